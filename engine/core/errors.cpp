@@ -1,0 +1,346 @@
+// Error signalling, unwinding and the error report.
+//
+// Every error of the interpreter passes through signal_error and
+// handle_error; control leaves them only by throwing ExecutorJump (the
+// executor's restart point), TaskRestart (the task's own restart point) or,
+// for an internal inconsistency, by clearing the workspace.  The report is
+// printed into a capture area above the heap top, so that its text can be
+// kept as the error-information block and then shown.
+#include "engine/core/errors.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/session_output.h"
+#include "engine/core/stack.h"
+#include "engine/core/task_area.h"
+#include "engine/server/task.h"
+#include "engine/workspace/clear_workspace.h"
+
+namespace {
+
+struct ErrorEntry {
+    const char* message;
+    int32_t event_number;
+};
+
+// Indexed by ErrorCode ÷ 4.
+constexpr ErrorEntry ERROR_TABLE[] = {
+    {nullptr, 0},
+    {"WS FULL", 1},
+    {"SYNTAX ERROR", 2},
+    {"DOMAIN ERROR", 11},
+    {"RANK ERROR", 4},
+    {"LENGTH ERROR", 5},
+    {"NONCE ERROR", 16},
+    {"VALUE ERROR", 6},
+    {"INDEX ERROR", 3},
+    {"UNAUTHORIZED FILE ACCESS", 19},
+    {"FILE NOT IN SYSTEM", 18},
+    {"COMPONENT NOT IN FILE", 20},
+    {"FILE ALLOCATION EXCEEDED", 21},
+    {"FILE OR COMPONENT HELD", 24},
+    {"FILE MAINTENANCE IN PROGRESS", 23},
+    {"USER ALLOCATION EXCEEDED", 28},
+    {"FILE IN EXISTENCE", 29},
+    {"FILE I/O ERROR", 17},
+    {"DISK FULL", 40},
+    {"USER NOT IN SYSTEM", 27},
+    {"DATA DAMAGED", 26},
+    {"FILE LOCKED", 41},
+    {"LOGICAL UNIT NOT FOUND", 42},
+    {"VALENCE ERROR", 7},
+    {"AXIS ERROR", 8},
+    {"SYSTEM ERROR", 9},
+    {"SYSTEM LIMIT", 10},
+    {"SYMBOL TABLE FULL", 12},
+    {"DEFN ERROR", 14},
+    {"UNKNOWN ERROR TYPE", 15},
+    {"INTERRUPT", 13},
+    {"INCORRECT COMMAND", 25},
+    {"STRUCTURED CONTROL ERROR", 43},
+};
+static_assert(sizeof ERROR_TABLE / sizeof ERROR_TABLE[0] == ERROR_CODE_LIMIT / 4);
+
+constexpr int32_t UNKNOWN_EVENT_NUMBER = 15;
+constexpr const char* LOCATION_FORMAT = "Location: %s[%d]";
+constexpr size_t LOCATION_LIMIT = 200;
+constexpr uint8_t APL_BLANK = 32;
+constexpr uint16_t CARET = 0x5E;
+constexpr uint16_t EXECUTE_SYMBOL = 0x234E;
+constexpr uint64_t CAPTURE_HEADER = 24;
+constexpr uint8_t TRAP_EXECUTE_ALTERNATE = 1u << 0;
+constexpr uint8_t TRAP_EXECUTE_CONTROLLED = 1u << 1;
+
+void print_utf8(std::string_view text, Workspace* ws) {
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    print_chars(apl.data(), apl.size(), ws);
+}
+
+// Prints the three lines of the report: message, failing line, caret.
+void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    if (ws->aux_flags & AUX_CUSTOM_MESSAGE) {
+        ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
+        print_chars(message, message_length, ws);
+        print_newline(ws);
+    } else if (code > 0 && (code != ERR_INTERRUPT || (ws->state_flags & SF_EXECUTING))) {
+        if ((ws->state_flags & SF_EXECUTING_TEXT) &&
+            !(ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED))) {
+            print_char(unicode_to_apl(EXECUTE_SYMBOL), ws);
+            print_char(APL_BLANK, ws);
+        }
+        print_utf8(error_message(code), ws);
+        print_newline(ws);
+    }
+    ws->caret_column = 0;
+    if (ws->current_line == 0) return;
+    list_current_line_for_report(ws);
+    print_newline(ws);
+    if ((ws->state_flags & SF_EXECUTING) && ws->caret_column != 0) {
+        for (unsigned i = 0; i < ws->caret_column; ++i) print_char(APL_BLANK, ws);
+        print_char(unicode_to_apl(CARET), ws);
+        print_newline(ws);
+    }
+}
+
+// Prints the report into the capture area; when it fits, its text becomes
+// the error-information block, otherwise it goes directly to the session.
+void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    compact_heap(ws);
+    uint8_t saved_output = ws->output_flags;
+    uint16_t saved_column = ws->column;
+    ws->capture_pointer = ws->heap_top + CAPTURE_HEADER;
+    ws->output_flags = uint8_t((ws->output_flags | OF_TO_BUFFER | OF_NO_WRAP) & ~(OF_DOUBLE_QUOTES | OF_BUFFER_OVERFLOWED));
+    ws->column = 0;
+    uint8_t saved_aux = ws->aux_flags;
+    print_report_lines(code, message_length, message, ws);
+    bool overflowed = ws->output_flags & OF_BUFFER_OVERFLOWED;
+    ws->output_flags = saved_output;
+    ws->column = saved_column;
+    if (overflowed) {
+        ws->aux_flags = saved_aux;
+        print_report_lines(code, message_length, message, ws);
+        return;
+    }
+    uint64_t b = ws->heap_top;
+    uint64_t length = ws->capture_pointer - (b + CAPTURE_HEADER);
+    uint64_t size = block_size_for(length + CAPTURE_HEADER - BLOCK_HEADER_BYTES);
+    block_kind(ws, b) = OWNER_FIXED;
+    block_flags(ws, b) = 0;
+    ws_ref<uint8_t>(ws, b + 2) = 0;
+    ws_ref<uint8_t>(ws, b + 3) = 0;
+    set_block_size(ws, b, size);
+    block_backref(ws, b) = ERROR_INFO_POS;
+    array_type(ws, b) = TYPE_CHAR;
+    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+    array_rank_field(ws, b) = 4;
+    array_shape(ws, b)[0] = length;
+    ws->heap_top = b + size + 8;
+    ws->error_info = b;
+}
+
+// Shows the error-information block in the session.
+void display_error_info(Workspace* ws) {
+    if (ws->error_info == 0) return;
+    end_line_if_started(ws);
+    uint64_t b = ws->error_info;
+    print_chars(array_data(ws, b), array_shape(ws, b)[0], ws);
+}
+
+void free_line_in_hand(Workspace* ws) {
+    if (ws->current_line == 0) return;
+    free_block(ws->current_line, ws);
+    ws->current_line = 0;
+    discard_to_marker(ws);
+}
+
+[[noreturn]] void end_error_handling(Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_REPORTING);
+    ws->state_flags |= SF_IMMEDIATE;
+    ws->step_mode = 0;
+    abandon_to_immediate(ws);
+}
+
+}  // namespace
+
+const char* error_message(uint32_t code) {
+    return code < ERROR_CODE_LIMIT ? ERROR_TABLE[code / 4].message : nullptr;
+}
+
+int32_t error_event_number(uint32_t code) {
+    return code < ERROR_CODE_LIMIT ? ERROR_TABLE[code / 4].event_number : UNKNOWN_EVENT_NUMBER;
+}
+
+void raise_with_event(uint32_t code, uint16_t event_class, uint16_t event_subclass, Workspace* ws) {
+    ws->event_class = event_class;
+    ws->event_subclass = event_subclass;
+    signal_error(code, ws);
+}
+
+void ws_full_error(Workspace* ws) { raise_with_event(ERR_WS_FULL, 1, 3, ws); }
+void syntax_error_1(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 1, ws); }
+void syntax_error_2(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 2, ws); }
+void syntax_error_3(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 3, ws); }
+void syntax_error_4(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 4, ws); }
+void domain_error(Workspace* ws) { raise_with_event(ERR_DOMAIN, 5, 4, ws); }
+void rank_error(Workspace* ws) { raise_with_event(ERR_RANK, 5, 2, ws); }
+void length_error(Workspace* ws) { raise_with_event(ERR_LENGTH, 5, 3, ws); }
+void nonce_error(Workspace* ws) { raise_with_event(ERR_NONCE, 2, 4, ws); }
+void value_error(Workspace* ws) { raise_with_event(ERR_VALUE, 3, 2, ws); }
+void index_error(Workspace* ws) { raise_with_event(ERR_INDEX, 5, 5, ws); }
+void valence_error(Workspace* ws) { raise_with_event(ERR_VALENCE, 5, 1, ws); }
+void axis_error(Workspace* ws) { raise_with_event(ERR_AXIS, 5, 6, ws); }
+void system_limit_error_8(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, 1, 8, ws); }
+void system_limit_error_10(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, 1, 10, ws); }
+void symbol_table_full_error(Workspace* ws) { raise_with_event(ERR_SYMBOL_TABLE_FULL, 1, 4, ws); }
+void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_CONTROL, 2, 10, ws); }
+
+void signal_error(uint32_t code, Workspace* ws) {
+    ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
+    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
+    ws->output_flags_2 &= 0x7F;
+    ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
+    code &= ~uint32_t(3);
+    ws->error_line = uint16_t(ws->line_number);
+    ws->member_object = 0;
+    ws->error_code = uint16_t(code);
+    clear_error_info(ws);
+    free_output_capture();
+    ws->event_number = error_event_number(code);
+    handle_error(code, 0, code, nullptr, ws);
+}
+
+void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, const uint8_t* message,
+                  Workspace* ws) {
+    (void)first_code;
+    StackItem& top = top_item(ws);
+    if (ws->stack_top < ws->stack_base - 8 && (top.subtag & SUBTAG_BUILDING)) {
+        if (item_owns(top) && top.value != 0) {
+            uint8_t& type = array_type(ws, top.value);
+            if (type == TYPE_REF || type == TYPE_NESTED) type = TYPE_INT;
+        }
+        top.subtag &= uint8_t(~SUBTAG_BUILDING);
+    }
+    ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_FIRST_INTERRUPT));
+    ws->alloc_flags_2 &= uint8_t(~3);
+    if (ws->alloc_flags & AF_RESET_ON_ERROR) reset_execution_state(code, ws);
+
+    if (!(ws->state_flags & SF_IMMEDIATE)) ws->error_statement = uint16_t(ws->tokens_read);
+    ws->output_flags = 0;
+    ws->output_flags_2 = 0;
+    if (!(ws->state_flags & SF_REPORTING)) {
+        ws->state_flags |= SF_REPORTING;
+        print_error_report(code, message_length, message, ws);
+    }
+    display_error_info(ws);
+    free_line_in_hand(ws);
+    end_error_handling(ws);
+}
+
+void print_message_text(const char* text, Workspace* ws) {
+    if (!text || !*text || trap_word(ws) != 0) return;
+    uint16_t saved = ws->state_flags & SF_REPORTING;
+    ws->state_flags |= SF_REPORTING;
+    print_utf8(text, ws);
+    print_newline(ws);
+    ws->state_flags = uint16_t((ws->state_flags & ~SF_REPORTING) | saved);
+}
+
+void print_error_message(uint32_t code, Workspace* ws) {
+    uint16_t saved = ws->state_flags & SF_REPORTING;
+    ws->state_flags |= SF_REPORTING;
+    end_line_if_started(ws);
+    if (const char* m = error_message(code)) print_utf8(m, ws);
+    print_newline(ws);
+    ws->state_flags = uint16_t((ws->state_flags & ~SF_REPORTING) | saved);
+}
+
+int cmd_incorrect_command(Workspace* ws) {
+    print_error_message(ERR_INCORRECT_COMMAND, ws);
+    ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);
+    return 0;
+}
+
+void raise_error_with_detail(uint32_t code, const char* text, Workspace* ws) {
+    print_message_text(text, ws);
+    switch (code) {
+        case ERR_WS_FULL: ws_full_error(ws);
+        case ERR_SYNTAX: syntax_error_4(ws);
+        case ERR_RANK: rank_error(ws);
+        case ERR_LENGTH: length_error(ws);
+        case ERR_NONCE: nonce_error(ws);
+        case ERR_VALUE: value_error(ws);
+        case ERR_INDEX: index_error(ws);
+        case ERR_VALENCE: valence_error(ws);
+        case ERR_AXIS: axis_error(ws);
+        case ERR_SYSTEM_LIMIT: system_limit_error_8(ws);
+        case ERR_SYMBOL_TABLE_FULL: symbol_table_full_error(ws);
+        case ERR_STRUCTURED_CONTROL: structured_control_error(ws);
+        default: raise_with_event(code, 0, 1, ws);
+    }
+}
+
+uint64_t clear_error_info(Workspace* ws) {
+    uint64_t old = ws->error_info;
+    if (old) free_block(old, ws);
+    ws->error_info = 0;
+    return old;
+}
+
+void abandon_to_immediate(Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_EXECUTING);
+    end_line_if_started(ws);
+    throw ExecutorJump{JUMP_LINE_FINISHED};
+}
+
+void reset_execution_state(uint32_t code, Workspace* ws) {
+    ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED | AF_RESET_ON_ERROR));
+    ws->definition_flags = 0;
+    set_trap_word(ws, 0);
+    ws->state_flags &= uint16_t(~(SF_EXECUTING | SF_DEFINING | SF_FIRST_INTERRUPT | (1u << 10) | SF_PICTURE_MODE |
+                                  SF_EXECUTING_TEXT));
+    ws->state_flags |= SF_IMMEDIATE;
+    clear_error_info(ws);
+    ws->event_class = 0;
+    ws->event_subclass = 0;
+    ws->result_register = StackItem{};
+    free_line_in_hand(ws);
+    discard_to_marker(ws);
+    print_error_message(code == ERR_WS_FULL || code == ERR_SYMBOL_TABLE_FULL ? code : ERR_DATA_DAMAGED, ws);
+    ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);
+    end_line_if_started(ws);
+    throw TaskRestart{};
+}
+
+void system_error_at(const char* unit, int line, Workspace* ws) {
+    char location[LOCATION_LIMIT + 1];
+    const char* slash = std::strrchr(unit, '\\');
+    std::snprintf(location, sizeof location, LOCATION_FORMAT, slash ? slash + 1 : unit, line);
+    size_t n = std::strlen(location);
+    std::memcpy(ws->name_buffer, location, n < sizeof ws->name_buffer ? n : sizeof ws->name_buffer);
+
+    TaskArea& task = task_area(ws);
+    task.extension_tag = EXTENSION_DUMP;
+    if (task.dump_name[0] != 0) {
+        if (FILE* f = std::fopen(task.dump_name, "wb")) {
+            uint64_t copy = copy_stack_to_heap_top(ws);
+            uint64_t end = copy + (ws->stack_base - ws->stack_top);
+            bool written = std::fwrite(ws, 1, end, f) == end;
+            if (std::fclose(f) == 0 && written) ++task.dump_count;
+        }
+    }
+    task.extension_tag = EXTENSION_WORKSPACE;
+
+    ws->state_flags |= SF_REPORTING;
+    end_line_if_started(ws);
+    print_utf8(error_message(ERR_SYSTEM), ws);
+    print_newline(ws);
+    print_utf8(location, ws);
+    print_newline(ws);
+    clear_workspace(ws);
+}

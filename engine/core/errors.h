@@ -1,0 +1,129 @@
+// Error signalling and unwinding.
+//
+// No routine returns an error code upward.  A routine that detects an error
+// stores the error's event type and calls one signalling routine with an
+// ErrorCode; that routine records the error, unwinds, prints the report and
+// re-enters the executor's restart point by throwing ExecutorJump carrying
+// (state + 1), as a long jump would.  Internal inconsistencies go through
+// system_error_at, which dumps and clears the workspace.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// Four times the index of the error's message in the message table.
+enum ErrorCode : uint32_t {
+    ERR_NONE = 0,
+    ERR_WS_FULL = 4,
+    ERR_SYNTAX = 8,
+    ERR_DOMAIN = 12,
+    ERR_RANK = 16,
+    ERR_LENGTH = 20,
+    ERR_NONCE = 24,
+    ERR_VALUE = 28,
+    ERR_INDEX = 32,
+    ERR_UNAUTHORIZED_FILE_ACCESS = 36,
+    ERR_FILE_NOT_IN_SYSTEM = 40,
+    ERR_COMPONENT_NOT_IN_FILE = 44,
+    ERR_FILE_ALLOCATION_EXCEEDED = 48,
+    ERR_FILE_OR_COMPONENT_HELD = 52,
+    ERR_FILE_MAINTENANCE = 56,
+    ERR_USER_ALLOCATION_EXCEEDED = 60,
+    ERR_FILE_IN_EXISTENCE = 64,
+    ERR_FILE_IO = 68,
+    ERR_DISK_FULL = 72,
+    ERR_USER_NOT_IN_SYSTEM = 76,
+    ERR_DATA_DAMAGED = 80,
+    ERR_FILE_LOCKED = 84,
+    ERR_LOGICAL_UNIT_NOT_FOUND = 88,
+    ERR_VALENCE = 92,
+    ERR_AXIS = 96,
+    ERR_SYSTEM = 100,
+    ERR_SYSTEM_LIMIT = 104,
+    ERR_SYMBOL_TABLE_FULL = 108,
+    ERR_DEFN = 112,
+    ERR_UNKNOWN = 116,
+    ERR_INTERRUPT = 120,
+    ERR_INCORRECT_COMMAND = 124,
+    ERR_STRUCTURED_CONTROL = 128,
+};
+
+inline constexpr uint32_t ERROR_CODE_LIMIT = 132;
+
+// The message text of an ErrorCode (UTF-8; null for 0 and unknown codes)
+// and its error number (15 for codes at or above 132).
+const char* error_message(uint32_t code);
+int32_t error_event_number(uint32_t code);
+
+// Thrown to re-enter the executor's restart point; `value` is the state
+// number + 1, as the executor's long-jump protocol has it.
+struct ExecutorJump {
+    int value;
+};
+
+// Thrown to the task's own restart point (the interpreter is reset and the
+// task serves requests again).
+struct TaskRestart {};
+
+// Long-jump values.
+inline constexpr int JUMP_LINE_FINISHED = 19;  // resume in state 18
+inline constexpr int JUMP_TRAP_LINE = 13;      // continue at line_number + 1
+inline constexpr int JUMP_TRAP_DONE = 3;       // an execute trap has completed
+
+// Raisers: each stores its event type and signals; none returns.
+[[noreturn]] void ws_full_error(Workspace* ws);
+[[noreturn]] void syntax_error_1(Workspace* ws);
+[[noreturn]] void syntax_error_2(Workspace* ws);
+[[noreturn]] void syntax_error_3(Workspace* ws);
+[[noreturn]] void syntax_error_4(Workspace* ws);
+[[noreturn]] void domain_error(Workspace* ws);
+[[noreturn]] void rank_error(Workspace* ws);
+[[noreturn]] void length_error(Workspace* ws);
+[[noreturn]] void nonce_error(Workspace* ws);
+[[noreturn]] void value_error(Workspace* ws);
+[[noreturn]] void index_error(Workspace* ws);
+[[noreturn]] void valence_error(Workspace* ws);
+[[noreturn]] void axis_error(Workspace* ws);
+[[noreturn]] void system_limit_error_8(Workspace* ws);
+[[noreturn]] void system_limit_error_10(Workspace* ws);
+[[noreturn]] void symbol_table_full_error(Workspace* ws);
+[[noreturn]] void structured_control_error(Workspace* ws);
+
+// Raises `code` with the event type given.
+[[noreturn]] void raise_with_event(uint32_t code, uint16_t event_class, uint16_t event_subclass,
+                                   Workspace* ws);
+
+// Records the error and enters handle_error.
+[[noreturn]] void signal_error(uint32_t code, Workspace* ws);
+
+// Unwinds, traps or reports; `message`/`message_length` is a caller's own
+// message (APL character codes) used when aux_flags bit 1 is set.
+[[noreturn]] void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code,
+                               const uint8_t* message, Workspace* ws);
+
+// Prints `text` (UTF-8) on a line of its own, then raises `code`.
+[[noreturn]] void raise_error_with_detail(uint32_t code, const char* text, Workspace* ws);
+
+// Prints a NUL-terminated message (UTF-8) on a line of its own unless a trap
+// is in force.
+void print_message_text(const char* text, Workspace* ws);
+
+// Prints the message of `code` on a line of its own.
+void print_error_message(uint32_t code, Workspace* ws);
+
+// Prints "INCORRECT COMMAND"; result 0.
+int cmd_incorrect_command(Workspace* ws);
+
+// Frees the error-information block; returns its old offset.
+uint64_t clear_error_info(Workspace* ws);
+
+// Abandons the line in hand and returns to immediate execution.
+[[noreturn]] void abandon_to_immediate(Workspace* ws);
+
+// Recovery while a workspace is being read in or a transfer file written.
+[[noreturn]] void reset_execution_state(uint32_t code, Workspace* ws);
+
+// Internal inconsistency in source unit `unit` at `line`: prints
+// "SYSTEM ERROR" and the location, writes a dump, clears the workspace.
+[[noreturn]] void system_error_at(const char* unit, int line, Workspace* ws);

@@ -1,0 +1,277 @@
+// The workspace heap: allocation at the heap top, explicit freeing, the
+// sliding compactor, and the layout of a clear workspace's memory.
+//
+// The compactor needs no mark phase and no forwarding table: a live block's
+// back-reference, read by its owner kind, names the one slot that holds its
+// offset, and that slot is rewritten when the block moves down.
+#include "engine/core/heap.h"
+
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/line_record.h"
+#include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
+#include "engine/objects/shared_values.h"
+#include "common/char_tables.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplflex";
+constexpr int LOC_FREED_TWICE = 5058;
+constexpr int LOC_PAST_HEAP_TOP = 5259;
+constexpr int LOC_NO_OBJECT_TABLE = 5308;
+constexpr int LOC_BAD_OWNER_KIND = 5314;
+constexpr int LOC_SLOT_MISMATCH = 5323;
+constexpr int LOC_HOLES_MISMATCH = 5368;
+
+constexpr const char* CLEAR_WS_ID = "CLEAR WS";
+
+void write_block_header(Workspace* ws, uint64_t b, uint8_t kind, uint64_t size) {
+    block_kind(ws, b) = kind;
+    block_flags(ws, b) = 0;
+    ws_ref<uint8_t>(ws, b + 2) = 0;
+    ws_ref<uint8_t>(ws, b + 3) = 0;
+    set_block_size(ws, b, size);
+}
+
+// Slot of an object-owned block: the object-table entry whose index is kept
+// in the block.  Objects are numbered through the object table block.
+uint64_t object_owner_slot(uint64_t b, Workspace* ws, int unit_line) {
+    if (ws->object_table == 0) system_error_at(UNIT, unit_line == 0 ? LOC_NO_OBJECT_TABLE : unit_line, ws);
+    uint64_t index = ws_load<uint64_t>(ws, b + OBJECT_INDEX);
+    return ws->object_table + OBJECT_TABLE_ENTRIES + 8 * index;
+}
+
+// Member blocks of an object block, and the one further block it owns,
+// point back into it: they move with it.
+template <class F>
+void for_each_member_block(uint64_t b, Workspace* ws, F f) {
+    if (ws_ref<uint8_t>(ws, b + OBJECT_NO_MEMBERS) == 0) {
+        uint64_t count = ws_load<uint64_t>(ws, b + OBJECT_MEMBER_COUNT);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t m = ws_load<uint64_t>(ws, b + OBJECT_MEMBER_VALUES + 16 * i);
+            if (m) f(m);
+        }
+    }
+    uint64_t extra = ws_load<uint64_t>(ws, b + OBJECT_EXTRA_BLOCK);
+    if (extra) f(extra);
+}
+
+bool is_object_kind(uint8_t owner) { return owner == OWNER_OBJECT || owner == OWNER_CLASS; }
+
+// Calls f with every name token of the encoded line at b, statement by
+// statement, reading each statement backwards from its end as the executor
+// does (constants are stepped over whole by their count and type byte).
+template <class F>
+void for_each_line_name_token(uint64_t b, Workspace* ws, F f) {
+    uint64_t start = b + LR_FIRST_STATEMENT;
+    for (;;) {
+        unsigned header;
+        uint32_t length = read_statement_length(ws, start, &header);
+        if (length == 0) return;
+        uint64_t first_token = start + header + 1;
+        uint64_t pos = start + length;
+        while (pos > first_token) {
+            uint8_t last = ws_ref<uint8_t>(ws, pos - 1);
+            if (is_name_token_end(last)) {
+                f(read_name_token(ws, pos - 2));
+                pos -= 2;
+            } else {
+                pos = skip_constant_backward(last, pos - 1, ws);
+            }
+        }
+        start += length;
+    }
+}
+
+}  // namespace
+
+uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line) {
+    uint64_t back = block_backref(ws, b);
+    switch (block_owner_kind(ws, b)) {
+        case OWNER_FIXED: return back;
+        case OWNER_ITEM:
+        case OWNER_SYMBOL: return back + 8;
+        case OWNER_DEPENDENT: return back + 12;
+        case OWNER_OBJECT:
+        case OWNER_CLASS: return object_owner_slot(b, ws, unit_line);
+        default: system_error_at(UNIT, unit_line == 0 ? LOC_BAD_OWNER_KIND : unit_line, ws);
+    }
+}
+
+uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    while (ws->heap_top + size + HEAP_MARGIN >= ws->stack_top) {
+        if (ws->freed_bytes == 0) ws_full_error(ws);
+        compact_heap_now(ws);
+    }
+    uint64_t b = ws->heap_top;
+    write_block_header(ws, b, OWNER_ITEM, size);
+    block_backref(ws, b) = RESULT_REGISTER_POS;
+    ws->heap_top = b + size + 8;
+    return b;
+}
+
+uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws) {
+    uint64_t b = alloc_block(data_bytes, ws);
+    ws->stack_top -= 16;
+    StackItem& it = ws_item(ws, ws->stack_top);
+    it.tag = 0x81;
+    it.subtag = 2;
+    it.value = b;
+    block_backref(ws, b) = ws->stack_top;
+    return ws->stack_top + 8;
+}
+
+uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    if (ws->scratch_next + size + HEAP_MARGIN >= ws->scratch_limit) ws_full_error(ws);
+    uint64_t b = ws->scratch_next;
+    write_block_header(ws, b, OWNER_FIXED, size);
+    ws->scratch_next = b + size;
+    return b;
+}
+
+void free_block(uint64_t b, Workspace* ws) {
+    while (b != 0) {
+        uint8_t kind = block_kind(ws, b);
+        if (kind & KIND_FREE) system_error_at(UNIT, LOC_FREED_TWICE, ws);
+        block_kind(ws, b) = kind | KIND_FREE;
+        uint64_t size = block_size(ws, b);
+        if (b + size + 8 == ws->heap_top && !(ws->state_flags & SF_DEFINING)) {
+            ws->heap_top = b;
+        } else {
+            if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
+            ws->freed_bytes += size + 8;
+        }
+
+        uint8_t owner = kind & KIND_OWNER_MASK;
+        if (owner == OWNER_OBJECT) {
+            // Members first; then the one further block, as a loop so that a
+            // chain of such blocks does not recurse.
+            uint64_t next = ws_load<uint64_t>(ws, b + OBJECT_EXTRA_BLOCK);
+            if (ws_ref<uint8_t>(ws, b + OBJECT_NO_MEMBERS) == 0) {
+                uint64_t count = ws_load<uint64_t>(ws, b + OBJECT_MEMBER_COUNT);
+                for (uint64_t i = 0; i < count; ++i)
+                    free_block(ws_load<uint64_t>(ws, b + OBJECT_MEMBER_VALUES + 16 * i), ws);
+            }
+            b = next;
+            continue;
+        }
+        if (block_flags(ws, b) & BF_ENCODED_LINE) release_line_symbols(b, ws);
+        return;
+    }
+}
+
+void release_line_symbols(uint64_t b, Workspace* ws) {
+    uint16_t label = ws_load<uint16_t>(ws, b + LR_LABEL);
+    if (label != 0) release_shared_value(token_position(label), ws);
+    for_each_line_name_token(b, ws, [ws](uint16_t token) { release_shared_value(token_position(token), ws); });
+}
+
+void compact_heap(Workspace* ws) {
+    if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
+
+    uint64_t scan = ws->first_hole;
+    uint64_t dest = scan;
+    uint64_t left = ws->freed_bytes;
+    ws->first_hole = 0;
+    ws->freed_bytes = 0;
+    if (scan == ws->heap_top) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
+
+    while (scan != ws->heap_top) {
+        if (scan > ws->heap_top) system_error_at(UNIT, LOC_PAST_HEAP_TOP, ws);
+        uint8_t kind = block_kind(ws, scan);
+        uint64_t size = block_size(ws, scan);
+        if (kind & KIND_FREE) {
+            left -= size + 8;
+            scan += size + 8;
+            continue;
+        }
+        uint64_t slot = owning_slot(scan, ws, 0);
+        if (ws_u64(ws, slot) != scan) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
+        block_backref(ws, dest) = block_backref(ws, scan);
+        std::memmove(ws_ptr(ws, dest), ws_ptr(ws, scan), size);
+        ws_u64(ws, slot) = dest;
+
+        uint64_t distance = scan - dest;
+        if (is_object_kind(kind & KIND_OWNER_MASK)) {
+            for_each_member_block(dest, ws, [ws, distance](uint64_t m) { block_backref(ws, m) -= distance; });
+        } else if (block_flags(ws, dest) & BF_ENCODED_LINE) {
+            uint64_t dependent = ws_u64(ws, dest + BLOCK_DATA);
+            if (dependent) block_backref(ws, dependent) = dest;
+        }
+        ws_u64(ws, dest + size) = 0;
+        dest += size + 8;
+        scan += size + 8;
+    }
+    if (left != 0) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
+    ws->heap_top = dest;
+}
+
+void compact_heap_now(Workspace* ws) {
+    uint64_t saved = ws->compaction_threshold;
+    ws->compaction_threshold = 0;
+    compact_heap(ws);
+    ws->compaction_threshold = saved;
+}
+
+void compact_heap_fully(Workspace* ws) {
+    if (ws->name_area_bottom == 0) return;
+    uint64_t saved_first = ws->first_hole;
+    uint64_t saved_freed = ws->freed_bytes;
+    uint64_t saved_threshold = ws->compaction_threshold;
+    bool keep_old_holes = int64_t(saved_freed) <= int64_t(saved_threshold);
+    if (keep_old_holes) {
+        ws->first_hole = 0;
+        ws->freed_bytes = 0;
+    }
+    ws->compaction_threshold = 0;
+
+    // The free space becomes one block reaching up to the lowest name block,
+    // so that the name blocks lie inside the heap; freeing it leaves one hole
+    // that compaction closes, sliding the name blocks down.
+    uint64_t free_space = ws->heap_top;
+    write_block_header(ws, free_space, OWNER_FIXED, ws->name_area_bottom - free_space);
+    block_backref(ws, free_space) = 0;
+    ws->heap_top = ws->stack_top + 8;
+    free_block(free_space, ws);
+    compact_heap(ws);
+
+    ws->compaction_threshold = saved_threshold;
+    if (keep_old_holes) {
+        ws->first_hole = saved_first;
+        ws->freed_bytes = saved_freed;
+    }
+    ws->name_area_bottom = 0;
+}
+
+uint64_t copy_stack_to_heap_top(Workspace* ws) {
+    uint64_t start = ws->heap_top;
+    std::memmove(ws_ptr(ws, start), ws_ptr(ws, ws->stack_top), ws->stack_base - ws->stack_top);
+    return start;
+}
+
+void set_compaction_threshold(Workspace* ws) {
+    ws->compaction_threshold = (ws->stack_top - ws->heap_top) / 100;
+}
+
+void lay_out_clear_workspace(Workspace* ws) {
+    std::memset(ws, 0, USER_SYMBOL_POS + 32 * uint64_t(CLEAR_SYMBOL_COUNT));
+    unsigned n = 0;
+    for (const char* p = CLEAR_WS_ID; *p; ++p) ws->ws_id[1 + n++] = unicode_to_apl(uint8_t(*p));
+    ws->ws_id[0] = uint8_t(n);
+    ws->state_flags = SF_IMMEDIATE;
+    ws->symbol_count = CLEAR_SYMBOL_COUNT;
+    ws->bucket_size = CLEAR_BUCKET_SIZE;
+    ws->stack_base = task_area(ws).memory_end;
+    ws_u64(ws, ws->stack_base - 8) = 0;
+    ws->stack_top = ws->stack_base - 8;
+    ws->si_top = ws->stack_base - 8;
+    ws->heap_top = heap_start(ws);
+    ws->poll_interval = CLEAR_POLL_INTERVAL;
+    ws->poll_countdown = CLEAR_POLL_INTERVAL;
+    set_compaction_threshold(ws);
+}

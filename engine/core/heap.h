@@ -1,0 +1,103 @@
+// The workspace heap: blocks allocated at the heap top, each preceded by a
+// back-reference to the slot that owns it, freed explicitly, and moved only
+// by the sliding compactor, which rewrites each moved block's owning slot.
+//
+// Invariants:
+// - A live block has exactly one owner, whose slot holds the block's offset;
+//   the block's back-reference (the 8 bytes before it) says where the owner
+//   is, read according to the owner kind in the low 4 bits of the kind byte.
+// - Freed blocks keep their size and get bit 7 of the kind byte; there is
+//   no free list: `first_hole` and `freed_bytes` describe them and
+//   compaction closes them all at once.
+// - Every allocation may compact; offsets held in owning slots stay valid,
+//   addresses and unowned offsets do not.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// Block header layout (offsets from the block start).
+inline constexpr uint64_t BLOCK_KIND = 0;
+inline constexpr uint64_t BLOCK_FLAGS = 1;
+inline constexpr uint64_t BLOCK_SIZE = 4;
+inline constexpr uint64_t BLOCK_DATA = 12;
+inline constexpr uint64_t BLOCK_HEADER_BYTES = 12;
+
+// Kind byte.
+inline constexpr uint8_t KIND_FREE = 0x80;
+inline constexpr uint8_t KIND_CONSTANT = 0x40;  // made from a constant or strand
+inline constexpr uint8_t KIND_OWNER_MASK = 0x0F;
+
+// Owner kinds.
+enum OwnerKind : uint8_t {
+    OWNER_FIXED = 0,       // back-reference is the slot's offset
+    OWNER_OBJECT = 1,      // object with member slots, through the object table
+    OWNER_ITEM = 2,        // StackItem: slot is back-reference + 8
+    OWNER_SYMBOL = 4,      // symbol entry: slot is back-reference + 8
+    OWNER_CLASS = 5,       // class record, through the object table
+    OWNER_DEPENDENT = 8,   // next line of a function: back-reference + 12
+};
+
+// Block flags (LineRecords).
+enum BlockFlag : uint8_t {
+    BF_CONTROL_COMPLETE = 1u << 1,
+    BF_HEADER_RECORD = 1u << 2,
+    BF_TRACED = 1u << 4,
+    BF_SOURCE_KEPT = 1u << 5,
+    BF_ENCODED_LINE = 1u << 6,
+    BF_LOCKED_HEADER = 1u << 7,
+};
+
+// Object blocks' member slots.
+inline constexpr uint64_t OBJECT_NO_MEMBERS = 2;      // byte: nonzero when no member slots
+inline constexpr uint64_t OBJECT_INDEX = 24;          // object-table index of the block
+inline constexpr uint64_t OBJECT_EXTRA_BLOCK = 72;    // one further owned block
+inline constexpr uint64_t OBJECT_MEMBER_COUNT = 88;
+inline constexpr uint64_t OBJECT_MEMBER_VALUES = 116; // value word of member i at +16 i
+
+// Object table: entry i (the block offset of object i) at this offset plus 8 i.
+inline constexpr uint64_t OBJECT_TABLE_ENTRIES = 72;
+
+// Heap room kept between the heap top and the operand stack by every
+// allocation, and by every push.
+inline constexpr uint64_t HEAP_MARGIN = 100;
+inline constexpr uint64_t PUSH_MARGIN = 50;
+
+inline uint8_t& block_kind(Workspace* ws, uint64_t b) { return ws_ref<uint8_t>(ws, b + BLOCK_KIND); }
+inline uint8_t& block_flags(Workspace* ws, uint64_t b) { return ws_ref<uint8_t>(ws, b + BLOCK_FLAGS); }
+inline uint64_t block_size(Workspace* ws, uint64_t b) { return ws_load<uint64_t>(ws, b + BLOCK_SIZE); }
+inline void set_block_size(Workspace* ws, uint64_t b, uint64_t size) { ws_store<uint64_t>(ws, b + BLOCK_SIZE, size); }
+inline uint64_t& block_backref(Workspace* ws, uint64_t b) { return ws_u64(ws, b - 8); }
+inline uint8_t block_owner_kind(Workspace* ws, uint64_t b) { return block_kind(ws, b) & KIND_OWNER_MASK; }
+inline bool block_is_free(Workspace* ws, uint64_t b) { return block_kind(ws, b) & KIND_FREE; }
+
+// Bytes a block of n data bytes occupies (without the following block's
+// back-reference): round-up(n + 12, 8).
+inline uint64_t block_size_for(uint64_t data_bytes) { return (data_bytes + 19) & ~uint64_t(7); }
+
+// First block of the heap for the table size in force.
+inline uint64_t heap_start(const Workspace* ws) { return 7120 + 32 * uint64_t(ws->symbol_count); }
+
+uint64_t alloc_block(uint64_t data_bytes, Workspace* ws);
+uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
+uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
+void free_block(uint64_t b, Workspace* ws);
+void release_line_symbols(uint64_t b, Workspace* ws);
+void compact_heap(Workspace* ws);
+void compact_heap_now(Workspace* ws);
+void compact_heap_fully(Workspace* ws);
+uint64_t copy_stack_to_heap_top(Workspace* ws);
+
+// Offset of the slot that owns live block `b`, from its kind and
+// back-reference; `unit_line` is the system-error line for a bad kind.
+uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line);
+
+// Lays out a clear workspace's memory: every byte of the record and the
+// symbol table zeroed, then the layout fields of a clear workspace.  The
+// system-variable entries and the settings of other subsystems are the
+// caller's (clearing the workspace).
+void lay_out_clear_workspace(Workspace* ws);
+
+// The 1% compaction threshold: (stack_top − heap_top) ÷ 100.
+void set_compaction_threshold(Workspace* ws);

@@ -1,0 +1,165 @@
+// Operand-stack items and the result register: pushing and popping with
+// ownership, dropping, discarding to the statement marker, and turning name
+// items into owned copies of their values.
+//
+// Ownership rule: a block has exactly one owner.  An owning copy takes the
+// block (back-reference and owner kind are rewritten), and the caller clears
+// bit 7 of the item it copied from.
+#include "engine/core/stack.h"
+
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/symbols.h"
+#include "engine/objects/shared_values.h"
+
+namespace {
+
+constexpr uint64_t NAME_ITEM_POS = NAME_BUFFER_POS;
+
+// Makes room check of a push: compacts, or raises WS FULL after taking the
+// half-made item back so that nothing owns a block twice.
+void check_push_room(Workspace* ws) {
+    if (ws->heap_top + PUSH_MARGIN < ws->stack_top) return;
+    if (ws->freed_bytes == 0) {
+        ws->stack_top += 16;
+        ws_full_error(ws);
+    }
+    compact_heap_now(ws);
+}
+
+bool is_name_item(const StackItem& it) {
+    uint8_t cls = item_class(it);
+    return !item_owns(it) && (cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT) && uint16_t(it.value) != 0;
+}
+
+void free_item_block(const StackItem& it, Workspace* ws) {
+    if (item_owns(it)) free_block(it.value, ws);
+}
+
+}  // namespace
+
+void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
+    ws_item(ws, item).value = b;
+    if (b == 0) return;
+    block_kind(ws, b) = uint8_t((block_kind(ws, b) & ~KIND_OWNER_MASK) | OWNER_ITEM);
+    block_backref(ws, b) = item;
+}
+
+uint64_t push_item(uint64_t source, Workspace* ws) {
+    StackItem src = ws_item(ws, source);
+    ws->stack_top -= 16;
+    StackItem& it = top_item(ws);
+    it.tag = src.tag;
+    it.subtag = src.subtag;
+    it.value = src.value;
+    check_push_room(ws);
+    if (item_owns(src)) adopt_block(ws->stack_top, ws_item(ws, source).value, ws);
+    return ws->stack_top;
+}
+
+uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws) {
+    ws->stack_top -= 16;
+    StackItem& it = top_item(ws);
+    it.tag = tag;
+    it.subtag = subtag;
+    it.value = value;
+    check_push_room(ws);
+    return ws->stack_top;
+}
+
+uint64_t push_statement_marker(Workspace* ws) { return push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws); }
+
+uint64_t pop_into_result(Workspace* ws) {
+    if (item_owns(ws->result_register)) nonce_error(ws);
+    StackItem& top = top_item(ws);
+    ws->result_register.tag = top.tag;
+    ws->result_register.subtag = top.subtag;
+    ws->result_register.value = top.value;
+    uint64_t old_top = ws->stack_top;
+    ws->stack_top += 16;
+    if (item_owns(ws->result_register)) {
+        adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
+        return ws->result_register.value;
+    }
+    return old_top;
+}
+
+uint64_t push_result_register(Workspace* ws) {
+    StackItem& r = ws->result_register;
+    if (is_name_item(r)) {
+        SymbolEntry& e = symbol_at(ws, token_position(uint16_t(r.value)));
+        if ((e.name_class & 0x7F) == NC_UNDEFINED && !(r.subtag & SUBTAG_CLASS_MEMBER))
+            raise_with_event(ERR_VALUE, 3, 1, ws);
+        return push_item(RESULT_REGISTER_POS, ws);
+    }
+    uint64_t pos = push_item(RESULT_REGISTER_POS, ws);
+    ws->result_register.tag &= uint8_t(~TAG_OWNS);
+    return pos;
+}
+
+uint64_t push_scratch_item(uint64_t value, Workspace* ws) {
+    StackItem& it = ws_item(ws, NAME_ITEM_POS);
+    it.tag = TAG_CONTINUATION;
+    it.subtag = 0;
+    it.value = value;
+    return push_item(NAME_ITEM_POS, ws);
+}
+
+uint64_t drop_items(uint64_t n, Workspace* ws) {
+    uint64_t last = 0;
+    while (n--) {
+        StackItem it = top_item(ws);
+        ws->stack_top += 16;
+        free_item_block(it, ws);
+        last = it.value;
+    }
+    return last;
+}
+
+void discard_to_marker(Workspace* ws) {
+    while (ws->stack_top < ws->stack_base - 8) {
+        StackItem it = top_item(ws);
+        ws->stack_top += 16;
+        if (is_statement_marker(it)) break;
+        if (it.tag == TAG_LOCALISED_NAME) {
+            // One more use and its release: an entry kept alive only by this
+            // item is given back.
+            uint64_t pos = token_position(uint16_t(it.value));
+            add_symbol_use(pos, ws);
+            release_shared_value(pos, ws);
+            continue;
+        }
+        free_item_block(it, ws);
+    }
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) {
+        free_block(r.value, ws);
+        r.tag = 0;
+        r.subtag = 0;
+    }
+}
+
+void check_item_value(uint64_t item, Workspace* ws) {
+    StackItem& it = ws_item(ws, item);
+    if (is_name_item(it)) {
+        copy_name_value_to_item(item, ws);
+        return;
+    }
+    if (item_owns(it) && it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
+}
+
+void copy_name_value_to_item(uint64_t item, Workspace* ws) {
+    uint64_t pos = token_position(uint16_t(ws_item(ws, item).value));
+    SymbolEntry& e = symbol_at(ws, pos);
+    if ((e.name_class & 0x7F) != NC_VARIABLE || e.value == 0) raise_with_event(ERR_VALUE, 3, 1, ws);
+    uint64_t bytes = block_size(ws, e.value) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    uint64_t source = symbol_at(ws, pos).value;  // the value may have moved
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), bytes);
+    StackItem& it = ws_item(ws, item);
+    it.tag = TAG_OWNS | CLASS_ARRAY;
+    adopt_block(item, copy, ws);
+}

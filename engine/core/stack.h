@@ -1,0 +1,56 @@
+// The operand stack and the result register.
+//
+// The stack grows down from `stack_base` towards the heap in 16-byte items;
+// the result register is one more item in the workspace record.  An item
+// either refers to something without owning it, or owns exactly one heap
+// block (tag bit 7) and is that block's owner (owner kind 2, back-reference
+// = the item's offset).  Moving an item moves its ownership.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+inline constexpr uint8_t TAG_OWNS = 0x80;
+inline constexpr uint8_t TAG_CLASS_MASK = 0x7F;
+
+// Item classes that the stack operations treat specially.
+enum ItemClass : uint8_t {
+    CLASS_ARRAY = 1,
+    CLASS_RIGHT_PAREN = 5,   // value byte 0: the statement marker
+    CLASS_STATEMENT_START = 15,
+    CLASS_DERIVED = 21,
+    CLASS_LEFT_ARGUMENT = 22,
+};
+inline constexpr uint8_t TAG_CONTINUATION = 32;
+inline constexpr uint8_t TAG_LOCALISED_NAME = 37;
+
+// Subtag bits.
+inline constexpr uint8_t SUBTAG_CLASS_MEMBER = 1u << 2;
+inline constexpr uint8_t SUBTAG_BUILDING = 1u << 3;
+inline constexpr uint8_t SUBTAG_VALUE_REFERENCE = 1u << 6;
+
+inline StackItem& top_item(Workspace* ws) { return ws_item(ws, ws->stack_top); }
+inline bool item_owns(const StackItem& it) { return it.tag & TAG_OWNS; }
+inline uint8_t item_class(const StackItem& it) { return it.tag & TAG_CLASS_MASK; }
+inline bool is_statement_marker(const StackItem& it) {
+    return it.tag == CLASS_RIGHT_PAREN && (it.value & 0xFF) == 0;
+}
+
+// Pushes a copy of the item at `source` (a workspace offset); an owning
+// copy becomes the block's owner and the caller clears the source's bit 7.
+uint64_t push_item(uint64_t source, Workspace* ws);
+// Pushes an item built from its fields (an owning one takes the block).
+uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws);
+// Pushes the statement marker.
+uint64_t push_statement_marker(Workspace* ws);
+uint64_t pop_into_result(Workspace* ws);
+uint64_t push_result_register(Workspace* ws);
+uint64_t push_scratch_item(uint64_t value, Workspace* ws);
+uint64_t drop_items(uint64_t n, Workspace* ws);
+void discard_to_marker(Workspace* ws);
+void check_item_value(uint64_t item, Workspace* ws);
+void copy_name_value_to_item(uint64_t item, Workspace* ws);
+
+// Gives the block of `b` to the item at `item` (owner kind 2).
+void adopt_block(uint64_t item, uint64_t b, Workspace* ws);

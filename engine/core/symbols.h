@@ -1,0 +1,70 @@
+// The symbol table: 16 system-variable entries, then `symbol_count` user
+// entries in 27 first-letter buckets.  Encoded lines name a symbol by its
+// token, twice its index; 16 × token is the entry's position relative to
+// the system-variable table.
+//
+// Names of up to 7 characters are packed into the entry's name word,
+// reversed, with the length in the top byte; longer names live in a kind-0
+// heap block owned by the name word.  Use counts decide when an entry is
+// given back.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// Name classes this table relies on.
+enum NameClass : uint8_t {
+    NC_VARIABLE = 3,
+    NC_PERMANENT = 5,        // never given back by use counting
+    NC_SYSTEM_VARIABLE = 6,
+    NC_GROUP = 8,
+    NC_SYSTEM_FUNCTION = 9,
+    NC_UNDEFINED = 15,
+    NC_OBJECT_REFERENCE = 16,
+};
+inline constexpr uint8_t NC_SHADOWED = 0x80;
+inline constexpr unsigned MAX_NAME_LENGTH = 30;
+inline constexpr unsigned SHORT_NAME_LIMIT = 7;
+
+// Symbol token of the entry at position `rel_pos` (relative to 6600), and back.
+inline uint16_t symbol_token(uint64_t rel_pos) { return uint16_t(rel_pos / 16); }
+inline uint64_t token_position(uint16_t token) { return uint64_t(token) * 16; }
+
+// Bucket (0-26) of a name that begins with APL character c.
+unsigned symbol_bucket(uint8_t c);
+
+// Packed word of a short name of n ≤ 7 characters.
+uint64_t pack_short_name(const uint8_t* name, unsigned n);
+
+struct SymbolLookup {
+    bool absent;          // the name is not in the table
+    uint64_t position;    // the entry's position relative to 6600 (when found)
+    uint64_t first_free;  // position of the first free entry met (0: none)
+};
+
+// Looks up the name of length n held in name_buffer (zero bytes after it).
+SymbolLookup lookup_symbol(unsigned n, Workspace* ws);
+
+// Makes a new entry at `position` for the name of length n in name_buffer.
+// A long name's block is placed below `name_area_bottom`; WS FULL when it
+// would not fit above the heap top.
+uint64_t init_symbol_entry(uint64_t position, unsigned n, Workspace* ws);
+
+// Finds the entry of `name` (APL characters), making it when absent;
+// SYMBOL TABLE FULL when there is no room.  Long names' blocks are moved
+// into the heap before it returns.  Returns the position relative to 6600.
+uint64_t find_or_add_symbol(const uint8_t* name, unsigned n, Workspace* ws);
+
+// Copies a name into name_buffer, zeroing its first 8 bytes first.
+void put_name_in_buffer(const uint8_t* name, unsigned n, Workspace* ws);
+
+// Copies the entry's name into `out` (at most `limit` characters); returns
+// the name's length.
+unsigned symbol_name(uint64_t rel_pos, uint8_t* out, unsigned limit, Workspace* ws);
+
+// Adds one use (SYSTEM LIMIT, event 1 13, past 65,535).
+void add_symbol_use(uint64_t rel_pos, Workspace* ws);
+
+// The workspace integrity check: 0, or the number of the first failure.
+int check_symbol_table(Workspace* ws);

@@ -1,0 +1,38 @@
+// The task data kept in the header area just below the workspace base, and
+// the allocation of a task's workspace memory.
+//
+// The interpreter reads and writes the task data only through these fields.
+// The workspace base is 64-byte aligned; the header area lies immediately
+// below it, so the header of a workspace is found from the workspace alone.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// File-extension tags of the task (the default kind of workspace file).
+inline constexpr uint32_t EXTENSION_WORKSPACE = 0x737761;  // "aws"
+inline constexpr uint32_t EXTENSION_DUMP = 0x706d64;       // "dmp"
+
+struct TaskArea {
+    uint32_t extension_tag;          // workspace or dump extension
+    uint16_t pending_interrupts;     // interrupts counted, not yet acted on
+    uint16_t interrupt_enable;       // the interrupt-enable word
+    uint16_t newline_suppression;    // cleared when an interrupt is acted on
+    uint16_t prompt_word;            // 0 none, 1 editor prompt, 2 session prompt showing
+    uint16_t interpreter_state_word; // 2 while the loop prompts for a line
+    uint8_t editor_request[100];     // the editor request's buffer
+    char dump_name[256];             // the dump file's name
+    uint64_t memory_end;             // end of workspace memory, copied into stack_base
+    uint64_t workspace_size;         // bytes of workspace memory from its base
+    void* class_name_tree;           // root of the task's class-name tree
+    uint32_t dump_count;             // dumps written by system errors
+};
+
+// Allocates zeroed workspace memory of `size` bytes (rounded down to a
+// multiple of 16) with its task area; returns the workspace base, or null
+// when the memory cannot be had.  The record is not laid out here.
+Workspace* allocate_workspace_image(uint64_t size);
+void free_workspace_image(Workspace* ws);
+
+TaskArea& task_area(Workspace* ws);

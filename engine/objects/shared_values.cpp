@@ -1,0 +1,19 @@
+// Use counting of symbol entries.
+#include "engine/objects/shared_values.h"
+
+#include <cstring>
+
+#include "engine/core/heap.h"
+#include "engine/core/symbols.h"
+
+void release_shared_value(uint64_t rel_pos, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel_pos);
+    if ((e.name_class & 0x7F) == NC_PERMANENT) return;
+    // A count already at 0 is given back at once rather than wrapped round.
+    if (e.use_count > 1) {
+        --e.use_count;
+        return;
+    }
+    if (e.length > SHORT_NAME_LIMIT) free_block(e.name, ws);
+    std::memset(&symbol_at(ws, rel_pos), 0, sizeof(SymbolEntry));
+}

@@ -1,0 +1,86 @@
+// The current task's session output, capture and attention operations.
+#include "engine/server/task.h"
+
+#include "engine/core/workspace.h"
+
+EngineTask* current_task = nullptr;
+std::atomic<bool> tick_flag{false};
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t BLANK = 32;
+
+}  // namespace
+
+void flush_output() {
+    EngineTask* t = current_task;
+    if (!t || t->output_length == 0) return;
+    size_t n = t->output_length;
+    t->output_length = 0;
+    int width = t->send_output(t->output_buffer, n, 0);
+    if (width > 0) t->print_width = width;
+}
+
+void task_output_char(uint8_t c) {
+    EngineTask* t = current_task;
+    if (!t) return;
+    if (c < 32 && c != CR && c != LF) c = BLANK;
+    if (c == CR) {
+        while (t->output_length > 0 && t->output_buffer[t->output_length - 1] == BLANK) --t->output_length;
+    }
+    t->output_buffer[t->output_length++] = c;
+    if (t->ws) {
+        if (c == CR) t->ws->column = 0;
+        else ++t->ws->column;
+    }
+    size_t room = TASK_OUTPUT_BUFFER - t->output_length;
+    if (room == 0 || c == LF || (c == CR && room < size_t(get_print_width()))) flush_output();
+}
+
+bool poll_attention() {
+    EngineTask* t = current_task;
+    if (!t) return false;
+    if (t->check_attention()) {
+        t->attention_pending = 1;
+        return true;
+    }
+    return false;
+}
+
+void set_attention(uint8_t v) {
+    if (current_task) current_task->attention_pending = v;
+}
+
+void set_attention_enabled(uint8_t v) {
+    if (!current_task) return;
+    current_task->attention_enabled = v;
+    if (!v) set_attention(0);
+}
+
+uint32_t get_state() { return current_task ? current_task->state_flags : 0; }
+
+int get_print_width() { return current_task ? current_task->print_width : 80; }
+
+void start_output_capture() {
+    EngineTask* t = current_task;
+    if (!t) return;
+    t->capture.assign(CAPTURE_INITIAL, 0);
+    t->captured_length = 0;
+}
+
+void capture_output_char(uint8_t c) {
+    EngineTask* t = current_task;
+    if (!t || t->captured_length < 0) return;
+    if (size_t(t->captured_length) == t->capture.size()) t->capture.resize(t->capture.size() * 2);
+    t->capture[size_t(t->captured_length++)] = c;
+}
+
+void free_output_capture() {
+    EngineTask* t = current_task;
+    if (!t) return;
+    t->capture.clear();
+    t->capture.shrink_to_fit();
+    t->captured_length = -1;
+}

@@ -1,0 +1,268 @@
+// Workspace layout, heap allocation and freeing, compaction with owners of
+// every kind, and the array allocator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+using HeapTest = WorkspaceTest;
+
+// Makes an integer vector owned by a new stack item holding `values`.
+uint64_t push_int_vector(Workspace* ws, std::initializer_list<int64_t> values) {
+    uint64_t* shape = alloc_array(int64_t(values.size()), 4, TYPE_INT, 0, ws);
+    shape[0] = values.size();
+    auto* data = reinterpret_cast<int64_t*>(shape + 1);
+    for (int64_t v : values) *data++ = v;
+    return new_array_block(ws);
+}
+
+std::vector<int64_t> int_values(Workspace* ws, uint64_t b) {
+    auto* data = reinterpret_cast<int64_t*>(array_data(ws, b));
+    return {data, data + array_element_count(ws, b)};
+}
+
+uint32_t raised_code(Workspace* ws, const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ExecutorJump& j) {
+        EXPECT_EQ(j.value, JUMP_LINE_FINISHED);
+        return ws->error_code;
+    }
+    ADD_FAILURE() << "no error was raised";
+    return 0;
+}
+
+TEST_F(HeapTest, ClearLayout) {
+    EXPECT_EQ(ws->symbol_count, 1026);
+    EXPECT_EQ(ws->bucket_size, 38);
+    EXPECT_EQ(ws->heap_top, 39952u);
+    EXPECT_EQ(heap_start(ws), 39952u);
+    EXPECT_EQ(ws->stack_base, task_area(ws).memory_end);
+    EXPECT_EQ(ws->stack_top, ws->stack_base - 8);
+    EXPECT_EQ(ws->si_top, ws->stack_base - 8);
+    EXPECT_EQ(ws_u64(ws, ws->stack_base - 8), 0u);
+    EXPECT_EQ(ws->state_flags, SF_IMMEDIATE);
+    EXPECT_EQ(ws->compaction_threshold, (ws->stack_top - ws->heap_top) / 100);
+    EXPECT_EQ(apl_to_utf8(ws->ws_id + 1, ws->ws_id[0]), "CLEAR WS");
+}
+
+TEST_F(HeapTest, FreeingTopBlockLowersHeapTop) {
+    uint64_t top = ws->heap_top;
+    uint64_t b = alloc_block(20, ws);
+    EXPECT_EQ(b, top);
+    EXPECT_EQ(block_size(ws, b), 32u);
+    EXPECT_EQ(ws->heap_top, top + 40);
+    EXPECT_EQ(block_backref(ws, b), RESULT_REGISTER_POS);
+    free_block(b, ws);
+    EXPECT_EQ(ws->heap_top, top);
+    EXPECT_EQ(ws->freed_bytes, 0u);
+
+    ws->state_flags |= SF_DEFINING;
+    b = alloc_block(20, ws);
+    free_block(b, ws);
+    EXPECT_EQ(ws->heap_top, top + 40);
+    EXPECT_EQ(ws->first_hole, b);
+    EXPECT_EQ(ws->freed_bytes, 40u);
+    free_block(0, ws);
+    EXPECT_EQ(ws->freed_bytes, 40u);
+}
+
+TEST_F(HeapTest, LowestHoleIsRemembered) {
+    for (bool ascending : {true, false}) {
+        uint64_t a = ws_u64(ws, push_new_block_item(8, ws));
+        uint64_t b = ws_u64(ws, push_new_block_item(8, ws));
+        push_new_block_item(8, ws);
+        free_block(ascending ? a : b, ws);
+        free_block(ascending ? b : a, ws);
+        ws_item(ws, ws->stack_top + 16).tag = 0;
+        ws_item(ws, ws->stack_top + 32).tag = 0;
+        EXPECT_EQ(ws->first_hole, a);
+        EXPECT_EQ(ws->freed_bytes, 2 * (block_size_for(8) + 8));
+        compact_heap_now(ws);
+        EXPECT_EQ(ws->freed_bytes, 0u);
+        EXPECT_EQ(ws->first_hole, 0u);
+    }
+}
+
+TEST_F(HeapTest, CompactionRewritesEveryOwner) {
+    // A hole at the bottom, then blocks owned by a stack item, a symbol
+    // entry, the result register and a nested array with items inside it.
+    uint64_t doomed = push_int_vector(ws, {0, 0, 0, 0});
+    uint64_t doomed_item = ws->stack_top;
+    uint64_t stack_owned = push_int_vector(ws, {1, 2, 3});
+    (void)stack_owned;
+    uint64_t stack_item = ws->stack_top;
+
+    uint8_t name[] = {97, 98};  // AB
+    uint64_t entry = find_or_add_symbol(name, 2, ws);
+    push_int_vector(ws, {40, 50});
+    SymbolEntry& e = symbol_at(ws, entry);
+    e.value = top_item(ws).value;
+    e.name_class = NC_VARIABLE;
+    e.use_count = 1;
+    block_kind(ws, e.value) = OWNER_SYMBOL;
+    block_backref(ws, e.value) = SYSVAR_TABLE_POS + entry;
+    top_item(ws) = StackItem{};
+    ws->stack_top += 16;
+
+    push_int_vector(ws, {7});
+    pop_into_result(ws);
+
+    // A nested vector of two integer scalars built inside one block.
+    uint64_t* shape = alloc_array(2, 4, TYPE_NESTED, 2 * 24, ws);
+    shape[0] = 2;
+    uint64_t nested = new_array_block(ws);
+    uint64_t table = nested + ws->new_data_offset;
+    for (int i = 0; i < 2; ++i) {
+        uint64_t item = nested + ws->new_extra_offset + 24 * uint64_t(i);
+        ws_store<uint8_t>(ws, item, 0);
+        set_block_size(ws, item, 24);
+        array_type(ws, item) = TYPE_INT;
+        array_rank_field(ws, item) = 0;
+        ws_u64(ws, item + 16) = uint64_t(100 + i);
+        ws_u64(ws, table + 8 * uint64_t(i)) = item - nested;
+    }
+    uint64_t nested_item = ws->stack_top;
+
+    // Free the first block: it is not at the top, so it becomes a hole.
+    free_block(doomed, ws);
+    ws_item(ws, doomed_item).tag = 0;
+    ASSERT_EQ(ws->first_hole, doomed);
+    compact_heap_now(ws);
+
+    EXPECT_EQ(ws->freed_bytes, 0u);
+    EXPECT_EQ(ws_item(ws, stack_item).value, doomed);
+    EXPECT_EQ(int_values(ws, ws_item(ws, stack_item).value), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(int_values(ws, symbol_at(ws, entry).value), (std::vector<int64_t>{40, 50}));
+    EXPECT_EQ(int_values(ws, ws->result_register.value), (std::vector<int64_t>{7}));
+    uint64_t moved = ws_item(ws, nested_item).value;
+    for (int i = 0; i < 2; ++i) {
+        uint64_t item = moved + ws_u64(ws, moved + array_data_offset(ws, moved) + 8 * uint64_t(i));
+        EXPECT_EQ(int_values(ws, item), (std::vector<int64_t>{100 + i}));
+    }
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
+TEST_F(HeapTest, AllocationCompactsWhenShortAndFailsWhenFull) {
+    uint64_t room = ws->stack_top - ws->heap_top;
+    // Fill most of the space with one block, free a block below it, then ask
+    // for more than the space left but less than the space plus the hole.
+    uint64_t low = alloc_block(room / 4, ws);
+    uint64_t high = alloc_block(room / 2, ws);
+    (void)high;
+    block_backref(ws, high) = LINE_UNDER_CONSTRUCTION_POS;
+    block_kind(ws, high) = OWNER_FIXED;
+    ws->line_under_construction = high;
+    free_block(low, ws);
+    uint64_t left = ws->stack_top - ws->heap_top;
+    uint64_t b = alloc_block(left, ws);
+    EXPECT_EQ(ws->freed_bytes, 0u);
+    EXPECT_EQ(ws->line_under_construction, low);
+    free_block(b, ws);
+
+    EXPECT_EQ(raised_code(ws, [&] { alloc_block(2 * room, ws); }), ERR_WS_FULL);
+    EXPECT_EQ(ws->event_class, 1);
+    EXPECT_EQ(ws->event_subclass, 3);
+}
+
+TEST_F(HeapTest, CompactingFullyWithoutNewNamesChangesNothing) {
+    uint64_t a = ws_u64(ws, push_new_block_item(16, ws));
+    push_new_block_item(16, ws);
+    free_block(a, ws);
+    uint64_t top = ws->heap_top;
+    uint64_t freed = ws->freed_bytes;
+    ws->name_area_bottom = ws->stack_top;
+    compact_heap_fully(ws);
+    EXPECT_EQ(ws->heap_top, top);
+    EXPECT_EQ(ws->freed_bytes, freed);
+    EXPECT_EQ(ws->first_hole, a);
+}
+
+TEST_F(HeapTest, ArrayAllocationRecordsWhatItMade) {
+    struct Case {
+        int64_t count;
+        uint8_t type;
+        unsigned rank;
+        uint64_t block_bytes;
+    };
+    for (const Case& c : {Case{0, TYPE_BOOL, 1, 24}, Case{64, TYPE_BOOL, 1, 32}, Case{65, TYPE_BOOL, 1, 40},
+                          Case{1, TYPE_INT, 0, 24}, Case{3, TYPE_INT, 1, 48}, Case{5, TYPE_CHAR, 2, 40},
+                          Case{1, TYPE_IOTA, 1, 32}}) {
+        uint64_t depth = ws->stack_top;
+        alloc_array(c.count, 4 * c.rank, c.type, 0, ws);
+        uint64_t b = new_array_block(ws);
+        EXPECT_EQ(ws->stack_top, depth - 16);
+        EXPECT_EQ(top_item(ws).tag, TAG_OWNS | CLASS_ARRAY);
+        EXPECT_EQ(block_backref(ws, b), ws->stack_top);
+        EXPECT_EQ(block_size(ws, b), c.block_bytes) << int(c.type) << " " << c.count;
+        EXPECT_EQ(ws->new_data_offset, 16 + 8 * c.rank);
+        EXPECT_EQ(ws->new_count, uint64_t(c.count));
+        EXPECT_EQ(ws->new_element_size, c.type == TYPE_CHAR ? 1 : 8);
+        drop_items(1, ws);
+    }
+}
+
+TEST_F(HeapTest, ArrayAllocationErrors) {
+    EXPECT_EQ(raised_code(ws, [&] { alloc_array(-1, 4, TYPE_INT, 0, ws); }), ERR_WS_FULL);
+    EXPECT_EQ(raised_code(ws, [&] { alloc_array(1, 4, 6, 0, ws); }), ERR_NONCE);
+    EXPECT_EQ(raised_code(ws, [&] { alloc_array(int64_t(1) << 60, 4, TYPE_FLOAT, 0, ws); }), ERR_WS_FULL);
+    // The items pushed for the failed arrays own nothing: discarding them
+    // leaves an empty stack and a consistent heap.
+    discard_to_marker(ws);
+    EXPECT_EQ(ws->stack_top, ws->stack_base - 8);
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
+TEST_F(HeapTest, ScratchAllocationPushesNothing) {
+    ws->alloc_flags |= AF_SCRATCH;
+    ws->scratch_next = ws->heap_top + 8;
+    ws->scratch_limit = ws->stack_top;
+    uint64_t depth = ws->stack_top;
+    alloc_array(3, 4, TYPE_INT, 0, ws);
+    EXPECT_EQ(ws->stack_top, depth);
+    EXPECT_EQ(ws->new_slot, SCRATCH_RESULT_POS);
+    EXPECT_EQ(ws->scratch_result, ws->heap_top + 8);
+    EXPECT_EQ(ws->scratch_next, ws->heap_top + 8 + 48);
+}
+
+TEST_F(HeapTest, PrototypeInPlace) {
+    uint64_t* shape = alloc_array(6, 8, TYPE_CHAR, 0, ws);
+    shape[0] = 2;
+    shape[1] = 3;
+    std::memcpy(shape + 2, "\x61\x62\x63\x64\x65\x66", 6);
+    uint64_t chars = new_array_block(ws);
+    ws->depth_budget = 100;
+    make_prototype_in_place(chars, ws);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(array_data(ws, chars)), 6), "      ");
+    EXPECT_EQ(array_shape(ws, chars)[1], 3u);
+
+    // A nested vector of a number and a character becomes 0 and a blank.
+    shape = alloc_array(2, 4, TYPE_NESTED, 48, ws);
+    shape[0] = 2;
+    uint64_t nested = new_array_block(ws);
+    const uint8_t types[] = {TYPE_INT, TYPE_CHAR};
+    for (int i = 0; i < 2; ++i) {
+        uint64_t item = nested + ws->new_extra_offset + 24 * uint64_t(i);
+        set_block_size(ws, item, 24);
+        array_type(ws, item) = types[i];
+        array_rank_field(ws, item) = 0;
+        ws_u64(ws, item + 16) = 0x6161616161616161;
+        ws_u64(ws, nested + ws->new_data_offset + 8 * uint64_t(i)) = item - nested;
+    }
+    make_prototype_in_place(nested, ws);
+    uint64_t first = nested + ws_u64(ws, nested + 24);
+    uint64_t second = nested + ws_u64(ws, nested + 32);
+    EXPECT_EQ(ws_u64(ws, first + 16), 0u);
+    EXPECT_EQ(ws_ref<uint8_t>(ws, second + 16), 32);
+    EXPECT_EQ(ws->depth_budget, 100);
+}
+
+}  // namespace
