@@ -1,9 +1,123 @@
-// The executor.
+// The executor: runs the statements of a LineRecord right to left as a flat
+// state machine.  Tokens are read one at a time into the result register
+// (the lookahead); the parse decision compares how strongly the two items on
+// top of the operand stack bind to each other with how strongly the
+// lookahead binds to the top item, and the pair on top selects an action.
+//
+// Invariants:
+// - All executor state lives in the workspace record; no step calls the
+//   machine again, and a step that applies a function, assigns or resumes
+//   work returns the number of the next state.
+// - The state numbers are part of the long-jump protocol: an error or an
+//   abandoned line re-enters `execute` with (state + 1) − 1.
+// - The result register owns no block when a token is read into it.
+// - `tokens_read` counts the tokens consumed since the line started, one
+//   more at each statement start; at an error it names the failing token
+//   (see list_current_line_for_report).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/stack.h"
 #include "engine/core/workspace.h"
 
-// Lists the line being executed for the error report (after the prompt at
-// immediate level, after the function's name and line number inside a
-// function) and sets caret_column at the token where execution stopped.
+// Executor states.
+enum ExecutorState : int {
+    STATE_APPLY_DYADIC = 0,
+    STATE_APPLY_MONADIC = 1,
+    STATE_FUNCTION_RESULT = 2,
+    STATE_DYADIC_PRIMITIVE = 3,
+    STATE_REDUCE = 9,
+    STATE_SHIFT = 10,
+    STATE_NEXT_FUNCTION_LINE = 12,
+    STATE_START_LINE = 13,
+    STATE_START_STATEMENT = 14,
+    STATE_END_LINE = 15,
+    STATE_NEXT_STATEMENT = 16,
+    STATE_END_STATEMENT = 17,
+    STATE_DONE = 18,
+    STATE_FIRST_TOKEN = 19,
+};
+
+// Item classes of the parse (the low seven bits of a tag) besides those the
+// stack operations name (stack.h).
+enum ParseClass : uint8_t {
+    CLASS_PRIMITIVE = 0,
+    CLASS_ASSIGN = 2,
+    CLASS_CONTROL = 3,          // control keyword or branch arrow
+    CLASS_RIGHT_BRACKET = 4,
+    CLASS_SEMICOLON = 6,
+    CLASS_SLASH = 7,            // ⍀ ⌿ / \: function between arrays or operator
+    CLASS_NAMED_FUNCTION = 8,
+    CLASS_BRACKET_LIST = 9,
+    CLASS_DOT_ITEM = 10,        // a dot with its right-hand item
+    CLASS_DOT = 11,
+    CLASS_CONSTANT = 12,
+    CLASS_NILADIC = 13,
+    CLASS_SYSTEM_VARIABLE = 14, // also ⎕ and ⍞ input
+    CLASS_LEFT_PAREN = 16,
+    CLASS_LEFT_BRACKET = 17,
+    CLASS_EACH = 18,
+    CLASS_MONADIC_OPERATOR = 19,
+    CLASS_DYADIC_OPERATOR = 20,
+    CLASS_MEMBER_NAME = 23,
+};
+
+// Subtag bit of a value or name: the value was assigned and is not shown.
+inline constexpr uint8_t SUBTAG_ASSIGNED = 1u << 0;
+
+// `aux_flags` bit: a LineRecord waits in `line_under_construction` and the
+// function-result state starts it (execution of text).
+inline constexpr uint8_t AUX_LINE_WAITING = 1u << 6;
+
+// Workspace fields of the executor.
+inline constexpr uint64_t STATEMENT_KEYWORD_POS = 2048;  // u8: first token of the statement
+inline uint8_t& statement_keyword(Workspace* ws) { return ws_ref<uint8_t>(ws, STATEMENT_KEYWORD_POS); }
+
+// The executor keeps in bytes 4-7 of an item it pushes the value of
+// `tokens_read` when the item's token was read, so that an error raised
+// while a function item is applied is reported at that token.
+inline uint32_t item_token_count(const StackItem& it) {
+    uint32_t v;
+    std::memcpy(&v, it.extra + 2, sizeof v);
+    return v;
+}
+inline void set_item_token_count(StackItem& it, uint32_t v) { std::memcpy(it.extra + 2, &v, sizeof v); }
+
+// Runs the machine from `state` until state 18; clears the line-executing
+// bit, ends an open output line and returns 18.
+int execute(int state, Workspace* ws);
+
+// Reads the next token to the left into the result register.
+void exec_next_token(Workspace* ws);
+
+// The statement record that follows the one whose start token is at
+// `token_position`: false at the end of the line; otherwise its offset in
+// the line and its length, and `statement_keyword` taken from it.
+bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws);
+
+// True when the token to the left of the one just read is the dot.
+bool token_left_is_dot(Workspace* ws);
+
+// Lists the line being executed for the error report (after the six-blank
+// prompt at immediate level), without ending the output line, and sets
+// `caret_column` to the output column of the token where execution stopped
+// (0 when it stopped at no token of the line).
 void list_current_line_for_report(Workspace* ws);
+
+// Steps of features the interpreter does not have yet.  Each stands for the
+// whole feature wherever the machine reaches it and refuses with NONCE
+// ERROR.
+[[noreturn]] int named_function_dispatch(Workspace* ws);     // defined and system functions
+[[noreturn]] int derived_function_step(Workspace* ws);       // operators and derived functions
+[[noreturn]] int control_keyword_step(Workspace* ws);        // control structures and branch
+[[noreturn]] int execution_of_text_step(Workspace* ws);      // ⍎ and evaluated input
+[[noreturn]] int function_line_step(Workspace* ws);          // running a defined function's lines
+[[noreturn]] int continuation_step(Workspace* ws);           // resuming saved operator work
+[[noreturn]] int bracket_list_step(Workspace* ws);           // indexing and axes
+[[noreturn]] int parenthesised_list_step(Workspace* ws);     // lists with semicolons in parentheses
+[[noreturn]] int selective_assignment_step(Workspace* ws);
+[[noreturn]] int member_step(Workspace* ws);                 // objects: dotted names, members
+[[noreturn]] int shared_variable_step(Workspace* ws);
+[[noreturn]] int character_input_step(Workspace* ws);        // ⍞ input

@@ -16,9 +16,5 @@
 
 #include "engine/core/workspace.h"
 
-// Caller flag: the descriptor lies in a function value block (derived
-// functions), which may carry an axis list.
-inline constexpr uint32_t CALLER_FUNCTION_BLOCK = 1u << 18;
-
 int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
 int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);

@@ -1,6 +1,9 @@
 // The current task's session output, capture and attention operations.
 #include "engine/server/task.h"
 
+#include <cstdlib>
+
+#include "common/char_tables.h"
 #include "engine/core/workspace.h"
 
 EngineTask* current_task = nullptr;
@@ -83,4 +86,29 @@ void free_output_capture() {
     t->capture.clear();
     t->capture.shrink_to_fit();
     t->captured_length = -1;
+}
+
+void shut_down_task() {
+    if (current_task) current_task->end_session(0);
+    std::exit(0);
+}
+
+void task_write_output_text(const char* text) {
+    EngineTask* t = current_task;
+    if (!t || (t->attention_enabled && t->attention_pending)) return;
+    bool to_capture = t->captured_length >= 0 && !(t->state_flags & TASK_STATE_BYPASS_CAPTURE);
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    for (size_t i = 0; i < apl.size(); ++i) {
+        uint8_t c = apl[i];
+        if (c == LF) {
+            if (i > 0 && apl[i - 1] == CR) continue;
+            c = CR;
+        }
+        if (!to_capture) {
+            task_output_char(c);
+            continue;
+        }
+        capture_output_char(c);
+        if (t->ws) t->ws->column = c == CR ? 0 : uint16_t(t->ws->column + 1);
+    }
 }

@@ -66,3 +66,9 @@ int get_print_width();
 void start_output_capture();
 void capture_output_char(uint8_t c);
 void free_output_capture();
+// Asks the current task to end the session (as OFF does); does not return.
+[[noreturn]] void shut_down_task();
+// Writes host text (UTF-8; CR LF or a lone LF ends a line) to the session,
+// or to the output capture while one runs; nothing while an attention is
+// pending and attentions are taken.
+void task_write_output_text(const char* text);

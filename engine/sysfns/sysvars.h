@@ -61,12 +61,16 @@ inline constexpr unsigned QUAD_FC_LENGTH = 6;
 inline constexpr uint8_t QUAD_FC_DEFAULT[QUAD_FC_LENGTH] = {46, 44, 80, 48, 70, 64};
 
 // The task's tab-stop set (⎕HT, )TABS): columns 1 to 160; column n is bit
-// (n − 1) mod 64 of word (n − 1) div 64.  `any` is set once a stop is set.
+// (n − 1) mod 8 of byte (n − 1) div 8 of `columns`, the same bits as a
+// little-endian set of 64-bit words.  `any` is set once a stop is set.  The
+// 22 bytes are what a localised ⎕HT saves in its frame.
 inline constexpr unsigned TAB_STOP_COLUMNS = 160;
 struct TabStops {
     uint8_t any;
-    uint64_t columns[3];
+    uint8_t unused;
+    uint8_t columns[TAB_STOP_COLUMNS / 8];
 };
+static_assert(sizeof(TabStops) == 22);
 
 // Values the rest of the interpreter reads.
 inline int index_origin(Workspace* ws) { return int16_t(sysvar_entry(ws, SYSVAR_IO).value); }

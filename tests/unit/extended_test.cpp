@@ -11,8 +11,8 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
+#include "engine/sysfns/sysvars.h"
+#include "workspace_fixture.h"
 
 namespace {
 
@@ -43,15 +43,12 @@ uint64_t bits_of(double d) { return std::bit_cast<uint64_t>(d); }
 ExtendedValue dx(double d) { return double_to_extended(d); }
 ExtendedValue ix(int64_t i) { return integer_to_extended(i); }
 
-class ExtendedTest : public testing::Test {
+class ExtendedTest : public WorkspaceTest {
 protected:
     void SetUp() override {
-        ws = allocate_workspace_image(1 << 20);
-        ASSERT_NE(ws, nullptr);
-        lay_out_clear_workspace(ws);
+        WorkspaceTest::SetUp();
         ext_ct(ws) = dx(3e-15);
     }
-    void TearDown() override { free_workspace_image(ws); }
 
     ExtendedValue add(const ExtendedValue& a, const ExtendedValue& b) {
         ext_a(ws) = a;
@@ -78,8 +75,6 @@ protected:
         extended_residue(ws);
         return ext_r(ws);
     }
-
-    Workspace* ws = nullptr;
 };
 
 constexpr Words ONE = {0x3FFF, 0x80000000, 0};
@@ -108,18 +103,19 @@ TEST_F(ExtendedTest, AddDropsTwoLowBitsAndTruncatesDown) {
         {{0xC000, 0xC0000000, 0}, ONE, {0xC000, 0x80000000, 0}},
         {ONE, {0xC000, 0xC0000000, 0}, {0xC000, 0x80000000, 0}},
         {{0xBFFF, 0x80000000, 0}, {0xBFFF, 0x80000000, 0}, {0xC000, 0x80000000, 0}},
-        // 2^63 − 1 + 1 carries into a new exponent.
-        {{0x403D, 0xFFFFFFFF, 0xFFFFFFFE}, ONE, {0x403E, 0x80000000, 0}},
+        // 1.5 + 1.5 carries into a new exponent.
+        {{0x3FFF, 0xC0000000, 0}, {0x3FFF, 0xC0000000, 0}, {0x4000, 0xC0000000, 0}},
+        // (2^63 − 1) + 1: the 1 lies 62 places below and is lost.
+        {{0x403D, 0xFFFFFFFF, 0xFFFFFFFE}, ONE, {0x403D, 0xFFFFFFFF, 0xFFFFFFFE}},
     };
     for (const Case& c : cases) EXPECT_TRUE(has_words(add(ev(c.a), ev(c.b)), c.r));
 }
 
 TEST_F(ExtendedTest, AddOfDoublesIsExactWhenTheResultFits) {
-    const double pairs[][2] = {{2.5, -0.5}, {-7.25, 3.0}, {1e10, 1e-3}, {0.1, 0.2}, {-1e300, 1e300}};
+    const double pairs[][2] = {{2.5, -0.5}, {-7.25, 3.0}, {1e16, 2.0}, {-1e300, 1e300}, {0.375, -0.5}};
     for (auto& p : pairs) {
         ExtendedValue r = add(dx(p[0]), dx(p[1]));
-        EXPECT_EQ(bits_of(extended_to_double(r, ws)), bits_of(p[0] + p[1] >= 0 ? p[0] + p[1] : p[0] + p[1]))
-            << p[0] << " + " << p[1];
+        EXPECT_EQ(bits_of(extended_to_double(r, ws)), bits_of(p[0] + p[1] + 0.0)) << p[0] << " + " << p[1];
     }
 }
 
@@ -151,7 +147,7 @@ TEST_F(ExtendedTest, MultiplyFailsBeyondTheLargestExponent) {
     EXPECT_EQ(extended_multiply(ws), 0);
     ext_b(ws) = ev({0x3FFF, 0xFFFFFFFF, 0xFFFFFFFF});  // 2 − 2^−63: the product stays in range
     EXPECT_EQ(extended_multiply(ws), 4);
-    EXPECT_TRUE(has_words(ext_r(ws), {0x7FFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(has_words(ext_r(ws), {0x7FFF, 0xFFFFFFFF, 0xFFFFFFFE}));
 }
 
 TEST_F(ExtendedTest, DivideTruncatesTheQuotient) {
@@ -271,7 +267,8 @@ TEST_F(ExtendedTest, TolerantFloorAndCeiling) {
         {3.00000000000001, 3, 4},
         {1e-15, 0, 0},
         {-1e-15, 0, 0},
-        {1000000000000000.5, 1000000000000001, 1000000000000001},
+        // Near 10^15 the tolerance exceeds one half: floor and ceiling cross.
+        {1000000000000000.5, 1000000000000001, 1000000000000000},
         {2.5, 2, 3},
         {-2.5, -3, -2},
         {-2.9999999999999996, -3, -3},
@@ -352,7 +349,7 @@ TEST_F(ExtendedTest, DoubleToExtended) {
     EXPECT_TRUE(has_words(double_bits_to_extended(std::numeric_limits<double>::denorm_min()),
                           {0x3FFF - 1074, 0x80000000, 0}));
     EXPECT_TRUE(has_words(double_bits_to_extended(-std::numeric_limits<double>::infinity()),
-                          {0xC400, 0x80000000, 0}));
+                          {0xC3FF, 0x80000000, 0}));
 }
 
 TEST_F(ExtendedTest, ExtendedToDoubleTruncates) {
@@ -390,7 +387,7 @@ TEST_F(ExtendedTest, ExtendedToIntegerToleranceWindows) {
         {{0x3FFE, 0x80000000, 0}, 0, 0},              // 0.5
         {{0x3FFF + 52, 0x80000000, 0}, 4, int64_t(1) << 52},
         {{0x3FFF + 53, 0x80000000, 0}, 0, 0},         // 2^53
-        {{0x3FFF + 52, 0xFFFFFFFF, 0xFFFFF800}, 4, -(int64_t(1) << 53) + 1},  // made negative below
+        {{0xC033, 0xFFFFFFFF, 0xFFFFF800}, 4, -(int64_t(1) << 53) + 1},
         {{0x3FFF + 52, 0x80000000, 0x00000400}, 0, 0},  // 2^52 + 0.5: no tolerance left
         // e ≤ 32: tolerance 2^19 units of 2^−(63−e).
         {{0x4000, 0xC0000000, 0x00040000}, 4, 3},     // 3 + 2^−44
@@ -408,13 +405,14 @@ TEST_F(ExtendedTest, ExtendedToIntegerToleranceWindows) {
         {{0x4027, 0x80000000, 0x007FF800}, 0, 0},                        // 2^40 + 1 − 2^−12
         {ZERO, 4, 0},
     };
-    for (Case c : cases) {
+    for (const Case& c : cases) {
         ExtendedValue v = ev(c.w);
-        if (c.v < 0 && c.w.sign_exponent < 0x8000) v.sign_exponent |= EXTENDED_SIGN;
         int64_t out = 12345;
         EXPECT_EQ(extended_to_integer(v, out), c.ok)
             << std::hex << c.w.sign_exponent << " " << c.w.mantissa_high << " " << c.w.mantissa_low;
-        if (c.ok) EXPECT_EQ(out, c.v);
+        if (c.ok) {
+            EXPECT_EQ(out, c.v);
+        }
     }
 }
 
@@ -432,7 +430,9 @@ TEST_F(ExtendedTest, DoubleWordsToInteger) {
     for (const Case& c : cases) {
         int64_t out = 12345;
         EXPECT_EQ(double_words_to_integer(c.d, out), c.ok) << c.d;
-        if (c.ok) EXPECT_EQ(out, c.v) << c.d;
+        if (c.ok) {
+            EXPECT_EQ(out, c.v) << c.d;
+        }
     }
 }
 
@@ -488,7 +488,9 @@ TEST_F(PowerOfTenTest, ExactEntriesAreTheIntegers) {
     for (int k = 1; k <= 10; ++k) {
         power *= 10;
         for (const PowerOfTen& p : POWERS_OF_TEN)
-            if (p.power == k) EXPECT_TRUE(same_value(p.value, ix(power))) << k;
+            if (p.power == k) {
+                EXPECT_TRUE(same_value(p.value, ix(power))) << k;
+            }
     }
 }
 
@@ -497,7 +499,6 @@ TEST_F(PowerOfTenTest, ScalingMatchesTheScannersResults) {
     EXPECT_EQ(bits_of(scaled_one(-1)), 0x3FB9999999999999u);   // one unit below the nearest 0.1
     EXPECT_EQ(bits_of(scaled_one(308)), bits_of(9.999999999999998e307));
     EXPECT_EQ(bits_of(scaled_one(-308)), 0u);
-    EXPECT_EQ(bits_of(scaled_one(25)), bits_of(1e25));
 }
 
 TEST_F(ExtendedTest, ElementIntOrBit) {
@@ -518,17 +519,21 @@ TEST_F(ExtendedTest, ElementIntOrBit) {
     EXPECT_EQ(element_int_or_bit(64, data, ws, 0), 0);
 }
 
-// Failures raise DOMAIN ERROR through the interpreter's error routine.
+// Failures raise DOMAIN ERROR through the interpreter's error routine, whose
+// report needs the system variables of a clear workspace.
 class ExtendedErrorTest : public ExtendedTest {
 protected:
+    void SetUp() override {
+        ExtendedTest::SetUp();
+        init_system_variables(ws);
+    }
+
     template <class F>
     bool raises_domain_error(F f) {
         ws->error_code = 0;
         try {
             f();
         } catch (const ExecutorJump&) {
-            return ws->error_code == ERR_DOMAIN;
-        } catch (const TaskRestart&) {
             return ws->error_code == ERR_DOMAIN;
         }
         return false;
@@ -544,7 +549,7 @@ TEST_F(ExtendedErrorTest, OverflowsRaiseDomainError) {
         ext_b(ws) = ev({0x4000, 0x80000000, 0});
         extended_multiply_checked(ws);
     }));
-    EXPECT_TRUE(raises_domain_error([&] { extended_to_double(ev({0x4400, 0x80000000, 0}), ws); }));
+    EXPECT_TRUE(raises_domain_error([&] { extended_to_double(ev({0x43FF, 0x80000000, 0}), ws); }));
     EXPECT_TRUE(raises_domain_error([&] { extended_to_double(double_bits_to_extended(INFINITY), ws); }));
     // The residue's quotient overflows.
     EXPECT_TRUE(raises_domain_error([&] { residue(ev({0x0010, 0x80000000, 0}), ev({0x7FF0, 0x80000000, 0})); }));

@@ -11,6 +11,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/task_area.h"
 #include "engine/server/task.h"
+#include "engine/sysfns/sysvars.h"
 
 class CollectingTask : public EngineTask {
 public:
@@ -36,6 +37,7 @@ protected:
         lay_out_clear_workspace(ws);
         task.ws = ws;
         current_task = &task;
+        init_system_variables(ws);
     }
     void TearDown() override {
         current_task = nullptr;

@@ -1,0 +1,885 @@
+// The executor state machine, its parse tables, the reading of tokens and
+// the listing of the line being executed for the error report.
+#include "engine/core/executor.h"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/display.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/line_record.h"
+#include "engine/core/names.h"
+#include "engine/core/session_output.h"
+#include "engine/core/symbols.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/sysfns/number_text.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplssyn";
+constexpr int LOC_BAD_STATE = 2388;
+
+constexpr uint64_t CURRENT_LINE_POS = offsetof(Workspace, current_line);
+
+// Interrupt-poll interval of the element loops while a statement runs.
+constexpr uint16_t STATEMENT_POLL_INTERVAL = 1024;
+
+// Subtag bits of items the function-result state treats.
+constexpr uint8_t SUBTAG_SELECTION_MARK = 1u << 1;
+constexpr uint8_t SUBTAG_REFERENCES_COUNTED = 1u << 4;
+
+// ------------------------------------------------------------ parse tables
+
+// Item classes index tables of 32 columns; classes from 24 on (and the
+// non-class tags 32 and 37, folded onto 31) bind to nothing.
+constexpr unsigned PARSE_COLUMNS = 32;
+constexpr unsigned GRAMMAR_CLASSES = 24;
+constexpr int8_t INVALID_CLASS = -1;
+
+uint8_t parse_class(uint8_t tag) {
+    uint8_t c = tag & TAG_CLASS_MASK;
+    return c < PARSE_COLUMNS ? c : PARSE_COLUMNS - 1;
+}
+
+using BindingTable = std::array<std::array<int8_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
+struct Binding {
+    uint8_t column;
+    int8_t strength;
+};
+
+// binding_table[a][b]: how strongly an item of class a binds to an item of
+// class b on its right.
+constexpr BindingTable make_binding_table() {
+    BindingTable t{};
+    auto rows = [&t](std::initializer_list<uint8_t> which, std::initializer_list<Binding> entries) {
+        for (uint8_t r : which)
+            for (Binding e : entries) t[r][e.column] = e.strength;
+    };
+    rows({0, 3, 8, 21}, {{1, 2}, {7, 6}, {9, 9}, {10, 6}, {12, 2}, {13, 2}, {14, 2}, {18, 6}, {19, 6}});
+    rows({1}, {{0, 4}, {1, 6}, {3, 1}, {7, 6}, {8, 4}, {9, 9}, {10, 7}, {12, 6}, {13, 6}, {14, 6}, {18, 6},
+               {19, 6}, {21, 4}});
+    rows({2}, {{1, 2}});
+    rows({4}, {{0, 5}, {1, 5}, {2, 5}, {7, 8}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9}, {18, 9},
+               {19, 9}, {21, 5}});
+    rows({5}, {{0, 9}, {1, 9}, {3, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9}, {18, 9},
+               {19, 9}, {21, 9}});
+    rows({7, 18, 19}, {{9, 9}});
+    rows({11}, {{0, 8}, {1, 8}, {8, 8}, {9, 9}, {13, 8}, {21, 8}, {23, 8}});
+    rows({12, 13, 14}, {{0, 4}, {1, 6}, {3, 4}, {7, 6}, {8, 4}, {9, 9}, {10, 6}, {12, 6}, {13, 6}, {14, 6},
+                        {18, 6}, {19, 6}, {21, 4}});
+    rows({17}, {{4, 9}});
+    rows({20}, {{0, 8}, {1, 8}, {8, 8}, {9, 9}, {21, 8}});
+    rows({22}, {{0, 8}, {8, 8}, {9, 9}, {21, 8}});
+    return t;
+}
+constexpr BindingTable binding_table = make_binding_table();
+
+enum ActionCode : uint16_t {
+    ACT_EMPTY_BRACKETS = 3585,
+    ACT_AXIS = 3586,
+    ACT_BRACKET_INDEX = 3587,
+    ACT_NAMED_MONADIC = 3334,
+    ACT_NAMED_DYADIC = 3335,
+    ACT_LEFT_OPERAND = 3853,
+    ACT_RIGHT_OPERAND = 3854,
+    ACT_EACH = 3855,
+    ACT_DOT_READY = 3856,
+    ACT_PRODUCT = 3857,
+    ACT_SLASH = 3858,
+    ACT_NONCE = 4608,
+    ACT_SYNTAX_2_4 = 4610,
+    ACT_SYNTAX_2_2 = 4611,
+    ACT_SYNTAX_2_1 = 4614,
+    ACT_SYNTAX_2_3 = 4615,
+    ACT_LEFT_ARGUMENT = 4649,
+    ACT_STRAND = 4650,
+    ACT_DERIVED_MONADIC = 4651,
+    ACT_DERIVED_DYADIC = 4652,
+    ACT_ASSIGNMENT = 4653,
+    ACT_SHIFT = 4654,
+    ACT_MONADIC_PRIMITIVE = 4655,
+    ACT_DYADIC_PRIMITIVE = 4656,
+    ACT_CONTROL = 4667,
+    ACT_MEMBER_SELECTION = 4668,
+};
+
+using ActionTable = std::array<std::array<uint16_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
+
+// action_table[top][second]: the step a pair of items selects.
+constexpr ActionTable make_action_table() {
+    ActionTable t{};
+    for (auto& row : t) row.fill(ACT_NONCE);
+    auto set = [&t](uint8_t row, std::initializer_list<uint8_t> columns, uint16_t code) {
+        for (uint8_t c : columns) t[row][c] = code;
+    };
+    auto fill = [&t](uint8_t row, uint16_t code) {
+        for (unsigned c = 0; c < GRAMMAR_CLASSES; ++c) t[row][c] = code;
+    };
+    const std::initializer_list<uint8_t> misplaced = {2, 3, 4, 5, 6, 7, 9, 10, 11, 18};
+    for (uint8_t f : {uint8_t(CLASS_PRIMITIVE), uint8_t(CLASS_DERIVED)}) {
+        set(f, {2, 5, 6}, ACT_SYNTAX_2_1);
+        set(f, {3, 4}, ACT_SYNTAX_2_2);
+        set(f, {7}, ACT_SLASH);
+        set(f, {9}, ACT_AXIS);
+        set(f, {10}, ACT_PRODUCT);
+        set(f, {18}, ACT_EACH);
+        set(f, {19}, ACT_LEFT_OPERAND);
+    }
+    set(CLASS_PRIMITIVE, {1}, ACT_MONADIC_PRIMITIVE);
+    set(CLASS_DERIVED, {1}, ACT_DERIVED_MONADIC);
+
+    set(CLASS_ARRAY, {0, 8, 21}, ACT_LEFT_ARGUMENT);
+    set(CLASS_ARRAY, {1}, ACT_STRAND);
+    set(CLASS_ARRAY, {3, 11, 18}, ACT_SYNTAX_2_2);
+    set(CLASS_ARRAY, {6}, ACT_SHIFT);
+    set(CLASS_ARRAY, {7}, ACT_SLASH);
+    set(CLASS_ARRAY, {9}, ACT_BRACKET_INDEX);
+    set(CLASS_ARRAY, {10}, ACT_MEMBER_SELECTION);
+    set(CLASS_ARRAY, {19}, ACT_LEFT_OPERAND);
+
+    fill(CLASS_ASSIGN, ACT_SYNTAX_2_2);
+    set(CLASS_ASSIGN, {1}, ACT_ASSIGNMENT);
+    set(CLASS_ASSIGN, {21}, ACT_NONCE);
+
+    set(CLASS_CONTROL, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_CONTROL, {1}, ACT_CONTROL);
+
+    fill(CLASS_RIGHT_BRACKET, ACT_SHIFT);
+    set(CLASS_RIGHT_BRACKET, {9}, ACT_SYNTAX_2_2);
+    set(CLASS_RIGHT_BRACKET, {12, 13, 14, 15, 16, 17, 23}, ACT_NONCE);
+
+    fill(CLASS_RIGHT_PAREN, ACT_SHIFT);
+    set(CLASS_RIGHT_PAREN, {12, 13, 14, 15, 16, 17, 23}, ACT_NONCE);
+
+    set(CLASS_SEMICOLON, {1, 4, 5, 6}, ACT_SHIFT);
+    set(CLASS_SEMICOLON, {2, 3, 7, 9, 10, 11, 18}, ACT_SYNTAX_2_2);
+
+    set(CLASS_SLASH, {2, 3, 4, 5, 6, 7, 11}, ACT_SYNTAX_2_2);
+    set(CLASS_SLASH, {1}, ACT_SHIFT);
+    set(CLASS_SLASH, {9}, ACT_AXIS);
+    set(CLASS_SLASH, {10}, ACT_PRODUCT);
+    set(CLASS_SLASH, {18}, ACT_EACH);
+    set(CLASS_SLASH, {19}, ACT_LEFT_OPERAND);
+
+    set(CLASS_NAMED_FUNCTION, {1}, ACT_NAMED_MONADIC);
+    set(CLASS_NAMED_FUNCTION, {2}, ACT_SYNTAX_2_3);
+    set(CLASS_NAMED_FUNCTION, {3}, ACT_SYNTAX_2_2);
+    set(CLASS_NAMED_FUNCTION, {4, 5, 6}, ACT_SYNTAX_2_4);
+    set(CLASS_NAMED_FUNCTION, {7}, ACT_SLASH);
+    set(CLASS_NAMED_FUNCTION, {9}, ACT_AXIS);
+    set(CLASS_NAMED_FUNCTION, {10}, ACT_PRODUCT);
+    set(CLASS_NAMED_FUNCTION, {18}, ACT_EACH);
+    set(CLASS_NAMED_FUNCTION, {19}, ACT_LEFT_OPERAND);
+
+    set(CLASS_DOT, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_DOT, {0, 1, 8, 13, 19, 20, 21, 23}, ACT_DOT_READY);
+
+    set(CLASS_SYSTEM_VARIABLE, {9}, ACT_BRACKET_INDEX);
+    set(CLASS_LEFT_BRACKET, {4}, ACT_EMPTY_BRACKETS);
+    set(CLASS_EACH, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_MONADIC_OPERATOR, misplaced, ACT_SYNTAX_2_2);
+
+    set(CLASS_DYADIC_OPERATOR, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_DYADIC_OPERATOR, {0, 1, 8, 21}, ACT_RIGHT_OPERAND);
+
+    set(CLASS_LEFT_ARGUMENT, {0, 7}, ACT_DYADIC_PRIMITIVE);
+    set(CLASS_LEFT_ARGUMENT, {2, 5, 6}, ACT_SYNTAX_2_1);
+    set(CLASS_LEFT_ARGUMENT, {3, 4}, ACT_SYNTAX_2_2);
+    set(CLASS_LEFT_ARGUMENT, {8}, ACT_NAMED_DYADIC);
+    set(CLASS_LEFT_ARGUMENT, {10}, ACT_SYNTAX_2_3);
+    set(CLASS_LEFT_ARGUMENT, {18}, ACT_SYNTAX_2_4);
+    set(CLASS_LEFT_ARGUMENT, {21}, ACT_DERIVED_DYADIC);
+
+    set(CLASS_MEMBER_NAME, {10}, ACT_MEMBER_SELECTION);
+    return t;
+}
+constexpr ActionTable action_table = make_action_table();
+
+// Item class of each one-byte token, indexed by the token shifted right by
+// one: the primitives (0) unless listed.
+using TokenClassTable = std::array<int8_t, 128>;
+constexpr TokenClassTable make_token_class_table() {
+    TokenClassTable t{};
+    auto set = [&t](std::initializer_list<uint8_t> tokens, int8_t cls) {
+        for (uint8_t k : tokens) t[k >> 1] = cls;
+    };
+    set({TOKEN_STATEMENT}, CLASS_STATEMENT_START);
+    set({CONST_COMMENT, CONST_BOOLEAN, CONST_INTEGER, CONST_FLOAT, CONST_QUOTED, CONST_DOUBLE_QUOTED, TOKEN_ZILDE},
+        CLASS_CONSTANT);
+    set({TOKEN_ASSIGN}, CLASS_ASSIGN);
+    set({TOKEN_BRANCH}, CLASS_CONTROL);
+    for (unsigned k = 0; k < CONTROL_WORD_COUNT; ++k) t[control_word_token(k) >> 1] = CLASS_CONTROL;
+    set({TOKEN_RIGHT_BRACKET}, CLASS_RIGHT_BRACKET);
+    set({TOKEN_RIGHT_PAREN}, CLASS_RIGHT_PAREN);
+    set({TOKEN_SEMICOLON}, CLASS_SEMICOLON);
+    set({53, 55, 95, 127}, CLASS_SLASH);  // ⍀ ⌿ / \ .
+    set({TOKEN_DOT}, CLASS_DOT);
+    set({TOKEN_QUOTE_QUAD, TOKEN_QUAD}, CLASS_SYSTEM_VARIABLE);
+    set({TOKEN_LEFT_PAREN}, CLASS_LEFT_PAREN);
+    set({TOKEN_LEFT_BRACKET}, CLASS_LEFT_BRACKET);
+    set({TOKEN_EACH}, CLASS_EACH);
+    // Characters no statement accepts (⍝ ∇ ⋄ the quote, blanks ...).
+    set({13, 27, 57, 65, 115, 143, 145, 151, 193, 213, 215, 217, 219, 221, 255}, INVALID_CLASS);
+    return t;
+}
+constexpr TokenClassTable token_class_table = make_token_class_table();
+
+// Item class of a name token, by the symbol's name class.
+constexpr int8_t symbol_class_table[32] = {
+    CLASS_NILADIC,         CLASS_NAMED_FUNCTION,  CLASS_NAMED_FUNCTION,   CLASS_ARRAY,
+    CLASS_ARRAY,           CLASS_SYSTEM_VARIABLE, CLASS_NILADIC,          CLASS_SYSTEM_VARIABLE,
+    INVALID_CLASS,         CLASS_NAMED_FUNCTION,  CLASS_DERIVED,          CLASS_MONADIC_OPERATOR,
+    CLASS_MONADIC_OPERATOR, CLASS_DYADIC_OPERATOR, CLASS_DYADIC_OPERATOR, CLASS_ARRAY,
+    CLASS_ARRAY,           CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
+    CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
+    CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
+    CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
+};
+
+int8_t name_token_class(uint16_t token, Workspace* ws) {
+    uint8_t cls = symbol_at(ws, token_position(token)).name_class & 0x7F;
+    return cls < 32 ? symbol_class_table[cls] : INVALID_CLASS;
+}
+
+// ------------------------------------------------------------ statements
+
+uint8_t tag_at(uint64_t item, Workspace* ws) { return ws_ref<uint8_t>(ws, item); }
+uint64_t second_item(Workspace* ws) { return ws->stack_top + 16; }
+
+// Bytes of a statement's length field: a line uses the long form for all
+// its statements or for none, and its first statement shows which.
+unsigned statement_header_bytes(uint64_t line, Workspace* ws) {
+    return ws_load<uint16_t>(ws, line + LR_FIRST_STATEMENT) == STATEMENT_LONG_ESCAPE ? 6 : 2;
+}
+
+// The first token of a statement record (0 for an empty statement).
+uint8_t first_token_of(uint64_t record, uint32_t length, unsigned header, Workspace* ws) {
+    return length > header + 1 ? ws_ref<uint8_t>(ws, record + header + 1) : 0;
+}
+
+// Offset in the line of the current statement's record.
+uint64_t current_record(Workspace* ws) {
+    return ws->token_position - statement_header_bytes(ws->current_line, ws);
+}
+
+// ------------------------------------------------------------ applying functions
+
+using PrimitiveDispatch = int (*)(uint32_t, uint64_t, Workspace*);
+
+// Applies the primitive whose item is at `function`.  The dispatcher takes
+// one from `tokens_read` so that an error is reported at the function's
+// token; the count is first set to where that token was read, because a
+// left argument has been read since, and restored when it returns.
+int apply_primitive(uint64_t function, PrimitiveDispatch dispatch, Workspace* ws) {
+    uint32_t reached = ws->tokens_read;
+    uint32_t read_at = item_token_count(ws_item(ws, function));
+    uint32_t at_function = read_at != 0 ? read_at + 1 : reached;
+    ws->tokens_read = at_function;
+    int next = dispatch(0, function, ws);
+    ws->tokens_read += reached - at_function;
+    return next;
+}
+
+int apply_monadic_primitive(Workspace* ws) { return apply_primitive(ws->stack_top, prim_monadic_dispatch, ws); }
+
+int apply_dyadic_primitive_on_stack(Workspace* ws) {
+    return apply_primitive(second_item(ws), prim_dyadic_dispatch, ws);
+}
+
+// State 1: the function on top of the stack applied to the item below.
+int apply_monadic_function(Workspace* ws) {
+    check_interrupt(ws);
+    uint8_t tag = top_item(ws).tag;
+    if (tag == CLASS_PRIMITIVE) return apply_monadic_primitive(ws);
+    if (tag == CLASS_NAMED_FUNCTION) {
+        ws->member_object = ws->current_class;
+        return named_function_dispatch(ws);
+    }
+    return derived_function_step(ws);
+}
+
+// State 0: the function second on the stack applied to the items around it.
+int apply_dyadic_function(Workspace* ws) {
+    check_interrupt(ws);
+    uint8_t tag = tag_at(second_item(ws), ws);
+    if (tag == CLASS_PRIMITIVE) return apply_dyadic_primitive_on_stack(ws);
+    if (tag == CLASS_NAMED_FUNCTION) {
+        ws->member_object = ws->current_class;
+        return named_function_dispatch(ws);
+    }
+    return derived_function_step(ws);
+}
+
+// State 2: the result on top replaces the call's items; the slot below them
+// (a monadic call's argument, a dyadic call's right argument) receives it.
+int function_result(Workspace* ws) {
+    if (ws->aux_flags & AUX_LINE_WAITING) {
+        ws->aux_flags &= uint8_t(~AUX_LINE_WAITING);
+        return STATE_START_LINE;
+    }
+    uint64_t result_item = ws->stack_top;
+    StackItem result = ws_item(ws, result_item);
+    uint64_t slot = result_item + 48;
+    ws->stack_top = slot;
+    for (uint64_t item : {result_item + 16, result_item + 32, slot}) {
+        const StackItem& it = ws_item(ws, item);
+        if (item_owns(it)) free_block(it.value, ws);
+    }
+    StackItem& receiver = ws_item(ws, slot);
+    receiver.tag = result.tag;
+    receiver.value = result.value;
+    receiver.subtag = uint8_t((result.subtag & ~(SUBTAG_BUILDING | SUBTAG_REFERENCES_COUNTED)) |
+                              (receiver.subtag & SUBTAG_SELECTION_MARK));
+    if (item_owns(receiver) && receiver.value != 0) {
+        adopt_block(slot, receiver.value, ws);
+        block_kind(ws, receiver.value) &= uint8_t(~KIND_CONSTANT);
+    }
+    ++ws->tokens_read;
+    if (tag_at(slot + 16, ws) == TAG_CONTINUATION) return continuation_step(ws);
+    return STATE_REDUCE;
+}
+
+// ------------------------------------------------------------ actions
+
+// Action 3858: a slash-family token below the top item is a function
+// between two arrays, or an operator taking the top item as its operand.
+int slash_step(Workspace* ws) {
+    StackItem& slash = ws_item(ws, second_item(ws));
+    if ((slash.value >> 24) & 0xFF) axis_error(ws);
+    uint8_t top = top_item(ws).tag;
+    if ((top == CLASS_ARRAY || top == (TAG_OWNS | CLASS_ARRAY)) &&
+        (tag_at(second_item(ws) + 16, ws) & TAG_CLASS_MASK) == CLASS_ARRAY) {
+        slash.tag = CLASS_PRIMITIVE;
+        return STATE_DYADIC_PRIMITIVE;
+    }
+    return derived_function_step(ws);
+}
+
+// Action 3585: [] — one elided position.
+int empty_brackets(Workspace* ws) {
+    ws->stack_top += 16;
+    gather_bracket_list(CLASS_RIGHT_BRACKET, ws);
+    top_item(ws).tag = TAG_OWNS | CLASS_BRACKET_LIST;
+    uint8_t lookahead = ws->result_register.tag;
+    if (lookahead == CLASS_PRIMITIVE || lookahead == CLASS_SLASH || lookahead == CLASS_DERIVED) axis_error(ws);
+    return STATE_REDUCE;
+}
+
+int retag_top(uint8_t cls, Workspace* ws) {
+    StackItem& top = top_item(ws);
+    top.tag = uint8_t((top.tag & TAG_OWNS) | cls);
+    return STATE_REDUCE;
+}
+
+int take_action(uint16_t code, Workspace* ws) {
+    switch (code) {
+        case ACT_SYNTAX_2_4: syntax_error_4(ws);
+        case ACT_SYNTAX_2_2: syntax_error_2(ws);
+        case ACT_SYNTAX_2_1: syntax_error_1(ws);
+        case ACT_SYNTAX_2_3: syntax_error_3(ws);
+        case ACT_SHIFT: return STATE_SHIFT;
+        case ACT_LEFT_ARGUMENT: return retag_top(CLASS_LEFT_ARGUMENT, ws);
+        case ACT_STRAND: return strand(ws);
+        case ACT_ASSIGNMENT: return assignment(ws);
+        case ACT_MONADIC_PRIMITIVE: return apply_monadic_primitive(ws);
+        case ACT_DYADIC_PRIMITIVE: return apply_dyadic_primitive_on_stack(ws);
+        case ACT_NAMED_MONADIC:
+        case ACT_NAMED_DYADIC: return named_function_dispatch(ws);
+        case ACT_DERIVED_MONADIC:
+        case ACT_DERIVED_DYADIC:
+        case ACT_PRODUCT:
+        case ACT_EACH:
+        case ACT_LEFT_OPERAND:
+        case ACT_RIGHT_OPERAND: return derived_function_step(ws);
+        case ACT_SLASH: return slash_step(ws);
+        case ACT_DOT_READY: return retag_top(CLASS_DOT_ITEM, ws);
+        case ACT_MEMBER_SELECTION: return member_step(ws);
+        case ACT_AXIS: return bracket_list_step(ws);
+        case ACT_BRACKET_INDEX:
+            ws->alloc_flags &= 0x7F;
+            return bracket_list_step(ws);
+        case ACT_EMPTY_BRACKETS: return empty_brackets(ws);
+        case ACT_CONTROL: return control_keyword_step(ws);
+        default: nonce_error(ws);
+    }
+}
+
+// ------------------------------------------------------------ states
+
+// R = 16 with nothing decided by binding: a parenthesis closes.
+int close_parenthesis(uint8_t second_class, Workspace* ws) {
+    if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
+    if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_2(ws);
+    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return selective_assignment_step(ws);
+    uint32_t count = item_token_count(top_item(ws));
+    pop_into_result(ws);
+    StackItem& r = ws->result_register;
+    set_item_token_count(r, count);
+    if (item_owns(r) && r.value != 0) block_kind(ws, r.value) &= uint8_t(~KIND_CONSTANT);
+    ws->stack_top += 16;
+    return STATE_REDUCE;
+}
+
+// State 9.
+int reduce_or_shift(Workspace* ws) {
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    uint8_t r = parse_class(ws->result_register.tag);
+    if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return STATE_SHIFT;
+    if (s == t) {
+        if (r == CLASS_DYADIC_OPERATOR) return derived_function_step(ws);
+        if (t == CLASS_ARRAY) return strand(ws);
+    }
+    int b1 = binding_table[t][s];
+    int b2 = binding_table[r][t];
+    if (b1 > b2) return take_action(action_table[t][s], ws);
+    if (b1 < b2 || b1 != 0) return STATE_SHIFT;
+    switch (r) {
+        case CLASS_LEFT_BRACKET:
+            gather_bracket_list(CLASS_RIGHT_BRACKET, ws);
+            top_item(ws).tag = TAG_OWNS | CLASS_BRACKET_LIST;
+            set_item_token_count(top_item(ws), ws->tokens_read);
+            exec_next_token(ws);
+            return STATE_REDUCE;
+        case CLASS_LEFT_PAREN: return close_parenthesis(s, ws);
+        default: break;
+    }
+    if (t == CLASS_ASSIGN) return take_action(action_table[t][s], ws);
+    if (r == CLASS_STATEMENT_START) return STATE_END_STATEMENT;
+    if (t == CLASS_STATEMENT_START) syntax_error_2(ws);
+    return STATE_SHIFT;
+}
+
+// A stored system variable indexed on the left of an arrow: only ⎕FC (given
+// its default text when it has none) and a set ⎕LX can be.
+void check_indexed_system_variable(Workspace* ws) {
+    const StackItem& r = ws->result_register;
+    unsigned slot = unsigned(uint16_t(r.value) / 2);
+    if (r.value & 1) index_error(ws);
+    if (slot == SYSVAR_LX && sysvar_entry(ws, SYSVAR_LX).value != 0) return;
+    if (slot != SYSVAR_FC) index_error(ws);
+    if (sysvar_entry(ws, SYSVAR_FC).value != 0) return;
+    StackItem target = r;
+    read_system_variable(SYSVAR_FC, ws);
+    push_item(RESULT_REGISTER_POS, ws);
+    ws->result_register.tag &= uint8_t(~TAG_OWNS);
+    assign_system_variable(SYSVAR_FC, ws->stack_top + 8, ws);
+    drop_items(1, ws);
+    ws->result_register = target;
+}
+
+// The lookahead moves onto the stack and the next token is read.
+int push_lookahead(Workspace* ws) {
+    StackItem& r = ws->result_register;
+    if ((r.tag == CLASS_ARRAY || r.tag == CLASS_LEFT_ARGUMENT) &&
+        (symbol_at(ws, token_position(uint16_t(r.value))).name_class & 0x7F) == NC_UNDEFINED &&
+        !(r.subtag & SUBTAG_CLASS_MEMBER) && !token_left_is_dot(ws))
+        raise_with_event(ERR_VALUE, 3, 1, ws);
+    uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
+    push_item(RESULT_REGISTER_POS, ws);
+    ws->result_register.tag &= uint8_t(~TAG_OWNS);
+    set_item_token_count(top_item(ws), count);
+    exec_next_token(ws);
+    return STATE_REDUCE;
+}
+
+// State 10.
+int shift(Workspace* ws) {
+    check_interrupt(ws);
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    uint8_t top = parse_class(top_item(ws).tag);
+    switch (parse_class(ws->result_register.tag)) {
+        case CLASS_CONSTANT:
+            if (top == CLASS_ASSIGN) syntax_error_2(ws);
+            if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
+                uint8_t type = uint8_t(ws->result_register.value);
+                if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
+                    --ws->tokens_read;
+                    rank_error(ws);
+                }
+            }
+            constant_value(ws);
+            return STATE_FIRST_TOKEN;
+        case CLASS_NILADIC:
+            if (top == CLASS_ASSIGN && !token_left_is_dot(ws)) return assignment(ws);
+            ws->member_object = ws->current_class;
+            return named_function_dispatch(ws);
+        case CLASS_SYSTEM_VARIABLE:
+            if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
+            if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
+                check_indexed_system_variable(ws);
+                break;
+            }
+            return system_variable_value(ws);
+        case CLASS_MONADIC_OPERATOR:
+        case CLASS_DYADIC_OPERATOR: {
+            uint8_t below = parse_class(tag_at(second_item(ws), ws));
+            if (top == CLASS_ARRAY &&
+                (below == CLASS_PRIMITIVE || below == CLASS_NAMED_FUNCTION || below == CLASS_DERIVED))
+                return derived_function_step(ws);
+            break;
+        }
+        default: break;
+    }
+    return push_lookahead(ws);
+}
+
+// State 13: the LineRecord waiting in `line_under_construction` starts.
+int start_pending_line(Workspace* ws) {
+    ws->state_flags |= SF_EXECUTING;
+    uint64_t line = ws->line_under_construction;
+    ws->line_under_construction = 0;
+    ws->current_line = line;
+    block_kind(ws, line) = OWNER_FIXED;
+    block_backref(ws, line) = CURRENT_LINE_POS;
+    ws->tokens_read = 0;
+    unsigned header;
+    uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
+    statement_keyword(ws) = first_token_of(line + LR_FIRST_STATEMENT, length, header, ws);
+    ws->state_flags |= SF_FIRST_INTERRUPT;
+    ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
+    push_statement_marker(ws);
+    return STATE_START_STATEMENT;
+}
+
+// State 14.
+int start_statement(Workspace* ws) {
+    // The condition of :ElseIf and :OrIf is skipped once its :If has taken
+    // a branch.
+    uint8_t keyword = statement_keyword(ws);
+    if (keyword == CW_ELSEIF || keyword == CW_ORIF) return control_keyword_step(ws);
+    ++ws->tokens_read;
+    statement_keyword(ws) = 0;
+    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
+    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    exec_next_token(ws);
+    return STATE_FIRST_TOKEN;
+}
+
+// State 16 (and the end of an empty statement): the next record starts, or
+// the line ends.
+int next_statement(Workspace* ws) {
+    uint64_t record;
+    uint32_t length;
+    if (!next_statement_record(&record, &length, ws)) return STATE_END_LINE;
+    push_statement_marker(ws);
+    ws->token_position = uint32_t(record + length);
+    return STATE_START_STATEMENT;
+}
+
+// State 19.
+int first_token_read(Workspace* ws) {
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) return STATE_SHIFT;
+    if (!is_statement_marker(top_item(ws))) syntax_error_2(ws);
+    discard_to_marker(ws);
+    return next_statement(ws);
+}
+
+// State 15.
+int end_line(Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    free_block(ws->current_line, ws);
+    ws->current_line = 0;
+    if (!(ws->state_flags & SF_IMMEDIATE)) return function_line_step(ws);
+    if (ws->state_flags & SF_EVALUATED_INPUT) return execution_of_text_step(ws);
+    return STATE_DONE;
+}
+
+bool is_last_statement(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    unsigned header;
+    uint64_t record = current_record(ws);
+    uint64_t next = record + read_statement_length(ws, line + record, &header);
+    return read_statement_length(ws, line + next, &header) == 0;
+}
+
+// Shows the value of the item at `item`; a result that was never set shows
+// nothing.
+void display_item(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it) && it.value == 0) return;
+    display_value(item_value_block(item, ws), ws);
+}
+
+// State 17.
+int end_statement(Workspace* ws) {
+    if (top_item(ws).tag == CLASS_CONTROL) return control_keyword_step(ws);
+    if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return execution_of_text_step(ws);
+    const StackItem& top = top_item(ws);
+    if (item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
+        if (!(top.subtag & SUBTAG_ASSIGNED)) display_item(ws->stack_top, ws);
+        discard_to_marker(ws);
+        return STATE_NEXT_STATEMENT;
+    }
+    // Values separated by semicolons are shown on one line.
+    uint64_t end = ws->stack_top;
+    for (;; end += 16) {
+        uint8_t cls = item_class(ws_item(ws, end));
+        if (cls != CLASS_ARRAY && cls != CLASS_SEMICOLON) break;
+    }
+    if (!is_statement_marker(ws_item(ws, end))) syntax_error_2(ws);
+    ws->output_flags_2 |= OF2_KEEP_LINE_OPEN;
+    for (uint64_t item = ws->stack_top; item != end; item += 16)
+        if (item_class(ws_item(ws, item)) != CLASS_SEMICOLON) display_item(item, ws);
+    ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
+    print_newline(ws);
+    discard_to_marker(ws);
+    return STATE_NEXT_STATEMENT;
+}
+
+using StateStep = int (*)(Workspace*);
+constexpr int STATE_COUNT = 20;
+constexpr StateStep state_steps[STATE_COUNT] = {
+    apply_dyadic_function,            // 0
+    apply_monadic_function,           // 1
+    function_result,                  // 2
+    apply_dyadic_primitive_on_stack,  // 3
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    reduce_or_shift,                  // 9
+    shift,                            // 10
+    nullptr,
+    function_line_step,               // 12
+    start_pending_line,               // 13
+    start_statement,                  // 14
+    end_line,                         // 15
+    next_statement,                   // 16
+    end_statement,                    // 17
+    nullptr,                          // 18 leaves the machine
+    first_token_read,                 // 19
+};
+
+// ------------------------------------------------------------ listing
+
+constexpr uint8_t APL_DIAMOND = 96;
+constexpr uint8_t APL_LAMP = 28;
+constexpr uint8_t APL_DOUBLE_QUOTE = 160;
+constexpr uint8_t APL_ZILDE = 215;
+constexpr uint8_t APL_COLON = 62;
+
+void print_big_endian_numbers(uint8_t type, uint64_t payload, uint64_t count, Workspace* ws) {
+    uint8_t text[NUMBER_TEXT_MAX];
+    for (uint64_t i = 0; i < count; ++i) {
+        if (i != 0) print_blank(ws);
+        if (type == CONST_BOOLEAN) {
+            uint8_t byte = ws_ref<uint8_t>(ws, payload + i / 8);
+            print_char(uint8_t(APL_DIGIT_ZERO + ((byte >> (7 - i % 8)) & 1)), ws);
+            continue;
+        }
+        uint64_t v = 0;
+        for (unsigned k = 0; k < 8; ++k) v = v << 8 | ws_ref<uint8_t>(ws, payload + 8 * i + k);
+        size_t n;
+        if (type == CONST_INTEGER) {
+            n = format_integer(int64_t(v), text);
+        } else {
+            double d;
+            std::memcpy(&d, &v, sizeof d);
+            n = format_double(d, display_precision(ws), NUMBER_FORM_CHOOSE, text);
+        }
+        print_chars(text, n, ws);
+    }
+}
+
+void print_quoted(uint8_t quote, uint64_t payload, uint64_t count, Workspace* ws) {
+    print_char(quote, ws);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t c = ws_ref<uint8_t>(ws, payload + i);
+        if (c == quote) print_char(quote, ws);
+        print_char(c, ws);
+    }
+    print_char(quote, ws);
+}
+
+void print_constant(uint64_t type_pos, Workspace* ws) {
+    uint8_t type = ws_ref<uint8_t>(ws, type_pos);
+    uint64_t count_pos = type_pos;
+    uint64_t count = read_u16_backward(ws, count_pos);
+    uint64_t payload = skip_constant_backward(type, type_pos, ws);
+    if (type == CONST_QUOTED)
+        print_quoted(APL_QUOTE, payload, count, ws);
+    else if (type == CONST_DOUBLE_QUOTED)
+        print_quoted(APL_DOUBLE_QUOTE, payload, count, ws);
+    else
+        print_big_endian_numbers(type, payload, count, ws);
+}
+
+// A comment: the blanks that stood before the ⍝ when they were kept (not at
+// the start of a statement outside picture mode), else one blank when it
+// follows a token; then ⍝ and the text.
+void print_comment(uint64_t type_pos, bool first_in_statement, Workspace* ws) {
+    uint64_t count_pos = type_pos;
+    uint64_t count = read_u16_backward(ws, count_pos);
+    uint64_t payload = skip_constant_backward(CONST_COMMENT, type_pos, ws);
+    uint64_t text = payload;
+    if (count >= 3 && ws_ref<uint8_t>(ws, payload) == 0) {
+        unsigned blanks = unsigned(ws_ref<uint8_t>(ws, payload + 1)) << 8 | ws_ref<uint8_t>(ws, payload + 2);
+        text = payload + 3;
+        if (!first_in_statement || (ws->state_flags & SF_PICTURE_MODE))
+            for (unsigned i = 0; i < blanks; ++i) print_blank(ws);
+    } else if (!first_in_statement) {
+        print_blank(ws);
+    }
+    print_char(APL_LAMP, ws);
+    for (uint64_t p = text; p < payload + count; ++p) print_char(ws_ref<uint8_t>(ws, p), ws);
+}
+
+int control_word_index(uint8_t token) {
+    for (unsigned k = 0; k < CONTROL_WORD_COUNT; ++k)
+        if (control_word_token(k) == token) return int(k);
+    return -1;
+}
+
+void print_name(uint16_t token, Workspace* ws) {
+    uint8_t name[MAX_NAME_LENGTH];
+    unsigned n = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
+    print_chars(name, n < MAX_NAME_LENGTH ? n : MAX_NAME_LENGTH, ws);
+}
+
+// Lists the tokens of one statement (from `first` to `end`, offsets in the
+// line); the token `mark` places from the right end, when there is one,
+// sets `caret_column`.  Returns the statement's token count.
+uint64_t list_statement(uint64_t line, uint64_t first, uint64_t end, int64_t mark, Workspace* ws) {
+    std::vector<uint64_t> starts;
+    for (uint64_t e = end; e > first;) {
+        e = step_token_backward(line + e, ws) - line;
+        starts.push_back(e);
+    }
+    uint64_t n = starts.size();
+    bool blank_before_name = false;
+    for (uint64_t k = 0; k < n; ++k) {
+        uint64_t start = starts[n - 1 - k];
+        uint64_t stop = k + 1 < n ? starts[n - 2 - k] : end;
+        uint8_t last = ws_ref<uint8_t>(ws, line + stop - 1);
+        bool marked = mark >= 1 && uint64_t(mark) <= n && k == n - uint64_t(mark);
+        auto mark_here = [&] {
+            if (marked) ws->caret_column = ws->column;
+        };
+        if (is_name_token_end(last)) {
+            if (blank_before_name) print_blank(ws);
+            mark_here();
+            print_name(read_name_token(ws, line + start), ws);
+            blank_before_name = true;
+        } else if (last == CONST_COMMENT) {
+            print_comment(line + stop - 1, k == 0, ws);
+            blank_before_name = true;
+        } else if (is_constant_type(last)) {
+            if (blank_before_name) print_blank(ws);
+            mark_here();
+            print_constant(line + stop - 1, ws);
+            blank_before_name = true;
+        } else if (int word = control_word_index(last); word >= 0) {
+            if (k != 0) print_blank(ws);
+            mark_here();
+            print_char(APL_COLON, ws);
+            for (const char* c = CONTROL_WORD_NAMES[word]; *c; ++c) print_char(unicode_to_apl(uint8_t(*c)), ws);
+            bool next_is_comment = k + 1 < n && ws_ref<uint8_t>(ws, line + (k + 2 < n ? starts[n - 3 - k] : end) - 1) == CONST_COMMENT;
+            if (k + 1 < n && !next_is_comment) print_blank(ws);
+            blank_before_name = false;
+        } else {
+            mark_here();
+            print_char(last == TOKEN_ZILDE ? APL_ZILDE : token_character(last), ws);
+            blank_before_name = last == TOKEN_QUAD;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+int execute(int state, Workspace* ws) {
+    while (state != STATE_DONE) {
+        if (state < 0 || state >= STATE_COUNT || state_steps[state] == nullptr) system_error_at(UNIT, LOC_BAD_STATE, ws);
+        state = state_steps[state](ws);
+    }
+    ws->state_flags &= uint16_t(~SF_EXECUTING);
+    end_line_if_started(ws);
+    return STATE_DONE;
+}
+
+void exec_next_token(Workspace* ws) {
+    ++ws->tokens_read;
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) nonce_error(ws);
+    uint64_t pos = ws->current_line + --ws->token_position;
+    uint8_t low = ws_ref<uint8_t>(ws, pos);
+    r = StackItem{};
+    r.value = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
+    int8_t cls;
+    if (is_name_token_end(low)) {
+        --ws->token_position;
+        cls = name_token_class(uint16_t(r.value), ws);
+    } else {
+        cls = token_class_table[low >> 1];
+    }
+    if (cls == INVALID_CLASS) {
+        r = StackItem{};
+        syntax_error_3(ws);
+    }
+    r.tag = uint8_t(cls);
+    set_item_token_count(r, ws->tokens_read);
+}
+
+bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    unsigned header;
+    uint64_t current = current_record(ws);
+    uint64_t next = current + read_statement_length(ws, line + current, &header);
+    uint32_t next_length = read_statement_length(ws, line + next, &header);
+    if (next_length == 0) return false;
+    *record = next;
+    *length = next_length;
+    statement_keyword(ws) = first_token_of(line + next, next_length, header, ws);
+    return true;
+}
+
+bool token_left_is_dot(Workspace* ws) {
+    return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;
+}
+
+void list_current_line_for_report(Workspace* ws) {
+    ws->caret_column = 0;
+    uint64_t line = ws->current_line;
+    if (line == 0) return;
+    // Numbers are listed in full, as they were typed.
+    uint16_t transient = ws->state_flags & SF_TRANSIENT;
+    ws->state_flags |= SF_TRANSIENT;
+    if (ws->state_flags & SF_IMMEDIATE) print_prompt(ws);
+    if (uint16_t label = ws_load<uint16_t>(ws, line + LR_LABEL); label != 0) {
+        print_name(label, ws);
+        print_char(APL_COLON, ws);
+    }
+    int64_t counted = 0;
+    uint64_t record = LR_FIRST_STATEMENT;
+    unsigned header;
+    for (uint32_t length; (length = read_statement_length(ws, line + record, &header)) != 0; record += length) {
+        if (record != LR_FIRST_STATEMENT) {
+            print_blank(ws);
+            print_char(APL_DIAMOND, ws);
+            print_blank(ws);
+        }
+        int64_t mark = int64_t(ws->tokens_read) - counted - 1;
+        counted += int64_t(list_statement(line, record + header + 1, record + length, mark, ws)) + 2;
+    }
+    ws->state_flags = uint16_t((ws->state_flags & ~SF_TRANSIENT) | transient);
+}
+
+// The steps of the features still to come.
+int named_function_dispatch(Workspace* ws) { nonce_error(ws); }
+int derived_function_step(Workspace* ws) { nonce_error(ws); }
+int control_keyword_step(Workspace* ws) { nonce_error(ws); }
+int execution_of_text_step(Workspace* ws) { nonce_error(ws); }
+int function_line_step(Workspace* ws) { nonce_error(ws); }
+int continuation_step(Workspace* ws) { nonce_error(ws); }
+int bracket_list_step(Workspace* ws) { nonce_error(ws); }
+int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }
+int selective_assignment_step(Workspace* ws) { nonce_error(ws); }
+int member_step(Workspace* ws) { nonce_error(ws); }
+int shared_variable_step(Workspace* ws) { nonce_error(ws); }
+int character_input_step(Workspace* ws) { nonce_error(ws); }

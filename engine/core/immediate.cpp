@@ -1,0 +1,130 @@
+// The immediate-execution loop and its queued line.
+//
+// Invariants:
+// - A line is executed only after the tokeniser has left a LineRecord in
+//   `line_under_construction` (result 4).
+// - Every jump back to the executor's restart point carries (state + 1) and
+//   is resumed in that state; execution ends only in state 18.
+#include "engine/core/immediate.h"
+
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/session_output.h"
+#include "engine/core/task_area.h"
+#include "engine/core/tokeniser.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/number_text.h"
+
+namespace {
+
+// The loop's own result for a line whose tokenising was abandoned.
+constexpr int TOKENISE_ABANDONED = 12;
+
+// Task-area words set while the loop waits for a line.
+constexpr uint16_t INTERPRETER_PROMPTING = 2;
+constexpr uint16_t PROMPT_SESSION = 2;
+
+// The line queued for immediate execution (one interpreter per process).
+std::vector<uint8_t> queued_line;
+
+// The definition editor's line prompt: "[", the number of the line being
+// defined (its fraction after a point), "]" and a blank.  The number is
+// packed decimal, four integer and four fraction digits.
+void print_definition_prompt(Workspace* ws) {
+    constexpr uint8_t APL_LEFT_BRACKET = 59;
+    constexpr uint8_t APL_RIGHT_BRACKET = 39;
+    uint32_t number = definition_line_number(ws);
+    print_char(APL_LEFT_BRACKET, ws);
+    bool started = false;
+    for (int digit = 7; digit >= 4; --digit) {
+        unsigned d = (number >> (4 * digit)) & 0xF;
+        if (d != 0 || started || digit == 4) {
+            print_char(uint8_t(APL_DIGIT_ZERO + d), ws);
+            started = true;
+        }
+    }
+    if (uint32_t fraction = number & 0xFFFF; fraction != 0) {
+        print_char(APL_POINT, ws);
+        for (int digit = 3; digit >= 0 && (fraction & ((1u << (4 * (digit + 1))) - 1)) != 0; --digit)
+            print_char(uint8_t(APL_DIGIT_ZERO + ((fraction >> (4 * digit)) & 0xF)), ws);
+    }
+    print_char(APL_RIGHT_BRACKET, ws);
+    print_blank(ws);
+}
+
+void prompt(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    area.interpreter_state_word = INTERPRETER_PROMPTING;
+    area.prompt_word = PROMPT_SESSION;
+    if (ws->state_flags & SF_DEFINING)
+        print_definition_prompt(ws);
+    else
+        print_prompt(ws);
+}
+
+// Reads the next session line; false when none came.  A non-zero flag word
+// from the front end asks for the line to be stepped into.
+bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+    flush_output();
+    uint32_t flags = 0;
+    line.clear();
+    bool read = current_task != nullptr && current_task->read_line(line, flags);
+    TaskArea& area = task_area(ws);
+    area.interpreter_state_word = 0;
+    area.prompt_word = 0;
+    area.newline_suppression = 0;
+    if (!read) return false;
+    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    ws->step_mode = flags != 0 ? 1 : 0;
+    return true;
+}
+
+// Runs the LineRecord the tokeniser left, resuming after every jump in the
+// state it carries, until the executor reaches state 18.
+void run_line(Workspace* ws) {
+    int state = STATE_START_LINE;
+    for (;;) {
+        try {
+            execute(state, ws);
+            return;
+        } catch (const ExecutorJump& jump) {
+            state = jump.value - 1;
+        }
+    }
+}
+
+}  // namespace
+
+void queue_immediate_line(const uint8_t* text, size_t length) { queued_line.assign(text, text + length); }
+
+void immediate_execution_loop(Workspace* ws) {
+    int last = TOKENISE_NOTHING;
+    std::vector<uint8_t> line;
+    for (;;) {
+        if (!queued_line.empty()) {
+            line.swap(queued_line);
+            queued_line.clear();
+        } else {
+            if (last != TOKENISE_READ_NEXT) prompt(ws);
+            ws->step_mode = 0;
+            if (!read_session_line(line, ws)) {
+                print_newline(ws);
+                continue;
+            }
+        }
+        ws->column = 0;
+        try {
+            last = tokenise_line(line.data(), line.size(), ws);
+        } catch (const TokeniserJump&) {
+            last = TOKENISE_ABANDONED;
+            continue;
+        } catch (const ExecutorJump&) {
+            last = TOKENISE_ABANDONED;
+            continue;
+        }
+        if (last == TOKENISE_READY) run_line(ws);
+    }
+}

@@ -1,0 +1,71 @@
+// Interrupt polling and the acting on an interrupt.
+#include "engine/core/interrupts.h"
+
+#include "engine/core/errors.h"
+#include "engine/core/task_area.h"
+#include "engine/server/task.h"
+
+namespace {
+
+// The 200 ms poll of the front end: pending output goes out and the link is
+// asked, without waiting, whether an attention has arrived.
+void poll_front_end_on_tick() {
+    if (!current_task || !tick_flag.load(std::memory_order_relaxed)) return;
+    flush_output();
+    poll_attention();
+    tick_flag.store(false, std::memory_order_relaxed);
+}
+
+// Takes a pending attention off the task; true when there was one.
+bool take_attention() {
+    EngineTask* t = current_task;
+    if (!t || !t->attention_pending.load(std::memory_order_relaxed)) return false;
+    if (t->attention_enabled.load(std::memory_order_relaxed)) {
+        flush_output();
+        set_attention(0);
+    }
+    return true;
+}
+
+// A first interrupt during a line that asked for it to be counted only.
+bool deferred(const TaskArea& area, const Workspace* ws) {
+    return area.pending_interrupts == 1 && (ws->state_flags & SF_FIRST_INTERRUPT);
+}
+
+[[noreturn]] void act_on_interrupt(TaskArea& area, Workspace* ws) {
+    area.newline_suppression = 0;
+    area.pending_interrupts = 0;
+    raise_interrupt(ws);
+}
+
+}  // namespace
+
+void check_interrupt(Workspace* ws) {
+    poll_front_end_on_tick();
+    TaskArea& area = task_area(ws);
+    if (take_attention()) {
+        if (area.interrupt_enable == 0) return;
+        ws->state_flags |= SF_INTERRUPTED;
+        ++area.pending_interrupts;
+        if (deferred(area, ws)) return;
+        act_on_interrupt(area, ws);
+    }
+    if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, ws);
+}
+
+int interrupt_pending() {
+    poll_front_end_on_tick();
+    return take_attention() ? 1 : 0;
+}
+
+void raise_interrupt(Workspace* ws) {
+    uint16_t flags = ws->state_flags;
+    ws->output_flags = 0;
+    ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_PICTURE_MODE));
+    ws->poll_countdown = ws->poll_interval;
+    if (!(flags & SF_DEFINING)) ws->definition_flags = 0;
+    if (flags & SF_EXECUTING) raise_interrupt_error(ws);
+    abandon_to_immediate(ws);
+}
+
+void raise_interrupt_error(Workspace* ws) { raise_with_event(ERR_INTERRUPT, 1, 1, ws); }

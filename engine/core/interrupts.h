@@ -1,0 +1,45 @@
+// Interrupts: the interpreter never waits for the user's attention; it
+// polls.  The task's timer sets the tick flag every 200 ms and the link sets
+// the task's attention byte; the checks here read and clear both, and either
+// ignore an attention (interrupts disabled), count it (a first interrupt
+// while a line runs that may finish it), or act on it.
+//
+// Invariants:
+// - The tick flag and the attention bytes are single bytes written by other
+//   threads; they are only set there and only cleared here, so a lost race
+//   delays an interrupt to the next poll and loses none.
+// - The pending-interrupt count is 0 whenever an interrupt has been acted on.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// Polls; acts on an interrupt by raising INTERRUPT (a line is executing) or
+// abandoning the input line (none is); returns only when there is nothing to
+// act on.
+void check_interrupt(Workspace* ws);
+
+// Polls like check_interrupt without ever acting: 1 when an attention was
+// pending (it is consumed), else 0.  For long operations that stop
+// themselves and for plug-ins.
+int interrupt_pending();
+
+// Acts on an interrupt; never returns.
+[[noreturn]] void raise_interrupt(Workspace* ws);
+
+// INTERRUPT as an error (event 1 1).
+[[noreturn]] void raise_interrupt_error(Workspace* ws);
+
+// The element loops' poll: called with the running element counter, it
+// checks for an interrupt every (poll_interval + 1)th time the counter's low
+// 16 bits wrap to 0.
+inline void poll_element_counter(uint64_t counter, Workspace* ws) {
+    if ((counter & 0xFFFF) != 0) return;
+    if (ws->poll_countdown != 0) {
+        --ws->poll_countdown;
+        return;
+    }
+    check_interrupt(ws);
+    ws->poll_countdown = ws->poll_interval;
+}

@@ -1,0 +1,552 @@
+// Constants, system-variable values, assignment, strands and bracket lists:
+// the executor steps that make values from tokens and store values into
+// names.
+#include "engine/core/names.h"
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/arrays.h"
+#include "engine/core/display.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/line_record.h"
+#include "engine/core/session_output.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplssyn";
+constexpr int LOC_STRAND_MOVE = 7534;
+constexpr int LOC_ELEMENT_MOVE = 12381;
+
+// Name class of a shared variable (offered to an auxiliary processor).
+constexpr uint8_t NC_SHARED_VARIABLE = 7;
+
+constexpr uint64_t SYMBOL_VALUE_FIELD = offsetof(SymbolEntry, value);
+
+uint8_t name_class(uint64_t rel, Workspace* ws) { return symbol_at(ws, rel).name_class & 0x7F; }
+
+uint64_t item_symbol(uint64_t item, Workspace* ws) { return token_position(uint16_t(ws_item(ws, item).value)); }
+
+// Position of the word that holds the block of a value or name item.
+uint64_t item_value_slot(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) {
+        if (it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
+        return item + 8;
+    }
+    uint64_t rel = token_position(uint16_t(it.value));
+    if (name_class(rel, ws) != NC_VARIABLE) raise_with_event(ERR_VALUE, 3, 1, ws);
+    return SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD;
+}
+
+// Moves the top item into the result register (which must own nothing).
+void take_top_into_register(Workspace* ws) {
+    top_item(ws).subtag = 0;
+    pop_into_result(ws);
+}
+
+// ---------------------------------------------------------------- scalars
+
+// One element of a simple array, in its own type.
+struct Scalar {
+    uint8_t type;
+    uint8_t bytes[16];
+};
+
+bool is_simple_type(uint8_t type) {
+    return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_CHAR || type == TYPE_WIDE ||
+           type == TYPE_REF;
+}
+
+bool is_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+// Element i of the simple array at block b.
+Scalar element_scalar(uint64_t b, uint64_t i, Workspace* ws) {
+    Scalar s{array_type(ws, b), {}};
+    const uint8_t* data = array_data(ws, b);
+    switch (s.type) {
+        case TYPE_BOOL: s.bytes[0] = bool_element(reinterpret_cast<const uint64_t*>(data), i); break;
+        case TYPE_CHAR: s.bytes[0] = data[i]; break;
+        case TYPE_WIDE: std::memcpy(s.bytes, data + 16 * i, 16); break;
+        default: std::memcpy(s.bytes, data + 8 * i, 8); break;
+    }
+    return s;
+}
+
+int64_t scalar_as_integer(const Scalar& s) {
+    if (s.type == TYPE_BOOL) return s.bytes[0];
+    int64_t v;
+    std::memcpy(&v, s.bytes, 8);
+    return v;
+}
+
+double scalar_as_float(const Scalar& s) {
+    if (s.type != TYPE_FLOAT) return double(scalar_as_integer(s));
+    double d;
+    std::memcpy(&d, s.bytes, 8);
+    return d;
+}
+
+// Stores s as element j of the simple array at block b, whose type is at
+// least as wide as s's; `unit_line` locates a move that cannot be made.
+void store_scalar(uint64_t b, uint64_t j, const Scalar& s, int unit_line, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    uint8_t* data = array_data(ws, b);
+    if (type != s.type && !(is_numeric_type(type) && is_numeric_type(s.type) && type > s.type))
+        system_error_at(UNIT, unit_line, ws);
+    switch (type) {
+        case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), j, s.bytes[0]); break;
+        case TYPE_INT: ws_store<int64_t>(ws, ws_offset_of(ws, data + 8 * j), scalar_as_integer(s)); break;
+        case TYPE_FLOAT: ws_store<double>(ws, ws_offset_of(ws, data + 8 * j), scalar_as_float(s)); break;
+        case TYPE_CHAR: data[j] = s.bytes[0]; break;
+        case TYPE_WIDE: std::memcpy(data + 16 * j, s.bytes, 16); break;
+        case TYPE_REF: std::memcpy(data + 8 * j, s.bytes, 8); break;
+        default: system_error_at(UNIT, unit_line, ws);
+    }
+}
+
+uint64_t scalar_block_size(uint8_t type) { return block_size_for(4 + element_size_of_type(type)); }
+
+// Writes s as a scalar sub-block (block header of kind 0, no
+// back-reference) at `dest` inside a nested array.
+void write_scalar_sub_block(uint64_t dest, const Scalar& s, Workspace* ws) {
+    uint64_t size = scalar_block_size(s.type);
+    std::memset(ws_ptr(ws, dest), 0, size);
+    set_block_size(ws, dest, size);
+    array_type(ws, dest) = s.type;
+    if (s.type == TYPE_BOOL)
+        ws_store<uint64_t>(ws, dest + ARRAY_SHAPE, s.bytes[0] ? uint64_t(1) << 63 : 0);
+    else
+        std::memcpy(ws_ptr(ws, dest + ARRAY_SHAPE), s.bytes, element_size_of_type(s.type));
+}
+
+// Copies the whole block (or sub-block) at `source` to `dest` as a sub-block.
+void copy_as_sub_block(uint64_t source, uint64_t dest, Workspace* ws) {
+    std::memmove(ws_ptr(ws, dest), ws_ptr(ws, source), block_size(ws, source));
+    block_kind(ws, dest) = 0;
+    block_flags(ws, dest) = 0;
+}
+
+uint64_t nested_element_offset(uint64_t b, uint64_t i, Workspace* ws) {
+    return ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+}
+
+// ---------------------------------------------------------------- names
+
+// Only variables and undefined names can be assigned.
+void check_assignable(uint64_t rel, Workspace* ws) {
+    uint8_t cls = name_class(rel, ws);
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_4(ws);
+}
+
+// Makes block b, which nothing else owns any more, the value of the entry
+// at `rel`: the old value is freed, and an entry that had no value counts
+// one more use (unless it is shadowed by a localisation).
+void give_block_to_symbol(uint64_t b, uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t old_class = e.name_class;
+    uint64_t old_value = e.value;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+    e.value = b;
+    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+    if ((old_class & 0x7F) == NC_VARIABLE)
+        free_block(old_value, ws);
+    else if (!(old_class & NC_SHADOWED))
+        add_symbol_use(rel, ws);
+}
+
+// Stores the value of the item at `value_item` into the entry at `rel`: a
+// value item's block is taken over, a named value is copied.
+void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
+    check_assignable(rel, ws);
+    uint64_t slot = item_value_slot(value_item, ws);
+    StackItem& v = ws_item(ws, value_item);
+    if (item_owns(v)) {
+        uint64_t b = v.value;
+        v.tag &= uint8_t(~TAG_OWNS);
+        give_block_to_symbol(b, rel, ws);
+        return;
+    }
+    if (slot == SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD) return;
+    uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+    give_block_to_symbol(copy, rel, ws);
+}
+
+// Ends an assignment whose value stays on top of the stack as the
+// statement's value: not to be shown; the next token is read.
+int finish_assignment(Workspace* ws) {
+    StackItem& top = top_item(ws);
+    top.subtag |= SUBTAG_ASSIGNED;
+    set_item_token_count(top, ws->tokens_read);
+    ws->result_register = StackItem{};
+    exec_next_token(ws);
+    return STATE_REDUCE;
+}
+
+// Replaces the arrow and the value by the assigned name.
+int finish_name_assignment(uint16_t token, Workspace* ws) {
+    ws->stack_top += 16;
+    StackItem& top = top_item(ws);
+    top.tag = CLASS_ARRAY;
+    top.subtag = 0;
+    top.value = token;
+    return finish_assignment(ws);
+}
+
+// A new block holding element i of the value of the item at `value_item`:
+// a copy of a nested array's item, or a new scalar of a simple array's
+// type.  Nothing owns the block yet: the caller gives it an owner at once.
+uint64_t element_as_new_block(uint64_t value_item, uint64_t i, Workspace* ws) {
+    uint64_t b = item_value_block(value_item, ws);
+    uint8_t type = array_type(ws, b);
+    if (type == TYPE_NESTED) {
+        uint64_t offset = nested_element_offset(b, i, ws);
+        if (offset == 0) system_error_at(UNIT, LOC_ELEMENT_MOVE, ws);
+        uint64_t bytes = block_size(ws, b + offset) - BLOCK_HEADER_BYTES;
+        uint64_t copy = alloc_block(bytes, ws);
+        b = item_value_block(value_item, ws);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, b + offset + BLOCK_DATA), bytes);
+        return copy;
+    }
+    if (!is_simple_type(type)) system_error_at(UNIT, LOC_ELEMENT_MOVE, ws);
+    Scalar s = element_scalar(b, i, ws);
+    alloc_array(1, 0, type, 0, ws);
+    uint64_t scalar = new_array_block(ws);
+    store_scalar(scalar, 0, s, LOC_ELEMENT_MOVE, ws);
+    ws->stack_top += 16;
+    return scalar;
+}
+
+// Multiple assignment: the n names are on top of the stack, the leftmost
+// first, then the arrow and the value.
+int assign_names(unsigned n, Workspace* ws) {
+    uint64_t names = ws->stack_top;
+    uint64_t value_item = names + 16 * (uint64_t(n) + 1);
+    // A named value is copied first: a name of the list may be the value's.
+    check_item_value(value_item, ws);
+    uint64_t b = item_value_block(value_item, ws);
+    uint64_t count = array_element_count(ws, b);
+    bool single = count == 1;
+    if (!single) {
+        if (array_rank(ws, b) != 1) rank_error(ws);
+        if (count != n) length_error(ws);
+    }
+    for (unsigned i = 0; i < n; ++i) check_assignable(item_symbol(names + 16 * i, ws), ws);
+    for (unsigned i = 0; i < n; ++i) {
+        uint64_t element = element_as_new_block(value_item, single ? 0 : i, ws);
+        give_block_to_symbol(element, item_symbol(names + 16 * i, ws), ws);
+    }
+    ws->stack_top = value_item;
+    pop_into_result(ws);
+    StackItem& r = ws->result_register;
+    block_kind(ws, r.value) &= uint8_t(~KIND_CONSTANT);
+    r.subtag |= SUBTAG_ASSIGNED;
+    return STATE_SHIFT;
+}
+
+// A parenthesised target: the register holds its right parenthesis.  The
+// names up to the left parenthesis are pushed, leftmost last.
+int assign_target_list(Workspace* ws) {
+    item_value_block(ws->stack_top + 16, ws);
+    unsigned count = 0;
+    for (;;) {
+        exec_next_token(ws);
+        switch (item_class(ws->result_register)) {
+            case CLASS_ARRAY:
+                push_item(RESULT_REGISTER_POS, ws);
+                ++count;
+                continue;
+            case CLASS_DOT: return member_step(ws);
+            case CLASS_PRIMITIVE:
+            case CLASS_RIGHT_BRACKET:
+            case CLASS_SLASH:
+                if (count != 1) domain_error(ws);
+                return selective_assignment_step(ws);
+            case CLASS_LEFT_PAREN: break;
+            case CLASS_EACH: nonce_error(ws);
+            default: syntax_error_3(ws);
+        }
+        break;
+    }
+    if (count == 0) syntax_error_2(ws);
+    if (count > 1) return assign_names(count, ws);
+    uint16_t token = uint16_t(top_item(ws).value);
+    store_value_in_name(token_position(token), ws->stack_top + 32, ws);
+    ws->stack_top += 16;
+    return finish_name_assignment(token, ws);
+}
+
+// Assignment to ⎕ and ⍞ (the value is shown) or to a system variable.
+int assign_quad_target(Workspace* ws) {
+    const StackItem& r = ws->result_register;
+    uint64_t value_item = ws->stack_top + 16;
+    if (r.value & 1) {
+        uint64_t b = item_value_block(value_item, ws);
+        if (uint8_t(r.value) == TOKEN_QUOTE_QUAD) ws->output_flags_2 |= OF2_KEEP_LINE_OPEN;
+        display_value(b, ws);
+        ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
+    } else {
+        uint16_t token = uint16_t(r.value);
+        if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
+        if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_4(ws);
+        assign_system_variable(token / 2, item_value_slot(value_item, ws), ws);
+    }
+    ws->stack_top += 16;
+    return finish_assignment(ws);
+}
+
+// ---------------------------------------------------------------- strands
+
+// A strand operand: a value that contributes its items (a constant or a
+// strand not yet closed by a parenthesis), or one that contributes itself.
+struct StrandOperand {
+    uint64_t item;
+    bool spread;
+    uint64_t count;   // items contributed
+};
+
+StrandOperand take_strand_operand(uint64_t item, Workspace* ws) {
+    uint64_t b = item_value_block(item, ws);
+    bool in_progress = item_owns(ws_item(ws, item)) && (block_kind(ws, b) & KIND_CONSTANT);
+    if (in_progress) block_kind(ws, b) &= uint8_t(~KIND_CONSTANT);
+    bool spread = in_progress && array_rank(ws, b) != 0;
+    return {item, spread, spread ? array_element_count(ws, b) : 1};
+}
+
+// The common type of two simple scalars, or 0 when the items do not form a
+// simple vector.
+uint8_t common_simple_type(uint8_t a, uint8_t b) {
+    if (a == 0 || b == 0) return 0;
+    if (is_numeric_type(a) && is_numeric_type(b)) return a > b ? a : b;
+    return a == b && (a == TYPE_CHAR || a == TYPE_REF) ? a : 0;
+}
+
+// Type of a simple scalar array (sub-)block, or 0 for anything else.
+uint8_t scalar_type_of(uint64_t b, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    return array_rank(ws, b) == 0 && is_simple_type(type) ? type : 0;
+}
+
+// The common simple type of the items an operand contributes, or 0.
+uint8_t operand_simple_type(const StrandOperand& op, Workspace* ws) {
+    uint64_t b = item_value_block(op.item, ws);
+    if (!op.spread) return scalar_type_of(b, ws);
+    uint8_t type = array_type(ws, b);
+    if (type != TYPE_NESTED) return is_simple_type(type) ? type : 0;
+    uint8_t common = scalar_type_of(b + nested_element_offset(b, 0, ws), ws);
+    for (uint64_t i = 1; i < op.count && common; ++i)
+        common = common_simple_type(common, scalar_type_of(b + nested_element_offset(b, i, ws), ws));
+    return common;
+}
+
+// Item i of an operand known to contribute simple scalars.
+Scalar operand_scalar(const StrandOperand& op, uint64_t i, Workspace* ws) {
+    uint64_t b = item_value_block(op.item, ws);
+    if (op.spread && array_type(ws, b) != TYPE_NESTED) return element_scalar(b, i, ws);
+    if (op.spread) b += nested_element_offset(b, i, ws);
+    return element_scalar(b, 0, ws);
+}
+
+// Bytes item i of an operand takes as a sub-block of a nested result.
+uint64_t operand_item_size(const StrandOperand& op, uint64_t i, Workspace* ws) {
+    uint64_t b = item_value_block(op.item, ws);
+    if (!op.spread) return block_size(ws, b);
+    if (array_type(ws, b) == TYPE_NESTED) return block_size(ws, b + nested_element_offset(b, i, ws));
+    return scalar_block_size(array_type(ws, b));
+}
+
+// Writes item i of an operand as a sub-block at `dest`; returns its size.
+uint64_t write_operand_item(const StrandOperand& op, uint64_t i, uint64_t dest, Workspace* ws) {
+    uint64_t b = item_value_block(op.item, ws);
+    if (op.spread && array_type(ws, b) != TYPE_NESTED) {
+        Scalar s = element_scalar(b, i, ws);
+        write_scalar_sub_block(dest, s, ws);
+        return scalar_block_size(s.type);
+    }
+    uint64_t source = op.spread ? b + nested_element_offset(b, i, ws) : b;
+    copy_as_sub_block(source, dest, ws);
+    return block_size(ws, dest);
+}
+
+void build_simple_strand(const StrandOperand (&ops)[2], uint8_t type, Workspace* ws) {
+    uint64_t n = ops[0].count + ops[1].count;
+    alloc_array(int64_t(n), 4, type, 0, ws)[0] = n;
+    uint64_t result = new_array_block(ws);
+    uint64_t j = 0;
+    for (const StrandOperand& op : ops)
+        for (uint64_t i = 0; i < op.count; ++i) store_scalar(result, j++, operand_scalar(op, i, ws), LOC_STRAND_MOVE, ws);
+}
+
+void build_nested_strand(const StrandOperand (&ops)[2], Workspace* ws) {
+    uint64_t n = ops[0].count + ops[1].count;
+    uint64_t extra = 0;
+    for (const StrandOperand& op : ops)
+        for (uint64_t i = 0; i < op.count; ++i) extra += operand_item_size(op, i, ws);
+    alloc_array(int64_t(n), 4, TYPE_NESTED, extra, ws)[0] = n;
+    uint64_t result = new_array_block(ws);
+    uint64_t table = result + ws->new_data_offset;
+    uint64_t at = ws->new_extra_offset;
+    uint64_t j = 0;
+    for (const StrandOperand& op : ops) {
+        for (uint64_t i = 0; i < op.count; ++i) {
+            ws_store<uint64_t>(ws, table + 8 * j++, at);
+            at += write_operand_item(op, i, result + at, ws);
+        }
+    }
+}
+
+}  // namespace
+
+uint64_t item_value_block(uint64_t item, Workspace* ws) { return ws_u64(ws, item_value_slot(item, ws)); }
+
+uint8_t constant_value(Workspace* ws) {
+    uint8_t type = uint8_t(ws->result_register.value);
+    if (type == TOKEN_ZILDE) {
+        alloc_array(0, 4, TYPE_INT, 0, ws)[0] = 0;
+        take_top_into_register(ws);
+        return type;
+    }
+    uint64_t type_pos = ws->current_line + ws->token_position;
+    uint64_t count_pos = type_pos;
+    uint64_t count = read_u16_backward(ws, count_pos);
+    uint64_t payload = skip_constant_backward(type, type_pos, ws) - ws->current_line;
+    ws->token_position = uint32_t(payload);
+    if (type == CONST_COMMENT) {
+        ws->result_register = StackItem{};
+        exec_next_token(ws);
+        return type;
+    }
+    bool characters = type == CONST_QUOTED || type == CONST_DOUBLE_QUOTED;
+    uint8_t array_t = characters ? TYPE_CHAR : type == CONST_BOOLEAN ? TYPE_BOOL : type == CONST_INTEGER ? TYPE_INT : TYPE_FLOAT;
+    uint64_t* shape = alloc_array(int64_t(count), count == 1 ? 0 : 4, array_t, 0, ws);
+    if (count != 1) shape[0] = count;
+    uint64_t b = new_array_block(ws);
+    uint8_t* data = array_data(ws, b);
+    const uint8_t* source = ws_ptr(ws, ws->current_line + payload);
+    if (characters) {
+        std::memcpy(data, source, count);
+    } else {
+        // The line holds numbers most significant byte first.
+        uint64_t words = type == CONST_BOOLEAN ? (count + 63) / 64 : count;
+        for (uint64_t w = 0; w < words; ++w) {
+            uint64_t v = 0;
+            for (unsigned k = 0; k < 8; ++k) v = v << 8 | source[8 * w + k];
+            std::memcpy(data + 8 * w, &v, 8);
+        }
+        block_kind(ws, b) |= KIND_CONSTANT;
+    }
+    take_top_into_register(ws);
+    return type;
+}
+
+int system_variable_value(Workspace* ws) {
+    const StackItem& r = ws->result_register;
+    if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? execution_of_text_step(ws) : character_input_step(ws);
+    uint16_t token = uint16_t(r.value);
+    if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
+    if (token / 2 >= STORED_SYSVAR_COUNT) raise_with_event(ERR_VALUE, 3, 1, ws);
+    read_system_variable(token / 2, ws);
+    return STATE_SHIFT;
+}
+
+int assignment(Workspace* ws) {
+    if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
+    if (token_left_is_dot(ws)) return STATE_SHIFT;
+    const StackItem& r = ws->result_register;
+    if (r.tag == CLASS_ARRAY) {
+        uint16_t token = uint16_t(r.value);
+        store_value_in_name(token_position(token), ws->stack_top + 16, ws);
+        return finish_name_assignment(token, ws);
+    }
+    switch (item_class(r)) {
+        case CLASS_RIGHT_PAREN: return assign_target_list(ws);
+        case CLASS_SYSTEM_VARIABLE: return assign_quad_target(ws);
+        case CLASS_NILADIC:
+            // A system name that is no stored variable is the system
+            // functions' to assign; a niladic function cannot be.
+            if (name_class(token_position(uint16_t(r.value)), ws) != NC_SYSTEM_VARIABLE) syntax_error_4(ws);
+            return named_function_dispatch(ws);
+        default: syntax_error_3(ws);
+    }
+}
+
+int strand(Workspace* ws) {
+    --ws->tokens_read;
+    uint64_t left = ws->stack_top;
+    uint64_t right = left + 16;
+    const StrandOperand ops[2] = {take_strand_operand(left, ws), take_strand_operand(right, ws)};
+    uint8_t type = common_simple_type(operand_simple_type(ops[0], ws), operand_simple_type(ops[1], ws));
+    if (type != 0)
+        build_simple_strand(ops, type, ws);
+    else
+        build_nested_strand(ops, ws);
+    uint64_t result = new_array_block(ws);
+    for (uint64_t item : {left, right})
+        if (item_owns(ws_item(ws, item))) free_block(ws_item(ws, item).value, ws);
+    ws_item(ws, right) = StackItem{TAG_OWNS | CLASS_ARRAY, 0, {}, result};
+    adopt_block(right, result, ws);
+    block_kind(ws, result) |= KIND_CONSTANT;
+    ws->stack_top = right;
+    ++ws->tokens_read;
+    return STATE_REDUCE;
+}
+
+bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
+    bool scratch = ws->alloc_flags & AF_SCRATCH;
+    uint64_t first = ws->stack_top;
+    uint64_t positions = 1;
+    uint64_t extra = 0;
+    uint64_t end = first;
+    for (;; end += 16) {
+        const StackItem& it = ws_item(ws, end);
+        uint8_t cls = item_class(it);
+        if (cls == terminator && !is_statement_marker(it)) break;
+        if (cls == CLASS_SEMICOLON)
+            ++positions;
+        else if (cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT)
+            extra += block_size(ws, item_value_block(end, ws));
+        else
+            syntax_error_2(ws);
+    }
+    alloc_array(int64_t(positions), 4, TYPE_NESTED, extra, ws)[0] = positions;
+    uint64_t list = new_array_block(ws);
+    uint64_t table = list + ws->new_data_offset;
+    uint64_t at = ws->new_extra_offset;
+    uint64_t p = 0;
+    bool elided = false;
+    for (uint64_t pos = first; pos != end; pos += 16) {
+        StackItem& it = ws_item(ws, pos);
+        if (item_class(it) == CLASS_SEMICOLON) {
+            ws_store<uint64_t>(ws, table + 8 * p++, 0);
+            elided = true;
+            continue;
+        }
+        uint64_t value = item_value_block(pos, ws);
+        copy_as_sub_block(value, list + at, ws);
+        ws_store<uint64_t>(ws, table + 8 * p++, at);
+        at += block_size(ws, value);
+        if (item_owns(it)) {
+            free_block(value, ws);
+            it.tag &= uint8_t(~TAG_OWNS);
+        }
+        if (pos + 16 != end && item_class(ws_item(ws, pos + 16)) == CLASS_SEMICOLON) pos += 16;
+    }
+    if (p < positions) {
+        ws_store<uint64_t>(ws, table + 8 * p, 0);
+        elided = true;
+    }
+    StackItem& slot = ws_item(ws, end);
+    slot = StackItem{TAG_OWNS | CLASS_ARRAY, 0, {}, list};
+    if (!scratch) adopt_block(end, list, ws);
+    ws->stack_top = end;
+    return elided;
+}

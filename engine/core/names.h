@@ -1,0 +1,49 @@
+// The executor steps that turn tokens into values and store values into
+// names: constants, system variables, assignment (simple, parenthesised and
+// multiple), strands (vector notation) and bracket lists.
+//
+// Invariants:
+// - A name item holds a symbol token and owns nothing; a value item owns its
+//   array block (tag bit 7).  A value stored into a name is owned by the
+//   symbol entry (owner kind 4) and counts one use of it.
+// - The strand-in-progress bit (bit 6 of a value block's kind byte) marks a
+//   vector whose items the next strand step may still join: numeric
+//   constants and strand results carry it; it is cleared when a strand step
+//   takes the value, when a parenthesis closes around it and when a name
+//   takes it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// Restrictions on assignment (shared with selective assignment).
+inline constexpr uint64_t ASSIGN_FLAGS_POS = 2049;  // u8
+inline constexpr uint8_t ASSIGN_TARGET_SELECTING = 1u << 0;  // a selective target is being evaluated
+inline uint8_t& assign_flags(Workspace* ws) { return ws_ref<uint8_t>(ws, ASSIGN_FLAGS_POS); }
+
+// The register holds a constant token: builds its array into the register
+// (tag 129) and returns the token's type byte.  A comment is skipped and the
+// register then holds the token to its left.
+uint8_t constant_value(Workspace* ws);
+
+// The register holds a class-14 token (a stored system variable, ⎕ or ⍞
+// input): replaces it by a value and returns the next state.
+int system_variable_value(Workspace* ws);
+
+// The assignment step: the register holds the target, the arrow is on top of
+// the stack and the value below it.  Returns the next state.
+int assignment(Workspace* ws);
+
+// Joins the two array items on top of the stack into one vector; state 9.
+int strand(Workspace* ws);
+
+// Replaces the items from the stack top down to the first item of class
+// `terminator` by one nested vector of the values between the semicolons
+// (the terminator's slot receives it).  True when a position was elided.
+bool gather_bracket_list(uint8_t terminator, Workspace* ws);
+
+// The array block holding the value of a value or name item: VALUE ERROR
+// (event 3 2) for a value item without a block, (event 3 1) for a name
+// without a value.
+uint64_t item_value_block(uint64_t item, Workspace* ws);

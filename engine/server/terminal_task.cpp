@@ -1,0 +1,184 @@
+// The terminal session's task, its tick timer and its attention signal.
+#include "engine/server/terminal_task.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include "common/char_tables.h"
+#include "engine/core/task_area.h"
+#include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/commands.h"
+
+namespace {
+
+constexpr uint8_t APL_CARRIAGE_RETURN_CODE = 13;
+constexpr uint8_t APL_LINE_FEED = 10;
+constexpr auto TICK_INTERVAL = std::chrono::milliseconds(200);
+constexpr size_t READ_CHUNK = 4096;
+constexpr int STDIN_FD = 0;
+constexpr int STDOUT_FD = 1;
+
+constexpr uint64_t KILOBYTE = 1024;
+// The workspace size is tried again at three quarters, in whole kilobytes,
+// while it stays above this.
+constexpr uint64_t SMALLEST_WORKSPACE = 51200;
+constexpr const char* OUT_OF_MEMORY =
+    "KOVA Error: Out of memory: Could not allocate memory for the workspace\r\n";
+
+// Where SIGINT records an attention: the task's attention-pending byte.
+std::atomic<uint8_t>* attention_target = nullptr;
+
+void on_interrupt_signal(int) {
+    if (attention_target) attention_target->store(1);
+}
+
+void write_all(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        length -= size_t(n);
+    }
+}
+
+// One timer for the process, made by the first task: it only sets the tick
+// flag.  It blocks SIGINT so that the signal interrupts the interpreter's
+// own reads.
+void start_tick_timer() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    sigset_t interrupt, previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(TICK_INTERVAL);
+            tick_flag = true;
+        }
+    }).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// SIGINT without restarting reads, so that a read at the prompt sees it.
+void catch_interrupt_signal(std::atomic<uint8_t>& attention) {
+    attention_target = &attention;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The workspace memory: `kilobytes`, or the largest of the smaller tries.
+Workspace* allocate_session_workspace(uint64_t kilobytes) {
+    uint64_t size = kilobytes * KILOBYTE;
+    while (size > SMALLEST_WORKSPACE) {
+        if (Workspace* ws = allocate_workspace_image(size)) return ws;
+        size = size / 4 * 3 / KILOBYTE * KILOBYTE;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TerminalTask::TerminalTask(bool echo_input) : echo_input_(echo_input) { start_tick_timer(); }
+
+int TerminalTask::send_output(const uint8_t* text, size_t length, int) {
+    std::string out;
+    size_t run = 0;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        if (c != APL_CARRIAGE_RETURN_CODE && c != APL_LINE_FEED) {
+            after_carriage_return_ = false;
+            continue;
+        }
+        out += apl_to_utf8(text + run, i - run);
+        run = i + 1;
+        if (c == APL_CARRIAGE_RETURN_CODE || !after_carriage_return_) out += '\n';
+        after_carriage_return_ = c == APL_CARRIAGE_RETURN_CODE;
+    }
+    out += apl_to_utf8(text + run, length - run);
+    write_all(STDOUT_FD, out.data(), out.size());
+    return 0;
+}
+
+bool TerminalTask::next_input_line(std::string& line) {
+    for (;;) {
+        size_t end = pending_input_.find('\n');
+        if (end != std::string::npos) {
+            line.assign(pending_input_, 0, end);
+            pending_input_.erase(0, end + 1);
+            break;
+        }
+        if (input_ended_) {
+            if (pending_input_.empty()) return false;
+            line.swap(pending_input_);
+            pending_input_.clear();
+            break;
+        }
+        char chunk[READ_CHUNK];
+        ssize_t n = ::read(STDIN_FD, chunk, sizeof chunk);
+        if (n > 0) pending_input_.append(chunk, size_t(n));
+        else if (n == 0 || errno != EINTR) input_ended_ = true;
+        // An attention while the prompt waits does nothing.
+        else attention_pending = 0;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool TerminalTask::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
+    flush_output();
+    flags = 0;
+    std::string text;
+    if (!next_input_line(text)) {
+        write_all(STDOUT_FD, "\n", 1);
+        end_task_and_shut_down(CommandCall{}, ws);
+    }
+    attention_pending = 0;
+    if (echo_input_) {
+        text += '\n';
+        write_all(STDOUT_FD, text.data(), text.size());
+        text.pop_back();
+    }
+    line = utf8_to_apl(text);
+    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    return true;
+}
+
+// Attentions arrive by signal and are already recorded.
+bool TerminalTask::check_attention() { return false; }
+
+void TerminalTask::end_session(int code) {
+    if (!session_ended_) {
+        session_ended_ = true;
+        flush_output();
+    }
+    std::exit(code);
+}
+
+void run_terminal_session(const Preferences& prefs) {
+    Workspace* ws = allocate_session_workspace(uint64_t(prefs.wssize));
+    if (!ws) {
+        std::fputs(OUT_OF_MEMORY, stderr);
+        std::exit(1);
+    }
+    static TerminalTask task(!prefs.noecho && !::isatty(STDIN_FD));
+    task.ws = ws;
+    task.print_width = prefs.quad_pw;
+    current_task = &task;
+    catch_interrupt_signal(task.attention_pending);
+    run_session();
+}

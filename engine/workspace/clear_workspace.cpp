@@ -1,0 +1,114 @@
+// Clearing the active workspace and the session loop it returns to.
+#include "engine/workspace/clear_workspace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/session_output.h"
+#include "engine/core/task_area.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint8_t APL_BLANK_CHAR = 32;
+constexpr uint16_t INTERRUPTS_ON = 1;
+constexpr uint16_t INTERRUPTS_OFF = 0;
+constexpr uint16_t ATTENTION_BITS = 0x7F;
+
+constexpr uint64_t KILOBYTE = uint64_t(1) << 10;
+constexpr uint64_t MEGABYTE = uint64_t(1) << 20;
+// Sizes from here on are shown as whole megabytes.
+constexpr uint64_t WHOLE_MEGABYTES_FROM = 100 * MEGABYTE;
+// A failed allocation is tried again at three quarters of the size, whole
+// kilobytes, while the size stays at least this.
+constexpr uint64_t SMALLEST_TRY = 50 * KILOBYTE;
+constexpr const char* OUT_OF_MEMORY =
+    "KOVA Error: Out of memory: Could not allocate memory for the workspace\r\n";
+
+void print_size_line(uint64_t size) {
+    char line[64];
+    if (size < MEGABYTE)
+        std::snprintf(line, sizeof line, "WS Size = %lluKB\r\n", static_cast<unsigned long long>(size / KILOBYTE));
+    else if (size >= WHOLE_MEGABYTES_FROM)
+        std::snprintf(line, sizeof line, "WS Size = %lluMB\r\n", static_cast<unsigned long long>(size / MEGABYTE));
+    else
+        std::snprintf(line, sizeof line, "WS Size = %1.1fMB\r\n", double(size) / double(MEGABYTE));
+    task_write_output_text(line);
+}
+
+// The parts of the session's state that a clear gives up before the
+// workspace memory itself is reset.
+void give_up_session_state() { free_output_capture(); }
+
+}  // namespace
+
+void set_interrupt_enable(uint16_t v, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    area.interrupt_enable = v;
+    if (v == INTERRUPTS_OFF) {
+        area.pending_interrupts = 0;
+        ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+    }
+    set_attention_enabled((v & ATTENTION_BITS) != 0);
+}
+
+void clear_workspace(Workspace* ws) {
+    set_interrupt_enable(INTERRUPTS_OFF, ws);
+    lay_out_clear_workspace(ws);
+    std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK_CHAR);
+    std::memcpy(ws_ptr(ws, FULL_ID_POS), ws->ws_id, 1 + ws->ws_id[0]);
+    if (current_task) current_task->ws = ws;
+    init_system_variables(ws);
+    ws->interrupt_setting = INTERRUPTS_ON;
+    TaskArea& area = task_area(ws);
+    area.pending_interrupts = 0;
+    area.extension_tag = EXTENSION_WORKSPACE;
+    set_compaction_threshold(ws);
+
+    check_interrupt(ws);
+    print_chars(ws->ws_id + 1, ws->ws_id[0], ws);
+    set_interrupt_enable(INTERRUPTS_ON, ws);
+    print_newline(ws);
+    throw WorkspaceReplaced{};
+}
+
+int cmd_clear(const CommandCall&, Workspace* ws) {
+    give_up_session_state();
+    clear_workspace(ws);
+}
+
+int cmd_clear_size(const CommandCall& call, Workspace* ws) {
+    if (call.number == 0) cmd_clear(call, ws);
+    give_up_session_state();
+    if (resize_workspace(call.number) == 0) shut_down_task();
+    clear_workspace(current_task->ws);
+}
+
+uint64_t resize_workspace(uint64_t bytes) {
+    EngineTask* task = current_task;
+    uint64_t size = std::max(bytes, MIN_CLEAR_SIZE);
+    Workspace* fresh = allocate_workspace_image(size);
+    while (!fresh) {
+        size = size / 4 * 3 / KILOBYTE * KILOBYTE;
+        if (size < SMALLEST_TRY) {
+            std::fputs(OUT_OF_MEMORY, stderr);
+            return 0;
+        }
+        fresh = allocate_workspace_image(size);
+    }
+    // The task data below the base moves with the workspace; only the
+    // memory's own size is the new one's.
+    TaskArea& area = task_area(fresh);
+    TaskArea kept = task_area(task->ws);
+    kept.memory_end = area.memory_end;
+    kept.workspace_size = area.workspace_size;
+    area = kept;
+    free_workspace_image(task->ws);
+    task->ws = fresh;
+    print_size_line(size);
+    return size;
+}

@@ -1,0 +1,4 @@
+CLEAR WS
+      )CLEAR
+CLEAR WS
+      )off
