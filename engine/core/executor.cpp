@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"

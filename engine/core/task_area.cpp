@@ -1,14 +1,14 @@
 // Allocation of workspace memory with its task area below the base.
 #include "engine/core/task_area.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <sys/mman.h>
+
 #include <new>
 
 namespace {
 
 // The task area occupies a whole number of 64-byte lines so that the
-// workspace base keeps the allocation's alignment.
+// workspace base keeps the page alignment of the allocation.
 constexpr uint64_t HEADER_BYTES = (sizeof(TaskArea) + 63) / 64 * 64;
 
 }  // namespace
@@ -16,9 +16,10 @@ constexpr uint64_t HEADER_BYTES = (sizeof(TaskArea) + 63) / 64 * 64;
 Workspace* allocate_workspace_image(uint64_t size) {
     size &= ~uint64_t(15);
     if (size < sizeof(Workspace) + 4096) return nullptr;
-    void* block = std::aligned_alloc(64, HEADER_BYTES + size);
-    if (!block) return nullptr;
-    std::memset(block, 0, HEADER_BYTES + size);
+    // Anonymous pages arrive zeroed and are only touched when used, so a
+    // large workspace costs nothing until the heap and stack reach into it.
+    void* block = mmap(nullptr, HEADER_BYTES + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
     auto* base = static_cast<uint8_t*>(block) + HEADER_BYTES;
     auto* area = new (base - sizeof(TaskArea)) TaskArea{};
     area->memory_end = size;
@@ -29,7 +30,7 @@ Workspace* allocate_workspace_image(uint64_t size) {
 
 void free_workspace_image(Workspace* ws) {
     if (!ws) return;
-    std::free(reinterpret_cast<uint8_t*>(ws) - HEADER_BYTES);
+    munmap(reinterpret_cast<uint8_t*>(ws) - HEADER_BYTES, HEADER_BYTES + task_area(ws).workspace_size);
 }
 
 TaskArea& task_area(Workspace* ws) {

@@ -1,6 +1,6 @@
 // The two entries through which every application of a primitive function
-// passes: the executor calls them with the function item on the operand
-// stack between its arguments, and they return the executor's next state.
+// passes, the three tables that describe each primitive, and the handler
+// convention.
 //
 // Stack layout on entry:
 // - monadic: the descriptor (the function item) on top, the right argument
@@ -9,12 +9,98 @@
 //   right argument 32 bytes above it.
 // Each entry first takes one from `tokens_read`, so that an error raised
 // during the application is reported at the function's token (the
-// function-result state adds it back).
+// function-result state adds it back).  A monadic entry pushes an empty item
+// where the left argument would stand, so that in both valences three items
+// lie below the result that the handler pushes; the entries then return
+// executor state 2.
+//
+// Checks run in a fixed order, which decides which error wins: the flags
+// word (SYNTAX ERROR when zero), the selective-assignment restriction,
+// valence and argument loading (monadic: loading first; dyadic: valence
+// first), then the handler's own checks.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/workspace.h"
+#include "engine/primitives/element_cursor.h"
+
+// A primitive is named by a token index 0-127, written index × 2 + 1 in
+// the token byte.
+inline constexpr int PRIMITIVE_COUNT = 128;
+inline constexpr int ZERO_FUNCTION_INDEX = 32;
+
+extern const uint32_t primitive_flags_table[PRIMITIVE_COUNT];
+extern const int32_t monadic_primitive_codes[PRIMITIVE_COUNT];
+extern const int32_t dyadic_primitive_codes[PRIMITIVE_COUNT];
+
+// Codes of the two code tables that name no handler.
+inline constexpr int32_t CODE_NO_STRUCTURAL = 768;  // scalar tokens and non-primitives
+inline constexpr int32_t CODE_NO_OPERATION = 4608;  // ⌶
+inline constexpr int32_t CODE_COLON_HIGH_MINUS = 4610;
+inline constexpr int32_t CODE_RESHAPE = 4123;       // dyadic ⍴, run inside the dispatcher
+
+// Fields of a function descriptor (a 16-byte primitive function item).
+inline constexpr uint64_t DESCRIPTOR_MODIFIERS = 1;
+inline constexpr uint64_t DESCRIPTOR_TOKEN = 8;        // index × 2 + 1
+inline constexpr uint64_t DESCRIPTOR_AXIS = 10;        // axis number counted from 1, 0 for none
+inline constexpr uint64_t DESCRIPTOR_FRACTION = 11;    // nonzero: the axis had a fraction
+inline constexpr uint64_t DESCRIPTOR_AXIS_LIST = 40;   // u64, read only under EF_AXIS_LIST
+// The axis list's count word lies this far before descriptor + list offset.
+inline constexpr uint64_t AXIS_LIST_COUNT_BACK = 32;
+
+// Modifier bits of a descriptor.
+enum DescriptorModifier : uint8_t {
+    MOD_REDUCE_SCAN = 1u << 5,
+    MOD_EACH = 1u << 6,
+    MOD_OUTER_PRODUCT = 1u << 7,
+};
+
+inline uint8_t descriptor_modifiers(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_MODIFIERS); }
+inline unsigned descriptor_index(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_TOKEN) >> 1; }
+inline uint8_t descriptor_axis(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_AXIS); }
+inline uint8_t descriptor_fraction(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_FRACTION); }
+// Offset of the axis list's count word (followed by the axis numbers,
+// counted from 1, as u64 words), or 0 when the descriptor carries no list.
+uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws);
+
+// The function code of the running primitive (index × 4): the offset into
+// the 4-byte routine tables of the scalar functions.
+inline constexpr uint64_t FUNCTION_CODE_POS = ELEMENT_CURSOR_FIELDS_END;
+inline uint32_t& function_code(Workspace* ws) { return ws_ref<uint32_t>(ws, FUNCTION_CODE_POS); }
+
+// A handler: (left argument array, right argument array, descriptor,
+// execution flags word, workspace).  The arrays are block offsets (0 for
+// the left argument of a monadic use); they are valid until the handler
+// allocates, after which it reaches them through the argument cursors.  A
+// handler pushes exactly one result item on the operand stack and returns;
+// errors leave it through the raisers.
+using PrimitiveHandler = void (*)(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
+                                  Workspace* ws);
+
+// The handler of a code of either code table.
+PrimitiveHandler primitive_handler(int32_t code);
+
+// Stands for every primitive form and every path the interpreter does not
+// have yet: NONCE ERROR.
+[[noreturn]] void prim_not_built(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 
 int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
 int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+
+// AXIS ERROR when the descriptor carries an axis: an axis byte, a fraction
+// flag, or under EF_AXIS_LIST an axis list.
+void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws);
+
+// DOMAIN ERROR when the right argument item carries the selective-assignment
+// mark.
+void reject_marked_argument(Workspace* ws);
+
+// The element type of a scalar function's result (5, 7 or 9): float under
+// execution flag 4; else Boolean under flag 2; else integer when the left
+// and right cursors' types are Boolean or integer (type 0, no left
+// argument, counts as such); else integer under flag 7 in monadic use;
+// else float.
+uint8_t scalar_result_type(uint32_t flags, Workspace* ws);
+// The same from the execution flags word, without the monadic case.
+uint8_t numeric_result_type(Workspace* ws);

@@ -1,6 +1,7 @@
 // The current task's session output, capture and attention operations.
 #include "engine/server/task.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/char_tables.h"
@@ -29,7 +30,9 @@ void flush_output() {
 void task_output_char(uint8_t c) {
     EngineTask* t = current_task;
     if (!t) return;
-    if (c < 32 && c != CR && c != LF) c = BLANK;
+    // Control characters of the session's character set become blanks;
+    // APL codes below 32 are mostly glyphs and pass.
+    if (c != CR && c != LF && apl_to_unicode(c) < 32) c = BLANK;
     if (c == CR) {
         while (t->output_length > 0 && t->output_buffer[t->output_length - 1] == BLANK) --t->output_length;
     }
@@ -112,3 +115,5 @@ void task_write_output_text(const char* text) {
         if (t->ws) t->ws->column = c == CR ? 0 : uint16_t(t->ws->column + 1);
     }
 }
+
+void report_out_of_memory(const char* what) { std::fprintf(stderr, "KOVA Error: Out of memory: %s\r\n", what); }

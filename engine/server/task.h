@@ -72,3 +72,7 @@ void free_output_capture();
 // or to the output capture while one runs; nothing while an attention is
 // pending and attentions are taken.
 void task_write_output_text(const char* text);
+// Prints "KOVA Error: Out of memory: " and `what` as a line on the console
+// (standard error), outside the session.
+void report_out_of_memory(const char* what);
+inline constexpr const char* WORKSPACE_MEMORY = "Could not allocate memory for the workspace";

@@ -1,10 +1,10 @@
 // The terminal session's task, its tick timer and its attention signal.
 #include "engine/server/terminal_task.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include "common/char_tables.h"
+#include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
 
 namespace {
 
-constexpr uint8_t APL_CARRIAGE_RETURN_CODE = 13;
 constexpr uint8_t APL_LINE_FEED = 10;
 constexpr auto TICK_INTERVAL = std::chrono::milliseconds(200);
 constexpr size_t READ_CHUNK = 4096;
@@ -29,8 +29,6 @@ constexpr uint64_t KILOBYTE = 1024;
 // The workspace size is tried again at three quarters, in whole kilobytes,
 // while it stays above this.
 constexpr uint64_t SMALLEST_WORKSPACE = 51200;
-constexpr const char* OUT_OF_MEMORY =
-    "KOVA Error: Out of memory: Could not allocate memory for the workspace\r\n";
 
 // Where SIGINT records an attention: the task's attention-pending byte.
 std::atomic<uint8_t>* attention_target = nullptr;
@@ -100,14 +98,14 @@ int TerminalTask::send_output(const uint8_t* text, size_t length, int) {
     size_t run = 0;
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = text[i];
-        if (c != APL_CARRIAGE_RETURN_CODE && c != APL_LINE_FEED) {
+        if (c != APL_CARRIAGE_RETURN && c != APL_LINE_FEED) {
             after_carriage_return_ = false;
             continue;
         }
         out += apl_to_utf8(text + run, i - run);
         run = i + 1;
-        if (c == APL_CARRIAGE_RETURN_CODE || !after_carriage_return_) out += '\n';
-        after_carriage_return_ = c == APL_CARRIAGE_RETURN_CODE;
+        if (c == APL_CARRIAGE_RETURN || !after_carriage_return_) out += '\n';
+        after_carriage_return_ = c == APL_CARRIAGE_RETURN;
     }
     out += apl_to_utf8(text + run, length - run);
     write_all(STDOUT_FD, out.data(), out.size());
@@ -170,15 +168,14 @@ void TerminalTask::end_session(int code) {
 }
 
 void run_terminal_session(const Preferences& prefs) {
-    Workspace* ws = allocate_session_workspace(uint64_t(prefs.wssize));
-    if (!ws) {
-        std::fputs(OUT_OF_MEMORY, stderr);
-        std::exit(1);
-    }
     static TerminalTask task(!prefs.noecho && !::isatty(STDIN_FD));
-    task.ws = ws;
     task.print_width = prefs.quad_pw;
     current_task = &task;
     catch_interrupt_signal(task.attention_pending);
+    task.ws = allocate_session_workspace(uint64_t(std::max(prefs.wssize, 0)));
+    if (!task.ws) {
+        report_out_of_memory(WORKSPACE_MEMORY);
+        std::exit(1);
+    }
     run_session();
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr uint8_t APL_BLANK_CHAR = 32;
 constexpr uint16_t INTERRUPTS_ON = 1;
 constexpr uint16_t INTERRUPTS_OFF = 0;
 constexpr uint16_t ATTENTION_BITS = 0x7F;
@@ -26,8 +27,6 @@ constexpr uint64_t WHOLE_MEGABYTES_FROM = 100 * MEGABYTE;
 // A failed allocation is tried again at three quarters of the size, whole
 // kilobytes, while the size stays at least this.
 constexpr uint64_t SMALLEST_TRY = 50 * KILOBYTE;
-constexpr const char* OUT_OF_MEMORY =
-    "KOVA Error: Out of memory: Could not allocate memory for the workspace\r\n";
 
 void print_size_line(uint64_t size) {
     char line[64];
@@ -59,7 +58,7 @@ void set_interrupt_enable(uint16_t v, Workspace* ws) {
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
     lay_out_clear_workspace(ws);
-    std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK_CHAR);
+    std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK);
     std::memcpy(ws_ptr(ws, FULL_ID_POS), ws->ws_id, 1 + ws->ws_id[0]);
     if (current_task) current_task->ws = ws;
     init_system_variables(ws);
@@ -95,7 +94,7 @@ uint64_t resize_workspace(uint64_t bytes) {
     while (!fresh) {
         size = size / 4 * 3 / KILOBYTE * KILOBYTE;
         if (size < SMALLEST_TRY) {
-            std::fputs(OUT_OF_MEMORY, stderr);
+            report_out_of_memory(WORKSPACE_MEMORY);
             return 0;
         }
         fresh = allocate_workspace_image(size);
@@ -111,4 +110,19 @@ uint64_t resize_workspace(uint64_t bytes) {
     task->ws = fresh;
     print_size_line(size);
     return size;
+}
+
+void run_session() {
+    bool cleared = false;
+    for (;;) {
+        try {
+            if (!cleared) {
+                cleared = true;
+                clear_workspace(current_task->ws);
+            }
+            immediate_execution_loop(current_task->ws);
+        } catch (const WorkspaceReplaced&) {
+        } catch (const TaskRestart&) {
+        }
+    }
 }

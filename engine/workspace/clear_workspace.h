@@ -21,10 +21,9 @@ struct WorkspaceReplaced {};
 
 // The workspace identification, counted: the short one in `ws_id` (at most
 // 11 characters) and the full one (the name the workspace was saved or
-// loaded under) with its library number.
+// loaded under).
 inline constexpr unsigned SHORT_ID_LIMIT = 11;
 inline constexpr uint64_t FULL_ID_POS = 5304;
-inline constexpr uint64_t ID_LIBRARY_POS = 456;
 
 // The smallest workspace CLEAR n asks for.
 inline constexpr uint64_t MIN_CLEAR_SIZE = 204800;

@@ -2,18 +2,18 @@
 //
 // The parser checks the whole form of a command before any handler runs, so
 // a rejected line changes nothing but the command-flags word and the parse
-// results of the text buffer.
+// results.
 #include "engine/workspace/commands.h"
 
 #include <array>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "common/char_tables.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
+#include "engine/core/tokeniser.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
@@ -32,7 +32,6 @@ constexpr uint8_t APL_RIGHT_PAREN = 34;
 constexpr uint8_t APL_LETTER_K = 107;
 constexpr uint8_t APL_LETTER_M = 109;
 constexpr uint8_t APL_LETTER_G = 103;
-constexpr uint8_t APL_BLANK_CHAR = 32;
 
 // The library whose names may be paths.
 constexpr int64_t PATH_LIBRARY = 99;
@@ -45,11 +44,14 @@ constexpr const char* NOT_WITH_OPEN_DEFINITION = "NOT WITH OPEN DEFINITION";
 constexpr const char* NOT_WITH_OPEN_CLASS_DEFINITION = "NOT WITH OPEN CLASS DEFINITION";
 constexpr const char* WAS_TEXT = "WAS ";
 
-// SYMBOLS: the symbol table is made of groups of 27 entries.
-constexpr uint64_t SYMBOL_GROUP = 27;
+// The bit transform of a lock key's characters.
+constexpr uint8_t LOCK_CHARACTER_MASK = 0x5C;
+constexpr unsigned LOCK_CHARACTER_ROTATION = 3;
+
+// SYMBOLS: the table is made of groups of one entry per first letter.
+constexpr uint64_t SYMBOL_GROUP = SYMBOL_BUCKETS;
 constexpr uint64_t SYMBOL_TABLE_LIMIT = 32022;
-constexpr uint64_t SYMBOL_ENTRY_BYTES = 32;
-constexpr int SYMBOLS_UNIT_LINE = 1;
+constexpr uint64_t SYMBOL_ENTRY_BYTES = sizeof(SymbolEntry);
 
 int incorrect_command(const CommandCall&, Workspace* ws) { return cmd_incorrect_command(ws); }
 
@@ -93,7 +95,7 @@ bool is_word_char(uint8_t c) {
 // when null) followed by `terminator`.
 uint8_t scan_word(CommandCursor& c, bool quad_first, uint8_t* out, uint8_t terminator, unsigned& length) {
     length = 0;
-    uint8_t stop = APL_BLANK_CHAR;
+    uint8_t stop = APL_BLANK;
     bool first = true;
     while (c.left > 0) {
         uint8_t ch = *c.text;
@@ -217,7 +219,7 @@ bool read_command_name(CommandCursor& c, uint16_t& flags, Workspace* ws) {
         }
     }
     if (n == 0) return false;
-    out[n] = APL_BLANK_CHAR;
+    out[n] = APL_BLANK;
     command_name_length(ws) = uint8_t(n);
     return !((flags & CMDF_LIBRARY_GIVEN) && (flags & CMDF_PATH) && command_library(ws) != PATH_LIBRARY);
 }
@@ -240,7 +242,7 @@ void clear_workspace_name_results(Workspace* ws) {
     editor_kind(ws) = 0;
     command_library(ws) = 0;
     command_name_length(ws) = 0;
-    command_name(ws)[0] = APL_BLANK_CHAR;
+    command_name(ws)[0] = APL_BLANK;
 }
 
 int parse_workspace_name(CommandCursor c, const SystemCommandEntry& entry, CommandCall& call, Workspace* ws) {
@@ -255,16 +257,17 @@ int parse_workspace_name(CommandCursor c, const SystemCommandEntry& entry, Comma
         command_flags(ws) = flags;
         if (skip_blanks(c)) return flags & CMDF_LIBRARY_ONLY ? run_handler(entry.code_one, call, ws) : reject(ws);
     }
+    bool name_read;
     if (flags & CMDF_EDIT) {
         unsigned length = 0;
-        scan_word(c, false, editor_name(ws), APL_BLANK_CHAR, length);
-        if (length == 0) return reject(ws);
+        scan_word(c, false, editor_name(ws), APL_BLANK, length);
         editor_name_length(ws) = uint8_t(length);
-    } else if (!read_command_name(c, flags, ws)) {
-        command_flags(ws) = flags;
-        return reject(ws);
+        name_read = length > 0;
+    } else {
+        name_read = read_command_name(c, flags, ws);
     }
     command_flags(ws) = flags;
+    if (!name_read) return reject(ws);
 
     if (skip_blanks(c)) return run_handler(entry.code_one, call, ws);
     if (flags & (CMDF_LIBRARY_ONLY | CMDF_EDIT)) return reject(ws);
@@ -315,7 +318,7 @@ void move_heap(int64_t delta, Workspace* ws) {
     for (int pass = 0; pass < 2; ++pass) {
         for (uint64_t b = new_start; b < new_top; b += block_size(ws, b) + 8) {
             if ((block_owner_kind(ws, b) == OWNER_FIXED) != (pass == 0)) continue;
-            ws_u64(ws, owning_slot(b, ws, SYMBOLS_UNIT_LINE)) = b;
+            ws_u64(ws, owning_slot(b, ws, 0)) = b;
         }
     }
     ws->heap_top = new_top;
@@ -323,6 +326,8 @@ void move_heap(int64_t delta, Workspace* ws) {
 
 }  // namespace
 
+// Keys are in the APL character code, where the capital letters have the
+// codes of ASCII's small letters.
 const SystemCommandEntry system_command_table[SYSTEM_COMMAND_COUNT] = {
     {{'c', 'l', 'e', 'a'}, 0x4000, CMD_CLEAR, CMD_CLEAR_SIZE, CMD_INCORRECT},
     {{'s', 'a', 'v', 'e'}, 0x0008, CMD_SAVE, CMD_SAVE_AS, CMD_INCORRECT},
@@ -390,7 +395,7 @@ bool next_text_char(CommandCursor& c, uint8_t& ch) {
 }
 
 uint8_t scan_command_word(CommandCursor& c, unsigned& length, Workspace* ws) {
-    return scan_word(c, false, command_word(ws), APL_BLANK_CHAR, length);
+    return scan_word(c, false, command_word(ws), APL_BLANK, length);
 }
 
 uint8_t scan_command_token(CommandCursor& c, unsigned& length, Workspace* ws) {
@@ -398,7 +403,7 @@ uint8_t scan_command_token(CommandCursor& c, unsigned& length, Workspace* ws) {
 }
 
 uint8_t scan_command_name(CommandCursor& c, unsigned& length, Workspace* ws) {
-    return scan_word(c, true, command_word(ws), APL_BLANK_CHAR, length);
+    return scan_word(c, true, command_word(ws), APL_BLANK, length);
 }
 
 bool scan_command_number(CommandCursor& c, uint64_t& n) {
@@ -417,8 +422,8 @@ void scramble_lock_key(const uint8_t* key, unsigned length, uint8_t lock[8]) {
     for (unsigned i = 0; i < COMMAND_LOCK_BYTES; ++i) {
         uint8_t b = 0;
         if (i < length) {
-            uint8_t x = key[i] ^ 0x5C;
-            b = uint8_t(x << 3 | x >> 5);
+            uint8_t x = key[i] ^ LOCK_CHARACTER_MASK;
+            b = uint8_t(x << LOCK_CHARACTER_ROTATION | x >> (8 - LOCK_CHARACTER_ROTATION));
         }
         lock[i] = b;
     }
@@ -453,7 +458,7 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
             print_text_line(NOT_WITH_OPEN_DEFINITION, ws);
             return COMMAND_DONE;
         }
-        if (ws_u64(ws, OPEN_CLASS_POS) != 0) {
+        if (class_being_defined(ws)) {
             print_text_line(NOT_WITH_OPEN_CLASS_DEFINITION, ws);
             return COMMAND_DONE;
         }

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "engine/core/workspace.h"
+#include "engine/sysfns/number_text.h"
 
 // Argument-form bits of a table entry.
 enum CommandFlag : uint16_t {
@@ -166,10 +167,9 @@ CommandHandler command_handler(uint32_t code);
 // of 27, while no user name exists.  Result 0, or 12 after "INCORRECT COMMAND".
 int cmd_symbols_set(const CommandCall& call, Workspace* ws);
 
-// Character classes of the APL code.  A blank is the blank (32, as in
-// ASCII) or the tab.
+// Character classes of the APL code.
 inline constexpr uint8_t APL_TAB = 137;
-inline bool is_blank_char(uint8_t c) { return c == 32 || c == APL_TAB; }
+inline bool is_blank_char(uint8_t c) { return c == APL_BLANK || c == APL_TAB; }
 inline bool is_digit_char(uint8_t c) { return c >= 48 && c <= 57; }
 // A to Z and delta, capital or underbarred.
 inline bool is_name_letter(uint8_t c) { return (c & 0x7F) >= 97 && (c & 0x7F) <= 123; }

@@ -1,0 +1,57 @@
+// Tolerant comparison: the one rule by which every primitive decides whether
+// two values are equal, and the relations and the floor and ceiling built on
+// it.
+//
+// Invariants:
+// - Boolean, integer and character values compare exactly; the tolerance
+//   ⎕CT applies only when a float takes part.  Two floats are equal when they
+//   differ by at most ⎕CT times the larger magnitude, so for any ⎕CT below 1
+//   zero is equal only to zero, and ⎕CT 0 makes every comparison exact.
+// - ⎕CT lives in the workspace as an ExtendedValue (ext_ct); loops convert
+//   it to a double once per call, never per element.
+// - The register forms read A and B with the element types kept in their
+//   register slots (ext_type_a, ext_type_b) and leave A and B as they found
+//   them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// ⎕CT as a double.
+double ct_as_double(Workspace* ws);
+
+inline bool tolerant_equal_double(double a, double b, double ct) {
+    if (a == b) return true;
+    return std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a);
+}
+
+// The float relations under the tolerance ct.
+inline bool float_tolerant_less(double a, double b, double ct) {
+    return a < b && !tolerant_equal_double(a, b, ct);
+}
+inline bool float_tolerant_greater_equal(double a, double b, double ct) {
+    return a > b || tolerant_equal_double(a, b, ct);
+}
+inline bool float_tolerant_less_equal(double a, double b, double ct) {
+    return a <= b || tolerant_equal_double(a, b, ct);
+}
+inline bool float_tolerant_greater(double a, double b, double ct) {
+    return a > b && !tolerant_equal_double(a, b, ct);
+}
+
+// The tolerant floor and ceiling of a float: x itself when integral, 0 when
+// |x| ≤ ct, and otherwise the neighbouring integer that x is tolerantly equal
+// to (within 0.1) before the plain one.
+double tolerant_floor_double(double x, double ct);
+double float_tolerant_ceiling(double x, double ct);
+
+// 0 when A and B are equal, 4 when not.
+int extended_tolerant_equal(Workspace* ws);
+
+// The dyadic extended operations of = ≠ ≥: R = 1 or 0.  The first two
+// return extended_tolerant_equal's answer.
+int extended_equal_op(Workspace* ws);
+int extended_not_equal_op(Workspace* ws);
+void extended_ge_op(Workspace* ws);

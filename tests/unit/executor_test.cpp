@@ -1,0 +1,389 @@
+// The executor and the immediate-execution loop: lines typed in a session
+// (a scripted task that echoes each line as a terminal would), the values
+// they leave in the workspace, the error report's caret, and the interrupt
+// checks.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/immediate.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
+#include "engine/sysfns/sysvars.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+// A session whose lines come from a script; each line read is echoed after
+// the prompt, and the session ends when the script runs out.
+class ScriptedTask : public CollectingTask {
+public:
+    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
+        flush_output();
+        if (script.empty()) throw SessionEnded{};
+        output += script.front() + "\r";
+        line = utf8_to_apl(script.front());
+        script.pop_front();
+        return true;
+    }
+    bool check_attention() override { return attention_arrives; }
+
+    std::deque<std::string> script;
+    bool attention_arrives = false;
+};
+
+class ExecutorTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        init_system_variables(ws);
+        session.ws = ws;
+        current_task = &session;
+    }
+    void TearDown() override {
+        tick_flag = false;
+        WorkspaceTest::TearDown();
+    }
+
+    // Runs the lines in a session and returns its transcript: prompts,
+    // echoed lines and output, one "\n" per line end, the final prompt
+    // left out.
+    std::string run(const std::vector<std::string>& lines) {
+        session.output.clear();
+        session.script.assign(lines.begin(), lines.end());
+        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+        std::string text = session.output;
+        for (char& c : text)
+            if (c == '\r') c = '\n';
+        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
+        return text;
+    }
+
+    uint64_t symbol(const std::string& name) {
+        std::vector<uint8_t> n = utf8_to_apl(name);
+        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
+    }
+    uint64_t value_of(const std::string& name) { return symbol_at(ws, symbol(name)).value; }
+
+    int64_t int_element(uint64_t b, uint64_t i) { return ws_load<int64_t>(ws, b + array_data_offset(ws, b) + 8 * i); }
+    double float_element(uint64_t b, uint64_t i) { return ws_load<double>(ws, b + array_data_offset(ws, b) + 8 * i); }
+    std::string chars_of(uint64_t b) {
+        return apl_to_utf8(array_data(ws, b), array_element_count(ws, b));
+    }
+    uint64_t item_of(uint64_t nested, uint64_t i) { return nested + uint64_t(int_element(nested, i)); }
+
+    // After every line the stack is back at its base and nothing is left
+    // owned by the register; the heap and symbol table are consistent.
+    void expect_clean_state() {
+        EXPECT_EQ(ws->stack_top, ws->stack_base - 8);
+        EXPECT_FALSE(item_owns(ws->result_register));
+        EXPECT_EQ(ws->current_line, 0u);
+        EXPECT_EQ(check_symbol_table(ws), 0);
+        EXPECT_FALSE(ws->state_flags & SF_EXECUTING);
+    }
+
+    ScriptedTask session;
+};
+
+// ---------------------------------------------------------------- transcripts
+
+struct TranscriptCase {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* transcript;
+};
+
+class TranscriptTest : public ExecutorTest, public ::testing::WithParamInterface<TranscriptCase> {};
+
+TEST_P(TranscriptTest, SessionShowsExpectedText) {
+    const TranscriptCase& c = GetParam();
+    session.output.clear();
+    session.script.assign(c.lines.begin(), c.lines.end());
+    EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+    std::string text = session.output;
+    for (char& ch : text)
+        if (ch == '\r') ch = '\n';
+    EXPECT_EQ(text, std::string(c.transcript) + "      ");
+    expect_clean_state();
+}
+
+const TranscriptCase transcript_cases[] = {
+    {"Constant", {"1 2 3"}, "      1 2 3\n1 2 3\n"},
+    {"EmptyLinePromptsAgain", {"", "7"}, "      \n      7\n7\n"},
+    {"UndefinedName", {"X"}, "      X\nVALUE ERROR\n      X\n      ^\n"},
+    {"AssignmentShowsNothing", {"A←5", "A"}, "      A←5\n      A\n5\n"},
+    {"ChainedAssignment", {"A←B←7", "A", "B"}, "      A←B←7\n      A\n7\n      B\n7\n"},
+    {"StrandAssignment", {"(A B)←1 2", "A", "B"}, "      (A B)←1 2\n      A\n1\n      B\n2\n"},
+    {"StrandAssignmentOfOneValue", {"(A B)←5", "A", "B"}, "      (A B)←5\n      A\n5\n      B\n5\n"},
+    {"StrandAssignmentLength", {"(A B)←1 2 3"}, "      (A B)←1 2 3\nLENGTH ERROR\n      (A B)←1 2 3\n      ^\n"},
+    {"ParenthesisedName", {"(A)←3", "A"}, "      (A)←3\n      A\n3\n"},
+    {"EmptyTargetList", {"()←3"}, "      ()←3\nSYNTAX ERROR\n      ()←3\n      ^\n"},
+    {"DiamondsRunLeftToRight", {"1 ⋄ 2"}, "      1 ⋄ 2\n1\n2\n"},
+    {"CommentOnly", {"⍝ nothing"}, "      ⍝ nothing\n"},
+    {"ValueAndComment", {"4 ⍝ four"}, "      4 ⍝ four\n4\n"},
+    {"SemicolonsShareALine", {"A←1", "B←'x'", "A;B"}, "      A←1\n      B←'x'\n      A;B\n1x\n"},
+    {"SystemVariable", {"⎕IO←0", "⎕IO"}, "      ⎕IO←0\n      ⎕IO\n0\n"},
+    {"SystemVariableRefusal", {"⎕IO←2"}, "      ⎕IO←2\nDOMAIN ERROR\n      ⎕IO←2\n      ^\n"},
+    {"QuadOutputShowsOnce", {"⎕←3"}, "      ⎕←3\n3\n"},
+    {"ConstantAssignedTo", {"1←2"}, "      1←2\nSYNTAX ERROR\n      1←2\n      ^\n"},
+    {"EmptyBracketsOnFunction", {"+[]"}, "      +[]\nAXIS ERROR\n      +[]\n      ^\n"},
+    {"Zilde", {"⍬"}, "      ⍬\n\n"},
+    {"NestedParentheses", {"((((1 2))))"}, "      ((((1 2))))\n1 2\n"},
+    {"NumericConstantIndexed", {"1 2 3[2]"}, "      1 2 3[2]\nRANK ERROR\n      1 2 3[2]\n           ^\n"},
+    {"IndexedSystemVariable", {"⎕PP[1]←3"}, "      ⎕PP[1]←3\nINDEX ERROR\n      ⎕PP[1]←3\n      ^\n"},
+    {"UndefinedNameBeforeBrackets", {"X[1]"}, "      X[1]\nVALUE ERROR\n      X[1]\n      ^\n"},
+    {"FunctionWithoutArgumentHasNoCaret", {"÷"}, "      ÷\nSYNTAX ERROR\n      ÷\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Executor, TranscriptTest, ::testing::ValuesIn(transcript_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The caret stands under the primitive that failed, whatever its valence
+// and however its left argument was written, and under an undefined name
+// in any statement of the line.
+struct CaretCase {
+    const char* line;
+    unsigned column;
+};
+
+class CaretTest : public ExecutorTest, public ::testing::WithParamInterface<CaretCase> {};
+
+TEST_P(CaretTest, CaretUnderFailingToken) {
+    const CaretCase& c = GetParam();
+    std::string text = run({"Y←1", c.line});
+    std::string caret_line = std::string(c.column, ' ') + "^\n";
+    EXPECT_NE(text.find("\n      " + std::string(c.line) + "\n" + caret_line), std::string::npos) << text;
+    expect_clean_state();
+}
+
+const CaretCase caret_cases[] = {
+    {"÷0", 6},            // monadic primitive (primitives refuse for now)
+    {"1÷0", 7},           // dyadic primitive
+    {"(1 2)÷0", 11},      // dyadic, parenthesised left argument
+    {"Y Y÷0", 9},         // dyadic, strand left argument
+    {"1+(2÷3)", 10},      // the innermost call fails first
+    {"Y←1 ⋄ 2÷Z", 14},    // undefined name in the second statement
+    {"Z 1", 6},           // undefined name before a constant
+};
+
+INSTANTIATE_TEST_SUITE_P(Executor, CaretTest, ::testing::ValuesIn(caret_cases));
+
+TEST_F(ExecutorTest, PrimitivesAreRefusedForNow) {
+    EXPECT_EQ(run({"1÷0"}), "      1÷0\nNONCE ERROR\n      1÷0\n       ^\n");
+}
+
+// ---------------------------------------------------------------- values
+
+TEST_F(ExecutorTest, StrandWithNameGivesNestedVector) {
+    run({"A←3 4", "B←1 2 A"});
+    uint64_t b = value_of("B");
+    ASSERT_EQ(array_type(ws, b), TYPE_NESTED);
+    ASSERT_EQ(array_rank(ws, b), 1u);
+    ASSERT_EQ(array_shape(ws, b)[0], 3u);
+    EXPECT_EQ(array_rank(ws, item_of(b, 0)), 0u);
+    EXPECT_EQ(int_element(item_of(b, 0), 0), 1);
+    EXPECT_EQ(int_element(item_of(b, 1), 0), 2);
+    uint64_t last = item_of(b, 2);
+    ASSERT_EQ(array_rank(ws, last), 1u);
+    EXPECT_EQ(array_shape(ws, last)[0], 2u);
+    EXPECT_EQ(int_element(last, 0), 3);
+    EXPECT_EQ(int_element(last, 1), 4);
+    expect_clean_state();
+}
+
+TEST_F(ExecutorTest, StrandsOfCharacters) {
+    run({"A←'AB' 'C'", "B←'A' 'B'"});
+    uint64_t a = value_of("A");
+    ASSERT_EQ(array_type(ws, a), TYPE_NESTED);
+    ASSERT_EQ(array_shape(ws, a)[0], 2u);
+    EXPECT_EQ(chars_of(item_of(a, 0)), "AB");
+    EXPECT_EQ(array_rank(ws, item_of(a, 1)), 0u);
+    EXPECT_EQ(chars_of(item_of(a, 1)), "C");
+    // Two character scalars make a simple vector.
+    uint64_t b = value_of("B");
+    ASSERT_EQ(array_type(ws, b), TYPE_CHAR);
+    EXPECT_EQ(chars_of(b), "AB");
+}
+
+TEST_F(ExecutorTest, ParenthesisEndsAStrand) {
+    run({"A←(1 2) 3", "B←1 (2.5)", "C←(1 2)"});
+    uint64_t a = value_of("A");
+    ASSERT_EQ(array_type(ws, a), TYPE_NESTED);
+    ASSERT_EQ(array_shape(ws, a)[0], 2u);
+    EXPECT_EQ(array_shape(ws, item_of(a, 0))[0], 2u);
+    // Numbers of different types join in the wider type.
+    uint64_t b = value_of("B");
+    ASSERT_EQ(array_type(ws, b), TYPE_FLOAT);
+    EXPECT_EQ(float_element(b, 0), 1.0);
+    EXPECT_EQ(float_element(b, 1), 2.5);
+    // A stored value is no strand in progress.
+    EXPECT_FALSE(block_kind(ws, value_of("C")) & KIND_CONSTANT);
+}
+
+TEST_F(ExecutorTest, StrandOfAStrandSpreadsItsItems) {
+    run({"A←'x' 'yz' 'w'"});
+    uint64_t a = value_of("A");
+    ASSERT_EQ(array_shape(ws, a)[0], 3u);
+    EXPECT_EQ(chars_of(item_of(a, 1)), "yz");
+    EXPECT_EQ(chars_of(item_of(a, 2)), "w");
+}
+
+TEST_F(ExecutorTest, BooleanConstantsFillWholeWords) {
+    std::string ones64, ones65;
+    for (int i = 0; i < 64; ++i) ones64 += i ? " 1" : "1";
+    ones65 = ones64 + " 0";
+    run({"A←" + ones64, "B←" + ones65});
+    uint64_t a = value_of("A");
+    ASSERT_EQ(array_type(ws, a), TYPE_BOOL);
+    EXPECT_EQ(block_size(ws, a), block_size_for(4 + 8 + 8));
+    EXPECT_EQ(ws_load<uint64_t>(ws, a + 24), ~uint64_t(0));
+    uint64_t b = value_of("B");
+    EXPECT_EQ(block_size(ws, b), block_size_for(4 + 8 + 16));
+    EXPECT_EQ(ws_load<uint64_t>(ws, b + 32) >> 63, 0u);
+}
+
+TEST_F(ExecutorTest, AssignmentCountsOneUseAndFreesTheOldValue) {
+    run({"A←1 2 3"});
+    uint64_t pos = symbol("A");
+    EXPECT_EQ(symbol_at(ws, pos).use_count, 1);
+    uint64_t freed_before = ws->freed_bytes;
+    uint64_t heap_before = ws->heap_top;
+    run({"A←4"});
+    EXPECT_EQ(symbol_at(ws, pos).use_count, 1);
+    EXPECT_EQ(block_owner_kind(ws, symbol_at(ws, pos).value), OWNER_SYMBOL);
+    EXPECT_TRUE(ws->freed_bytes > freed_before || ws->heap_top <= heap_before);
+    expect_clean_state();
+}
+
+TEST_F(ExecutorTest, UndefinedNameOfAFailedLineIsGivenBack) {
+    run({"NEVERSET"});
+    std::vector<uint8_t> n = utf8_to_apl("NEVERSET");
+    put_name_in_buffer(n.data(), unsigned(n.size()), ws);
+    EXPECT_TRUE(lookup_symbol(unsigned(n.size()), ws).absent);
+}
+
+TEST_F(ExecutorTest, AssignmentToAFunctionNameOrLabelIsRefused) {
+    // A name of a class other than variable or undefined: a label.
+    uint64_t pos = symbol("L");
+    symbol_at(ws, pos).name_class = 4;
+    symbol_at(ws, pos).use_count = 1;
+    std::string text = run({"L←1"});
+    EXPECT_NE(text.find("SYNTAX ERROR"), std::string::npos) << text;
+}
+
+TEST_F(ExecutorTest, MultipleAssignmentFromItsOwnName) {
+    run({"A←'p' 'qr'", "(A B)←A"});
+    EXPECT_EQ(chars_of(value_of("A")), "p");
+    EXPECT_EQ(chars_of(value_of("B")), "qr");
+    expect_clean_state();
+}
+
+TEST_F(ExecutorTest, WsFullDuringAStrandLeavesAUsableWorkspace) {
+    // Each line doubles A until the workspace cannot hold the next copy.
+    std::vector<std::string> lines = {"A←'" + std::string(2000, 'x') + "'"};
+    for (int i = 0; i < 12; ++i) lines.push_back("A←A A");
+    lines.push_back("B←7");
+    std::string text = run(lines);
+    EXPECT_NE(text.find("WS FULL"), std::string::npos) << text.substr(text.size() - 300);
+    EXPECT_EQ(int_element(value_of("B"), 0), 7);
+    expect_clean_state();
+}
+
+// ---------------------------------------------------------------- interrupts
+
+class InterruptTest : public ExecutorTest {
+protected:
+    void attention() {
+        session.attention_pending = 1;
+        session.attention_enabled = 1;
+    }
+    TaskArea& area() { return task_area(ws); }
+};
+
+TEST_F(InterruptTest, DisabledInterruptsConsumeTheAttention) {
+    area().interrupt_enable = 0;
+    ws->state_flags |= SF_EXECUTING;
+    attention();
+    check_interrupt(ws);
+    EXPECT_EQ(session.attention_pending.load(), 0);
+    EXPECT_EQ(area().pending_interrupts, 0);
+}
+
+TEST_F(InterruptTest, FirstInterruptOfALineIsOnlyCounted) {
+    area().interrupt_enable = 1;
+    ws->state_flags |= SF_FIRST_INTERRUPT;
+    attention();
+    check_interrupt(ws);
+    EXPECT_EQ(area().pending_interrupts, 1);
+    EXPECT_TRUE(ws->state_flags & SF_INTERRUPTED);
+    check_interrupt(ws);  // nothing new: still waiting for the line to end
+    EXPECT_EQ(area().pending_interrupts, 1);
+    // A second interrupt acts at once.
+    attention();
+    EXPECT_THROW(check_interrupt(ws), ExecutorJump);
+    EXPECT_EQ(area().pending_interrupts, 0);
+}
+
+TEST_F(InterruptTest, CountedInterruptActsOnceTheLineHasEnded) {
+    area().interrupt_enable = 1;
+    ws->state_flags |= SF_FIRST_INTERRUPT;
+    attention();
+    check_interrupt(ws);
+    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    try {
+        check_interrupt(ws);
+        FAIL() << "the counted interrupt was not acted on";
+    } catch (const ExecutorJump& jump) {
+        // No line is executing: the input is abandoned, without a report.
+        EXPECT_EQ(jump.value, JUMP_LINE_FINISHED);
+    }
+    EXPECT_EQ(session_text().find("INTERRUPT"), std::string::npos);
+}
+
+TEST_F(InterruptTest, TickPollsTheFrontEnd) {
+    area().interrupt_enable = 1;
+    session.attention_arrives = true;
+    check_interrupt(ws);  // no tick: the link is not asked
+    EXPECT_EQ(session.attention_pending.load(), 0);
+    tick_flag = true;
+    EXPECT_THROW(check_interrupt(ws), ExecutorJump);
+    EXPECT_FALSE(tick_flag);
+}
+
+TEST_F(InterruptTest, InterruptPendingConsumesWithoutActing) {
+    EXPECT_EQ(interrupt_pending(), 0);
+    attention();
+    EXPECT_EQ(interrupt_pending(), 1);
+    EXPECT_EQ(session.attention_pending.load(), 0);
+    EXPECT_EQ(interrupt_pending(), 0);
+}
+
+TEST_F(InterruptTest, ElementLoopsPollEveryIntervalPlusOneWraps) {
+    area().interrupt_enable = 1;
+    ws->poll_interval = 2;
+    ws->poll_countdown = 2;
+    attention();
+    poll_element_counter(0x10001, ws);  // not at a wrap
+    poll_element_counter(0x10000, ws);
+    poll_element_counter(0x20000, ws);
+    EXPECT_EQ(session.attention_pending.load(), 1);
+    EXPECT_THROW(poll_element_counter(0x30000, ws), ExecutorJump);
+    EXPECT_EQ(ws->poll_countdown, ws->poll_interval);
+}
+
+TEST_F(InterruptTest, SecondInterruptDuringALineReportsInterrupt) {
+    area().interrupt_enable = 1;
+    area().pending_interrupts = 1;  // counted while the previous line ran
+    attention();
+    std::string text = run({"1 2 3 4"});
+    EXPECT_NE(text.find("INTERRUPT\n      1 2 3 4\n"), std::string::npos) << text;
+    expect_clean_state();
+}
+
+}  // namespace
