@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,17 @@ struct Transcript {
     std::string expected;  // everything the session writes
 };
 
+// Length of the function editor's prompt at the start of a typed line:
+// a bracketed line number ("[12] ", "[1.5] ") followed by a non-blank.
+// Zero when the line is no such line.
+size_t editor_prompt_length(const std::string& line) {
+    if (line.empty() || line[0] != '[') return 0;
+    size_t i = 1;
+    while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == '.')) ++i;
+    if (i == 1 || i + 2 >= line.size() || line[i] != ']' || line[i + 1] != ' ' || line[i + 2] == ' ') return 0;
+    return i + 2;
+}
+
 Transcript read_transcript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -45,8 +57,12 @@ Transcript read_transcript(const std::string& path) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         bool final_prompt = i + 1 == lines.size() && line == PROMPT;
+        size_t editor_text = editor_prompt_length(line);
         if (line.compare(0, PROMPT.size(), PROMPT) == 0) {
             if (!final_prompt) t.input += line.substr(PROMPT.size()) + "\n";
+            t.expected += line + "\n";
+        } else if (editor_text != 0) {
+            t.input += line.substr(editor_text) + "\n";
             t.expected += line + "\n";
         } else if (!line.empty() && line[0] == VERBATIM_MARK) {
             t.expected += line.substr(1) + "\n";

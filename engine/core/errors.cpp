@@ -14,6 +14,7 @@
 
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
+#include "engine/core/control.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
@@ -69,6 +70,7 @@ static_assert(sizeof ERROR_TABLE / sizeof ERROR_TABLE[0] == ERROR_CODE_LIMIT / 4
 
 constexpr int32_t UNKNOWN_EVENT_NUMBER = 15;
 constexpr const char* LOCATION_FORMAT = "Location: %s[%d]";
+constexpr const char* UNTRAPPED_ERROR_TEXT = "COULD NOT TRAP ERROR. MISMATCHED :TRY BLOCK?";
 constexpr size_t LOCATION_LIMIT = 200;
 constexpr uint8_t APL_BLANK = 32;
 constexpr uint16_t CARET = 0x5E;
@@ -159,6 +161,26 @@ void free_line_in_hand(Workspace* ws) {
     discard_to_marker(ws);
 }
 
+// The trap path of :Try and the error-trap line: the report goes into the
+// error-information block only, and execution continues at the handling
+// line.  Returns, after saying so, when no line can take the error.
+void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    ws->state_flags |= SF_REPORTING;
+    print_error_report(code, message_length, message, ws);
+    // A :Try that cannot take the error gives back the trap word it saved,
+    // under which an enclosing :Try may.
+    int32_t line = -1;
+    while (line < 0 && (ws->trap_flags & TRAP_TRY)) line = find_try_handler(ws);
+    if (line < 0 && trap_word(ws) != 0) line = int32_t(trap_line_number(ws));
+    if (line >= 0) {
+        free_line_in_hand(ws);
+        ws->line_number = line - 1;
+        ws->state_flags &= uint16_t(~(SF_REPORTING | SF_IMMEDIATE));
+        throw ExecutorJump{JUMP_TRAP_LINE};
+    }
+    print_message_text(UNTRAPPED_ERROR_TEXT, ws);
+}
+
 [[noreturn]] void end_error_handling(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_REPORTING);
     ws->state_flags |= SF_IMMEDIATE;
@@ -203,7 +225,7 @@ void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_C
 void signal_error(uint32_t code, Workspace* ws) {
     ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
     ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
-    ws->output_flags_2 &= 0x7F;
+    ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
     code &= ~uint32_t(3);
     ws->error_line = uint16_t(ws->line_number);
@@ -229,6 +251,8 @@ void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, c
     ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_FIRST_INTERRUPT));
     ws->alloc_flags_2 &= uint8_t(~3);
     if (ws->alloc_flags & AF_RESET_ON_ERROR) reset_execution_state(code, ws);
+    if (((ws->state_flags & SF_EXECUTING_TEXT) || !(ws->state_flags & SF_IMMEDIATE)) && trap_word(ws) != 0)
+        trap_error(code, message_length, message, ws);
 
     if (!(ws->state_flags & SF_IMMEDIATE)) ws->error_statement = uint16_t(ws->tokens_read);
     ws->output_flags = 0;
@@ -309,7 +333,8 @@ void reset_execution_state(uint32_t code, Workspace* ws) {
     ws->event_class = 0;
     ws->event_subclass = 0;
     ws->result_register = StackItem{};
-    free_line_in_hand(ws);
+    free_block(ws->current_line, ws);
+    ws->current_line = 0;
     discard_to_marker(ws);
     print_error_message(code == ERR_WS_FULL || code == ERR_SYMBOL_TABLE_FULL ? code : ERR_DATA_DAMAGED, ws);
     ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);

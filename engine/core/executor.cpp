@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/calls.h"
+#include "engine/core/branch.h"
+#include "engine/core/control.h"
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/listing.h"
 #include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/sysfns/number_text.h"
+#include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -300,7 +305,7 @@ int apply_monadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_monadic_primitive(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return named_function_dispatch(ws);
+        return sysfn_monadic_dispatch(ws);
     }
     return derived_function_step(ws);
 }
@@ -312,7 +317,7 @@ int apply_dyadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_dyadic_primitive_on_stack(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return named_function_dispatch(ws);
+        return sysfn_dyadic_dispatch(ws);
     }
     return derived_function_step(ws);
 }
@@ -390,8 +395,8 @@ int take_action(uint16_t code, Workspace* ws) {
         case ACT_ASSIGNMENT: return assignment(ws);
         case ACT_MONADIC_PRIMITIVE: return apply_monadic_primitive(ws);
         case ACT_DYADIC_PRIMITIVE: return apply_dyadic_primitive_on_stack(ws);
-        case ACT_NAMED_MONADIC:
-        case ACT_NAMED_DYADIC: return named_function_dispatch(ws);
+        case ACT_NAMED_MONADIC: return sysfn_monadic_dispatch(ws);
+        case ACT_NAMED_DYADIC: return sysfn_dyadic_dispatch(ws);
         case ACT_DERIVED_MONADIC:
         case ACT_DERIVED_DYADIC:
         case ACT_PRODUCT:
@@ -406,7 +411,7 @@ int take_action(uint16_t code, Workspace* ws) {
             ws->alloc_flags &= 0x7F;
             return bracket_list_step(ws);
         case ACT_EMPTY_BRACKETS: return empty_brackets(ws);
-        case ACT_CONTROL: return control_keyword_step(ws);
+        case ACT_CONTROL: return control_keyword(ws);
         default: nonce_error(ws);
     }
 }
@@ -511,7 +516,7 @@ int shift(Workspace* ws) {
         case CLASS_NILADIC:
             if (top == CLASS_ASSIGN && !token_left_is_dot(ws)) return assignment(ws);
             ws->member_object = ws->current_class;
-            return named_function_dispatch(ws);
+            return sysfn_niladic_dispatch(ws);
         case CLASS_SYSTEM_VARIABLE:
             if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
             if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
@@ -555,7 +560,8 @@ int start_statement(Workspace* ws) {
     // The condition of :ElseIf and :OrIf is skipped once its :If has taken
     // a branch.
     uint8_t keyword = statement_keyword(ws);
-    if (keyword == CW_ELSEIF || keyword == CW_ORIF) return control_keyword_step(ws);
+    if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
+        return skip_decided_condition(ws);
     ++ws->tokens_read;
     statement_keyword(ws) = 0;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
@@ -588,7 +594,7 @@ int end_line(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
     free_block(ws->current_line, ws);
     ws->current_line = 0;
-    if (!(ws->state_flags & SF_IMMEDIATE)) return function_line_step(ws);
+    if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
     if (ws->state_flags & SF_EVALUATED_INPUT) return execution_of_text_step(ws);
     return STATE_DONE;
 }
@@ -611,7 +617,7 @@ void display_item(uint64_t item, Workspace* ws) {
 
 // State 17.
 int end_statement(Workspace* ws) {
-    if (top_item(ws).tag == CLASS_CONTROL) return control_keyword_step(ws);
+    if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
     if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return execution_of_text_step(ws);
     const StackItem& top = top_item(ws);
     if (item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
@@ -646,7 +652,7 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     reduce_or_shift,                  // 9
     shift,                            // 10
     nullptr,
-    function_line_step,               // 12
+    next_function_line,               // 12
     start_pending_line,               // 13
     start_statement,                  // 14
     end_line,                         // 15
@@ -655,141 +661,6 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     nullptr,                          // 18 leaves the machine
     first_token_read,                 // 19
 };
-
-// ------------------------------------------------------------ listing
-
-constexpr uint8_t APL_DIAMOND = 96;
-constexpr uint8_t APL_LAMP = 28;
-constexpr uint8_t APL_DOUBLE_QUOTE = 160;
-constexpr uint8_t APL_ZILDE = 215;
-constexpr uint8_t APL_COLON = 62;
-
-void print_big_endian_numbers(uint8_t type, uint64_t payload, uint64_t count, Workspace* ws) {
-    uint8_t text[NUMBER_TEXT_MAX];
-    for (uint64_t i = 0; i < count; ++i) {
-        if (i != 0) print_blank(ws);
-        if (type == CONST_BOOLEAN) {
-            uint8_t byte = ws_ref<uint8_t>(ws, payload + i / 8);
-            print_char(uint8_t(APL_DIGIT_ZERO + ((byte >> (7 - i % 8)) & 1)), ws);
-            continue;
-        }
-        uint64_t v = 0;
-        for (unsigned k = 0; k < 8; ++k) v = v << 8 | ws_ref<uint8_t>(ws, payload + 8 * i + k);
-        size_t n;
-        if (type == CONST_INTEGER) {
-            n = format_integer(int64_t(v), text);
-        } else {
-            double d;
-            std::memcpy(&d, &v, sizeof d);
-            n = format_double(d, display_precision(ws), NUMBER_FORM_CHOOSE, text);
-        }
-        print_chars(text, n, ws);
-    }
-}
-
-void print_quoted(uint8_t quote, uint64_t payload, uint64_t count, Workspace* ws) {
-    print_char(quote, ws);
-    for (uint64_t i = 0; i < count; ++i) {
-        uint8_t c = ws_ref<uint8_t>(ws, payload + i);
-        if (c == quote) print_char(quote, ws);
-        print_char(c, ws);
-    }
-    print_char(quote, ws);
-}
-
-void print_constant(uint64_t type_pos, Workspace* ws) {
-    uint8_t type = ws_ref<uint8_t>(ws, type_pos);
-    uint64_t count_pos = type_pos;
-    uint64_t count = read_u16_backward(ws, count_pos);
-    uint64_t payload = skip_constant_backward(type, type_pos, ws);
-    if (type == CONST_QUOTED)
-        print_quoted(APL_QUOTE, payload, count, ws);
-    else if (type == CONST_DOUBLE_QUOTED)
-        print_quoted(APL_DOUBLE_QUOTE, payload, count, ws);
-    else
-        print_big_endian_numbers(type, payload, count, ws);
-}
-
-// A comment: the blanks that stood before the ⍝ when they were kept (not at
-// the start of a statement outside picture mode), else one blank when it
-// follows a token; then ⍝ and the text.
-void print_comment(uint64_t type_pos, bool first_in_statement, Workspace* ws) {
-    uint64_t count_pos = type_pos;
-    uint64_t count = read_u16_backward(ws, count_pos);
-    uint64_t payload = skip_constant_backward(CONST_COMMENT, type_pos, ws);
-    uint64_t text = payload;
-    if (count >= 3 && ws_ref<uint8_t>(ws, payload) == 0) {
-        unsigned blanks = unsigned(ws_ref<uint8_t>(ws, payload + 1)) << 8 | ws_ref<uint8_t>(ws, payload + 2);
-        text = payload + 3;
-        if (!first_in_statement || (ws->state_flags & SF_PICTURE_MODE))
-            for (unsigned i = 0; i < blanks; ++i) print_blank(ws);
-    } else if (!first_in_statement) {
-        print_blank(ws);
-    }
-    print_char(APL_LAMP, ws);
-    for (uint64_t p = text; p < payload + count; ++p) print_char(ws_ref<uint8_t>(ws, p), ws);
-}
-
-int control_word_index(uint8_t token) {
-    for (unsigned k = 0; k < CONTROL_WORD_COUNT; ++k)
-        if (control_word_token(k) == token) return int(k);
-    return -1;
-}
-
-void print_name(uint16_t token, Workspace* ws) {
-    uint8_t name[MAX_NAME_LENGTH];
-    unsigned n = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
-    print_chars(name, n < MAX_NAME_LENGTH ? n : MAX_NAME_LENGTH, ws);
-}
-
-// Lists the tokens of one statement (from `first` to `end`, offsets in the
-// line); the token `mark` places from the right end, when there is one,
-// sets `caret_column`.  Returns the statement's token count.
-uint64_t list_statement(uint64_t line, uint64_t first, uint64_t end, int64_t mark, Workspace* ws) {
-    std::vector<uint64_t> starts;
-    for (uint64_t e = end; e > first;) {
-        e = step_token_backward(line + e, ws) - line;
-        starts.push_back(e);
-    }
-    uint64_t n = starts.size();
-    bool blank_before_name = false;
-    for (uint64_t k = 0; k < n; ++k) {
-        uint64_t start = starts[n - 1 - k];
-        uint64_t stop = k + 1 < n ? starts[n - 2 - k] : end;
-        uint8_t last = ws_ref<uint8_t>(ws, line + stop - 1);
-        bool marked = mark >= 1 && uint64_t(mark) <= n && k == n - uint64_t(mark);
-        auto mark_here = [&] {
-            if (marked) ws->caret_column = ws->column;
-        };
-        if (is_name_token_end(last)) {
-            if (blank_before_name) print_blank(ws);
-            mark_here();
-            print_name(read_name_token(ws, line + start), ws);
-            blank_before_name = true;
-        } else if (last == CONST_COMMENT) {
-            print_comment(line + stop - 1, k == 0, ws);
-            blank_before_name = true;
-        } else if (is_constant_type(last)) {
-            if (blank_before_name) print_blank(ws);
-            mark_here();
-            print_constant(line + stop - 1, ws);
-            blank_before_name = true;
-        } else if (int word = control_word_index(last); word >= 0) {
-            if (k != 0) print_blank(ws);
-            mark_here();
-            print_char(APL_COLON, ws);
-            for (const char* c = CONTROL_WORD_NAMES[word]; *c; ++c) print_char(unicode_to_apl(uint8_t(*c)), ws);
-            bool next_is_comment = k + 1 < n && ws_ref<uint8_t>(ws, line + (k + 2 < n ? starts[n - 3 - k] : end) - 1) == CONST_COMMENT;
-            if (k + 1 < n && !next_is_comment) print_blank(ws);
-            blank_before_name = false;
-        } else {
-            mark_here();
-            print_char(last == TOKEN_ZILDE ? APL_ZILDE : token_character(last), ws);
-            blank_before_name = last == TOKEN_QUAD;
-        }
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -843,39 +714,11 @@ bool token_left_is_dot(Workspace* ws) {
     return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;
 }
 
-void list_current_line_for_report(Workspace* ws) {
-    ws->caret_column = 0;
-    uint64_t line = ws->current_line;
-    if (line == 0) return;
-    // Numbers are listed in full, as they were typed.
-    uint16_t transient = ws->state_flags & SF_TRANSIENT;
-    ws->state_flags |= SF_TRANSIENT;
-    if (ws->state_flags & SF_IMMEDIATE) print_prompt(ws);
-    if (uint16_t label = ws_load<uint16_t>(ws, line + LR_LABEL); label != 0) {
-        print_name(label, ws);
-        print_char(APL_COLON, ws);
-    }
-    int64_t counted = 0;
-    uint64_t record = LR_FIRST_STATEMENT;
-    unsigned header;
-    for (uint32_t length; (length = read_statement_length(ws, line + record, &header)) != 0; record += length) {
-        if (record != LR_FIRST_STATEMENT) {
-            print_blank(ws);
-            print_char(APL_DIAMOND, ws);
-            print_blank(ws);
-        }
-        int64_t mark = int64_t(ws->tokens_read) - counted - 1;
-        counted += int64_t(list_statement(line, record + header + 1, record + length, mark, ws)) + 2;
-    }
-    ws->state_flags = uint16_t((ws->state_flags & ~SF_TRANSIENT) | transient);
-}
+void list_current_line_for_report(Workspace* ws) { list_line_for_report(ws); }
 
 // The steps of the features still to come.
-int named_function_dispatch(Workspace* ws) { nonce_error(ws); }
 int derived_function_step(Workspace* ws) { nonce_error(ws); }
-int control_keyword_step(Workspace* ws) { nonce_error(ws); }
 int execution_of_text_step(Workspace* ws) { nonce_error(ws); }
-int function_line_step(Workspace* ws) { nonce_error(ws); }
 int continuation_step(Workspace* ws) { nonce_error(ws); }
 int bracket_list_step(Workspace* ws) { nonce_error(ws); }
 int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }

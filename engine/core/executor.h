@@ -109,11 +109,8 @@ void list_current_line_for_report(Workspace* ws);
 // Steps of features the interpreter does not have yet.  Each stands for the
 // whole feature wherever the machine reaches it and refuses with NONCE
 // ERROR.
-[[noreturn]] int named_function_dispatch(Workspace* ws);     // defined and system functions
 [[noreturn]] int derived_function_step(Workspace* ws);       // operators and derived functions
-[[noreturn]] int control_keyword_step(Workspace* ws);        // control structures and branch
 [[noreturn]] int execution_of_text_step(Workspace* ws);      // ⍎ and evaluated input
-[[noreturn]] int function_line_step(Workspace* ws);          // running a defined function's lines
 [[noreturn]] int continuation_step(Workspace* ws);           // resuming saved operator work
 [[noreturn]] int bracket_list_step(Workspace* ws);           // indexing and axes
 [[noreturn]] int parenthesised_list_step(Workspace* ws);     // lists with semicolons in parentheses

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "engine/core/definition.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/session_output.h"
@@ -29,28 +30,10 @@ constexpr uint16_t PROMPT_SESSION = 2;
 // The line queued for immediate execution (one interpreter per process).
 std::vector<uint8_t> queued_line;
 
-// The definition editor's line prompt: "[", the number of the line being
-// defined (its fraction after a point), "]" and a blank.  The number is
-// packed decimal, four integer and four fraction digits.
+// The definition editor's line prompt: the number of the line being
+// defined in brackets, and a blank.
 void print_definition_prompt(Workspace* ws) {
-    constexpr uint8_t APL_LEFT_BRACKET = 59;
-    constexpr uint8_t APL_RIGHT_BRACKET = 39;
-    uint32_t number = definition_line_number(ws);
-    print_char(APL_LEFT_BRACKET, ws);
-    bool started = false;
-    for (int digit = 7; digit >= 4; --digit) {
-        unsigned d = (number >> (4 * digit)) & 0xF;
-        if (d != 0 || started || digit == 4) {
-            print_char(uint8_t(APL_DIGIT_ZERO + d), ws);
-            started = true;
-        }
-    }
-    if (uint32_t fraction = number & 0xFFFF; fraction != 0) {
-        print_char(APL_POINT, ws);
-        for (int digit = 3; digit >= 0 && (fraction & ((1u << (4 * (digit + 1))) - 1)) != 0; --digit)
-            print_char(uint8_t(APL_DIGIT_ZERO + ((fraction >> (4 * digit)) & 0xF)), ws);
-    }
-    print_char(APL_RIGHT_BRACKET, ws);
+    print_bracketed_line_number(definition_line_number(ws), ws);
     print_blank(ws);
 }
 

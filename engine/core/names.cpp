@@ -41,7 +41,7 @@ uint64_t item_value_slot(uint64_t item, Workspace* ws) {
         return item + 8;
     }
     uint64_t rel = token_position(uint16_t(it.value));
-    if (name_class(rel, ws) != NC_VARIABLE) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (!class_has_value(name_class(rel, ws))) raise_with_event(ERR_VALUE, 3, 1, ws);
     return SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD;
 }
 
@@ -471,10 +471,10 @@ int assignment(Workspace* ws) {
         case CLASS_RIGHT_PAREN: return assign_target_list(ws);
         case CLASS_SYSTEM_VARIABLE: return assign_quad_target(ws);
         case CLASS_NILADIC:
-            // A system name that is no stored variable is the system
-            // functions' to assign; a niladic function cannot be.
+            // A system name that is no stored variable is assigned as an
+            // object's property; a niladic function cannot be.
             if (name_class(token_position(uint16_t(r.value)), ws) != NC_SYSTEM_VARIABLE) syntax_error_4(ws);
-            return named_function_dispatch(ws);
+            return member_step(ws);
         default: syntax_error_3(ws);
     }
 }

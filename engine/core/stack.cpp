@@ -154,7 +154,7 @@ void check_item_value(uint64_t item, Workspace* ws) {
 void copy_name_value_to_item(uint64_t item, Workspace* ws) {
     uint64_t pos = token_position(uint16_t(ws_item(ws, item).value));
     SymbolEntry& e = symbol_at(ws, pos);
-    if ((e.name_class & 0x7F) != NC_VARIABLE || e.value == 0) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (!class_has_value(e.name_class & 0x7F) || e.value == 0) raise_with_event(ERR_VALUE, 3, 1, ws);
     uint64_t bytes = block_size(ws, e.value) - BLOCK_HEADER_BYTES;
     uint64_t copy = alloc_block(bytes, ws);
     uint64_t source = symbol_at(ws, pos).value;  // the value may have moved

@@ -24,6 +24,10 @@ enum NameClass : uint8_t {
     NC_OBJECT_REFERENCE = 16,
 };
 inline constexpr uint8_t NC_SHADOWED = 0x80;
+inline constexpr uint8_t NC_LABEL_VALUE = 4;  // a label: its line number, held like a variable's value
+
+// Classes whose entry owns a value block that a name item reads.
+inline constexpr bool class_has_value(uint8_t cls) { return cls == NC_VARIABLE || cls == NC_LABEL_VALUE; }
 inline constexpr unsigned MAX_NAME_LENGTH = 30;
 inline constexpr unsigned SHORT_NAME_LIMIT = 7;
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/definition.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
@@ -238,14 +239,17 @@ void tokenise_comment(LineWriter& w, CommandCursor& t, Workspace* ws) {
     t.left = 0;
 }
 
-// The stored system variable (one of the first 16 entries) whose name key is
-// `key`, as a position, or 0.
-uint64_t find_system_variable(uint64_t key, Workspace* ws) {
+// Finds the stored system variable (one of the first 16 entries) whose name
+// key is `key`; ⎕LX is entry 0, so the position alone cannot say "none".
+bool find_system_variable(uint64_t key, uint64_t* position, Workspace* ws) {
     for (unsigned i = 0; i < SYSTEM_VARIABLE_ENTRIES; ++i) {
         const SymbolEntry& e = symbol_at(ws, 32 * uint64_t(i));
-        if (e.length != 0 && e.name == key) return 32 * uint64_t(i);
+        if (e.length != 0 && e.name == key) {
+            *position = 32 * uint64_t(i);
+            return true;
+        }
     }
-    return 0;
+    return false;
 }
 
 // After ⎕: a stored system variable or a system name becomes a name token
@@ -261,7 +265,8 @@ bool tokenise_system_name(LineWriter& w, CommandCursor& t, Workspace* ws) {
     for (unsigned i = 0; i < letters; ++i) name[i + 1] = t.text[i] & 0x7F;
     unsigned n = letters + 1;
     if (n <= SHORT_NAME_LIMIT) {
-        if (uint64_t position = find_system_variable(pack_short_name(name, n), ws)) {
+        uint64_t position;
+        if (find_system_variable(pack_short_name(name, n), &position, ws)) {
             write_name_token_at_end(w, position, ws);
             t.text += letters;
             t.left -= letters;
@@ -339,9 +344,9 @@ void tokenise_diamond(LineWriter& w, CommandCursor& t, Workspace* ws) {
     begin_statement(w, ws);
 }
 
-// Function definition and the class definer are not part of the engine
-// yet: a line for either of them is refused.
-[[noreturn]] void hand_to_definition(LineWriter& w, Workspace* ws) {
+// The class definer is not part of the engine yet: a line for it is
+// refused.
+[[noreturn]] void hand_to_class_definer(LineWriter& w, Workspace* ws) {
     tokeniser_error(w, ERR_NONCE, 2, 4, 0, ws);
 }
 
@@ -362,28 +367,52 @@ void tokenise_del(uint8_t c, LineWriter& w, CommandCursor& t, Workspace* ws) {
     if (fixing_from_text(ws) && !class_being_defined(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
     if (ws->definition_flags & DEF_OPENED) {
         if (!skip_blanks(t)) tokeniser_error(w, ERR_DEFN, 0, 2, text_offset(w, t), ws);
-        ws->definition_flags |= DEF_CLOSED;
-        finish_line(w, ws);
-        hand_to_definition(w, ws);
+        ws->definition_flags |= DEF_CLOSED | (c == CHAR_DEL_TILDE ? DEF_LOCKED : 0);
+        return;
     }
     if (!line_still_empty(w, ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
     ws->definition_flags |= DEF_OPENED | (c == CHAR_DEL_TILDE ? DEF_LOCKED : 0);
 }
 
-void tokenise_left_bracket(LineWriter& w, Workspace* ws) {
-    if ((ws->state_flags & SF_DEFINING) && line_still_empty(w, ws)) {
-        if (fixing_from_text(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
-        finish_line(w, ws);
-        hand_to_definition(w, ws);
-    }
-    if (ws->definition_flags & DEF_OPENED) {
+// [ : on the line that ∇ opens, it ends the header, and the rest of the
+// line (from the [ , where the cursor is put back) is a bracket command of
+// the editor; true then.  Elsewhere it is a token.
+bool tokenise_left_bracket(LineWriter& w, CommandCursor& t, Workspace* ws) {
+    if ((ws->definition_flags & DEF_OPENED) && !(ws->state_flags & SF_DEFINING)) {
         if (fixing_from_text(ws) && !class_being_defined(ws))
             tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
         ws->definition_flags |= DEF_BRACKET;
-        finish_line(w, ws);
-        hand_to_definition(w, ws);
+        --t.text;
+        ++t.left;
+        return true;
     }
     write_one_byte_token(w, TOKEN_LEFT_BRACKET, ws);
+    return false;
+}
+
+// A bracket command at the start of a line while the editor is open.  The
+// command is parsed with the (empty) record finished, since closing the
+// definition may allocate.  True when the rest of the line is the text of
+// the chosen line: a new record is then started for it.  Otherwise false
+// with the line's result.
+bool tokenise_bracket_command(LineWriter& w, CommandCursor& t, int& result, Workspace* ws) {
+    if (fixing_from_text(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
+    finish_line(w, ws);
+    ++t.text;
+    --t.left;
+    switch (parse_bracket_command(w, t, ws)) {
+        case EDITOR_LINE_TEXT:
+            free_block(ws->line_under_construction, ws);
+            ws->line_under_construction = 0;
+            compact_heap(ws);
+            w.token_start = text_offset(w, t);
+            start_line_record(w, ws);
+            return true;
+        case EDITOR_LINE_EDIT: result = TOKENISE_READ_NEXT; break;
+        case EDITOR_COMMAND: result = parse_system_command(t.text, t.left, ws); break;
+        default: result = TOKENISE_NOTHING; break;
+    }
+    return false;
 }
 
 void tokenise_other_character(uint8_t c, LineWriter& w, Workspace* ws) {
@@ -397,12 +426,14 @@ void tokenise_other_character(uint8_t c, LineWriter& w, Workspace* ws) {
     }
 }
 
-void tokenise_tokens(LineWriter& w, CommandCursor& t, Workspace* ws) {
+// Tokenises the rest of the line; true when it stopped at a bracket command
+// on the ∇ line (see tokenise_left_bracket).
+bool tokenise_tokens(LineWriter& w, CommandCursor& t, Workspace* ws) {
     uint8_t c = 0;
     bool have_char = false;
     for (;;) {
         if (!have_char) {
-            if (skip_blanks(t)) return;
+            if (skip_blanks(t)) return false;
             w.token_start = text_offset(w, t);
             next_text_char(t, c);
         }
@@ -411,7 +442,7 @@ void tokenise_tokens(LineWriter& w, CommandCursor& t, Workspace* ws) {
 
         if (is_digit_char(c) || c == APL_POINT || c == APL_HIGH_MINUS) {
             ScanOutcome r = scan_numeric_constant(c, t, &w, 0, ws);
-            if (r.kind == SCAN_TEXT_ENDED) return;
+            if (r.kind == SCAN_TEXT_ENDED) return false;
             if (r.kind == SCAN_STRAY_CHAR) {
                 w.token_start = text_offset(w, t) - 1;
                 write_one_byte_token(w, one_byte_token(r.c), ws);
@@ -435,7 +466,7 @@ void tokenise_tokens(LineWriter& w, CommandCursor& t, Workspace* ws) {
         } else if (c == CHAR_LAMP) {
             tokenise_comment(w, t, ws);
         } else if (c == CHAR_LEFT_BRACKET) {
-            tokenise_left_bracket(w, ws);
+            if (tokenise_left_bracket(w, t, ws)) return true;
         } else if (c == CHAR_COLON) {
             tokenise_colon(w, t, ws);
         } else if (c == APL_QUAD) {
@@ -576,15 +607,26 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
     w.text = text;
     w.length = length;
     w.kept_end = length;
-    w.token_start = text_offset(w, t);
     w.long_form = (ws->state_flags & SF_EXECUTING_TEXT) && !fixing_from_text(ws);
-    start_line_record(w, ws);
-    tokenise_tokens(w, t, ws);
-    finish_line(w, ws);
+    for (;;) {
+        w.token_start = text_offset(w, t);
+        start_line_record(w, ws);
+        int result;
+        if ((ws->state_flags & SF_DEFINING) && t.left != 0 && *t.text == CHAR_LEFT_BRACKET &&
+            !tokenise_bracket_command(w, t, result, ws))
+            return result;
+        bool bracket_follows = tokenise_tokens(w, t, ws);
+        finish_line(w, ws);
 
-    if (!(ws->state_flags & SF_DEFINING) && !(ws->definition_flags & DEF_LINE_FLAGS)) {
-        if (class_being_defined(ws)) hand_to_definition(w, ws);
-        return TOKENISE_READY;
+        if (!(ws->state_flags & SF_DEFINING) && !(ws->definition_flags & DEF_LINE_FLAGS)) {
+            if (class_being_defined(ws)) hand_to_class_definer(w, ws);
+            return TOKENISE_READY;
+        }
+        add_definition_line(w, ws);
+        if (!bracket_follows || !(ws->state_flags & SF_DEFINING)) return TOKENISE_NOTHING;
+        // The header is taken; the bracket command starts a line of its own.
+        free_block(ws->line_under_construction, ws);
+        ws->line_under_construction = 0;
+        compact_heap(ws);
     }
-    hand_to_definition(w, ws);
 }

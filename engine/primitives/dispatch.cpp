@@ -1,16 +1,416 @@
-// Primitive dispatch.  The primitive functions themselves are not part of
-// the interpreter yet: every application is refused with NONCE ERROR, at the
-// function's token.
+// Primitive dispatch: the three tables that describe each primitive token,
+// the two dispatchers with their checks in fixed order, the scalar paths,
+// and the table of handlers by code.
+//
+// Invariants:
+// - A dispatcher leaves the execution flags word (`argument_domain`) and the
+//   function code in the workspace for the handler, the argument loaders
+//   and the restart in float, and keeps no state of its own between calls.
+// - A handler pushes exactly one result item; with the monadic placeholder
+//   that makes four items for the function-result state in both valences.
+// - Every code of the two code tables other than the markers (no structural
+//   code, no operation, the ':' and '¯' tokens) has an entry in the handler
+//   table; the compiler checks it.
 #include "engine/primitives/dispatch.h"
 
-#include "engine/core/errors.h"
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 
-int prim_monadic_dispatch(uint32_t, uint64_t, Workspace* ws) {
-    --ws->tokens_read;
-    nonce_error(ws);
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/names.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/primitives/scalar.h"
+
+namespace {
+
+constexpr uint32_t flag_bits(std::initializer_list<int> bits) {
+    uint32_t word = 0;
+    for (int b : bits) word |= uint32_t(1) << b;
+    return word;
 }
 
-int prim_dyadic_dispatch(uint32_t, uint64_t, Workspace* ws) {
+// The ':' and '¯' tokens (character codes 62 and 64).
+constexpr int COLON_INDEX = 62;
+constexpr int HIGH_MINUS_INDEX = 64;
+
+// A code for a use that the flags refuse, or that the scalar path serves.
+constexpr int32_t NONE = CODE_NO_STRUCTURAL;
+
+struct PrimitiveRow {
+    int index;
+    uint32_t flags;
+    int32_t monadic;
+    int32_t dyadic;
+};
+
+// The primitives, by token index (the glyph's character code; ≡ ≢ ⍷ ⌷ are
+// 64 below theirs).
+constexpr PrimitiveRow PRIMITIVES[] = {
+    {7, flag_bits({5, 6, 8, 9}), 2843, 2846},                          // ⍐
+    {9, flag_bits({5, 6, 8, 9}), 2844, 2847},                          // ⍗
+    {11, flag_bits({5, 6, 8, 9}), 2842, 2845},                         // ⍇
+    {12, flag_bits({6, 21}), NONE, 2816},                              // ⍈
+    {14, flag_bits({0, 1, 2, 6, 8, 9, 16, 19}), NONE, NONE},           // ⍱
+    {15, flag_bits({0, 1, 2, 6, 8, 9, 16, 19}), NONE, NONE},           // ⍲
+    {16, flag_bits({3, 5, 6}), CODE_GRADE_DOWN, 4878},                 // ⍒
+    {17, flag_bits({3, 5, 6}), CODE_GRADE_UP, 4879},                   // ⍋
+    {18, flag_bits({5, 6, 9, 19, 20}), 3859, 4876},                    // ⌽
+    {19, flag_bits({5, 6, 9, 19, 20}), 4871, 4877},                    // ⍉
+    {20, flag_bits({5, 6, 9, 15, 19, 20}), 3859, 4876},                // ⊖
+    {21, flag_bits({0, 4, 5, 6, 8, 9, 16}), NONE, NONE},               // ⍟
+    {22, flag_bits({3, 5, 6, 8, 9}), CODE_NO_OPERATION, CODE_NO_OPERATION},  // ⌶
+    {24, flag_bits({5}), 4113, NONE},                                  // ⍎
+    {25, flag_bits({5, 6, 20}), 3076, 3077},                           // ⍕
+    {26, flag_bits({6, 9, 15, 19, 20}), NONE, 4101},                   // ⍀
+    {27, flag_bits({6, 9, 15, 19, 20}), NONE, 4100},                   // ⌿
+    {30, flag_bits({0, 3, 5, 6, 8, 9, 16}), NONE, NONE},               // !
+    {31, flag_bits({4, 5, 6, 8, 9}), 2561, 2562},                      // ⌹
+    {32, flag_bits({0, 3, 5, 6, 7, 16}), NONE, NONE},                  // the zero function
+    {35, flag_bits({0, 2, 6, 8, 9, 16, 19}), NONE, NONE},              // <
+    {36, flag_bits({0, 2, 6, 8, 9, 16, 19}), NONE, NONE},              // ≤
+    {37, flag_bits({0, 2, 6, 16, 17, 19, 20, 21}), NONE, NONE},        // =
+    {38, flag_bits({0, 2, 6, 8, 9, 16, 19}), NONE, NONE},              // >
+    {40, flag_bits({0, 1, 2, 6, 8, 9, 13, 16, 19}), NONE, NONE},       // ∨
+    {41, flag_bits({0, 1, 2, 6, 8, 9, 13, 16, 19}), NONE, NONE},       // ^
+    {42, flag_bits({0, 2, 6, 16, 17, 19, 20, 21}), NONE, NONE},        // ≠
+    {43, flag_bits({0, 4, 5, 6, 8, 9, 16}), NONE, NONE},               // ÷
+    {44, flag_bits({5, 6, 19, 20, 21}), 4119, 4124},                   // ,
+    {45, flag_bits({0, 3, 5, 6, 8, 9, 13, 16}), NONE, NONE},           // +
+    {47, flag_bits({6, 9, 19, 20}), NONE, 4100},                       // /
+    {61, flag_bits({0, 3, 5, 6, 7, 8, 9, 13, 16}), NONE, NONE},        // ×
+    {63, flag_bits({6, 9, 19, 20}), NONE, 4101},                       // \ (backslash)
+    {65, flag_bits({6}), NONE, 3073},                                  // ⍺
+    {66, flag_bits({3, 6, 8, 9}), NONE, 3840},                         // ⊥
+    {67, flag_bits({6, 19, 20, 21}), NONE, 4133},                      // ∩
+    {68, flag_bits({0, 3, 5, 6, 7, 8, 9, 13, 16}), NONE, NONE},        // ⌊
+    {69, flag_bits({2, 5, 6, 19, 20, 21}), 4114, 4126},                // ∊
+    {73, flag_bits({3, 5, 6, 19, 20, 21}), 4117, 4122},                // ⍳
+    {77, flag_bits({0, 3, 5, 6, 8, 9, 16}), NONE, NONE},               // |
+    {78, flag_bits({3, 6, 8, 9}), NONE, 3841},                         // ⊤
+    {79, flag_bits({0, 4, 5, 6, 8, 9, 16}), NONE, NONE},               // ○
+    {80, flag_bits({0, 3, 5, 6, 8, 9, 16}), NONE, NONE},               // *
+    {81, flag_bits({0, 3, 5, 6, 7, 8, 9}), NONE, 4125},                // ?
+    {82, flag_bits({5, 6, 9, 19, 20}), 4118, CODE_RESHAPE},            // ⍴
+    {83, flag_bits({0, 3, 5, 6, 7, 8, 9, 13, 16}), NONE, NONE},        // ⌈
+    {84, flag_bits({0, 1, 2, 5, 6, 19, 20, 21}), NONE, 4115},          // ~
+    {85, flag_bits({6, 9, 19, 20}), NONE, 4864},                       // ↓
+    {86, flag_bits({5, 6, 19, 20, 21}), 4131, 4132},                   // ∪
+    {88, flag_bits({5, 6, 9, 19, 20}), 4869, 4874},                    // ⊃
+    {89, flag_bits({5, 6, 9, 19, 20}), 4870, 4875},                    // ↑
+    {90, flag_bits({5, 6, 7, 9, 19, 20}), 4120, 4127},                 // ⊂
+    {92, flag_bits({5, 6, 19, 20, 21}), 4137, 4135},                   // ⊢
+    {94, flag_bits({0, 2, 6, 8, 9, 16, 19}), NONE, NONE},              // ≥
+    {95, flag_bits({0, 3, 5, 6, 8, 9, 16}), NONE, NONE},               // -
+    {103, flag_bits({5, 6, 7, 20, 21}), 4121, 4128},                   // ≡
+    {104, flag_bits({6, 7, 20, 21}), NONE, 4136},                      // ≢
+    {105, flag_bits({2, 6, 7, 19, 20, 21}), NONE, 4129},               // ⍷
+    {111, flag_bits({6, 19, 20}), NONE, 3588},                         // ⌷
+    {124, flag_bits({5, 6, 19, 20, 21}), 4138, 4134},                  // ⊣
+    {125, flag_bits({5, 6, 15, 19, 20, 21}), 4119, 4124},              // ⍪
+};
+
+template <class T, class F>
+constexpr std::array<T, PRIMITIVE_COUNT> build_table(T fill, F field) {
+    std::array<T, PRIMITIVE_COUNT> table{};
+    table.fill(fill);
+    for (const PrimitiveRow& row : PRIMITIVES) table[std::size_t(row.index)] = field(row);
+    return table;
+}
+
+template <class F>
+constexpr std::array<int32_t, PRIMITIVE_COUNT> build_code_table(F field) {
+    std::array<int32_t, PRIMITIVE_COUNT> table = build_table<int32_t>(NONE, field);
+    table[COLON_INDEX] = CODE_COLON_HIGH_MINUS;
+    table[HIGH_MINUS_INDEX] = CODE_COLON_HIGH_MINUS;
+    return table;
+}
+
+// The handlers by code, in ascending order of code.  The forms the
+// interpreter does not have yet stand on `prim_not_built`; each such entry
+// names the handler that will take its place.
+struct HandlerEntry {
+    int32_t code;
+    PrimitiveHandler handler;
+};
+
+constexpr HandlerEntry HANDLERS[] = {
+    {2561, prim_not_built},  // prim_matrix_inverse
+    {2562, prim_not_built},  // prim_matrix_divide
+    {2816, prim_not_built},  // file_write_primitive
+    {2842, prim_not_built},  // file_read_primitive
+    {2843, prim_not_built},  // prim_quad_up_arrow_monadic
+    {2844, prim_not_built},  // prim_quad_down_arrow_monadic
+    {2845, prim_not_built},  // prim_quad_left_arrow_dyadic
+    {2846, prim_not_built},  // prim_quad_up_arrow_dyadic
+    {2847, prim_not_built},  // prim_quad_down_arrow_dyadic
+    {3073, prim_not_built},  // prim_format_dyadic_alt
+    {3076, prim_not_built},  // prim_format_monadic
+    {3077, prim_not_built},  // prim_format_dyadic
+    {3588, prim_not_built},  // prim_squad
+    {3840, prim_not_built},  // prim_decode
+    {3841, prim_not_built},  // prim_encode
+    {3859, prim_not_built},  // prim_reverse
+    {4100, prim_not_built},  // prim_replicate
+    {4101, prim_not_built},  // prim_expand
+    {4113, prim_not_built},  // prim_execute
+    {4114, prim_not_built},  // prim_enlist
+    {4115, prim_not_built},  // prim_without
+    {4117, prim_not_built},  // prim_iota
+    {4118, prim_not_built},  // prim_shape
+    {4119, prim_not_built},  // prim_ravel_table
+    {4120, prim_not_built},  // prim_enclose
+    {4121, prim_not_built},  // prim_depth
+    {4122, prim_not_built},  // prim_index_of
+    {CODE_RESHAPE, prim_not_built},  // reshape
+    {4124, prim_not_built},  // prim_catenate
+    {4125, prim_not_built},  // prim_deal
+    {4126, prim_not_built},  // prim_member
+    {4127, prim_not_built},  // prim_partition
+    {4128, prim_not_built},  // prim_match
+    {4129, prim_not_built},  // prim_find
+    {4131, prim_not_built},  // prim_unique
+    {4132, prim_not_built},  // prim_union
+    {4133, prim_not_built},  // prim_intersection
+    {4134, prim_not_built},  // prim_left_dyadic
+    {4135, prim_not_built},  // prim_right_dyadic
+    {4136, prim_not_built},  // prim_not_match
+    {4137, prim_not_built},  // prim_right_monadic
+    {4138, prim_not_built},  // prim_left_monadic
+    {4864, prim_not_built},  // prim_drop
+    {4869, prim_not_built},  // prim_disclose
+    {4870, prim_not_built},  // prim_first
+    {4871, prim_not_built},  // prim_transpose_monadic
+    {CODE_GRADE_UP, prim_not_built},    // prim_grade
+    {CODE_GRADE_DOWN, prim_not_built},  // prim_grade
+    {4874, prim_not_built},  // prim_pick
+    {4875, prim_not_built},  // prim_take
+    {4876, prim_not_built},  // prim_rotate
+    {4877, prim_not_built},  // prim_transpose_dyadic
+    {4878, prim_not_built},  // prim_grade_down_collate
+    {4879, prim_not_built},  // prim_grade_up_collate
+};
+
+constexpr const HandlerEntry* find_handler(int32_t code) {
+    const HandlerEntry* end = std::end(HANDLERS);
+    const HandlerEntry* at =
+        std::lower_bound(std::begin(HANDLERS), end, code, [](const HandlerEntry& e, int32_t c) { return e.code < c; });
+    return at != end && at->code == code ? at : nullptr;
+}
+
+constexpr bool names_a_handler(int32_t code) {
+    return code != CODE_NO_STRUCTURAL && code != CODE_NO_OPERATION && code != CODE_COLON_HIGH_MINUS;
+}
+
+constexpr bool handler_table_is_complete() {
+    for (std::size_t i = 1; i < std::size(HANDLERS); ++i)
+        if (HANDLERS[i - 1].code >= HANDLERS[i].code) return false;
+    for (const PrimitiveRow& row : PRIMITIVES) {
+        if (names_a_handler(row.monadic) && !find_handler(row.monadic)) return false;
+        if (names_a_handler(row.dyadic) && !find_handler(row.dyadic)) return false;
+        // A valid use that is not scalar must name a handler (or ⌶'s no operation).
+        if ((row.flags & EF_MONADIC) && !(row.flags & EF_MONADIC_SCALAR) && row.monadic == CODE_NO_STRUCTURAL)
+            return false;
+        if ((row.flags & EF_DYADIC) && !(row.flags & EF_DYADIC_SCALAR) && row.dyadic == CODE_NO_STRUCTURAL)
+            return false;
+    }
+    return true;
+}
+static_assert(handler_table_is_complete());
+
+constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
+
+// The workspace word that holds the block of an argument item: the item's
+// own value word, or the value word of the name it stands for.  VALUE ERROR
+// for an item without a value.
+uint64_t argument_value_slot(uint64_t item, Workspace* ws) {
+    item_value_block(item, ws);
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) return item + 8;
+    return SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
+}
+
+void load_argument(uint32_t mask, uint64_t cursor, uint64_t item, Workspace* ws) {
+    cursor_init(mask, cursor, argument_value_slot(item, ws), ws);
+}
+
+// Looks the token up, refuses a non-primitive (SYNTAX ERROR) and stores the
+// execution flags word and the function code.
+uint32_t begin_application(uint32_t caller_flags, uint64_t descriptor, Workspace* ws) {
     --ws->tokens_read;
-    nonce_error(ws);
+    unsigned index = descriptor_index(ws, descriptor);
+    uint32_t flags = primitive_flags_table[index];
+    if (flags == 0) syntax_error_3(ws);
+    flags |= caller_flags;
+    argument_domain(ws) = flags;
+    function_code(ws) = 4 * index;
+    return flags;
+}
+
+// While a selective assignment evaluates its target, each application
+// forgets a previous pick, and only primitives that may select from the
+// target may take the marked value.
+void check_selective_target(uint32_t flags, Workspace* ws) {
+    if (!(assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return;
+    assign_flags(ws) &= uint8_t(~ASSIGN_SELECTED_BY_PICK);
+    if (!(flags & EF_SELECTABLE)) reject_marked_argument(ws);
+}
+
+int call_handler(int32_t code, uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
+                 Workspace* ws) {
+    primitive_handler(code)(left, right, descriptor, flags, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int monadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor)) axis_error(ws);
+    // A nested argument: the scalar function pervades into its items.
+    if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) prim_not_built(0, 0, descriptor, flags, ws);
+    prim_not_built(0, 0, descriptor, flags, ws);
+}
+
+// The rank by which a cursor conforms: an element entered as a single
+// value counts as a scalar.
+unsigned conforming_rank(uint64_t cursor, Workspace* ws) {
+    if (cursor_at(ws, cursor).flags & CF_ENTERED) return 0;
+    return array_rank(ws, cursor_array(ws, cursor));
+}
+
+// The cursor whose array gives the result its shape.  RANK ERROR and LENGTH
+// ERROR when neither argument is a single element and the shapes differ.
+uint64_t shape_donor(Workspace* ws) {
+    bool left_single = cursor_at(ws, LEFT_CURSOR_POS).flags & CF_SINGLE;
+    bool right_single = cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_SINGLE;
+    unsigned left_rank = conforming_rank(LEFT_CURSOR_POS, ws);
+    unsigned right_rank = conforming_rank(RIGHT_CURSOR_POS, ws);
+    if (!left_single && !right_single) {
+        if (left_rank != right_rank) rank_error(ws);
+        const uint64_t* left_shape = array_shape(ws, cursor_array(ws, LEFT_CURSOR_POS));
+        const uint64_t* right_shape = array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS));
+        if (!std::equal(left_shape, left_shape + left_rank, right_shape)) length_error(ws);
+        return RIGHT_CURSOR_POS;
+    }
+    if (!right_single) return RIGHT_CURSOR_POS;
+    if (!left_single) return LEFT_CURSOR_POS;
+    if (left_rank != right_rank) return left_rank > right_rank ? LEFT_CURSOR_POS : RIGHT_CURSOR_POS;
+    bool left_entered = cursor_at(ws, LEFT_CURSOR_POS).flags & CF_ENTERED;
+    bool right_entered = cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_ENTERED;
+    return left_entered && !right_entered ? RIGHT_CURSOR_POS : LEFT_CURSOR_POS;
+}
+
+int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    // A scalar function given an axis, or applied to a nested argument,
+    // pervades along the axis or into the items.
+    if (descriptor_axis_list(flags, descriptor, ws) || descriptor_axis(ws, descriptor) ||
+        descriptor_fraction(ws, descriptor))
+        prim_not_built(0, 0, descriptor, flags, ws);
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
+        prim_not_built(0, 0, descriptor, flags, ws);
+    uint64_t donor = shape_donor(ws);
+    for (;;) {
+        alloc_result_like(donor, flags, ws);
+        if (scalar_dyadic_driver(ws) == 0) return STATE_FUNCTION_RESULT;
+        flags = restart_in_float(ws);
+    }
+}
+
+}  // namespace
+
+const std::array<uint32_t, PRIMITIVE_COUNT> primitive_flags_table =
+    build_table<uint32_t>(0, [](const PrimitiveRow& row) { return row.flags; });
+const std::array<int32_t, PRIMITIVE_COUNT> monadic_primitive_codes =
+    build_code_table([](const PrimitiveRow& row) { return row.monadic; });
+const std::array<int32_t, PRIMITIVE_COUNT> dyadic_primitive_codes =
+    build_code_table([](const PrimitiveRow& row) { return row.dyadic; });
+
+PrimitiveHandler primitive_handler(int32_t code) {
+    const HandlerEntry* entry = find_handler(code);
+    return entry ? entry->handler : nullptr;
+}
+
+void prim_not_built(uint64_t, uint64_t, uint64_t, uint32_t, Workspace* ws) { nonce_error(ws); }
+
+uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    if (!(flags & EF_AXIS_LIST)) return 0;
+    uint64_t offset = ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST);
+    return offset == 0 ? 0 : descriptor + offset - AXIS_LIST_COUNT_BACK;
+}
+
+void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||
+        descriptor_axis_list(flags, descriptor, ws))
+        axis_error(ws);
+}
+
+void reject_marked_argument(Workspace* ws) {
+    if (ws_item(ws, ws->stack_top + 32).subtag & ARGUMENT_MARKED_TARGET) domain_error(ws);
+}
+
+uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
+    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
+    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
+    uint8_t left = cursor_type(ws, LEFT_CURSOR_POS);
+    if ((left | cursor_type(ws, RIGHT_CURSOR_POS)) < 8) return TYPE_INT;
+    return left == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
+}
+
+uint8_t numeric_result_type(Workspace* ws) {
+    uint32_t flags = argument_domain(ws);
+    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
+    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
+    return (cursor_type(ws, LEFT_CURSOR_POS) | cursor_type(ws, RIGHT_CURSOR_POS)) < 8 ? TYPE_INT : TYPE_FLOAT;
+}
+
+int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws) {
+    uint32_t flags = begin_application(caller_flags, descriptor, ws);
+    clear_left_cursor(ws);
+    uint64_t right_item = ws->stack_top + 16;
+    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
+    push_new_item(0, 0, 0, ws);
+    check_selective_target(flags, ws);
+
+    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
+    if (modifiers & MOD_OUTER_PRODUCT) valence_error(ws);
+    if (!(modifiers & MOD_REDUCE_SCAN)) {
+        if (!(flags & EF_MONADIC)) valence_error(ws);
+        if (flags & EF_MONADIC_SCALAR) return monadic_scalar_path(descriptor, flags, ws);
+    }
+    // Each and reduction or scan: the operators.
+    if (modifiers) prim_not_built(0, 0, descriptor, flags, ws);
+
+    int32_t code = monadic_primitive_codes[descriptor_index(ws, descriptor)];
+    // Monadic ⌶ names no operation; refusing it keeps to the rule that every
+    // application leaves one result.
+    if (code == CODE_NO_OPERATION) nonce_error(ws);
+    if (code == CODE_GRADE_UP || code == CODE_GRADE_DOWN) {
+        grade_direction(ws) = code == CODE_GRADE_DOWN;
+        grade_collating(ws) = 0;
+    }
+    return call_handler(code, 0, ws_u64(ws, argument_value_slot(right_item, ws)), descriptor, flags, ws);
+}
+
+int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws) {
+    uint32_t flags = begin_application(caller_flags, descriptor, ws);
+    check_selective_target(flags, ws);
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    if (!(flags & EF_DYADIC)) valence_error(ws);
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = ws->stack_top + 32;
+    load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);
+    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
+
+    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
+    // Outer product and n-wise reduction: the operators.
+    if (modifiers & (MOD_OUTER_PRODUCT | MOD_REDUCE_SCAN)) prim_not_built(0, 0, descriptor, flags, ws);
+    if (flags & EF_DYADIC_SCALAR) return dyadic_scalar_path(descriptor, flags, ws);
+    // Each of a function that is not scalar: the operator loop.
+    if (modifiers & MOD_EACH) prim_not_built(0, 0, descriptor, flags, ws);
+
+    int32_t code = dyadic_primitive_codes[descriptor_index(ws, descriptor)];
+    if (code == CODE_NO_OPERATION) nonce_error(ws);
+    return call_handler(code, ws_u64(ws, argument_value_slot(left_item, ws)),
+                        ws_u64(ws, argument_value_slot(right_item, ws)), descriptor, flags, ws);
 }

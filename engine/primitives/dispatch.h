@@ -20,6 +20,7 @@
 // first), then the handler's own checks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/core/workspace.h"
@@ -30,9 +31,9 @@
 inline constexpr int PRIMITIVE_COUNT = 128;
 inline constexpr int ZERO_FUNCTION_INDEX = 32;
 
-extern const uint32_t primitive_flags_table[PRIMITIVE_COUNT];
-extern const int32_t monadic_primitive_codes[PRIMITIVE_COUNT];
-extern const int32_t dyadic_primitive_codes[PRIMITIVE_COUNT];
+extern const std::array<uint32_t, PRIMITIVE_COUNT> primitive_flags_table;   // ExecutionFlag bits
+extern const std::array<int32_t, PRIMITIVE_COUNT> monadic_primitive_codes;
+extern const std::array<int32_t, PRIMITIVE_COUNT> dyadic_primitive_codes;
 
 // Codes of the two code tables that name no handler.
 inline constexpr int32_t CODE_NO_STRUCTURAL = 768;  // scalar tokens and non-primitives
@@ -64,10 +65,28 @@ inline uint8_t descriptor_fraction(Workspace* ws, uint64_t d) { return ws_ref<ui
 // counted from 1, as u64 words), or 0 when the descriptor carries no list.
 uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws);
 
+// Subtag bit of an argument item that is the marked target of a selective
+// assignment.
+inline constexpr uint8_t ARGUMENT_MARKED_TARGET = 1u << 1;
+// `assign_flags` bit: the last selection of a selective assignment's target
+// was made by first or pick; cleared at each dispatch while a target is
+// evaluated.
+inline constexpr uint8_t ASSIGN_SELECTED_BY_PICK = 1u << 2;
+
 // The function code of the running primitive (index × 4): the offset into
 // the 4-byte routine tables of the scalar functions.
 inline constexpr uint64_t FUNCTION_CODE_POS = ELEMENT_CURSOR_FIELDS_END;
 inline uint32_t& function_code(Workspace* ws) { return ws_ref<uint32_t>(ws, FUNCTION_CODE_POS); }
+
+// Monadic ⍋ and ⍒ share one handler: the dispatcher leaves the direction
+// (0 upward, 1 downward) and clears the collating flag, in the first and
+// third 16-bit words of the name buffer.
+inline constexpr int32_t CODE_GRADE_UP = 4872;
+inline constexpr int32_t CODE_GRADE_DOWN = 4873;
+inline constexpr uint64_t GRADE_DIRECTION_POS = NAME_BUFFER_POS;
+inline constexpr uint64_t GRADE_COLLATING_POS = NAME_BUFFER_POS + 4;
+inline uint16_t& grade_direction(Workspace* ws) { return ws_ref<uint16_t>(ws, GRADE_DIRECTION_POS); }
+inline uint16_t& grade_collating(Workspace* ws) { return ws_ref<uint16_t>(ws, GRADE_COLLATING_POS); }
 
 // A handler: (left argument array, right argument array, descriptor,
 // execution flags word, workspace).  The arrays are block offsets (0 for

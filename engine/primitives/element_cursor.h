@@ -9,8 +9,8 @@
 //   item's value word, a symbol's value word, or the cursor's own `own_slot`
 //   for an array that has no owner yet), so compaction may move the array
 //   between two steps.
-// - The current value of a cursor is the 16-byte register slot named by
-//   `value_slot`: the ExtendedValue, then the element type at slot byte 12.
+// - The current value of a cursor is a 16-byte register slot: the
+//   ExtendedValue, then the element type at slot byte 12.
 //   The three workspace cursors use the extended registers of the record:
 //   the left cursor's value is A, the right cursor's B, the result cursor's
 //   R.  So the type of the right argument is also B's type byte.
@@ -33,7 +33,7 @@
 #include "engine/sysfns/extended.h"
 
 struct ElementCursor {
-    uint64_t value_slot;  // register slot: ExtendedValue, type byte at 12
+    uint64_t value_slot;  // register slot of a cursor of a primitive's own (see cursor_value_slot)
     uint8_t flags;        // CursorFlag bits
     uint8_t reserved;
     uint16_t bits_left;   // Boolean: bits of `word` still to be taken or collected
@@ -102,11 +102,22 @@ inline constexpr uint64_t ARGUMENT_DOMAIN_POS = RIGHT_ARGUMENT_SLOT_POS + 8;
 inline constexpr uint64_t ELEMENT_CURSOR_FIELDS_END = ARGUMENT_DOMAIN_POS + 4;
 
 inline ElementCursor& cursor_at(Workspace* ws, uint64_t cursor) { return ws_ref<ElementCursor>(ws, cursor); }
+// The register slot of a cursor: fixed for the three workspace cursors (so
+// that their types are the registers' type bytes even before a first set-up),
+// the attached slot for any other.
+inline uint64_t cursor_value_slot(Workspace* ws, uint64_t cursor) {
+    switch (cursor) {
+        case LEFT_CURSOR_POS: return EXT_A_POS;
+        case RIGHT_CURSOR_POS: return EXT_B_POS;
+        case RESULT_CURSOR_POS: return EXT_R_POS;
+        default: return cursor_at(ws, cursor).value_slot;
+    }
+}
 inline uint8_t& cursor_type(Workspace* ws, uint64_t cursor) {
-    return ws_ref<uint8_t>(ws, cursor_at(ws, cursor).value_slot + EXT_TYPE_IN_SLOT);
+    return ws_ref<uint8_t>(ws, cursor_value_slot(ws, cursor) + EXT_TYPE_IN_SLOT);
 }
 inline ExtendedValue& cursor_value(Workspace* ws, uint64_t cursor) {
-    return ws_ref<ExtendedValue>(ws, cursor_at(ws, cursor).value_slot);
+    return ws_ref<ExtendedValue>(ws, cursor_value_slot(ws, cursor));
 }
 // Block offset of the cursor's array, re-read through its slot.
 inline uint64_t cursor_array(Workspace* ws, uint64_t cursor) { return ws_u64(ws, cursor_at(ws, cursor).slot); }

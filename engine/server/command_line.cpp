@@ -1,18 +1,23 @@
-// The engine's preference table, preference lines and command line.
+// The engine's command line: the option table and its two passes.
 #include "engine/server/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
+
+StartUp engine_start_up;
 
 namespace {
 
-constexpr std::string_view EVERY_PROGRAM_PREFIX = "KOVA";
 constexpr int VERSION_MAJOR = 5;
 constexpr int VERSION_MINOR = 1;
 constexpr int VERSION_PATCH = 0;
 constexpr size_t PREFERENCE_FILE_NAME_LIMIT = 260;
+constexpr int32_t REMOTE_ENGINE_CHOICE = 2;   // `default_apl`: an engine reached by host and port
+
+constexpr const char* PREFERENCE_FILE = "preferences";
+constexpr const char* DESKTOP_FILE = "desktop";
+constexpr const char* APPDATA_FOLDER = "appdata";
 
 constexpr const char* USAGE_OPTION_LINES[] = {
     "where options include:\n",
@@ -25,56 +30,66 @@ constexpr const char* USAGE_OPTION_LINES[] = {
     "    -xrm RESOURCE_STRING     Resource specification",
 };
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+enum class OptionKind : uint8_t {
+    Name,            // program name (early pass)
+    PreferenceFile,  // preference file (early pass)
+    Desktop,         // desktop folder (early pass)
+    Flag,            // sets a Boolean row
+    Ignored,         // accepted, no effect
+    C256,            // `c256`, with an optional "on" or "off"
+    Keyboard,        // `aplkeybd` from "apl" or "ascii"
+    Number,          // an Int row from a decimal word
+    Text,            // a String row from the next word
+    Resource,        // one preference line
+};
 
-std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && is_white(s.back())) s.remove_suffix(1);
-    return s;
+struct Option {
+    const char* word;
+    OptionKind kind;
+    bool Preferences::*flag = nullptr;
+    int32_t Preferences::*number = nullptr;
+    std::string Preferences::*text = nullptr;
+    bool selects_remote_engine = false;   // also sets `default_apl` to 2
+};
+
+const Option OPTIONS[] = {
+    {"-name", OptionKind::Name},
+    {"-preferences", OptionKind::PreferenceFile},
+    {"-desktop", OptionKind::Desktop},
+    {"-stdin", OptionKind::Flag, &Preferences::use_stdin},
+    {"-stdout", OptionKind::Flag, &Preferences::use_stdout},
+    {"-noecho", OptionKind::Flag, &Preferences::noecho},
+    {"-lower_case", OptionKind::Flag, &Preferences::lower_case},
+    {"-stay_alive", OptionKind::Flag, &Preferences::stay_alive},
+    {"-c256", OptionKind::C256},
+    {"-kb", OptionKind::Keyboard},
+    {"-nosigint", OptionKind::Flag, &Preferences::nosigint},
+    {"-nowb", OptionKind::Ignored},
+    {"-wb", OptionKind::Ignored},
+    {"-wssize", OptionKind::Number, nullptr, &Preferences::wssize},
+    {"-loadws", OptionKind::Text, nullptr, nullptr, &Preferences::loadws},
+    {"-charset", OptionKind::Text, nullptr, nullptr, &Preferences::charset},
+    {"-id", OptionKind::Number, nullptr, &Preferences::id},
+    {"-socket", OptionKind::Number, nullptr, &Preferences::socket},
+    {"-port", OptionKind::Number, nullptr, &Preferences::port, nullptr, true},
+    {"-host", OptionKind::Text, nullptr, nullptr, &Preferences::host, true},
+    {"-xrm", OptionKind::Resource},
+    {"-kbd", OptionKind::Text, nullptr, nullptr, &Preferences::std_keymap},
+    {"-ukbd", OptionKind::Text, nullptr, nullptr, &Preferences::unified_keymap},
+};
+
+bool takes_value(OptionKind kind) {
+    return kind != OptionKind::Flag && kind != OptionKind::Ignored && kind != OptionKind::C256;
 }
 
-// An Int value: hexadecimal after "0x" or "0X", else decimal; the whole
-// value must be the number.
-bool read_int(std::string_view text, int32_t& out) {
-    text = trim_end(text);
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return false;
-    out = v;
-    return true;
+bool is_early(OptionKind kind) {
+    return kind == OptionKind::Name || kind == OptionKind::PreferenceFile || kind == OptionKind::Desktop;
 }
 
-bool read_boolean(std::string_view text, bool& out) {
-    if (text.starts_with("True")) out = true;
-    else if (text.starts_with("False")) out = false;
-    else return false;
-    return true;
-}
-
-bool set_row_value(const PreferenceRow& row, std::string_view value, Preferences& prefs) {
-    switch (row.type) {
-        case PreferenceType::Int: return read_int(value, prefs.*row.int_field);
-        case PreferenceType::Boolean: return read_boolean(value, prefs.*row.bool_field);
-    }
-    return false;
-}
-
-// Drops one "." or "*" that separates a program prefix from the key.
-std::string_view after_separator(std::string_view rest) {
-    if (!rest.empty() && (rest[0] == '.' || rest[0] == '*')) rest.remove_prefix(1);
-    return rest;
-}
-
-bool read_file_lines(const std::string& path, std::string_view program, Preferences& prefs) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) parse_preference_line(line, program, prefs);
-    return true;
+const Option* find_option(std::string_view word) {
+    for (const Option& o : OPTIONS)
+        if (word == o.word) return &o;
+    return nullptr;
 }
 
 bool read_decimal(const std::string& word, int32_t& out) {
@@ -82,98 +97,104 @@ bool read_decimal(const std::string& word, int32_t& out) {
     return !word.empty() && ec == std::errc{} && end == word.data() + word.size();
 }
 
-// The value of the option at args[i], when one follows it.
-const std::string* option_value(const std::vector<std::string>& args, size_t i) {
-    return i + 1 < args.size() ? &args[i + 1] : nullptr;
+// Applies one option whose value (if it takes one) is `value`.
+bool apply_option(const Option& o, const std::string* value, StartUp& start) {
+    Preferences& prefs = start.prefs;
+    switch (o.kind) {
+        case OptionKind::Name: start.program_name = *value; return true;
+        case OptionKind::PreferenceFile:
+            start.preference_file = *value;
+            return value->size() <= PREFERENCE_FILE_NAME_LIMIT;
+        case OptionKind::Desktop: start.desktop_folder = *value; return true;
+        case OptionKind::Flag: prefs.*o.flag = true; return true;
+        case OptionKind::Ignored: return true;
+        case OptionKind::C256: prefs.c256 = !value || *value == "on"; return true;
+        case OptionKind::Keyboard:
+            if (*value != "apl" && *value != "ascii") return false;
+            prefs.aplkeybd = *value == "apl";
+            return true;
+        case OptionKind::Number:
+            if (!read_decimal(*value, prefs.*o.number)) return false;
+            break;
+        case OptionKind::Text: prefs.*o.text = *value; break;
+        case OptionKind::Resource: parse_preference_line(*value, start.program_name, prefs); return true;
+    }
+    if (o.selects_remote_engine) prefs.default_apl = REMOTE_ENGINE_CHOICE;
+    return true;
+}
+
+// One walk over the options from the second word.  The early pass takes only
+// the options needed before the preference file is read; the full pass all
+// the others.  Both check every word, so either finds a usage error.
+bool walk_options(const std::vector<std::string>& args, StartUp& start, bool early_pass) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        bool last = i + 1 == args.size();
+        if (!word.starts_with('-')) {
+            if (!last) return false;
+            if (!early_pass) start.prefs.loadws = word;
+            continue;
+        }
+        const Option* o = find_option(word);
+        if (!o) return false;
+        const std::string* value = nullptr;
+        if (takes_value(o->kind)) {
+            if (last) return false;
+            value = &args[++i];
+        } else if (o->kind == OptionKind::C256 && !last && (args[i + 1] == "on" || args[i + 1] == "off")) {
+            value = &args[++i];
+        }
+        if (is_early(o->kind) != early_pass) continue;
+        if (!apply_option(*o, value, start)) return false;
+    }
+    return true;
+}
+
+bool choose_character_set(std::string_view charset, CharacterSet& out) {
+    if (charset.empty()) {
+        out = CharacterSet::W;
+        return true;
+    }
+    switch (std::tolower(static_cast<unsigned char>(charset[0]))) {
+        case 'w': out = CharacterSet::W; return true;
+        case 'm': out = CharacterSet::M; return true;
+        case 'a':
+        case 'l': out = CharacterSet::L; return true;
+        default: return false;
+    }
 }
 
 }  // namespace
-
-const std::vector<PreferenceRow> PREFERENCE_TABLE = {
-    {"wssize", PreferenceType::Int, "20480", &Preferences::wssize, nullptr},
-    {"quad_pw", PreferenceType::Int, "80", &Preferences::quad_pw, nullptr},
-    {"noecho", PreferenceType::Boolean, "False", nullptr, &Preferences::noecho},
-    {"stdin", PreferenceType::Boolean, "False", nullptr, &Preferences::use_stdin},
-    {"stdout", PreferenceType::Boolean, "False", nullptr, &Preferences::use_stdout},
-};
-
-void set_preference_defaults(Preferences& prefs) {
-    prefs.match_length.assign(PREFERENCE_TABLE.size(), 0);
-    for (const PreferenceRow& row : PREFERENCE_TABLE) set_row_value(row, row.default_text, prefs);
-}
-
-int parse_preference_line(std::string_view line, std::string_view program, Preferences& prefs) {
-    std::string_view rest;
-    if (line.starts_with('*')) rest = line.substr(1);
-    else if (line.starts_with(EVERY_PROGRAM_PREFIX)) rest = after_separator(line.substr(EVERY_PROGRAM_PREFIX.size()));
-    else if (!program.empty() && line.starts_with(program)) rest = after_separator(line.substr(program.size()));
-    else return -1;
-
-    size_t key_end = rest.find_first_of(":*");
-    if (key_end == std::string_view::npos) return -1;
-    std::string_view key = rest.substr(0, key_end);
-    bool pattern = rest[key_end] == '*';
-    size_t colon = key_end + (pattern ? 1 : 0);
-    if (colon >= rest.size() || rest[colon] != ':') return -1;
-    std::string_view value = rest.substr(colon + 1);
-    while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
-
-    if (prefs.match_length.size() != PREFERENCE_TABLE.size()) prefs.match_length.assign(PREFERENCE_TABLE.size(), 0);
-    for (size_t i = 0; i < PREFERENCE_TABLE.size(); ++i) {
-        std::string_view row_key = PREFERENCE_TABLE[i].key;
-        bool matches = pattern ? row_key.starts_with(key) : row_key == key;
-        if (!matches || prefs.match_length[i] > key.size()) continue;
-        if (set_row_value(PREFERENCE_TABLE[i], value, prefs)) prefs.match_length[i] = unsigned(key.size());
-    }
-    return 0;
-}
-
-std::string default_preference_file() {
-    // The per-user configuration folder stands in for the preference folder
-    // that the installation records.
-    std::string folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home) folder = std::string(home) + "/.config";
-    else folder = ".";
-    return folder + "/kova/preferences";
-}
 
 bool parse_command_line(const std::vector<std::string>& args, StartUp& start) {
     if (args.empty()) return false;
     start.program_name = args[0];
     start.preference_file.clear();
-    // The program name and the preference file are needed before the file
-    // is read; the walk below steps over them.
-    for (size_t i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "-name") start.program_name = args[i + 1];
-        else if (args[i] == "-preferences") start.preference_file = args[i + 1];
-    }
-    if (start.preference_file.size() > PREFERENCE_FILE_NAME_LIMIT) return false;
-    if (start.preference_file.empty()) start.preference_file = default_preference_file();
+    start.desktop_folder.clear();
+    set_preference_defaults(start.prefs);
+    start.defaults_snapshot = start.prefs;
+    if (!walk_options(args, start, true)) return false;
 
-    Preferences& prefs = start.prefs;
-    set_preference_defaults(prefs);
-    read_file_lines(start.preference_file, start.program_name, prefs);
+    if (start.preference_file.empty()) start.preference_file = prefs_path(PREFERENCE_FILE);
+    read_preference_file(start.preference_file, start.program_name, start.prefs);
+    if (start.desktop_folder.empty()) start.desktop_folder = prefs_path(DESKTOP_FILE);
+    start.appdata_folder = prefs_path(APPDATA_FOLDER);
 
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "-stdin") prefs.use_stdin = true;
-        else if (word == "-stdout") prefs.use_stdout = true;
-        else if (word == "-noecho") prefs.noecho = true;
-        else if (word == "-name" || word == "-preferences" || word == "-wssize" || word == "-xrm") {
-            const std::string* value = option_value(args, i);
-            if (!value) return false;
-            ++i;
-            if (word == "-wssize" && !read_decimal(*value, prefs.wssize)) return false;
-            if (word == "-xrm") parse_preference_line(*value, start.program_name, prefs);
-        } else {
-            return false;
-        }
-    }
+    if (!walk_options(args, start, false)) return false;
+    if (start.prefs.auto_id != AUTO_ID_MARKER) start.prefs.id = GUARDED_ACCOUNT_ID;
+    if (!choose_character_set(start.prefs.charset, start.character_set)) return false;
+    start.loaded_snapshot = start.prefs;
     return true;
 }
 
-void finish_preferences(Preferences& prefs) { prefs.quad_pw = std::clamp(prefs.quad_pw, 40, 390); }
+void finish_preferences(StartUp& start) {
+    Preferences& prefs = start.prefs;
+    prefs.quad_pw = std::clamp(prefs.quad_pw, PRINT_WIDTH_MIN, PRINT_WIDTH_MAX);
+    prefs.session_length = std::clamp(prefs.session_length, SESSION_LENGTH_MIN, SESSION_LENGTH_MAX);
+    start.workspace_to_load = !prefs.loadws.empty();
+    if (prefs.use_stdout && prefs.loadws.empty()) prefs.loadws = " ";
+    if (!prefs.ap_libpath.empty()) start.ap_library_path = prefs.ap_libpath;
+}
 
 std::string usage_text(std::string_view program) {
     std::string text = "KOVA Version " + std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +

@@ -1,73 +1,54 @@
-// The engine's preferences and command line.
+// The engine's start-up settings: the command line over the preferences.
 //
-// The preference block is filled in three steps: the defaults of the
-// preference table, then the lines of the preference file, then the options
-// of the command line, so that a later step overrides an earlier one.
-// Preference lines name a row exactly or by a key pattern ("library*"); a
-// row remembers the length of the longest key that set it, so a specific
-// line wins over a pattern line whatever their order.
+// Start-up reads, in order: the preference defaults, the preference file
+// (the -preferences file, else the preference folder's "preferences"), then
+// the options of the command line, each applied in its turn, so that the
+// command line overrides the file and a later option an earlier one.  The
+// program name (first word, or -name) selects the file lines that apply and
+// is known before the file is read, as is the -preferences file.
 //
-// Rows are kept for the settings the engine reads so far; a line naming any
-// other key changes nothing, as a line naming no row does.
+// Invariant: `engine_start_up` is filled once by main before either role
+// (listener or task process) begins and is read-only afterwards.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class PreferenceType : uint8_t { Int, Boolean };
+#include "engine/server/preferences.h"
 
-struct Preferences;
+// The pair of translation tables in force for the process, chosen by the
+// first letter of `charset`: "w" (or an empty `charset`), "m", "a" or "l".
+enum class CharacterSet : uint8_t { W, M, L };
 
-// One row of the preference table.
-struct PreferenceRow {
-    const char* key;           // lower-case name that preference lines match
-    PreferenceType type;
-    const char* default_text;  // read as a line's value is read
-    int32_t Preferences::*int_field;
-    bool Preferences::*bool_field;
-};
-
-extern const std::vector<PreferenceRow> PREFERENCE_TABLE;
-
-struct Preferences {
-    int32_t wssize = 0;        // workspace size in kilobytes
-    int32_t quad_pw = 0;       // session width
-    bool noecho = false;       // no echo of piped input lines
-    bool use_stdin = false;    // session input from standard input
-    bool use_stdout = false;   // session output to standard output
-    // Working field of each table row: length of the longest key that set it.
-    std::vector<unsigned> match_length;
-};
-
-// The defaults of every row; every match length back to 0.
-void set_preference_defaults(Preferences& prefs);
-
-// One preference line ("prefix key: value") for the program named
-// `program`: 0 when it applies, -1 when it is for another program or has no
-// ":".  A value that does not read as its row's type changes nothing.
-int parse_preference_line(std::string_view line, std::string_view program, Preferences& prefs);
-
-// The start-up settings: program name and preference file, then the
-// preferences after the command line.
 struct StartUp {
     std::string program_name;
     std::string preference_file;
+    std::string desktop_folder;
+    std::string appdata_folder;
+    CharacterSet character_set = CharacterSet::W;
     Preferences prefs;
+    Preferences defaults_snapshot;   // the block as the defaults left it
+    Preferences loaded_snapshot;     // the block after the command line
+    bool workspace_to_load = false;  // a workspace was named at start-up
+    std::string ap_library_path;     // empty: the auxiliary processors' default
 };
+
+extern StartUp engine_start_up;
 
 // Defaults, the preference file (a missing one is skipped), then the
 // options of `args` (the program's words, the first being its name).
-// False on a usage error.
+// False on a usage error: an unknown option, a missing value, a number that
+// is not one, a workspace word that is not the last, a -kb word other than
+// "apl" or "ascii", or a character set that names no table pair.
 bool parse_command_line(const std::vector<std::string>& args, StartUp& start);
 
-// The clamps and derived values applied after the command line.
-void finish_preferences(Preferences& prefs);
+// The clamps and derived values applied after the command line: the print
+// width and session length kept in range, the workspace-to-load flag, a
+// blank workspace name for a session on standard output, and the
+// auxiliary-processor library path.
+void finish_preferences(StartUp& start);
 
 // The usage text, as written to standard output before exiting with 1.
 std::string usage_text(std::string_view program);
-
-// The preference file used without -preferences.
-std::string default_preference_file();

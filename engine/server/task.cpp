@@ -1,13 +1,21 @@
-// The current task's session output, capture and attention operations.
+// The task list, the poll timer, the base hooks, and the current task's
+// session output, capture and attention operations.
 #include "engine/server/task.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
 
 #include "common/char_tables.h"
 #include "engine/core/workspace.h"
 
 EngineTask* current_task = nullptr;
+EngineTask* task_list = nullptr;
 std::atomic<bool> tick_flag{false};
 
 namespace {
@@ -16,15 +24,64 @@ constexpr uint8_t CR = 13;
 constexpr uint8_t LF = 10;
 constexpr uint8_t BLANK = 32;
 
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(200);
+
 }  // namespace
 
+EngineTask::EngineTask() {
+    EngineTask** link = &task_list;
+    while (*link) link = &(*link)->next_task;
+    *link = this;
+}
+
+EngineTask::~EngineTask() {
+    for (EngineTask** link = &task_list; *link; link = &(*link)->next_task) {
+        if (*link == this) {
+            *link = next_task;
+            break;
+        }
+    }
+}
+
+int EngineTask::send_output(const uint8_t*, size_t, int) { unexpected_base_call(); }
+
+bool EngineTask::read_line(std::vector<uint8_t>&, uint32_t&) { unexpected_base_call(); }
+
+bool EngineTask::check_attention() { unexpected_base_call(); }
+
+int EngineTask::flush_output() {
+    if (output_length == 0) return 0;
+    size_t n = output_length;
+    output_length = 0;
+    int width = send_output(output_buffer, n, 0);
+    if (width > 0) print_width = width;
+    return width;
+}
+
+bool EngineTask::poll_attention() {
+    if (!check_attention()) return false;
+    attention_pending = 1;
+    return true;
+}
+
+void start_poll_timer() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(POLL_INTERVAL);
+                tick_flag = true;
+            }
+        }).detach();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    });
+}
+
 void flush_output() {
-    EngineTask* t = current_task;
-    if (!t || t->output_length == 0) return;
-    size_t n = t->output_length;
-    t->output_length = 0;
-    int width = t->send_output(t->output_buffer, n, 0);
-    if (width > 0) t->print_width = width;
+    if (current_task) current_task->flush_output();
 }
 
 void task_output_char(uint8_t c) {
@@ -45,18 +102,10 @@ void task_output_char(uint8_t c) {
     if (room == 0 || c == LF || (c == CR && room < size_t(get_print_width()))) flush_output();
 }
 
-bool poll_attention() {
-    EngineTask* t = current_task;
-    if (!t) return false;
-    if (t->check_attention()) {
-        t->attention_pending = 1;
-        return true;
-    }
-    return false;
-}
+bool poll_attention() { return current_task && current_task->poll_attention(); }
 
 void set_attention(uint8_t v) {
-    if (current_task) current_task->attention_pending = v;
+    if (current_task) current_task->set_attention(v);
 }
 
 void set_attention_enabled(uint8_t v) {

@@ -1,6 +1,14 @@
 // The engine's task: the object through which the interpreter reaches its
-// front end (session output and input, attention), and the current-task
-// pointer the interpreter always works through.
+// front end (session output and input, attention), the current-task
+// pointer the interpreter always works through, the list of the process's
+// tasks, and the 200 ms poll timer.
+//
+// EngineTask is the engine's base of the task interface (APLTask): the
+// fields every engine task has and the hooks through which a session's
+// text and attentions travel.  A hook's base version raises
+// UNEXPECTED_BASE_CALL, as an operation no class implements does.  The
+// terminal session implements the hooks on the standard streams; the task
+// of a task process (APLTaskServer) on its link.
 //
 // The interpreter thread owns the task's output buffer and workspace; the
 // attention bytes and the tick flag are the only fields other threads write.
@@ -12,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apl_task.h"
 #include "engine/core/workspace.h"
 
 inline constexpr size_t TASK_OUTPUT_BUFFER = 512;
@@ -20,20 +29,41 @@ inline constexpr size_t CAPTURE_INITIAL = 10000;
 inline constexpr int TASK_STATE_ENDING = 2;
 inline constexpr uint32_t TASK_STATE_BYPASS_CAPTURE = 1u << 4;
 
-class EngineTask {
+// Kinds of task object.
+enum TaskKind : uint32_t {
+    TASK_KIND_BASE = 0,
+    TASK_KIND_LOCAL = 1,
+    TASK_KIND_SERVER = 3,
+};
+
+class EngineTask : public APLTask {
 public:
-    virtual ~EngineTask() = default;
+    // Every task joins the process's task list for its lifetime.
+    EngineTask();
+    ~EngineTask() override;
+    EngineTask(const EngineTask&) = delete;
+    EngineTask& operator=(const EngineTask&) = delete;
 
     // Sends buffered session output (APL character codes) to the front end;
     // answers the print width the front end asks for (0 leaves it as it is).
-    virtual int send_output(const uint8_t* text, size_t length, int flag) = 0;
+    virtual int send_output(const uint8_t* text, size_t length, int flag);
     // Reads one input line (APL character codes); false when the read failed.
-    virtual bool read_line(std::vector<uint8_t>& line, uint32_t& flags) = 0;
+    virtual bool read_line(std::vector<uint8_t>& line, uint32_t& flags);
     // Looks, without waiting, for an attention from the front end.
-    virtual bool check_attention() = 0;
-    // Ends the session: flush, clean up, tell the front end.  Does not return.
-    [[noreturn]] virtual void end_session(int code) = 0;
+    virtual bool check_attention();
+    // end_session (the interface's): flush, clean up, tell the front end.
+    // Does not return.
 
+    // Sends what is buffered through send_output; a width answered becomes
+    // the print width.  Answers the width (0 when nothing was sent).
+    int flush_output() override;
+    // check_attention; an attention found becomes attention pending.
+    bool poll_attention() override;
+
+    uint32_t kind = TASK_KIND_BASE;
+    uint32_t step_word = 0;          // the step mode of the last input line
+    uint32_t image_number = 0;       // reported to APL code as the image number
+    EngineTask* next_task = nullptr; // the task list's link
     Workspace* ws = nullptr;
     int state = 0;
     uint32_t state_flags = 0;
@@ -43,12 +73,18 @@ public:
     size_t output_length = 0;
     std::vector<uint8_t> capture;
     int64_t captured_length = -1;   // negative when no capture is running
-    std::atomic<uint8_t> attention_pending{0};
     std::atomic<uint8_t> attention_enabled{1};
 };
 
 extern EngineTask* current_task;
+// The first of the process's tasks, in order of construction.
+extern EngineTask* task_list;
 extern std::atomic<bool> tick_flag;
+
+// Starts the process's one poll timer, which sets the tick flag every
+// 200 ms and does nothing else; later calls do nothing.  The timer's thread
+// takes no signals.
+void start_poll_timer();
 
 // The session-output operation: appends a character to the task's buffer
 // (control characters below 32 other than carriage return become blanks;

@@ -4,7 +4,13 @@
 
 #include "engine/sysfns/roll.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/core/errors.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/scalar_kernels.h"
+#include "engine/primitives/scalar_monadic.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -13,12 +19,11 @@ namespace {
 constexpr int64_t ONE_STEP_ROLL_LIMIT = int64_t(1) << 31;
 constexpr int64_t EXACT_INTEGER_LIMIT = int64_t(1) << 53;
 
-// Biased exponents of 2^31 and 2^40: an extended roll argument below the
-// first that is not an integer is refused; below the second, a fraction
-// that shows in bits 20 to 23 of the low mantissa word is refused too.
+// Biased exponents of 2^31 and 2^53: u = r2 + r1 ÷ 2^31 is formed at the
+// first; below the second, a value that is not an integer within the
+// tolerance has a fraction that a float argument can show.
 constexpr int LARGE_ROLL_EXPONENT = EXTENDED_BIAS + 31;
-constexpr int FRACTION_VISIBLE_EXPONENT = EXTENDED_BIAS + 40;
-constexpr uint32_t VISIBLE_FRACTION_BITS = 0x00F00000;
+constexpr int EXACT_INTEGER_EXPONENT = EXTENDED_BIAS + 53;
 
 // u = r2 + r1 ÷ 2^31 as an extended value: r2 in the upper mantissa word and
 // 2 × r1 in the lower one, scaled so that the upper word is the integer part.
@@ -86,14 +91,12 @@ void roll_extended(Workspace* ws) {
 
     // The limit M: the integer itself when B counts as one (so a value
     // within the tolerance below an integer rolls over that integer), else
-    // the exact floor of a value too large for its fraction to matter.
+    // the exact floor of a value too large for a fraction to matter.
     ExtendedValue limit;
     if (integral) {
         limit = integer_to_extended(n);
     } else {
-        int exponent = extended_biased_exponent(b);
-        if (exponent < LARGE_ROLL_EXPONENT) domain_error(ws);
-        if (exponent < FRACTION_VISIBLE_EXPONENT && (b.mantissa_low & VISIBLE_FRACTION_BITS)) domain_error(ws);
+        if (extended_biased_exponent(b) < EXACT_INTEGER_EXPONENT) domain_error(ws);
         ext_r(ws) = b;
         extended_floor_exact(ws);
         limit = ext_b(ws);
@@ -113,4 +116,61 @@ void roll_extended(Workspace* ws) {
         ext_b(ws) = EXTENDED_ONE;
         extended_add(ws);
     }
+}
+
+int monadic_int_loop(uint32_t table_offset, uint8_t** result, uint8_t** source, uint64_t count, Workspace* ws) {
+    const int64_t* x = reinterpret_cast<const int64_t*>(*source);
+    int64_t* r = reinterpret_cast<int64_t*>(*result);
+    switch (table_offset / 4) {
+    case SCALAR_ROLL:
+        for (uint64_t i = 0; i < count; ++i) {
+            poll_element_counter(count - i, ws);
+            r[i] = roll_one(x[i], ws);
+        }
+        break;
+    case SCALAR_ZERO:
+        std::fill_n(r, count, 0);
+        break;
+    case SCALAR_PLUS: case SCALAR_CEILING: case SCALAR_FLOOR:
+        std::memmove(r, x, count * 8);
+        break;
+    case SCALAR_TIMES:
+        for (uint64_t i = 0; i < count; ++i) r[i] = (x[i] > 0) - (x[i] < 0);
+        break;
+    case SCALAR_MINUS:
+        for (uint64_t i = 0; i < count; ++i) {
+            if (x[i] == INT64_MIN) return ELEMENT_OVERFLOW;
+            r[i] = -x[i];
+        }
+        break;
+    case SCALAR_RESIDUE:
+        for (uint64_t i = 0; i < count; ++i) {
+            if (x[i] == INT64_MIN) return ELEMENT_OVERFLOW;
+            r[i] = x[i] < 0 ? -x[i] : x[i];
+        }
+        break;
+    case SCALAR_BINOMIAL:
+        for (uint64_t i = 0; i < count; ++i) {
+            int64_t n = x[i];
+            if (factorial_small(&n, ws) != 0) return ELEMENT_OVERFLOW;
+            r[i] = n;
+        }
+        break;
+    default:
+        return KERNEL_NO_OPERATION;
+    }
+    *result += count * 8;
+    *source += count * 8;
+    return KERNEL_DONE;
+}
+
+int bool_not_words(uint8_t** result, uint8_t** source, uint64_t count) {
+    const uint64_t* x = reinterpret_cast<const uint64_t*>(*source);
+    uint64_t* r = reinterpret_cast<uint64_t*>(*result);
+    uint64_t words = (count + 63) / 64;
+    for (uint64_t w = 0; w < words; ++w) r[w] = ~x[w];
+    // A Boolean result pointer stays on its partly filled last word.
+    *result += count / 64 * 8;
+    *source += words * 8;
+    return KERNEL_DONE;
 }

@@ -163,19 +163,19 @@ TEST_P(CaretTest, CaretUnderFailingToken) {
 }
 
 const CaretCase caret_cases[] = {
-    {"÷0", 6},            // monadic primitive (primitives refuse for now)
+    {"÷0", 6},            // monadic primitive
     {"1÷0", 7},           // dyadic primitive
     {"(1 2)÷0", 11},      // dyadic, parenthesised left argument
     {"Y Y÷0", 9},         // dyadic, strand left argument
-    {"1+(2÷3)", 10},      // the innermost call fails first
+    {"1+(2÷0)", 10},      // the innermost call fails first
     {"Y←1 ⋄ 2÷Z", 14},    // undefined name in the second statement
     {"Z 1", 6},           // undefined name before a constant
 };
 
 INSTANTIATE_TEST_SUITE_P(Executor, CaretTest, ::testing::ValuesIn(caret_cases));
 
-TEST_F(ExecutorTest, PrimitivesAreRefusedForNow) {
-    EXPECT_EQ(run({"1÷0"}), "      1÷0\nNONCE ERROR\n      1÷0\n       ^\n");
+TEST_F(ExecutorTest, PrimitiveErrorIsReportedAtItsToken) {
+    EXPECT_EQ(run({"1÷0"}), "      1÷0\nDOMAIN ERROR\n      1÷0\n       ^\n");
 }
 
 // ---------------------------------------------------------------- values

@@ -362,13 +362,6 @@ TEST_F(TokeniserTest, TextAfterAClosingDelIsDefnError) {
     EXPECT_EQ(session_text(), "DEFN ERROR\r∇F ∇\r     ^\r");
 }
 
-TEST_F(TokeniserTest, DefinitionLinesAreRefusedForNow) {
-    EXPECT_EQ(failing("∇R←F X"), ERR_NONCE);
-    EXPECT_EQ(ws->definition_flags, 0);
-    EXPECT_EQ(failing("⍫F"), ERR_NONCE);
-    EXPECT_EQ(failing("∇F[1]"), ERR_NONCE);
-}
-
 TEST_F(TokeniserTest, TooManyNumbersInAShortLineIsSystemLimit) {
     std::string run;
     for (int i = 0; i < 65535; ++i) run += "1 ";

@@ -1,0 +1,140 @@
+// Cost of running defined functions: a loop of a million iterations of
+// scalar work inside one function, and the naive recursive Fibonacci of 25
+// (242,785 calls).  Both report function lines run per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
+#include "engine/core/tokeniser.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint64_t WORKSPACE_BYTES = 64 << 20;
+
+// A task that shows nothing and reads nothing.
+class QuietTask : public EngineTask {
+public:
+    int send_output(const uint8_t*, size_t, int) override { return 0; }
+    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
+    bool check_attention() override { return false; }
+    [[noreturn]] void end_session(int) override { throw Ended{}; }
+    struct Ended {};
+};
+
+// A clear workspace with its task, in which lines are typed.
+class Session {
+public:
+    Session() : ws_(allocate_workspace_image(WORKSPACE_BYTES)) {
+        lay_out_clear_workspace(ws_);
+        task_.ws = ws_;
+        current_task = &task_;
+        init_system_variables(ws_);
+    }
+    ~Session() {
+        current_task = nullptr;
+        free_workspace_image(ws_);
+    }
+
+    // Tokenises and runs one line as the session does; false when it
+    // raised an error.
+    bool type(const std::string& utf8) {
+        ws_->error_code = 0;
+        std::vector<uint8_t> line = utf8_to_apl(utf8);
+        int result;
+        try {
+            result = tokenise_line(line.data(), line.size(), ws_);
+        } catch (const TokeniserJump&) {
+            return false;
+        }
+        if (result == TOKENISE_READY) {
+            for (int state = STATE_START_LINE;;) {
+                try {
+                    execute(state, ws_);
+                    break;
+                } catch (const ExecutorJump& jump) {
+                    state = jump.value - 1;
+                }
+            }
+        }
+        return ws_->error_code == 0;
+    }
+
+    // Makes the variable `name` hold the integers 1 to n, built in place
+    // so that a loop over it measures the loop alone.
+    void make_count_vector(const std::string& name, int64_t n) {
+        std::vector<uint8_t> text = utf8_to_apl(name);
+        uint64_t rel = find_or_add_symbol(text.data(), unsigned(text.size()), ws_);
+        uint64_t b = alloc_block(ARRAY_SHAPE + 8 - BLOCK_DATA + 8 * uint64_t(n), ws_);
+        array_type(ws_, b) = TYPE_INT;
+        array_rank_field(ws_, b) = 4;
+        array_shape(ws_, b)[0] = uint64_t(n);
+        for (int64_t i = 0; i < n; ++i) ws_store<int64_t>(ws_, b + ARRAY_SHAPE + 8 + 8 * uint64_t(i), i + 1);
+        SymbolEntry& e = symbol_at(ws_, rel);
+        e.value = b;
+        e.name_class = NC_VARIABLE;
+        block_kind(ws_, b) = OWNER_SYMBOL;
+        block_backref(ws_, b) = SYSVAR_TABLE_POS + rel;
+        add_symbol_use(rel, ws_);
+    }
+
+    bool define(std::initializer_list<std::string> lines) {
+        for (const std::string& l : lines)
+            if (!type(l)) return false;
+        return true;
+    }
+
+private:
+    Workspace* ws_;
+    QuietTask task_;
+};
+
+// Each call runs two lines: the branch, then one of the two others.
+void BM_RecursiveFibonacci(benchmark::State& state) {
+    Session session;
+    if (!session.define({"∇R←FIB N", "→2+N<2", "R←(FIB N-1)+FIB N-2 ⋄ →0", "R←N", "∇"})) {
+        state.SkipWithError("FIB could not be defined");
+        return;
+    }
+    constexpr double CALLS = 242785;
+    for (auto _ : state) {
+        if (!session.type("X←FIB 25")) {
+            state.SkipWithError("FIB 25 failed");
+            return;
+        }
+    }
+    state.counters["lines/s"] = benchmark::Counter(2 * CALLS, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["calls/s"] = benchmark::Counter(CALLS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RecursiveFibonacci)->Unit(benchmark::kMillisecond);
+
+// Each iteration runs the loop's body line and its :EndFor.
+void BM_ForLoopScalarWork(benchmark::State& state) {
+    Session session;
+    if (!session.define({"∇R←SUM V;I", "R←0", ":For I :In V", "R←R+I×2", ":EndFor", "∇"})) {
+        state.SkipWithError("SUM could not be defined");
+        return;
+    }
+    constexpr int64_t ITERATIONS = 1000000;
+    session.make_count_vector("V", ITERATIONS);
+    for (auto _ : state) {
+        if (!session.type("X←SUM V")) {
+            state.SkipWithError("SUM V failed");
+            return;
+        }
+    }
+    state.counters["lines/s"] = benchmark::Counter(2.0 * ITERATIONS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ForLoopScalarWork)->Unit(benchmark::kMillisecond);
+
+}  // namespace

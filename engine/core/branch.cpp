@@ -1,0 +1,241 @@
+// The control-keyword dispatch, the branch arrow, restarting a line and the
+// trace output of lines and branches (see branch.h).
+#include "engine/core/branch.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/calls.h"
+#include "engine/core/control.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/line_record.h"
+#include "engine/core/listing.h"
+#include "engine/core/names.h"
+#include "engine/core/session_output.h"
+#include "engine/core/stack.h"
+#include "engine/sysfns/number_text.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplssyn";
+constexpr int LOC_BAD_KEYWORD = 14535;
+
+// The codes of the control-keyword table.
+enum KeywordCode : uint16_t {
+    KC_NONE = 0,
+    KC_BRANCH = 768,
+    KC_IF = 4616,
+    KC_FOR = 4617,
+    KC_IN = 4618,
+    KC_WHILE = 4619,
+    KC_SELECT = 4620,
+    KC_CASE = 4621,
+    KC_CASELIST = 4622,
+    KC_ELSE = 4623,
+    KC_END = 4624,
+    KC_REPEAT = 4625,
+    KC_ELSEIF = 4626,
+    KC_ANDIF = 4627,
+    KC_ORIF = 4628,
+    KC_UNTIL = 4629,
+    KC_LEAVE = 4630,
+    KC_CONTINUE = 4631,
+    KC_GOTO = 4632,
+    KC_RETURN = 4633,
+    KC_TRY = 4669,
+    KC_CATCHIF = 4670,
+    KC_CATCHALL = 4671,
+};
+
+struct KeywordEntry {
+    uint8_t token;
+    KeywordCode code;
+};
+
+constexpr KeywordEntry KEYWORDS[] = {
+    {TOKEN_BRANCH, KC_BRANCH}, {CW_IF, KC_IF},           {CW_FOR, KC_FOR},
+    {CW_WHILE, KC_WHILE},      {CW_REPEAT, KC_REPEAT},   {CW_SELECT, KC_SELECT},
+    {CW_TRY, KC_TRY},          {CW_CATCHIF, KC_CATCHIF}, {CW_CATCHALL, KC_CATCHALL},
+    {CW_ENDTRY, KC_END},       {CW_ELSE, KC_ELSE},       {CW_ELSEIF, KC_ELSEIF},
+    {CW_ANDIF, KC_ANDIF},      {CW_ORIF, KC_ORIF},       {CW_CASE, KC_CASE},
+    {CW_CASELIST, KC_CASELIST}, {CW_END, KC_END},        {CW_ENDIF, KC_END},
+    {CW_ENDFOR, KC_END},       {CW_ENDWHILE, KC_END},    {CW_ENDREPEAT, KC_END},
+    {CW_ENDSELECT, KC_END},    {CW_UNTIL, KC_UNTIL},     {CW_LEAVE, KC_LEAVE},
+    {CW_CONTINUE, KC_CONTINUE}, {CW_GOTO, KC_GOTO},      {CW_RETURN, KC_RETURN},
+    {CW_IN, KC_IN},
+};
+
+// The control-keyword table, indexed by the token shifted right by one.
+constexpr std::array<KeywordCode, 128> make_keyword_table() {
+    std::array<KeywordCode, 128> t{};
+    for (KeywordEntry e : KEYWORDS) t[e.token >> 1] = e.code;
+    return t;
+}
+constexpr std::array<KeywordCode, 128> keyword_table = make_keyword_table();
+
+constexpr uint8_t APL_ARROW = TOKEN_BRANCH >> 1;
+constexpr uint32_t DIAMOND = 0x22C4;
+constexpr unsigned TRACE_STATEMENT_INDENT = 5;
+constexpr const char* EMPTY_BRANCH_TRACE = "⍳0";
+
+// Line flags that keep a branch to the running line from restarting it in
+// place: it then runs through the next-line step, which stops and traces.
+constexpr uint8_t LINE_RESTART_BLOCKERS = BF_CONTROL_COMPLETE | LINE_STOP | LINE_TRACE;
+
+bool line_is_traced(Workspace* ws) {
+    return ws->current_line != 0 && (block_flags(ws, ws->current_line) & LINE_TRACE);
+}
+
+void print_text(const char* utf8, Workspace* ws) {
+    std::vector<uint8_t> text = utf8_to_apl(utf8);
+    print_chars(text.data(), text.size(), ws);
+}
+
+// → alone: the functions of the state indicator are left down to the last
+// immediate level; with none, the error state and the immediate-level
+// control record are cleared.
+int naked_branch(Workspace* ws) {
+    if (trace_branch(ws)) print_newline(ws);
+    discard_to_marker(ws);
+    if (state_indicator_empty(ws)) {
+        clear_error_info(ws);
+        ws->event_class = 0;
+        ws->event_subclass = 0;
+        release_control_record(SPARE_CONTROL_RECORD_POS, ws);
+        return STATE_END_LINE;
+    }
+    do {
+        free_block(ws->current_line, ws);
+        ws->current_line = 0;
+        return_from_function(ws);
+        discard_to_marker(ws);
+    } while (!(ws->state_flags & SF_IMMEDIATE) || (ws->state_flags & SF_EVALUATED_INPUT));
+    return STATE_END_LINE;
+}
+
+// → with a value.
+int branch(Workspace* ws) {
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_2(ws);
+    uint64_t item = ws->stack_top + 16;
+    if (is_statement_marker(ws_item(ws, item))) return naked_branch(ws);
+    if (!is_statement_marker(ws_item(ws, item + 16))) syntax_error_2(ws);
+    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_4(ws);
+    uint64_t b = item_value_block(item, ws);
+
+    unsigned rank = array_rank(ws, b);
+    if (rank == 1 && array_shape(ws, b)[0] == 0) {
+        if (trace_branch(ws)) {
+            print_text(EMPTY_BRANCH_TRACE, ws);
+            print_newline(ws);
+        }
+        discard_to_marker(ws);
+        ws->result_register = StackItem{};
+        return STATE_NEXT_STATEMENT;
+    }
+    if (rank > 1) rank_error(ws);
+    int64_t target = first_item_as_integer(b, ws);
+    discard_to_marker(ws);
+    ws->result_register = StackItem{};
+
+    if (state_indicator_empty(ws)) return STATE_END_LINE;
+    if (ws->state_flags & SF_IMMEDIATE) {
+        // A suspended function resumes; its next line runs without its
+        // stop being taken again.
+        ws->output_flags |= OF_RESUMING;
+        ws->state_flags &= uint16_t(~SF_IMMEDIATE);
+    } else if (trace_branch(ws)) {
+        uint8_t digits[NUMBER_TEXT_MAX];
+        print_chars(digits, format_integer(target, digits), ws);
+        print_newline(ws);
+    }
+    if (ws->line_number < 0) return STATE_END_LINE;
+    if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
+        !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS)) {
+        restart_line(ws);
+        // The line never ends while it branches to itself, so an interrupt
+        // that waits for the line's end is taken here.
+        ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+        check_interrupt(ws);
+        ws->state_flags |= SF_FIRST_INTERRUPT;
+        return STATE_START_STATEMENT;
+    }
+    // Targets outside the function's lines leave it.
+    if (target < 0) target = 0;
+    if (target > std::numeric_limits<int32_t>::max()) target = std::numeric_limits<int32_t>::max();
+    ws->line_number = int32_t(target - 1);
+    return STATE_END_LINE;
+}
+
+int run_keyword(KeywordCode code, Workspace* ws) {
+    switch (code) {
+        case KC_IF: return cs_if(ws);
+        case KC_FOR: structured_control_error(ws);
+        case KC_IN: return cs_for_in(ws);
+        case KC_WHILE: return cs_while(ws);
+        case KC_SELECT: return cs_select(ws);
+        case KC_CASE: return cs_case(ws);
+        case KC_CASELIST: return cs_caselist(ws);
+        case KC_ELSE: return cs_else(ws);
+        case KC_END: return end_of_block(ws);
+        case KC_REPEAT: return cs_repeat(ws);
+        case KC_ELSEIF: return cs_elseif(ws);
+        case KC_ANDIF: return cs_andif(ws);
+        case KC_ORIF: return cs_orif(ws);
+        case KC_UNTIL: return until_step(ws);
+        case KC_LEAVE: return cs_leave(ws);
+        case KC_CONTINUE: return cs_continue(ws);
+        case KC_GOTO: return cs_goto(ws);
+        case KC_RETURN: return cs_return(ws);
+        case KC_TRY: return cs_try(ws);
+        case KC_CATCHIF: return cs_catchif(ws);
+        case KC_CATCHALL: return cs_catchall(ws);
+        case KC_NONE:
+        case KC_BRANCH: break;
+    }
+    system_error_at(UNIT, LOC_BAD_KEYWORD, ws);
+}
+
+}  // namespace
+
+int control_keyword(Workspace* ws) {
+    uint8_t token = uint8_t(top_item(ws).value);
+    if (token == TOKEN_BRANCH) return branch(ws);
+    return run_keyword(keyword_table[token >> 1], ws);
+}
+
+void restart_line(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    unsigned header;
+    uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
+    ws->tokens_read = 0;
+    statement_keyword(ws) = length > header + 1 ? ws_ref<uint8_t>(ws, line + LR_FIRST_STATEMENT + header + 1) : 0;
+    ws->state_flags |= SF_FIRST_INTERRUPT;
+    ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
+    push_statement_marker(ws);
+}
+
+void trace_line_end(Workspace* ws) {
+    if (ws->output_flags & OF_TRACE_PENDING) {
+        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+        print_si_line_prefix(ws);
+        return;
+    }
+    if (ws->column != 0) return;
+    print_char(unicode_to_apl(DIAMOND), ws);
+    for (unsigned i = 0; i < TRACE_STATEMENT_INDENT; ++i) print_blank(ws);
+}
+
+bool trace_branch(Workspace* ws) {
+    if (!line_is_traced(ws)) return false;
+    trace_line_end(ws);
+    print_char(APL_ARROW, ws);
+    return true;
+}

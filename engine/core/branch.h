@@ -1,0 +1,36 @@
+// The control-keyword dispatch and the branch arrow.
+//
+// A statement whose leftmost item is a class-3 token reaches
+// `control_keyword`, either when the keyword stands alone at the end of the
+// statement or when it meets the value to its right; the keyword's code
+// selects its step (control.h) and the step's result is the executor's next
+// state.  The branch arrow is handled here: → with a target continues at
+// that line of the running or suspended function, → with an empty vector
+// goes on with the next statement, and → alone leaves the functions of the
+// state indicator down to the last immediate level.
+//
+// Invariants:
+// - The keyword item is on top of the stack, its value (if any) below it,
+//   then the statement marker; every step discards them before going on.
+// - A branch never leaves a block in the result register.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// The control-keyword step: returns the next executor state.
+int control_keyword(Workspace* ws);
+
+// Runs the current LineRecord again from its first statement: the counts
+// and the position of a line just started, and a fresh statement marker.
+void restart_line(Workspace* ws);
+
+// The trace output at the end of a statement of a traced line: the
+// function's name and line number the first time, "⋄" and five blanks
+// before each further statement.
+void trace_line_end(Workspace* ws);
+
+// The trace output of a branch on a traced line (trace_line_end and the
+// arrow); false, writing nothing, when the line is not traced.
+bool trace_branch(Workspace* ws);

@@ -1,0 +1,693 @@
+// Defined-function calls, the line-by-line run of a function, its return,
+// and the state indicator (the chain of frames that calls push).
+#include "engine/core/calls.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/listing.h"
+#include "engine/core/session_output.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/objects/shared_values.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/extended.h"
+#include "engine/sysfns/sysvars.h"
+#include "engine/workspace/clear_workspace.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplssyn";
+constexpr int LOC_INTEGRITY_FAILED = 2469;
+constexpr int LOC_LINE_VANISHED = 2566;
+constexpr const char* INTEGRITY_FAILED_MESSAGE = "WS INTEGRITY CHECK FAILED";
+
+// Result, left argument, right argument, left operand, right operand.
+constexpr unsigned HEADER_SLOTS = 5;
+
+constexpr uint8_t CLASS_LOCAL_UNDEFINED = NC_SHADOWED | NC_UNDEFINED;
+constexpr uint8_t CLASS_LOCAL_VARIABLE = NC_SHADOWED | NC_VARIABLE;
+constexpr uint8_t CLASS_LOCAL_LABEL = NC_SHADOWED | NC_LABEL;
+
+constexpr uint64_t ENTRY_VALUE = offsetof(SymbolEntry, value);
+constexpr uint64_t ENTRY_CLASS = offsetof(SymbolEntry, name_class);
+static_assert(ENTRY_VALUE == LREC_VALUE && ENTRY_CLASS == LREC_CLASS,
+              "a localisation record holds a meaning where a symbol entry does");
+
+// Flag bits a running copy of a function line keeps.
+constexpr uint8_t RUNNING_LINE_FLAGS = BF_CONTROL_COMPLETE | LINE_STOP | LINE_TRACE;
+
+// state_flags bits a frame pop keeps from the level being left.
+constexpr uint16_t FLAGS_KEPT_BY_POP = SF_INTERRUPTED | SF_DEFINING;
+
+// state_flags bits of executed text, character input and evaluated input,
+// which a level suspended by clearing no longer runs.
+constexpr uint16_t TEXT_AND_INPUT_FLAGS = 0xF000;
+
+// The no-value item: a function result that was never set.
+constexpr uint8_t TAG_VALUE = TAG_OWNS | CLASS_ARRAY;
+constexpr uint8_t SUBTAG_NO_VALUE = 1;
+
+// Data bytes of a label's value, an integer scalar.
+constexpr uint64_t LABEL_VALUE_DATA = ARRAY_SHAPE - BLOCK_DATA + 8;
+
+uint64_t entry_pos(uint64_t rel) { return SYSVAR_TABLE_POS + rel; }
+
+// Whether a meaning of this class keeps a value block (owner kind 4) in its
+// value word: every class but the undefined name and the system names.
+bool class_holds_block(uint8_t cls) {
+    cls &= 0x7F;
+    return cls != NC_UNDEFINED && cls != NC_SYSTEM_FUNCTION && cls != NC_SYSTEM_VARIABLE && cls != NC_PERMANENT;
+}
+
+// Frees the value block of a meaning: a function's or operator's whole
+// chain of lines, or the one block of any other value.
+void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
+    if (value == 0 || !class_holds_block(cls)) return;
+    if (is_defined_function_class(cls & 0x7F))
+        free_function_definition(value, ws);
+    else
+        free_block(value, ws);
+}
+
+// Takes one use off the entry; the last use also frees its value.
+void drop_symbol_use(uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    if (e.use_count <= 1 && (e.name_class & 0x7F) != NC_PERMANENT) {
+        uint64_t value = e.value;
+        e.value = 0;
+        free_meaning_value(e.name_class, value, ws);
+    }
+    release_shared_value(rel, ws);
+}
+
+// ------------------------------------------------------------ records
+
+void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value, uint8_t cls, Workspace* ws) {
+    std::memset(ws_ptr(ws, record), 0, SI_RECORD_BYTES);
+    ws_ref<uint8_t>(ws, record + LREC_KIND) = kind;
+    ws_store<uint16_t>(ws, record + LREC_TOKEN, token);
+    ws_store<uint64_t>(ws, record + LREC_VALUE, value);
+    ws_ref<uint8_t>(ws, record + LREC_CLASS) = cls;
+}
+
+// An empty record: kind 255, then all ones after the zero byte (the zero
+// keeps a record that lies on top of the stack from reading as an item
+// under construction).
+void make_empty_record(uint64_t record, Workspace* ws) {
+    std::memset(ws_ptr(ws, record), 0xFF, SI_RECORD_BYTES);
+    ws_ref<uint8_t>(ws, record + 1) = 0;
+}
+
+void localise_system_variable(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
+    uint64_t rel = token_position(token);
+    unsigned slot = unsigned(rel / SYSVAR_ENTRY_BYTES);
+    SymbolEntry& e = symbol_at(ws, rel);
+    switch (slot) {
+        case SYSVAR_RL:
+            write_record(record, LREC_RANDOM_LINK, token, random_link(ws), e.name_class, ws);
+            return;
+        case SYSVAR_CT:
+            write_record(record, LREC_TOLERANCE, token, 0, e.name_class, ws);
+            ws_store<ExtendedValue>(ws, frame + SIF_COMPARISON_TOLERANCE, ext_ct(ws));
+            return;
+        case SYSVAR_HT:
+            write_record(record, LREC_TAB_STOPS, token, 0, e.name_class, ws);
+            ws_store<TabStops>(ws, frame + SIF_TAB_STOPS, tab_stops());
+            return;
+        default: break;
+    }
+    write_record(record, LREC_SYSTEM_VARIABLE, token, e.value, e.name_class, ws);
+    // ⎕LX and ⎕FC start without a value; the others keep theirs.
+    if ((slot == SYSVAR_LX || slot == SYSVAR_FC) && e.value != 0) {
+        block_backref(ws, e.value) = record;
+        e.value = 0;
+    }
+}
+
+void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
+    uint64_t rel = token_position(ws_load<uint16_t>(ws, record + LREC_TOKEN));
+    unsigned slot = unsigned(rel / SYSVAR_ENTRY_BYTES);
+    uint64_t saved = ws_load<uint64_t>(ws, record + LREC_VALUE);
+    switch (ws_ref<uint8_t>(ws, record + LREC_KIND)) {
+        case LREC_RANDOM_LINK: random_link(ws) = uint32_t(saved); return;
+        case LREC_TOLERANCE: ext_ct(ws) = ws_load<ExtendedValue>(ws, frame + SIF_COMPARISON_TOLERANCE); return;
+        case LREC_TAB_STOPS: tab_stops() = ws_load<TabStops>(ws, frame + SIF_TAB_STOPS); return;
+        default: break;
+    }
+    SymbolEntry& e = symbol_at(ws, rel);
+    if (slot == SYSVAR_LX || slot == SYSVAR_FC) {
+        if (e.value != 0) free_block(e.value, ws);
+        if (saved != 0) block_backref(ws, saved) = entry_pos(rel);
+    }
+    symbol_at(ws, rel).value = saved;
+    // The task's working copies follow the restored values.
+    switch (slot) {
+        case SYSVAR_PW:
+            if (current_task) current_task->print_width = int(saved);
+            break;
+        case SYSVAR_PR: set_prompt_replacement(uint16_t(saved)); break;
+        case SYSVAR_MC: set_missing_character(uint8_t(saved)); break;
+        default: break;
+    }
+}
+
+// Gives the block of the argument item at `item` to the localised name of
+// `token`: the name becomes a local variable, and the item owns nothing.
+void bind_argument(uint16_t token, uint64_t item, Workspace* ws) {
+    uint64_t rel = token_position(token);
+    StackItem& it = ws_item(ws, item);
+    uint64_t b = it.value;
+    it.tag = 0;
+    SymbolEntry& e = symbol_at(ws, rel);
+    e.value = b;
+    e.name_class = CLASS_LOCAL_VARIABLE;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = entry_pos(rel);
+}
+
+// Gives the localised label of `token` its line number as an integer scalar.
+void bind_label(uint16_t token, int64_t line, Workspace* ws) {
+    uint64_t b = alloc_block(LABEL_VALUE_DATA, ws);
+    array_type(ws, b) = TYPE_INT;
+    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+    array_rank_field(ws, b) = 0;
+    ws_store<int64_t>(ws, b + ARRAY_SHAPE, line);
+    uint64_t rel = token_position(token);
+    SymbolEntry& e = symbol_at(ws, rel);
+    e.value = b;
+    e.name_class = CLASS_LOCAL_LABEL;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = entry_pos(rel);
+}
+
+// Localises the names the call descriptor gives for the header slots and
+// binds the arguments of the call.
+void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item, uint64_t right_item, Workspace* ws) {
+    struct Slot {
+        CallName name;
+        uint64_t argument;
+    };
+    const Slot slots[HEADER_SLOTS] = {
+        {CALL_RESULT, 0},
+        {CALL_LEFT, valence == 2 ? left_item : 0},
+        {CALL_RIGHT, valence >= 1 ? right_item : 0},
+        {CALL_LEFT_OPERAND, 0},
+        {CALL_RIGHT_OPERAND, 0},
+    };
+    for (unsigned i = 0; i < HEADER_SLOTS; ++i) {
+        uint16_t token = call_name(ws, slots[i].name);
+        if (token == 0) continue;
+        localise_name(frame_record(frame, i), token, frame, ws);
+        if (slots[i].argument != 0) bind_argument(token, slots[i].argument, ws);
+    }
+}
+
+// Localises the header's local names (each stands as ; and the name's token).
+void localise_locals(uint64_t frame, unsigned first_record, Workspace* ws) {
+    FunctionHeaderNames names = read_function_header_names(running_function_header(ws), ws);
+    for (unsigned i = 0; i < names.local_count; ++i) {
+        uint16_t token = read_name_token(ws, names.first_local + 3 * uint64_t(i) + 1);
+        localise_name(frame_record(frame, first_record + i), token, frame, ws);
+    }
+}
+
+// Localises every label and gives it its line number.
+void localise_labels(uint64_t frame, unsigned first_record, Workspace* ws) {
+    unsigned used = 0;
+    uint64_t n = 1;
+    for (uint64_t line = next_line_record(ws, running_function_header(ws)); line != 0; ++n) {
+        uint16_t label = line_label_token(ws, line);
+        if (label != 0) {
+            localise_name(frame_record(frame, first_record + used++), label, frame, ws);
+            bind_label(label, int64_t(n), ws);
+            // The allocation may have moved the lines.
+            line = function_line_record(ws, running_function_header(ws), n);
+        }
+        line = next_line_record(ws, line);
+    }
+}
+
+unsigned count_labels(uint64_t header, Workspace* ws) {
+    unsigned labels = 0;
+    for (uint64_t line = next_line_record(ws, header); line != 0; line = next_line_record(ws, line))
+        if (line_label_token(ws, line) != 0) ++labels;
+    return labels;
+}
+
+// ------------------------------------------------------------ levels
+
+// Drops the operand-stack items above `bottom`, freeing their blocks and
+// giving back the symbol uses that localised-name references hold.
+void drop_items_to(uint64_t bottom, Workspace* ws) {
+    while (ws->stack_top < bottom) {
+        StackItem it = top_item(ws);
+        ws->stack_top += 16;
+        if (it.tag == TAG_LOCALISED_NAME) {
+            uint64_t rel = token_position(uint16_t(it.value));
+            add_symbol_use(rel, ws);
+            release_shared_value(rel, ws);
+        } else if (item_owns(it)) {
+            free_block(it.value, ws);
+        }
+    }
+}
+
+// The lowest stack position of the running level: the lowest record of the
+// newest frame, or the stack's base when there is none.
+uint64_t level_bottom(Workspace* ws) {
+    uint64_t frame = newest_si_frame(ws);
+    if (frame == 0) return ws->stack_base - 8;
+    return frame - SI_RECORD_BYTES * frame_record_count(ws, frame);
+}
+
+// Gives up the statement the running level was executing: its line and
+// every item it left on the stack.
+void abandon_level_statement(Workspace* ws) {
+    if (ws->current_line != 0) {
+        free_block(ws->current_line, ws);
+        ws->current_line = 0;
+    }
+    drop_items_to(level_bottom(ws), ws);
+    StackItem& r = ws->result_register;
+    if (item_owns(r) && r.value != 0) free_block(r.value, ws);
+    r = StackItem{};
+}
+
+// Restores the newest frame's localised names (the last made first), takes
+// the running function's use off its symbol and pops the frame.
+void leave_frame(uint64_t frame, Workspace* ws) {
+    for (unsigned i = frame_record_count(ws, frame); i-- > 0;) restore_localised_name(frame_record(frame, i), frame, ws);
+    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
+        drop_symbol_use(token_position(ws->current_function_token), ws);
+    pop_si_frame(ws);
+}
+
+void unwind_newest_level(Workspace* ws) {
+    abandon_level_statement(ws);
+    leave_frame(newest_si_frame(ws), ws);
+}
+
+// The state of the error of an empty state indicator.
+void reset_error_state(Workspace* ws) {
+    ws->state_flags &= uint16_t(~(SF_EXECUTING | SF_FIRST_INTERRUPT));
+    clear_error_info(ws);
+    ws->event_class = 0;
+    ws->event_subclass = 0;
+    ws->error_code = 0;
+    ws->error_line = 0;
+}
+
+// ------------------------------------------------------------ lines
+
+[[noreturn]] void report_integrity_failure(Workspace* ws) {
+    ws->state_flags |= SF_REPORTING;
+    std::vector<uint8_t> text = utf8_to_apl(INTEGRITY_FAILED_MESSAGE);
+    print_chars(text.data(), text.size(), ws);
+    print_newline(ws);
+    ws->state_flags &= uint16_t(~SF_REPORTING);
+    system_error_at(UNIT, LOC_INTEGRITY_FAILED, ws);
+}
+
+int start_copied_line(Workspace* ws) {
+    if (block_flags(ws, ws->line_under_construction) & LINE_TRACE) ws->output_flags |= OF_TRACE_PENDING;
+    return STATE_START_LINE;
+}
+
+// A stop or single step before the line in hand: the session has no
+// debugger to ask, so the function is suspended before the line, whose
+// prefix is shown.
+int suspend_before_line(Workspace* ws) {
+    free_block(ws->line_under_construction, ws);
+    ws->line_under_construction = 0;
+    set_interrupt_enable(0, ws);
+    print_si_line_prefix(ws);
+    set_interrupt_enable(ws->interrupt_setting, ws);
+    ws->state_flags |= SF_IMMEDIATE;
+    ws->step_mode = 0;
+    return STATE_END_LINE;
+}
+
+// A level whose definition was replaced while it waited for a call to
+// return leaves its pending statement and ends.
+int leave_damaged_level(Workspace* ws) {
+    discard_to_marker(ws);
+    if (ws->current_line != 0) {
+        free_block(ws->current_line, ws);
+        ws->current_line = 0;
+    }
+    return STATE_END_LINE;
+}
+
+// The function's lines are used up: it returns to its caller.
+int function_return(Workspace* ws) {
+    ws->output_flags &= uint8_t(~OF_RESUMING);
+    bool niladic = frame_kind(ws) == NC_NILADIC_FUNCTION;
+    return_from_function(ws);
+    if (!(ws->state_flags & SF_IMMEDIATE) && ws->line_number < 0) return leave_damaged_level(ws);
+    // A niladic call left nothing on the stack: its value is read like a
+    // value token.
+    if (niladic) {
+        pop_into_result(ws);
+        return STATE_SHIFT;
+    }
+    ++ws->tokens_read;
+    if (ws_ref<uint8_t>(ws, ws->stack_top + 16) == TAG_CONTINUATION) return continuation_step(ws);
+    return STATE_REDUCE;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ frames
+
+uint64_t newest_si_frame(Workspace* ws) {
+    uint64_t link = ws->si_top;
+    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
+}
+
+uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
+    uint64_t link = ws_u64(ws, frame + SI_FRAME_BYTES);
+    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
+}
+
+uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) {
+    uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
+    while (ws->stack_top - ws->heap_top <= room + bytes) {
+        if (ws->freed_bytes == 0) ws_full_error(ws);
+        compact_heap_now(ws);
+    }
+    uint64_t link = ws->stack_top - SI_LINK_BYTES;
+    ws_u64(ws, link) = ws->si_top;
+    uint64_t f = link - SI_FRAME_BYTES;
+    std::memset(ws_ptr(ws, f), 0, SI_FRAME_BYTES);
+
+    uint32_t position = ws->token_position;
+    if (ws->output_flags & OF_TRACE_PENDING) {
+        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+        position |= SIF_TRACE_PENDING;
+    }
+
+    // The error state moves into the frame of a call from immediate
+    // execution (or from execute-controlled text), so that the called
+    // level starts without one and the caller's comes back at the return.
+    ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, SIF_NO_EVENT);
+    ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, SIF_NO_EVENT);
+    bool controlled = ws->alloc_flags & AF_EXECUTE_CONTROLLED;
+    if (controlled || (!(ws->alloc_flags & AF_EXECUTE_STARTING) && (ws->state_flags & SF_IMMEDIATE))) {
+        ws_u64(ws, f + SIF_ERROR_INFO) = ws->error_info;
+        if (ws->error_info != 0) block_backref(ws, ws->error_info) = f + SIF_ERROR_INFO;
+        ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
+        ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
+        ws->error_info = 0;
+        ws->event_class = 0;
+        ws->event_subclass = 0;
+    }
+    if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
+
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_CLASS, ws->current_class);
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_FUNCTION, ws->current_function);
+    ws_store<uint16_t>(ws, f + SIF_FUNCTION_TOKEN, ws->current_function_token);
+    ws_store<uint16_t>(ws, f + SIF_STATE_FLAGS, ws->state_flags);
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_LINE, ws->current_line);
+    if (ws->current_line != 0) block_backref(ws, ws->current_line) = f + SIF_CURRENT_LINE;
+    ws_item(ws, f + SIF_RESULT_REGISTER) = ws->result_register;
+    if (item_owns(ws->result_register) && ws->result_register.value != 0)
+        adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
+    ws_store<uint64_t>(ws, f + SIF_STACK_TOP, ws->stack_top);
+    ws_store<int32_t>(ws, f + SIF_LINE_NUMBER, ws->line_number);
+    ws_store<uint32_t>(ws, f + SIF_TOKENS_READ, ws->tokens_read);
+    ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
+    ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
+    ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
+    ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE) = execution_of_text_mode(ws);
+    ws_store<uint32_t>(ws, f + SIF_TRAP_WORD, trap_word(ws));
+
+    ws->current_class = ws->member_object;
+    ws->member_object = 0;
+    ws->current_line = 0;
+    ws->result_register = StackItem{};
+    ws->error_statement = 0;
+    // A function called while a trap is in force runs without the trap and
+    // without stops.
+    if (trap_word(ws) != 0) {
+        ws->state_flags |= SF_LOCKED;
+        set_trap_word(ws, 0);
+    }
+    ws_store<uint16_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
+    for (unsigned i = 0; i < records; ++i) make_empty_record(frame_record(f, i), ws);
+    ws->si_top = link;
+    ws->stack_top = f - SI_RECORD_BYTES * uint64_t(records);
+    return f;
+}
+
+uint64_t pop_si_frame(Workspace* ws) {
+    uint64_t link = ws->si_top;
+    uint64_t f = link - SI_FRAME_BYTES;
+    if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
+        clear_error_info(ws);
+        ws->error_info = ws_load<uint64_t>(ws, f + SIF_ERROR_INFO);
+        if (ws->error_info != 0) block_backref(ws, ws->error_info) = ERROR_INFO_POS;
+        ws->event_class = ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS);
+        ws->event_subclass = ws_load<uint16_t>(ws, f + SIF_EVENT_SUBCLASS);
+    }
+    ws->current_function = ws_load<uint64_t>(ws, f + SIF_CURRENT_FUNCTION);
+    ws->current_function_token = ws_load<uint16_t>(ws, f + SIF_FUNCTION_TOKEN);
+    ws->state_flags = uint16_t((ws_load<uint16_t>(ws, f + SIF_STATE_FLAGS) & ~FLAGS_KEPT_BY_POP) |
+                               (ws->state_flags & FLAGS_KEPT_BY_POP));
+    ws->current_line = ws_load<uint64_t>(ws, f + SIF_CURRENT_LINE);
+    if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
+    ws->result_register = ws_item(ws, f + SIF_RESULT_REGISTER);
+    if (item_owns(ws->result_register) && ws->result_register.value != 0)
+        adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
+    ws->stack_top = ws_load<uint64_t>(ws, f + SIF_STACK_TOP);
+    ws->line_number = ws_load<int32_t>(ws, f + SIF_LINE_NUMBER);
+    ws->tokens_read = ws_load<uint32_t>(ws, f + SIF_TOKENS_READ);
+    ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
+    uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
+    ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+    if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
+    ws->token_position = position & ~SIF_TRACE_PENDING;
+    frame_kind(ws) = ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND);
+    execution_of_text_mode(ws) = ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE);
+    set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
+    ws->current_class = ws_load<uint64_t>(ws, f + SIF_CURRENT_CLASS);
+    ws->si_top = ws_u64(ws, link);
+    return ws->current_line;
+}
+
+// ------------------------------------------------------------ calls
+
+bool prepare_function_call(uint64_t item, Workspace* ws) {
+    for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
+    argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
+    uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return false;
+    if (!is_defined_function_class(cls)) syntax_error_4(ws);
+    function_code(ws) = 0;
+    uint64_t header = symbol_at(ws, rel).value;
+    FunctionHeaderNames names = read_function_header_names(header, ws);
+    if (function_has_result(ws, header)) call_name(ws, CALL_RESULT) = names.result;
+    call_name(ws, CALL_LEFT) = names.left;
+    call_name(ws, CALL_FUNCTION) = names.function;
+    call_name(ws, CALL_RIGHT) = names.right;
+    call_name(ws, CALL_LEFT_OPERAND) = names.left_operand;
+    call_name(ws, CALL_RIGHT_OPERAND) = names.right_operand;
+    return true;
+}
+
+int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t function_item = ws->stack_top + 16;
+    uint64_t right_item = ws->stack_top + 32;
+    unsigned valence = call_valence(ws);
+
+    uint16_t token = uint16_t(ws_item(ws, function_item).value);
+    uint64_t rel = token_position(token);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (!is_defined_function_class(cls)) syntax_error_4(ws);
+    if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
+    if (valence >= 1) check_item_value(right_item, ws);
+    if (valence == 2) check_item_value(left_item, ws);
+    if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
+
+    uint64_t header = symbol_at(ws, rel).value;
+    unsigned labels = count_labels(header, ws);
+    unsigned locals = function_local_count(ws, header);
+    int deepest = function_deepest_slot(ws, header);
+    unsigned control_slots = deepest >= 0 ? unsigned(deepest) + 1 : 0;
+    unsigned records = HEADER_SLOTS + locals + labels + control_slots;
+    // Room for the labels' values, so that making them compacts nothing.
+    uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
+    uint64_t frame = push_si_frame(room, records, ws);
+    ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
+
+    frame_kind(ws) = cls;
+    add_symbol_use(rel, ws);
+    ws->current_function_token = token;
+    ws->current_function = entry_pos(rel);
+    if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;
+
+    fill_header_slots(frame, valence, left_item, right_item, ws);
+    StackItem& function = ws_item(ws, function_item);
+    if (item_owns(function)) {
+        if (function.value != 0) free_block(function.value, ws);
+        function.tag = 0;
+    }
+    if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
+    localise_labels(frame, HEADER_SLOTS + locals, ws);
+    for (unsigned s = 0; s < control_slots; ++s)
+        write_record(control_slot_record(ws, frame, s), LREC_CONTROL, 0, 0, 0, ws);
+
+    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
+    ws->line_number = 0;
+    return STATE_NEXT_FUNCTION_LINE;
+}
+
+void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
+    uint64_t rel = token_position(token);
+    SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) == NC_PERMANENT) {
+        localise_system_variable(record, token, frame, ws);
+        return;
+    }
+    add_symbol_use(rel, ws);
+    write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
+    if (class_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = record;
+    // A function that localises its own name still runs its definition,
+    // which the record now holds.
+    if (token == ws->current_function_token) {
+        call_name(ws, CALL_FUNCTION) = NO_FUNCTION_TOKEN;
+        ws->current_function = record;
+    }
+    e.value = 0;
+    e.name_class = CLASS_LOCAL_UNDEFINED;
+}
+
+void restore_localised_name(uint64_t record, uint64_t frame, Workspace* ws) {
+    uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+    if (kind == LREC_EMPTY) return;
+    if (kind == LREC_CONTROL) {
+        uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
+        if (owned != 0) free_block(owned, ws);
+        return;
+    }
+    if (kind != LREC_NAME) {
+        restore_system_variable(record, frame, ws);
+        return;
+    }
+    uint64_t rel = token_position(ws_load<uint16_t>(ws, record + LREC_TOKEN));
+    SymbolEntry& e = symbol_at(ws, rel);
+    free_meaning_value(e.name_class, e.value, ws);
+    uint64_t value = ws_load<uint64_t>(ws, record + LREC_VALUE);
+    uint8_t cls = ws_ref<uint8_t>(ws, record + LREC_CLASS);
+    SymbolEntry& restored = symbol_at(ws, rel);
+    restored.value = value;
+    restored.name_class = cls;
+    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
+    drop_symbol_use(rel, ws);
+}
+
+uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
+    uint64_t candidate = entry_pos(rel_pos);
+    uint16_t token = symbol_token(rel_pos);
+    for (uint64_t frame = newest_si_frame(ws); frame != 0 && (ws_ref<uint8_t>(ws, candidate + ENTRY_CLASS) & NC_SHADOWED);
+         frame = older_si_frame(frame, ws)) {
+        for (unsigned i = 0, n = frame_record_count(ws, frame); i < n; ++i) {
+            uint64_t record = frame_record(frame, i);
+            if (ws_ref<uint8_t>(ws, record + LREC_KIND) < 0x80 && ws_load<uint16_t>(ws, record + LREC_TOKEN) == token) {
+                candidate = record;
+                break;
+            }
+        }
+    }
+    return candidate;
+}
+
+int next_function_line(Workspace* ws) {
+    if (ws->integrity_check && check_symbol_table(ws) != 0) report_integrity_failure(ws);
+    int32_t n = ++ws->line_number;
+    if (n < 1 || function_line_record(ws, running_function_header(ws), uint64_t(n)) == 0) return function_return(ws);
+
+    check_interrupt(ws);
+    uint64_t size = block_size(ws, function_line_record(ws, running_function_header(ws), uint64_t(n)));
+    uint64_t copy = alloc_block(size - BLOCK_HEADER_BYTES, ws);
+    uint64_t line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+    if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
+    block_kind(ws, copy) = OWNER_FIXED;
+    block_flags(ws, copy) = block_flags(ws, line) & RUNNING_LINE_FLAGS;
+    ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
+    // The copy owns no next line.
+    ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
+    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
+    ws->line_under_construction = copy;
+    ws->result_register = StackItem{};
+
+    if (ws->output_flags & OF_RESUMING) {
+        ws->output_flags &= uint8_t(~OF_RESUMING);
+        return start_copied_line(ws);
+    }
+    bool stop = (block_flags(ws, copy) & LINE_STOP) || (ws->step_mode & 1);
+    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(ws);
+    return suspend_before_line(ws);
+}
+
+void return_from_function(Workspace* ws) {
+    uint64_t frame = newest_si_frame(ws);
+    uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
+    StackItem& result = ws_item(ws, slot);
+    if (item_owns(result) && result.value != 0) free_block(result.value, ws);
+    result = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
+    uint64_t result_record = frame_record(frame, 0);
+    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
+        ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
+        SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
+        if (e.name_class == CLASS_LOCAL_VARIABLE) {
+            uint64_t b = e.value;
+            e.value = 0;
+            e.name_class = CLASS_LOCAL_UNDEFINED;
+            result.subtag = 0;
+            adopt_block(slot, b, ws);
+        }
+    }
+    leave_frame(frame, ws);
+    drop_items(2, ws);
+}
+
+void clear_state_indicator(int64_t levels, Workspace* ws) {
+    bool unwound = false;
+    while (levels != 0 && !state_indicator_empty(ws)) {
+        unwind_newest_level(ws);
+        // Executed text belongs to the level of the function that runs it.
+        while ((ws->state_flags & SF_EXECUTING_TEXT) && !state_indicator_empty(ws)) unwind_newest_level(ws);
+        unwound = true;
+        if (levels > 0) --levels;
+    }
+    // The level uncovered gives up the statement that made the call.
+    if (unwound) abandon_level_statement(ws);
+    if (state_indicator_empty(ws)) {
+        reset_error_state(ws);
+        return;
+    }
+    // The newest level left is suspended where it stands.
+    ws->state_flags &= uint16_t(~(SF_EXECUTING | SF_FIRST_INTERRUPT | TEXT_AND_INPUT_FLAGS));
+    if (!(ws->state_flags & SF_IMMEDIATE)) {
+        ws->state_flags |= SF_IMMEDIATE;
+        clear_error_info(ws);
+        ws->event_class = 1;
+        ws->event_subclass = 1;
+        ws->error_code = 0;
+        ws->error_line = 0;
+    }
+}

@@ -1,0 +1,923 @@
+// Control structures: their records, the keyword steps, the end-of-block,
+// :Until and :For steps, and the :Try handler search (see control.h).
+#include "engine/core/control.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/arrays.h"
+#include "engine/core/calls.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/line_record.h"
+#include "engine/core/names.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/sysfns/extended.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplssyn";
+constexpr int LOC_MISSING_LINE = 19490;
+constexpr int LOC_LEAVE_LINE = 18581;
+constexpr int LOC_CONTINUE_LINE = 18806;
+
+constexpr const char* SINGLE_LINE_TRY_TEXT = "Single-line :Try block is not legal";
+
+bool is_control_token(uint8_t t) {
+    return (t & 1) && ((t >= CW_IF && t <= CW_ENDTRY) || (t >= CW_ELSE && t <= CW_CASELIST) ||
+                       (t >= CW_END && t <= CW_IN));
+}
+
+bool is_one_of(uint8_t t, std::initializer_list<uint8_t> tokens) {
+    for (uint8_t k : tokens)
+        if (t == k) return true;
+    return false;
+}
+
+// ------------------------------------------------------------ statements
+
+// A statement record of a line: its offset in the line's block, its length
+// (0 past the last statement) and the bytes of its length field.
+struct Statement {
+    uint64_t record;
+    uint32_t length;
+    unsigned header;
+};
+
+Statement statement_at(uint64_t line, uint64_t record, Workspace* ws) {
+    Statement s{record, 0, 0};
+    s.length = read_statement_length(ws, line + record, &s.header);
+    return s;
+}
+
+Statement following(const Statement& s, uint64_t line, Workspace* ws) {
+    return statement_at(line, s.record + s.length, ws);
+}
+
+// The statement of the current line in which `pos` lies (length 0 when it
+// lies in none).
+Statement statement_containing(uint64_t pos, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    Statement s = statement_at(line, LR_FIRST_STATEMENT, ws);
+    while (s.length != 0 && pos >= s.record + s.length) s = following(s, line, ws);
+    return s;
+}
+
+Statement current_statement(Workspace* ws) { return statement_containing(ws->token_position, ws); }
+
+// The tokens of a statement, without its start token.
+uint32_t statement_token_count(uint64_t line, const Statement& s, Workspace* ws) {
+    uint64_t first = line + s.record + s.header + 1;
+    uint32_t n = 0;
+    for (uint64_t p = line + s.record + s.length; p > first; p = step_token_backward(p, ws)) ++n;
+    return n;
+}
+
+// The control word a statement begins with, 0 when it begins with anything
+// else.  The first token is found by reading the statement backwards, as
+// the executor does, because the first byte alone cannot tell a one-byte
+// token from the high byte of a name token.
+uint8_t statement_control_word(uint64_t line, const Statement& s, Workspace* ws) {
+    uint64_t first = line + s.record + s.header + 1;
+    uint64_t end = first;
+    uint64_t p = line + s.record + s.length;
+    while (p > first) {
+        end = p;
+        p = step_token_backward(p, ws);
+    }
+    if (p != first || end - first != 1) return 0;
+    uint8_t t = ws_ref<uint8_t>(ws, first);
+    return is_control_token(t) ? t : 0;
+}
+
+// `tokens_read` at the start of the statement at `record`: each statement
+// before it counts its tokens, its start token and one at its start.
+uint32_t tokens_before(uint64_t record, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    uint32_t n = 0;
+    for (Statement s = statement_at(line, LR_FIRST_STATEMENT, ws); s.length != 0 && s.record < record;
+         s = following(s, line, ws))
+        n += statement_token_count(line, s, ws) + 2;
+    return n;
+}
+
+// Continues at statement `s` of the current line (state 14).
+int continue_at_statement(const Statement& s, Workspace* ws) {
+    ws->tokens_read = tokens_before(s.record, ws);
+    ws->token_position = uint32_t(s.record + s.length);
+    statement_keyword(ws) = 0;
+    push_statement_marker(ws);
+    return STATE_START_STATEMENT;
+}
+
+// The statement's items are done with: the next statement follows.
+int next_statement_step(Workspace* ws) {
+    discard_to_marker(ws);
+    return STATE_NEXT_STATEMENT;
+}
+
+bool line_is_single(Workspace* ws) { return block_flags(ws, ws->current_line) & BF_CONTROL_COMPLETE; }
+
+// ------------------------------------------------------------ records
+
+// The frame whose records serve the running line, found by passing over
+// the frames of evaluated input and executed text; 0 at immediate level.
+uint64_t record_frame(Workspace* ws) {
+    uint16_t flags = ws->state_flags;
+    uint64_t frame = newest_si_frame(ws);
+    while ((flags & SF_EVALUATED_INPUT) && frame != 0) {
+        flags = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
+        frame = older_si_frame(frame, ws);
+    }
+    return (flags & SF_IMMEDIATE) ? 0 : frame;
+}
+
+bool at_immediate_level(Workspace* ws) { return record_frame(ws) == 0; }
+
+// The record of slot s (the spare record at immediate level); 0 when the
+// frame has no such record.
+uint64_t slot_record(int32_t slot, Workspace* ws) {
+    if (slot < 0) return 0;
+    uint64_t frame = record_frame(ws);
+    if (frame == 0) {
+        record_marker(ws, SPARE_CONTROL_RECORD_POS) = CONTROL_RECORD_MARKER;
+        return SPARE_CONTROL_RECORD_POS;
+    }
+    if (unsigned(slot) >= frame_record_count(ws, frame)) return 0;
+    uint64_t r = control_slot_record(ws, frame, unsigned(slot));
+    return record_marker(ws, r) == CONTROL_RECORD_MARKER ? r : 0;
+}
+
+int16_t current_slot(Workspace* ws) { return line_slot(ws, ws->current_line); }
+
+uint64_t begin_control_record(ControlKind kind, Workspace* ws) {
+    uint64_t r = control_record(ws);
+    if (r == 0) structured_control_error(ws);
+    free_block(record_owned_block(ws, r), ws);
+    record_owned_block(ws, r) = 0;
+    record_kind(ws, r) = kind;
+    record_counter(ws, r) = 0;
+    record_start_line(ws, r) = uint16_t(ws->line_number);
+    record_start_statement(ws, r) = uint32_t(current_statement(ws).record);
+    return r;
+}
+
+// The current line's record, which must be of kind `kind`.
+uint64_t record_of_kind(ControlKind kind, Workspace* ws) {
+    uint64_t r = control_record(ws);
+    if (r == 0 || record_kind(ws, r) != kind) structured_control_error(ws);
+    return r;
+}
+
+// ------------------------------------------------------------ expressions
+
+bool has_expression(Workspace* ws) { return !is_statement_marker(ws_item(ws, ws->stack_top + 16)); }
+
+// Nothing may have been evaluated in the statement besides the keyword's
+// own expression.
+void require_statement_start(Workspace* ws) {
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_2(ws);
+}
+
+// A keyword that takes no expression.
+void require_keyword_alone(Workspace* ws) {
+    require_statement_start(ws);
+    if (has_expression(ws)) syntax_error_2(ws);
+}
+
+// The array of a value item or of the variable a name item holds.
+uint64_t item_array(uint64_t item, Workspace* ws) {
+    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_4(ws);
+    return item_value_block(item, ws);
+}
+
+// The keyword's expression, the only item between it and the marker.
+uint64_t control_value(Workspace* ws) {
+    require_statement_start(ws);
+    uint64_t item = ws->stack_top + 16;
+    if (is_statement_marker(ws_item(ws, item)) || !is_statement_marker(ws_item(ws, item + 16)))
+        syntax_error_2(ws);
+    return item_array(item, ws);
+}
+
+// A condition or count: a single number that is an integer.
+int64_t control_integer(Workspace* ws) {
+    uint64_t b = control_value(ws);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 1) rank_error(ws);
+    if (rank == 1 && array_shape(ws, b)[0] != 1) length_error(ws);
+    return first_item_as_integer(b, ws);
+}
+
+// A condition: 0 or 1.
+bool control_condition(Workspace* ws) {
+    int64_t v = control_integer(ws);
+    if (v != 0 && v != 1) domain_error(ws);
+    return v == 1;
+}
+
+// Gives the array of the item at `item` to the record: the item's own
+// block, or a copy of the named value.
+void own_value(uint64_t r, uint64_t item, Workspace* ws) {
+    uint64_t b = item_array(item, ws);
+    StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) {
+        it.tag &= uint8_t(~TAG_OWNS);
+    } else {
+        uint64_t bytes = block_size(ws, b) - BLOCK_HEADER_BYTES;
+        uint64_t copy = alloc_block(bytes, ws);
+        b = item_array(item, ws);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, b + BLOCK_DATA), bytes);
+        b = copy;
+    }
+    block_kind(ws, b) = OWNER_FIXED;
+    block_backref(ws, b) = r + CR_OWNED_BLOCK;
+    record_owned_block(ws, r) = b;
+}
+
+// ------------------------------------------------------------ clauses
+
+// Where the search for a structure's next clause stands: a statement of
+// the current line (single-line structures) or a line of the function.
+struct ClauseCursor {
+    bool single;
+    bool checked;
+    Statement statement;
+    int32_t line;
+};
+
+ClauseCursor clause_cursor(Workspace* ws) {
+    return ClauseCursor{line_is_single(ws), false, current_statement(ws), ws->line_number};
+}
+
+uint8_t next_clause_in_line(ClauseCursor& c, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    for (;;) {
+        c.statement = following(c.statement, line, ws);
+        if (c.statement.length == 0) structured_control_error(ws);
+        uint8_t t = statement_control_word(line, c.statement, ws);
+        if (opens_control_structure(t)) structured_control_error(ws);
+        if ((t >= CW_ELSE && t <= CW_CASELIST) || (t >= CW_END && t <= CW_UNTIL)) return t;
+    }
+}
+
+uint8_t next_clause_line(ClauseCursor& c, Workspace* ws) {
+    if (!c.checked) {
+        if (c.line < 1 || following(c.statement, ws->current_line, ws).length != 0 ||
+            (ws->state_flags & SF_IMMEDIATE) || current_slot(ws) < 0)
+            structured_control_error(ws);
+        c.checked = true;
+    }
+    uint64_t r = function_line_record(ws, running_function_header(ws), uint64_t(c.line));
+    if (r == 0) system_error_at(UNIT, LOC_MISSING_LINE, ws);
+    int16_t slot = line_slot(ws, r);
+    for (int32_t n = c.line + 1; (r = next_line_record(ws, r)) != 0; ++n) {
+        if (line_slot(ws, r) != slot) continue;
+        c.line = n;
+        return statement_control_word(r, statement_at(r, LR_FIRST_STATEMENT, ws), ws);
+    }
+    structured_control_error(ws);
+}
+
+// The control word of the structure's next clause.
+uint8_t next_clause(ClauseCursor& c, Workspace* ws) {
+    return c.single ? next_clause_in_line(c, ws) : next_clause_line(c, ws);
+}
+
+// Continues by running the clause reached (its condition is still to be
+// tested).
+int run_clause(const ClauseCursor& c, Workspace* ws) {
+    discard_to_marker(ws);
+    if (c.single) return continue_at_statement(c.statement, ws);
+    ws->line_number = c.line - 1;
+    return STATE_END_LINE;
+}
+
+// Continues after the clause reached.
+int pass_clause(const ClauseCursor& c, Workspace* ws) {
+    discard_to_marker(ws);
+    if (!c.single) {
+        ws->line_number = c.line;
+        return STATE_END_LINE;
+    }
+    Statement next = following(c.statement, ws->current_line, ws);
+    if (next.length == 0) return STATE_END_LINE;
+    return continue_at_statement(next, ws);
+}
+
+// The clause reached ends the structure.
+int end_at_clause(uint64_t r, const ClauseCursor& c, Workspace* ws) {
+    release_control_record(r, ws);
+    return pass_clause(c, ws);
+}
+
+// Skips the rest of a structure whose branch has run: clauses of the kinds
+// `passed` are passed over until one of `ends` ends it.
+int skip_to_end(uint64_t r, ClauseCursor& c, std::initializer_list<uint8_t> passed,
+                std::initializer_list<uint8_t> ends, Workspace* ws) {
+    for (;;) {
+        uint8_t t = next_clause(c, ws);
+        if (is_one_of(t, ends)) return end_at_clause(r, c, ws);
+        if (!is_one_of(t, passed)) structured_control_error(ws);
+    }
+}
+
+// ------------------------------------------------------------ :If
+
+// A condition of the :If family did not hold: its next clause decides.
+int if_condition_failed(uint64_t r, Workspace* ws) {
+    ClauseCursor c = clause_cursor(ws);
+    for (;;) {
+        switch (next_clause(c, ws)) {
+            case CW_ANDIF: continue;
+            case CW_ELSEIF:
+            case CW_ORIF: return run_clause(c, ws);
+            case CW_ELSE: return pass_clause(c, ws);
+            case CW_ENDIF:
+            case CW_END: return end_at_clause(r, c, ws);
+            default: structured_control_error(ws);
+        }
+    }
+}
+
+int test_if_condition(uint64_t r, Workspace* ws) {
+    if (!control_condition(ws)) return if_condition_failed(r, ws);
+    record_counter(ws, r) = 1;
+    return next_statement_step(ws);
+}
+
+int skip_rest_of_if(uint64_t r, Workspace* ws) {
+    ClauseCursor c = clause_cursor(ws);
+    return skip_to_end(r, c, {CW_ELSEIF, CW_ORIF, CW_ANDIF, CW_ELSE}, {CW_ENDIF, CW_END}, ws);
+}
+
+// ------------------------------------------------------------ :Select
+
+// The number of a simple numeric scalar, or element i of a simple numeric
+// vector.
+double number_at(uint64_t b, uint64_t i, Workspace* ws) {
+    uint64_t data = b + array_data_offset(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_BOOL: return bool_element(&ws_u64(ws, data), i);
+        case TYPE_INT: return double(ws_load<int64_t>(ws, data + 8 * i));
+        default: return ws_load<double>(ws, data + 8 * i);
+    }
+}
+
+// Whether element i of the simple vector `list` equals the simple scalar
+// `value`: characters only characters, references only references, and
+// numbers within the comparison tolerance.
+bool element_equals(uint64_t list, uint64_t i, uint64_t value, Workspace* ws) {
+    uint8_t lt = array_type(ws, list);
+    uint8_t vt = array_type(ws, value);
+    if ((lt == TYPE_CHAR) != (vt == TYPE_CHAR) || (lt == TYPE_REF) != (vt == TYPE_REF)) return false;
+    uint64_t data = list + array_data_offset(ws, list);
+    uint64_t v = value + array_data_offset(ws, value);
+    if (lt == TYPE_CHAR) return ws_ref<uint8_t>(ws, data + i) == ws_ref<uint8_t>(ws, v);
+    if (lt == TYPE_REF || (lt == TYPE_INT && vt == TYPE_INT))
+        return ws_load<uint64_t>(ws, data + 8 * i) == ws_load<uint64_t>(ws, v);
+    return tolerant_equal_double(number_at(list, i, ws), number_at(value, 0, ws), ct_as_double(ws));
+}
+
+bool is_simple_scalar(uint64_t b, Workspace* ws) {
+    uint8_t t = array_type(ws, b);
+    return array_rank(ws, b) == 0 &&
+           (t == TYPE_BOOL || t == TYPE_INT || t == TYPE_FLOAT || t == TYPE_CHAR || t == TYPE_REF);
+}
+
+// The match test of :Case.  Arrays of different shapes never match, and
+// simple scalars compare by value; any other pair needs the whole-array
+// match, which comes with the match primitive.
+bool case_matches(uint64_t select_value, uint64_t case_value, Workspace* ws) {
+    unsigned rank = array_rank(ws, select_value);
+    if (rank != array_rank(ws, case_value)) return false;
+    for (unsigned i = 0; i < rank; ++i)
+        if (array_shape(ws, select_value)[i] != array_shape(ws, case_value)[i]) return false;
+    if (is_simple_scalar(select_value, ws) && is_simple_scalar(case_value, ws))
+        return element_equals(case_value, 0, select_value, ws);
+    nonce_error(ws);
+}
+
+// :CaseList: the :Select value matches an item of the vector.  Items of a
+// simple vector are scalars, which only a scalar can match.
+bool caselist_matches(uint64_t select_value, uint64_t list, Workspace* ws) {
+    uint64_t n = array_shape(ws, list)[0];
+    if (n == 0) return false;
+    if (array_type(ws, list) == TYPE_NESTED) nonce_error(ws);
+    if (!is_simple_scalar(select_value, ws)) return false;
+    for (uint64_t i = 0; i < n; ++i)
+        if (element_equals(list, i, select_value, ws)) return true;
+    return false;
+}
+
+int case_clause(bool list, Workspace* ws) {
+    uint64_t r = record_of_kind(CK_SELECT, ws);
+    uint64_t value = control_value(ws);
+    unsigned rank = array_rank(ws, value);
+    if (list && rank > 1) rank_error(ws);
+    if (record_counter(ws, r) == 1) {
+        ClauseCursor c = clause_cursor(ws);
+        return skip_to_end(r, c, {CW_ELSE, CW_CASE, CW_CASELIST}, {CW_ENDSELECT, CW_END}, ws);
+    }
+    uint64_t select_value = record_owned_block(ws, r);
+    bool matched = list && rank == 1 ? caselist_matches(select_value, value, ws)
+                                     : case_matches(select_value, value, ws);
+    if (matched) {
+        record_counter(ws, r) = 1;
+        return next_statement_step(ws);
+    }
+    ClauseCursor c = clause_cursor(ws);
+    switch (next_clause(c, ws)) {
+        case CW_CASE:
+        case CW_CASELIST: return run_clause(c, ws);
+        case CW_ELSE: return pass_clause(c, ws);
+        case CW_ENDSELECT:
+        case CW_END: return end_at_clause(r, c, ws);
+        default: structured_control_error(ws);
+    }
+}
+
+// ------------------------------------------------------------ :Try
+
+// A :Try written on one line cannot reach its handling clauses: the
+// structure is abandoned and the error raised.
+[[noreturn]] void single_line_try_error(uint64_t r, Workspace* ws) {
+    set_trap_word(ws, uint32_t(record_counter(ws, r)));
+    release_control_record(r, ws);
+    raise_error_with_detail(ERR_STRUCTURED_CONTROL, SINGLE_LINE_TRY_TEXT, ws);
+}
+
+int catch_clause(bool conditional, Workspace* ws) {
+    uint64_t r = record_of_kind(CK_TRY, ws);
+    if (record_start_line(ws, r) == CATCH_CAUGHT) {
+        if (!conditional) {
+            if (has_expression(ws)) structured_control_error(ws);
+            require_statement_start(ws);
+        } else if (!control_condition(ws)) {
+            ClauseCursor c = clause_cursor(ws);
+            if (c.single) single_line_try_error(r, ws);
+            switch (next_clause(c, ws)) {
+                case CW_CATCHIF:
+                case CW_CATCHALL: return run_clause(c, ws);
+                case CW_ENDTRY:
+                case CW_END:
+                    record_start_line(ws, r) = CATCH_DONE;
+                    return end_at_clause(r, c, ws);
+                default: structured_control_error(ws);
+            }
+        }
+        record_start_line(ws, r) = CATCH_DONE;
+        return next_statement_step(ws);
+    }
+    // The protected block, or a handler, has run to this clause: the
+    // structure ends, and the trap word in force before it comes back.
+    record_start_line(ws, r) = CATCH_DONE;
+    set_trap_word(ws, uint32_t(record_counter(ws, r)));
+    ClauseCursor c = clause_cursor(ws);
+    if (c.single) single_line_try_error(r, ws);
+    return skip_to_end(r, c, {CW_CATCHIF, CW_CATCHALL}, {CW_ENDTRY, CW_END}, ws);
+}
+
+// ------------------------------------------------------------ loops
+
+// The statement that opened a structure begun on the current line; a
+// record begun elsewhere (at immediate level, on an earlier line) is
+// STRUCTURED CONTROL ERROR.
+Statement structure_start(uint64_t r, uint8_t opener, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    uint64_t start = record_start_statement(ws, r);
+    uint64_t here = current_statement(ws).record;
+    Statement s = statement_at(line, LR_FIRST_STATEMENT, ws);
+    while (s.length != 0 && s.record < start) s = following(s, line, ws);
+    if (s.length == 0 || s.record != start || start >= here || statement_control_word(line, s, ws) != opener)
+        structured_control_error(ws);
+    return s;
+}
+
+uint8_t opening_word(uint8_t kind) {
+    switch (kind) {
+        case CK_FOR: return CW_FOR;
+        case CK_WHILE: return CW_WHILE;
+        default: return CW_REPEAT;
+    }
+}
+
+int finish_block(uint64_t r, Workspace* ws) {
+    release_control_record(r, ws);
+    return next_statement_step(ws);
+}
+
+// Loops back to the statement or line that opened the structure (:While,
+// whose condition runs again).
+int loop_to_start(uint64_t r, Workspace* ws) {
+    if (line_is_single(ws)) {
+        Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
+        discard_to_marker(ws);
+        return continue_at_statement(s, ws);
+    }
+    discard_to_marker(ws);
+    ws->line_number = int32_t(record_start_line(ws, r)) - 1;
+    return STATE_END_LINE;
+}
+
+// Loops back to the statement or line after the one that opened the
+// structure (:Repeat, :For).
+int loop_after_start(uint64_t r, Workspace* ws) {
+    if (line_is_single(ws)) {
+        Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
+        Statement body = following(s, ws->current_line, ws);
+        if (body.length == 0) structured_control_error(ws);
+        discard_to_marker(ws);
+        return continue_at_statement(body, ws);
+    }
+    discard_to_marker(ws);
+    ws->line_number = record_start_line(ws, r);
+    return STATE_END_LINE;
+}
+
+// :Repeat's end: a count runs down, finishing the loop at 1.
+int repeat_again(uint64_t r, Workspace* ws) {
+    int64_t& count = record_counter(ws, r);
+    if (count >= 0) {
+        if (count == 1) return finish_block(r, ws);
+        --count;
+    }
+    return loop_after_start(r, ws);
+}
+
+// ------------------------------------------------------------ :For
+
+// Element i of a simple array of `type` (an index-generator vector counts
+// up from its first value) as its element bytes.
+void read_element(uint64_t b, uint64_t i, uint8_t type, uint8_t (&out)[16], Workspace* ws) {
+    uint64_t data = b + array_data_offset(ws, b);
+    std::memset(out, 0, sizeof out);
+    switch (type) {
+        case TYPE_BOOL: out[7] = bool_element(&ws_u64(ws, data), i) ? 0x80 : 0; break;
+        case TYPE_CHAR: out[0] = ws_ref<uint8_t>(ws, data + i); break;
+        case TYPE_WIDE: std::memcpy(out, ws_ptr(ws, data + 16 * i), 16); break;
+        case TYPE_IOTA: {
+            int64_t v = ws_load<int64_t>(ws, data) + int64_t(i);
+            std::memcpy(out, &v, sizeof v);
+            break;
+        }
+        default: std::memcpy(out, ws_ptr(ws, data + 8 * i), 8); break;
+    }
+}
+
+// The type of the scalars a loop over an array of `type` assigns.
+uint8_t element_type(uint8_t type) { return type == TYPE_IOTA ? uint8_t(TYPE_INT) : type; }
+
+// Makes block `b`, owned by nothing, the value of the variable at `rel`.
+void give_to_variable(uint64_t b, uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t old_class = e.name_class;
+    uint64_t old_value = e.value;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+    e.value = b;
+    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+    if ((old_class & 0x7F) == NC_VARIABLE)
+        free_block(old_value, ws);
+    else if (!(old_class & NC_SHADOWED))
+        add_symbol_use(rel, ws);
+}
+
+// The loop variable's current value, when it is a scalar of `type` that
+// the next element can be stored into.
+uint64_t reusable_scalar(uint64_t rel, uint8_t type, Workspace* ws) {
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) != NC_VARIABLE || e.value == 0) return 0;
+    return array_rank(ws, e.value) == 0 && array_type(ws, e.value) == type ? e.value : 0;
+}
+
+void store_scalar_element(uint64_t scalar, const uint8_t (&bytes)[16], uint8_t type, Workspace* ws) {
+    std::memcpy(array_data(ws, scalar), bytes, element_size_of_type(type));
+}
+
+// Assigns the loop's next value: false when the values are used up.
+bool for_step(uint64_t r, Workspace* ws) {
+    uint64_t b = record_owned_block(ws, r);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 1) structured_control_error(ws);
+    uint64_t count = rank == 0 ? 1 : array_shape(ws, b)[0];
+    uint64_t i = uint64_t(record_counter(ws, r));
+    if (i >= count) return false;
+    uint64_t rel = token_position(ws_load<uint16_t>(ws, b + 2));
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_3(ws);
+    uint8_t type = array_type(ws, b);
+    if (type == TYPE_NESTED) {
+        uint64_t item = b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+        uint64_t bytes = block_size(ws, item) - BLOCK_HEADER_BYTES;
+        uint64_t copy = alloc_block(bytes, ws);
+        b = record_owned_block(ws, r);
+        item = b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item + BLOCK_DATA), bytes);
+        give_to_variable(copy, rel, ws);
+    } else {
+        uint8_t scalar_type = element_type(type);
+        uint8_t bytes[16];
+        read_element(b, i, type, bytes, ws);
+        uint64_t scalar = i == 0 ? 0 : reusable_scalar(rel, scalar_type, ws);
+        if (scalar == 0) {
+            alloc_array(1, 0, scalar_type, 0, ws);
+            scalar = new_array_block(ws);
+            ws->stack_top += 16;
+            give_to_variable(scalar, rel, ws);
+        }
+        store_scalar_element(scalar, bytes, scalar_type, ws);
+    }
+    record_counter(ws, r) = int64_t(i + 1);
+    return true;
+}
+
+// ------------------------------------------------------------ :Leave, :Continue
+
+int leave_or_continue(bool leave, Workspace* ws) {
+    int64_t target = 0;
+    if (has_expression(ws)) {
+        target = control_integer(ws);
+        if (target < 1) domain_error(ws);
+    } else {
+        require_keyword_alone(ws);
+    }
+    int16_t slot = current_slot(ws);
+    uint64_t loop = 0;
+    int16_t loop_slot = slot;
+    for (; loop_slot >= 0; --loop_slot) {
+        uint64_t r = slot_record(loop_slot, ws);
+        if (r == 0) continue;
+        uint8_t kind = record_kind(ws, r);
+        if ((kind == CK_FOR || kind == CK_WHILE || kind == CK_REPEAT) &&
+            (target == 0 || record_start_line(ws, r) == target)) {
+            loop = r;
+            break;
+        }
+    }
+    if (loop == 0) structured_control_error(ws);
+
+    // A loop begun on this very line of single-line structures ends within
+    // the line; any other ends on a later line of the function.
+    bool single = line_is_single(ws) &&
+                  (at_immediate_level(ws) || record_start_line(ws, loop) == uint16_t(ws->line_number));
+    if (single) {
+        ClauseCursor c = clause_cursor(ws);
+        uint8_t t = next_clause(c, ws);
+        if (!is_one_of(t, {CW_ENDWHILE, CW_ENDFOR, CW_ENDREPEAT, CW_END, CW_UNTIL})) structured_control_error(ws);
+        return leave ? end_at_clause(loop, c, ws) : run_clause(c, ws);
+    }
+    if (ws->line_number < 1) structured_control_error(ws);
+    for (int16_t s = int16_t(loop_slot + 1); s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
+    uint64_t line = function_line_record(ws, running_function_header(ws), uint64_t(ws->line_number));
+    if (line == 0) system_error_at(UNIT, leave ? LOC_LEAVE_LINE : LOC_CONTINUE_LINE, ws);
+    int32_t n = ws->line_number;
+    for (line = next_line_record(ws, line); line != 0 && line_slot(ws, line) != loop_slot;
+         line = next_line_record(ws, line))
+        ++n;
+    if (line == 0) structured_control_error(ws);
+    ClauseCursor c{false, true, current_statement(ws), n + 1};
+    return leave ? end_at_clause(loop, c, ws) : run_clause(c, ws);
+}
+
+// Sets the function line that runs next; at immediate level the line just
+// ends, so that the line number of a suspended function is kept.
+int continue_at_line(int64_t next, Workspace* ws) {
+    discard_to_marker(ws);
+    if (!at_immediate_level(ws)) ws->line_number = int32_t(std::min<int64_t>(next, INT32_MAX)) - 1;
+    return STATE_END_LINE;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ interface
+
+uint64_t control_record(Workspace* ws) { return slot_record(current_slot(ws), ws); }
+
+void release_control_record(uint64_t r, Workspace* ws) {
+    if (r == 0 || record_marker(ws, r) != CONTROL_RECORD_MARKER) return;
+    free_block(record_owned_block(ws, r), ws);
+    record_owned_block(ws, r) = 0;
+    record_kind(ws, r) = 0;
+    record_counter(ws, r) = 0;
+}
+
+int64_t first_item_as_integer(uint64_t b, Workspace* ws) {
+    uint64_t data = b + array_data_offset(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_BOOL: return int64_t(ws_u64(ws, data) >> 63);
+        case TYPE_INT: return ws_load<int64_t>(ws, data);
+        case TYPE_FLOAT: {
+            int64_t v;
+            if (!double_words_to_integer(ws_load<double>(ws, data), v)) domain_error(ws);
+            return v;
+        }
+        default: domain_error(ws);
+    }
+}
+
+int cs_if(Workspace* ws) {
+    uint64_t r = begin_control_record(CK_IF, ws);
+    return test_if_condition(r, ws);
+}
+
+int cs_elseif(Workspace* ws) {
+    uint64_t r = record_of_kind(CK_IF, ws);
+    if (record_counter(ws, r) == 1) return skip_rest_of_if(r, ws);
+    return test_if_condition(r, ws);
+}
+
+int cs_andif(Workspace* ws) {
+    uint64_t r = record_of_kind(CK_IF, ws);
+    record_counter(ws, r) = 0;
+    return test_if_condition(r, ws);
+}
+
+int cs_orif(Workspace* ws) {
+    uint64_t r = record_of_kind(CK_IF, ws);
+    if (record_counter(ws, r) == 1) return next_statement_step(ws);
+    return test_if_condition(r, ws);
+}
+
+int cs_else(Workspace* ws) {
+    require_keyword_alone(ws);
+    uint64_t r = control_record(ws);
+    if (r == 0) structured_control_error(ws);
+    ClauseCursor c = clause_cursor(ws);
+    if (!is_one_of(next_clause(c, ws), {CW_ENDIF, CW_END, CW_ENDSELECT})) structured_control_error(ws);
+    return end_at_clause(r, c, ws);
+}
+
+int cs_while(Workspace* ws) {
+    uint64_t r = begin_control_record(CK_WHILE, ws);
+    if (control_condition(ws)) return next_statement_step(ws);
+    ClauseCursor c = clause_cursor(ws);
+    if (!is_one_of(next_clause(c, ws), {CW_ENDWHILE, CW_END, CW_UNTIL})) structured_control_error(ws);
+    return end_at_clause(r, c, ws);
+}
+
+int cs_repeat(Workspace* ws) {
+    uint64_t r = begin_control_record(CK_REPEAT, ws);
+    if (!has_expression(ws)) {
+        require_statement_start(ws);
+        record_counter(ws, r) = -1;
+        return next_statement_step(ws);
+    }
+    int64_t n = control_integer(ws);
+    if (n < 0) domain_error(ws);
+    if (n > 0) {
+        record_counter(ws, r) = n;
+        return next_statement_step(ws);
+    }
+    ClauseCursor c = clause_cursor(ws);
+    if (!is_one_of(next_clause(c, ws), {CW_UNTIL, CW_ENDREPEAT, CW_END})) structured_control_error(ws);
+    return end_at_clause(r, c, ws);
+}
+
+int cs_for_in(Workspace* ws) {
+    // The register holds the loop variable, the token right after :For.
+    const StackItem& name = ws->result_register;
+    if (name.tag != CLASS_ARRAY || ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) != CW_FOR)
+        syntax_error_3(ws);
+    uint16_t variable = uint16_t(name.value);
+    uint64_t item = ws->stack_top + 16;
+    if (is_statement_marker(ws_item(ws, item)) || !is_statement_marker(ws_item(ws, item + 16))) syntax_error_2(ws);
+    if (array_rank(ws, item_array(item, ws)) > 1) {
+        ws->tokens_read -= 2;
+        rank_error(ws);
+    }
+    uint64_t r = begin_control_record(CK_FOR, ws);
+    own_value(r, item, ws);
+    ws_store<uint16_t>(ws, record_owned_block(ws, r) + 2, variable);
+    if (!for_step(r, ws)) {
+        ClauseCursor c = clause_cursor(ws);
+        if (!is_one_of(next_clause(c, ws), {CW_ENDFOR, CW_END})) structured_control_error(ws);
+        return end_at_clause(r, c, ws);
+    }
+    // The rest of the statement, :For and the statement start, is not read.
+    Statement s = current_statement(ws);
+    discard_to_marker(ws);
+    ws->result_register = StackItem{};
+    ws->tokens_read += 2;
+    ws->token_position = uint32_t(s.record + s.header);
+    return STATE_NEXT_STATEMENT;
+}
+
+int cs_select(Workspace* ws) {
+    control_value(ws);
+    uint64_t r = begin_control_record(CK_SELECT, ws);
+    own_value(r, ws->stack_top + 16, ws);
+    return next_statement_step(ws);
+}
+
+int cs_case(Workspace* ws) { return case_clause(false, ws); }
+int cs_caselist(Workspace* ws) { return case_clause(true, ws); }
+
+int cs_try(Workspace* ws) {
+    require_keyword_alone(ws);
+    uint64_t r = begin_control_record(CK_TRY, ws);
+    record_start_line(ws, r) = CATCH_PROTECTED;
+    record_counter(ws, r) = trap_word(ws);
+    // Errors at immediate level are never trapped: only a :Try in a
+    // function arms the search.
+    if (r != SPARE_CONTROL_RECORD_POS) ws->trap_flags |= TRAP_TRY;
+    return next_statement_step(ws);
+}
+
+int cs_catchif(Workspace* ws) { return catch_clause(true, ws); }
+int cs_catchall(Workspace* ws) { return catch_clause(false, ws); }
+
+int cs_leave(Workspace* ws) { return leave_or_continue(true, ws); }
+int cs_continue(Workspace* ws) { return leave_or_continue(false, ws); }
+
+int cs_goto(Workspace* ws) {
+    int64_t n = control_integer(ws);
+    if (n < 0) domain_error(ws);
+    return continue_at_line(n, ws);
+}
+
+int cs_return(Workspace* ws) {
+    require_keyword_alone(ws);
+    return continue_at_line(0, ws);
+}
+
+int end_of_block(Workspace* ws) {
+    require_keyword_alone(ws);
+    uint64_t r = control_record(ws);
+    if (r == 0) structured_control_error(ws);
+    switch (record_kind(ws, r)) {
+        case CK_IF:
+        case CK_SELECT: return finish_block(r, ws);
+        case CK_WHILE: return loop_to_start(r, ws);
+        case CK_REPEAT: return repeat_again(r, ws);
+        case CK_TRY:
+            set_trap_word(ws, uint32_t(record_counter(ws, r)));
+            return finish_block(r, ws);
+        case CK_FOR: return for_step(r, ws) ? loop_after_start(r, ws) : finish_block(r, ws);
+        default: structured_control_error(ws);
+    }
+}
+
+int until_step(Workspace* ws) {
+    uint64_t r = control_record(ws);
+    if (r == 0) structured_control_error(ws);
+    uint8_t kind = record_kind(ws, r);
+    if (kind != CK_WHILE && kind != CK_REPEAT) structured_control_error(ws);
+    if (control_condition(ws)) return finish_block(r, ws);
+    return kind == CK_WHILE ? loop_to_start(r, ws) : repeat_again(r, ws);
+}
+
+bool condition_already_decided(Workspace* ws) {
+    uint64_t r = control_record(ws);
+    if (r == 0 || record_kind(ws, r) != CK_IF || record_counter(ws, r) == 0) return false;
+    // The statement keyword is the statement's first byte, which may as
+    // well be part of a constant: the statement itself must begin with the
+    // keyword.
+    Statement s = statement_containing(ws->token_position - 1, ws);
+    return s.length != 0 && statement_control_word(ws->current_line, s, ws) == statement_keyword(ws);
+}
+
+int skip_decided_condition(Workspace* ws) {
+    uint8_t keyword = statement_keyword(ws);
+    statement_keyword(ws) = 0;
+    // token_position stands at the statement's end: it moves back to its
+    // start token, as if the statement had been read.
+    Statement s = statement_containing(ws->token_position - 1, ws);
+    ws->token_position = uint32_t(s.record + s.header);
+    ws->tokens_read = tokens_before(s.record, ws) + statement_token_count(ws->current_line, s, ws) + 2;
+    ws->result_register = StackItem{};
+    if (keyword == CW_ELSEIF) return cs_elseif(ws);
+    return next_statement_step(ws);
+}
+
+int32_t find_try_handler(Workspace* ws) {
+    ws->trap_flags &= uint8_t(~TRAP_TRY);
+    if (at_immediate_level(ws) || ws->line_number < 1) return -1;
+    uint64_t failing = function_line_record(ws, running_function_header(ws), uint64_t(ws->line_number));
+    if (failing == 0) return -1;
+    int16_t slot = line_slot(ws, failing);
+    int16_t try_slot = slot;
+    uint64_t r = 0;
+    for (; try_slot >= 0; --try_slot) {
+        r = slot_record(try_slot, ws);
+        if (r != 0 && record_kind(ws, r) == CK_TRY && record_start_line(ws, r) == CATCH_PROTECTED) break;
+    }
+    if (try_slot < 0) return -1;
+    record_start_line(ws, r) = CATCH_CAUGHT;
+    set_trap_word(ws, uint32_t(record_counter(ws, r)));
+    // A :Try on one line with the failing statement has no handling line.
+    if (slot == try_slot && (block_flags(ws, failing) & BF_CONTROL_COMPLETE)) return -1;
+    for (int16_t s = int16_t(try_slot + 1); s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
+    int32_t n = ws->line_number;
+    for (uint64_t line = next_line_record(ws, failing); line != 0; line = next_line_record(ws, line)) {
+        ++n;
+        if (line_slot(ws, line) == try_slot) return n;
+    }
+    return -1;
+}

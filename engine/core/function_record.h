@@ -1,0 +1,123 @@
+// The stored form of a defined function or operator: a chain of LineRecords
+// (format in line_record.h), the header record first, reached from the
+// function symbol's value word, then one record per body line in line
+// order, each linked from the record before it.
+//
+// Invariants:
+// - The header record has flag bit 2 (BF_HEADER_RECORD) set and is owned by
+//   the function's symbol (owner kind 4); every body line is owned through
+//   the 64-bit link at byte 12 of the record before it (owner kind 8, its
+//   back-reference the previous record's offset); the last link is 0.
+// - The header's first statement holds the header tokens as typed: result
+//   name and ←, argument and function names, an operator's parentheses, and
+//   each local name as the token ; followed by the name token.
+// - A body line's 16-bit field at byte 2 is its control-structure slot: the
+//   nesting level at which it stands (clauses of a structure share their
+//   opening line's slot).  The header's field at byte 2 is the deepest slot
+//   in use, so slots 0 .. deepest exist in a call's frame.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/heap.h"
+#include "engine/core/line_record.h"
+#include "engine/core/workspace.h"
+
+// Header record fields.
+inline constexpr uint64_t FH_DEEPEST_SLOT = LR_NESTING;     // i16: deepest control slot (−1: none)
+inline constexpr uint64_t FH_FIRST_LINE = LR_NEXT_LINE;     // u64: the first body line, 0 for none
+inline constexpr uint64_t FH_HEADER_WORD = LR_LINE_WORD;    // u16: argument names, bit 15 result
+inline constexpr uint64_t FH_LOCAL_COUNT = LR_LINE_WORD + 2;  // u16: local names
+
+// Header word bits.
+inline constexpr uint16_t HEADER_RESULT_BIT = 0x8000;
+inline constexpr uint16_t HEADER_ARGUMENT_MASK = 0x0003;
+
+// Header flag bits besides BF_HEADER_RECORD and BF_LOCKED_HEADER (heap.h):
+// a function declared for the native-call interface (a header never keeps
+// source text, so the bit is free there).
+inline constexpr uint8_t BF_NATIVE_CALL = 1u << 5;
+
+// Body line fields and flag bits.
+inline constexpr uint64_t FL_SLOT = LR_NESTING;         // i16: control-structure slot
+inline constexpr uint64_t FL_NUMBER = LR_LINE_WORD;     // u32: packed line number while edited
+inline constexpr uint8_t LINE_STOP = 1u << 3;
+inline constexpr uint8_t LINE_TRACE = 1u << 4;
+
+// Symbol classes of defined functions and operators.  A function has class
+// 0, 1 or 2 by its number of arguments v; an operator with one operand
+// 10 + v (v = 1 or 2), with two operands 12 + v.
+enum FunctionClass : uint8_t {
+    NC_NILADIC_FUNCTION = 0,
+    NC_MONADIC_FUNCTION = 1,
+    NC_DYADIC_FUNCTION = 2,
+    NC_LABEL = 4,
+    NC_MONADIC_OPERATOR_BASE = 10,
+    NC_DYADIC_OPERATOR_BASE = 12,
+};
+inline constexpr bool is_defined_function_class(uint8_t cls) {
+    return cls <= NC_DYADIC_FUNCTION || (cls >= NC_MONADIC_OPERATOR_BASE + 1 && cls <= NC_DYADIC_OPERATOR_BASE + 2);
+}
+inline constexpr bool is_operator_class(uint8_t cls) {
+    return cls >= NC_MONADIC_OPERATOR_BASE + 1 && cls <= NC_DYADIC_OPERATOR_BASE + 2;
+}
+
+// Header accessors (h: the header record's offset).
+inline uint16_t function_header_word(Workspace* ws, uint64_t h) { return ws_load<uint16_t>(ws, h + FH_HEADER_WORD); }
+inline unsigned function_argument_count(Workspace* ws, uint64_t h) {
+    return function_header_word(ws, h) & HEADER_ARGUMENT_MASK;
+}
+inline bool function_has_result(Workspace* ws, uint64_t h) {
+    return function_header_word(ws, h) & HEADER_RESULT_BIT;
+}
+inline uint16_t function_local_count(Workspace* ws, uint64_t h) { return ws_load<uint16_t>(ws, h + FH_LOCAL_COUNT); }
+inline int16_t function_deepest_slot(Workspace* ws, uint64_t h) { return ws_load<int16_t>(ws, h + FH_DEEPEST_SLOT); }
+inline bool function_is_locked(Workspace* ws, uint64_t h) { return block_flags(ws, h) & BF_LOCKED_HEADER; }
+inline bool is_header_record(Workspace* ws, uint64_t r) { return block_flags(ws, r) & BF_HEADER_RECORD; }
+
+// The record after `r` in its function (the first body line after the
+// header), 0 at the end.
+inline uint64_t next_line_record(Workspace* ws, uint64_t r) { return ws_load<uint64_t>(ws, r + LR_NEXT_LINE); }
+
+// Line n of the function (n links from the header; line 0 is the header),
+// 0 when the chain ends first.
+inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
+    uint64_t r = h;
+    for (; n != 0 && r != 0; --n) r = next_line_record(ws, r);
+    return r;
+}
+inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
+    uint64_t n = 0;
+    for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r)) ++n;
+    return n;
+}
+
+inline int16_t line_slot(Workspace* ws, uint64_t line) { return ws_load<int16_t>(ws, line + FL_SLOT); }
+inline uint16_t line_label_token(Workspace* ws, uint64_t line) { return ws_load<uint16_t>(ws, line + LR_LABEL); }
+
+// Position of the fix time (two u32: milliseconds of the day, packed date):
+// after the header's end marker, on a 4-byte boundary.
+inline uint64_t fix_time_position(Workspace* ws, uint64_t h) {
+    return h + ((line_record_size(h, ws) + 2 + 3) & ~uint64_t(3));
+}
+
+// The names of a header, as symbol tokens (0 when absent), in the order of
+// a call descriptor; `first_local` is the position of the first local
+// name's ; token (locals follow as ; name groups), 0 when there are none.
+struct FunctionHeaderNames {
+    uint16_t result;
+    uint16_t left;
+    uint16_t function;
+    uint16_t right;
+    uint16_t left_operand;
+    uint16_t right_operand;
+    uint16_t local_count;
+    uint64_t first_local;
+};
+
+// Reads the names of the header record at `h` (defined with the function
+// editor, which checked the header's form when it stored it).
+FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws);
+
+// Frees a whole definition: the header at `h` and every line after it.
+void free_function_definition(uint64_t h, Workspace* ws);

@@ -1,0 +1,235 @@
+// The dyadic scalar driver: one typed kernel over the whole result when the
+// family table has one for the element types, else the generic path on the
+// extended registers.
+//
+// The kernels work on raw element data through pointers taken once from
+// the cursors; nothing between taking them and the kernel's return
+// allocates, so they cannot go stale.  The generic path goes through the
+// cursors element by element, so it is indifferent to compaction.
+#include "engine/primitives/scalar_dyadic.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/extended_functions.h"
+#include "engine/primitives/scalar.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/sysfns/extended.h"
+
+namespace {
+
+// Column of an element type in the family table: Boolean, integer, float,
+// character; −1 for any other type.
+int type_column(uint8_t type) {
+    switch (type) {
+    case TYPE_BOOL: return 0;
+    case TYPE_INT: return 1;
+    case TYPE_FLOAT: return 2;
+    case TYPE_CHAR: return 3;
+    default: return -1;
+    }
+}
+
+constexpr int family_index_of(int right, int left, int result) { return right * 16 + left * 4 + result; }
+
+struct FamilyEntry {
+    int left, right, result;  // columns
+    FamilyCode code;
+};
+
+constexpr int B = 0, I = 1, F = 2, C = 3;
+
+constexpr std::array<uint16_t, 64> make_family_table(std::initializer_list<FamilyEntry> entries) {
+    std::array<uint16_t, 64> table{};
+    for (const FamilyEntry& e : entries) table[family_index_of(e.right, e.left, e.result)] = e.code;
+    return table;
+}
+
+// Indexed by right type (outermost), left type, result type.
+constexpr std::array<uint16_t, 64> FAMILY_TABLE = make_family_table({
+    {B, B, B, FAMILY_BOOL_BOOL_TO_BOOL}, {B, B, I, FAMILY_BOOL_BOOL_TO_INT}, {B, B, F, FAMILY_BOOL_BOOL_TO_FLOAT},
+    {B, I, B, FAMILY_BOOL_INT_COMPARE}, {B, I, I, FAMILY_BOOL_INT_TO_INT}, {B, I, F, FAMILY_BOOL_INT_TO_FLOAT},
+    {B, F, B, FAMILY_FLOAT_COMPARE}, {B, F, F, FAMILY_BOOL_FLOAT_TO_FLOAT},
+    {B, C, B, FAMILY_CHAR_NUMBER_COMPARE},
+    {I, B, B, FAMILY_INT_BOOL_COMPARE}, {I, B, I, FAMILY_INT_BOOL_TO_INT}, {I, B, F, FAMILY_INT_BOOL_TO_FLOAT},
+    {I, I, B, FAMILY_INT_INT_COMPARE}, {I, I, I, FAMILY_INT_INT_TO_INT}, {I, I, F, FAMILY_INT_INT_TO_FLOAT},
+    {I, F, B, FAMILY_FLOAT_COMPARE}, {I, F, F, FAMILY_INT_FLOAT_TO_FLOAT},
+    {I, C, B, FAMILY_CHAR_NUMBER_COMPARE},
+    {F, B, B, FAMILY_FLOAT_COMPARE}, {F, B, F, FAMILY_FLOAT_BOOL_TO_FLOAT},
+    {F, I, B, FAMILY_FLOAT_COMPARE}, {F, I, F, FAMILY_FLOAT_INT_TO_FLOAT},
+    {F, F, B, FAMILY_FLOAT_COMPARE}, {F, F, F, FAMILY_FLOAT_FLOAT_TO_FLOAT},
+    {F, C, B, FAMILY_CHAR_NUMBER_COMPARE},
+    {C, B, B, FAMILY_CHAR_NUMBER_COMPARE}, {C, I, B, FAMILY_CHAR_NUMBER_COMPARE},
+    {C, F, B, FAMILY_CHAR_NUMBER_COMPARE}, {C, C, B, FAMILY_CHAR_CHAR_COMPARE},
+});
+
+FamilyKernel family_kernel(FamilyCode code) {
+    switch (code) {
+    case FAMILY_BOOL_BOOL_TO_BOOL: return bool_bool_to_bool;
+    case FAMILY_BOOL_BOOL_TO_INT: return bool_bool_to_int;
+    case FAMILY_BOOL_INT_TO_INT: return bool_int_to_int;
+    case FAMILY_INT_INT_TO_INT: return int_int_to_int;
+    case FAMILY_CHAR_NUMBER_COMPARE: return char_number_compare;
+    case FAMILY_CHAR_CHAR_COMPARE: return char_char_compare;
+    case FAMILY_INT_BOOL_TO_INT: return int_bool_to_int;
+    case FAMILY_INT_INT_COMPARE: return int_int_compare;
+    case FAMILY_INT_BOOL_COMPARE: return int_bool_compare;
+    case FAMILY_FLOAT_COMPARE: return float_compare;
+    case FAMILY_BOOL_INT_COMPARE: return bool_int_compare;
+    case FAMILY_INT_INT_TO_FLOAT: return int_int_to_float;
+    case FAMILY_FLOAT_INT_TO_FLOAT: return float_int_to_float;
+    case FAMILY_INT_FLOAT_TO_FLOAT: return int_float_to_float;
+    case FAMILY_FLOAT_FLOAT_TO_FLOAT: return float_float_to_float;
+    case FAMILY_BOOL_BOOL_TO_FLOAT: return bool_bool_to_float;
+    case FAMILY_INT_BOOL_TO_FLOAT: return int_bool_to_float;
+    case FAMILY_FLOAT_BOOL_TO_FLOAT: return float_bool_to_float;
+    case FAMILY_BOOL_INT_TO_FLOAT: return bool_int_to_float;
+    case FAMILY_BOOL_FLOAT_TO_FLOAT: return bool_float_to_float;
+    default: return nullptr;
+    }
+}
+
+unsigned logical_value(const ExtendedValue& v, Workspace* ws) {
+    if (extended_is_zero(v)) return 0;
+    if (v.sign_exponent == EXTENDED_ONE.sign_exponent && v.mantissa_high == EXTENDED_ONE.mantissa_high &&
+        v.mantissa_low == EXTENDED_ONE.mantissa_low)
+        return 1;
+    domain_error(ws);
+}
+
+void set_truth(bool value, Workspace* ws) { ext_r(ws) = value ? EXTENDED_ONE : EXTENDED_ZERO; }
+
+void negate_truth(Workspace* ws) { set_truth(extended_is_zero(ext_r(ws)), ws); }
+
+// A > B as B < A, that is not (B ≥ A): A and B exchanged for the test.
+void extended_greater(Workspace* ws) {
+    std::swap(ext_a(ws), ext_b(ws));
+    std::swap(ext_type_a(ws), ext_type_b(ws));
+    extended_ge_op(ws);
+    std::swap(ext_a(ws), ext_b(ws));
+    std::swap(ext_type_a(ws), ext_type_b(ws));
+    negate_truth(ws);
+}
+
+bool is_comparison(unsigned index) {
+    switch (index) {
+    case SCALAR_EQUAL: case SCALAR_NOT_EQUAL: case SCALAR_LESS: case SCALAR_LESS_EQUAL:
+    case SCALAR_GREATER_EQUAL: case SCALAR_GREATER: return true;
+    default: return false;
+    }
+}
+
+// The generic path: every remaining element pair through the registers.
+int generic_dyadic(Workspace* ws) {
+    uint32_t code = routine_for(dyadic_extended_codes, function_code(ws));
+    for (;;) {
+        cursor_next_extended(LEFT_CURSOR_POS, ws);
+        cursor_next_extended(RIGHT_CURSOR_POS, ws);
+        dyadic_extended_operation(code, ws);
+        switch (cursor_store_extended(ws)) {
+        case 4: return 0;
+        case 8: return 4;
+        default: break;
+        }
+        poll_element_counter(cursor_at(ws, RESULT_CURSOR_POS).count, ws);
+    }
+}
+
+}  // namespace
+
+int family_table_index(uint8_t right_type, uint8_t left_type, uint8_t result_type) {
+    int right = type_column(right_type), left = type_column(left_type), result = type_column(result_type);
+    if (right < 0 || left < 0 || result < 0) return -1;
+    return family_index_of(right, left, result);
+}
+
+FamilyCode family_code_at(int index) { return index < 0 ? FAMILY_NONE : FamilyCode(FAMILY_TABLE[index]); }
+
+int dyadic_family_dispatch(int family_index, uint32_t packed, uint32_t table_offset, uint8_t** result,
+                           uint8_t** left, uint8_t** right, uint64_t left_stride, uint64_t right_stride,
+                           uint64_t count, Workspace* ws) {
+    FamilyKernel kernel = family_kernel(family_code_at(family_index));
+    return kernel(packed, table_offset, result, left, right, left_stride, right_stride, count, ws);
+}
+
+void extended_and_op(Workspace* ws) {
+    unsigned a = logical_value(ext_a(ws), ws), b = logical_value(ext_b(ws), ws);
+    set_truth(a & b, ws);
+}
+
+void extended_or_op(Workspace* ws) {
+    unsigned a = logical_value(ext_a(ws), ws), b = logical_value(ext_b(ws), ws);
+    set_truth(a | b, ws);
+}
+
+void dyadic_extended_operation(uint32_t code, Workspace* ws) {
+    switch (code) {
+    case EXT_ADD: extended_add(ws); break;
+    case EXT_SUBTRACT: extended_subtract(ws); break;
+    case EXT_MULTIPLY: extended_multiply_checked(ws); break;
+    case EXT_DIVIDE: extended_divide_op(ws); break;
+    case EXT_MAXIMUM: extended_maximum(ws); break;
+    case EXT_MINIMUM: extended_minimum(ws); break;
+    case EXT_RESIDUE: extended_residue(ws); break;
+    case EXT_POWER: extended_power(ws); break;
+    case EXT_LOG: extended_log(ws); break;
+    case EXT_CIRCLE: extended_circle(ws); break;
+    case EXT_BINOMIAL: extended_binomial(ws); break;
+    case EXT_ZERO: ext_r(ws) = EXTENDED_ZERO; break;
+    case EXT_AND: extended_and_op(ws); break;
+    case EXT_OR: extended_or_op(ws); break;
+    case EXT_NAND: extended_and_op(ws); negate_truth(ws); break;
+    case EXT_NOR: extended_or_op(ws); negate_truth(ws); break;
+    case EXT_EQUAL: extended_equal_op(ws); break;
+    case EXT_NOT_EQUAL: extended_not_equal_op(ws); break;
+    case EXT_GREATER_EQUAL: extended_ge_op(ws); break;
+    case EXT_LESS: extended_ge_op(ws); negate_truth(ws); break;
+    case EXT_GREATER: extended_greater(ws); break;
+    case EXT_LESS_EQUAL: extended_greater(ws); negate_truth(ws); break;
+    default: break;
+    }
+}
+
+int scalar_dyadic_driver(Workspace* ws) {
+    const ElementCursor& left = cursor_at(ws, LEFT_CURSOR_POS);
+    const ElementCursor& right = cursor_at(ws, RIGHT_CURSOR_POS);
+    const ElementCursor& result = cursor_at(ws, RESULT_CURSOR_POS);
+    if ((left.flags | right.flags) & CF_EMPTY) return 0;
+    if (ws->alloc_flags & AF_NO_FAST_PATH) return generic_dyadic(ws);
+
+    uint8_t left_type = cursor_type(ws, LEFT_CURSOR_POS), right_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
+    int index = family_table_index(right_type, left_type, result_type);
+    if (family_code_at(index) == FAMILY_NONE) return generic_dyadic(ws);
+
+    uint32_t table_offset = function_code(ws);
+    uint32_t packed = argument_domain(ws) << PACKED_EXECUTION_SHIFT | uint32_t(left.flags) << 8 | right.flags;
+    uint8_t* result_data = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
+    uint8_t* left_data = ws_ptr(ws, cursor_data(ws, LEFT_CURSOR_POS));
+    uint8_t* right_data = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
+    uint64_t left_stride = left.stride, right_stride = right.stride;
+
+    // An integer against a single Boolean compares as two integers; any
+    // other function of the pair has its generic path.
+    bool int_with_single_bool = result_type == TYPE_BOOL &&
+                                ((left_type == TYPE_INT && right_type == TYPE_BOOL && right_stride == 0) ||
+                                 (left_type == TYPE_BOOL && left_stride == 0 && right_type == TYPE_INT));
+    int answer;
+    if (int_with_single_bool) {
+        if (!is_comparison(table_offset / 4)) return generic_dyadic(ws);
+        uint8_t*& single = left_type == TYPE_BOOL ? left_data : right_data;
+        int64_t holder = int64_t(ws_load<uint64_t>(ws, ws_offset_of(ws, single)) >> 63);
+        single = reinterpret_cast<uint8_t*>(&holder);
+        answer = int_int_compare(packed, table_offset, &result_data, &left_data, &right_data, left_stride,
+                                 right_stride, result.count, ws);
+    } else {
+        answer = dyadic_family_dispatch(index, packed, table_offset, &result_data, &left_data, &right_data,
+                                        left_stride, right_stride, result.count, ws);
+    }
+    return answer == KERNEL_NO_OPERATION ? generic_dyadic(ws) : answer;
+}

@@ -1,0 +1,1427 @@
+// The typed kernels of the scalar functions.
+//
+// Every kernel picks its operation once per call from the code tables and
+// then runs a loop specialised for it; operands are read through small
+// views whose index mask is 0 for a single operand, so one loop serves the
+// single-left, single-right and two-array forms.  The vector loops work in
+// blocks and test a whole block at once (integer overflow, non-finite float
+// results), so the common case runs as a straight loop; a block that fails
+// the test is redone element by element, which decides between a repair
+// (0÷0), a restart in float and DOMAIN ERROR.
+#include "engine/primitives/scalar_kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <initializer_list>
+#include <numbers>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/extended_functions.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/sysfns/extended.h"
+
+namespace {
+
+struct CodeEntry {
+    uint8_t index;
+    uint32_t code;
+};
+
+constexpr CodeTable make_code_table(std::initializer_list<CodeEntry> entries) {
+    CodeTable table{};
+    for (const CodeEntry& e : entries) table[e.index] = e.code;
+    return table;
+}
+
+}  // namespace
+
+const CodeTable dyadic_extended_codes = make_code_table({
+    {SCALAR_PLUS, EXT_ADD}, {SCALAR_MINUS, EXT_SUBTRACT}, {SCALAR_TIMES, EXT_MULTIPLY},
+    {SCALAR_DIVIDE, EXT_DIVIDE}, {SCALAR_CEILING, EXT_MAXIMUM}, {SCALAR_FLOOR, EXT_MINIMUM},
+    {SCALAR_RESIDUE, EXT_RESIDUE}, {SCALAR_POWER, EXT_POWER}, {SCALAR_LOG, EXT_LOG},
+    {SCALAR_CIRCLE, EXT_CIRCLE}, {SCALAR_BINOMIAL, EXT_BINOMIAL}, {SCALAR_ZERO, EXT_ZERO},
+    {SCALAR_EQUAL, EXT_EQUAL}, {SCALAR_NOT_EQUAL, EXT_NOT_EQUAL}, {SCALAR_LESS, EXT_LESS},
+    {SCALAR_LESS_EQUAL, EXT_LESS_EQUAL}, {SCALAR_GREATER_EQUAL, EXT_GREATER_EQUAL},
+    {SCALAR_GREATER, EXT_GREATER}, {SCALAR_OR, EXT_OR}, {SCALAR_AND, EXT_AND},
+    {SCALAR_NAND, EXT_NAND}, {SCALAR_NOR, EXT_NOR},
+});
+
+const CodeTable int_element_codes = make_code_table({
+    {SCALAR_ZERO, INT_ZERO}, {SCALAR_TIMES, INT_MULTIPLY}, {SCALAR_PLUS, INT_ADD},
+    {SCALAR_MINUS, INT_SUBTRACT}, {SCALAR_CEILING, INT_MAXIMUM}, {SCALAR_FLOOR, INT_MINIMUM},
+    {SCALAR_RESIDUE, INT_RESIDUE}, {SCALAR_POWER, INT_POWER}, {SCALAR_BINOMIAL, INT_BINOMIAL},
+});
+
+const CodeTable int_vector_codes = make_code_table({
+    {SCALAR_TIMES, INT_VECTOR_MULTIPLY}, {SCALAR_PLUS, INT_VECTOR_ADD}, {SCALAR_MINUS, INT_VECTOR_SUBTRACT},
+    {SCALAR_CEILING, INT_VECTOR_MAXIMUM}, {SCALAR_FLOOR, INT_VECTOR_MINIMUM},
+});
+
+const CodeTable float_element_codes = make_code_table({
+    {SCALAR_ZERO, FLOAT_ZERO}, {SCALAR_TIMES, FLOAT_MULTIPLY}, {SCALAR_PLUS, FLOAT_ADD},
+    {SCALAR_MINUS, FLOAT_SUBTRACT}, {SCALAR_FLOOR, FLOAT_MINIMUM}, {SCALAR_CEILING, FLOAT_MAXIMUM},
+    {SCALAR_LOG, FLOAT_LOG}, {SCALAR_POWER, FLOAT_POWER}, {SCALAR_RESIDUE, FLOAT_RESIDUE},
+    {SCALAR_CIRCLE, FLOAT_CIRCLE}, {SCALAR_DIVIDE, FLOAT_DIVIDE},
+});
+
+const CodeTable float_vector_codes = make_code_table({
+    {SCALAR_TIMES, FLOAT_VECTOR_MULTIPLY}, {SCALAR_PLUS, FLOAT_VECTOR_ADD},
+    {SCALAR_MINUS, FLOAT_VECTOR_SUBTRACT}, {SCALAR_CEILING, FLOAT_VECTOR_MAXIMUM},
+    {SCALAR_FLOOR, FLOAT_VECTOR_MINIMUM}, {SCALAR_DIVIDE, FLOAT_VECTOR_DIVIDE},
+});
+
+const CodeTable int_compare_codes = make_code_table({
+    {SCALAR_EQUAL, INT_EQUAL}, {SCALAR_NOT_EQUAL, INT_NOT_EQUAL}, {SCALAR_LESS, INT_LESS},
+    {SCALAR_LESS_EQUAL, INT_LESS_EQUAL}, {SCALAR_GREATER_EQUAL, INT_GREATER_EQUAL},
+    {SCALAR_GREATER, INT_GREATER},
+});
+
+const CodeTable bool_word_codes = make_code_table({
+    {SCALAR_OR, BOOL_OR}, {SCALAR_NAND, BOOL_NAND}, {SCALAR_AND, BOOL_AND}, {SCALAR_NOR, BOOL_NOR},
+    {SCALAR_EQUAL, BOOL_EQUAL}, {SCALAR_NOT_EQUAL, BOOL_NOT_EQUAL}, {SCALAR_GREATER_EQUAL, BOOL_GREATER_EQUAL},
+    {SCALAR_LESS, BOOL_LESS}, {SCALAR_GREATER, BOOL_GREATER}, {SCALAR_LESS_EQUAL, BOOL_LESS_EQUAL},
+});
+
+const CodeTable float_compare_codes = make_code_table({
+    {SCALAR_EQUAL, FLOAT_EQUAL}, {SCALAR_NOT_EQUAL, FLOAT_NOT_EQUAL}, {SCALAR_LESS, FLOAT_LESS},
+    {SCALAR_LESS_EQUAL, FLOAT_LESS_EQUAL}, {SCALAR_GREATER_EQUAL, FLOAT_GREATER_EQUAL},
+    {SCALAR_GREATER, FLOAT_GREATER},
+});
+
+const CodeTable mixed_compare_codes = make_code_table({
+    {SCALAR_EQUAL, MIXED_EQUAL}, {SCALAR_NOT_EQUAL, MIXED_NOT_EQUAL}, {SCALAR_LESS, MIXED_LESS},
+    {SCALAR_LESS_EQUAL, MIXED_LESS_EQUAL}, {SCALAR_GREATER_EQUAL, MIXED_GREATER_EQUAL},
+    {SCALAR_GREATER, MIXED_GREATER},
+});
+
+namespace {
+
+// Elements per block of the vector loops: one test per block.
+constexpr uint64_t BLOCK = 1024;
+
+constexpr uint64_t DOUBLE_EXPONENT_BITS = uint64_t(0x7FF) << 52;
+
+inline bool non_finite(double x) { return (std::bit_cast<uint64_t>(x) & DOUBLE_EXPONENT_BITS) == DOUBLE_EXPONENT_BITS; }
+
+// The left argument of ○ must lie this close to an integer.
+constexpr double CIRCLE_INTEGER_TOLERANCE = 4.54747350886464e-13;
+// Beyond this magnitude sin, cos and tan have lost every significant digit.
+constexpr double TRIGONOMETRIC_LIMIT = 2251799814000000.0;
+// Integer powers below this exponent are formed by repeated squaring.
+constexpr double SQUARING_POWER_LIMIT = 100.0;
+
+// 0! … 20!, every factorial that fits 64 bits.
+constexpr int64_t FACTORIALS[21] = {
+    1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880, 3628800, 39916800, 479001600, 6227020800,
+    87178291200, 1307674368000, 20922789888000, 355687428096000, 6402373705728000,
+    121645100408832000, 2432902008176640000,
+};
+
+inline uint64_t index_mask(uint64_t stride) { return stride == 0 ? 0 : ~uint64_t(0); }
+
+inline bool is_single(uint64_t stride) { return stride == 0; }
+
+// A Boolean word whose every bit is the bit 63 of `word`.
+inline uint64_t spread_first_bit(uint64_t word) { return uint64_t(0) - (word >> 63); }
+
+// ------------------------------------------------------------ operand views
+
+struct BoolView {
+    const uint64_t* words;
+    uint64_t mask;
+    int64_t integer(uint64_t i) const {
+        uint64_t j = i & mask;
+        return int64_t((words[j >> 6] >> (63 - (j & 63))) & 1);
+    }
+    double real(uint64_t i) const { return double(integer(i)); }
+};
+
+struct IntView {
+    const int64_t* data;
+    uint64_t mask;
+    int64_t integer(uint64_t i) const { return data[i & mask]; }
+    double real(uint64_t i) const { return double(data[i & mask]); }
+};
+
+struct FloatView {
+    const double* data;
+    uint64_t mask;
+    double real(uint64_t i) const { return data[i & mask]; }
+};
+
+struct CharView {
+    const uint8_t* data;
+    uint64_t mask;
+    uint8_t byte(uint64_t i) const { return data[i & mask]; }
+};
+
+inline BoolView bool_view(uint8_t* p, uint64_t stride) {
+    return {reinterpret_cast<const uint64_t*>(p), index_mask(stride)};
+}
+inline IntView int_view(uint8_t* p, uint64_t stride) {
+    return {reinterpret_cast<const int64_t*>(p), index_mask(stride)};
+}
+inline FloatView float_view(uint8_t* p, uint64_t stride) {
+    return {reinterpret_cast<const double*>(p), index_mask(stride)};
+}
+inline CharView char_view(uint8_t* p, uint64_t stride) { return {p, index_mask(stride)}; }
+
+template <class T>
+inline T* data_as(uint8_t* p) {
+    return reinterpret_cast<T*>(p);
+}
+
+// Moves the data pointers of a kernel call on past `count` elements.  A
+// Boolean pointer moves by whole words: a Boolean result stays on its
+// partly filled last word.
+inline void advance_operand(uint8_t** p, uint64_t stride, uint64_t count, bool boolean) {
+    if (stride == 0) return;
+    *p += boolean ? (count >> 6) * 8 : count * stride;
+}
+inline void advance_result(uint8_t** p, uint64_t count, bool boolean) {
+    *p += boolean ? (count >> 6) * 8 : count * 8;
+}
+
+// ------------------------------------------------------------ integer element operations
+
+int int_zero_kernel(int64_t* left, int64_t, Workspace*) {
+    *left = 0;
+    return 0;
+}
+
+using IntElementOp = int (*)(int64_t*, int64_t, Workspace*);
+
+IntElementOp int_element_op(uint32_t code) {
+    switch (code) {
+    case INT_ZERO: return int_zero_kernel;
+    case INT_MULTIPLY: return int_multiply_kernel;
+    case INT_ADD: return int_add_kernel;
+    case INT_SUBTRACT: return int_subtract_kernel;
+    case INT_MAXIMUM: return int_max_kernel;
+    case INT_MINIMUM: return int_min_kernel;
+    case INT_RESIDUE: return int_residue_kernel;
+    case INT_POWER: return int_power_kernel;
+    case INT_BINOMIAL: return int_binomial_kernel;
+    default: return nullptr;
+    }
+}
+
+// (−1)^k × c for a binomial c ≥ 0, whose negation always fits.
+int64_t with_sign_of_power(int64_t c, int64_t k) { return k & 1 ? -c : c; }
+
+}  // namespace
+
+int int_add_kernel(int64_t* left, int64_t right, Workspace*) {
+    return add_check_overflow(left, right) ? ELEMENT_OVERFLOW : 0;
+}
+
+int int_subtract_kernel(int64_t* left, int64_t right, Workspace*) {
+    return subtract_check_overflow(left, right) ? ELEMENT_OVERFLOW : 0;
+}
+
+int int_multiply_kernel(int64_t* left, int64_t right, Workspace*) {
+    return mul_check_overflow(left, right) ? ELEMENT_OVERFLOW : 0;
+}
+
+int int_min_kernel(int64_t* left, int64_t right, Workspace*) {
+    if (right < *left) *left = right;
+    return 0;
+}
+
+int int_max_kernel(int64_t* left, int64_t right, Workspace*) {
+    if (*left < right) *left = right;
+    return 0;
+}
+
+int int_residue_kernel(int64_t* left, int64_t right, Workspace*) {
+    int64_t l = *left;
+    if (l == 0) {
+        *left = right;
+        return 0;
+    }
+    if (right == 0) {
+        *left = 0;
+        return 0;
+    }
+    if (l == INT64_MIN || right == INT64_MIN) return ELEMENT_OVERFLOW;
+    bool signs_differ = (l < 0) != (right < 0);
+    int64_t ml = l < 0 ? -l : l, mr = right < 0 ? -right : right;
+    int64_t q = mr / ml;
+    if (signs_differ && mr % ml != 0) ++q;
+    if (signs_differ) q = -q;
+    if (mul_check_overflow(&q, l)) return ELEMENT_OVERFLOW;
+    int64_t r = right;
+    if (subtract_check_overflow(&r, q)) return ELEMENT_OVERFLOW;
+    *left = r;
+    return 0;
+}
+
+int int_power_kernel(int64_t* left, int64_t right, Workspace*) {
+    int64_t base = *left;
+    if (right == 0) {
+        *left = 1;
+        return 0;
+    }
+    if (right == 1) return 0;
+    if (right < 0) return ELEMENT_OVERFLOW;
+    if (base == 0 || base == 1) return 0;
+    if (right >= 63) return ELEMENT_OVERFLOW;
+    if (base == 2 || base == 4 || base == 8 || base == 16 || base == 32) {
+        int64_t shift = right * std::countr_zero(uint64_t(base));
+        if (shift > 62) return ELEMENT_OVERFLOW;
+        *left = int64_t(1) << shift;
+        return 0;
+    }
+    int64_t result = 1;
+    for (int64_t n = right;;) {
+        if ((n & 1) && mul_check_overflow(&result, base)) return ELEMENT_OVERFLOW;
+        n >>= 1;
+        if (n == 0) break;
+        if (mul_check_overflow(&base, base)) return ELEMENT_OVERFLOW;
+    }
+    *left = result;
+    return 0;
+}
+
+int int_binomial_kernel(int64_t* left, int64_t right, Workspace* ws) {
+    int64_t k = *left, n = right;
+    if (k < 0 && n < 0) {
+        if (n < k) {
+            *left = 0;
+            return 0;
+        }
+        int64_t c = -n - 1;
+        if (int_binomial_kernel(&c, -k - 1, ws)) return ELEMENT_OVERFLOW;
+        *left = with_sign_of_power(c, n - k);
+        return 0;
+    }
+    if (k < 0) {
+        *left = 0;
+        return 0;
+    }
+    if (n < 0) {
+        int64_t top = k;
+        if (subtract_check_overflow(&top, n) || subtract_check_overflow(&top, 1)) return ELEMENT_OVERFLOW;
+        int64_t c = k;
+        if (int_binomial_kernel(&c, top, ws)) return ELEMENT_OVERFLOW;
+        *left = with_sign_of_power(c, k);
+        return 0;
+    }
+    if (n < k) {
+        *left = 0;
+        return 0;
+    }
+    if (k == n || k == 0) {
+        *left = 1;
+        return 0;
+    }
+    int64_t lo = std::min(k, n - k), hi = std::max(k, n - k);
+    int64_t divisor = lo;
+    if (factorial_small(&divisor, ws)) return ELEMENT_OVERFLOW;
+    int64_t product = 1;
+    for (int64_t f = n; f > hi; --f)
+        if (mul_check_overflow(&product, f)) return ELEMENT_OVERFLOW;
+    *left = product / divisor;
+    return 0;
+}
+
+int factorial_small(int64_t* n, Workspace* ws) {
+    if (*n < 0) domain_error(ws);
+    if (*n > 20) return ELEMENT_OVERFLOW;
+    *n = FACTORIALS[*n];
+    return 0;
+}
+
+int int_dyadic_kernel(uint32_t table_offset, int64_t* left, int64_t right, Workspace* ws) {
+    IntElementOp op = int_element_op(routine_for(int_element_codes, table_offset));
+    return op ? op(left, right, ws) : 0;
+}
+
+int int_kernel_step(uint32_t table_offset, int64_t* left, int64_t right, Workspace* ws) {
+    return int_dyadic_kernel(table_offset, left, right, ws) ? 0 : 4;
+}
+
+// ------------------------------------------------------------ float element operations
+
+double float_pi_times(double x, Workspace* ws) {
+    double r = x * std::numbers::pi;
+    if (float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+double float_exp(double x, Workspace* ws) {
+    double r = std::exp(x);
+    if (float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+double float_ln(double x, Workspace* ws) {
+    if (!(x > 0)) domain_error(ws);
+    errno = 0;
+    double r = std::log(x);
+    if (errno == EDOM || float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+double float_log(double a, double b, Workspace* ws) {
+    if (!(a > 0) || !(b > 0)) domain_error(ws);
+    errno = 0;
+    double la = std::log(a), lb = std::log(b);
+    if (errno == EDOM || non_finite(la) || non_finite(lb)) domain_error(ws);
+    return lb / la;
+}
+
+double float_power(double a, double b, Workspace* ws) {
+    if (b == std::ceil(b) && b >= 0 && b < SQUARING_POWER_LIMIT) {
+        double result = 1.0, base = a;
+        for (unsigned n = unsigned(b); n != 0;) {
+            if (n & 1) result *= base;
+            n >>= 1;
+            if (n != 0) base *= base;
+        }
+        if (float_result_check(&result)) domain_error(ws);
+        return result;
+    }
+    errno = 0;
+    double r = std::pow(a, b);
+    if (errno != EDOM && !float_result_check(&r)) return r;
+    // What the library cannot give (a negative base with a fractional
+    // exponent, a result beyond its range) is tried in extended precision,
+    // which knows odd roots of negative numbers and fails where nothing fits.
+    ExtendedValue saved_a = ext_a(ws), saved_b = ext_b(ws), saved_r = ext_r(ws);
+    ext_a(ws) = double_to_extended(a);
+    ext_b(ws) = double_to_extended(b);
+    extended_power(ws);
+    r = extended_to_double(ext_r(ws), ws);
+    ext_a(ws) = saved_a;
+    ext_b(ws) = saved_b;
+    ext_r(ws) = saved_r;
+    return r;
+}
+
+namespace {
+
+// An intermediate value of a circle function: DOMAIN ERROR unless finite.
+inline double finite_or_fail(double x, Workspace* ws) {
+    if (non_finite(x)) domain_error(ws);
+    return x;
+}
+
+double circle_of(int function, double x, Workspace* ws) {
+    switch (function) {
+    case 0: return std::sqrt(finite_or_fail(1.0 - finite_or_fail(x * x, ws), ws));
+    case 1: return std::sin(x);
+    case 2: return std::cos(x);
+    case 3: return std::tan(x);
+    case 4: return std::sqrt(finite_or_fail(1.0 + finite_or_fail(x * x, ws), ws));
+    case 5: return std::sinh(x);
+    case 6: return std::cosh(x);
+    case 7: return std::tanh(x);
+    case -1: return std::asin(x);
+    case -2: return std::acos(x);
+    case -3: return std::atan(x);
+    case -4: return std::sqrt(finite_or_fail(finite_or_fail(x * x, ws) - 1.0, ws));
+    case -5: {
+        // Formed on |x| and given x's sign, so that a large negative x does
+        // not cancel to the logarithm of 0.
+        double m = std::fabs(x);
+        double root = std::sqrt(finite_or_fail(finite_or_fail(m * m, ws) + 1.0, ws));
+        double r = std::log(finite_or_fail(m + root, ws));
+        return x < 0 ? -r : r;
+    }
+    case -6: {
+        double root = std::sqrt(finite_or_fail(finite_or_fail(x * x, ws) - 1.0, ws));
+        return std::log(finite_or_fail(x + root, ws));
+    }
+    default: {  // −7
+        double root = std::sqrt(finite_or_fail(1.0 - finite_or_fail(x * x, ws), ws));
+        return std::log(finite_or_fail((1.0 + x) / root, ws));
+    }
+    }
+}
+
+}  // namespace
+
+double float_circle(double a, double b, Workspace* ws) {
+    double whole = std::trunc(a);
+    if (std::fabs(a - whole) > CIRCLE_INTEGER_TOLERANCE || whole < -7 || whole > 7) domain_error(ws);
+    int function = int(whole);
+    if (function >= 1 && function <= 3 && std::fabs(b) > TRIGONOMETRIC_LIMIT) domain_error(ws);
+    errno = 0;
+    double r = circle_of(function, b, ws);
+    if (errno == EDOM || float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+double float_residue(double a, double b, double ct, Workspace* ws) {
+    if (a == 0) return b;
+    if (b == 0) return 0.0;
+    double q = b / a;
+    if (non_finite(q)) domain_error(ws);
+    if (tolerant_floor_double(q, ct) == float_tolerant_ceiling(q, ct)) return 0.0;
+    double product = a * std::floor(q);
+    if (float_result_check(&product)) domain_error(ws);
+    double r = b - product;
+    if (float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+// ------------------------------------------------------------ Boolean words
+
+namespace {
+
+struct WordOr { static uint64_t apply(uint64_t l, uint64_t r) { return l | r; } };
+struct WordNand { static uint64_t apply(uint64_t l, uint64_t r) { return ~(l & r); } };
+struct WordAnd { static uint64_t apply(uint64_t l, uint64_t r) { return l & r; } };
+struct WordNor { static uint64_t apply(uint64_t l, uint64_t r) { return ~(l | r); } };
+struct WordEqual { static uint64_t apply(uint64_t l, uint64_t r) { return ~(l ^ r); } };
+struct WordNotEqual { static uint64_t apply(uint64_t l, uint64_t r) { return l ^ r; } };
+struct WordGreaterEqual { static uint64_t apply(uint64_t l, uint64_t r) { return l | ~r; } };
+struct WordLess { static uint64_t apply(uint64_t l, uint64_t r) { return ~l & r; } };
+struct WordGreater { static uint64_t apply(uint64_t l, uint64_t r) { return l & ~r; } };
+struct WordLessEqual { static uint64_t apply(uint64_t l, uint64_t r) { return ~l | r; } };
+
+// Calls f with the word operation of `code` as a type; false when the code
+// names none.
+template <class F>
+bool with_word_op(uint32_t code, F&& f) {
+    switch (code) {
+    case BOOL_OR: f(WordOr{}); return true;
+    case BOOL_NAND: f(WordNand{}); return true;
+    case BOOL_AND: f(WordAnd{}); return true;
+    case BOOL_NOR: f(WordNor{}); return true;
+    case BOOL_EQUAL: f(WordEqual{}); return true;
+    case BOOL_NOT_EQUAL: f(WordNotEqual{}); return true;
+    case BOOL_GREATER_EQUAL: f(WordGreaterEqual{}); return true;
+    case BOOL_LESS: f(WordLess{}); return true;
+    case BOOL_GREATER: f(WordGreater{}); return true;
+    case BOOL_LESS_EQUAL: f(WordLessEqual{}); return true;
+    default: return false;
+    }
+}
+
+template <class Op>
+void word_loop(uint64_t* r, const uint64_t* a, const uint64_t* b, uint64_t words, bool left_single,
+               bool right_single) {
+    if (left_single) {
+        const uint64_t l = spread_first_bit(a[0]);
+        if (right_single) {
+            r[0] = Op::apply(l, spread_first_bit(b[0]));
+            return;
+        }
+        for (uint64_t w = 0; w < words; ++w) r[w] = Op::apply(l, b[w]);
+    } else if (right_single) {
+        const uint64_t v = spread_first_bit(b[0]);
+        for (uint64_t w = 0; w < words; ++w) r[w] = Op::apply(a[w], v);
+    } else {
+        for (uint64_t w = 0; w < words; ++w) r[w] = Op::apply(a[w], b[w]);
+    }
+}
+
+}  // namespace
+
+uint64_t bool_word_op(uint32_t table_offset, uint64_t right, uint64_t left, Workspace*) {
+    uint64_t result = left;
+    with_word_op(routine_for(bool_word_codes, table_offset),
+                 [&](auto op) { result = decltype(op)::apply(left, right); });
+    return result;
+}
+
+// ------------------------------------------------------------ integer families
+
+namespace {
+
+enum Shape { BOTH_ARRAYS, LEFT_SINGLE, RIGHT_SINGLE };
+
+// Overflow of each operation is collected in the sign bit of `overflow`.
+struct IntAdd {
+    static int64_t apply(int64_t a, int64_t b, uint64_t& overflow) {
+        uint64_t s = uint64_t(a) + uint64_t(b);
+        overflow |= (uint64_t(a) ^ s) & (uint64_t(b) ^ s);
+        return int64_t(s);
+    }
+};
+struct IntSubtract {
+    static int64_t apply(int64_t a, int64_t b, uint64_t& overflow) {
+        uint64_t s = uint64_t(a) - uint64_t(b);
+        overflow |= (uint64_t(a) ^ uint64_t(b)) & (uint64_t(a) ^ s);
+        return int64_t(s);
+    }
+};
+struct IntMultiply {
+    static int64_t apply(int64_t a, int64_t b, uint64_t& overflow) {
+        int64_t p;
+        overflow |= uint64_t(__builtin_mul_overflow(a, b, &p)) << 63;
+        return p;
+    }
+};
+struct IntMax {
+    static int64_t apply(int64_t a, int64_t b, uint64_t&) { return a < b ? b : a; }
+};
+struct IntMin {
+    static int64_t apply(int64_t a, int64_t b, uint64_t&) { return b < a ? b : a; }
+};
+
+template <class Op, Shape S>
+bool int_vector_run(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n) {
+    const int64_t a0 = a[0], b0 = b[0];
+    for (uint64_t base = 0; base < n; base += BLOCK) {
+        uint64_t end = std::min(n, base + BLOCK);
+        uint64_t overflow = 0;
+        for (uint64_t i = base; i < end; ++i)
+            r[i] = Op::apply(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i], overflow);
+        if (int64_t(overflow) < 0) return false;
+    }
+    return true;
+}
+
+template <class Op>
+bool int_vector_shape(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n, bool left_single,
+                      bool right_single) {
+    if (left_single) return int_vector_run<Op, LEFT_SINGLE>(r, a, b, n);
+    if (right_single) return int_vector_run<Op, RIGHT_SINGLE>(r, a, b, n);
+    return int_vector_run<Op, BOTH_ARRAYS>(r, a, b, n);
+}
+
+// The integer vector loop of `code`: false at the first overflow.
+bool int_vector_loop(uint32_t code, int64_t* r, const int64_t* a, const int64_t* b, uint64_t n,
+                     bool left_single, bool right_single) {
+    switch (code) {
+    case INT_VECTOR_ADD: return int_vector_shape<IntAdd>(r, a, b, n, left_single, right_single);
+    case INT_VECTOR_SUBTRACT: return int_vector_shape<IntSubtract>(r, a, b, n, left_single, right_single);
+    case INT_VECTOR_MULTIPLY: return int_vector_shape<IntMultiply>(r, a, b, n, left_single, right_single);
+    case INT_VECTOR_MAXIMUM: return int_vector_shape<IntMax>(r, a, b, n, left_single, right_single);
+    default: return int_vector_shape<IntMin>(r, a, b, n, left_single, right_single);
+    }
+}
+
+template <class L, class R>
+int int_element_run(IntElementOp op, int64_t* r, L a, R b, uint64_t n, Workspace* ws) {
+    for (uint64_t i = 0; i < n; ++i) {
+        int64_t v = a.integer(i);
+        if (op(&v, b.integer(i), ws)) return RESTART_IN_FLOAT;
+        r[i] = v;
+        poll_element_counter(n - i - 1, ws);
+    }
+    return KERNEL_DONE;
+}
+
+// The element loop of an integer family, by the integer element code.
+template <class L, class R>
+int int_elements(uint32_t table_offset, int64_t* r, L a, R b, uint64_t n, Workspace* ws) {
+    IntElementOp op = int_element_op(routine_for(int_element_codes, table_offset));
+    if (!op) return KERNEL_NO_OPERATION;
+    return int_element_run(op, r, a, b, n, ws);
+}
+
+inline int vector_answer(bool fitted) { return fitted ? KERNEL_DONE : RESTART_IN_FLOAT; }
+
+}  // namespace
+
+int int_int_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                   uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    int64_t* r = data_as<int64_t>(*result);
+    uint32_t vector = routine_for(int_vector_codes, table_offset);
+    int answer = vector != ROUTINE_NONE
+                     ? vector_answer(int_vector_loop(vector, r, data_as<int64_t>(*left), data_as<int64_t>(*right),
+                                                     count, is_single(left_stride), is_single(right_stride)))
+                     : int_elements(table_offset, r, int_view(*left, left_stride), int_view(*right, right_stride),
+                                    count, ws);
+    if (answer == KERNEL_NO_OPERATION) return answer;
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, false);
+    advance_operand(right, right_stride, count, false);
+    return answer;
+}
+
+int bool_int_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                    uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    int64_t* r = data_as<int64_t>(*result);
+    uint32_t vector = routine_for(int_vector_codes, table_offset);
+    int answer;
+    if (vector != ROUTINE_NONE && is_single(left_stride)) {
+        const int64_t holder = int64_t(*data_as<uint64_t>(*left) >> 63);
+        answer = vector_answer(
+            int_vector_loop(vector, r, &holder, data_as<int64_t>(*right), count, true, is_single(right_stride)));
+    } else {
+        answer = int_elements(table_offset, r, bool_view(*left, left_stride), int_view(*right, right_stride), count,
+                              ws);
+    }
+    if (answer == KERNEL_NO_OPERATION) return answer;
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, true);
+    advance_operand(right, right_stride, count, false);
+    return answer;
+}
+
+int int_bool_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                    uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    int64_t* r = data_as<int64_t>(*result);
+    uint32_t vector = routine_for(int_vector_codes, table_offset);
+    int answer;
+    if (vector != ROUTINE_NONE && is_single(right_stride)) {
+        const int64_t holder = int64_t(*data_as<uint64_t>(*right) >> 63);
+        answer = vector_answer(
+            int_vector_loop(vector, r, data_as<int64_t>(*left), &holder, count, is_single(left_stride), true));
+    } else {
+        answer = int_elements(table_offset, r, int_view(*left, left_stride), bool_view(*right, right_stride), count,
+                              ws);
+    }
+    if (answer == KERNEL_NO_OPERATION) return answer;
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, false);
+    advance_operand(right, right_stride, count, true);
+    return answer;
+}
+
+int bool_bool_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                     uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    int answer = int_elements(table_offset, data_as<int64_t>(*result), bool_view(*left, left_stride),
+                              bool_view(*right, right_stride), count, ws);
+    if (answer == KERNEL_NO_OPERATION) return answer;
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, true);
+    advance_operand(right, right_stride, count, true);
+    return answer;
+}
+
+// ------------------------------------------------------------ float families
+
+namespace {
+
+// What a float element operation may need besides its operands.
+struct FloatContext {
+    Workspace* ws;
+    double ct;
+};
+
+using FloatElementOp = double (*)(double, double, const FloatContext&);
+
+double float_zero_op(double, double, const FloatContext&) { return 0.0; }
+double float_multiply_op(double a, double b, const FloatContext&) { return a * b; }
+double float_add_op(double a, double b, const FloatContext&) { return a + b; }
+double float_subtract_op(double a, double b, const FloatContext&) { return a - b; }
+double float_min_op(double a, double b, const FloatContext&) { return b < a ? b : a; }
+double float_max_op(double a, double b, const FloatContext&) { return a < b ? b : a; }
+double float_divide_op(double a, double b, const FloatContext& c) {
+    if (b != 0) return a / b;
+    if (a == 0) return 1.0;
+    domain_error(c.ws);
+}
+double float_power_op(double a, double b, const FloatContext& c) { return float_power(a, b, c.ws); }
+double float_circle_op(double a, double b, const FloatContext& c) { return float_circle(a, b, c.ws); }
+double float_log_op(double a, double b, const FloatContext& c) { return float_log(a, b, c.ws); }
+double float_residue_op(double a, double b, const FloatContext& c) { return float_residue(a, b, c.ct, c.ws); }
+
+FloatElementOp float_element_op(uint32_t code) {
+    switch (code) {
+    case FLOAT_ZERO: return float_zero_op;
+    case FLOAT_MULTIPLY: return float_multiply_op;
+    case FLOAT_ADD: return float_add_op;
+    case FLOAT_SUBTRACT: return float_subtract_op;
+    case FLOAT_MINIMUM: return float_min_op;
+    case FLOAT_MAXIMUM: return float_max_op;
+    case FLOAT_DIVIDE: return float_divide_op;
+    case FLOAT_POWER: return float_power_op;
+    case FLOAT_CIRCLE: return float_circle_op;
+    case FLOAT_LOG: return float_log_op;
+    case FLOAT_RESIDUE: return float_residue_op;
+    default: return nullptr;
+    }
+}
+
+inline double checked_float(double x, Workspace* ws) {
+    if (float_result_check(&x)) domain_error(ws);
+    return x;
+}
+
+template <class L, class R>
+int float_elements(uint32_t table_offset, double* r, L a, R b, uint64_t n, Workspace* ws) {
+    uint32_t code = routine_for(float_element_codes, table_offset);
+    FloatElementOp op = float_element_op(code);
+    if (!op) return KERNEL_NO_OPERATION;
+    const FloatContext context{ws, code == FLOAT_RESIDUE ? ct_as_double(ws) : 0.0};
+    for (uint64_t i = 0; i < n; ++i) {
+        r[i] = checked_float(op(a.real(i), b.real(i), context), ws);
+        poll_element_counter(n - i - 1, ws);
+    }
+    return KERNEL_DONE;
+}
+
+// The vector operations.  `exact` is the element operation with its
+// special cases, used to redo a block whose fast results were not all
+// finite.
+struct FloatAdd {
+    static double apply(double a, double b) { return a + b; }
+    static double exact(double a, double b, Workspace*) { return a + b; }
+};
+struct FloatSubtract {
+    static double apply(double a, double b) { return a - b; }
+    static double exact(double a, double b, Workspace*) { return a - b; }
+};
+struct FloatMultiply {
+    static double apply(double a, double b) { return a * b; }
+    static double exact(double a, double b, Workspace*) { return a * b; }
+};
+struct FloatMax {
+    static double apply(double a, double b) { return a < b ? b : a; }
+    static double exact(double a, double b, Workspace*) { return a < b ? b : a; }
+};
+struct FloatMin {
+    static double apply(double a, double b) { return b < a ? b : a; }
+    static double exact(double a, double b, Workspace*) { return b < a ? b : a; }
+};
+struct FloatDivide {
+    static double apply(double a, double b) { return a / b; }
+    static double exact(double a, double b, Workspace* ws) { return float_divide_op(a, b, {ws, 0.0}); }
+};
+
+template <class Op, Shape S>
+void float_vector_run(double* r, const double* a, const double* b, uint64_t n, Workspace* ws) {
+    const double a0 = a[0], b0 = b[0];
+    for (uint64_t base = 0; base < n; base += BLOCK) {
+        uint64_t end = std::min(n, base + BLOCK);
+        uint64_t bad = 0;
+        for (uint64_t i = base; i < end; ++i) {
+            // Adding 0 turns −0 into +0 and leaves every other value alone.
+            double x = Op::apply(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i]) + 0.0;
+            r[i] = x;
+            bad |= uint64_t(non_finite(x));
+        }
+        if (bad == 0) continue;
+        for (uint64_t i = base; i < end; ++i)
+            r[i] = checked_float(Op::exact(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i], ws), ws);
+    }
+}
+
+template <class Op>
+void float_vector_shape(double* r, const double* a, const double* b, uint64_t n, bool left_single,
+                        bool right_single, Workspace* ws) {
+    if (left_single) float_vector_run<Op, LEFT_SINGLE>(r, a, b, n, ws);
+    else if (right_single) float_vector_run<Op, RIGHT_SINGLE>(r, a, b, n, ws);
+    else float_vector_run<Op, BOTH_ARRAYS>(r, a, b, n, ws);
+}
+
+void float_vector_loop(uint32_t code, double* r, const double* a, const double* b, uint64_t n, bool left_single,
+                       bool right_single, Workspace* ws) {
+    switch (code) {
+    case FLOAT_VECTOR_ADD: float_vector_shape<FloatAdd>(r, a, b, n, left_single, right_single, ws); break;
+    case FLOAT_VECTOR_SUBTRACT: float_vector_shape<FloatSubtract>(r, a, b, n, left_single, right_single, ws); break;
+    case FLOAT_VECTOR_MULTIPLY: float_vector_shape<FloatMultiply>(r, a, b, n, left_single, right_single, ws); break;
+    case FLOAT_VECTOR_MAXIMUM: float_vector_shape<FloatMax>(r, a, b, n, left_single, right_single, ws); break;
+    case FLOAT_VECTOR_MINIMUM: float_vector_shape<FloatMin>(r, a, b, n, left_single, right_single, ws); break;
+    default: float_vector_shape<FloatDivide>(r, a, b, n, left_single, right_single, ws); break;
+    }
+}
+
+// A float family kernel that reads its operands through views and may
+// have no operation; `left_bool` and `right_bool` say how the pointers move.
+template <class L, class R>
+int float_family(uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right, uint64_t left_stride,
+                 uint64_t right_stride, uint64_t count, Workspace* ws, L a, R b, bool left_bool, bool right_bool) {
+    int answer = float_elements(table_offset, data_as<double>(*result), a, b, count, ws);
+    if (answer == KERNEL_NO_OPERATION) return answer;
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, left_bool);
+    advance_operand(right, right_stride, count, right_bool);
+    return answer;
+}
+
+void advance_float_operands(uint8_t** result, uint8_t** left, uint8_t** right, uint64_t left_stride,
+                            uint64_t right_stride, uint64_t count) {
+    advance_result(result, count, false);
+    advance_operand(left, left_stride, count, false);
+    advance_operand(right, right_stride, count, false);
+}
+
+}  // namespace
+
+int float_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                         uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    uint32_t vector = routine_for(float_vector_codes, table_offset);
+    if (vector == ROUTINE_NONE)
+        return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                            float_view(*left, left_stride), float_view(*right, right_stride), false, false);
+    float_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), data_as<double>(*right), count,
+                      is_single(left_stride), is_single(right_stride), ws);
+    advance_float_operands(result, left, right, left_stride, right_stride, count);
+    return KERNEL_DONE;
+}
+
+int float_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                       uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    uint32_t vector = routine_for(float_vector_codes, table_offset);
+    if (vector == ROUTINE_NONE || !is_single(right_stride))
+        return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                            float_view(*left, left_stride), int_view(*right, right_stride), false, false);
+    const double holder = double(*data_as<int64_t>(*right));
+    float_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), &holder, count,
+                      is_single(left_stride), true, ws);
+    advance_float_operands(result, left, right, left_stride, right_stride, count);
+    return KERNEL_DONE;
+}
+
+int int_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                       uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    uint32_t vector = routine_for(float_vector_codes, table_offset);
+    if (vector == ROUTINE_NONE || !is_single(left_stride))
+        return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                            int_view(*left, left_stride), float_view(*right, right_stride), false, false);
+    const double holder = double(*data_as<int64_t>(*left));
+    float_vector_loop(vector, data_as<double>(*result), &holder, data_as<double>(*right), count, true,
+                      is_single(right_stride), ws);
+    advance_float_operands(result, left, right, left_stride, right_stride, count);
+    return KERNEL_DONE;
+}
+
+int int_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                     uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        int_view(*left, left_stride), int_view(*right, right_stride), false, false);
+}
+
+int bool_bool_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                       uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        bool_view(*left, left_stride), bool_view(*right, right_stride), true, true);
+}
+
+int bool_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        bool_view(*left, left_stride), int_view(*right, right_stride), true, false);
+}
+
+int bool_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                        uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        bool_view(*left, left_stride), float_view(*right, right_stride), true, false);
+}
+
+int int_bool_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        int_view(*left, left_stride), bool_view(*right, right_stride), false, true);
+}
+
+int float_bool_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                        uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                        float_view(*left, left_stride), bool_view(*right, right_stride), false, true);
+}
+
+// ------------------------------------------------------------ comparisons
+
+namespace {
+
+struct Equal { template <class T> bool operator()(T a, T b) const { return a == b; } };
+struct NotEqual { template <class T> bool operator()(T a, T b) const { return a != b; } };
+struct Less { template <class T> bool operator()(T a, T b) const { return a < b; } };
+struct LessEqual { template <class T> bool operator()(T a, T b) const { return a <= b; } };
+struct GreaterEqual { template <class T> bool operator()(T a, T b) const { return a >= b; } };
+struct Greater { template <class T> bool operator()(T a, T b) const { return a > b; } };
+
+struct TolerantEqual {
+    double ct;
+    bool operator()(double a, double b) const { return tolerant_equal_double(a, b, ct); }
+};
+struct TolerantNotEqual {
+    double ct;
+    bool operator()(double a, double b) const { return !tolerant_equal_double(a, b, ct); }
+};
+struct TolerantLess {
+    double ct;
+    bool operator()(double a, double b) const { return float_tolerant_less(a, b, ct); }
+};
+struct TolerantLessEqual {
+    double ct;
+    bool operator()(double a, double b) const { return float_tolerant_less_equal(a, b, ct); }
+};
+struct TolerantGreaterEqual {
+    double ct;
+    bool operator()(double a, double b) const { return float_tolerant_greater_equal(a, b, ct); }
+};
+struct TolerantGreater {
+    double ct;
+    bool operator()(double a, double b) const { return float_tolerant_greater(a, b, ct); }
+};
+
+// Collects n comparisons into Boolean words, the first in bit 63 of the
+// first word.  `poll` makes the loop poll for interrupts every 65,536
+// elements.
+template <class GetLeft, class GetRight, class Cmp>
+void compare_loop(uint64_t* r, GetLeft left, GetRight right, Cmp cmp, uint64_t n, bool poll, Workspace* ws) {
+    uint64_t full = n >> 6;
+    for (uint64_t w = 0; w < full; ++w) {
+        uint64_t bits = 0, base = w << 6;
+        for (unsigned j = 0; j < 64; ++j) bits |= uint64_t(cmp(left(base + j), right(base + j))) << (63 - j);
+        r[w] = bits;
+        if (poll) poll_element_counter(base + 64, ws);
+    }
+    if (uint64_t rest = n & 63) {
+        uint64_t bits = 0, base = full << 6;
+        for (unsigned j = 0; j < rest; ++j) bits |= uint64_t(cmp(left(base + j), right(base + j))) << (63 - j);
+        r[full] = bits;
+    }
+}
+
+// Calls f with the comparison of an exact comparison code.
+template <class F>
+bool with_exact_compare(uint32_t code, F&& f) {
+    switch (code) {
+    case INT_EQUAL: case MIXED_EQUAL: f(Equal{}); return true;
+    case INT_NOT_EQUAL: case MIXED_NOT_EQUAL: f(NotEqual{}); return true;
+    case INT_LESS: case MIXED_LESS: f(Less{}); return true;
+    case INT_LESS_EQUAL: case MIXED_LESS_EQUAL: f(LessEqual{}); return true;
+    case INT_GREATER_EQUAL: case MIXED_GREATER_EQUAL: f(GreaterEqual{}); return true;
+    case INT_GREATER: case MIXED_GREATER: f(Greater{}); return true;
+    default: return false;
+    }
+}
+
+template <class F>
+bool with_tolerant_compare(uint32_t code, double ct, F&& f) {
+    switch (code) {
+    case FLOAT_EQUAL: f(TolerantEqual{ct}); return true;
+    case FLOAT_NOT_EQUAL: f(TolerantNotEqual{ct}); return true;
+    case FLOAT_LESS: f(TolerantLess{ct}); return true;
+    case FLOAT_LESS_EQUAL: f(TolerantLessEqual{ct}); return true;
+    case FLOAT_GREATER_EQUAL: f(TolerantGreaterEqual{ct}); return true;
+    case FLOAT_GREATER: f(TolerantGreater{ct}); return true;
+    default: return false;
+    }
+}
+
+void advance_compare(uint8_t** result, uint8_t** left, uint8_t** right, uint64_t left_stride,
+                     uint64_t right_stride, uint64_t count, bool left_bool, bool right_bool) {
+    advance_result(result, count, true);
+    advance_operand(left, left_stride, count, left_bool);
+    advance_operand(right, right_stride, count, right_bool);
+}
+
+// Exact comparison of two integer views (a Boolean reads as 0 or 1).
+template <class L, class R>
+bool exact_compare(uint32_t code, uint64_t* r, L a, R b, uint64_t n, Workspace* ws) {
+    return with_exact_compare(code, [&](auto cmp) {
+        compare_loop(
+            r, [&](uint64_t i) { return a.integer(i); }, [&](uint64_t i) { return b.integer(i); }, cmp, n, false,
+            ws);
+    });
+}
+
+template <class L, class R>
+bool tolerant_compare(uint32_t code, uint64_t* r, L a, R b, uint64_t n, Workspace* ws) {
+    return with_tolerant_compare(code, ct_as_double(ws), [&](auto cmp) {
+        compare_loop(
+            r, [&](uint64_t i) { return a.real(i); }, [&](uint64_t i) { return b.real(i); }, cmp, n, true, ws);
+    });
+}
+
+template <class L>
+bool tolerant_compare_right(uint8_t right_type, uint32_t code, uint64_t* r, L a, uint8_t* right,
+                            uint64_t right_stride, uint64_t n, Workspace* ws) {
+    switch (right_type) {
+    case TYPE_BOOL: return tolerant_compare(code, r, a, bool_view(right, right_stride), n, ws);
+    case TYPE_INT: return tolerant_compare(code, r, a, int_view(right, right_stride), n, ws);
+    default: return tolerant_compare(code, r, a, float_view(right, right_stride), n, ws);
+    }
+}
+
+}  // namespace
+
+int int_int_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                    uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    if (!exact_compare(routine_for(int_compare_codes, table_offset), data_as<uint64_t>(*result),
+                       int_view(*left, left_stride), int_view(*right, right_stride), count, ws))
+        return KERNEL_NO_OPERATION;
+    advance_compare(result, left, right, left_stride, right_stride, count, false, false);
+    return KERNEL_DONE;
+}
+
+int int_bool_compare(uint32_t packed, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                     uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    if (!exact_compare(routine_for(mixed_compare_codes, table_offset), data_as<uint64_t>(*result),
+                       int_view(*left, left_stride), bool_view(*right, right_stride), count, ws))
+        return float_compare(packed, table_offset, result, left, right, left_stride, right_stride, count, ws);
+    advance_compare(result, left, right, left_stride, right_stride, count, false, true);
+    return KERNEL_DONE;
+}
+
+int bool_int_compare(uint32_t packed, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                     uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    if (!exact_compare(routine_for(mixed_compare_codes, table_offset), data_as<uint64_t>(*result),
+                       bool_view(*left, left_stride), int_view(*right, right_stride), count, ws))
+        return float_compare(packed, table_offset, result, left, right, left_stride, right_stride, count, ws);
+    advance_compare(result, left, right, left_stride, right_stride, count, true, false);
+    return KERNEL_DONE;
+}
+
+int float_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                  uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    // The logical functions have no float form: the generic path computes
+    // them and refuses values other than 0 and 1.
+    uint32_t code = routine_for(float_compare_codes, table_offset);
+    if (code == ROUTINE_NONE) return KERNEL_NO_OPERATION;
+    uint8_t left_type = ext_type_a(ws), right_type = ext_type_b(ws);
+    uint64_t* r = data_as<uint64_t>(*result);
+    switch (left_type) {
+    case TYPE_BOOL:
+        tolerant_compare_right(right_type, code, r, bool_view(*left, left_stride), *right, right_stride, count, ws);
+        break;
+    case TYPE_INT:
+        tolerant_compare_right(right_type, code, r, int_view(*left, left_stride), *right, right_stride, count, ws);
+        break;
+    default:
+        tolerant_compare_right(right_type, code, r, float_view(*left, left_stride), *right, right_stride, count, ws);
+        break;
+    }
+    advance_compare(result, left, right, left_stride, right_stride, count, left_type == TYPE_BOOL,
+                    right_type == TYPE_BOOL);
+    return KERNEL_DONE;
+}
+
+int bool_bool_to_bool(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace*) {
+    uint64_t words = (count + 63) >> 6;
+    bool done = with_word_op(routine_for(bool_word_codes, table_offset), [&](auto op) {
+        word_loop<decltype(op)>(data_as<uint64_t>(*result), data_as<uint64_t>(*left), data_as<uint64_t>(*right), words,
+                                is_single(left_stride), is_single(right_stride));
+    });
+    if (!done) return KERNEL_NO_OPERATION;
+    advance_compare(result, left, right, left_stride, right_stride, count, true, true);
+    return KERNEL_DONE;
+}
+
+int char_char_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    unsigned index = table_offset / 4;
+    if (index != SCALAR_EQUAL && index != SCALAR_NOT_EQUAL) return KERNEL_NO_OPERATION;
+    CharView a = char_view(*left, left_stride), b = char_view(*right, right_stride);
+    auto get_left = [&](uint64_t i) { return a.byte(i); };
+    auto get_right = [&](uint64_t i) { return b.byte(i); };
+    uint64_t* r = data_as<uint64_t>(*result);
+    if (index == SCALAR_EQUAL) compare_loop(r, get_left, get_right, Equal{}, count, true, ws);
+    else compare_loop(r, get_left, get_right, NotEqual{}, count, true, ws);
+    advance_compare(result, left, right, left_stride, right_stride, count, false, false);
+    return KERNEL_DONE;
+}
+
+int char_number_compare(uint32_t packed, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                        uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    if ((packed >> PACKED_EXECUTION_SHIFT) & EF_LOGICAL) domain_error(ws);
+    const uint64_t fill = table_offset / 4 == SCALAR_NOT_EQUAL ? ~uint64_t(0) : 0;
+    std::fill_n(data_as<uint64_t>(*result), (count + 63) >> 6, fill);
+    // Which side holds the characters decides how each pointer moves.
+    advance_compare(result, left, right, left_stride, right_stride, count, ext_type_a(ws) == TYPE_BOOL,
+                    ext_type_b(ws) == TYPE_BOOL);
+    return KERNEL_DONE;
+}
+
+// ------------------------------------------------------------ monadic loops
+
+int monadic_bool_loop(uint32_t table_offset, uint8_t** result, uint8_t** source, uint64_t count, Workspace*) {
+    const uint64_t* words = data_as<uint64_t>(*source);
+    int64_t* r = data_as<int64_t>(*result);
+    switch (table_offset / 4) {
+    case SCALAR_ZERO:
+        std::fill_n(r, count, 0);
+        break;
+    case SCALAR_PLUS: case SCALAR_TIMES: case SCALAR_CEILING: case SCALAR_FLOOR: case SCALAR_RESIDUE:
+        for (uint64_t i = 0; i < count; ++i) r[i] = bool_bit_at(i, words);
+        break;
+    case SCALAR_MINUS:
+        for (uint64_t i = 0; i < count; ++i) r[i] = -int64_t(bool_bit_at(i, words));
+        break;
+    case SCALAR_BINOMIAL:
+        std::fill_n(r, count, 1);
+        break;
+    default:
+        return KERNEL_NO_OPERATION;
+    }
+    *result += count * 8;
+    *source += (count >> 6) * 8;
+    return KERNEL_DONE;
+}
+
+int monadic_bool_to_float_loop(uint32_t table_offset, uint8_t** result, uint8_t** source, uint64_t count,
+                               Workspace* ws) {
+    const uint64_t* words = data_as<uint64_t>(*source);
+    double* r = data_as<double>(*result);
+    // Each bit gives one of two values, formed once.
+    double zero, one;
+    switch (table_offset / 4) {
+    case SCALAR_ZERO: zero = 0.0, one = 0.0; break;
+    case SCALAR_PLUS: case SCALAR_TIMES: case SCALAR_FLOOR: case SCALAR_CEILING: case SCALAR_RESIDUE:
+        zero = 0.0, one = 1.0;
+        break;
+    case SCALAR_MINUS: zero = 0.0, one = -1.0; break;
+    case SCALAR_LOG: zero = 0.0, one = float_ln(1.0, ws); break;
+    case SCALAR_POWER: zero = float_exp(0.0, ws), one = float_exp(1.0, ws); break;
+    case SCALAR_CIRCLE: zero = 0.0, one = float_pi_times(1.0, ws); break;
+    case SCALAR_DIVIDE: zero = 0.0, one = 1.0; break;
+    default: return KERNEL_NO_OPERATION;
+    }
+    unsigned index = table_offset / 4;
+    for (uint64_t i = 0; i < count; ++i) {
+        unsigned bit = bool_bit_at(i, words);
+        // ⍟0 and ÷0 have no value.
+        if (bit == 0 && (index == SCALAR_LOG || index == SCALAR_DIVIDE)) domain_error(ws);
+        r[i] = bit ? one : zero;
+    }
+    *result += count * 8;
+    *source += (count >> 6) * 8;
+    return KERNEL_DONE;
+}
+
+namespace {
+
+template <class F>
+void float_map(double* r, const double* x, uint64_t n, F f, Workspace* ws) {
+    for (uint64_t i = 0; i < n; ++i) r[i] = checked_float(f(x[i]), ws);
+}
+
+}  // namespace
+
+int monadic_float_loop(uint32_t table_offset, uint8_t** result, uint8_t** source, uint64_t count, Workspace* ws) {
+    const double* x = data_as<double>(*source);
+    double* r = data_as<double>(*result);
+    switch (table_offset / 4) {
+    case SCALAR_ZERO: std::fill_n(r, count, 0.0); break;
+    case SCALAR_PLUS: std::copy_n(x, count, r); break;
+    case SCALAR_MINUS: float_map(r, x, count, [](double v) { return 0.0 - v; }, ws); break;
+    case SCALAR_TIMES: float_map(r, x, count, [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : v; }, ws); break;
+    case SCALAR_RESIDUE: float_map(r, x, count, [](double v) { return std::fabs(v); }, ws); break;
+    case SCALAR_CEILING: {
+        double ct = ct_as_double(ws);
+        float_map(r, x, count, [ct](double v) { return float_tolerant_ceiling(v, ct); }, ws);
+        break;
+    }
+    case SCALAR_FLOOR: {
+        double ct = ct_as_double(ws);
+        float_map(r, x, count, [ct](double v) { return tolerant_floor_double(v, ct); }, ws);
+        break;
+    }
+    case SCALAR_LOG: float_map(r, x, count, [ws](double v) { return float_ln(v, ws); }, ws); break;
+    case SCALAR_POWER: float_map(r, x, count, [ws](double v) { return float_exp(v, ws); }, ws); break;
+    case SCALAR_CIRCLE: float_map(r, x, count, [ws](double v) { return float_pi_times(v, ws); }, ws); break;
+    case SCALAR_DIVIDE:
+        float_map(r, x, count, [ws](double v) { return float_divide_op(1.0, v, {ws, 0.0}); }, ws);
+        break;
+    default: return KERNEL_NO_OPERATION;
+    }
+    *result += count * 8;
+    *source += count * 8;
+    return KERNEL_DONE;
+}
+
+int monadic_bool_result_loop(uint8_t** result, uint8_t** source, uint64_t count, Workspace* ws) {
+    uint64_t* r = data_as<uint64_t>(*result);
+    uint64_t words = (count + 63) >> 6;
+    if (ext_type_b(ws) == TYPE_BOOL) {
+        const uint64_t* x = data_as<uint64_t>(*source);
+        for (uint64_t w = 0; w < words; ++w) r[w] = ~x[w];
+        *source += words * 8;
+    } else {
+        uint64_t data = ws_offset_of(ws, *source);
+        for (uint64_t w = 0, left = count; w < words; ++w, left -= 64)
+            r[w] = ~pack_bits_from_right(8, left, data, ws);
+        *source = ws_ptr(ws, data);
+    }
+    *result += (count >> 6) * 8;
+    return KERNEL_DONE;
+}
+
+// ------------------------------------------------------------ reduction rows
+
+namespace {
+
+// Range of the elements a block sum may add without any partial sum
+// leaving 64 bits: BLOCK elements below 2^52 stay below 2^62.
+constexpr uint64_t BLOCK_ELEMENT_BIAS = uint64_t(1) << 52;
+constexpr int64_t BLOCK_ACCUMULATOR_LIMIT = int64_t(1) << 62;
+
+// +/ of one contiguous row of n ≥ 1 elements, right to left.  Blocks whose
+// elements and running sum are small enough are summed straight; any other
+// block is added element by element with the overflow test.
+bool sum_contiguous_row(const int64_t* row, uint64_t n, int64_t& sum) {
+    int64_t acc = row[n - 1];
+    uint64_t high = n - 1;
+    while (high > 0) {
+        uint64_t low = high > BLOCK ? high - BLOCK : 0;
+        uint64_t block = 0;  // unsigned: a block that fails the test may wrap
+        uint64_t out_of_range = 0;
+        for (uint64_t j = low; j < high; ++j) {
+            block += uint64_t(row[j]);
+            out_of_range |= (uint64_t(row[j]) + BLOCK_ELEMENT_BIAS) >> 53;
+        }
+        if (out_of_range == 0 && acc < BLOCK_ACCUMULATOR_LIMIT && acc > -BLOCK_ACCUMULATOR_LIMIT) {
+            acc += int64_t(block);
+        } else {
+            for (uint64_t j = high; j-- > low;) {
+                int64_t e = row[j];
+                if (add_check_overflow(&e, acc)) return false;
+                acc = e;
+            }
+        }
+        high = low;
+    }
+    sum = acc;
+    return true;
+}
+
+// Folds the rows of one block (n × inner elements) into `acc` (inner
+// elements): acc = element f acc, from the last row up.
+template <class Op>
+bool fold_block_rows(int64_t* acc, const int64_t* block, uint64_t n, uint64_t inner) {
+    std::copy_n(block + (n - 1) * inner, inner, acc);
+    for (uint64_t k = n - 1; k-- > 0;) {
+        const int64_t* row = block + k * inner;
+        uint64_t overflow = 0;
+        for (uint64_t i = 0; i < inner; ++i) acc[i] = Op::apply(row[i], acc[i], overflow);
+        if (int64_t(overflow) < 0) return false;
+    }
+    return true;
+}
+
+bool fold_block_elements(IntElementOp op, int64_t* acc, const int64_t* block, uint64_t n, uint64_t inner,
+                         Workspace* ws) {
+    std::copy_n(block + (n - 1) * inner, inner, acc);
+    for (uint64_t k = n - 1; k-- > 0;) {
+        const int64_t* row = block + k * inner;
+        for (uint64_t i = 0; i < inner; ++i) {
+            int64_t e = row[i];
+            if (op(&e, acc[i], ws)) return false;
+            acc[i] = e;
+        }
+    }
+    return true;
+}
+
+// Bit `i` of a Boolean row laid out with `inner` between its elements.
+inline unsigned row_bit(const uint64_t* data, uint64_t base, uint64_t k, uint64_t inner) {
+    return bool_bit_at(base + k * inner, data);
+}
+
+// True when some element k < n of the row (from `base`, `inner` apart)
+// equals `bit`, looking from the last element toward the first.
+bool row_has_bit(const uint64_t* data, uint64_t base, uint64_t n, uint64_t inner, unsigned bit) {
+    if (inner == 1) {
+        // Whole words at a time: a word holds the bit when, after ignoring
+        // the positions outside the row, it is not all of the other value.
+        uint64_t first = base, last = base + n - 1;
+        for (uint64_t w = last >> 6;; --w) {
+            uint64_t word = bit ? data[w] : ~data[w];
+            unsigned lo = w == (first >> 6) ? unsigned(first & 63) : 0;
+            unsigned hi = w == (last >> 6) ? unsigned(last & 63) : 63;
+            uint64_t span = (~uint64_t(0) >> lo) & (~uint64_t(0) << (63 - hi));
+            if (word & span) return true;
+            if (w == (first >> 6)) return false;
+        }
+    }
+    for (uint64_t k = n; k-- > 0;)
+        if (row_bit(data, base, k, inner) == bit) return true;
+    return false;
+}
+
+uint64_t row_bit_count(const uint64_t* data, uint64_t base, uint64_t n, uint64_t inner) {
+    uint64_t total = 0;
+    if (inner == 1) {
+        uint64_t first = base, last = base + n - 1;
+        for (uint64_t w = first >> 6; w <= (last >> 6); ++w) {
+            unsigned lo = w == (first >> 6) ? unsigned(first & 63) : 0;
+            unsigned hi = w == (last >> 6) ? unsigned(last & 63) : 63;
+            uint64_t span = (~uint64_t(0) >> lo) & (~uint64_t(0) << (63 - hi));
+            total += std::popcount(data[w] & span);
+        }
+        return total;
+    }
+    for (uint64_t k = 0; k < n; ++k) total += row_bit(data, base, k, inner);
+    return total;
+}
+
+}  // namespace
+
+int int_reduce_rows(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
+                    uint32_t table_offset, int64_t* result, const int64_t* argument, Workspace* ws) {
+    uint32_t vector = routine_for(int_vector_codes, table_offset);
+    IntElementOp op = int_element_op(routine_for(int_element_codes, table_offset));
+    if (!op) return KERNEL_NO_OPERATION;
+    uint64_t block_size = last_offset + inner;  // n × inner
+    for (uint64_t done = 0; done < result_count; done += inner) {
+        const int64_t* block = argument + (done / inner) * block_size;
+        int64_t* acc = result + done;
+        bool fitted;
+        if (vector == INT_VECTOR_ADD && inner == 1) {
+            fitted = sum_contiguous_row(block, n, acc[0]);
+        } else {
+            switch (vector) {
+            case INT_VECTOR_ADD: fitted = fold_block_rows<IntAdd>(acc, block, n, inner); break;
+            case INT_VECTOR_MULTIPLY: fitted = fold_block_rows<IntMultiply>(acc, block, n, inner); break;
+            case INT_VECTOR_MAXIMUM: fitted = fold_block_rows<IntMax>(acc, block, n, inner); break;
+            case INT_VECTOR_MINIMUM: fitted = fold_block_rows<IntMin>(acc, block, n, inner); break;
+            default: fitted = fold_block_elements(op, acc, block, n, inner, ws); break;
+            }
+        }
+        if (!fitted) return ELEMENT_OVERFLOW;
+    }
+    return KERNEL_DONE;
+}
+
+int bool_reduce_to_int(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
+                       uint32_t table_offset, int64_t* result, const uint64_t* argument, Workspace* ws) {
+    IntElementOp op = int_element_op(routine_for(int_element_codes, table_offset));
+    if (!op) return KERNEL_NO_OPERATION;
+    unsigned index = table_offset / 4;
+    uint64_t block_size = last_offset + inner;
+    for (uint64_t done = 0; done < result_count; ++done) {
+        uint64_t base = (done / inner) * block_size + done % inner;
+        switch (index) {
+        case SCALAR_PLUS: result[done] = int64_t(row_bit_count(argument, base, n, inner)); break;
+        case SCALAR_TIMES: case SCALAR_FLOOR: result[done] = !row_has_bit(argument, base, n, inner, 0); break;
+        case SCALAR_CEILING: result[done] = row_has_bit(argument, base, n, inner, 1); break;
+        default: {
+            int64_t acc = row_bit(argument, base, n - 1, inner);
+            for (uint64_t k = n - 1; k-- > 0;) {
+                int64_t e = row_bit(argument, base, k, inner);
+                if (op(&e, acc, ws)) return ELEMENT_OVERFLOW;
+                acc = e;
+            }
+            result[done] = acc;
+            if (ws->poll_countdown != 0) {
+                --ws->poll_countdown;
+            } else {
+                check_interrupt(ws);
+                ws->poll_countdown = ws->poll_interval;
+            }
+            break;
+        }
+        }
+    }
+    return KERNEL_DONE;
+}
+
+int bool_reduce_to_bool(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
+                        uint32_t table_offset, uint64_t* result, const uint64_t* argument, Workspace*) {
+    unsigned index = table_offset / 4;
+    if (index != SCALAR_AND && index != SCALAR_OR) return KERNEL_NO_OPERATION;
+    // ∧ is decided by a 0 and ∨ by a 1; the row's value is that bit when it
+    // is found, else the other.
+    unsigned decisive = index == SCALAR_OR ? 1 : 0;
+    uint64_t block_size = last_offset + inner;
+    uint64_t word = 0;
+    for (uint64_t done = 0; done < result_count; ++done) {
+        uint64_t base = (done / inner) * block_size + done % inner;
+        unsigned bit = row_has_bit(argument, base, n, inner, decisive) ? decisive : 1 - decisive;
+        word |= uint64_t(bit) << (63 - (done & 63));
+        if ((done & 63) == 63 || done + 1 == result_count) {
+            result[done >> 6] = word;
+            word = 0;
+        }
+    }
+    return KERNEL_DONE;
+}

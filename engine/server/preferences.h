@@ -1,0 +1,151 @@
+// The engine's preferences: the preference table, the preference block it
+// fills, the preference-line syntax and the program and preference folders.
+//
+// The block is filled in three steps: the defaults of the table, then the
+// lines of the preference file, then the command line, so that a later step
+// overrides an earlier one.  A line names a row exactly ("library3") or by a
+// key pattern ("library*"); each row remembers in the block the length of
+// the longest key that set it, so a specific line wins over a pattern line
+// whatever their order, and of two keys of equal length the later wins.
+//
+// The table has the same rows, in the same order, as the front end's rows
+// that the engine shares, so that one preference file serves both programs;
+// the engine keeps every row, reads some and only keeps the others.  The
+// last row, `listen_address`, is the engine's own: the address its listener
+// binds (the loopback address unless a line says otherwise).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr size_t PREFERENCE_COUNT = 90;
+
+// The default of `auto_id`, shared with the front end's table: a value other
+// than this one after the command line resets the account number to 1000.
+inline constexpr int32_t AUTO_ID_MARKER = 271828;
+inline constexpr int32_t GUARDED_ACCOUNT_ID = 1000;
+
+// The print-width and session-length ranges kept by `finish_preferences`.
+inline constexpr int32_t PRINT_WIDTH_MIN = 40;
+inline constexpr int32_t PRINT_WIDTH_MAX = 390;
+inline constexpr int32_t PRINT_WIDTH_DEFAULT = 80;
+inline constexpr int32_t SESSION_LENGTH_MIN = 2000;
+inline constexpr int32_t SESSION_LENGTH_MAX = 10000000;
+
+// The preference block.  `use_stdin` and `use_stdout` hold the rows `stdin`
+// and `stdout` (names the C library keeps for itself).
+struct Preferences {
+    bool defaults_applied = false;
+
+    std::string help_file;
+    std::string library0, library1, library2, library3, library4, library5, library6, library7, library8,
+        library9, library10;
+    std::string apl_file;
+    std::string font;
+    std::string menu_font;
+    std::string dialog_font;
+    std::string apl_fonts;
+    std::string loadws;
+    std::string time_fmt;
+    bool safety = false;
+    bool debug = false;
+    bool apl_keyboard = false;
+    bool unified_keyboard = false;
+    std::string std_keymap;
+    std::string unified_keymap;
+    int32_t wssize = 0;   // kilobytes
+    int32_t default_apl = 0;
+    int32_t socket = 0;
+    int32_t port = 0;
+    std::string host;
+    bool stay_alive = false;
+    int32_t quad_pw = 0;
+    int32_t id = 0;
+    bool noecho = false;
+    bool use_stdin = false;
+    bool use_stdout = false;
+    int32_t session_length = 0;
+    std::string printer1, printer2, printer3, printer4, printer5, printer6, printer7, printer8, printer9;
+    std::string ap_libpath;
+    bool lower_case = false;
+    bool c256 = false;
+    std::string charset;
+    bool nosigint = false;
+    int32_t auto_id = 0;
+    bool syntax_color_on = false;
+    bool restore_session = false;
+    bool fixed_print_width = false;
+    bool print_units_metric = false;
+    int32_t print_margin_left = 0, print_margin_right = 0, print_margin_top = 0, print_margin_bottom = 0;
+    bool print_syntax_color = false;
+    bool print_line_numbers = false;
+    bool print_wrap_lines = false;
+    bool print_header = false;
+    bool print_footer = false;
+    int32_t function_error_action = 0;
+    int32_t session_win_default_x = 0, session_win_default_y = 0, session_win_default_w = 0,
+            session_win_default_h = 0;
+    int32_t edit_win_default_x = 0, edit_win_default_y = 0, edit_win_default_w = 0, edit_win_default_h = 0;
+    bool edit_win_default_shrink = false;
+    int32_t debug_win_default_x = 0, debug_win_default_y = 0, debug_win_default_w = 0, debug_win_default_h = 0;
+    int32_t watch_win_default_x = 0, watch_win_default_y = 0, watch_win_default_w = 0, watch_win_default_h = 0;
+    bool watch_win_default_shrink = false;
+    bool save_window_positions = false;
+    bool aplkeybd = false;
+    bool alt_key_for_syms = false;
+    int32_t menu_key_quicksym = 0;
+    bool retain_white_space = false;
+    std::string listen_address;
+
+    // Per row: the length of the longest key that has set it.
+    std::array<uint16_t, PREFERENCE_COUNT> match_length{};
+};
+
+enum class PreferenceType : uint8_t { String, Int, Boolean };
+
+// One row of the preference table; exactly one of the three fields is set,
+// the one of the row's type.
+struct PreferenceRow {
+    const char* key;             // lower-case name that preference lines match
+    const char* resource_name;   // the key with a capital first letter
+    PreferenceType type;
+    const char* default_text;    // read as a line's value is read
+    std::string Preferences::*string_field;
+    int32_t Preferences::*int_field;
+    bool Preferences::*bool_field;
+};
+
+extern const std::array<PreferenceRow, PREFERENCE_COUNT> PREFERENCE_TABLE;
+
+// Every row back to its default and match length 0; then the help file and
+// the tenth library default to the program folder's "help" and "ws" entries.
+void set_preference_defaults(Preferences& prefs);
+
+// One preference line ("prefix key: value") for the program named
+// `program`: 0 when it is for this program, -1 when it is for another one
+// or has no ":".  A value that does not read as its row's type changes
+// nothing.
+int parse_preference_line(std::string_view line, std::string_view program, Preferences& prefs);
+
+// Reads a preference file line by line (each line at most 511 characters,
+// its line end removed); false when the file cannot be opened.
+bool read_preference_file(const std::string& path, std::string_view program, Preferences& prefs);
+
+// The installation folder joined with a sub-folder and a name (a name that
+// is empty leaves the path ending in the separator).
+std::string program_path(std::string_view sub_folder, std::string_view name);
+// The preference folder joined with a name.
+std::string prefs_path(std::string_view name);
+
+// Session start: the print width a new session takes from `quad_pw`.
+int32_t session_print_width(const Preferences& prefs);
+// Session start: the workspace's 16-bit time-format field from `time_fmt`:
+// bits 8-15 the date form (first digit), bits 0-6 the time form (second
+// digit), bit 7 set when the third character is "1" (date before time).
+uint16_t session_time_format(const Preferences& prefs);
+// Session start: the next temporary-file name of this process,
+// "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.
+std::string next_temporary_file_name();

@@ -1,0 +1,20 @@
+// The task of a task process.
+#include "engine/server/task_server.h"
+
+APLTaskServer::APLTaskServer() {
+    kind = TASK_KIND_SERVER;
+    image_number = SERVER_IMAGE_NUMBER;
+    start_poll_timer();
+}
+
+int APLTaskServer::start_session(const char*) {
+    if (!workspace_memory) {
+        report_out_of_memory(WORKSPACE_MEMORY);
+        end_session(END_STATUS_NO_MEMORY);
+    }
+    init_task_workspace(*this);
+}
+
+int APLTaskServer::is_server_task() { return 1; }
+
+bool APLTaskServer::check_attention() { return link.link_poll_attention(); }

@@ -1,0 +1,212 @@
+// The named-function dispatch by valence, and the table of system-function
+// codes.
+#include "engine/sysfns/sysfn_dispatch.h"
+
+#include "engine/core/arrays.h"
+#include "engine/core/calls.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/names.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/primitives/element_cursor.h"
+
+namespace {
+
+constexpr uint16_t NO = SYSFN_NO_SUCH_VALENCE;
+constexpr uint16_t VA = SYSFN_WRONG_VALENCE;
+
+// Codes that raise their error in the dispatcher itself.
+constexpr uint16_t CODE_DESC_MONADIC = 3464;  // ⎕DESC: DOMAIN ERROR
+constexpr uint16_t CODE_EVAL_MONADIC = 3494;  // ⎕EVAL: VALENCE ERROR
+constexpr uint16_t CODE_REF = 3478;           // ⎕REF: SYNTAX ERROR
+constexpr uint16_t CODE_VAL = 3479;           // ⎕VAL: SYNTAX ERROR
+
+// Bits 4 to 7 of a function item's subtag: an operator derivation of it.
+constexpr uint8_t SUBTAG_DERIVATION = 0xF0;
+// Bytes of a function item that hold an axis attached to it.
+constexpr uint64_t ITEM_AXIS = 10;
+constexpr uint64_t ITEM_AXIS_FRACTION = 11;
+
+bool is_argument_item(uint64_t item, Workspace* ws) {
+    uint8_t cls = item_class(ws_item(ws, item));
+    return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT;
+}
+
+// Sets `tokens_read` to the function item's token, so that an error raised
+// by the dispatch is reported there; returns the count to resume with.
+uint32_t report_at_function(uint64_t function, Workspace* ws) {
+    uint32_t reached = ws->tokens_read;
+    uint32_t read_at = item_token_count(ws_item(ws, function));
+    ws->tokens_read = read_at != 0 ? read_at : reached - 1;
+    return reached;
+}
+
+// Records the code field and valence of the system name of the function
+// item; returns its index and, through `flags`, its flag byte.
+unsigned begin_system_function(uint64_t function, unsigned valence, uint8_t& flags, Workspace* ws) {
+    uint32_t code_field;
+    flags = sysfn_table_entry(token_position(uint16_t(ws_item(ws, function).value)), code_field, ws);
+    current_system_function(ws) = uint16_t(code_field);
+    system_function_valence(ws) = uint8_t(valence);
+    return code_field / 4;
+}
+
+// An operator derivation or an axis on a system function.
+void check_function_modifiers(uint64_t function, Workspace* ws) {
+    if (ws_item(ws, function).subtag & SUBTAG_DERIVATION) sysfn_not_built(ws);
+    if (ws_ref<uint8_t>(ws, function + ITEM_AXIS) != 0 || ws_ref<uint8_t>(ws, function + ITEM_AXIS_FRACTION) != 0)
+        axis_error(ws);
+}
+
+// Loads the value of an argument item into a cursor (VALUE ERROR for an
+// item without a value); returns the array's type.
+uint8_t load_argument(uint64_t cursor, uint64_t item, Workspace* ws) {
+    uint64_t b = item_value_block(item, ws);
+    const StackItem& it = ws_item(ws, item);
+    uint64_t slot = item_owns(it) ? item + 8
+                                  : SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
+    cursor_init(0, cursor, slot, ws);
+    return array_type(ws, b);
+}
+
+// Runs the operation a code names, or raises the error it stands for.
+[[noreturn]] void run_code(uint16_t code, Workspace* ws) {
+    if (code == NO) nonce_error(ws);
+    if (code == VA) valence_error(ws);
+    sysfn_not_built(ws);
+}
+
+}  // namespace
+
+const SystemFunctionCodes system_function_codes[SYSTEM_NAME_COUNT] = {
+    {3336, NO, NO}, {3337, NO, NO}, {3338, NO, NO}, {3339, NO, NO},  // 0
+    {3340, NO, NO}, {3341, NO, NO}, {3342, NO, NO}, {3343, NO, NO},  // 4
+    {3344, NO, NO}, {3345, NO, NO}, {3346, NO, NO}, {3347, NO, NO},  // 8
+    {3348, NO, NO}, {3349, NO, NO}, {3350, NO, NO}, {3351, NO, NO},  // 12
+    {3352, NO, NO}, {3353, NO, NO}, {3354, NO, NO}, {3355, NO, NO},  // 16
+    {3356, NO, NO}, {3357, NO, NO}, {3358, NO, NO}, {3359, NO, NO},  // 20
+    {3360, NO, NO}, {1280, NO, NO}, {3361, NO, NO}, {3362, NO, NO},  // 24
+    {3363, NO, NO}, {3364, NO, NO}, {NO, 3380, VA}, {NO, 3381, VA},  // 28
+    {NO, 3382, 3416}, {NO, VA, 3430}, {NO, 3383, VA}, {NO, 3384, 3417},  // 32
+    {NO, 3385, VA}, {NO, 3386, 3429}, {NO, 3387, 3419}, {NO, 3388, 3420},  // 36
+    {NO, 3389, 3422}, {NO, 3390, VA}, {NO, 3391, 3423}, {NO, 3392, VA},  // 40
+    {NO, 3393, 3448}, {NO, 3394, 3421}, {NO, 4635, 4636}, {NO, 3395, 3415},  // 44
+    {NO, 3396, VA}, {NO, 3397, 3428}, {NO, 3398, VA}, {NO, 3399, 3430},  // 48
+    {NO, VA, 3075}, {NO, VA, 3424}, {NO, 3400, VA}, {NO, 3401, 3425},  // 52
+    {NO, VA, 4111}, {NO, 4112, VA}, {NO, 4637, 4638}, {NO, 3402, VA},  // 56
+    {NO, VA, 3418}, {NO, VA, 3330}, {3365, NO, NO}, {NO, 3403, 3426},  // 60
+    {NO, VA, 1792}, {NO, VA, 1793}, {NO, 1801, 1794}, {1809, NO, NO},  // 64
+    {NO, 1804, VA}, {1807, NO, NO}, {1808, NO, NO}, {NO, 1803, VA},  // 68
+    {NO, VA, 1795}, {NO, VA, 1796}, {NO, VA, 1797}, {NO, 1805, VA},  // 72
+    {NO, VA, 1798}, {NO, 1806, VA}, {NO, VA, 1800}, {NO, 3404, 3431},  // 76
+    {NO, 3405, 3427}, {3366, NO, NO}, {3367, NO, NO}, {NO, 3406, 3437},  // 80
+    {NO, 1802, 1799}, {3368, NO, NO}, {NO, 3407, VA}, {NO, 3408, VA},  // 84
+    {NO, 3409, VA}, {3369, NO, NO}, {3370, NO, NO}, {3371, NO, NO},  // 88
+    {3372, NO, NO}, {3373, NO, NO}, {3374, NO, NO}, {3375, NO, NO},  // 92
+    {3376, NO, NO}, {NO, 3410, VA}, {NO, VA, 2820}, {NO, VA, 2825},  // 96
+    {NO, 2830, VA}, {NO, 2831, VA}, {NO, 2832, VA}, {NO, VA, 2829},  // 100
+    {NO, 2833, 2828}, {2854, NO, NO}, {NO, 2834, VA}, {NO, 2835, VA},  // 104
+    {3440, NO, NO}, {3441, NO, NO}, {NO, 2836, VA}, {NO, 2837, VA},  // 108
+    {NO, 2838, VA}, {NO, 2839, VA}, {NO, VA, 2822}, {NO, VA, 2821},  // 112
+    {NO, VA, 2823}, {NO, 2840, VA}, {NO, VA, 2824}, {NO, VA, 2827},  // 116
+    {NO, VA, 2826}, {NO, 2841, VA}, {NO, VA, 2819}, {NO, 3411, 3432},  // 120
+    {3377, NO, NO}, {NO, 3412, 3433}, {NO, 3413, 3434}, {NO, 3414, 3435},  // 124
+    {NO, VA, 3436}, {3378, NO, NO}, {3379, NO, NO}, {NO, 3442, 3443},  // 128
+    {NO, 3464, NO}, {NO, VA, 3444}, {3445, NO, NO}, {NO, VA, 3446},  // 132
+    {NO, 3447, VA}, {3449, NO, NO}, {NO, 3460, VA}, {NO, 3461, 3465},  // 136
+    {NO, 3462, VA}, {NO, 3463, VA}, {3456, NO, NO}, {3457, NO, NO},  // 140
+    {3458, NO, NO}, {3459, NO, NO}, {3466, NO, NO}, {3467, NO, NO},  // 144
+    {3468, NO, NO}, {3469, NO, NO}, {3470, NO, NO}, {NO, VA, 3471},  // 148
+    {NO, VA, 3472}, {3473, NO, NO}, {NO, VA, 3476}, {NO, 3494, 3475},  // 152
+    {NO, 3474, VA}, {NO, VA, 3477}, {3478, NO, NO}, {3479, NO, NO},  // 156
+    {NO, 3484, 3480}, {3481, NO, NO}, {3482, NO, NO}, {3483, NO, NO},  // 160
+    {NO, 3485, VA}, {NO, 3486, 3487}, {NO, 3488, 3489}, {NO, NO, NO},  // 164
+    {NO, 3490, 3491}, {3492, NO, NO}, {NO, 3493, VA}, {NO, VA, 3496},  // 168
+    {NO, 3495, 3497},  // 172
+};
+
+uint8_t sysfn_table_entry(uint64_t rel_pos, uint32_t& code_field, Workspace* ws) {
+    code_field = uint32_t(symbol_at(ws, rel_pos).value);
+    return system_function_flags[code_field / 4];
+}
+
+void reject_object_left(Workspace* ws) {
+    if (array_type(ws, cursor_array(ws, LEFT_CURSOR_POS)) == TYPE_REF) domain_error(ws);
+}
+
+void reject_object_right(Workspace* ws) {
+    if (array_type(ws, cursor_array(ws, RIGHT_CURSOR_POS)) == TYPE_REF) domain_error(ws);
+}
+
+void sysfn_not_built(Workspace* ws) { nonce_error(ws); }
+
+int sysfn_niladic_dispatch(Workspace* ws) {
+    // The call's three items: the slot that receives the value, the
+    // function and an empty item.
+    StackItem name = ws->result_register;
+    ws->result_register = StackItem{};
+    push_new_item(0, 0, 0, ws);
+    push_new_item(name.tag, name.subtag, name.value, ws);
+    push_new_item(0, 0, 0, ws);
+    uint64_t function = ws->stack_top + 16;
+    if (prepare_function_call(function, ws)) {
+        call_valence(ws) = 0;
+        return call_defined_function(ws->tokens_read, ws);
+    }
+    uint8_t flags;
+    unsigned index = begin_system_function(function, 0, flags, ws);
+    uint16_t code = system_function_codes[index].niladic;
+    if (code == CODE_REF || code == CODE_VAL) syntax_error_4(ws);
+    run_code(code, ws);
+}
+
+int sysfn_monadic_dispatch(Workspace* ws) {
+    check_interrupt(ws);
+    uint64_t function = ws->stack_top;
+    uint64_t argument = function + 16;
+    uint32_t reached = report_at_function(function, ws);
+    if (!is_argument_item(argument, ws)) syntax_error_2(ws);
+    push_new_item(0, 0, 0, ws);
+    function = ws->stack_top + 16;
+    argument = ws->stack_top + 32;
+    if (prepare_function_call(function, ws)) {
+        call_valence(ws) = 1;
+        return call_defined_function(reached - 1, ws);
+    }
+    uint8_t flags;
+    unsigned index = begin_system_function(function, 1, flags, ws);
+    check_function_modifiers(function, ws);
+    clear_left_cursor(ws);
+    uint8_t type = load_argument(RIGHT_CURSOR_POS, argument, ws);
+    if (type == TYPE_NESTED && !(flags & SYSFN_RIGHT_NESTED)) domain_error(ws);
+    if (!(flags & SYSFN_RIGHT_REFS)) reject_object_right(ws);
+    uint16_t code = system_function_codes[index].monadic;
+    if (code == CODE_DESC_MONADIC) domain_error(ws);
+    if (code == CODE_EVAL_MONADIC) valence_error(ws);
+    run_code(code, ws);
+}
+
+int sysfn_dyadic_dispatch(Workspace* ws) {
+    check_interrupt(ws);
+    uint64_t left = ws->stack_top;
+    uint64_t function = left + 16;
+    uint64_t right = left + 32;
+    uint32_t reached = report_at_function(function, ws);
+    if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_2(ws);
+    if (prepare_function_call(function, ws)) {
+        call_valence(ws) = 2;
+        return call_defined_function(reached - 1, ws);
+    }
+    uint8_t flags;
+    unsigned index = begin_system_function(function, 0, flags, ws);
+    check_function_modifiers(function, ws);
+    uint8_t left_type = load_argument(LEFT_CURSOR_POS, left, ws);
+    uint8_t right_type = load_argument(RIGHT_CURSOR_POS, right, ws);
+    if (right_type == TYPE_NESTED && !(flags & SYSFN_RIGHT_NESTED)) domain_error(ws);
+    if (left_type == TYPE_NESTED && !(flags & SYSFN_LEFT_NESTED)) domain_error(ws);
+    if (!(flags & SYSFN_RIGHT_REFS)) reject_object_right(ws);
+    if (!(flags & SYSFN_LEFT_REFS)) reject_object_left(ws);
+    run_code(system_function_codes[index].dyadic, ws);
+}

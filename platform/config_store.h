@@ -1,0 +1,21 @@
+// The engine's installation settings: named text values that say where the
+// installation and the preference folder are.
+//
+// A value comes from the environment variable KOVA_<NAME> when that is set
+// and not empty, else from the line "NAME=value" of the configuration file
+// ($XDG_CONFIG_HOME/kova/config, or ~/.config/kova/config); absent when
+// neither names it.  The file is read at every look-up, so a changed file
+// takes effect without a restart; look-ups are rare (start-up only).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The value of `name` ("PATH", "PREFSPATH"), or nothing.
+std::optional<std::string> config_value(std::string_view name);
+
+// The user's own configuration folder: $XDG_CONFIG_HOME/kova, else
+// ~/.config/kova, else the current folder.  It holds the configuration file
+// "config" and is the default preference folder.
+std::string user_config_folder();

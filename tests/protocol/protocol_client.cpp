@@ -1,0 +1,256 @@
+// The test client's encoding, decoding and socket.
+#include "protocol_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace protocol {
+
+namespace {
+
+constexpr size_t HEADER_BYTES = 32;
+constexpr size_t GREETING_BYTES = 6;
+constexpr char LOG_ON[] = "LOG";
+constexpr uint16_t ATTENTION_CODE = 1036;
+constexpr uint8_t FRONT_END_WORD_SIZE = 4;
+constexpr uint8_t LEVEL = 3;
+
+void put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void put64(Bytes& b, uint64_t v) {
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint64_t get64(const uint8_t* p) { return get32(p) | uint64_t(get32(p + 4)) << 32; }
+
+void reverse(uint8_t* p, size_t width) { std::reverse(p, p + width); }
+
+Item make(uint32_t kind, uint32_t count, Bytes data) {
+    Item it;
+    it.kind = kind;
+    it.count = count;
+    it.data = std::move(data);
+    return it;
+}
+
+}  // namespace
+
+int32_t Item::as_int() const { return data.size() >= 4 ? int32_t(get32(data.data())) : 0; }
+int64_t Item::as_int64() const { return data.size() >= 8 ? int64_t(get64(data.data())) : 0; }
+double Item::as_float() const { return std::bit_cast<double>(uint64_t(as_int64())); }
+std::string Item::as_string() const {
+    auto end = std::find(data.begin(), data.end(), 0);
+    return std::string(data.begin(), end);
+}
+
+Item int_item(int32_t v) {
+    Bytes b;
+    put32(b, uint32_t(v));
+    return make(0, 1, b);
+}
+Item offset_item(uint32_t v) {
+    Bytes b;
+    put32(b, v);
+    return make(4, 1, b);
+}
+Item int64_item(int64_t v) {
+    Bytes b;
+    put64(b, uint64_t(v));
+    return make(7, 1, b);
+}
+Item float_item(double v) {
+    Bytes b;
+    put64(b, std::bit_cast<uint64_t>(v));
+    return make(1, 1, b);
+}
+Item string_item(const std::string& s) {
+    Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return make(2, 1, b);
+}
+Item bytes_item(const Bytes& bytes) { return make(5, uint32_t(bytes.size()), bytes); }
+Item absent_item(uint32_t count) { return make(6, count, {}); }
+Item array_item(const Bytes& record) { return make(3, 1, record); }
+
+Bytes encode_message(uint16_t code, const std::vector<Item>& items, uint8_t flags) {
+    Bytes body;
+    for (const Item& it : items) {
+        uint32_t size = std::max<uint32_t>(24, uint32_t((16 + it.data.size() + 7) / 8 * 8));
+        put32(body, it.kind);
+        put32(body, size);
+        put32(body, it.count);
+        put32(body, 0);
+        body.insert(body.end(), it.data.begin(), it.data.end());
+        body.resize(body.size() + (size - 16 - it.data.size()), 0);
+    }
+    Bytes m;
+    put32(m, 0);
+    put32(m, uint32_t(body.size()));
+    m.push_back(0);
+    m.push_back(FRONT_END_WORD_SIZE);
+    m.push_back(LEVEL);
+    m.push_back(flags);
+    put16(m, code);
+    put16(m, uint16_t(items.size()));
+    put32(m, 0);
+    m.resize(HEADER_BYTES, 0);
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+Bytes to_big_endian(const Bytes& message) {
+    Bytes m = message;
+    uint16_t count = get16(m.data() + 14);
+    m[8] = 1;
+    reverse(m.data(), 4);
+    reverse(m.data() + 4, 4);
+    reverse(m.data() + 12, 2);
+    reverse(m.data() + 14, 2);
+    reverse(m.data() + 16, 4);
+    size_t at = HEADER_BYTES;
+    for (unsigned i = 0; i < count; ++i) {
+        uint8_t* it = m.data() + at;
+        uint32_t kind = get32(it), size = get32(it + 4), n = get32(it + 8);
+        for (int k = 0; k < 3; ++k) reverse(it + 4 * k, 4);
+        size_t width = kind == 0 || kind == 4 ? 4 : kind == 1 || kind == 7 ? 8 : 0;
+        for (uint32_t j = 0; width && j < n; ++j) reverse(it + 16 + j * width, width);
+        at += size;
+    }
+    return m;
+}
+
+Bytes attention_header(uint8_t flags) { return encode_message(ATTENTION_CODE, {}, flags); }
+
+Message decode_message(const Bytes& bytes) {
+    if (bytes.size() < HEADER_BYTES) throw ProtocolError("message shorter than its header");
+    const uint8_t* p = bytes.data();
+    Message m;
+    m.body_length = get32(p + 4);
+    m.byte_order = p[8];
+    m.word_size = p[9];
+    m.level = p[10];
+    m.flags = p[11];
+    m.code = get16(p + 12);
+    m.item_count = get16(p + 14);
+    m.value = get32(p + 16);
+    size_t at = HEADER_BYTES;
+    for (unsigned i = 0; i < m.item_count; ++i) {
+        if (bytes.size() - at < 24) throw ProtocolError("item past the message");
+        uint32_t size = get32(p + at + 4);
+        if (size < 24 || size > bytes.size() - at) throw ProtocolError("item size past the message");
+        m.items.push_back(make(get32(p + at), get32(p + at + 8), Bytes(p + at + 16, p + at + size)));
+        at += size;
+    }
+    if (at != bytes.size()) throw ProtocolError("bytes after the last item");
+    return m;
+}
+
+ProtocolClient::ProtocolClient(int socket) : socket_(socket) {}
+
+ProtocolClient::~ProtocolClient() { close(); }
+
+ProtocolClient::ProtocolClient(ProtocolClient&& other) noexcept
+    : greeting(std::move(other.greeting)), timeout_ms(other.timeout_ms), socket_(other.socket_) {
+    other.socket_ = -1;
+}
+
+ProtocolClient ProtocolClient::log_on(uint16_t port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) throw ProtocolError("cannot make a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        throw ProtocolError("cannot connect: " + std::string(std::strerror(errno)));
+    }
+    ProtocolClient client(s);
+    char greeting[GREETING_BYTES];
+    client.read_exactly(reinterpret_cast<uint8_t*>(greeting), GREETING_BYTES);
+    client.greeting.assign(greeting, GREETING_BYTES);
+    client.send_bytes(Bytes(LOG_ON, LOG_ON + 3));
+    return client;
+}
+
+void ProtocolClient::send_bytes(const Bytes& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ProtocolError("cannot send: " + std::string(std::strerror(errno)));
+        }
+        sent += size_t(n);
+    }
+}
+
+void ProtocolClient::send(uint16_t code, const std::vector<Item>& items, uint8_t flags) {
+    send_bytes(encode_message(code, items, flags));
+}
+
+void ProtocolClient::send_attention() { send_bytes(attention_header()); }
+
+void ProtocolClient::read_exactly(uint8_t* into, size_t bytes) {
+    while (bytes > 0) {
+        pollfd readable{socket_, POLLIN, 0};
+        int ready = ::poll(&readable, 1, timeout_ms);
+        if (ready == 0) throw ProtocolError("timed out waiting for the engine");
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw ProtocolError("cannot poll: " + std::string(std::strerror(errno)));
+        }
+        ssize_t n = ::recv(socket_, into, bytes, 0);
+        if (n == 0) throw ProtocolError("the engine closed the connection");
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ProtocolError("cannot receive: " + std::string(std::strerror(errno)));
+        }
+        into += n;
+        bytes -= size_t(n);
+    }
+}
+
+Message ProtocolClient::receive() {
+    Bytes bytes(HEADER_BYTES);
+    read_exactly(bytes.data(), HEADER_BYTES);
+    uint32_t body = get32(bytes.data() + 4);
+    bytes.resize(HEADER_BYTES + body);
+    read_exactly(bytes.data() + HEADER_BYTES, body);
+    return decode_message(bytes);
+}
+
+Message ProtocolClient::request(uint16_t code, const std::vector<Item>& items) {
+    send(code, items);
+    return receive();
+}
+
+bool ProtocolClient::closed_by_peer(int timeout) {
+    pollfd readable{socket_, POLLIN, 0};
+    if (::poll(&readable, 1, timeout) <= 0) return false;
+    // A peer that closes with bytes still unread resets the connection.
+    uint8_t byte;
+    ssize_t n = ::recv(socket_, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+void ProtocolClient::close() {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+}
+
+}  // namespace protocol

@@ -1,0 +1,215 @@
+// The task objects: the task list, the base operations, the workspace
+// memory and its size, the workspace name, and the poll timer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/task_area.h"
+#include "engine/server/task_local.h"
+#include "engine/server/task_server.h"
+#include "engine/workspace/clear_workspace.h"
+
+namespace {
+
+std::vector<EngineTask*> listed_tasks() {
+    std::vector<EngineTask*> tasks;
+    for (EngineTask* t = task_list; t; t = t->next_task) tasks.push_back(t);
+    return tasks;
+}
+
+TEST(TaskObjectsTest, TasksJoinTheListInOrderAndLeaveIt) {
+    std::vector<EngineTask*> before = listed_tasks();
+    auto first = std::make_unique<APLTaskLocal>();
+    auto second = std::make_unique<APLTaskLocal>();
+    auto third = std::make_unique<APLTaskLocal>();
+    std::vector<EngineTask*> expected = before;
+    expected.insert(expected.end(), {first.get(), second.get(), third.get()});
+    EXPECT_EQ(listed_tasks(), expected);
+    second.reset();
+    expected.erase(expected.end() - 2);
+    EXPECT_EQ(listed_tasks(), expected);
+    first.reset();
+    third.reset();
+    EXPECT_EQ(listed_tasks(), before);
+}
+
+TEST(TaskObjectsTest, KindsAndImageNumbers) {
+    EngineTask base;
+    APLTaskLocal local;
+    APLTaskServer server;
+    EXPECT_EQ(base.kind, 0u);
+    EXPECT_EQ(local.kind, 1u);
+    EXPECT_EQ(server.kind, 3u);
+    EXPECT_EQ(local.image_number, 0u);
+    EXPECT_EQ(server.image_number, 70700000u);
+    EXPECT_EQ(server.is_server_task(), 1);
+    EXPECT_EQ(server.link.socket, -1);
+}
+
+// Every operation a class leaves raises the base text; nop, flush_output
+// and set_attention do not.
+TEST(TaskObjectsTest, BaseOperations) {
+    EngineTask task;
+    auto raises_base_text = [](auto&& operation) {
+        try {
+            operation();
+        } catch (const char* text) {
+            return std::string(text) == "Unexpected call to base class";
+        }
+        return false;
+    };
+    EXPECT_TRUE(raises_base_text([&] { task.set_ws_size(1e6); }));
+    EXPECT_TRUE(raises_base_text([&] { task.get_print_width(); }));
+    EXPECT_TRUE(raises_base_text([&] { task.start_session(""); }));
+    EXPECT_TRUE(raises_base_text([&] { task.end_session(0); }));
+    EXPECT_TRUE(raises_base_text([&] { task.open_pending_window(); }));
+    std::vector<uint8_t> line;
+    uint32_t flags;
+    EXPECT_TRUE(raises_base_text([&] { task.read_line(line, flags); }));
+    task.nop();
+    EXPECT_EQ(task.flush_output(), 0) << "nothing buffered, nothing sent";
+    task.set_attention(1);
+    EXPECT_EQ(task.attention_pending, 1);
+    task.set_attention(0);
+    EXPECT_EQ(task.attention_pending, 0);
+
+    APLTaskLocal local;
+    EXPECT_TRUE(raises_base_text([&] { local.supply_input_line("x"); }));
+    EXPECT_TRUE(raises_base_text([&] { local.get_session_caption(); }));
+    EXPECT_EQ(local.get_max_path(), 260);
+    local.set_step_mode(3);
+    EXPECT_EQ(local.step_word, 3u);
+}
+
+TEST(TaskObjectsTest, WorkspaceSizeIsChosenOnceAndCountsTheSlack) {
+    APLTaskLocal task;
+    EXPECT_EQ(task.get_ws_size(), -10000.0);
+    task.set_ws_size(51200);
+    EXPECT_EQ(task.workspace_memory, nullptr);
+    EXPECT_EQ(task.get_ws_size(), -10000.0);
+    task.set_ws_size(51201);
+    ASSERT_NE(task.workspace_memory, nullptr);
+    EXPECT_EQ(task.workspace_size, 61201u);
+    EXPECT_EQ(task.get_ws_size(), 51201.0);
+    Workspace* memory = task.workspace_memory;
+    task.set_ws_size(1000000);
+    EXPECT_EQ(task.workspace_memory, memory);
+    EXPECT_EQ(task.get_ws_size(), 51201.0);
+    EXPECT_EQ(task.get_state(), 0) << "no workspace until the session starts";
+    EXPECT_EQ(task.get_print_width(), 80);
+}
+
+std::vector<uint64_t> tried;
+uint64_t largest_that_succeeds = 0;
+Workspace* fake_memory = reinterpret_cast<Workspace*>(uintptr_t(64));
+
+Workspace* fake_allocate(uint64_t size) {
+    tried.push_back(size);
+    return size <= largest_that_succeeds ? fake_memory : nullptr;
+}
+
+TEST(TaskObjectsTest, FailedAllocationsTryThreeQuartersInWholeKilobytes) {
+    tried.clear();
+    largest_that_succeeds = 80000000;
+    WorkspaceMemory got = obtain_workspace_memory(100000000, SMALLEST_WS_SIZE, fake_allocate);
+    EXPECT_EQ(tried, (std::vector<uint64_t>{100010000, 75009808}));
+    EXPECT_EQ(got.memory, fake_memory);
+    EXPECT_EQ(got.size, 74999808u);
+
+    tried.clear();
+    largest_that_succeeds = 0;
+    got = obtain_workspace_memory(100000, SMALLEST_WS_SIZE, fake_allocate);
+    EXPECT_EQ(tried, (std::vector<uint64_t>{110000, 84752, 65296}));
+    EXPECT_EQ(got.memory, nullptr);
+    EXPECT_EQ(got.size, 0u);
+
+    tried.clear();
+    obtain_workspace_memory(51200, SMALLEST_WS_SIZE, fake_allocate);
+    EXPECT_TRUE(tried.empty());
+    obtain_workspace_memory(51200, SMALLEST_REALLOCATION, fake_allocate);
+    EXPECT_EQ(tried, std::vector<uint64_t>{61200});
+}
+
+TEST(TaskObjectsTest, ReallocationKeepsTheTaskArea) {
+    APLTaskLocal task;
+    task.set_ws_size(100000);
+    ASSERT_NE(task.workspace_memory, nullptr);
+    task_area(task.workspace_memory).dump_count = 7;
+    EXPECT_EQ(task.allocate_workspace(300000), 299008);
+    ASSERT_NE(task.workspace_memory, nullptr);
+    EXPECT_EQ(task.ws, nullptr) << "the session has not started";
+    EXPECT_EQ(task.get_ws_size(), 299008.0);
+    TaskArea& area = task_area(task.workspace_memory);
+    EXPECT_EQ(area.dump_count, 7u);
+    EXPECT_EQ(area.workspace_size, 309008u);
+
+    try {
+        task.allocate_workspace(1000);
+        ADD_FAILURE() << "no memory, yet the session went on";
+    } catch (const char*) {
+        // The session ends; this task has no end of its own to go to.
+    }
+    EXPECT_EQ(task.workspace_memory, nullptr);
+}
+
+TEST(TaskObjectsTest, WorkspaceNameWithoutFoldersAndExtension) {
+    struct Case {
+        const char* id;
+        const char* name;
+    };
+    for (Case c : {Case{"C:\\apl\\ws\\demo.aws", "demo"}, {"x.aws", "x.aws"}, {"ab.aws", "ab"}, {"/home/u/Big.AWS", "Big"},
+                   {"D:plain", "plain"}, {"CLEAR WS", "CLEAR WS"}, {"folder/", ""}, {"a.aws.bak", "a.aws.bak"}}) {
+        APLTaskLocal task;
+        task.set_ws_size(100000);
+        task.ws = task.workspace_memory;
+        std::vector<uint8_t> id = utf8_to_apl(c.id);
+        uint8_t* counted = ws_ptr(task.ws, FULL_ID_POS);
+        counted[0] = uint8_t(id.size());
+        std::memcpy(counted + 1, id.data(), id.size());
+        EXPECT_EQ(task.get_workspace_name(), c.name) << c.id;
+    }
+    APLTaskLocal none;
+    EXPECT_EQ(none.get_workspace_name(), "");
+}
+
+TEST(TaskObjectsTest, PrintWidthStaysInTheSessionsRange) {
+    APLTaskLocal task;
+    for (int width : {39, 391, -1, 0}) {
+        task.set_print_width(width);
+        EXPECT_EQ(task.get_print_width(), 80) << width;
+    }
+    task.set_print_width(40);
+    EXPECT_EQ(task.get_print_width(), 40);
+    task.set_print_width(390);
+    EXPECT_EQ(task.get_print_width(), 390);
+}
+
+size_t thread_count() {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The server task starts the one timer of the process; it sets the tick
+// flag every 200 ms.
+TEST(TaskObjectsTest, OnePollTimerTicks) {
+    APLTaskServer first;
+    size_t threads = thread_count();
+    APLTaskServer second;
+    start_poll_timer();
+    EXPECT_EQ(thread_count(), threads);
+    tick_flag = false;
+    auto start = std::chrono::steady_clock::now();
+    while (!tick_flag && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(tick_flag);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+}  // namespace
