@@ -216,7 +216,7 @@ void restart_line(Workspace* ws) {
     unsigned header;
     uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
     ws->tokens_read = 0;
-    statement_keyword(ws) = length > header + 1 ? ws_ref<uint8_t>(ws, line + LR_FIRST_STATEMENT + header + 1) : 0;
+    statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
     push_statement_marker(ws);

@@ -29,11 +29,6 @@ constexpr int LOC_CONTINUE_LINE = 18806;
 
 constexpr const char* SINGLE_LINE_TRY_TEXT = "Single-line :Try block is not legal";
 
-bool is_control_token(uint8_t t) {
-    return (t & 1) && ((t >= CW_IF && t <= CW_ENDTRY) || (t >= CW_ELSE && t <= CW_CASELIST) ||
-                       (t >= CW_END && t <= CW_IN));
-}
-
 bool is_one_of(uint8_t t, std::initializer_list<uint8_t> tokens) {
     for (uint8_t k : tokens)
         if (t == k) return true;
@@ -80,20 +75,9 @@ uint32_t statement_token_count(uint64_t line, const Statement& s, Workspace* ws)
 }
 
 // The control word a statement begins with, 0 when it begins with anything
-// else.  The first token is found by reading the statement backwards, as
-// the executor does, because the first byte alone cannot tell a one-byte
-// token from the high byte of a name token.
+// else.
 uint8_t statement_control_word(uint64_t line, const Statement& s, Workspace* ws) {
-    uint64_t first = line + s.record + s.header + 1;
-    uint64_t end = first;
-    uint64_t p = line + s.record + s.length;
-    while (p > first) {
-        end = p;
-        p = step_token_backward(p, ws);
-    }
-    if (p != first || end - first != 1) return 0;
-    uint8_t t = ws_ref<uint8_t>(ws, first);
-    return is_control_token(t) ? t : 0;
+    return statement_control_word_at(line + s.record, ws);
 }
 
 // `tokens_read` at the start of the statement at `record`: each statement

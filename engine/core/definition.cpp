@@ -49,12 +49,6 @@ constexpr unsigned HEADER_SLOTS = 5;
     tokeniser_error(w, ERR_DEFN, 0, 2, position, ws);
 }
 
-bool is_control_token(uint8_t token) {
-    for (unsigned k = 0; k < CONTROL_WORD_COUNT; ++k)
-        if (control_word_token(k) == token) return true;
-    return false;
-}
-
 // The local clock as the fix time keeps it: milliseconds of the day and the
 // packed date month × 10000 + day × 100 + (year − 2000).
 void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
@@ -762,8 +756,8 @@ void compute_control_depth(uint64_t header, Workspace* ws) {
         bool first_statement = true;
         unsigned bytes;
         for (uint64_t s = r + LR_FIRST_STATEMENT; uint32_t length = read_statement_length(ws, s, &bytes); s += length) {
-            uint8_t token = length > bytes + 1 ? ws_ref<uint8_t>(ws, s + bytes + 1) : 0;
-            uses_control |= is_control_token(token);
+            uint8_t token = statement_control_word_at(s, ws);
+            uses_control |= token != 0;
             if (first_statement) first = token;
             last_first = token;
             first_statement = false;

@@ -264,11 +264,6 @@ unsigned statement_header_bytes(uint64_t line, Workspace* ws) {
     return ws_load<uint16_t>(ws, line + LR_FIRST_STATEMENT) == STATEMENT_LONG_ESCAPE ? 6 : 2;
 }
 
-// The first token of a statement record (0 for an empty statement).
-uint8_t first_token_of(uint64_t record, uint32_t length, unsigned header, Workspace* ws) {
-    return length > header + 1 ? ws_ref<uint8_t>(ws, record + header + 1) : 0;
-}
-
 // Offset in the line of the current statement's record.
 uint64_t current_record(Workspace* ws) {
     return ws->token_position - statement_header_bytes(ws->current_line, ws);
@@ -548,7 +543,7 @@ int start_pending_line(Workspace* ws) {
     ws->tokens_read = 0;
     unsigned header;
     uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
-    statement_keyword(ws) = first_token_of(line + LR_FIRST_STATEMENT, length, header, ws);
+    statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
     push_statement_marker(ws);
@@ -706,7 +701,7 @@ bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
     if (next_length == 0) return false;
     *record = next;
     *length = next_length;
-    statement_keyword(ws) = first_token_of(line + next, next_length, header, ws);
+    statement_keyword(ws) = statement_control_word_at(line + next, ws);
     return true;
 }
 

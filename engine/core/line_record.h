@@ -152,6 +152,11 @@ inline constexpr bool closes_control_structure(uint8_t t) {
     return t == CW_ENDTRY || (t >= CW_END && t <= CW_UNTIL);
 }
 
+inline constexpr bool is_control_token(uint8_t t) {
+    return (t & 1) && ((t >= CW_IF && t <= CW_ENDTRY) || (t >= CW_ELSE && t <= CW_CASELIST) ||
+                       (t >= CW_END && t <= CW_IN));
+}
+
 // Name tokens.
 inline constexpr bool is_name_token_end(uint8_t last_byte) { return (last_byte & 1) == 0; }
 inline uint16_t read_name_token(Workspace* ws, uint64_t pos) {
@@ -228,4 +233,23 @@ inline uint64_t line_record_size(uint64_t record, Workspace* ws) {
     unsigned header;
     while (uint32_t len = read_statement_length(ws, record + off, &header)) off += len;
     return off;
+}
+
+// The control word the statement whose length field is at `statement`
+// begins with, 0 when it begins with anything else.  The first token is
+// found by reading the statement backwards, as the executor does: its first
+// byte alone may be the payload of a constant or the high byte of a name.
+inline uint8_t statement_control_word_at(uint64_t statement, Workspace* ws) {
+    unsigned header;
+    uint32_t length = read_statement_length(ws, statement, &header);
+    uint64_t first = statement + header + 1;
+    uint64_t end = first;
+    uint64_t p = statement + length;
+    while (p > first) {
+        end = p;
+        p = step_token_backward(p, ws);
+    }
+    if (p != first || end - first != 1) return 0;
+    uint8_t t = ws_ref<uint8_t>(ws, first);
+    return is_control_token(t) ? t : 0;
 }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/line_record.h"
+#include "engine/core/calls.h"
 #include "engine/core/heap.h"
+#include "engine/core/line_record.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/sysfns/number_text.h"
@@ -23,10 +24,6 @@ constexpr uint8_t APL_COLON = 62;
 constexpr uint8_t APL_LEFT_BRACKET = 59;
 constexpr uint8_t APL_RIGHT_BRACKET = 39;
 constexpr unsigned INDENT_PER_LEVEL = 2;
-// The function token of a frame whose function's own name is localised:
-// the name is then found through the localisation record.
-constexpr uint16_t LOCALISED_FUNCTION_TOKEN = 0xFFFF;
-constexpr uint64_t LOCALISATION_TOKEN = 2;
 
 // One statement being listed: the token starts in text order.
 struct Statement {
@@ -232,10 +229,12 @@ void indent_for_level(uint64_t line, Workspace* ws) {
     for (int i = 0; i < int(INDENT_PER_LEVEL) * level; ++i) print_blank(ws);
 }
 
+// A function that localises its own name is named through the localisation
+// record that `current_function` then points at.
 uint16_t running_function_token(Workspace* ws) {
     uint16_t token = ws->current_function_token;
-    if (token == LOCALISED_FUNCTION_TOKEN && ws->current_function != 0)
-        token = ws_load<uint16_t>(ws, ws->current_function + LOCALISATION_TOKEN);
+    if (token == NO_FUNCTION_TOKEN && ws->current_function != 0)
+        token = ws_load<uint16_t>(ws, ws->current_function + LREC_TOKEN);
     return token;
 }
 

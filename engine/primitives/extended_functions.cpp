@@ -191,10 +191,12 @@ EV quotient(EV x, EV y, Workspace* ws) {
     }
     return divide(x, y, ws);
 }
-// The exact floor (toward minus infinity); `fraction` says whether v had one.
-EV floor_of(EV v, bool& fraction, Workspace* ws) {
+// The exact floor (toward minus infinity); `fraction`, when given, says
+// whether v had one.
+EV floor_of(EV v, Workspace* ws, bool* fraction = nullptr) {
     ext_r(ws) = v;
-    fraction = extended_floor_exact(ws) != 0;
+    bool had_fraction = extended_floor_exact(ws) != 0;
+    if (fraction) *fraction = had_fraction;
     return ext_b(ws);
 }
 
@@ -208,8 +210,7 @@ EV extended_polynomial(const EV* coefficients, int n, EV x, Workspace* ws) {
 // b − a·⌊b ÷ a⌋; b itself when a or b is 0.
 EV extended_residue_reduce(EV a, EV b, Workspace* ws) {
     if (is_zero(a) || is_zero(b)) return b;
-    bool fraction;
-    EV whole = floor_of(divide(b, a, ws), fraction, ws);
+    EV whole = floor_of(divide(b, a, ws), ws);
     return subtract(b, multiply(a, whole, ws), ws);
 }
 
@@ -229,8 +230,7 @@ EV exp_of(EV x, Workspace* ws) {
         if (!is_negative(y)) domain_error(ws);
         return EXTENDED_ZERO;
     }
-    bool fraction;
-    EV whole = floor_of(y, fraction, ws);
+    EV whole = floor_of(y, ws);
     int64_t n = 0;
     extended_to_integer(whole, n);
     if (n < SMALLEST_BINARY_EXPONENT) return EXTENDED_ZERO;
@@ -298,8 +298,7 @@ bool negative_base_sign(EV b, Workspace* ws) {
     bool settled = false;
     for (int step = 0; step < CONTINUED_FRACTION_STEPS && !settled; ++step) {
         EV inverse = divide(EXTENDED_ONE, r, ws);
-        bool fraction;
-        EV a = floor_of(inverse, fraction, ws);
+        EV a = floor_of(inverse, ws);
         r = subtract(inverse, a, ws);
         bool a_odd = integer_is_odd(a);
         bool p = (a_odd && p_last) != p_before;
@@ -356,7 +355,7 @@ EV rising_product(EV factor, uint64_t count, Workspace* ws) {
 
 EV factorial_of(EV b, Workspace* ws) {
     bool fraction;
-    EV whole = floor_of(b, fraction, ws);
+    EV whole = floor_of(b, ws, &fraction);
     if (!fraction && is_negative(b)) domain_error(ws);
     EV f = subtract(b, whole, ws);
     int64_t n = 0;
@@ -368,8 +367,8 @@ EV factorial_of(EV b, Workspace* ws) {
         if (!fraction) return p;
         return divide(multiply(p, gamma_of_fraction(f, ws), ws), add(f, EXTENDED_ONE, ws), ws);
     }
-    // (b + 1)(b + 2)…(f − 1), then Γ(f) = Γ(f + 2) ÷ (f + 1) ÷ f divided by
-    // it.  A negative non-integer lies above −2^52, so its floor is counted.
+    // b! = Γ(f) ÷ ((b + 1)(b + 2)…(f − 1)), with Γ(f) = Γ(f + 2) ÷ (f + 1) ÷ f.
+    // A negative non-integer lies above −2^52, so its floor is counted.
     EV p = rising_product(add(b, EXTENDED_ONE, ws), uint64_t(-n - 1), ws);
     EV gamma = divide(gamma_of_fraction(f, ws), add(f, EXTENDED_ONE, ws), ws);
     return divide(divide(gamma, p, ws), f, ws);
@@ -379,7 +378,7 @@ enum class IntegerClass { non_integer, non_negative, negative };
 
 IntegerClass classify(EV v, Workspace* ws) {
     bool fraction;
-    floor_of(v, fraction, ws);
+    floor_of(v, ws, &fraction);
     if (fraction) return IntegerClass::non_integer;
     return is_negative(v) ? IntegerClass::negative : IntegerClass::non_negative;
 }

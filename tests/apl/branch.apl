@@ -43,6 +43,14 @@ quatro
 uno
 tres
 quatro
+      ⍝ A label is the number of its line
+      ∇K
+[1] →OVER
+[2] 'skipped'
+[3] OVER: 'over'
+[4] ∇
+      K
+over
       ⍝ A branch at immediate level resumes a suspended function at that line
       ∇G
 [1] 'uno'

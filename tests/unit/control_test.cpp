@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "engine/core/arrays.h"
-#include "engine/core/branch.h"
 #include "engine/core/calls.h"
 #include "engine/core/control.h"
-#include "engine/core/errors.h"
 #include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/immediate.h"
@@ -215,7 +213,7 @@ TEST_F(ControlTest, ForOverNamedValueLeavesTheNameAlone) {
     EXPECT_EQ(last_output({"V←4 5", ":For I :In V ⋄ I ⋄ :EndFor", "V"}), "4 5\n");
 }
 
-TEST_F(ControlTest, ForVariableMayNotBeAFunctionName) {
+TEST_F(ControlTest, ForWithoutInIsStructureError) {
     EXPECT_EQ(output_of("X←1 ⋄ :For X"), "STRUCTURED CONTROL ERROR\n      X←1 ⋄ :For X\n");
 }
 
