@@ -20,7 +20,7 @@ run: build
 	@bash scripts/run $(BUILD_DIR)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 bench: build
 	@bash scripts/bench $(BUILD_DIR)

@@ -20,10 +20,12 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
+#include "engine/core/heap.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/scalar.h"
+#include "engine/primitives/scalar_monadic.h"
 
 namespace {
 
@@ -223,6 +225,9 @@ static_assert(handler_table_is_complete());
 
 constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
 
+// Nesting levels allowed to the recursive walks of one application.
+constexpr int16_t NESTING_DEPTH_BUDGET = 100;
+
 // The workspace word that holds the block of an argument item: the item's
 // own value word, or the value word of the name it stands for.  VALUE ERROR
 // for an item without a value.
@@ -265,11 +270,31 @@ int call_handler(int32_t code, uint64_t left, uint64_t right, uint64_t descripto
     return STATE_FUNCTION_RESULT;
 }
 
+// A nested argument: the function pervades into its items.  The result and
+// every item it gets are laid down in one run from the heap top (scratch
+// mode, starting right behind the result's block), and become one heap
+// block when the heap top moves past them.
+int monadic_scalar_path_nested(uint32_t flags, Workspace* ws) {
+    compact_heap(ws);
+    alloc_result_like(RIGHT_CURSOR_POS, flags, ws);
+    ws->alloc_flags |= AF_SCRATCH;
+    ws->scratch_next = ws->heap_top - 8;
+    ws->scratch_limit = ws->stack_top;
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
+    monadic_scalar_nested(flags, ws);
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    ws->heap_top = ws->scratch_next + 8;
+    return STATE_FUNCTION_RESULT;
+}
+
 int monadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor)) axis_error(ws);
-    // A nested argument: the scalar function pervades into its items.
-    if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) prim_not_built(0, 0, descriptor, flags, ws);
-    prim_not_built(0, 0, descriptor, flags, ws);
+    if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) return monadic_scalar_path_nested(flags, ws);
+    for (;;) {
+        alloc_result_like(RIGHT_CURSOR_POS, flags, ws);
+        if (monadic_scalar_apply(ws) == 0) return STATE_FUNCTION_RESULT;
+        flags = restart_in_float(ws);
+    }
 }
 
 // The rank by which a cursor conforms: an element entered as a single

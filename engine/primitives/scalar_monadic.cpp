@@ -161,10 +161,16 @@ MonadicFamily monadic_family(uint8_t argument_type, uint8_t result_type) {
 }
 
 int monadic_scalar_apply(Workspace* ws) {
-    if (cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_EMPTY) return 0;
+    const ElementCursor& argument = cursor_at(ws, RIGHT_CURSOR_POS);
+    if (argument.flags & CF_EMPTY) return 0;
     uint32_t table_offset = function_code(ws);
-    MonadicFamily family = monadic_family(cursor_type(ws, RIGHT_CURSOR_POS), cursor_type(ws, RESULT_CURSOR_POS));
-    if (family != MONADIC_FAMILY_NONE) {
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    MonadicFamily family = monadic_family(argument_type, cursor_type(ws, RESULT_CURSOR_POS));
+    // A single Boolean whose word was taken before a restart in float keeps
+    // it in hand, its position already past it: only the element path reads
+    // it from there.
+    bool word_in_hand = argument_type == TYPE_BOOL && argument.bits_left != 0;
+    if (family != MONADIC_FAMILY_NONE && !word_in_hand) {
         int answer = run_fast_loop(family, table_offset, ws);
         if (answer != KERNEL_NO_OPERATION) return answer;
     }

@@ -19,19 +19,20 @@ namespace {
 constexpr int64_t ONE_STEP_ROLL_LIMIT = int64_t(1) << 31;
 constexpr int64_t EXACT_INTEGER_LIMIT = int64_t(1) << 53;
 
-// Biased exponents of 2^31 and 2^53: u = r2 + r1 ÷ 2^31 is formed at the
-// first; below the second, a value that is not an integer within the
-// tolerance has a fraction that a float argument can show.
-constexpr int LARGE_ROLL_EXPONENT = EXTENDED_BIAS + 31;
+// The biased exponent at which a 64-bit mantissa m reads as m × 2^−32, its
+// upper word being the integer part.
+constexpr int UPPER_WORD_EXPONENT = EXTENDED_BIAS + 31;
+// The biased exponent of 2^53: below it, a value that is not an integer
+// within the tolerance has a fraction that a float argument can show.
 constexpr int EXACT_INTEGER_EXPONENT = EXTENDED_BIAS + 53;
 
-// u = r2 + r1 ÷ 2^31 as an extended value: r2 in the upper mantissa word and
-// 2 × r1 in the lower one, scaled so that the upper word is the integer part.
+// u = r2 + r1 ÷ 2^31 from two steps of the link, as an extended value: r2
+// in the upper mantissa word and 2 × r1 in the lower one.
 ExtendedValue two_step_fraction_numerator(Workspace* ws) {
     uint32_t r1 = next_random(ws);
     uint32_t r2 = next_random(ws);
     uint64_t mantissa = uint64_t(r2) << 32 | uint32_t(r1 << 1);
-    int exponent = normalise_mantissa(LARGE_ROLL_EXPONENT, mantissa);
+    int exponent = normalise_mantissa(UPPER_WORD_EXPONENT, mantissa);
     ExtendedValue u = EXTENDED_ZERO;
     if (mantissa != 0) {
         u.sign_exponent = uint16_t(exponent);

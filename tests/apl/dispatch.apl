@@ -39,7 +39,11 @@ LENGTH ERROR
 5 6 7
       4+1 2 3
 5 6 7
+      -1 2 3
+¯1 ¯2 ¯3
       ⍝ An integer overflow redoes the whole result in floating point.
       9223372036854775807+1
+9.223372037E18
+      -¯9223372036854775808
 9.223372037E18
       

@@ -170,6 +170,20 @@ TEST_F(DispatchTest, ArgumentsAreCheckedForConformity) {
     EXPECT_EQ(dyadic({1}, {2, 3}, PLUS, {1}, {3, 2}), ERR_LENGTH);
 }
 
+TEST_F(DispatchTest, MonadicScalarFunctionsOnSimpleArguments) {
+    EXPECT_EQ(run({"-1 2 3", "÷4", "-¯9223372036854775808", "+'A'"}),
+              "      -1 2 3\n¯1 ¯2 ¯3\n      ÷4\n0.25\n      -¯9223372036854775808\n9.223372037E18\n"
+              "      +'A'\nDOMAIN ERROR\n      +'A'\n      ^\n");
+}
+
+TEST_F(DispatchTest, ANestedResultBecomesOneHeapBlockThatCompactionCanMove) {
+    run({"X←1 2 3", "A←-(1 2)(3 (4 5))", "X←0"});
+    compact_heap_now(ws);
+    EXPECT_EQ(run({"A"}), "      A\n¯1 ¯2  ¯3  ¯4 ¯5\n");
+    EXPECT_EQ(ws->depth_budget, 100);
+    EXPECT_FALSE(ws->alloc_flags & AF_SCRATCH);
+}
+
 TEST_F(DispatchTest, TheResultTakesTheShapeOfTheArgumentThatIsNotSingle) {
     struct Case {
         std::vector<uint64_t> left, right, result;

@@ -144,7 +144,7 @@ protected:
     }
 
     // The error code raised by f, or 0.  An error ends a nested
-    // application's scratch mode, as the dispatcher's unwinding must.
+    // application's scratch mode, as the executor's next shift does.
     template <class F>
     uint32_t error_of(F&& f) {
         ws->error_code = 0;
@@ -279,6 +279,14 @@ TEST_F(ScalarMonadicTest, EmptyArgumentGivesAnEmptyResultOfTheRulesType) {
     EXPECT_EQ(array_element_count(ws, r), 0u);
     EXPECT_EQ(array_type(ws, apply(SCALAR_FLOOR, floats({}))), TYPE_INT);
     EXPECT_EQ(array_type(ws, apply(SCALAR_NOT, ints({}))), TYPE_BOOL);
+}
+
+TEST_F(ScalarMonadicTest, ABooleanScalarIsReadAgainAfterARestartInFloat) {
+    // *1 is tried as an integer on the element path, which takes the
+    // Boolean's word; the float pass must still see the 1.
+    Value one{TYPE_BOOL, {}, {}, {}, "1", {}};
+    uint64_t r = apply(SCALAR_POWER, one);
+    EXPECT_EQ(float_data(r), (std::vector<double>{std::exp(1.0)}));
 }
 
 TEST_F(ScalarMonadicTest, ScalarArgumentGivesAScalar) {

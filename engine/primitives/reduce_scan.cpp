@@ -1,0 +1,738 @@
+// Reduce and scan with a scalar primitive operand on a simple argument.
+//
+// The argument is seen as outer × L × s elements (L the length of the
+// reduction axis, s the product of the lengths after it).  Whole
+// reductions first try the row kernels, which fold every row at once on
+// raw data; everything else (n-wise windows, scans, the cases the kernels
+// lack) goes through one of four element engines chosen once per
+// application by the argument and result types: Boolean bits, 64-bit
+// integers with overflow tests, doubles with the float checks, or the
+// extended registers.  The engines read and write raw data, so nothing
+// between taking their pointers and finishing allocates.
+#include "engine/primitives/reduce_scan.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/stack.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/scalar_dyadic.h"
+#include "engine/primitives/scalar_kernels.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/sysfns/extended.h"
+
+namespace {
+
+constexpr const char* UNIT_OPERATORS = "aplsops";
+constexpr int LOC_STORE_TYPE = 4420;  // a result element of a type the store cannot hold
+
+// Tokens (index × 2 + 1) of the primitives an array operand turns the
+// slash operator into.
+constexpr uint8_t TOKEN_REPLICATE = 47 * 2 + 1;        // /
+constexpr uint8_t TOKEN_REPLICATE_FIRST = 27 * 2 + 1;  // ⌿
+constexpr uint8_t TOKEN_EXPAND = 63 * 2 + 1;           // \ (backslash)
+constexpr uint8_t TOKEN_EXPAND_FIRST = 26 * 2 + 1;     // ⍀
+constexpr unsigned PRIMITIVE_AXIS_SHIFT = 16;          // the axis byte in a primitive item's value
+
+// Elements folded between two interrupt polls in the contiguous float rows.
+constexpr uint64_t POLL_BLOCK = 65536;
+
+// One application: the operand, the axis geometry and the window.
+struct Reduction {
+    uint32_t table_offset;
+    uint32_t flags;
+    unsigned rank;       // of the argument
+    uint64_t axis;       // index of the reduction axis
+    uint64_t outer;      // product of the lengths before the axis
+    uint64_t length;     // L
+    uint64_t stride;     // s
+    uint64_t window;     // elements per reduction: L, or n for the n-wise form
+    bool nwise;
+    bool reversed;       // n-wise with a negative window
+};
+
+// ------------------------------------------------------------ float operations
+
+enum class FloatOp { none, zero, add, subtract, multiply, divide, maximum, minimum, power, circle, residue, log };
+
+FloatOp float_op_of(uint32_t table_offset) {
+    switch (table_offset / 4) {
+    case SCALAR_ZERO: return FloatOp::zero;
+    case SCALAR_PLUS: return FloatOp::add;
+    case SCALAR_MINUS: return FloatOp::subtract;
+    case SCALAR_TIMES: return FloatOp::multiply;
+    case SCALAR_DIVIDE: return FloatOp::divide;
+    case SCALAR_CEILING: return FloatOp::maximum;
+    case SCALAR_FLOOR: return FloatOp::minimum;
+    case SCALAR_POWER: return FloatOp::power;
+    case SCALAR_CIRCLE: return FloatOp::circle;
+    case SCALAR_RESIDUE: return FloatOp::residue;
+    case SCALAR_LOG: return FloatOp::log;
+    default: return FloatOp::none;
+    }
+}
+
+// left op right, checked: a result that is not finite is DOMAIN ERROR and
+// −0 becomes 0.
+double apply_float(FloatOp op, double left, double right, double ct, Workspace* ws) {
+    double r;
+    switch (op) {
+    case FloatOp::zero: return 0.0;
+    case FloatOp::add: r = left + right; break;
+    case FloatOp::subtract: r = left - right; break;
+    case FloatOp::multiply: r = left * right; break;
+    case FloatOp::divide:
+        if (right == 0.0) {
+            if (left != 0.0) domain_error(ws);
+            return 1.0;
+        }
+        r = left / right;
+        break;
+    case FloatOp::maximum: r = left < right ? right : left; break;
+    case FloatOp::minimum: r = right < left ? right : left; break;
+    case FloatOp::power: r = float_power(left, right, ws); break;
+    case FloatOp::circle: r = float_circle(left, right, ws); break;
+    case FloatOp::residue: r = float_residue(left, right, ct, ws); break;
+    case FloatOp::log: r = float_log(left, right, ws); break;
+    case FloatOp::none: system_error_at(UNIT_OPERATORS, LOC_STORE_TYPE, ws);
+    }
+    if (float_result_check(&r)) domain_error(ws);
+    return r;
+}
+
+// The five operations whose non-finite results stay non-finite through
+// every later step, so that one check at the end of a row decides.
+struct FloatAdd { static double apply(double l, double r) { return l + r; } };
+struct FloatSubtract { static double apply(double l, double r) { return l - r; } };
+struct FloatMultiply { static double apply(double l, double r) { return l * r; } };
+struct FloatMaximum { static double apply(double l, double r) { return l < r ? r : l; } };
+struct FloatMinimum { static double apply(double l, double r) { return r < l ? r : l; } };
+
+// Folds `count` results: each block of n × inner source elements into
+// inner results, every row from its last element to its first.
+template <class Op, class S>
+void fold_float_blocks(double* result, const S* source, uint64_t n, uint64_t inner, uint64_t count,
+                       Workspace* ws) {
+    uint64_t block = n * inner;
+    for (uint64_t done = 0; done < count; done += inner) {
+        const S* x = source + (done / inner) * block;
+        double* acc = result + done;
+        if (inner == 1) {
+            double a = double(x[n - 1]);
+            for (uint64_t high = n - 1; high > 0;) {
+                uint64_t low = high > POLL_BLOCK ? high - POLL_BLOCK : 0;
+                for (uint64_t k = high; k-- > low;) a = Op::apply(double(x[k]), a);
+                high = low;
+                poll_element_counter(0, ws);
+            }
+            acc[0] = a;
+        } else {
+            for (uint64_t i = 0; i < inner; ++i) acc[i] = double(x[(n - 1) * inner + i]);
+            for (uint64_t k = n - 1; k-- > 0;) {
+                const S* row = x + k * inner;
+                for (uint64_t i = 0; i < inner; ++i) acc[i] = Op::apply(double(row[i]), acc[i]);
+            }
+            poll_element_counter(0, ws);
+        }
+        for (uint64_t i = 0; i < inner; ++i)
+            if (float_result_check(acc + i)) domain_error(ws);
+    }
+}
+
+template <class S>
+void fold_float_blocks_checked(FloatOp op, double* result, const S* source, uint64_t n, uint64_t inner,
+                               uint64_t count, Workspace* ws) {
+    double ct = ct_as_double(ws);
+    uint64_t block = n * inner;
+    for (uint64_t done = 0; done < count; ++done) {
+        const S* x = source + (done / inner) * block + done % inner;
+        double a = double(x[(n - 1) * inner]);
+        for (uint64_t k = n - 1; k-- > 0;) a = apply_float(op, double(x[k * inner]), a, ct, ws);
+        result[done] = a;
+        poll_element_counter(done, ws);
+    }
+}
+
+// The float row kernels (integer or float argument, float result), in the
+// convention of the reduction row kernels.
+template <class S>
+int float_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset, double* result,
+               const S* argument, Workspace* ws) {
+    FloatOp op = float_op_of(table_offset);
+    switch (op) {
+    case FloatOp::none: return KERNEL_NO_OPERATION;
+    case FloatOp::add: fold_float_blocks<FloatAdd>(result, argument, n, inner, result_count, ws); break;
+    case FloatOp::subtract: fold_float_blocks<FloatSubtract>(result, argument, n, inner, result_count, ws); break;
+    case FloatOp::multiply: fold_float_blocks<FloatMultiply>(result, argument, n, inner, result_count, ws); break;
+    case FloatOp::maximum: fold_float_blocks<FloatMaximum>(result, argument, n, inner, result_count, ws); break;
+    case FloatOp::minimum: fold_float_blocks<FloatMinimum>(result, argument, n, inner, result_count, ws); break;
+    default: fold_float_blocks_checked(op, result, argument, n, inner, result_count, ws); break;
+    }
+    return KERNEL_DONE;
+}
+
+int float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset, double* result,
+                      const double* argument, Workspace* ws) {
+    return float_rows(inner, n, result_count, table_offset, result, argument, ws);
+}
+
+int int_to_float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset,
+                             double* result, const int64_t* argument, Workspace* ws) {
+    return float_rows(inner, n, result_count, table_offset, result, argument, ws);
+}
+
+// ------------------------------------------------------------ element engines
+
+// Each engine reads argument elements by index, applies the function to a
+// left and a right value, and stores a value at a result index.  `apply`
+// answers false when an integer result does not fit.
+
+struct BoolEngine {
+    using Value = unsigned;
+    const uint64_t* x;
+    uint64_t* r;
+    unsigned table[2][2];  // [left][right]
+
+    BoolEngine(uint32_t table_offset, const uint8_t* source, uint8_t* result, Workspace* ws)
+        : x(reinterpret_cast<const uint64_t*>(source)), r(reinterpret_cast<uint64_t*>(result)) {
+        for (unsigned left = 0; left < 2; ++left)
+            for (unsigned right = 0; right < 2; ++right)
+                table[left][right] = unsigned(bool_word_op(table_offset, right ? ~uint64_t(0) : 0,
+                                                           left ? ~uint64_t(0) : 0, ws) >> 63);
+    }
+    Value load(uint64_t i) const { return bool_element(x, i); }
+    bool apply(Value left, Value right, Value& out) const {
+        out = table[left][right];
+        return true;
+    }
+    bool store(uint64_t i, Value v) {
+        set_bool_element(r, i, v);
+        return true;
+    }
+};
+
+struct IntEngine {
+    using Value = int64_t;
+    const uint8_t* x;
+    bool bits;
+    int64_t* r;
+    uint32_t table_offset;
+    Workspace* ws;
+
+    Value load(uint64_t i) const {
+        return bits ? int64_t(bool_element(reinterpret_cast<const uint64_t*>(x), i))
+                    : reinterpret_cast<const int64_t*>(x)[i];
+    }
+    bool apply(Value left, Value right, Value& out) const {
+        out = left;
+        return int_dyadic_kernel(table_offset, &out, right, ws) == 0;
+    }
+    bool store(uint64_t i, Value v) {
+        r[i] = v;
+        return true;
+    }
+};
+
+struct FloatEngine {
+    using Value = double;
+    const uint8_t* x;
+    uint8_t type;
+    double* r;
+    FloatOp op;
+    double ct;
+    Workspace* ws;
+
+    Value load(uint64_t i) const {
+        switch (type) {
+        case TYPE_BOOL: return bool_element(reinterpret_cast<const uint64_t*>(x), i);
+        case TYPE_INT: return double(reinterpret_cast<const int64_t*>(x)[i]);
+        default: return reinterpret_cast<const double*>(x)[i];
+        }
+    }
+    bool apply(Value left, Value right, Value& out) const {
+        out = apply_float(op, left, right, ct, ws);
+        return true;
+    }
+    bool store(uint64_t i, Value v) {
+        r[i] = v + 0.0;
+        return true;
+    }
+};
+
+// The extended engine keeps values in the registers' form; elements are
+// reached by workspace offsets, so it holds no addresses at all.
+struct ExtendedEngine {
+    struct Value {
+        ExtendedValue v;
+        uint8_t type;
+    };
+    uint64_t data;
+    uint8_t type;
+    uint64_t result_data;
+    uint8_t result_type;
+    uint8_t value_type;  // the type of a value the function produces
+    uint32_t code;
+    Workspace* ws;
+
+    Value load(uint64_t i) const {
+        element_to_extended(i, data, type, ws);
+        return {ext_r(ws), type};
+    }
+    bool apply(const Value& left, const Value& right, Value& out) const {
+        ext_a(ws) = left.v;
+        ext_type_a(ws) = left.type;
+        ext_b(ws) = right.v;
+        ext_type_b(ws) = right.type;
+        ext_r(ws) = EXTENDED_ZERO;
+        dyadic_extended_operation(code, ws);
+        out = {ext_r(ws), value_type};
+        return true;
+    }
+    // Stores a value at result element i by the result's type; false when
+    // an integer result cannot hold it.
+    bool store(uint64_t i, const Value& value) {
+        const ExtendedValue& v = value.v;
+        switch (result_type) {
+        case TYPE_BOOL:
+            set_bool_element(reinterpret_cast<uint64_t*>(ws_ptr(ws, result_data)), i, !extended_is_zero(v));
+            return true;
+        case TYPE_INT: {
+            int64_t n;
+            if (extended_to_integer(v, n) == 0) return false;
+            ws_store<int64_t>(ws, result_data + 8 * i, n);
+            return true;
+        }
+        case TYPE_FLOAT: ws_store<double>(ws, result_data + 8 * i, extended_to_double(v, ws) + 0.0); return true;
+        case TYPE_CHAR: ws_ref<uint8_t>(ws, result_data + i) = uint8_t(v.sign_exponent); return true;
+        case TYPE_REF: {
+            uint64_t word;
+            std::memcpy(&word, &v, sizeof word);
+            ws_store<uint64_t>(ws, result_data + 8 * i, word);
+            return true;
+        }
+        default: system_error_at(UNIT_OPERATORS, LOC_STORE_TYPE, ws);
+        }
+    }
+};
+
+// acc = x[first]; then, for t = 1 … count − 1, acc = x[first + t × step]
+// f acc.  False on an integer overflow.
+template <class Engine>
+bool fold(const Engine& e, uint64_t first, int64_t step, uint64_t count, typename Engine::Value& acc) {
+    acc = e.load(first);
+    uint64_t at = first;
+    for (uint64_t t = 1; t < count; ++t) {
+        at += uint64_t(step);
+        typename Engine::Value next;
+        if (!e.apply(e.load(at), acc, next)) return false;
+        acc = next;
+    }
+    return true;
+}
+
+// Every window of every row: result element (o, j, i) of outer × W × s
+// folds the window that starts at position j of the row.
+template <class Engine>
+bool reduce_windows(Engine e, const Reduction& red, uint64_t result_count, Workspace* ws) {
+    uint64_t s = red.stride, n = red.window;
+    uint64_t windows = red.nwise ? red.length - n + 1 : 1;
+    for (uint64_t r = 0; r < result_count; ++r) {
+        uint64_t i = r % s, j = (r / s) % windows, o = r / (s * windows);
+        uint64_t base = (o * red.length + j) * s + i;
+        typename Engine::Value acc;
+        bool fitted = red.reversed ? fold(e, base, int64_t(s), n, acc)
+                                   : fold(e, base + (n - 1) * s, -int64_t(s), n, acc);
+        if (!fitted || !e.store(r, acc)) return false;
+        poll_element_counter(r + 1, ws);
+    }
+    return true;
+}
+
+// Scan of an associative function: r[0] = x[0], r[k] = r[k−1] f x[k].
+template <class Engine>
+bool scan_cumulative(Engine e, const Reduction& red, Workspace* ws) {
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        typename Engine::Value acc = e.load(at);
+        if (!e.store(at, acc)) return false;
+        for (uint64_t k = 1; k < red.length; ++k) {
+            at += s;
+            typename Engine::Value next;
+            if (!e.apply(acc, e.load(at), next) || !e.store(at, next)) return false;
+            acc = next;
+        }
+        poll_element_counter(row + 1, ws);
+    }
+    return true;
+}
+
+// Scan of any other function: r[k] is the whole reduction of x[0] … x[k].
+template <class Engine>
+bool scan_prefixes(Engine e, const Reduction& red, Workspace* ws) {
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t base = (row / s) * red.length * s + row % s;
+        for (uint64_t k = 0; k < red.length; ++k) {
+            typename Engine::Value acc;
+            uint64_t at = base + k * s;
+            if (!fold(e, at, -int64_t(s), k + 1, acc) || !e.store(at, acc)) return false;
+        }
+        poll_element_counter(row + 1, ws);
+    }
+    return true;
+}
+
+// Runs the reduction or scan over the engine that suits the argument and
+// result types; false when it must be redone in float.
+template <class Run>
+bool run_on_engine(const Reduction& red, Run run, Workspace* ws) {
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
+    uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS) + cursor_at(ws, RIGHT_CURSOR_POS).start;
+    uint64_t result = cursor_array(ws, RESULT_CURSOR_POS) + cursor_at(ws, RESULT_CURSOR_POS).start;
+    const uint8_t* x = ws_ptr(ws, argument);
+    uint8_t* r = ws_ptr(ws, result);
+    bool numeric_argument = argument_type == TYPE_BOOL || argument_type == TYPE_INT;
+
+    if (argument_type == TYPE_BOOL && result_type == TYPE_BOOL)
+        return run(BoolEngine(red.table_offset, x, r, ws));
+    if (result_type == TYPE_INT && numeric_argument && routine_for(int_element_codes, red.table_offset))
+        return run(IntEngine{x, argument_type == TYPE_BOOL, reinterpret_cast<int64_t*>(r), red.table_offset, ws});
+    FloatOp op = float_op_of(red.table_offset);
+    if (result_type == TYPE_FLOAT && op != FloatOp::none && (numeric_argument || argument_type == TYPE_FLOAT))
+        return run(FloatEngine{x, argument_type, reinterpret_cast<double*>(r), op, ct_as_double(ws), ws});
+    uint8_t value_type = red.flags & EF_BOOL_RESULT ? uint8_t(TYPE_BOOL) : result_type;
+    return run(ExtendedEngine{argument, argument_type, result, result_type, value_type,
+                              routine_for(dyadic_extended_codes, red.table_offset), ws});
+}
+
+// ------------------------------------------------------------ whole reductions
+
+// The number of 1 bits of a row (from `base`, `inner` apart, n elements).
+uint64_t row_ones(const uint64_t* x, uint64_t base, uint64_t n, uint64_t inner) {
+    uint64_t total = 0;
+    for (uint64_t k = 0; k < n; ++k) total += bool_element(x, base + k * inner);
+    return total;
+}
+
+// ≠/ is the parity of the row's ones; =/ of n bits is that parity
+// exclusive-or (n − 1) mod 2.
+int parity_reduce(const Reduction& red, uint64_t result_count, Workspace* ws) {
+    unsigned index = red.table_offset / 4;
+    if (index != SCALAR_EQUAL && index != SCALAR_NOT_EQUAL) return KERNEL_NO_OPERATION;
+    const uint64_t* x = reinterpret_cast<const uint64_t*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
+    uint64_t* r = reinterpret_cast<uint64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
+    uint64_t s = red.stride, n = red.length;
+    unsigned flip = index == SCALAR_EQUAL ? unsigned((n - 1) & 1) : 0;
+    for (uint64_t done = 0; done < result_count; ++done) {
+        uint64_t base = (done / s) * n * s + done % s;
+        set_bool_element(r, done, unsigned(row_ones(x, base, n, s) & 1) ^ flip);
+        poll_element_counter(done + 1, ws);
+    }
+    return KERNEL_DONE;
+}
+
+// The row kernels for whole reductions: KERNEL_DONE, ELEMENT_OVERFLOW, or
+// KERNEL_NO_OPERATION when none has the case.
+int run_row_kernels(const Reduction& red, uint64_t result_count, Workspace* ws) {
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
+    uint8_t* x = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
+    uint8_t* r = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
+    uint64_t inner = red.stride, n = red.length, last = (n - 1) * inner;
+    uint32_t offset = red.table_offset;
+    switch (argument_type * 16 + result_type) {
+    case TYPE_BOOL * 16 + TYPE_BOOL: {
+        int answer = bool_reduce_to_bool(last, inner, n, result_count, offset, reinterpret_cast<uint64_t*>(r),
+                                         reinterpret_cast<const uint64_t*>(x), ws);
+        return answer != KERNEL_NO_OPERATION ? answer : parity_reduce(red, result_count, ws);
+    }
+    case TYPE_BOOL * 16 + TYPE_INT:
+        return bool_reduce_to_int(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
+                                  reinterpret_cast<const uint64_t*>(x), ws);
+    case TYPE_INT * 16 + TYPE_INT:
+        return int_reduce_rows(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
+                               reinterpret_cast<const int64_t*>(x), ws);
+    case TYPE_INT * 16 + TYPE_FLOAT:
+        return int_to_float_reduce_rows(inner, n, result_count, offset, reinterpret_cast<double*>(r),
+                                        reinterpret_cast<const int64_t*>(x), ws);
+    case TYPE_FLOAT * 16 + TYPE_FLOAT:
+        return float_reduce_rows(inner, n, result_count, offset, reinterpret_cast<double*>(r),
+                                 reinterpret_cast<const double*>(x), ws);
+    default: return KERNEL_NO_OPERATION;
+    }
+}
+
+// ------------------------------------------------------------ set-up
+
+// The shape words of the argument, with the axis removed (a whole
+// reduction) or given the number of windows (n-wise).
+void write_result_shape(const Reduction& red, uint64_t result, Workspace* ws) {
+    const uint64_t* shape = array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS));
+    uint64_t* out = array_shape(ws, result);
+    if (red.rank == 0 && red.nwise) out[0] = red.length - red.window + 1;
+    for (unsigned k = 0, w = 0; k < red.rank; ++k) {
+        if (k != red.axis) {
+            out[w++] = shape[k];
+        } else if (red.nwise) {
+            out[w++] = red.length - red.window + 1;
+        }
+    }
+}
+
+// Character arguments are refused unless the function takes them on both
+// sides; references unless it takes them on both sides.
+void check_argument_domain(uint32_t flags, Workspace* ws) {
+    switch (cursor_type(ws, RIGHT_CURSOR_POS)) {
+    case TYPE_CHAR:
+        if (flags & (EF_NO_CHAR | EF_NO_CHAR_LEFT)) domain_error(ws);
+        break;
+    case TYPE_REF:
+        if ((flags & (EF_LEFT_REFS | EF_RIGHT_REFS)) != (EF_LEFT_REFS | EF_RIGHT_REFS)) domain_error(ws);
+        break;
+    default: break;
+    }
+}
+
+// Every element of the result is the identity element.
+int fill_with_identity(const Reduction& red, Workspace* ws) {
+    reduce_identity(red.table_offset, ws);
+    for (;;) {
+        int answer = cursor_store_extended(ws);
+        if (answer == 4) return KERNEL_DONE;
+        if (answer == 8) return ELEMENT_OVERFLOW;
+    }
+}
+
+int reduce_simple(const Reduction& red, Workspace* ws) {
+    uint64_t windows = red.nwise ? red.length - red.window + 1 : 1;
+    uint64_t result_count = red.outer * red.stride * windows;
+    // An n-wise reduction of a scalar gives a vector of windows.
+    unsigned result_rank = red.nwise ? std::max(red.rank, 1u) : red.rank == 0 ? 0 : red.rank - 1;
+    for (;;) {
+        uint8_t type = red.window == 1 ? cursor_type(ws, RIGHT_CURSOR_POS) : numeric_result_type(ws);
+        alloc_array(int64_t(result_count), 4 * result_rank, type, 0, ws);
+        uint64_t result = new_array_block(ws);
+        write_result_shape(red, result, ws);
+        cursor_init_result(ws);
+        if (result_count == 0) return STATE_FUNCTION_RESULT;
+
+        int answer;
+        if (red.window == 0) {
+            answer = fill_with_identity(red, ws);
+        } else if (red.window == 1) {
+            move_elements(result_count, RIGHT_CURSOR_POS, ws);
+            return STATE_FUNCTION_RESULT;
+        } else {
+            check_argument_domain(red.flags, ws);
+            answer = red.nwise ? KERNEL_NO_OPERATION : run_row_kernels(red, result_count, ws);
+            if (answer == KERNEL_NO_OPERATION) {
+                bool fitted = run_on_engine(
+                    red, [&](auto engine) { return reduce_windows(engine, red, result_count, ws); }, ws);
+                answer = fitted ? KERNEL_DONE : ELEMENT_OVERFLOW;
+            }
+        }
+        if (answer == KERNEL_DONE) return STATE_FUNCTION_RESULT;
+        restart_in_float(ws);
+    }
+}
+
+// <\ on Booleans: only the first 1 of each row stays.
+void scan_first_one(const Reduction& red, Workspace* ws) {
+    const uint64_t* x = reinterpret_cast<const uint64_t*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
+    uint64_t* r = reinterpret_cast<uint64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        bool seen = false;
+        for (uint64_t k = 0; k < red.length; ++k, at += s) {
+            bool bit = bool_element(x, at);
+            set_bool_element(r, at, bit && !seen);
+            seen = seen || bit;
+        }
+        poll_element_counter(row + 1, ws);
+    }
+}
+
+// The type of a scan's result: the argument's when nothing is applied;
+// for a function with Boolean results the argument's too, since the first
+// element of each row passes unchanged; otherwise the numeric result type.
+uint8_t scan_result_type(const Reduction& red, uint64_t count, Workspace* ws) {
+    uint8_t argument = cursor_type(ws, RIGHT_CURSOR_POS);
+    if (red.length == 1 || count == 1) return argument;
+    if ((red.flags & EF_BOOL_RESULT) && !(argument_domain(ws) & EF_FLOAT_RESULT)) return argument;
+    return numeric_result_type(ws);
+}
+
+int scan_simple(const Reduction& red, Workspace* ws) {
+    uint64_t count = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    unsigned index = red.table_offset / 4;
+    bool associative = (red.flags & EF_ASSOCIATIVE) ||
+                       ((red.flags & EF_SIMPLIFY_NESTED) && argument_type == TYPE_BOOL);
+    for (;;) {
+        alloc_array(int64_t(count), 4 * red.rank, scan_result_type(red, count, ws), 0, ws);
+        uint64_t result = new_array_block(ws);
+        std::memcpy(array_shape(ws, result), array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS)),
+                    8 * uint64_t(red.rank));
+        cursor_init_result(ws);
+        if (count == 0) return STATE_FUNCTION_RESULT;
+        if (red.length == 1 || count == 1) {
+            move_elements(count, RIGHT_CURSOR_POS, ws);
+            return STATE_FUNCTION_RESULT;
+        }
+        if (argument_type == TYPE_CHAR || argument_type == TYPE_REF) domain_error(ws);
+        if (index == SCALAR_LESS && argument_type == TYPE_BOOL) {
+            scan_first_one(red, ws);
+            return STATE_FUNCTION_RESULT;
+        }
+        bool fitted = associative
+                          ? run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws)
+                          : run_on_engine(red, [&](auto engine) { return scan_prefixes(engine, red, ws); }, ws);
+        if (fitted) return STATE_FUNCTION_RESULT;
+        restart_in_float(ws);
+    }
+}
+
+// The operand's table offset and flags become the running function's; the
+// axis comes from the slash operator's axis, else the first axis for ⌿ and
+// ⍀, else the last.
+Reduction prepare(uint64_t operand, uint8_t form, uint64_t axis_number, Workspace* ws) {
+    Reduction red{};
+    unsigned index = ws_ref<uint8_t>(ws, operand + DESCRIPTOR_TOKEN) >> 1;
+    red.table_offset = 4 * index;
+    red.flags = primitive_flags_table[index];
+    function_code(ws) = red.table_offset;
+    argument_domain(ws) = red.flags;
+    clear_left_cursor(ws);
+
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    red.rank = array_rank(ws, b);
+    const uint64_t* shape = array_shape(ws, b);
+    if (axis_number > (red.rank == 0 ? 1 : red.rank)) axis_error(ws);
+    if (red.rank == 0) {
+        red.length = 1;
+    } else {
+        red.axis = axis_number != 0 ? axis_number - 1 : form & SLASH_FIRST_AXIS ? 0 : red.rank - 1;
+        red.length = shape[red.axis];
+    }
+    red.outer = 1;
+    red.stride = 1;
+    for (unsigned k = 0; k < red.rank; ++k) {
+        if (k < red.axis) red.outer *= shape[k];
+        if (k > red.axis) red.stride *= shape[k];
+    }
+    red.window = red.length;
+    return red;
+}
+
+// The slash operator's axis in the record, counted from 1 (0 for none).
+uint64_t slash_axis(uint64_t record, Workspace* ws) {
+    return ws_u64(ws, record + RECORD_SLASH_AXIS) & 0xFF;
+}
+
+// True when the record's operand is a scalar primitive without an axis of
+// its own, which this unit applies itself.
+bool operand_is_scalar_primitive(uint64_t record, Workspace* ws) {
+    uint64_t operand = record + RECORD_FIRST_OPERAND;
+    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE) return false;
+    if (ws_u64(ws, record + RECORD_OPERAND_AXIS) != 0) return false;
+    if (descriptor_axis(ws, operand) || descriptor_fraction(ws, operand)) return false;
+    return primitive_flags_table[descriptor_index(ws, operand)] & EF_DYADIC_SCALAR;
+}
+
+// The derived function was made from an array and a slash: it is the
+// primitive replicate or expand with that array as its left argument.  The
+// placeholder on top takes a copy of the array, the derived item becomes
+// the primitive, and the executor applies it.
+int replicate_from_operand(uint64_t record, uint8_t form, Workspace* ws) {
+    uint64_t item = ws->stack_top + 16;
+    uint64_t axis = slash_axis(record, ws);
+    uint64_t embedded = record + ws_u64(ws, record + RECORD_FIRST_OPERAND + 8);
+    uint64_t bytes = block_size(ws, embedded) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    record = ws_item(ws, item).value;
+    embedded = record + ws_u64(ws, record + RECORD_FIRST_OPERAND + 8);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, embedded + BLOCK_DATA), bytes);
+    StackItem& left = top_item(ws);
+    left.tag = TAG_OWNS | CLASS_ARRAY;
+    left.subtag = 0;
+    adopt_block(ws->stack_top, copy, ws);
+
+    bool scan = form & SLASH_SCAN, first = form & SLASH_FIRST_AXIS;
+    uint8_t token = scan ? (first ? TOKEN_EXPAND_FIRST : TOKEN_EXPAND)
+                         : (first ? TOKEN_REPLICATE_FIRST : TOKEN_REPLICATE);
+    StackItem& function = ws_item(ws, item);
+    free_block(function.value, ws);
+    function.tag = CLASS_PRIMITIVE;
+    function.subtag = 0;
+    function.value = uint64_t(token) | axis << PRIMITIVE_AXIS_SHIFT;
+    return STATE_DYADIC_PRIMITIVE;
+}
+
+int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed, bool nwise, Workspace* ws) {
+    uint64_t operand = record + RECORD_FIRST_OPERAND;
+    if (ws_ref<uint8_t>(ws, operand) == OPERAND_EMBEDDED) {
+        uint64_t embedded = record + ws_u64(ws, operand + 8);
+        if (array_type(ws, embedded) != TYPE_DERIVED) return replicate_from_operand(record, form, ws);
+    }
+    if (!operand_is_scalar_primitive(record, ws) || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
+        nonce_error(ws);
+
+    Reduction red = prepare(operand, form, slash_axis(record, ws), ws);
+    if (nwise) {
+        if (window > red.length + 1) length_error(ws);
+        red.nwise = true;
+        red.window = window;
+        red.reversed = reversed;
+    }
+    return form & SLASH_SCAN ? scan_simple(red, ws) : reduce_simple(red, ws);
+}
+
+}  // namespace
+
+bool reduce_identity(uint32_t table_offset, Workspace* ws) {
+    switch (table_offset / 4) {
+    case SCALAR_TIMES: case SCALAR_DIVIDE: case SCALAR_POWER: case SCALAR_BINOMIAL:
+    case SCALAR_AND: case SCALAR_EQUAL: case SCALAR_LESS_EQUAL:
+        ext_r(ws) = EXTENDED_ONE;
+        return false;
+    case SCALAR_PLUS: case SCALAR_MINUS: case SCALAR_RESIDUE: case SCALAR_OR:
+    case SCALAR_NOT_EQUAL: case SCALAR_LESS: case SCALAR_GREATER:
+        ext_r(ws) = EXTENDED_ZERO;
+        return false;
+    case SCALAR_FLOOR: ext_r(ws) = double_to_extended(DBL_MAX); return true;
+    case SCALAR_CEILING: ext_r(ws) = double_to_extended(-DBL_MAX); return true;
+    default: domain_error(ws);
+    }
+}
+
+int apply_reduce_scan(uint64_t record, uint8_t form, Workspace* ws) {
+    return reduce_or_scan(record, form, 0, false, false, ws);
+}
+
+int apply_nwise_reduce(uint64_t record, uint8_t form, Workspace* ws) {
+    const ElementCursor& left = cursor_at(ws, LEFT_CURSOR_POS);
+    uint8_t left_type = cursor_type(ws, LEFT_CURSOR_POS);
+    if (left_type == TYPE_NESTED || left_type == TYPE_CHAR) domain_error(ws);
+    if (left.count != 1) {
+        if (array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)) <= 1) length_error(ws);
+        rank_error(ws);
+    }
+    int64_t n = cursor_next_integer(LEFT_CURSOR_POS, ws);
+    bool reversed = n < 0;
+    uint64_t window = reversed ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+
+    StackItem& item = top_item(ws);
+    if (item_owns(item)) free_block(item.value, ws);
+    item = StackItem{};
+    return reduce_or_scan(record, form, window, reversed, true, ws);
+}

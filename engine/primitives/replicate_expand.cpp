@@ -1,0 +1,342 @@
+// Replicate and expand.  The counts are summarised first (before anything
+// is allocated), the result is allocated once at its full size, and a copy
+// loop walks the counts for every row, moving whole slices: byte blocks of
+// m elements for every type but Boolean, bit by bit for Boolean data.  A
+// nested result holds item offsets into the right argument (fill entries
+// marked) until it is finished from the right argument.
+//
+// The loops work on raw data pointers taken after the allocation; nothing
+// inside them allocates.
+#include "engine/primitives/replicate_expand.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/axis.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/gather.h"
+#include "engine/primitives/scalar_kernels.h"
+#include "engine/sysfns/extended.h"
+
+namespace {
+
+constexpr uint8_t APL_BLANK = 32;
+
+// The counts on the left, read by index from raw data.  A single count
+// stands for as many counts as the caller asks for.
+struct Counts {
+    const uint8_t* data;
+    uint8_t type;
+    uint64_t n;
+    Workspace* ws;
+
+    int64_t at(uint64_t j) const {
+        if (n == 1) j = 0;
+        switch (type) {
+        case TYPE_BOOL: return bool_element(reinterpret_cast<const uint64_t*>(data), j);
+        case TYPE_INT: return reinterpret_cast<const int64_t*>(data)[j];
+        case TYPE_FLOAT: {
+            int64_t v;
+            if (double_words_to_integer(reinterpret_cast<const double*>(data)[j], v) == 0) domain_error(ws);
+            return v;
+        }
+        default: domain_error(ws);
+        }
+    }
+};
+
+Counts read_counts(Workspace* ws) {
+    const ElementCursor& c = cursor_at(ws, LEFT_CURSOR_POS);
+    return {ws_ptr(ws, cursor_array(ws, LEFT_CURSOR_POS) + c.start), cursor_type(ws, LEFT_CURSOR_POS), c.count, ws};
+}
+
+// S (the sum of the magnitudes), P (the positive counts) and Z (the zero
+// counts).  WS FULL when S does not fit.
+struct Summary {
+    uint64_t sum = 0;
+    uint64_t positive = 0;
+    uint64_t zero = 0;
+};
+
+uint64_t magnitude(int64_t x) { return x < 0 ? uint64_t(0) - uint64_t(x) : uint64_t(x); }
+
+Summary count_summary(const Counts& counts, Workspace* ws) {
+    Summary s;
+    for (uint64_t j = 0; j < counts.n; ++j) {
+        int64_t x = counts.at(j);
+        if (x > 0) ++s.positive;
+        if (x == 0) ++s.zero;
+        uint64_t before = s.sum;
+        s.sum += magnitude(x);
+        if (s.sum < before) ws_full_error(ws);
+        poll_element_counter(j + 1, ws);
+    }
+    return s;
+}
+
+// The geometry of the right argument around the axis acted on.
+struct Slices {
+    uint64_t axis;
+    uint64_t length;  // L
+    uint64_t outer;   // rows
+    uint64_t size;    // m, elements in one slice
+    unsigned rank;
+};
+
+Slices take_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    Slices g{};
+    g.axis = get_axis_argument(g.length, flags, descriptor, ws);
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    g.rank = array_rank(ws, b);
+    const uint64_t* shape = array_shape(ws, b);
+    g.outer = 1;
+    g.size = 1;
+    for (unsigned k = 0; k < g.rank; ++k) {
+        if (k < g.axis) g.outer *= shape[k];
+        if (k > g.axis) g.size *= shape[k];
+    }
+    return g;
+}
+
+// Allocates the result: the right argument's shape with the axis given
+// `new_length` (a scalar right gives a vector), of the right argument's
+// type.  WS FULL when the element count overflows, unless a length is 0.
+uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
+    uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
+    if (type == TYPE_NESTED) compact_heap(ws);
+    unsigned rank = g.rank == 0 ? 1 : g.rank;
+    uint64_t count = 1;
+    bool overflow = false, empty = new_length == 0;
+    uint64_t lengths[MAX_RANK];
+    const uint64_t* shape = array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS));
+    for (unsigned k = 0; k < rank; ++k) {
+        lengths[k] = k == g.axis ? new_length : shape[k];
+        if (lengths[k] == 0) empty = true;
+        overflow = overflow || mul_checked_u64(&count, lengths[k]);
+    }
+    if (empty) {
+        count = 0;
+    } else if (overflow || count > uint64_t(INT64_MAX)) {
+        ws_full_error(ws);
+    }
+    alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    uint64_t result = new_array_block(ws);
+    std::memcpy(array_shape(ws, result), lengths, 8 * uint64_t(rank));
+    cursor_init_result(ws);
+    return result;
+}
+
+// Appends slices to the result: copies of slices of the right argument,
+// or fill slices.  For a nested result it writes item offsets into the
+// right argument, and marked offsets of the prototype's item for fills.
+class SliceWriter {
+public:
+    SliceWriter(const Slices& g, Workspace* ws) : m_(g.size), ws_(ws) {
+        type_ = cursor_type(ws, RIGHT_CURSOR_POS);
+        uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+        right_block_ = right;
+        source_ = ws_ptr(ws, right + cursor_at(ws, RIGHT_CURSOR_POS).start);
+        target_ = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
+        bytes_ = element_size_of_type(type_);
+        empty_prototype_ = type_ == TYPE_NESTED ? stored_prototype(ws, right) : 0;
+    }
+
+    // Appends slice `slice` (counted over the whole right argument) `times`
+    // times.
+    void copy(uint64_t slice, uint64_t times) {
+        uint64_t from = slice * m_;
+        for (uint64_t t = 0; t < times; ++t) {
+            if (type_ == TYPE_BOOL) {
+                const uint64_t* x = reinterpret_cast<const uint64_t*>(source_);
+                uint64_t* r = reinterpret_cast<uint64_t*>(target_);
+                for (uint64_t k = 0; k < m_; ++k) set_bool_element(r, written_ + k, bool_element(x, from + k));
+            } else {
+                std::memcpy(target_ + written_ * bytes_, source_ + from * bytes_, m_ * bytes_);
+            }
+            written_ += m_;
+        }
+    }
+
+    // Appends `times` fill slices; for a nested right the fill is the
+    // prototype of the first item of slice `prototype_slice`, or the
+    // stored prototype of an empty right.
+    void fill(uint64_t times, uint64_t prototype_slice, bool right_empty) {
+        uint64_t n = times * m_;
+        switch (type_) {
+        case TYPE_BOOL: {
+            uint64_t* r = reinterpret_cast<uint64_t*>(target_);
+            for (uint64_t k = 0; k < n; ++k) set_bool_element(r, written_ + k, false);
+            break;
+        }
+        case TYPE_CHAR: std::memset(target_ + written_, APL_BLANK, n); break;
+        case TYPE_NESTED: {
+            uint64_t source_item = right_empty ? empty_prototype_ - right_block_
+                                               : ws_load<uint64_t>(ws_, ws_offset_of(ws_, source_) +
+                                                                            8 * prototype_slice * m_);
+            for (uint64_t k = 0; k < n; ++k)
+                ws_store<uint64_t>(ws_, ws_offset_of(ws_, target_) + 8 * (written_ + k), FILL_ENTRY | source_item);
+            break;
+        }
+        default: std::memset(target_ + written_ * bytes_, 0, n * bytes_); break;
+        }
+        written_ += n;
+    }
+
+    uint64_t written() const { return written_; }
+
+private:
+    uint64_t m_;
+    Workspace* ws_;
+    uint8_t type_;
+    uint64_t right_block_;
+    const uint8_t* source_;
+    uint8_t* target_;
+    unsigned bytes_;
+    uint64_t empty_prototype_;
+    uint64_t written_ = 0;
+};
+
+// A nested result is finished from the right argument: it receives copies
+// of its items, or becomes simple when they are all simple scalars.
+void finish(Workspace* ws) {
+    if (cursor_type(ws, RESULT_CURSOR_POS) == TYPE_NESTED) {
+        ws->depth_budget = NESTING_DEPTH_BUDGET;
+        finish_nested_from_right(ws);
+    }
+}
+
+// How the right argument moves as replicate reads the counts.
+enum class Pairing {
+    each,        // every count has a slice of its own (a negative one skips it)
+    no_negative, // negative counts insert fills without a slice of their own
+    one,         // the one slice serves every count
+};
+
+void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pairing pairing, Workspace* ws) {
+    SliceWriter out(g, ws);
+    bool right_empty = g.length == 0;
+    for (uint64_t row = 0; row < g.outer; ++row) {
+        uint64_t first = row * g.length;
+        uint64_t slice = first;
+        if (right_empty && counts.n == 1) {
+            // A single negative count gives its fills from an empty right.
+            out.fill(magnitude(counts.at(0)), 0, true);
+            continue;
+        }
+        bool compress = counts.type == TYPE_BOOL && pairing == Pairing::each && counts.n > 1;
+        if (compress) {
+            // A Boolean vector, one count per slice: whole words of zeros
+            // are skipped 64 slices at a time.
+            const uint64_t* mask = reinterpret_cast<const uint64_t*>(counts.data);
+            for (uint64_t w = 0; w * 64 < per_row; ++w) {
+                uint64_t word = mask[w];
+                uint64_t limit = std::min<uint64_t>(64, per_row - w * 64);
+                while (word != 0) {
+                    unsigned j = unsigned(__builtin_clzll(word));
+                    if (j >= limit) break;
+                    out.copy(first + w * 64 + j, 1);
+                    word &= ~(uint64_t(1) << (63 - j));
+                }
+            }
+        } else {
+            for (uint64_t j = 0; j < per_row; ++j) {
+                int64_t x = counts.at(j);
+                if (x > 0) {
+                    out.copy(slice, uint64_t(x));
+                    if (pairing != Pairing::one) ++slice;
+                } else if (x == 0) {
+                    if (pairing != Pairing::one) ++slice;
+                } else {
+                    out.fill(magnitude(x), pairing == Pairing::each ? slice : first, right_empty);
+                    if (pairing == Pairing::each) ++slice;
+                }
+            }
+        }
+        poll_element_counter(0, ws);
+    }
+}
+
+void expand_rows(const Slices& g, const Counts& counts, Workspace* ws) {
+    SliceWriter out(g, ws);
+    bool single = cursor_at(ws, RIGHT_CURSOR_POS).count == 1;
+    for (uint64_t row = 0; row < g.outer; ++row) {
+        uint64_t first = row * g.length;
+        uint64_t slice = first;
+        for (uint64_t j = 0; j < counts.n; ++j) {
+            int64_t x = counts.at(j);
+            if (x > 0) {
+                out.copy(slice, uint64_t(x));
+                if (!single) ++slice;
+            } else {
+                uint64_t times = x == 0 ? 1 : magnitude(x);
+                out.fill(times, first, g.length == 0);
+            }
+        }
+        poll_element_counter(0, ws);
+    }
+}
+
+void reject_nested_counts(Workspace* ws) {
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
+}
+
+uint64_t left_rank(Workspace* ws) { return array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)); }
+
+}  // namespace
+
+void prim_replicate(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_nested_counts(ws);
+    Slices g = take_axis(flags, descriptor, ws);
+    Counts counts = read_counts(ws);
+    Summary s = count_summary(counts, ws);
+
+    uint64_t length, per_row;
+    Pairing pairing;
+    if (counts.n == 1) {
+        int64_t x = counts.at(0);
+        length = magnitude(x);
+        bool fills_from_empty = g.length == 0 && x < 0;
+        if (!fills_from_empty && mul_checked_u64(&length, g.length)) ws_full_error(ws);
+        per_row = g.length;
+        pairing = Pairing::each;
+    } else {
+        if (left_rank(ws) != 1) rank_error(ws);
+        length = s.sum;
+        per_row = counts.n;
+        if (cursor_at(ws, RIGHT_CURSOR_POS).count == 1) {
+            pairing = Pairing::one;
+        } else if (g.length == counts.n) {
+            pairing = Pairing::each;
+        } else if (g.length == s.positive + s.zero) {
+            pairing = Pairing::no_negative;
+        } else if (g.length == 1) {
+            pairing = Pairing::one;
+        } else {
+            length_error(ws);
+        }
+    }
+
+    allocate_result(g, length, ws);
+    if (cursor_at(ws, RESULT_CURSOR_POS).count != 0) replicate_rows(g, read_counts(ws), per_row, pairing, ws);
+    finish(ws);
+}
+
+void prim_expand(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_nested_counts(ws);
+    Slices g = take_axis(flags, descriptor, ws);
+    Counts counts = read_counts(ws);
+    Summary s = count_summary(counts, ws);
+    if (counts.n != 1 && left_rank(ws) != 1) rank_error(ws);
+    if (cursor_at(ws, RIGHT_CURSOR_POS).count != 1 && s.positive != g.length) length_error(ws);
+    uint64_t length = s.sum + s.zero;
+    if (length < s.sum) ws_full_error(ws);
+
+    allocate_result(g, length, ws);
+    if (cursor_at(ws, RESULT_CURSOR_POS).count != 0) expand_rows(g, read_counts(ws), ws);
+    finish(ws);
+}

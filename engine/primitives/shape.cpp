@@ -1,0 +1,502 @@
+// Shape, reshape, ravel and catenate, and the result-building helpers the
+// structural primitives share.
+//
+// Shapes being built are kept in local records of up to 63 lengths; the
+// arguments are reached through the argument cursors' slots after any
+// allocation.  Runs of elements of one simple type move as blocks; runs
+// that change type, or repeat a single element, go through `move_elements`;
+// nested items are copied whole behind a nested result in scratch mode.
+#include "engine/primitives/shape.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/axis.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/gather.h"
+#include "engine/primitives/scalar_kernels.h"
+#include "engine/sysfns/number_text.h"
+
+namespace {
+
+constexpr const char* UNIT = "aplsrho";
+constexpr int LOC_LEFT_RUN_COMPLETES = 7019;
+
+// Item copies keep this many bytes below the scratch area's limit.
+constexpr uint64_t ITEM_COPY_RESERVE = 1000;
+// Elements between two interrupt polls.
+constexpr uint64_t POLL_ELEMENTS = 65536;
+// Boolean sources this long repeat as a whole-word pattern.
+constexpr uint64_t WORD_PATTERN_PERIODS[] = {1, 2, 4, 8, 16};
+
+struct Shape {
+    unsigned rank = 0;
+    uint64_t length[MAX_RANK] = {};
+};
+
+Shape shape_of(uint64_t b, Workspace* ws) {
+    Shape s;
+    s.rank = array_rank(ws, b);
+    std::copy_n(array_shape(ws, b), s.rank, s.length);
+    return s;
+}
+
+// Inserts an axis of length 1 before axis `at`.
+void insert_unit_axis(Shape& s, uint64_t at, Workspace* ws) {
+    if (s.rank >= unsigned(MAX_RANK)) system_limit_error_8(ws);
+    std::copy_backward(s.length + at, s.length + s.rank, s.length + s.rank + 1);
+    s.length[at] = 1;
+    ++s.rank;
+}
+
+// The lengths of `s` without axis `skip`, compared with those of `t`.
+bool equal_without_axis(const Shape& s, uint64_t skip, const Shape& t) {
+    for (unsigned i = 0, j = 0; i < s.rank; ++i) {
+        if (i == skip) continue;
+        if (s.length[i] != t.length[j++]) return false;
+    }
+    return true;
+}
+
+uint64_t data_start(uint64_t b, Workspace* ws) { return b + array_data_offset(ws, b); }
+
+uint64_t top_bits_mask(unsigned k) { return k == 0 ? 0 : ~uint64_t(0) << (64 - k); }
+
+// k (1 to 64) bits from bit p of the words at `at`, in the top of a word;
+// reads only the words that hold them.
+uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws) {
+    uint64_t word_at = at + 8 * (p / 64);
+    unsigned offset = unsigned(p % 64);
+    uint64_t v = ws_load<uint64_t>(ws, word_at) << offset;
+    if (offset != 0 && offset + k > 64) v |= ws_load<uint64_t>(ws, word_at + 8) >> (64 - offset);
+    return v & top_bits_mask(k);
+}
+
+// Repeats the first `filled` bytes at `to` until `total` bytes are written,
+// doubling the copied stretch each time.
+void repeat_bytes(uint64_t to, uint64_t filled, uint64_t total, Workspace* ws) {
+    while (filled < total) {
+        uint64_t n = std::min(filled, total - filled);
+        std::memcpy(ws_ptr(ws, to + filled), ws_ptr(ws, to), n);
+        filled += n;
+    }
+}
+
+void repeat_bits(uint64_t to, uint64_t filled, uint64_t total, Workspace* ws) {
+    while (filled < total) {
+        uint64_t n = std::min(filled, total - filled);
+        copy_bits(to, filled, to, 0, n, ws);
+        filled += n;
+    }
+}
+
+// Fills `count` elements at `to` for an empty right argument.
+void fill_from_empty(uint64_t to, uint64_t count, uint8_t type, uint64_t right, Workspace* ws) {
+    switch (type) {
+        case TYPE_CHAR: std::memset(ws_ptr(ws, to), APL_BLANK, count); return;
+        case TYPE_REF: nonce_error(ws);
+        case TYPE_NESTED: {
+            uint64_t prototype = stored_prototype(ws, right);
+            if (prototype == 0) nonce_error(ws);
+            for (uint64_t i = 0; i < count; ++i) ws_u64(ws, to + 8 * i) = prototype - right;
+            return;
+        }
+        default: std::memset(ws_ptr(ws, to), 0, data_bytes_for(type, count)); return;
+    }
+}
+
+// A Boolean source of `period` bits (a power of two up to 16) written a
+// whole pattern word at a time.
+void fill_bool_pattern(uint64_t to, uint64_t count, uint64_t from, uint64_t period, Workspace* ws) {
+    uint64_t pattern = fetch_bits(from, 0, unsigned(period), ws);
+    uint64_t word = pattern;
+    for (uint64_t filled = period; filled < 64; filled *= 2) word |= word >> filled;
+    uint64_t words = data_bytes_for(TYPE_BOOL, count) / 8;
+    for (uint64_t w = 0; w < words; ++w) ws_store<uint64_t>(ws, to + 8 * w, word);
+    if (count % 64) ws_store<uint64_t>(ws, to + 8 * (words - 1), word & top_bits_mask(unsigned(count % 64)));
+}
+
+void fill_bool(uint64_t to, uint64_t count, uint64_t from, uint64_t have, Workspace* ws) {
+    if (std::find(std::begin(WORD_PATTERN_PERIODS), std::end(WORD_PATTERN_PERIODS), have) !=
+        std::end(WORD_PATTERN_PERIODS)) {
+        fill_bool_pattern(to, count, from, have, ws);
+        return;
+    }
+    uint64_t first = std::min(count, have);
+    copy_bits(to, 0, from, 0, first, ws);
+    repeat_bits(to, first, count, ws);
+}
+
+// Catenation of two simple vectors (or scalars) of one type that is
+// neither Boolean nor nested: two block moves.
+void catenate_vectors(uint8_t type, Workspace* ws) {
+    uint64_t left_count = cursor_at(ws, LEFT_CURSOR_POS).count;
+    uint64_t right_count = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    alloc_array(int64_t(left_count + right_count), 4, type, 0, ws)[0] = left_count + right_count;
+    uint64_t to = data_start(new_array_block(ws), ws);
+    uint64_t left_bytes = data_bytes_for(type, left_count);
+    std::memcpy(ws_ptr(ws, to), ws_ptr(ws, data_start(cursor_array(ws, LEFT_CURSOR_POS), ws)), left_bytes);
+    std::memcpy(ws_ptr(ws, to + left_bytes), ws_ptr(ws, data_start(cursor_array(ws, RIGHT_CURSOR_POS), ws)),
+                data_bytes_for(type, right_count));
+}
+
+bool is_char_or_ref(uint8_t type) { return type == TYPE_CHAR || type == TYPE_REF; }
+
+uint8_t catenated_type(uint8_t left, uint8_t right) {
+    if (left == right && is_char_or_ref(left)) return left;
+    if (is_char_or_ref(left) || is_char_or_ref(right)) return TYPE_NESTED;
+    return std::max(left, right);
+}
+
+// Moves n elements of the argument of `cursor` into the result; true when
+// the result is then complete.
+bool catenate_run(uint64_t n, uint64_t cursor, Workspace* ws) {
+    uint8_t source_type = cursor_type(ws, cursor);
+    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
+    if (source_type == TYPE_NESTED) {
+        copy_nested_items(n, cursor, ws);
+    } else if (source_type != result_type || source_type == TYPE_BOOL || cursor_at(ws, cursor).stride == 0) {
+        move_elements(n, cursor, ws);
+    } else {
+        ElementCursor& s = cursor_at(ws, cursor);
+        ElementCursor& r = cursor_at(ws, RESULT_CURSOR_POS);
+        uint64_t bytes = n * element_size_of_type(source_type);
+        std::memmove(ws_ptr(ws, cursor_array(ws, RESULT_CURSOR_POS) + r.position),
+                     ws_ptr(ws, cursor_array(ws, cursor) + s.position), bytes);
+        s.position += bytes;
+        r.position += bytes;
+        r.count -= n;
+    }
+    return cursor_at(ws, RESULT_CURSOR_POS).count == 0;
+}
+
+// The result takes all its elements from one argument: its data area
+// whole, its items one by one, or its one element repeated.
+void catenate_alone(uint64_t count, uint64_t cursor, Workspace* ws) {
+    uint8_t type = cursor_type(ws, cursor);
+    if (type == TYPE_NESTED) {
+        copy_nested_items(count, cursor, ws);
+    } else if (cursor_at(ws, cursor).stride == 0) {
+        move_elements(count, cursor, ws);
+    } else {
+        std::memcpy(ws_ptr(ws, data_start(cursor_array(ws, RESULT_CURSOR_POS), ws)),
+                    ws_ptr(ws, data_start(cursor_array(ws, cursor), ws)), data_bytes_for(type, count));
+    }
+}
+
+// An empty nested result keeps the right argument's prototype item.
+void lay_down_right_prototype(Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
+    ElementCursor& r = cursor_at(ws, RESULT_CURSOR_POS);
+    uint64_t room = ws->scratch_limit > ws->scratch_next + ITEM_COPY_RESERVE
+                        ? ws->scratch_limit - ws->scratch_next - ITEM_COPY_RESERVE
+                        : 0;
+    uint64_t bytes;
+    if (cursor_at(ws, RIGHT_CURSOR_POS).count == 0) {
+        uint64_t prototype = stored_prototype(ws, right);
+        if (prototype == 0) return;
+        bytes = right + block_size(ws, right) - prototype;
+        if (bytes > room) ws_full_error(ws);
+        std::memmove(ws_ptr(ws, result + r.word), ws_ptr(ws, prototype), bytes);
+    } else {
+        ws->depth_budget = NESTING_DEPTH_BUDGET;
+        bytes = write_item_prototype(result + r.word, nested_item(ws, right, 0), room, ws);
+    }
+    r.word += bytes;
+    ws->scratch_next += bytes;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ shared helpers
+
+uint64_t read_axis_list(uint64_t (&axes)[MAX_RANK], unsigned rank_field, uint32_t flags, uint64_t descriptor,
+                        Workspace* ws) {
+    if (ws->stack_top < ws->heap_top + 8 * MAX_RANK + HEAP_MARGIN) ws_full_error(ws);
+    uint64_t buffer = ws->heap_top;
+    uint64_t first = 0;
+    uint64_t count = 0;
+    parse_axis_list(first, rank_field, count, flags, buffer, descriptor, ws);
+    for (uint64_t i = 0; i < count; ++i) axes[i] = ws_u64(ws, buffer + 8 * i);
+    return count;
+}
+
+uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws) {
+    if (std::find(shape, shape + rank, uint64_t(0)) != shape + rank) return 0;
+    uint64_t count = 1;
+    for (unsigned i = 0; i < rank; ++i)
+        if (mul_checked_u64(&count, shape[i]) || int64_t(count) < 0) ws_full_error(ws);
+    return count;
+}
+
+uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
+    uint64_t count = shape_product(shape, rank, ws);
+    if (type == TYPE_NESTED) compact_heap(ws);
+    uint64_t* words = alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    std::copy_n(shape, rank, words);
+    cursor_init_result(ws);
+    return count;
+}
+
+uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
+    uint64_t count = alloc_shaped_result(type, rank, shape, ws);
+    if (type == TYPE_NESTED) enter_scratch_mode(ws);
+    return count;
+}
+
+void enter_scratch_mode(Workspace* ws) {
+    ws->alloc_flags |= AF_SCRATCH;
+    ws->scratch_next = ws->heap_top - 8;
+    ws->scratch_limit = ws->stack_top;
+}
+
+void leave_scratch_mode(uint64_t result, Workspace* ws) {
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    set_block_size(ws, result, ws->scratch_next - result);
+    ws->heap_top = ws->scratch_next + 8;
+}
+
+void reshape_fill(uint64_t count, Workspace* ws) {
+    if (count == 0) return;
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t from = data_start(right, ws);
+    uint64_t to = data_start(cursor_array(ws, RESULT_CURSOR_POS), ws);
+    uint8_t type = array_type(ws, right);
+    uint64_t have = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    if (have == 0) {
+        fill_from_empty(to, count, type, right, ws);
+        return;
+    }
+    if (type == TYPE_BOOL) {
+        fill_bool(to, count, from, have, ws);
+        return;
+    }
+    uint64_t size = element_size_of_type(type);
+    uint64_t first = std::min(count, have) * size;
+    std::memcpy(ws_ptr(ws, to), ws_ptr(ws, from), first);
+    repeat_bytes(to, first, count * size, ws);
+}
+
+void copy_nested_items(uint64_t n, uint64_t source, Workspace* ws) {
+    for (uint64_t i = 0; i < n; ++i) {
+        ElementCursor& r = cursor_at(ws, RESULT_CURSOR_POS);
+        ElementCursor& s = cursor_at(ws, source);
+        uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
+        uint64_t from = cursor_array(ws, source);
+        uint64_t item = from + ws_u64(ws, from + s.position);
+        uint64_t size = block_size(ws, item);
+        if (ws->scratch_next + size + ITEM_COPY_RESERVE > ws->scratch_limit) ws_full_error(ws);
+        ws_u64(ws, result + r.position) = r.word;
+        std::memmove(ws_ptr(ws, result + r.word), ws_ptr(ws, item), size);
+        r.word += size;
+        ws->scratch_next += size;
+        r.position += 8;
+        --r.count;
+        s.position += s.stride;
+    }
+}
+
+void copy_bits(uint64_t destination, uint64_t destination_bit, uint64_t source, uint64_t source_bit, uint64_t n,
+               Workspace* ws) {
+    uint64_t done = 0;
+    while (done < n) {
+        uint64_t at = destination_bit + done;
+        uint64_t word_at = destination + 8 * (at / 64);
+        unsigned offset = unsigned(at % 64);
+        unsigned k = unsigned(std::min<uint64_t>(64 - offset, n - done));
+        uint64_t v = fetch_bits(source, source_bit + done, k, ws);
+        if (k == 64) {
+            ws_store<uint64_t>(ws, word_at, v);
+        } else {
+            uint64_t mask = top_bits_mask(k) >> offset;
+            uint64_t old = ws_load<uint64_t>(ws, word_at);
+            ws_store<uint64_t>(ws, word_at, (old & ~mask) | (v >> offset));
+        }
+        done += k;
+    }
+}
+
+void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws) {
+    since_poll += n;
+    if (since_poll < POLL_ELEMENTS) return;
+    since_poll = 0;
+    poll_element_counter(0, ws);
+}
+
+// ------------------------------------------------------------ handlers
+
+void prim_shape(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    unsigned rank = array_rank(ws, right);
+    alloc_array(rank, 4, TYPE_INT, 0, ws)[0] = rank;
+    uint64_t result = new_array_block(ws);
+    std::memcpy(ws_ptr(ws, data_start(result, ws)), array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS)),
+                8 * uint64_t(rank));
+}
+
+void prim_reshape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
+    if (array_rank(ws, left) > 1) rank_error(ws);
+    Shape shape;
+    uint64_t n = cursor_at(ws, LEFT_CURSOR_POS).count;
+    if (n > uint64_t(MAX_RANK)) system_limit_error_8(ws);
+    shape.rank = unsigned(n);
+    for (unsigned i = 0; i < shape.rank; ++i) {
+        int64_t length = cursor_next_integer(LEFT_CURSOR_POS, ws);
+        if (length < 0) domain_error(ws);
+        shape.length[i] = uint64_t(length);
+    }
+    uint8_t type = array_type(ws, right);
+    uint64_t count = alloc_shaped_result(type, shape.rank, shape.length, ws);
+    reshape_fill(count, ws);
+    if (type == TYPE_NESTED) finish_nested_from_right(ws);
+}
+
+void prim_ravel_table(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    Shape in = shape_of(right, ws);
+    Shape out;
+    uint64_t axis_count;
+    int32_t fraction;
+    int64_t axis;
+    uint64_t list;
+    if (get_axis_info(axis_count, fraction, axis, list, flags, descriptor, ws)) {
+        out.rank = 1;
+        out.length[0] = array_element_count(ws, right);
+    } else if (fraction == 1) {
+        uint64_t at = uint64_t(axis + 1);
+        if (at > in.rank) axis_error(ws);
+        out = in;
+        insert_unit_axis(out, at, ws);
+    } else {
+        uint64_t axes[MAX_RANK];
+        uint64_t n = read_axis_list(axes, array_rank_field(ws, right), flags, descriptor, ws);
+        out = in;
+        if (n == 0) {
+            insert_unit_axis(out, in.rank, ws);
+        } else {
+            for (uint64_t i = 1; i < n; ++i)
+                if (axes[i] != axes[i - 1] + 1) axis_error(ws);
+            uint64_t first = axes[0];
+            out.length[first] = shape_product(in.length + first, unsigned(n), ws);
+            std::copy(in.length + first + n, in.length + in.rank, out.length + first + 1);
+            out.rank = in.rank - unsigned(n) + 1;
+        }
+    }
+
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint8_t type = array_type(ws, right);
+    uint64_t count = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    uint64_t old_start = array_data_offset(ws, right);
+    uint64_t bytes = type == TYPE_NESTED ? block_size(ws, right) - old_start : data_bytes_for(type, count);
+    uint64_t extra = type == TYPE_NESTED ? bytes - 8 * count : 0;
+    std::copy_n(out.length, out.rank, alloc_array(int64_t(count), 4 * out.rank, type, extra, ws));
+    uint64_t result = new_array_block(ws);
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t new_start = array_data_offset(ws, result);
+    std::memcpy(ws_ptr(ws, result + new_start), ws_ptr(ws, right + old_start), bytes);
+    if (type != TYPE_NESTED || new_start == old_start) return;
+    // Item offsets count from the block's start: they move with the data.
+    for (uint64_t i = 0; i < count; ++i) ws_u64(ws, result + new_start + 8 * i) += new_start - old_start;
+}
+
+void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_marked_argument(ws);
+    uint8_t left_type = array_type(ws, left);
+    uint8_t right_type = array_type(ws, right);
+    Shape ls = shape_of(left, ws);
+    Shape rs = shape_of(right, ws);
+    bool any_axis = descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) || (flags & EF_AXIS_LIST);
+    if (left_type == right_type && left_type != TYPE_BOOL && left_type != TYPE_NESTED && ls.rank <= 1 &&
+        rs.rank <= 1 && !any_axis) {
+        catenate_vectors(left_type, ws);
+        return;
+    }
+
+    unsigned larger = std::max(ls.rank, rs.rank);
+    uint64_t axis_count;
+    int32_t fraction;
+    int64_t axis;
+    uint64_t list;
+    bool laminate;
+    if (get_axis_info(axis_count, fraction, axis, list, flags, descriptor, ws)) {
+        laminate = larger == 0;
+        axis = laminate ? -1 : flags & EF_FIRST_AXIS ? 0 : int64_t(larger) - 1;
+    } else {
+        // A fractional axis below the first (index −1) laminates in front.
+        if (fraction == -1 || axis >= int64_t(larger)) axis_error(ws);
+        laminate = fraction == 1;
+        if (!laminate && axis < 0) axis_error(ws);
+    }
+
+    uint64_t a = uint64_t(axis + (laminate ? 1 : 0));
+    if (laminate) {
+        if (ls.rank != 0 && rs.rank != 0) {
+            if (ls.rank != rs.rank) rank_error(ws);
+            if (!std::equal(ls.length, ls.length + ls.rank, rs.length)) length_error(ws);
+        }
+        if (ls.rank == 0 && rs.rank == 0) {
+            // Two scalars: a two-element vector.
+            ls.rank = rs.rank = 1;
+            ls.length[0] = rs.length[0] = 1;
+        } else {
+            if (ls.rank != 0) insert_unit_axis(ls, a, ws);
+            if (rs.rank != 0) insert_unit_axis(rs, a, ws);
+        }
+    }
+
+    Shape result;
+    uint64_t left_along;
+    uint64_t right_along;
+    if (ls.rank == rs.rank) {
+        for (unsigned i = 0; i < ls.rank; ++i)
+            if (i != a && ls.length[i] != rs.length[i]) length_error(ws);
+        result = ls;
+        left_along = ls.length[a];
+        right_along = rs.length[a];
+        if (left_along + right_along > uint64_t(INT64_MAX)) ws_full_error(ws);
+        result.length[a] = left_along + right_along;
+    } else {
+        bool left_high = ls.rank > rs.rank;
+        const Shape& high = left_high ? ls : rs;
+        const Shape& low = left_high ? rs : ls;
+        if (low.rank != 0) {
+            if (high.rank != low.rank + 1) rank_error(ws);
+            if (!equal_without_axis(high, a, low)) length_error(ws);
+        }
+        result = high;
+        if (high.length[a] >= uint64_t(INT64_MAX)) ws_full_error(ws);
+        result.length[a] = high.length[a] + 1;
+        left_along = left_high ? high.length[a] : 1;
+        right_along = left_high ? 1 : high.length[a];
+    }
+
+    uint8_t type = left_along == 0   ? right_type
+                   : right_along == 0 ? left_type
+                                      : catenated_type(left_type, right_type);
+    if (shape_product(result.length, result.rank, ws) == 0) type = right_type;
+    uint64_t count = alloc_reshape_result(type, result.rank, result.length, ws);
+    uint64_t block = cursor_array(ws, RESULT_CURSOR_POS);
+
+    if (count == 0) {
+        if (type == TYPE_NESTED) lay_down_right_prototype(ws);
+    } else if (left_along == 0 || right_along == 0) {
+        catenate_alone(count, left_along == 0 ? RIGHT_CURSOR_POS : LEFT_CURSOR_POS, ws);
+    } else {
+        uint64_t cell = 1;
+        for (unsigned i = unsigned(a) + 1; i < result.rank; ++i) cell *= result.length[i];
+        uint64_t since_poll = 0;
+        for (;;) {
+            if (catenate_run(left_along * cell, LEFT_CURSOR_POS, ws)) system_error_at(UNIT, LOC_LEFT_RUN_COMPLETES, ws);
+            if (catenate_run(right_along * cell, RIGHT_CURSOR_POS, ws)) break;
+            poll_after_elements(since_poll, (left_along + right_along) * cell, ws);
+        }
+    }
+    if (type == TYPE_NESTED) leave_scratch_mode(block, ws);
+}

@@ -1,0 +1,78 @@
+// Shape, reshape, ravel and catenate: the primitives that build an array's
+// shape or join arrays (monadic and dyadic ⍴, monadic and dyadic , and ⍪),
+// and the helpers the other structural primitives share with them: the
+// result allocation from a shape, the cyclic fill, bit-run copies, the
+// shape buffer and the building of nested results in the scratch area.
+//
+// Invariants:
+// - Every result is a new array owned by the item that `alloc_array`
+//   pushes; a nested result either refers to the right argument's items by
+//   their offsets and is finished by `finish_nested_from_right`, or is built
+//   in scratch mode with copies of the items laid down behind it.
+// - Results have at most 63 axes (SYSTEM LIMIT, event 1 8).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/arrays.h"
+#include "engine/core/workspace.h"
+
+// Monadic ⍴.
+void prim_shape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+// Dyadic ⍴.
+void prim_reshape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+// Monadic , and ⍪ (the same function: ⍪ without an axis also gives a vector).
+void prim_ravel_table(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+// Dyadic , and ⍪ (catenate, and laminate with a fractional axis).
+void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+
+// The descriptor's axes as `parse_axis_list` gives them (0-based, checked
+// against the rank field), read through the shape buffer (63 words of the
+// free space above the heap top; WS FULL when that is smaller) into
+// `axes`.  Returns their number.
+uint64_t read_axis_list(uint64_t (&axes)[MAX_RANK], unsigned rank_field, uint32_t flags, uint64_t descriptor,
+                        Workspace* ws);
+
+// The element count of a shape: 0 when any length is 0, else the product;
+// WS FULL when the product does not fit 63 bits.
+uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws);
+
+// Allocates a result of `type` and the given shape (a nested one after
+// compacting the heap) and sets the result cursor over it.  Returns the
+// element count.
+uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
+
+// The same; a nested result is then built in scratch mode, its items laid
+// down directly behind it (`leave_scratch_mode` ends it).
+uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
+
+// Scratch mode behind the result just allocated at the heap top: new
+// arrays and item copies go to the free space that follows it.
+void enter_scratch_mode(Workspace* ws);
+// Ends scratch mode: the result block `result` grows to cover everything
+// laid down behind it and the heap top moves past it.
+void leave_scratch_mode(uint64_t result, Workspace* ws);
+
+// Fills the first `count` elements of the result cursor's array (of the
+// right argument's type) from the right argument, cyclically.  An empty
+// right argument gives the fill of its type (blanks or zeros; for a nested
+// one, references to its prototype item: NONCE ERROR when it stores none;
+// NONCE ERROR for object references).  Item references of a nested result
+// are offsets into the right argument, for `finish_nested_from_right`.
+void reshape_fill(uint64_t count, Workspace* ws);
+
+// Appends n items of a nested source cursor to the nested result being
+// built in scratch mode: each item's block is copied behind the result and
+// the result's next element refers to it.  A single source gives its one
+// item n times.  WS FULL within 1000 bytes of the scratch limit.
+void copy_nested_items(uint64_t n, uint64_t source, Workspace* ws);
+
+// Copies n bits from bit `source_bit` of the words at `source` to bit
+// `destination_bit` of the words at `destination` (workspace offsets of
+// Boolean data); the two runs must not overlap.
+void copy_bits(uint64_t destination, uint64_t destination_bit, uint64_t source, uint64_t source_bit, uint64_t n,
+               Workspace* ws);
+
+// Element loops poll for interrupts every 65,536 elements: `since_poll`
+// counts the elements done since the last poll.
+void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws);
