@@ -4,9 +4,10 @@
 // operation on either side.
 //
 // Positions 1-66 concern the task's workspace (the front end asks for them
-// with requests 1000-1066); 67-86 are the interpreter's needs of the front
-// end (engine requests 2000-2055); 87-89 are the GUI system's.  Each program
-// adds its own operations after position 89 in its own classes.
+// with requests 1000-1066); 67 starts the session; 68-86 are the
+// interpreter's needs of the front end (engine requests 2000-2055); 87-89
+// are the GUI system's.  Each program adds its own operations after
+// position 89 in its own classes.
 //
 // Every operation's base version raises UNEXPECTED_BASE_CALL, except
 // nop and flush_output (nothing) and set_attention (stores the flag).  A

@@ -1,6 +1,7 @@
 // Defined-function calls, the line-by-line run of a function, its return,
 // and the state indicator (the chain of frames that calls push).
 #include "engine/core/calls.h"
+#include "engine/core/continuations.h"
 
 #include <cstddef>
 #include <cstring>
@@ -362,7 +363,7 @@ int function_return(Workspace* ws) {
         return STATE_SHIFT;
     }
     ++ws->tokens_read;
-    if (ws_ref<uint8_t>(ws, ws->stack_top + 16) == TAG_CONTINUATION) return continuation_step(ws);
+    if (ws_ref<uint8_t>(ws, ws->stack_top + 16) == TAG_CONTINUATION) return resume_continuation(ws);
     return STATE_REDUCE;
 }
 

@@ -14,12 +14,16 @@
 
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
+#include "engine/core/calls.h"
 #include "engine/core/control.h"
+#include "engine/core/execute.h"
 #include "engine/core/executor.h"
+#include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/task_area.h"
+#include "engine/primitives/selective_assignment.h"
 #include "engine/server/task.h"
 #include "engine/workspace/clear_workspace.h"
 
@@ -76,8 +80,6 @@ constexpr uint8_t APL_BLANK = 32;
 constexpr uint16_t CARET = 0x5E;
 constexpr uint16_t EXECUTE_SYMBOL = 0x234E;
 constexpr uint64_t CAPTURE_HEADER = 24;
-constexpr uint8_t TRAP_EXECUTE_ALTERNATE = 1u << 0;
-constexpr uint8_t TRAP_EXECUTE_CONTROLLED = 1u << 1;
 
 void print_utf8(std::string_view text, Workspace* ws) {
     std::vector<uint8_t> apl = utf8_to_apl(text);
@@ -161,12 +163,16 @@ void free_line_in_hand(Workspace* ws) {
     discard_to_marker(ws);
 }
 
-// The trap path of :Try and the error-trap line: the report goes into the
-// error-information block only, and execution continues at the handling
-// line.  Returns, after saying so, when no line can take the error.
+// The trap path: the report goes into the error-information block only.
+// ⎕EA and ⎕EC take the error in their text; otherwise execution continues
+// at the handling line of :Try or the error-trap line of the function that
+// executed the text.  Returns, after saying so, when no line can take the
+// error.
 void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
+    if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) execute_trap(ws);
+    while (ws->state_flags & SF_EXECUTING_TEXT) leave_executed_text_level(ws);
     // A :Try that cannot take the error gives back the trap word it saved,
     // under which an enclosing :Try may.
     int32_t line = -1;
@@ -181,8 +187,27 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     print_message_text(UNTRAPPED_ERROR_TEXT, ws);
 }
 
+// Leaves the function in which the error happened, a locked function or
+// one called while a trap was in force, with any text it was executing, so
+// that the error is raised again in its caller; `locked` tells which it
+// was.  False when there is no function to leave.
+bool leave_locked_function(bool& locked, Workspace* ws) {
+    while (ws->state_flags & SF_EXECUTING_TEXT) leave_executed_text_level(ws);
+    if (ws->state_flags & SF_IMMEDIATE) return false;
+    locked = function_is_locked(ws, running_function_header(ws));
+    free_line_in_hand(ws);
+    return_from_function(ws);
+    clear_error_info(ws);
+    ws->error_line = uint16_t(ws->line_number);
+    return true;
+}
+
 [[noreturn]] void end_error_handling(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_REPORTING);
+    // Executed text ends with the error; the function that executed it is
+    // suspended, or evaluated input asks again.
+    if (ws->state_flags & SF_EXECUTING_TEXT) unwind_executed_text(ws);
+    if (ws->state_flags & SF_EVALUATED_INPUT) throw ExecutorJump{evaluated_input_loop(ws) + 1};
     ws->state_flags |= SF_IMMEDIATE;
     ws->step_mode = 0;
     abandon_to_immediate(ws);
@@ -227,6 +252,7 @@ void signal_error(uint32_t code, Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
     ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
+    abandon_selective_assignment(ws);
     code &= ~uint32_t(3);
     ws->error_line = uint16_t(ws->line_number);
     ws->member_object = 0;
@@ -239,7 +265,6 @@ void signal_error(uint32_t code, Workspace* ws) {
 
 void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, const uint8_t* message,
                   Workspace* ws) {
-    (void)first_code;
     StackItem& top = top_item(ws);
     if (ws->stack_top < ws->stack_base - 8 && (top.subtag & SUBTAG_BUILDING)) {
         if (item_owns(top) && top.value != 0) {
@@ -248,11 +273,33 @@ void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, c
         }
         top.subtag &= uint8_t(~SUBTAG_BUILDING);
     }
-    ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_FIRST_INTERRUPT));
-    ws->alloc_flags_2 &= uint8_t(~3);
-    if (ws->alloc_flags & AF_RESET_ON_ERROR) reset_execution_state(code, ws);
-    if (((ws->state_flags & SF_EXECUTING_TEXT) || !(ws->state_flags & SF_IMMEDIATE)) && trap_word(ws) != 0)
-        trap_error(code, message_length, message, ws);
+    for (;;) {
+        ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_FIRST_INTERRUPT));
+        ws->alloc_flags_2 &= uint8_t(~3);
+        if (ws->alloc_flags & AF_RESET_ON_ERROR) reset_execution_state(code, ws);
+        if (((ws->state_flags & SF_EXECUTING_TEXT) || !(ws->state_flags & SF_IMMEDIATE)) && trap_word(ws) != 0)
+            trap_error(code, message_length, message, ws);
+        // Errors never suspend a locked function, nor one called while a
+        // trap was in force: they are raised again in the caller, where a
+        // trap may take them.  A locked function's caller sees DOMAIN ERROR
+        // (or INTERRUPT).
+        // Leaving the function gives back its caller's error state: the
+        // error's event type is kept across.
+        uint16_t event_class = ws->event_class;
+        uint16_t event_subclass = ws->event_subclass;
+        bool locked = false;
+        if (!(ws->state_flags & SF_LOCKED) || !leave_locked_function(locked, ws)) break;
+        code = first_code;
+        ws->event_class = event_class;
+        ws->event_subclass = event_subclass;
+        if (locked && first_code != ERR_INTERRUPT) {
+            code = ERR_DOMAIN;
+            ws->event_class = 5;
+            ws->event_subclass = 4;
+        }
+        ws->error_code = uint16_t(code);
+        ws->event_number = error_event_number(code);
+    }
 
     if (!(ws->state_flags & SF_IMMEDIATE)) ws->error_statement = uint16_t(ws->tokens_read);
     ws->output_flags = 0;

@@ -10,6 +10,9 @@
 
 #include "common/char_tables.h"
 #include "engine/core/calls.h"
+#include "engine/core/continuations.h"
+#include "engine/core/derived.h"
+#include "engine/core/execute.h"
 #include "engine/core/branch.h"
 #include "engine/core/control.h"
 #include "engine/core/display.h"
@@ -22,6 +25,8 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
+#include "engine/primitives/indexing.h"
+#include "engine/primitives/selective_assignment.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysvars.h"
@@ -302,7 +307,7 @@ int apply_monadic_function(Workspace* ws) {
         ws->member_object = ws->current_class;
         return sysfn_monadic_dispatch(ws);
     }
-    return derived_function_step(ws);
+    return derived_monadic(ws);
 }
 
 // State 0: the function second on the stack applied to the items around it.
@@ -314,7 +319,7 @@ int apply_dyadic_function(Workspace* ws) {
         ws->member_object = ws->current_class;
         return sysfn_dyadic_dispatch(ws);
     }
-    return derived_function_step(ws);
+    return derived_dyadic(ws);
 }
 
 // State 2: the result on top replaces the call's items; the slot below them
@@ -342,7 +347,7 @@ int function_result(Workspace* ws) {
         block_kind(ws, receiver.value) &= uint8_t(~KIND_CONSTANT);
     }
     ++ws->tokens_read;
-    if (tag_at(slot + 16, ws) == TAG_CONTINUATION) return continuation_step(ws);
+    if (tag_at(slot + 16, ws) == TAG_CONTINUATION) return resume_continuation(ws);
     return STATE_REDUCE;
 }
 
@@ -359,7 +364,7 @@ int slash_step(Workspace* ws) {
         slash.tag = CLASS_PRIMITIVE;
         return STATE_DYADIC_PRIMITIVE;
     }
-    return derived_function_step(ws);
+    return bind_slash_operand(ws);
 }
 
 // Action 3585: [] — one elided position.
@@ -392,19 +397,19 @@ int take_action(uint16_t code, Workspace* ws) {
         case ACT_DYADIC_PRIMITIVE: return apply_dyadic_primitive_on_stack(ws);
         case ACT_NAMED_MONADIC: return sysfn_monadic_dispatch(ws);
         case ACT_NAMED_DYADIC: return sysfn_dyadic_dispatch(ws);
-        case ACT_DERIVED_MONADIC:
-        case ACT_DERIVED_DYADIC:
-        case ACT_PRODUCT:
-        case ACT_EACH:
-        case ACT_LEFT_OPERAND:
-        case ACT_RIGHT_OPERAND: return derived_function_step(ws);
+        case ACT_DERIVED_MONADIC: return derived_monadic(ws);
+        case ACT_DERIVED_DYADIC: return derived_dyadic(ws);
+        case ACT_PRODUCT: return dot_operator(ws);
+        case ACT_EACH: return make_item_value_reference(ws);
+        case ACT_LEFT_OPERAND: return bind_left_operand(ws);
+        case ACT_RIGHT_OPERAND: return bind_operator_operand(ws);
         case ACT_SLASH: return slash_step(ws);
         case ACT_DOT_READY: return retag_top(CLASS_DOT_ITEM, ws);
         case ACT_MEMBER_SELECTION: return member_step(ws);
-        case ACT_AXIS: return bracket_list_step(ws);
+        case ACT_AXIS: return bind_function_axis(ws);
         case ACT_BRACKET_INDEX:
             ws->alloc_flags &= 0x7F;
-            return bracket_list_step(ws);
+            return prim_bracket_index(ws);
         case ACT_EMPTY_BRACKETS: return empty_brackets(ws);
         case ACT_CONTROL: return control_keyword(ws);
         default: nonce_error(ws);
@@ -417,7 +422,7 @@ int take_action(uint16_t code, Workspace* ws) {
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
     if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_2(ws);
-    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return selective_assignment_step(ws);
+    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return complete_selective_assignment(ws);
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -427,6 +432,42 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
     return STATE_REDUCE;
 }
 
+// Class of the token that ends just before `end` in the current line.
+int8_t class_of_token_before(uint64_t end, Workspace* ws) {
+    uint8_t last = ws_ref<uint8_t>(ws, end - 1);
+    if (is_name_token_end(last)) return name_token_class(read_name_token(ws, end - 2), ws);
+    return token_class_table[last >> 1];
+}
+
+// True when the right bracket in the register closes a bracket written
+// after a function (an axis): reading leftwards to its matching left
+// bracket, the token before that is a function or an operator.  The array
+// on top of the stack is then the left argument of the function below it
+// and must bind to it before the bracket is shifted; a bracket after an
+// array keeps binding to the array on its right.
+bool bracket_closes_function_axis(Workspace* ws) {
+    uint64_t p = ws->current_line + ws->token_position;
+    unsigned depth = 1;
+    for (;;) {
+        uint64_t start = step_token_backward(p, ws);
+        if (p - start == 1) {
+            uint8_t t = ws_ref<uint8_t>(ws, start);
+            if (t == TOKEN_STATEMENT) return false;
+            if (t == TOKEN_RIGHT_BRACKET) ++depth;
+            if (t == TOKEN_LEFT_BRACKET && --depth == 0) {
+                switch (class_of_token_before(start, ws)) {
+                    case CLASS_PRIMITIVE: case CLASS_SLASH: case CLASS_NAMED_FUNCTION:
+                    case CLASS_DERIVED: case CLASS_EACH:
+                        return true;
+                    default:
+                        return false;
+                }
+            }
+        }
+        p = start;
+    }
+}
+
 // State 9.
 int reduce_or_shift(Workspace* ws) {
     uint8_t t = parse_class(top_item(ws).tag);
@@ -434,11 +475,13 @@ int reduce_or_shift(Workspace* ws) {
     uint8_t r = parse_class(ws->result_register.tag);
     if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return STATE_SHIFT;
     if (s == t) {
-        if (r == CLASS_DYADIC_OPERATOR) return derived_function_step(ws);
+        if (r == CLASS_DYADIC_OPERATOR) return split_strand_head(ws);
         if (t == CLASS_ARRAY) return strand(ws);
     }
     int b1 = binding_table[t][s];
     int b2 = binding_table[r][t];
+    if (r == CLASS_RIGHT_BRACKET && t == CLASS_ARRAY && b1 != 0 && b1 <= b2 && bracket_closes_function_axis(ws))
+        b2 = 0;
     if (b1 > b2) return take_action(action_table[t][s], ws);
     if (b1 < b2 || b1 != 0) return STATE_SHIFT;
     switch (r) {
@@ -519,12 +562,12 @@ int shift(Workspace* ws) {
                 break;
             }
             return system_variable_value(ws);
-        case CLASS_MONADIC_OPERATOR:
         case CLASS_DYADIC_OPERATOR: {
+            // An array above a function is the operator's right operand.
             uint8_t below = parse_class(tag_at(second_item(ws), ws));
             if (top == CLASS_ARRAY &&
                 (below == CLASS_PRIMITIVE || below == CLASS_NAMED_FUNCTION || below == CLASS_DERIVED))
-                return derived_function_step(ws);
+                return shift_operator_over_operand(ws);
             break;
         }
         default: break;
@@ -590,7 +633,7 @@ int end_line(Workspace* ws) {
     free_block(ws->current_line, ws);
     ws->current_line = 0;
     if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
-    if (ws->state_flags & SF_EVALUATED_INPUT) return execution_of_text_step(ws);
+    if (ws->state_flags & SF_EVALUATED_INPUT) return execute_done(ws);
     return STATE_DONE;
 }
 
@@ -613,7 +656,7 @@ void display_item(uint64_t item, Workspace* ws) {
 // State 17.
 int end_statement(Workspace* ws) {
     if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
-    if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return execution_of_text_step(ws);
+    if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return end_of_executed_text(ws);
     const StackItem& top = top_item(ws);
     if (item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
         if (!(top.subtag & SUBTAG_ASSIGNED)) display_item(ws->stack_top, ws);
@@ -712,12 +755,7 @@ bool token_left_is_dot(Workspace* ws) {
 void list_current_line_for_report(Workspace* ws) { list_line_for_report(ws); }
 
 // The steps of the features still to come.
-int derived_function_step(Workspace* ws) { nonce_error(ws); }
-int execution_of_text_step(Workspace* ws) { nonce_error(ws); }
-int continuation_step(Workspace* ws) { nonce_error(ws); }
-int bracket_list_step(Workspace* ws) { nonce_error(ws); }
 int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }
-int selective_assignment_step(Workspace* ws) { nonce_error(ws); }
 int member_step(Workspace* ws) { nonce_error(ws); }
 int shared_variable_step(Workspace* ws) { nonce_error(ws); }
 int character_input_step(Workspace* ws) { nonce_error(ws); }

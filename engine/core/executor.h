@@ -109,12 +109,7 @@ void list_current_line_for_report(Workspace* ws);
 // Steps of features the interpreter does not have yet.  Each stands for the
 // whole feature wherever the machine reaches it and refuses with NONCE
 // ERROR.
-[[noreturn]] int derived_function_step(Workspace* ws);       // operators and derived functions
-[[noreturn]] int execution_of_text_step(Workspace* ws);      // ⍎ and evaluated input
-[[noreturn]] int continuation_step(Workspace* ws);           // resuming saved operator work
-[[noreturn]] int bracket_list_step(Workspace* ws);           // indexing and axes
 [[noreturn]] int parenthesised_list_step(Workspace* ws);     // lists with semicolons in parentheses
-[[noreturn]] int selective_assignment_step(Workspace* ws);
 [[noreturn]] int member_step(Workspace* ws);                 // objects: dotted names, members
 [[noreturn]] int shared_variable_step(Workspace* ws);
 [[noreturn]] int character_input_step(Workspace* ws);        // ⍞ input

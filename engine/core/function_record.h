@@ -21,6 +21,7 @@
 
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
+#include "engine/core/symbols.h"
 #include "engine/core/workspace.h"
 
 // Header record fields.
@@ -44,17 +45,6 @@ inline constexpr uint64_t FL_NUMBER = LR_LINE_WORD;     // u32: packed line numb
 inline constexpr uint8_t LINE_STOP = 1u << 3;
 inline constexpr uint8_t LINE_TRACE = 1u << 4;
 
-// Symbol classes of defined functions and operators.  A function has class
-// 0, 1 or 2 by its number of arguments v; an operator with one operand
-// 10 + v (v = 1 or 2), with two operands 12 + v.
-enum FunctionClass : uint8_t {
-    NC_NILADIC_FUNCTION = 0,
-    NC_MONADIC_FUNCTION = 1,
-    NC_DYADIC_FUNCTION = 2,
-    NC_LABEL = 4,
-    NC_MONADIC_OPERATOR_BASE = 10,
-    NC_DYADIC_OPERATOR_BASE = 12,
-};
 inline constexpr bool is_defined_function_class(uint8_t cls) {
     return cls <= NC_DYADIC_FUNCTION || (cls >= NC_MONADIC_OPERATOR_BASE + 1 && cls <= NC_DYADIC_OPERATOR_BASE + 2);
 }

@@ -13,6 +13,7 @@
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/object_table.h"
 #include "engine/objects/shared_values.h"
 #include "common/char_tables.h"
 
@@ -172,6 +173,7 @@ void release_line_symbols(uint64_t b, Workspace* ws) {
 }
 
 void compact_heap(Workspace* ws) {
+    shrink_object_table(ws);
     if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
 
     uint64_t scan = ws->first_hole;

@@ -15,7 +15,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
-#include "engine/server/task.h"
+#include "engine/server/session_io.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {
@@ -47,21 +47,15 @@ void prompt(Workspace* ws) {
         print_prompt(ws);
 }
 
-// Reads the next session line; false when none came.  A non-zero flag word
-// from the front end asks for the line to be stepped into.
+// Reads the next session line; false when none came (an interrupt).  A
+// non-zero flag word from the front end asks for the line to be stepped
+// into; the read sets the step byte.
 bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
-    ws->state_flags &= uint16_t(~SF_INTERRUPTED);
-    flush_output();
-    uint32_t flags = 0;
+    const uint8_t* text = nullptr;
+    int length = 0;
     line.clear();
-    bool read = current_task != nullptr && current_task->read_line(line, flags);
-    TaskArea& area = task_area(ws);
-    area.interpreter_state_word = 0;
-    area.prompt_word = 0;
-    area.newline_suppression = 0;
-    if (!read) return false;
-    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
-    ws->step_mode = flags != 0 ? 1 : 0;
+    if (read_input_with_keying_time(text, length, ws) != LINE_READ) return false;
+    line.assign(text, text + length);
     return true;
 }
 

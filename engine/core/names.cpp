@@ -10,12 +10,14 @@
 #include "engine/core/arrays.h"
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
+#include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/primitives/selective_assignment.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -270,7 +272,7 @@ int assign_target_list(Workspace* ws) {
             case CLASS_RIGHT_BRACKET:
             case CLASS_SLASH:
                 if (count != 1) domain_error(ws);
-                return selective_assignment_step(ws);
+                return begin_selective_assignment(ws);
             case CLASS_LEFT_PAREN: break;
             case CLASS_EACH: nonce_error(ws);
             default: syntax_error_3(ws);
@@ -450,7 +452,7 @@ uint8_t constant_value(Workspace* ws) {
 
 int system_variable_value(Workspace* ws) {
     const StackItem& r = ws->result_register;
-    if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? execution_of_text_step(ws) : character_input_step(ws);
+    if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? evaluated_input_step(ws) : character_input_step(ws);
     uint16_t token = uint16_t(r.value);
     if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
     if (token / 2 >= STORED_SYSVAR_COUNT) raise_with_event(ERR_VALUE, 3, 1, ws);

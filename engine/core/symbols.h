@@ -13,21 +13,28 @@
 
 #include "engine/core/workspace.h"
 
-// Name classes this table relies on.
+// Name classes.  A defined function has class 0, 1 or 2 by its number of
+// arguments v; an operator with one operand 10 + v (v = 1 or 2), with two
+// operands 12 + v.
 enum NameClass : uint8_t {
+    NC_NILADIC_FUNCTION = 0,
+    NC_MONADIC_FUNCTION = 1,
+    NC_DYADIC_FUNCTION = 2,
     NC_VARIABLE = 3,
+    NC_LABEL = 4,            // a label: its line number, held like a variable's value
     NC_PERMANENT = 5,        // never given back by use counting
     NC_SYSTEM_VARIABLE = 6,
     NC_GROUP = 8,
     NC_SYSTEM_FUNCTION = 9,
+    NC_MONADIC_OPERATOR_BASE = 10,
+    NC_DYADIC_OPERATOR_BASE = 12,
     NC_UNDEFINED = 15,
     NC_OBJECT_REFERENCE = 16,
 };
 inline constexpr uint8_t NC_SHADOWED = 0x80;
-inline constexpr uint8_t NC_LABEL_VALUE = 4;  // a label: its line number, held like a variable's value
 
 // Classes whose entry owns a value block that a name item reads.
-inline constexpr bool class_has_value(uint8_t cls) { return cls == NC_VARIABLE || cls == NC_LABEL_VALUE; }
+inline constexpr bool class_has_value(uint8_t cls) { return cls == NC_VARIABLE || cls == NC_LABEL; }
 inline constexpr unsigned MAX_NAME_LENGTH = 30;
 inline constexpr unsigned SHORT_NAME_LIMIT = 7;
 

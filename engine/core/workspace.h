@@ -241,6 +241,7 @@ enum StateFlag : uint16_t {
 // Bits of `alloc_flags`.
 enum AllocFlag : uint8_t {
     AF_SCRATCH = 1u << 0,
+    AF_NO_FAST_PATH = 1u << 1,   // the element-by-element path is forced
     AF_EXECUTE_STARTING = 1u << 2,
     AF_EXECUTE_CONTROLLED = 1u << 3,
     AF_VALUES_ONLY = 1u << 4,

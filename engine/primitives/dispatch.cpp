@@ -18,14 +18,35 @@
 #include <initializer_list>
 
 #include "engine/core/arrays.h"
+#include "engine/core/derived.h"
 #include "engine/core/errors.h"
+#include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/primitives/deal.h"
+#include "engine/primitives/decode_encode.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/file_primitives.h"
+#include "engine/primitives/format_monadic.h"
+#include "engine/primitives/grade.h"
+#include "engine/primitives/index_of.h"
+#include "engine/primitives/indexing.h"
+#include "engine/primitives/match_find_iota.h"
+#include "engine/primitives/matrix_divide.h"
+#include "engine/primitives/products.h"
+#include "engine/primitives/reduce_scan.h"
+#include "engine/primitives/replicate_expand.h"
+#include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/scalar.h"
+#include "engine/primitives/scalar_axis_nested.h"
 #include "engine/primitives/scalar_monadic.h"
+#include "engine/primitives/set_functions.h"
+#include "engine/primitives/shape.h"
+#include "engine/primitives/take_drop.h"
+#include "engine/sysfns/fill.h"
 
 namespace {
 
@@ -140,60 +161,60 @@ struct HandlerEntry {
 };
 
 constexpr HandlerEntry HANDLERS[] = {
-    {2561, prim_not_built},  // prim_matrix_inverse
-    {2562, prim_not_built},  // prim_matrix_divide
+    {2561, prim_matrix_inverse},
+    {2562, prim_matrix_divide},
     {2816, prim_not_built},  // file_write_primitive
     {2842, prim_not_built},  // file_read_primitive
     {2843, prim_not_built},  // prim_quad_up_arrow_monadic
     {2844, prim_not_built},  // prim_quad_down_arrow_monadic
-    {2845, prim_not_built},  // prim_quad_left_arrow_dyadic
-    {2846, prim_not_built},  // prim_quad_up_arrow_dyadic
+    {2845, prim_quad_left_arrow_dyadic},
+    {2846, prim_quad_up_arrow_dyadic},
     {2847, prim_not_built},  // prim_quad_down_arrow_dyadic
     {3073, prim_not_built},  // prim_format_dyadic_alt
-    {3076, prim_not_built},  // prim_format_monadic
+    {3076, prim_format_monadic},
     {3077, prim_not_built},  // prim_format_dyadic
-    {3588, prim_not_built},  // prim_squad
-    {3840, prim_not_built},  // prim_decode
-    {3841, prim_not_built},  // prim_encode
-    {3859, prim_not_built},  // prim_reverse
-    {4100, prim_not_built},  // prim_replicate
-    {4101, prim_not_built},  // prim_expand
-    {4113, prim_not_built},  // prim_execute
-    {4114, prim_not_built},  // prim_enlist
-    {4115, prim_not_built},  // prim_without
-    {4117, prim_not_built},  // prim_iota
-    {4118, prim_not_built},  // prim_shape
-    {4119, prim_not_built},  // prim_ravel_table
-    {4120, prim_not_built},  // prim_enclose
-    {4121, prim_not_built},  // prim_depth
-    {4122, prim_not_built},  // prim_index_of
-    {CODE_RESHAPE, prim_not_built},  // reshape
-    {4124, prim_not_built},  // prim_catenate
-    {4125, prim_not_built},  // prim_deal
-    {4126, prim_not_built},  // prim_member
-    {4127, prim_not_built},  // prim_partition
-    {4128, prim_not_built},  // prim_match
-    {4129, prim_not_built},  // prim_find
-    {4131, prim_not_built},  // prim_unique
-    {4132, prim_not_built},  // prim_union
-    {4133, prim_not_built},  // prim_intersection
-    {4134, prim_not_built},  // prim_left_dyadic
-    {4135, prim_not_built},  // prim_right_dyadic
-    {4136, prim_not_built},  // prim_not_match
-    {4137, prim_not_built},  // prim_right_monadic
-    {4138, prim_not_built},  // prim_left_monadic
-    {4864, prim_not_built},  // prim_drop
-    {4869, prim_not_built},  // prim_disclose
-    {4870, prim_not_built},  // prim_first
-    {4871, prim_not_built},  // prim_transpose_monadic
-    {CODE_GRADE_UP, prim_not_built},    // prim_grade
-    {CODE_GRADE_DOWN, prim_not_built},  // prim_grade
-    {4874, prim_not_built},  // prim_pick
-    {4875, prim_not_built},  // prim_take
-    {4876, prim_not_built},  // prim_rotate
-    {4877, prim_not_built},  // prim_transpose_dyadic
-    {4878, prim_not_built},  // prim_grade_down_collate
-    {4879, prim_not_built},  // prim_grade_up_collate
+    {3588, prim_squad},
+    {3840, prim_decode},
+    {3841, prim_encode},
+    {3859, prim_reverse},
+    {4100, prim_replicate},
+    {4101, prim_expand},
+    {4113, prim_execute},
+    {4114, prim_enlist},
+    {4115, prim_without},
+    {4117, prim_iota},
+    {4118, prim_shape},
+    {4119, prim_ravel_table},
+    {4120, prim_enclose},
+    {4121, prim_depth},
+    {4122, prim_index_of},
+    {CODE_RESHAPE, prim_reshape},
+    {4124, prim_catenate},
+    {4125, prim_deal},
+    {4126, prim_member},
+    {4127, prim_partition},
+    {4128, prim_match},
+    {4129, prim_find},
+    {4131, prim_unique},
+    {4132, prim_union},
+    {4133, prim_intersection},
+    {4134, prim_left_dyadic},
+    {4135, prim_right_dyadic},
+    {4136, prim_not_match},
+    {4137, prim_right_monadic},
+    {4138, prim_left_monadic},
+    {4864, prim_drop},
+    {4869, prim_disclose},
+    {4870, prim_first},
+    {4871, prim_transpose_monadic},
+    {CODE_GRADE_UP, prim_grade},
+    {CODE_GRADE_DOWN, prim_grade},
+    {4874, prim_pick},
+    {4875, prim_take},
+    {4876, prim_rotate},
+    {4877, prim_transpose_dyadic},
+    {4878, prim_grade_down_collate},
+    {4879, prim_grade_up_collate},
 };
 
 constexpr const HandlerEntry* find_handler(int32_t code) {
@@ -304,8 +325,8 @@ unsigned conforming_rank(uint64_t cursor, Workspace* ws) {
     return array_rank(ws, cursor_array(ws, cursor));
 }
 
-// The cursor whose array gives the result its shape.  RANK ERROR and LENGTH
-// ERROR when neither argument is a single element and the shapes differ.
+}  // namespace
+
 uint64_t shape_donor(Workspace* ws) {
     bool left_single = cursor_at(ws, LEFT_CURSOR_POS).flags & CF_SINGLE;
     bool right_single = cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_SINGLE;
@@ -326,14 +347,16 @@ uint64_t shape_donor(Workspace* ws) {
     return left_entered && !right_entered ? RIGHT_CURSOR_POS : LEFT_CURSOR_POS;
 }
 
+namespace {
+
 int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     // A scalar function given an axis, or applied to a nested argument,
     // pervades along the axis or into the items.
     if (descriptor_axis_list(flags, descriptor, ws) || descriptor_axis(ws, descriptor) ||
         descriptor_fraction(ws, descriptor))
-        prim_not_built(0, 0, descriptor, flags, ws);
+        return scalar_apply_with_axis(descriptor, flags, ws);
     if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
-        prim_not_built(0, 0, descriptor, flags, ws);
+        return scalar_apply_nested_arguments(flags, ws);
     uint64_t donor = shape_donor(ws);
     for (;;) {
         alloc_result_like(donor, flags, ws);
@@ -404,6 +427,9 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
         if (flags & EF_MONADIC_SCALAR) return monadic_scalar_path(descriptor, flags, ws);
     }
     // Each and reduction or scan: the operators.
+    // A descriptor marked for reduction is the first operand slot of a
+    // derived-function record.
+    if (modifiers & MOD_REDUCE_SCAN) return apply_reduce_scan(descriptor - DR_FIRST, modifiers, ws);
     if (modifiers) prim_not_built(0, 0, descriptor, flags, ws);
 
     int32_t code = monadic_primitive_codes[descriptor_index(ws, descriptor)];
@@ -429,7 +455,8 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
 
     uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
     // Outer product and n-wise reduction: the operators.
-    if (modifiers & (MOD_OUTER_PRODUCT | MOD_REDUCE_SCAN)) prim_not_built(0, 0, descriptor, flags, ws);
+    if (modifiers & MOD_OUTER_PRODUCT) return scalar_outer_product(descriptor, ws);
+    if (modifiers & MOD_REDUCE_SCAN) return apply_nwise_reduce(descriptor - DR_FIRST, modifiers, ws);
     if (flags & EF_DYADIC_SCALAR) return dyadic_scalar_path(descriptor, flags, ws);
     // Each of a function that is not scalar: the operator loop.
     if (modifiers & MOD_EACH) prim_not_built(0, 0, descriptor, flags, ws);

@@ -115,6 +115,13 @@ void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws);
 // mark.
 void reject_marked_argument(Workspace* ws);
 
+// The cursor (left or right) whose array gives a dyadic scalar function's
+// result its shape: the right unless it is single; a single left gives way
+// to a single right of higher rank, and a cursor made single by entering an
+// element counts as rank 0.  RANK ERROR and LENGTH ERROR when neither
+// argument is a single element and the shapes differ.
+uint64_t shape_donor(Workspace* ws);
+
 // The element type of a scalar function's result (5, 7 or 9): float under
 // execution flag 4; else Boolean under flag 2; else integer when the left
 // and right cursors' types are Boolean or integer (type 0, no left

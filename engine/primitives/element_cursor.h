@@ -86,9 +86,6 @@ enum ExecutionFlag : uint32_t {
 inline constexpr uint32_t CHAR_MASK_RIGHT = EF_NO_CHAR;
 inline constexpr uint32_t CHAR_MASK_LEFT = EF_NO_CHAR | EF_NO_CHAR_LEFT;
 
-// `alloc_flags` bit 1: a cursor holds object references (or a Boolean word
-// already in hand): the word-at-a-time fast paths are not to be used.
-inline constexpr uint8_t AF_NO_FAST_PATH = 1u << 1;
 
 // Workspace positions of the three cursors, the argument slots and the
 // execution flags word.

@@ -63,11 +63,7 @@ uint64_t finished_top(Workspace* ws) { return ws->alloc_flags & AF_SCRATCH ? ws-
 }  // namespace
 
 uint64_t write_item_prototype(uint64_t destination, uint64_t item, uint64_t room, Workspace* ws) {
-    uint64_t size = block_size(ws, item);
-    if (size > room) ws_full_error(ws);
-    std::memmove(ws_ptr(ws, destination), ws_ptr(ws, item), size);
-    make_prototype_in_place(destination, ws);
-    return size;
+    return prototype_copy(destination, item, room, ws) - destination;
 }
 
 uint8_t common_item_type(uint64_t n, uint64_t entries, uint64_t source, Workspace* ws) {

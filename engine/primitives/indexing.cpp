@@ -7,14 +7,17 @@
 // selection of simple scalars into a simple array.
 #include "engine/primitives/indexing.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
@@ -22,23 +25,16 @@
 #include "engine/primitives/indexed_assignment.h"
 #include "engine/primitives/shape.h"
 #include "engine/sysfns/extended.h"
+#include "engine/sysfns/marked_positions.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
 
-constexpr uint64_t MARK_BIT = uint64_t(1) << 63;
+// A Boolean scalar's element is the top bit of its data word.
+constexpr uint64_t FIRST_BIT = uint64_t(1) << 63;
 
 // Bytes of a scalar item block holding one 8-byte (or shorter) element.
 constexpr uint64_t SCALAR_ITEM_BYTES = 24;
-
-// Derived-function record of a function with an axis list: the function
-// item at byte 32 (tag, subtag) and 40 (value), the offset of the axis list
-// in the byte-72 word, the list itself from byte 88 when the record is new.
-constexpr uint64_t RECORD_OPERAND_TAG = 32;
-constexpr uint64_t RECORD_OPERAND_VALUE = 40;
-constexpr uint64_t RECORD_AXIS_LIST = 72;
-constexpr uint64_t RECORD_FIXED_BYTES = 88;
-constexpr uint8_t TAG_DERIVED_ITEM = TAG_OWNS | CLASS_DERIVED;
 
 // Axis numbers a bracket after a function may give, counted from 1.
 constexpr uint64_t AXIS_LIMIT = 63;
@@ -53,7 +49,7 @@ constexpr uint64_t FRACTION_FLAG = uint64_t(1) << 8;
 
 // ------------------------------------------------------------ index values
 
-bool is_index_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_IOTA; }
+bool is_index_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
 
 // Index value j of a position, less ⎕IO, checked against the axis length.
 uint64_t index_value(const IndexPosition& at, uint64_t j, int origin, Workspace* ws) {
@@ -63,7 +59,6 @@ uint64_t index_value(const IndexPosition& at, uint64_t j, int origin, Workspace*
         case TYPE_BOOL:
             value = uint64_t(bool_element(reinterpret_cast<const uint64_t*>(ws_ptr(ws, at.data)), j)) - uint64_t(origin);
             break;
-        case TYPE_IOTA: value = uint64_t(ws_load<int64_t>(ws, at.data) + int64_t(j) - origin); break;
         default: {
             int64_t v;
             if (at.type == TYPE_INT) {
@@ -147,7 +142,7 @@ void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWa
         const uint64_t* bits = reinterpret_cast<const uint64_t*>(source);
         uint64_t word = 0;
         for (uint64_t k = 0; k < n; ++k) {
-            poll_element_counter(k, ws);
+            poll_element_counter(k + 1, ws);
             word = word << 1 | uint64_t(bool_element(bits, next_index_position(walk, ws)));
             if ((k & 63) == 63) {
                 words[k >> 6] = word;
@@ -159,7 +154,7 @@ void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWa
     }
     uint64_t size = element_size_of_type(type);
     for (uint64_t k = 0; k < n; ++k) {
-        poll_element_counter(k, ws);
+        poll_element_counter(k + 1, ws);
         std::memcpy(result + size * k, source + size * next_index_position(walk, ws), size);
     }
 }
@@ -192,12 +187,13 @@ void select_by_index_list(uint64_t array_slot, uint64_t list_slot, Workspace* ws
     top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
 }
 
-// The word that holds the block of a value or name item.
+// The word that holds the block of a value or name item (VALUE ERROR for
+// an item without a value).
 uint64_t item_slot(uint64_t item, Workspace* ws) {
-    uint64_t b = item_value_block(item, ws);
-    if (item_owns(ws_item(ws, item))) return item + 8;
-    return ws_offset_of(ws, &symbol_at(ws, token_position(uint16_t(ws_item(ws, item).value))).value) +
-           0 * b;
+    item_value_block(item, ws);
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) return item + 8;
+    return SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
 }
 
 // The result on top of the stack takes the place of the item at `slot_item`
@@ -229,11 +225,12 @@ int64_t bracket_integer(uint64_t values, uint64_t j, Workspace* ws) {
     switch (array_type(ws, values)) {
         case TYPE_BOOL: return bool_element(reinterpret_cast<const uint64_t*>(data), j);
         case TYPE_INT: return ws_load<int64_t>(ws, ws_offset_of(ws, data) + 8 * j);
-        default: {
+        case TYPE_FLOAT: {
             int64_t v;
             if (double_words_to_integer(ws_load<double>(ws, ws_offset_of(ws, data) + 8 * j), v) == 0) domain_error(ws);
             return v;
         }
+        default: domain_error(ws);
     }
 }
 
@@ -250,33 +247,36 @@ void write_axis_list(uint64_t list, uint64_t values, Workspace* ws) {
     }
 }
 
-// The bracket's values become the axis list of the function item: a derived
-// item's record is copied with the list appended, any other function is
-// wrapped in a new record.
-void attach_axis_list(uint64_t function_item, uint64_t list_item, Workspace* ws) {
-    uint64_t n = array_element_count(ws, item_value_block(list_item, ws));
-    bool derived = item_class(ws_item(ws, function_item)) == CLASS_DERIVED;
-    uint64_t old_size = derived ? block_size(ws, ws_item(ws, function_item).value) : RECORD_FIXED_BYTES;
-    if (derived && ws_u64(ws, ws_item(ws, function_item).value + RECORD_AXIS_LIST) != 0) axis_error(ws);
-    uint64_t record = alloc_block(old_size + 8 + 8 * n - BLOCK_HEADER_BYTES, ws);
-    StackItem& function = ws_item(ws, function_item);
-    if (derived) {
-        std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, function.value + BLOCK_DATA),
-                    old_size - BLOCK_HEADER_BYTES);
-        free_block(function.value, ws);
-    } else {
-        std::memset(ws_ptr(ws, record + BLOCK_DATA), 0, old_size - BLOCK_HEADER_BYTES);
-        array_type(ws, record) = TYPE_DERIVED;
-        ws_ref<uint8_t>(ws, record + RECORD_OPERAND_TAG) = function.tag;
-        ws_ref<uint8_t>(ws, record + RECORD_OPERAND_TAG + 1) = function.subtag;
-        ws_u64(ws, record + RECORD_OPERAND_VALUE) = function.value;
-        function.subtag = 0;
-    }
-    ws_u64(ws, record + RECORD_AXIS_LIST) = old_size;
-    function.tag = TAG_DERIVED_ITEM;
-    adopt_block(function_item, record, ws);
+// The values of a bracket after a function (its list's one position).
+uint64_t bracket_values(uint64_t list_item, Workspace* ws) {
     uint64_t list = item_value_block(list_item, ws);
-    write_axis_list(record + old_size, list + ws_u64(ws, list + array_data_offset(ws, list)), ws);
+    return list + ws_u64(ws, list + array_data_offset(ws, list));
+}
+
+// The bracket's values become the axis list of the function item: a derived
+// item's record is copied with the list appended after its old end, any
+// other function is wrapped in a new record with the list at its end.
+void attach_axis_list(uint64_t function_item, uint64_t list_item, Workspace* ws) {
+    uint64_t n = array_element_count(ws, bracket_values(list_item, ws));
+    uint64_t list_bytes = 8 + 8 * n;
+    uint64_t list_at;
+    if (item_class(ws_item(ws, function_item)) == CLASS_DERIVED) {
+        uint64_t old = ws_item(ws, function_item).value;
+        if (ws_u64(ws, old + DR_FUNCTION_AXIS) != 0) axis_error(ws);
+        list_at = block_size(ws, old);
+        uint64_t record = alloc_block(list_at + list_bytes - BLOCK_HEADER_BYTES, ws);
+        old = ws_item(ws, function_item).value;
+        std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, old + BLOCK_DATA), list_at - BLOCK_HEADER_BYTES);
+        free_block(old, ws);
+        adopt_block(function_item, record, ws);
+    } else {
+        list_at = DR_EMBEDDED;
+        make_item_reference_block(function_item, list_bytes, ws);
+        ws_item(ws, function_item).subtag = 0;
+    }
+    uint64_t record = ws_item(ws, function_item).value;
+    ws_u64(ws, record + DR_FUNCTION_AXIS) = list_at;
+    write_axis_list(record + list_at, bracket_values(list_item, ws), ws);
 }
 
 // A single value as the function's axis field.
@@ -336,7 +336,7 @@ void push_element(uint64_t array_slot, uint64_t p, Workspace* ws) {
     uint8_t* data = array_data(ws, result);
     if (type == TYPE_BOOL) {
         ws_store<uint64_t>(ws, ws_offset_of(ws, data),
-                           bool_element(reinterpret_cast<const uint64_t*>(source), p) ? MARK_BIT : 0);
+                           bool_element(reinterpret_cast<const uint64_t*>(source), p) ? FIRST_BIT : 0);
     } else {
         uint64_t size = element_size_of_type(type);
         std::memcpy(data, source + size * p, size);
@@ -391,6 +391,7 @@ void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, 
     const uint64_t* shape = array_shape(ws, a);
     uint64_t table = list + array_data_offset(ws, list);
     walk.list_slot = list_slot;
+    walk.list_mode = false;
     walk.positions = rank;
     walk.origin = index_origin(ws);
     walk.result_rank = 0;
@@ -433,6 +434,7 @@ void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, 
 
 void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Workspace* ws) {
     walk.list_slot = list_slot;
+    walk.list_mode = true;
     walk.positions = 0;
     walk.total = count;
     rewind_index_walk(walk, ws);
@@ -456,7 +458,7 @@ void rewind_index_walk(IndexWalk& walk, Workspace* ws) {
 }
 
 uint64_t next_index_position(IndexWalk& walk, Workspace* ws) {
-    if (assign_flags(ws) & ASSIGN_LIST_MODE) return ws_u64(ws, walk.list_data + 8 * walk.taken++) & ~MARK_BIT;
+    if (walk.list_mode) return ws_u64(ws, walk.list_data + 8 * walk.taken++) & ~POSITION_MARK;
     unsigned last = walk.positions - 1;
     if (walk.recompute) {
         walk.partial = 0;
@@ -495,12 +497,19 @@ void validate_index_walk(IndexWalk& walk, Workspace* ws) {
 
 // ------------------------------------------------------------ executor steps
 
+uint32_t report_at_item(uint64_t item, Workspace* ws) {
+    uint32_t reached = ws->tokens_read;
+    uint32_t read_at = item_token_count(ws_item(ws, item));
+    if (read_at != 0) ws->tokens_read = read_at;
+    return reached;
+}
+
+
 int prim_bracket_index(Workspace* ws) {
     uint64_t a_item = ws->stack_top;
     uint64_t list_item = a_item + 16;
     if (ws_item(ws, list_item + 16).tag == CLASS_ASSIGN) return indexed_assignment(ws);
-    uint32_t reached = ws->tokens_read;
-    ws->tokens_read = item_token_count(ws_item(ws, a_item));
+    uint32_t reached = report_at_item(a_item, ws);
     uint64_t a_slot = item_slot(a_item, ws);
     item_value_block(list_item, ws);
     select_by_index_list(a_slot, list_item + 8, ws);
@@ -524,7 +533,7 @@ int bind_function_axis(Workspace* ws) {
     uint64_t values = list + entry;
     uint8_t type = array_type(ws, values);
     uint64_t n = array_element_count(ws, values);
-    if (type == TYPE_NESTED || type == TYPE_REF || type == TYPE_WIDE || type == TYPE_IOTA) axis_error(ws);
+    if (type == TYPE_NESTED || type == TYPE_REF || type == TYPE_WIDE) axis_error(ws);
     if (type == TYPE_CHAR && n != 0) axis_error(ws);
     StackItem& function = ws_item(ws, function_item);
     if (item_class(function) == CLASS_DERIVED || n != 1) {

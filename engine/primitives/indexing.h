@@ -30,10 +30,12 @@ struct IndexPosition {
 };
 
 // The walk over the positions of A that a selection reaches, in ravel
-// order of the result.  In list mode (`assign_flags` bit 1) the positions
-// come instead from a list of marked positions, one word each.
+// order of the result.  In list mode the positions come instead from a
+// list of marked positions, one word each.  The mode belongs to the walk,
+// so that no state outside it can send a walk over an index list to a list.
 struct IndexWalk {
     uint64_t list_slot;      // workspace word holding the index list (or the marked list)
+    bool list_mode;
     uint64_t list_data;      // list mode: workspace offset of the marked words (bound)
     uint64_t taken;          // list mode: words taken so far
     unsigned positions;      // positions of the index list, the rank of A
@@ -46,10 +48,6 @@ struct IndexWalk {
     IndexPosition axes[MAX_RANK];
 };
 
-// `assign_flags` bit (shared with selective assignment): positions come
-// from a list of marked positions.
-inline constexpr uint8_t ASSIGN_LIST_MODE = 1u << 1;
-
 // Begins a walk of the index list held at `list_slot` over the array held
 // at `array_slot` (rank at least 1): RANK ERROR when the list's rank is
 // above 1 or its count differs from A's rank; INDEX ERROR for a non-empty
@@ -59,7 +57,7 @@ inline constexpr uint8_t ASSIGN_LIST_MODE = 1u << 1;
 void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws);
 
 // Begins a walk in list mode over the `count` marked words of the integer
-// array held at `list_slot` (the caller sets ASSIGN_LIST_MODE).
+// array held at `list_slot`.
 void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Workspace* ws);
 
 // Re-reads the index data offsets from the list's slot.
@@ -75,6 +73,11 @@ uint64_t next_index_position(IndexWalk& walk, Workspace* ws);
 // Checks every index value of the walk (when it selects anything) before
 // any of them is used, in the order a walk would first meet them.
 void validate_index_walk(IndexWalk& walk, Workspace* ws);
+
+// Errors of an indexing step are reported at the indexed array's token:
+// sets `tokens_read` to where the item at `item` was read (when known) and
+// returns its value before, for the caller to restore on success.
+uint32_t report_at_item(uint64_t item, Workspace* ws);
 
 // Executor action 3587: the indexed array's item on top of the stack, the
 // index list below it, and, for an indexed assignment, the arrow and the

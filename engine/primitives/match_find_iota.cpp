@@ -29,8 +29,8 @@
 
 namespace {
 
-// Character vectors at least this long are searched with a skip table when
-// the pattern is longer than this.
+// A character vector at least this long is searched with a skip table for
+// a pattern of at least this many characters.
 constexpr uint64_t SKIP_SEARCH_MIN_TEXT = 101;
 constexpr uint64_t SKIP_SEARCH_MIN_PATTERN = 3;
 
@@ -97,12 +97,6 @@ bool values_equal(Workspace* ws, const Element& a, const Element& b) {
     return numbers_equal_extended(ws, a, b);
 }
 
-// Depth-budget step of the recursive walks.
-void enter_level(Workspace* ws) {
-    if (ws->depth_budget <= 0) system_limit_error_10(ws);
-    --ws->depth_budget;
-}
-
 // Both Boolean: whole words, the last under the mask of its used bits.
 bool booleans_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n) {
     const uint64_t* a = &ws_u64(ws, left);
@@ -132,9 +126,9 @@ bool simple_data_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n)
 }
 
 bool match_at_level(uint64_t left, uint64_t right, Workspace* ws) {
-    enter_level(ws);
+    enter_nesting_level(ws);
     bool match = arrays_match(left, right, ws);
-    ++ws->depth_budget;
+    leave_nesting_level(ws);
     return match;
 }
 
@@ -250,7 +244,7 @@ void match_handler(bool negate, uint32_t flags, uint64_t descriptor, Workspace* 
 uint64_t array_depth(uint64_t array, Workspace* ws) {
     check_interrupt(ws);
     ws->poll_countdown = ws->poll_interval;
-    enter_level(ws);
+    enter_nesting_level(ws);
     uint64_t depth;
     if (array_type(ws, array) != TYPE_NESTED) {
         depth = array_rank_field(ws, array) == 0 ? 0 : 1;
@@ -263,7 +257,7 @@ uint64_t array_depth(uint64_t array, Workspace* ws) {
         uint64_t prototype = stored_prototype(ws, array);
         depth = 1 + (prototype ? array_depth(prototype, ws) : 0);
     }
-    ++ws->depth_budget;
+    leave_nesting_level(ws);
     return depth;
 }
 

@@ -15,9 +15,11 @@
 #include <cstdint>
 
 #include "engine/core/workspace.h"
+#include "engine/primitives/enclose.h"
 
-// Nesting levels the comparisons and the depth may walk.
-inline constexpr int16_t MATCH_DEPTH_BUDGET = 100;
+// Nesting levels the comparisons and the depth may walk: the budget of
+// every walk over nested arrays.
+inline constexpr int16_t MATCH_DEPTH_BUDGET = NESTING_DEPTH_BUDGET;
 
 // 0 for a simple scalar, 1 for any other simple array, and one more than
 // the deepest item for a nested array (an empty one counts its stored

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/arrays.h"
+#include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
@@ -23,23 +25,23 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
 #include "engine/primitives/scalar_dyadic.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
+#include "engine/sysfns/sysvars.h"
 
 namespace {
 
 constexpr const char* UNIT_OPERATORS = "aplsops";
 constexpr int LOC_STORE_TYPE = 4420;  // a result element of a type the store cannot hold
 
-// Tokens (index × 2 + 1) of the primitives an array operand turns the
-// slash operator into.
-constexpr uint8_t TOKEN_REPLICATE = 47 * 2 + 1;        // /
-constexpr uint8_t TOKEN_REPLICATE_FIRST = 27 * 2 + 1;  // ⌿
-constexpr uint8_t TOKEN_EXPAND = 63 * 2 + 1;           // \ (backslash)
-constexpr uint8_t TOKEN_EXPAND_FIRST = 26 * 2 + 1;     // ⍀
-constexpr unsigned PRIMITIVE_AXIS_SHIFT = 16;          // the axis byte in a primitive item's value
+// Table indices of the structural primitives that have an identity for
+// reductions over an empty axis.
+constexpr unsigned INDEX_REVERSE = 18, INDEX_TRANSPOSE = 19, INDEX_REVERSE_FIRST = 20, INDEX_DOMINO = 31;
+constexpr unsigned INDEX_CATENATE = 44, INDEX_SHAPE = 82, INDEX_WITHOUT = 84, INDEX_DROP = 85;
+constexpr unsigned INDEX_DISCLOSE = 88, INDEX_TAKE = 89;
 
 // Elements folded between two interrupt polls in the contiguous float rows.
 constexpr uint64_t POLL_BLOCK = 65536;
@@ -602,18 +604,10 @@ int scan_simple(const Reduction& red, Workspace* ws) {
     }
 }
 
-// The operand's table offset and flags become the running function's; the
-// axis comes from the slash operator's axis, else the first axis for ⌿ and
-// ⍀, else the last.
-Reduction prepare(uint64_t operand, uint8_t form, uint64_t axis_number, Workspace* ws) {
+// The geometry of the reduction axis: the slash operator's axis, else the
+// first axis for ⌿ and ⍀, else the last.  AXIS ERROR beyond the rank.
+Reduction geometry(uint8_t form, uint64_t axis_number, Workspace* ws) {
     Reduction red{};
-    unsigned index = ws_ref<uint8_t>(ws, operand + DESCRIPTOR_TOKEN) >> 1;
-    red.table_offset = 4 * index;
-    red.flags = primitive_flags_table[index];
-    function_code(ws) = red.table_offset;
-    argument_domain(ws) = red.flags;
-    clear_left_cursor(ws);
-
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     red.rank = array_rank(ws, b);
     const uint64_t* shape = array_shape(ws, b);
@@ -621,7 +615,7 @@ Reduction prepare(uint64_t operand, uint8_t form, uint64_t axis_number, Workspac
     if (red.rank == 0) {
         red.length = 1;
     } else {
-        red.axis = axis_number != 0 ? axis_number - 1 : form & SLASH_FIRST_AXIS ? 0 : red.rank - 1;
+        red.axis = axis_number != 0 ? axis_number - 1 : form & SUBTAG_FIRST_AXIS ? 0 : red.rank - 1;
         red.length = shape[red.axis];
     }
     red.outer = 1;
@@ -634,67 +628,225 @@ Reduction prepare(uint64_t operand, uint8_t form, uint64_t axis_number, Workspac
     return red;
 }
 
+// The primitive operand's table offset and flags become the running
+// function's.
+void take_operand(uint64_t operand, Reduction& red, Workspace* ws) {
+    unsigned index = descriptor_index(ws, operand);
+    red.table_offset = 4 * index;
+    red.flags = primitive_flags_table[index];
+    function_code(ws) = red.table_offset;
+    argument_domain(ws) = red.flags;
+    clear_left_cursor(ws);
+}
+
+// ------------------------------------------------------------ empty reductions of other operands
+
+// The prototype item of the argument: the stored prototype of an empty
+// nested array (0 when it keeps none, or for a simple argument, whose
+// prototype item is a simple scalar).
+uint64_t prototype_item(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (array_type(ws, b) != TYPE_NESTED) return 0;
+    if (array_element_count(ws, b) != 0) return nested_item(ws, b, 0);
+    return stored_prototype(ws, b);
+}
+
+// Pushes an integer array of the shape given, its elements from `values`
+// (zeros when there are fewer).
+void push_integers(const std::vector<uint64_t>& shape, const std::vector<int64_t>& values, Workspace* ws) {
+    uint64_t n = 1;
+    for (uint64_t length : shape) n *= length;
+    uint64_t* words = alloc_array(int64_t(n), 4 * unsigned(shape.size()), TYPE_INT, 0, ws);
+    std::copy(shape.begin(), shape.end(), words);
+    int64_t* data = reinterpret_cast<int64_t*>(array_data(ws, new_array_block(ws)));
+    for (uint64_t i = 0; i < n; ++i) data[i] = i < values.size() ? values[i] : 0;
+    top_item(ws).subtag = 0;
+}
+
+// The identity of a structural primitive for a reduction over an empty
+// axis, from the shape S (rank r) of the argument's prototype item; pushed
+// as a new array.  DOMAIN ERROR for an operand that has none.
+void push_structural_identity(unsigned index, uint64_t prototype, Workspace* ws) {
+    std::vector<uint64_t> s;
+    if (prototype)
+        for (unsigned k = 0; k < array_rank(ws, prototype); ++k) s.push_back(array_shape(ws, prototype)[k]);
+    uint64_t r = s.size();
+    std::vector<int64_t> s_values(s.begin(), s.end());
+    switch (index) {
+    case INDEX_SHAPE:
+    case INDEX_TAKE: push_integers({r}, s_values, ws); return;
+    case INDEX_REVERSE: push_integers(r == 0 ? s : std::vector<uint64_t>(s.begin(), s.end() - 1), {}, ws); return;
+    case INDEX_REVERSE_FIRST: push_integers(r == 0 ? s : std::vector<uint64_t>(s.begin() + 1, s.end()), {}, ws); return;
+    case INDEX_TRANSPOSE: {
+        std::vector<int64_t> axes(r);
+        for (uint64_t k = 0; k < r; ++k) axes[k] = int64_t(k) + index_origin(ws);
+        push_integers({r}, axes, ws);
+        return;
+    }
+    case INDEX_DOMINO: {
+        uint64_t order = r == 0 ? 0 : s[0];
+        std::vector<int64_t> unit(order * order);
+        for (uint64_t k = 0; k < order; ++k) unit[k * order + k] = 1;
+        push_integers({order, order}, unit, ws);
+        return;
+    }
+    case INDEX_CATENATE:
+        if (r == 0) {
+            push_integers({0}, {}, ws);
+        } else {
+            s.back() = 0;
+            push_integers(s, {}, ws);
+        }
+        return;
+    case INDEX_WITHOUT:
+    case INDEX_DISCLOSE: push_integers({0}, {}, ws); return;
+    case INDEX_DROP: push_integers({r}, {}, ws); return;
+    default: domain_error(ws);
+    }
+}
+
+// The result of the call on top (its three items below it) takes the place
+// of the call's right argument, as the function-result state does.
+void collapse_call(Workspace* ws) {
+    uint64_t result = ws->stack_top;
+    uint64_t receiver = result + 48;
+    for (uint64_t item = result + 16; item <= receiver; item += 16) {
+        const StackItem& it = ws_item(ws, item);
+        if (item_owns(it)) free_block(it.value, ws);
+    }
+    StackItem& r = ws_item(ws, receiver);
+    r = ws_item(ws, result);
+    if (item_owns(r)) adopt_block(receiver, r.value, ws);
+    ws->stack_top = receiver;
+}
+
+// The identity of a scalar primitive over an empty axis of a nested
+// argument: the argument's prototype item with the identity added to every
+// element (pushed as a new array).
+void push_scalar_identity(const Reduction& red, uint64_t prototype, Workspace* ws) {
+    bool is_float = reduce_identity(red.table_offset, ws);
+    ExtendedValue identity = ext_r(ws);
+    if (prototype) {
+        uint64_t bytes = block_size(ws, prototype) - BLOCK_HEADER_BYTES;
+        uint64_t copy = alloc_block(bytes, ws);
+        prototype = prototype_item(ws);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, prototype + BLOCK_DATA), bytes);
+        push_new_item(TAG_OWNS | CLASS_ARRAY, 0, copy, ws);
+        adopt_block(ws->stack_top, copy, ws);
+    } else {
+        push_integers({}, {}, ws);
+    }
+    uint64_t plus = push_new_item(CLASS_PRIMITIVE, 0, 2 * SCALAR_PLUS + 1, ws);
+    alloc_array(1, 0, TYPE_FLOAT, 0, ws);
+    double value = is_float ? extended_to_double(identity, ws) : extended_is_zero(identity) ? 0.0 : 1.0;
+    ws_store<double>(ws, new_array_block(ws) + ARRAY_SHAPE, value);
+    top_item(ws).subtag = 0;
+    uint32_t tokens = ws->tokens_read;
+    prim_dyadic_dispatch(0, plus, ws);
+    ws->tokens_read = tokens;
+    collapse_call(ws);
+}
+
+// A reduction over an empty axis (or empty windows) of an operand that is
+// not applied here, or of a nested argument: each result element is the
+// identity value V, pushed first and then spread over the result's shape.
+int reduce_empty(uint64_t record, const Reduction& red, Workspace* ws) {
+    uint64_t operand = record + DR_FIRST;
+    bool primitive = ws_ref<uint8_t>(ws, operand) == CLASS_PRIMITIVE && ws_u64(ws, record + DR_FUNCTION_AXIS) == 0 &&
+                     !descriptor_axis(ws, operand) && !descriptor_fraction(ws, operand);
+    if (!primitive) domain_error(ws);
+    unsigned index = descriptor_index(ws, operand);
+    // The identity may be computed by a primitive application, which takes
+    // the argument cursors: the result's shape is read first.
+    uint64_t windows = red.nwise ? red.length - red.window + 1 : 1;
+    uint64_t count = red.outer * red.stride * windows;
+    unsigned rank = red.nwise ? std::max(red.rank, 1u) : red.rank == 0 ? 0 : red.rank - 1;
+    std::vector<uint64_t> shape(rank);
+    {
+        const uint64_t* argument = array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS));
+        for (unsigned k = 0, w = 0; k < red.rank; ++k)
+            if (k != red.axis || red.nwise) shape[w++] = k == red.axis ? windows : argument[k];
+        if (red.rank == 0 && red.nwise) shape[0] = windows;
+    }
+    if (primitive_flags_table[index] & EF_DYADIC_SCALAR) {
+        Reduction scalar = red;
+        take_operand(operand, scalar, ws);
+        push_scalar_identity(scalar, prototype_item(ws), ws);
+    } else {
+        push_structural_identity(index, prototype_item(ws), ws);
+    }
+    uint64_t identity_item = ws->stack_top;
+    uint64_t v = ws_item(ws, identity_item).value;
+    bool simple_scalar = array_rank(ws, v) == 0 && array_type(ws, v) != TYPE_NESTED;
+    uint64_t item_bytes = block_size(ws, v);
+    uint64_t extra = simple_scalar ? 0 : item_bytes * std::max<uint64_t>(count, 1);
+    alloc_array(int64_t(count), 4 * rank, simple_scalar ? array_type(ws, v) : uint8_t(TYPE_NESTED), extra, ws);
+    uint64_t result = new_array_block(ws);
+    std::copy(shape.begin(), shape.end(), array_shape(ws, result));
+    v = ws_item(ws, identity_item).value;
+    uint64_t data = result + array_data_offset(ws, result);
+    if (simple_scalar) {
+        cursor_init_result(ws);
+        element_to_extended(0, v + ARRAY_SHAPE, array_type(ws, v), ws);
+        while (count-- != 0) cursor_store_extended(ws);
+    } else {
+        uint64_t at = ws->new_extra_offset;
+        for (uint64_t i = 0; i < std::max<uint64_t>(count, 1); ++i, at += item_bytes) {
+            if (i < count) ws_u64(ws, data + 8 * i) = at;
+            std::memcpy(ws_ptr(ws, result + at), ws_ptr(ws, v), item_bytes);
+            block_kind(ws, result + at) = 0;
+            block_flags(ws, result + at) = 0;
+        }
+    }
+    // The result takes the identity's place on the stack.
+    StackItem& below = ws_item(ws, identity_item);
+    free_block(below.value, ws);
+    below = top_item(ws);
+    adopt_block(identity_item, below.value, ws);
+    ws->stack_top = identity_item;
+    return STATE_FUNCTION_RESULT;
+}
+
 // The slash operator's axis in the record, counted from 1 (0 for none).
 uint64_t slash_axis(uint64_t record, Workspace* ws) {
-    return ws_u64(ws, record + RECORD_SLASH_AXIS) & 0xFF;
+    return ws_u64(ws, record + DR_SLASH_AXIS) & 0xFF;
 }
 
 // True when the record's operand is a scalar primitive without an axis of
 // its own, which this unit applies itself.
 bool operand_is_scalar_primitive(uint64_t record, Workspace* ws) {
-    uint64_t operand = record + RECORD_FIRST_OPERAND;
+    uint64_t operand = record + DR_FIRST;
     if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE) return false;
-    if (ws_u64(ws, record + RECORD_OPERAND_AXIS) != 0) return false;
+    if (ws_u64(ws, record + DR_FUNCTION_AXIS) != 0) return false;
     if (descriptor_axis(ws, operand) || descriptor_fraction(ws, operand)) return false;
     return primitive_flags_table[descriptor_index(ws, operand)] & EF_DYADIC_SCALAR;
 }
 
-// The derived function was made from an array and a slash: it is the
-// primitive replicate or expand with that array as its left argument.  The
-// placeholder on top takes a copy of the array, the derived item becomes
-// the primitive, and the executor applies it.
-int replicate_from_operand(uint64_t record, uint8_t form, Workspace* ws) {
-    uint64_t item = ws->stack_top + 16;
-    uint64_t axis = slash_axis(record, ws);
-    uint64_t embedded = record + ws_u64(ws, record + RECORD_FIRST_OPERAND + 8);
-    uint64_t bytes = block_size(ws, embedded) - BLOCK_HEADER_BYTES;
-    uint64_t copy = alloc_block(bytes, ws);
-    record = ws_item(ws, item).value;
-    embedded = record + ws_u64(ws, record + RECORD_FIRST_OPERAND + 8);
-    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, embedded + BLOCK_DATA), bytes);
-    StackItem& left = top_item(ws);
-    left.tag = TAG_OWNS | CLASS_ARRAY;
-    left.subtag = 0;
-    adopt_block(ws->stack_top, copy, ws);
-
-    bool scan = form & SLASH_SCAN, first = form & SLASH_FIRST_AXIS;
-    uint8_t token = scan ? (first ? TOKEN_EXPAND_FIRST : TOKEN_EXPAND)
-                         : (first ? TOKEN_REPLICATE_FIRST : TOKEN_REPLICATE);
-    StackItem& function = ws_item(ws, item);
-    free_block(function.value, ws);
-    function.tag = CLASS_PRIMITIVE;
-    function.subtag = 0;
-    function.value = uint64_t(token) | axis << PRIMITIVE_AXIS_SHIFT;
-    return STATE_DYADIC_PRIMITIVE;
-}
-
 int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed, bool nwise, Workspace* ws) {
-    uint64_t operand = record + RECORD_FIRST_OPERAND;
+    uint64_t operand = record + DR_FIRST;
     if (ws_ref<uint8_t>(ws, operand) == OPERAND_EMBEDDED) {
-        uint64_t embedded = record + ws_u64(ws, operand + 8);
-        if (array_type(ws, embedded) != TYPE_DERIVED) return replicate_from_operand(record, form, ws);
+        uint64_t embedded = record + ws_u64(ws, operand + SLOT_VALUE);
+        if (array_type(ws, embedded) != TYPE_DERIVED) {
+            // A derived function of an array and a slash is replicate or
+            // expand, with the array as its left argument.
+            copy_value_to_item(ws);
+            return STATE_DYADIC_PRIMITIVE;
+        }
     }
-    if (!operand_is_scalar_primitive(record, ws) || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
-        nonce_error(ws);
-
-    Reduction red = prepare(operand, form, slash_axis(record, ws), ws);
+    Reduction red = geometry(form, slash_axis(record, ws), ws);
     if (nwise) {
         if (window > red.length + 1) length_error(ws);
         red.nwise = true;
         red.window = window;
         red.reversed = reversed;
     }
-    return form & SLASH_SCAN ? scan_simple(red, ws) : reduce_simple(red, ws);
+    bool scan = form & SUBTAG_SCAN;
+    if (!operand_is_scalar_primitive(record, ws) || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) {
+        if (!scan && red.window == 0) return reduce_empty(record, red, ws);
+        nonce_error(ws);
+    }
+    take_operand(operand, red, ws);
+    return scan ? scan_simple(red, ws) : reduce_simple(red, ws);
 }
 
 }  // namespace

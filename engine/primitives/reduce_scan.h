@@ -22,22 +22,9 @@
 
 #include "engine/core/workspace.h"
 
-// Bits of a slash-operator form (the derived item's subtag, or the
-// modifiers of an operand descriptor).
-inline constexpr uint8_t SLASH_FIRST_AXIS = 1u << 3;  // ⌿ ⍀
-inline constexpr uint8_t SLASH_SCAN = 1u << 4;        // \ ⍀
-inline constexpr uint8_t SLASH_OPERATOR = 1u << 5;
-
-// Offsets within a derived-function record of the fields read here.
-inline constexpr uint64_t RECORD_FIRST_OPERAND = 32;  // a 16-byte operand item
-inline constexpr uint64_t RECORD_SLASH_AXIS = 64;     // u64: axis counted from 1, 0 for none
-inline constexpr uint64_t RECORD_OPERAND_AXIS = 72;   // u64: non-zero when the operand has an axis
-// Tag of an operand slot whose value is embedded in the record (its value
-// word is then the embedded block's offset within the record).
-inline constexpr uint8_t OPERAND_EMBEDDED = 33;
-
 // Monadic f/ f⌿ f\ f⍀ with the derived-function record at `record` (its
-// block offset) and the slash form `form`.  An array operand makes the
+// block offset, derived.h) and the slash form `form` (the derived item's
+// subtag: SUBTAG_FIRST_AXIS, SUBTAG_SCAN).  An array operand makes the
 // derived function replicate or expand: the array becomes the left
 // argument of that primitive and the dyadic-primitive state is returned.
 int apply_reduce_scan(uint64_t record, uint8_t form, Workspace* ws);

@@ -1,27 +1,72 @@
-// The request table and the routines it holds.
+// The request table, the routines that serve the task's workspace to the
+// front end, and the task process's receive loop.
 #include "engine/server/request_dispatch.h"
 
-#include <array>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/core/errors.h"
 
 namespace {
 
 constexpr const char* CONSOLE_ERROR = "KOVA Error: %s\r\n";
+constexpr const char* REQUEST_TABLE_FAULT = "The request table serves a code twice or outside its range";
 constexpr int END_STATUS_LINK_FAILED = 1;
+constexpr int STOP_LINES_FAILED = -1;
 
-using RequestRoutine = void (*)(APLTaskServer& task);
+struct ValueCopy {
+    void operator()(uint8_t* p) const { delete[] p; }
+};
+using OwnedValue = std::unique_ptr<uint8_t, ValueCopy>;
 
-void reply_done(APLTaskServer& task) {
-    task.link.begin_reply(0);
+uint32_t reply_size_for(uint64_t bytes) { return uint32_t(bytes + REPLY_MARGIN); }
+
+void reply_string(APLTaskServer& task, const std::string& text) {
+    task.link.begin_reply(reply_size_for(text.size()));
+    task.link.put_item(ITEM_STRING, text.c_str());
     task.link.send_reply();
 }
 
-void reply_int(APLTaskServer& task, int32_t value) {
+void reply_offset(APLTaskServer& task, uint32_t offset) {
     task.link.begin_reply(0);
-    task.link.put_item(ITEM_INT32, &value);
+    task.link.put_item(ITEM_OFFSET, &offset);
+    task.link.send_reply();
+}
+
+// A value in place or absent: begun with the value's size.
+void put_value(APLTaskServer& task, const uint8_t* value) {
+    if (!value) task.link.put_item(ITEM_ARRAY, nullptr);
+    else task.link.put_item(ITEM_ARRAY, value);
+}
+
+uint32_t value_reply_size(const uint8_t* value) { return value ? reply_size_for(load_le64(value + 4)) : 0; }
+
+// A reply of one value that may be absent, for the in-place requests.
+void reply_value(APLTaskServer& task, const uint8_t* value) {
+    if (value && !value_fits_reply(value)) value = nullptr;
+    task.link.begin_reply(value_reply_size(value));
+    put_value(task, value);
+    task.link.send_reply();
+}
+
+// A reply of a code and a copied value (1033, 1053): the code first.
+void reply_code_and_copy(APLTaskServer& task, int code, OwnedValue copy) {
+    if (copy && !value_fits_reply(copy.get())) {
+        copy.reset();
+        code = ERR_SYSTEM_LIMIT;
+    }
+    int32_t code_item = code;
+    task.link.begin_reply(value_reply_size(copy.get()));
+    task.link.put_item(ITEM_INT32, &code_item);
+    put_value(task, copy.get());
     task.link.send_reply();
 }
 
@@ -37,27 +82,54 @@ void serve_get_ws_size(APLTaskServer& task) {
     task.link.send_reply();
 }
 
-// The reply goes first: from the start of the session on, the engine's own
-// requests follow it.  A session runs once; a second start is refused.
-void serve_start_session(APLTaskServer& task) {
-    if (task.ws) {
-        task.link.send_error_reply();
-        return;
-    }
-    const char* name = task.link.get_string_item(0);
-    std::string workspace = name ? name : "";
-    bool local = task.link.get_int_item(1) != 0;
-    reply_done(task);
-    if (local) task.is_local = 1;
-    task.start_session(workspace.c_str());
-}
-
+void serve_ws_not_clear(APLTaskServer& task) { reply_int(task, task.ws_not_clear() ? 1 : 0); }
 void serve_get_state(APLTaskServer& task) { reply_int(task, task.get_state()); }
-
 void serve_get_print_width(APLTaskServer& task) { reply_int(task, task.get_print_width()); }
 
 void serve_set_print_width(APLTaskServer& task) {
     task.set_print_width(task.link.get_int_item(0));
+    reply_done(task);
+}
+
+void serve_get_index_origin(APLTaskServer& task) { reply_int(task, task.get_index_origin()); }
+void serve_get_time_format(APLTaskServer& task) { reply_int(task, task.ws ? task.time_format : 0); }
+
+void serve_count_names(APLTaskServer& task) {
+    int longest = 0;
+    int32_t count = task.count_names(task.link.get_int_item(0), longest);
+    int32_t longest_item = longest;
+    task.link.begin_reply(0);
+    task.link.put_item(ITEM_INT32, &count);
+    task.link.put_item(ITEM_INT32, &longest_item);
+    task.link.send_reply();
+}
+
+void serve_get_text_block(APLTaskServer& task) {
+    int name_class = task.link.get_int_item(0);
+    int rows = task.link.get_int_item(1);
+    int width = task.link.get_int_item(2);
+    reply_string(task, task.get_text_block(name_class, rows, width));
+}
+
+void serve_lookup_name(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    bool flag_given = read_message_header(task.link.receive_buffer).item_count > 1;
+    int flag = flag_given ? task.link.get_int_item(1) : 0;
+    DefinitionText text;
+    int32_t kind = task.lookup_name(name.c_str(), flag, text);
+    int32_t time = text.time, date = text.date;
+    task.link.begin_reply(reply_size_for(text.length));
+    task.link.put_item(ITEM_INT32, &kind);
+    task.link.put_item(ITEM_STRING, text.text);
+    task.link.put_item(ITEM_INT32, &time);
+    task.link.put_item(ITEM_INT32, &date);
+    task.link.send_reply();
+}
+
+void serve_get_symbol_count(APLTaskServer& task) { reply_int(task, task.get_symbol_count()); }
+
+void serve_reset_iteration(APLTaskServer& task) {
+    task.reset_iteration();
     reply_done(task);
 }
 
@@ -66,44 +138,212 @@ void serve_nop(APLTaskServer& task) {
     reply_done(task);
 }
 
-void serve_get_max_path(APLTaskServer& task) { reply_int(task, task.get_max_path()); }
+void serve_next_item(APLTaskServer& task) { reply_offset(task, task.next_item()); }
 
-constexpr size_t REQUEST_COUNT = REQ_LAST - REQ_FIRST + 1;
+void serve_find_name(APLTaskServer& task) { reply_offset(task, task.find_name(task.link.get_string_item(0))); }
 
-constexpr std::array<RequestRoutine, REQUEST_COUNT> make_request_table() {
-    std::array<RequestRoutine, REQUEST_COUNT> table{};
-    table[REQ_SET_WS_SIZE - REQ_FIRST] = serve_set_ws_size;
-    table[REQ_GET_WS_SIZE - REQ_FIRST] = serve_get_ws_size;
-    table[REQ_START_SESSION - REQ_FIRST] = serve_start_session;
-    table[REQ_GET_STATE - REQ_FIRST] = serve_get_state;
-    table[REQ_GET_PRINT_WIDTH - REQ_FIRST] = serve_get_print_width;
-    table[REQ_SET_PRINT_WIDTH - REQ_FIRST] = serve_set_print_width;
-    table[REQ_NOP - REQ_FIRST] = serve_nop;
-    table[REQ_GET_MAX_PATH - REQ_FIRST] = serve_get_max_path;
-    return table;
+void serve_get_item_name(APLTaskServer& task) {
+    reply_string(task, task.get_item_name(uint32_t(task.link.get_int_item(0))));
 }
 
-constexpr std::array<RequestRoutine, REQUEST_COUNT> REQUEST_TABLE = make_request_table();
+void serve_get_item_class(APLTaskServer& task) { reply_int(task, task.get_item_class(uint32_t(task.link.get_int_item(0)))); }
+void serve_get_item_flags(APLTaskServer& task) { reply_int(task, task.get_item_flags(uint32_t(task.link.get_int_item(0)))); }
+
+void serve_can_chart_item(APLTaskServer& task) {
+    reply_int(task, task.can_chart_item(uint32_t(task.link.get_int_item(0))) ? 1 : 0);
+}
+
+void serve_has_latent_expression(APLTaskServer& task) { reply_int(task, task.has_latent_expression() ? 1 : 0); }
+void serve_get_max_path(APLTaskServer& task) { reply_int(task, task.get_max_path()); }
+
+void serve_get_item_text(APLTaskServer& task) {
+    std::string text;
+    task.get_item_text(uint32_t(task.link.get_int_item(0)), text);
+    reply_string(task, text);
+}
+
+// The count first; an error gives the single int -1.
+void serve_get_stop_lines(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    std::vector<int32_t> lines;
+    int rc = task.get_stop_lines(name.c_str(), task.link.get_int_item(1), lines);
+    if (rc != 0) {
+        reply_int(task, STOP_LINES_FAILED);
+        return;
+    }
+    int32_t count = int32_t(lines.size());
+    task.link.begin_reply(reply_size_for(lines.size() * MIN_ITEM_BYTES));
+    task.link.put_item(ITEM_INT32, &count);
+    for (int32_t& line : lines) task.link.put_item(ITEM_INT32, &line);
+    task.link.send_reply();
+}
+
+void serve_set_stop_line(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int line = task.link.get_int_item(1);
+    bool on = task.link.get_int_item(2) != 0;
+    reply_int(task, task.set_stop_line(name.c_str(), line, on));
+}
+
+void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_current_line() ? 1 : 0); }
+
+void serve_get_value(APLTaskServer& task) {
+    int code = 0;
+    OwnedValue copy(task.get_value(uint32_t(task.link.get_int_item(0)), code));
+    reply_code_and_copy(task, code, std::move(copy));
+}
+
+void serve_get_value_plain(APLTaskServer& task) { reply_value(task, task.get_value_plain(uint32_t(task.link.get_int_item(0)))); }
+
+void serve_get_value_type(APLTaskServer& task) {
+    reply_int(task, int32_t(task.get_value_type(uint32_t(task.link.get_int_item(0)))));
+}
+
+void serve_is_editable(APLTaskServer& task) { reply_int(task, task.is_editable(uint32_t(task.link.get_int_item(0))) ? 1 : 0); }
+
+void serve_get_timestamp(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int32_t time = 0, date = 0;
+    int32_t code = task.get_timestamp(name.c_str(), time, date);
+    task.link.begin_reply(0);
+    task.link.put_item(ITEM_INT32, &code);
+    task.link.put_item(ITEM_INT32, &time);
+    task.link.put_item(ITEM_INT32, &date);
+    task.link.send_reply();
+}
+
+void serve_get_value_by_name(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int code = 0;
+    OwnedValue copy(task.get_value_by_name(name.c_str(), code));
+    reply_code_and_copy(task, code, std::move(copy));
+}
+
+void serve_get_value_by_name_plain(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    reply_value(task, task.get_value_by_name_plain(name.c_str()));
+}
+
+void serve_get_ws_settings(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    reply_value(task, task.get_ws_settings(name.c_str()));
+}
+
+constexpr RequestRow WORKSPACE_ROWS[] = {
+    {REQ_SET_WS_SIZE, serve_set_ws_size},
+    {REQ_GET_WS_SIZE, serve_get_ws_size},
+    {REQ_WS_NOT_CLEAR, serve_ws_not_clear},
+    {REQ_GET_STATE, serve_get_state},
+    {REQ_GET_PRINT_WIDTH, serve_get_print_width},
+    {REQ_SET_PRINT_WIDTH, serve_set_print_width},
+    {REQ_GET_INDEX_ORIGIN, serve_get_index_origin},
+    {REQ_GET_TIME_FORMAT, serve_get_time_format},
+    {REQ_COUNT_NAMES, serve_count_names},
+    {REQ_GET_TEXT_BLOCK, serve_get_text_block},
+    {REQ_LOOKUP_NAME, serve_lookup_name},
+    {REQ_GET_SYMBOL_COUNT, serve_get_symbol_count},
+    {REQ_RESET_ITERATION, serve_reset_iteration},
+    {REQ_NOP, serve_nop},
+    {REQ_NEXT_ITEM, serve_next_item},
+    {REQ_FIND_NAME, serve_find_name},
+    {REQ_GET_ITEM_NAME, serve_get_item_name},
+    {REQ_GET_ITEM_CLASS, serve_get_item_class},
+    {REQ_GET_ITEM_FLAGS, serve_get_item_flags},
+    {REQ_CAN_CHART_ITEM, serve_can_chart_item},
+    {REQ_HAS_LATENT_EXPRESSION, serve_has_latent_expression},
+    {REQ_GET_MAX_PATH, serve_get_max_path},
+    {REQ_GET_ITEM_TEXT, serve_get_item_text},
+    {REQ_GET_STOP_LINES, serve_get_stop_lines},
+    {REQ_SET_STOP_LINE, serve_set_stop_line},
+    {REQ_NO_CURRENT_LINE, serve_no_current_line},
+    {REQ_GET_VALUE, serve_get_value},
+    {REQ_GET_VALUE_PLAIN, serve_get_value_plain},
+    {REQ_GET_VALUE_TYPE, serve_get_value_type},
+    {REQ_IS_EDITABLE, serve_is_editable},
+    {REQ_GET_TIMESTAMP, serve_get_timestamp},
+    {REQ_GET_VALUE_BY_NAME, serve_get_value_by_name},
+    {REQ_GET_VALUE_BY_NAME_PLAIN, serve_get_value_by_name_plain},
+    {REQ_GET_WS_SETTINGS, serve_get_ws_settings},
+};
+
+// The families of this engine.
+const RequestFamily REQUEST_FAMILIES[] = {
+    workspace_request_rows(),
+    session_request_rows(),
+    completion_request_rows(),
+    host_service_request_rows(),
+};
 
 [[noreturn]] void end_task_process(const char* fault) {
     std::fprintf(stderr, CONSOLE_ERROR, fault);
     std::exit(END_STATUS_LINK_FAILED);
 }
 
+// The link is an exchange of small messages, often two in a row from one
+// side (a reply, then a request); holding the second back until the first
+// is acknowledged would stall every exchange.
+void send_small_messages_at_once(int socket) {
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void mark_reply_as_value(APLTaskServer& task) { store_le16(task.link.send_buffer + HEADER_CODE, REPLY_VALUE); }
+
 }  // namespace
+
+RequestFamily workspace_request_rows() { return WORKSPACE_ROWS; }
+
+void reply_done(APLTaskServer& task) {
+    task.link.begin_reply(0);
+    task.link.send_reply();
+}
+
+void reply_int(APLTaskServer& task, int32_t value) {
+    task.link.begin_reply(0);
+    task.link.put_item(ITEM_INT32, &value);
+    task.link.send_reply();
+}
+
+void reply_not_served(APLTaskServer& task) {
+    task.link.begin_reply(0);
+    task.link.send_error_reply();
+}
+
+bool value_fits_reply(const uint8_t* block) { return load_le64(block + 4) <= REPLY_VALUE_LIMIT; }
+
+bool build_request_table(std::span<const RequestFamily> families, RequestTable& table) {
+    table.fill(reply_not_served);
+    std::array<bool, REQUEST_COUNT> served{};
+    for (const RequestFamily& family : families) {
+        for (const RequestRow& row : family) {
+            if (row.code < REQ_FIRST || row.code > REQ_LAST || row.code == REQ_ATTENTION) return false;
+            size_t at = row.code - REQ_FIRST;
+            if (served[at]) return false;
+            served[at] = true;
+            table[at] = row.routine;
+        }
+    }
+    return true;
+}
+
+const RequestTable& request_table() {
+    static const RequestTable table = [] {
+        RequestTable t{};
+        if (!build_request_table(REQUEST_FAMILIES, t)) end_task_process(REQUEST_TABLE_FAULT);
+        return t;
+    }();
+    return table;
+}
 
 void dispatch_request(APLTaskServer& task, uint8_t* message) {
     uint16_t code = read_message_header(message).code;
-    RequestRoutine routine = code >= REQ_FIRST && code <= REQ_LAST ? REQUEST_TABLE[code - REQ_FIRST] : nullptr;
-    if (!routine) {
-        task.link.begin_reply(0);
-        task.link.send_error_reply();
-        return;
-    }
-    routine(task);
+    if (code < REQ_FIRST || code > REQ_LAST) reply_not_served(task);
+    else request_table()[code - REQ_FIRST](task);
+    mark_reply_as_value(task);
 }
 
 void serve_front_end(APLTaskServer& task) {
+    send_small_messages_at_once(task.link.socket);
     try {
         for (;;) dispatch_request(task, task.link.next_message());
     } catch (const LinkFailure& failure) {

@@ -23,6 +23,7 @@ namespace {
 constexpr uint8_t CR = 13;
 constexpr uint8_t LF = 10;
 constexpr uint8_t BLANK = 32;
+constexpr uint8_t SEVEN_BITS = 0x7F;
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(200);
 
@@ -53,9 +54,80 @@ int EngineTask::flush_output() {
     if (output_length == 0) return 0;
     size_t n = output_length;
     output_length = 0;
-    int width = send_output(output_buffer, n, 0);
-    if (width > 0) print_width = width;
-    return width;
+    return send_output(output_buffer, n, overtype);
+}
+
+int EngineTask::put_session_char(int code) {
+    uint8_t c = uint8_t(code);
+    // Control characters of the session's character set become blanks;
+    // APL codes below 32 are mostly glyphs and pass.
+    if (c != CR && c != LF && apl_to_unicode(c) < 32) c = BLANK;
+    if (output_length == TASK_OUTPUT_BUFFER) flush_output();
+    if (c == CR) {
+        while (output_length > 0 && output_buffer[output_length - 1] == BLANK) --output_length;
+    }
+    output_buffer[output_length++] = c;
+    if (ws) {
+        if (c == CR) ws->column = 0;
+        else ++ws->column;
+    }
+    size_t room = TASK_OUTPUT_BUFFER - output_length;
+    if (room == 0 || c == LF || (c == CR && room <= size_t(print_width))) flush_output();
+    return code;
+}
+
+void EngineTask::append_output(uint8_t c) {
+    if (output_length == TASK_OUTPUT_BUFFER) flush_output();
+    output_buffer[output_length++] = c;
+}
+
+// The string's characters keep their codes; only the line-end test looks at
+// the low seven bits, as the session's character set repeats its control
+// characters above 128.
+void EngineTask::write_session_string(const char* text) {
+    flush_output();
+    overtype = 1;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+    for (size_t i = 0; s[i] != 0; ++i) {
+        uint8_t c = s[i];
+        uint8_t low = c & SEVEN_BITS;
+        if (low == LF) {
+            if (i > 0 && (s[i - 1] & SEVEN_BITS) == CR) continue;
+            c = CR;
+        }
+        append_output(c);
+    }
+    flush_output();
+    overtype = 0;
+}
+
+void EngineTask::write_output_text(const char* text) {
+    if (attention_enabled && attention_pending) return;
+    bool to_capture = captured_length >= 0 && !(state_flags & TASK_STATE_BYPASS_CAPTURE);
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    for (size_t i = 0; i < apl.size(); ++i) {
+        uint8_t c = apl[i];
+        if (c == LF) {
+            if (i > 0 && apl[i - 1] == CR) continue;
+            c = CR;
+        }
+        if (ws) ws->column = c == CR ? 0 : uint16_t(ws->column + 1);
+        if (to_capture) capture_output_char(c);
+        else append_output(c);
+    }
+}
+
+int EngineTask::read_input_line(const uint8_t*& line) {
+    poll_attention();
+    flush_output();
+    uint32_t flags = 0;
+    input_line.clear();
+    bool read = read_line(input_line, flags);
+    if (input_line.size() > INPUT_LINE_LIMIT) input_line.resize(INPUT_LINE_LIMIT);
+    line = input_line.data();
+    step_word = flags;
+    if (ws) ws->step_mode = flags != 0 ? 1 : 0;
+    return read ? int(input_line.size()) : -1;
 }
 
 bool EngineTask::poll_attention() {
@@ -85,21 +157,7 @@ void flush_output() {
 }
 
 void task_output_char(uint8_t c) {
-    EngineTask* t = current_task;
-    if (!t) return;
-    // Control characters of the session's character set become blanks;
-    // APL codes below 32 are mostly glyphs and pass.
-    if (c != CR && c != LF && apl_to_unicode(c) < 32) c = BLANK;
-    if (c == CR) {
-        while (t->output_length > 0 && t->output_buffer[t->output_length - 1] == BLANK) --t->output_length;
-    }
-    t->output_buffer[t->output_length++] = c;
-    if (t->ws) {
-        if (c == CR) t->ws->column = 0;
-        else ++t->ws->column;
-    }
-    size_t room = TASK_OUTPUT_BUFFER - t->output_length;
-    if (room == 0 || c == LF || (c == CR && room < size_t(get_print_width()))) flush_output();
+    if (current_task) current_task->put_session_char(c);
 }
 
 bool poll_attention() { return current_task && current_task->poll_attention(); }
@@ -146,23 +204,11 @@ void shut_down_task() {
 }
 
 void task_write_output_text(const char* text) {
-    EngineTask* t = current_task;
-    if (!t || (t->attention_enabled && t->attention_pending)) return;
-    bool to_capture = t->captured_length >= 0 && !(t->state_flags & TASK_STATE_BYPASS_CAPTURE);
-    std::vector<uint8_t> apl = utf8_to_apl(text);
-    for (size_t i = 0; i < apl.size(); ++i) {
-        uint8_t c = apl[i];
-        if (c == LF) {
-            if (i > 0 && apl[i - 1] == CR) continue;
-            c = CR;
-        }
-        if (!to_capture) {
-            task_output_char(c);
-            continue;
-        }
-        capture_output_char(c);
-        if (t->ws) t->ws->column = c == CR ? 0 : uint16_t(t->ws->column + 1);
-    }
+    if (current_task) current_task->write_output_text(text);
+}
+
+void task_write_session_string(const char* text) {
+    if (current_task) current_task->write_session_string(text);
 }
 
 void report_out_of_memory(const char* what) { std::fprintf(stderr, "KOVA Error: Out of memory: %s\r\n", what); }

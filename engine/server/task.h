@@ -44,36 +44,70 @@ public:
     EngineTask(const EngineTask&) = delete;
     EngineTask& operator=(const EngineTask&) = delete;
 
-    // Sends buffered session output (APL character codes) to the front end;
-    // answers the print width the front end asks for (0 leaves it as it is).
+    // The hooks through which a session's text and attentions travel.
+    // Sends buffered session output (APL character codes; `flag` is the
+    // overtype flag) to the front end; answers what the front end answered
+    // (0 when it answers nothing).
     virtual int send_output(const uint8_t* text, size_t length, int flag);
-    // Reads one input line (APL character codes); false when the read failed.
+    // Reads one input line (APL character codes) and the front end's flag
+    // word; false when the read failed.
     virtual bool read_line(std::vector<uint8_t>& line, uint32_t& flags);
     // Looks, without waiting, for an attention from the front end.
     virtual bool check_attention();
-    // end_session (the interface's): flush, clean up, tell the front end.
-    // Does not return.
+    // The fourth hook is the interface's end_session: flush, clean up, tell
+    // the front end; it does not return.
 
-    // Sends what is buffered through send_output; a width answered becomes
-    // the print width.  Answers the width (0 when nothing was sent).
+    // Appends a character to the output buffer (see task_output_char).
+    int put_session_char(int c) override;
+    // Flushes, then writes an APL-coded string with the overtype flag set:
+    // a line feed (or a carriage return and line feed) ends a line.
+    void write_session_string(const char* text) override;
+    // Host text (UTF-8; CR LF or a lone LF ends a line) to the session, or to
+    // the output capture while one runs; nothing while an attention is
+    // pending and attentions are taken.
+    void write_output_text(const char* text) override;
+    // The next line for the interpreter: polls for an attention, flushes,
+    // reads through read_line and keeps the line (at most
+    // INPUT_LINE_LIMIT characters) in `input_line`.  Its length, or -1 when
+    // the read failed.  Sets the workspace's step byte from the flag word.
+    int read_input_line(const uint8_t*& line) override;
+    // Sends what is buffered through send_output.  Answers what the front
+    // end answered (0 when nothing was sent).
     int flush_output() override;
     // check_attention; an attention found becomes attention pending.
     bool poll_attention() override;
 
     uint32_t kind = TASK_KIND_BASE;
-    uint32_t step_word = 0;          // the step mode of the last input line
+    uint32_t step_word = 0;          // the flag word of the last input line
     uint32_t image_number = 0;       // reported to APL code as the image number
     EngineTask* next_task = nullptr; // the task list's link
     Workspace* ws = nullptr;
     int state = 0;
     uint32_t state_flags = 0;
     uint8_t output_suppressed[2] = {0, 0};
+    uint8_t overtype = 0;            // the flag of the next output sent
+    uint8_t suppress_session_actions = 0;
+    uint8_t session_ended = 0;
     int print_width = 80;
     uint8_t output_buffer[TASK_OUTPUT_BUFFER];
     size_t output_length = 0;
+    std::vector<uint8_t> input_line;
+    uint64_t keying_time_ms = 0;     // time spent waiting for input lines
     std::vector<uint8_t> capture;
     int64_t captured_length = -1;   // negative when no capture is running
     std::atomic<uint8_t> attention_enabled{1};
+
+    // Arguments of the engine requests that take them, set by the caller
+    // before the operation, and what the request answered.
+    int32_t argument_a = 0;
+    int32_t argument_b = 0;
+    std::string argument_text;
+    int32_t request_result = 0;
+
+protected:
+    // Stores a character in the output buffer, sending the buffer first
+    // when it is full.
+    void append_output(uint8_t c);
 };
 
 extern EngineTask* current_task;
@@ -86,11 +120,13 @@ extern std::atomic<bool> tick_flag;
 // takes no signals.
 void start_poll_timer();
 
-// The session-output operation: appends a character to the task's buffer
-// (control characters below 32 other than carriage return become blanks;
-// trailing blanks are removed before a carriage return), advances the
-// workspace's output column, and flushes when the buffer is full, at a line
-// feed, and after a carriage return when the room left is below the width.
+// The session-output operation, the current task's put_session_char:
+// appends a character to the task's buffer (control characters below 32
+// other than carriage return become blanks; trailing blanks are removed
+// before a carriage return), advances the workspace's output column, and
+// flushes when the buffer is full, at a line feed, and after a carriage
+// return when the room left is below the width.  A server task first turns
+// line feeds, backspaces and character 135 into session actions.
 void task_output_char(uint8_t c);
 // Sends what is buffered; the reply's width becomes the print width.
 void flush_output();
@@ -104,10 +140,10 @@ void capture_output_char(uint8_t c);
 void free_output_capture();
 // Asks the current task to end the session (as OFF does); does not return.
 [[noreturn]] void shut_down_task();
-// Writes host text (UTF-8; CR LF or a lone LF ends a line) to the session,
-// or to the output capture while one runs; nothing while an attention is
-// pending and attentions are taken.
+// The current task's write_output_text; nothing without a task.
 void task_write_output_text(const char* text);
+// The current task's write_session_string; nothing without a task.
+void task_write_session_string(const char* text);
 // Prints "KOVA Error: Out of memory: " and `what` as a line on the console
 // (standard error), outside the session.
 void report_out_of_memory(const char* what);

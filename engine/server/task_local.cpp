@@ -1,10 +1,24 @@
 // The workspace operations of a task.
 #include "engine/server/task_local.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "common/char_tables.h"
+#include "common/message_format.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/listing.h"
+#include "engine/core/session_output.h"
+#include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/server/command_line.h"
+#include "engine/server/session_io.h"
+#include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 
@@ -131,5 +145,551 @@ void init_task_workspace(APLTaskLocal& task) {
     fresh.extension_tag = EXTENSION_WORKSPACE;
     area = fresh;
     task.ws = memory;
+    task.time_format = session_time_format(engine_start_up.prefs);
     run_session();
+}
+
+namespace {
+
+constexpr uint64_t USER_ENTRY_BASE = USER_SYMBOL_POS - SYSVAR_TABLE_POS;  // relative position of entry 0
+constexpr uint64_t ENTRY_BYTES = 32;
+constexpr uint8_t CLASS_MASK = 0x7F;
+constexpr size_t NAME_TEXT_LIMIT = 100;
+constexpr size_t ITEM_TEXT_LIMIT = 4095;
+constexpr int STOP_LINE_TABLE = 4096;
+constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
+constexpr uint64_t LISTING_MARGIN = 24;
+constexpr unsigned CHART_LABEL_LIMIT = 99;
+constexpr std::string_view CLEAR_WS_ID = "CLEAR WS";
+constexpr int SHELL_GAPS[] = {9, 5, 3, 1};
+constexpr int KIND_FUNCTION = 0;
+constexpr int KIND_CHARACTER_MATRIX = 1;
+constexpr int KIND_ERROR = -1;
+constexpr int TIME_FORM_MASK = 0x7F;
+constexpr int DATE_BEFORE_TIME = 0x80;
+constexpr unsigned DATE_FORM_SHIFT = 8;
+
+// Front-end name classes of 1011 and 1012.
+enum FrontEndNameClass : int {
+    FE_FUNCTIONS = 0,
+    FE_VARIABLES = 1,
+    FE_OBJECTS = 2,
+};
+
+uint64_t user_entry(uint64_t k) { return USER_ENTRY_BASE + ENTRY_BYTES * k; }
+uint8_t entry_class(Workspace* ws, uint64_t rel) { return symbol_at(ws, rel).name_class & CLASS_MASK; }
+
+int front_end_class(uint8_t cls) {
+    if (is_defined_function_class(cls)) return FE_FUNCTIONS;
+    if (cls == NC_VARIABLE) return FE_VARIABLES;
+    if (cls == NC_OBJECT_REFERENCE) return FE_OBJECTS;
+    return -1;
+}
+
+// The relative position of a symbol entry named by its offset from the
+// base (a system variable's or a user name's), or nothing when the offset
+// names no entry in use: the front end's offsets are checked before
+// anything is read through them.
+bool entry_position(Workspace* ws, uint32_t entry, uint64_t& rel) {
+    if (!ws || entry < SYSVAR_TABLE_POS) return false;
+    uint64_t k = (entry - SYSVAR_TABLE_POS) / ENTRY_BYTES;
+    if ((entry - SYSVAR_TABLE_POS) % ENTRY_BYTES != 0 || k >= USER_ENTRY_BASE / ENTRY_BYTES + ws->symbol_count)
+        return false;
+    rel = ENTRY_BYTES * k;
+    return symbol_at(ws, rel).length != 0;
+}
+
+// The value block of an entry whose class owns one, or 0.
+uint64_t entry_block(Workspace* ws, uint64_t rel) {
+    const SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & CLASS_MASK;
+    if (cls != NC_VARIABLE && !is_defined_function_class(cls)) return 0;
+    if (e.value == 0 || e.value >= ws->heap_top) return 0;
+    return e.value;
+}
+
+uint64_t variable_block(Workspace* ws, uint64_t rel) {
+    return entry_class(ws, rel) == NC_VARIABLE ? entry_block(ws, rel) : 0;
+}
+
+uint64_t function_header(Workspace* ws, uint64_t rel) {
+    return is_defined_function_class(entry_class(ws, rel)) ? entry_block(ws, rel) : 0;
+}
+
+std::string entry_name(Workspace* ws, uint64_t rel) {
+    uint8_t name[MAX_NAME_LENGTH];
+    unsigned n = symbol_name(rel, name, MAX_NAME_LENGTH, ws);
+    return std::string(reinterpret_cast<const char*>(name), std::min(n, MAX_NAME_LENGTH));
+}
+
+bool is_overlay_block(Workspace* ws, uint64_t b) {
+    return array_type(ws, b) == TYPE_INT && array_rank(ws, b) == 1 && array_shape(ws, b)[0] == 0 &&
+           block_size(ws, b) >= OVERLAY_BLOCK_MIN;
+}
+
+// Runs `print` with session output going to the free workspace above the
+// heap, and gives what it printed (APL code).  False when it did not fit.
+template <class Print>
+bool printed_text(Workspace* ws, Print print, std::string& text) {
+    uint8_t saved_output = ws->output_flags;
+    uint8_t saved_output_2 = ws->output_flags_2;
+    uint16_t saved_state = ws->state_flags;
+    uint16_t saved_column = ws->column;
+    uint32_t saved_lines = ws->output_line_count;
+    uint64_t saved_pointer = ws->capture_pointer;
+    // Text the interpreter is collecting in the free workspace stays.
+    uint64_t in_use = (saved_output & OF_TO_BUFFER) ? std::max(ws->heap_top, saved_pointer) : ws->heap_top;
+    uint64_t start = in_use + LISTING_MARGIN;
+    ws->capture_pointer = start;
+    ws->output_flags = OF_TO_BUFFER | OF_NO_WRAP;
+    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
+    ws->column = 0;
+    print();
+    bool fitted = !(ws->output_flags & OF_BUFFER_OVERFLOWED) && ws->capture_pointer >= start;
+    if (fitted) text.assign(reinterpret_cast<const char*>(ws_ptr(ws, start)), ws->capture_pointer - start);
+    ws->output_flags = saved_output;
+    ws->output_flags_2 = saved_output_2;
+    ws->state_flags = saved_state;
+    ws->column = saved_column;
+    ws->output_line_count = saved_lines;
+    ws->capture_pointer = saved_pointer;
+    return fitted;
+}
+
+// The function's lines as listed, each ended by a carriage return.
+bool function_text(Workspace* ws, uint64_t header, std::string& text) {
+    return printed_text(ws, [&] {
+        for (uint64_t r = header; r != 0; r = next_line_record(ws, r)) list_function_line(r, 0, true, ws);
+    }, text);
+}
+
+// A character matrix's name and rows, each row without trailing blanks.
+std::string matrix_text(Workspace* ws, uint64_t rel, uint64_t b) {
+    std::string text = entry_name(ws, rel);
+    uint64_t rows = array_shape(ws, b)[0];
+    uint64_t columns = array_shape(ws, b)[1];
+    const char* data = reinterpret_cast<const char*>(array_data(ws, b));
+    for (uint64_t i = 0; i < rows; ++i) {
+        std::string_view row(data + i * columns, columns);
+        size_t end = row.find_last_not_of(char(APL_BLANK));
+        text += char(APL_CARRIAGE_RETURN);
+        text += row.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    }
+    return text;
+}
+
+// The fix time of a function: false when its header holds none.
+bool function_stamp(Workspace* ws, uint64_t header, int32_t& time, int32_t& date) {
+    uint64_t at = fix_time_position(ws, header);
+    if (at + 2 * sizeof(uint32_t) > header + block_size(ws, header)) return false;
+    time = int32_t(ws_load<uint32_t>(ws, at));
+    date = int32_t(ws_load<uint32_t>(ws, at + sizeof(uint32_t)));
+    return true;
+}
+
+// Shell sort of fixed-width rows with the gaps 9, 5, 3, 1.
+void sort_rows(std::string& block, int rows, int width) {
+    auto row = [&](int i) { return std::string_view(block).substr(size_t(i) * size_t(width), size_t(width)); };
+    for (int gap : SHELL_GAPS) {
+        for (int i = gap; i < rows; ++i) {
+            std::string held(row(i));
+            int j = i;
+            for (; j >= gap && row(j - gap) > std::string_view(held); j -= gap)
+                block.replace(size_t(j) * size_t(width), size_t(width), row(j - gap));
+            block.replace(size_t(j) * size_t(width), size_t(width), held);
+        }
+    }
+}
+
+bool is_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+// Elements of a nested array: blocks inside it at offsets from its start.
+uint64_t nested_element(Workspace* ws, uint64_t b, uint64_t i) {
+    return b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+}
+
+bool is_character_array(Workspace* ws, uint64_t e) { return array_type(ws, e) == TYPE_CHAR; }
+
+bool is_chart_label(Workspace* ws, uint64_t e) {
+    if (!is_character_array(ws, e)) return false;
+    unsigned rank = array_rank(ws, e);
+    if (rank > 2 || (rank == 2 && array_shape(ws, e)[0] != 1)) return false;
+    return array_element_count(ws, e) <= CHART_LABEL_LIMIT;
+}
+
+bool is_chart_number(Workspace* ws, uint64_t e) {
+    if (!is_numeric_type(array_type(ws, e))) return false;
+    unsigned rank = array_rank(ws, e);
+    return rank == 0 || (rank == 1 && array_shape(ws, e)[0] == 1);
+}
+
+bool labelled_matrix_can_be_charted(Workspace* ws, uint64_t b) {
+    uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
+    if (rows < 2 || columns < 2) return false;
+    auto at = [&](uint64_t r, uint64_t c) { return nested_element(ws, b, r * columns + c); };
+    bool label_row;
+    uint64_t line;
+    if (is_character_array(ws, at(0, 0))) {
+        if (is_character_array(ws, at(0, 1))) label_row = true;
+        else if (is_character_array(ws, at(1, 0))) label_row = false;
+        else return false;
+        line = 0;
+    } else if (is_character_array(ws, at(rows - 1, 0)) && is_character_array(ws, at(rows - 1, 1))) {
+        label_row = true;
+        line = rows - 1;
+    } else if (is_character_array(ws, at(0, columns - 1)) && is_character_array(ws, at(1, columns - 1))) {
+        label_row = false;
+        line = columns - 1;
+    } else {
+        return false;
+    }
+    for (uint64_t r = 0; r < rows; ++r) {
+        for (uint64_t c = 0; c < columns; ++c) {
+            bool on_line = label_row ? r == line : c == line;
+            if (on_line ? !is_chart_label(ws, at(r, c)) : !is_chart_number(ws, at(r, c))) return false;
+        }
+    }
+    return true;
+}
+
+// A stand-alone array block built outside the workspace, in the layout the
+// link's array writer reads.
+struct BuiltArray {
+    std::vector<uint8_t>& bytes;
+    uint8_t* make(uint8_t type, unsigned rank, uint64_t n, const void* data, uint64_t data_bytes) {
+        uint64_t header = ARRAY_SHAPE + 8 * uint64_t(rank);
+        uint64_t size = block_size_for(header - BLOCK_DATA + data_bytes);
+        bytes.assign(size, 0);
+        uint8_t* b = bytes.data();
+        store_le64(b + BLOCK_SIZE, size);
+        b[ARRAY_TYPE] = type;
+        store_le16(b + ARRAY_RANK_FIELD, uint16_t(4 * rank));
+        if (rank == 1) store_le64(b + ARRAY_SHAPE, n);
+        if (data_bytes) std::memcpy(b + header, data, data_bytes);
+        return b;
+    }
+};
+
+// The slot of a stored system variable named with its quad, or -1.
+int system_variable_slot(std::string_view name) {
+    static constexpr std::string_view NAMES[STORED_SYSVAR_COUNT] = {"LX", "IO", "PP", "PW", "RL", "CT",
+                                                                    "HT", "FC", "PR", "CS", "MC"};
+    constexpr std::string_view QUAD_GLYPH = "\u2395";
+    if (name.substr(0, QUAD_GLYPH.size()) != QUAD_GLYPH) return -1;
+    std::string letters(name.substr(QUAD_GLYPH.size()));
+    for (char& c : letters) c = char(std::toupper(uint8_t(c)));
+    for (unsigned i = 0; i < STORED_SYSVAR_COUNT; ++i)
+        if (letters == NAMES[i]) return int(i);
+    return -1;
+}
+
+uint8_t* copy_block(Workspace* ws, uint64_t b) {
+    uint64_t size = block_size(ws, b);
+    uint8_t* copy = new uint8_t[size];
+    std::memcpy(copy, ws_ptr(ws, b), size);
+    return copy;
+}
+
+}  // namespace
+
+bool symbol_has_value(Workspace* ws, uint64_t rel) {
+    uint8_t cls = entry_class(ws, rel);
+    if (cls == NC_UNDEFINED || cls == NC_OBJECT_REFERENCE) return true;
+    if (cls == NC_VARIABLE) {
+        uint64_t b = entry_block(ws, rel);
+        return b != 0 && !is_overlay_block(ws, b);
+    }
+    if (is_defined_function_class(cls)) {
+        uint64_t h = entry_block(ws, rel);
+        return h != 0 && !(block_flags(ws, h) & BF_LOCKED_HEADER);
+    }
+    return false;
+}
+
+bool value_can_be_charted(Workspace* ws, uint64_t b) {
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    if (is_numeric_type(type)) {
+        if (rank == 1) return n >= 2;
+        if (rank != 2) return false;
+        uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
+        return (rows >= 2 && columns >= 2) || ((rows == 1 || columns == 1) && n >= 3);
+    }
+    return type == TYPE_NESTED && rank == 2 && labelled_matrix_can_be_charted(ws, b);
+}
+
+uint32_t APLTaskLocal::entry_of_name(const char* name) {
+    if (!ws || !name) return 0;
+    std::vector<uint8_t> apl = utf8_to_apl(first_characters(name, NAME_TEXT_LIMIT));
+    if (apl.empty() || apl.size() > MAX_NAME_LENGTH) return 0;
+    put_name_in_buffer(apl.data(), unsigned(apl.size()), ws);
+    SymbolLookup found = lookup_symbol(unsigned(apl.size()), ws);
+    return found.absent ? 0 : uint32_t(SYSVAR_TABLE_POS + found.position);
+}
+
+bool APLTaskLocal::ws_not_clear() {
+    if (!ws) return false;
+    std::string id = apl_to_utf8(ws->ws_id + 1, std::min<size_t>(ws->ws_id[0], SHORT_ID_LIMIT));
+    if (id != CLEAR_WS_ID) return true;
+    for (uint64_t k = 0; k < ws->symbol_count; ++k)
+        if (symbol_at(ws, user_entry(k)).length != 0) return true;
+    return false;
+}
+
+int APLTaskLocal::get_index_origin() { return ws ? index_origin(ws) : 0; }
+
+std::string APLTaskLocal::get_time_format() {
+    std::string form(3, '0');
+    form[0] = char('0' + (time_format >> DATE_FORM_SHIFT) % 10);
+    form[1] = char('0' + (time_format & TIME_FORM_MASK) % 10);
+    form[2] = (time_format & DATE_BEFORE_TIME) ? '1' : '0';
+    return form;
+}
+
+int APLTaskLocal::count_names(int name_class, int& longest) {
+    longest = 0;
+    if (!ws) return 0;
+    int count = 0;
+    for (uint64_t k = 0; k < ws->symbol_count; ++k) {
+        uint64_t rel = user_entry(k);
+        const SymbolEntry& e = symbol_at(ws, rel);
+        if (e.length == 0 || front_end_class(entry_class(ws, rel)) != name_class) continue;
+        if (name_class != FE_OBJECTS && !symbol_has_value(ws, rel)) continue;
+        ++count;
+        longest = std::max<int>(longest, e.length);
+    }
+    return count;
+}
+
+std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
+    if (!ws || rows <= 0 || width <= 0) return {};
+    std::string block(size_t(rows) * size_t(width), char(APL_BLANK));
+    int row = 0;
+    for (uint64_t k = 0; k < ws->symbol_count && row < rows; ++k) {
+        uint64_t rel = user_entry(k);
+        if (symbol_at(ws, rel).length == 0 || front_end_class(entry_class(ws, rel)) != name_class) continue;
+        if (name_class != FE_OBJECTS && !symbol_has_value(ws, rel)) continue;
+        std::string name = entry_name(ws, rel);
+        block.replace(size_t(row) * size_t(width), std::min(name.size(), size_t(width)), name, 0, size_t(width));
+        ++row;
+    }
+    sort_rows(block, rows, width);
+    return block;
+}
+
+int APLTaskLocal::lookup_name(const char* name, int flag, DefinitionText& text) {
+    lookup_text_.clear();
+    text = DefinitionText{};
+    text.text = lookup_text_.c_str();
+    uint32_t entry = entry_of_name(name);
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return KIND_FUNCTION;
+    int kind = KIND_ERROR;
+    if (uint64_t h = function_header(ws, rel)) {
+        if ((block_flags(ws, h) & BF_LOCKED_HEADER) && flag == 0) return KIND_ERROR;
+        if (!function_text(ws, h, lookup_text_)) return KIND_ERROR;
+        if (!lookup_text_.empty() && lookup_text_.back() == char(APL_CARRIAGE_RETURN)) lookup_text_.pop_back();
+        if (!function_stamp(ws, h, text.time, text.date)) text.time = text.date = 0;
+        kind = KIND_FUNCTION;
+    } else if (uint64_t b = variable_block(ws, rel); b && array_type(ws, b) == TYPE_CHAR && array_rank(ws, b) == 2) {
+        lookup_text_ = matrix_text(ws, rel, b);
+        kind = KIND_CHARACTER_MATRIX;
+    } else {
+        return KIND_ERROR;
+    }
+    text.text = lookup_text_.c_str();
+    text.length = lookup_text_.size();
+    return kind;
+}
+
+int APLTaskLocal::get_symbol_count() { return ws ? ws->symbol_count : 0; }
+
+void APLTaskLocal::reset_iteration() { iteration_cursor = 0; }
+
+uint32_t APLTaskLocal::next_item() {
+    if (!ws) return 0;
+    while (iteration_cursor < ws->symbol_count) {
+        uint64_t rel = user_entry(iteration_cursor++);
+        if (symbol_at(ws, rel).length != 0) return uint32_t(SYSVAR_TABLE_POS + rel);
+    }
+    return 0;
+}
+
+uint32_t APLTaskLocal::find_name(const char* name) {
+    if (!ws || !name) return 0;
+    int slot = system_variable_slot(name);
+    if (slot >= 0) return uint32_t(sysvar_entry_pos(unsigned(slot)));
+    return entry_of_name(name);
+}
+
+std::string APLTaskLocal::get_item_name(uint32_t entry) {
+    uint64_t rel;
+    return entry_position(ws, entry, rel) ? entry_name(ws, rel) : std::string();
+}
+
+int APLTaskLocal::get_item_class(uint32_t entry) {
+    uint64_t rel;
+    return entry_position(ws, entry, rel) ? symbol_at(ws, rel).name_class : 0;
+}
+
+int APLTaskLocal::get_item_flags(uint32_t entry) {
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel)) return 0;
+    uint64_t b = entry_block(ws, rel);
+    return b ? block_flags(ws, b) : 0;
+}
+
+bool APLTaskLocal::can_chart_item(uint32_t entry) {
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel)) return false;
+    uint64_t b = variable_block(ws, rel);
+    return b != 0 && value_can_be_charted(ws, b);
+}
+
+bool APLTaskLocal::is_editable(uint32_t entry) {
+    uint64_t rel;
+    return entry_position(ws, entry, rel) && symbol_has_value(ws, rel);
+}
+
+bool APLTaskLocal::has_latent_expression() { return ws && sysvar_entry(ws, SYSVAR_LX).value != 0; }
+
+int APLTaskLocal::get_stop_lines(const char* name, int max, std::vector<int32_t>& lines) {
+    lines.clear();
+    uint64_t rel;
+    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_DOMAIN;
+    uint64_t h = function_header(ws, rel);
+    if (!h) return ERR_DOMAIN;
+    if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
+    max = std::clamp(max, 0, STOP_LINE_TABLE);
+    if (function_line_count(ws, h) > uint64_t(std::max(max - 1, 0))) return ERR_LENGTH;
+    int32_t number = 1;
+    for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number)
+        if (block_flags(ws, r) & LINE_STOP) lines.push_back(number);
+    return 0;
+}
+
+int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
+    uint64_t rel;
+    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_FILE_NOT_IN_SYSTEM;
+    uint64_t h = function_header(ws, rel);
+    if (!h) return ERR_DOMAIN;
+    if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
+    uint64_t r = line >= 1 ? function_line_record(ws, h, uint64_t(line)) : 0;
+    if (r == 0) return ERR_FILE_NOT_IN_SYSTEM;
+    if (on) block_flags(ws, r) |= LINE_STOP;
+    else block_flags(ws, r) &= uint8_t(~LINE_STOP);
+    return 0;
+}
+
+bool APLTaskLocal::no_current_line() { return ws && ws->line_number < 0; }
+
+bool APLTaskLocal::get_item_text(uint32_t entry, std::string& text) {
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel)) return false;
+    uint64_t h = function_header(ws, rel);
+    std::string listed;
+    if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return false;
+    if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
+    text = first_characters(apl_to_utf8(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
+                            ITEM_TEXT_LIMIT);
+    return true;
+}
+
+uint8_t* APLTaskLocal::get_value(uint32_t entry, int& code) {
+    uint64_t rel;
+    uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
+    if (!b) {
+        code = ERR_VALUE;
+        return nullptr;
+    }
+    if (block_size(ws, b) > REPLY_VALUE_LIMIT) {
+        code = ERR_SYSTEM_LIMIT;
+        return nullptr;
+    }
+    code = 0;
+    return copy_block(ws, b);
+}
+
+uint8_t* APLTaskLocal::get_value_by_name(const char* name, int& code) {
+    if (name && system_variable_slot(name) >= 0) {
+        uint8_t* value = get_ws_settings(name);
+        if (!value) {
+            code = ERR_DOMAIN;
+            return nullptr;
+        }
+        code = 0;
+        uint64_t size = load_le64(value + BLOCK_SIZE);
+        uint8_t* copy = new uint8_t[size];
+        std::memcpy(copy, value, size);
+        return copy;
+    }
+    uint32_t entry = entry_of_name(name);
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) != NC_VARIABLE) {
+        code = ERR_DOMAIN;
+        return nullptr;
+    }
+    return get_value(entry, code);
+}
+
+uint8_t* APLTaskLocal::get_value_plain(uint32_t entry) {
+    uint64_t rel;
+    uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
+    return b ? ws_ptr(ws, b) : nullptr;
+}
+
+uint8_t* APLTaskLocal::get_value_by_name_plain(const char* name) { return get_value_plain(entry_of_name(name)); }
+
+uint8_t* APLTaskLocal::get_ws_settings(const char* system_name) {
+    int slot = ws && system_name ? system_variable_slot(system_name) : -1;
+    if (slot < 0) return nullptr;
+    BuiltArray built{settings_value_};
+    const SymbolEntry& e = sysvar_entry(ws, unsigned(slot));
+    switch (slot) {
+    case SYSVAR_LX:
+    case SYSVAR_FC:
+        if (e.value != 0 && e.value < ws->heap_top) {
+            uint64_t size = block_size(ws, e.value);
+            settings_value_.assign(ws_ptr(ws, e.value), ws_ptr(ws, e.value) + size);
+            return settings_value_.data();
+        }
+        return built.make(TYPE_CHAR, 1, 0, nullptr, 0);
+    case SYSVAR_CT: {
+        double ct = comparison_tolerance(ws);
+        return built.make(TYPE_FLOAT, 0, 1, &ct, sizeof ct);
+    }
+    case SYSVAR_RL: {
+        int64_t link = random_link(ws);
+        return built.make(TYPE_INT, 0, 1, &link, sizeof link);
+    }
+    case SYSVAR_PR: {
+        uint16_t code = prompt_replacement();
+        uint8_t c = uint8_t(code);
+        if (code == NO_PROMPT_REPLACEMENT) return built.make(TYPE_CHAR, 1, 0, nullptr, 0);
+        return built.make(TYPE_CHAR, 0, 1, &c, 1);
+    }
+    case SYSVAR_HT:
+        return nullptr;
+    default: {
+        int64_t v = int64_t(e.value);
+        return built.make(TYPE_INT, 0, 1, &v, sizeof v);
+    }
+    }
+}
+
+uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
+    uint64_t rel;
+    uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
+    return b ? ws_load<uint32_t>(ws, b + ARRAY_TYPE) : 0;
+}
+
+int APLTaskLocal::get_timestamp(const char* name, int32_t& time, int32_t& date) {
+    time = date = 0;
+    uint64_t rel;
+    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_VALUE;
+    uint64_t h = function_header(ws, rel);
+    if (!h) return ERR_DOMAIN;
+    function_stamp(ws, h, time, date);
+    return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/workspace.h"
 #include "engine/server/task.h"
@@ -23,6 +24,8 @@ inline constexpr uint64_t WORKSPACE_SLACK = 10000;
 inline constexpr uint64_t SMALLEST_WS_SIZE = 51201;
 inline constexpr uint64_t SMALLEST_REALLOCATION = 51200;
 inline constexpr int MAX_PATH_LENGTH = 260;
+// The largest value block the front end is given, in place or as a copy.
+inline constexpr uint64_t REPLY_VALUE_LIMIT = 10485760;
 // The exit status of a session ended for want of workspace memory.
 inline constexpr int END_STATUS_NO_MEMORY = 1;
 
@@ -60,12 +63,81 @@ public:
     void set_step_mode(int mode) override;
     int get_max_path() override;
 
+    // The workspace's contents for the front end (requests 1005-1056).
+    // Symbol entries are named by their byte offsets from the workspace
+    // base; 0 names none.  Every operation reads without raising an
+    // interpreter error, and the ones that need a workspace answer as for
+    // an empty one while there is none.
+    bool ws_not_clear() override;
+    int get_index_origin() override;
+    // Three characters: date-form digit, time-form digit, order flag.
+    std::string get_time_format() override;
+    int count_names(int name_class, int& longest) override;
+    // Rows of `width` characters (APL code), one name of the class each,
+    // blank-padded and sorted.
+    std::string get_text_block(int name_class, int rows, int width) override;
+    // The definition text of a name (APL code, lines ended by carriage
+    // returns) and its last-change stamp; the kind (0 function, 1 character
+    // matrix, -1 error; 0 with no text for an undefined name).  The text
+    // stays valid until the next lookup.
+    int lookup_name(const char* name, int flag, DefinitionText& text) override;
+    int get_symbol_count() override;
+    void reset_iteration() override;
+    uint32_t next_item() override;
+    uint32_t find_name(const char* name) override;
+    std::string get_item_name(uint32_t entry) override;
+    int get_item_class(uint32_t entry) override;
+    int get_item_flags(uint32_t entry) override;
+    bool can_chart_item(uint32_t entry) override;
+    bool is_editable(uint32_t entry) override;
+    bool has_latent_expression() override;
+    int get_stop_lines(const char* name, int max, std::vector<int32_t>& lines) override;
+    int set_stop_line(const char* name, int line, bool on) override;
+    bool no_current_line() override;
+    bool get_item_text(uint32_t entry, std::string& text) override;
+    // Values: a copy (new[], the caller deletes it) or the block in place.
+    uint8_t* get_value(uint32_t entry, int& code) override;
+    uint8_t* get_value_by_name(const char* name, int& code) override;
+    uint8_t* get_value_plain(uint32_t entry) override;
+    uint8_t* get_value_by_name_plain(const char* name) override;
+    // The value of a stored system variable named with its quad, built
+    // outside the workspace; valid until the next call.  Null for other
+    // names.
+    uint8_t* get_ws_settings(const char* system_name) override;
+    uint32_t get_value_type(uint32_t entry) override;
+    int get_timestamp(const char* name, int32_t& time, int32_t& date) override;
+
     Workspace* workspace_memory = nullptr;
     uint64_t workspace_size = 0;
+    // The time-format field of the session (bits 0-6 the time form, bit 7
+    // date before time, bits 8-15 the date form), set at session start.
+    uint16_t time_format = 0;
+    uint32_t iteration_cursor = 0;
 
 protected:
     Workspace* owned_memory() const { return ws ? ws : workspace_memory; }
+
+private:
+    // The symbol entry (offset from the base) of a name in host text, 0
+    // when there is none or no workspace.
+    uint32_t entry_of_name(const char* name);
+
+    std::string lookup_text_;
+    std::vector<uint8_t> settings_value_;
 };
+
+// The value test of the front end's editors: a variable (unless its value
+// is an overlay), a name without value, an object reference, or a defined
+// function that is not locked.
+bool symbol_has_value(Workspace* ws, uint64_t rel_pos);
+
+// The chart test: a numeric vector of 2 or more elements; a numeric matrix
+// of at least 2 rows and 2 columns, or of one row or one column of 3 or
+// more elements; or a nested matrix of at least 2 by 2 with one line of
+// labels (character scalars, vectors or one-row matrices of at most 99
+// characters) and numbers (numeric scalars or one-element vectors)
+// elsewhere.
+bool value_can_be_charted(Workspace* ws, uint64_t block);
 
 // Starts the session in the task's workspace memory: a fresh task area,
 // the memory made the workspace, then the session's clear workspace and

@@ -1,5 +1,7 @@
-// The task of a task process.
+// The task of a task process: its making and the start of its session.
 #include "engine/server/task_server.h"
+
+#include "engine/server/engine_requests.h"
 
 APLTaskServer::APLTaskServer() {
     kind = TASK_KIND_SERVER;
@@ -7,11 +9,14 @@ APLTaskServer::APLTaskServer() {
     start_poll_timer();
 }
 
+// The front end's folders come first: the session's libraries are made
+// from them before the workspace is cleared.
 int APLTaskServer::start_session(const char*) {
     if (!workspace_memory) {
         report_out_of_memory(WORKSPACE_MEMORY);
         end_session(END_STATUS_NO_MEMORY);
     }
+    request_library_folders(*this);
     init_task_workspace(*this);
 }
 

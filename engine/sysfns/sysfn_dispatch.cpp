@@ -11,6 +11,10 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/primitives/mount_table.h"
+#include "engine/primitives/name_list.h"
+#include "engine/sysfns/execute_functions.h"
+#include "engine/sysfns/host_functions.h"
 
 namespace {
 
@@ -71,10 +75,30 @@ uint8_t load_argument(uint64_t cursor, uint64_t item, Workspace* ws) {
     return array_type(ws, b);
 }
 
+// The system functions' handlers by code; each returns the executor's next
+// state.
+struct SystemFunctionHandler {
+    uint16_t code;
+    int (*run)(Workspace* ws);
+};
+constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
+    {CODE_QUAD_EA_DYADIC, quad_ea_dyadic},
+    {CODE_QUAD_EC_MONADIC, quad_ec_monadic},
+    {CODE_QUAD_AI, quad_ai},
+    {CODE_QUAD_DL, quad_dl},
+    {CODE_QUAD_HOST_MONADIC, quad_host_monadic},
+    {CODE_QUAD_HOST_DYADIC, quad_host_dyadic},
+    {CODE_QUAD_NL_MONADIC, list_names_monadic},
+    {CODE_QUAD_NL_DYADIC, list_names_dyadic},
+    {CODE_QUAD_MOUNT, sysfn_mount},
+};
+
 // Runs the operation a code names, or raises the error it stands for.
-[[noreturn]] void run_code(uint16_t code, Workspace* ws) {
+int run_code(uint16_t code, Workspace* ws) {
     if (code == NO) nonce_error(ws);
     if (code == VA) valence_error(ws);
+    for (const SystemFunctionHandler& h : SYSTEM_FUNCTION_HANDLERS)
+        if (h.code == code) return h.run(ws);
     sysfn_not_built(ws);
 }
 
@@ -159,7 +183,7 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     unsigned index = begin_system_function(function, 0, flags, ws);
     uint16_t code = system_function_codes[index].niladic;
     if (code == CODE_REF || code == CODE_VAL) syntax_error_4(ws);
-    run_code(code, ws);
+    return run_code(code, ws);
 }
 
 int sysfn_monadic_dispatch(Workspace* ws) {
@@ -185,7 +209,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     uint16_t code = system_function_codes[index].monadic;
     if (code == CODE_DESC_MONADIC) domain_error(ws);
     if (code == CODE_EVAL_MONADIC) valence_error(ws);
-    run_code(code, ws);
+    return run_code(code, ws);
 }
 
 int sysfn_dyadic_dispatch(Workspace* ws) {
@@ -208,5 +232,5 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     if (left_type == TYPE_NESTED && !(flags & SYSFN_LEFT_NESTED)) domain_error(ws);
     if (!(flags & SYSFN_RIGHT_REFS)) reject_object_right(ws);
     if (!(flags & SYSFN_LEFT_REFS)) reject_object_left(ws);
-    run_code(system_function_codes[index].dyadic, ws);
+    return run_code(system_function_codes[index].dyadic, ws);
 }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/editor_command.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
 #include "engine/server/task.h"
+#include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
 
@@ -65,6 +67,11 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_CLEAR_SIZE - CMD_HOST] = cmd_clear_size;
     table[CMD_OFF - CMD_HOST] = end_task_and_shut_down;
     table[CMD_SYMBOLS_SET - CMD_HOST] = cmd_symbols_set;
+    table[CMD_HOST - CMD_HOST] = cmd_host;
+    table[CMD_LIB - CMD_HOST] = cmd_lib;
+    table[CMD_LIB_DIRECTORY - CMD_HOST] = cmd_lib_directory;
+    table[CMD_EDIT - CMD_HOST] = cmd_edit_plain;
+    table[CMD_EDIT_NAME - CMD_HOST] = cmd_edit;
     return table;
 }
 

@@ -106,9 +106,9 @@ VALUE ERROR
 10000
       ⍝ System functions check their arguments and valence first; those whose
       ⍝ operations are not here answer NONCE ERROR
-      ⎕DL 1
+      ⎕HC 1
 NONCE ERROR
-|      ⎕DL 1
+|      ⎕HC 1
 |      ^
       1 ⎕DL 2
 VALENCE ERROR

@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "engine/core/arrays.h"

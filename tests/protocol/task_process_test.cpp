@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/message_format.h"
 #include "engine/core/errors.h"
@@ -252,8 +253,9 @@ TEST(TaskProcessTest, AHeaderCutShortEndsTheTaskWhenTheClientCloses) {
     EXPECT_EQ(task.exit_status(), LINK_FAILED_STATUS);
 }
 
-// Request 1002 is answered first; then the interpreter starts in the
-// workspace memory, clears it, shows its prompt and asks for its first line.
+// Request 1002 is answered first; then the engine asks for the front end's
+// folders, and the interpreter starts in the workspace memory, clears it,
+// shows its prompt and asks for its first line.
 TEST(TaskProcessTest, StartingTheSessionRunsTheInterpreter) {
     TaskSide task(true);
     ProtocolClient& c = *task.client;
@@ -261,6 +263,10 @@ TEST(TaskProcessTest, StartingTheSessionRunsTheInterpreter) {
     Message reply = c.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)});
     EXPECT_EQ(reply.code, REPLY_DONE);
     EXPECT_EQ(reply.item_count, 0);
+    Message folders = c.receive();
+    EXPECT_EQ(folders.code, ENG_GET_CLIENT_FOLDERS);
+    std::vector<protocol::Item> answer(13, protocol::string_item(""));
+    c.send(REPLY_DONE, answer);
     EXPECT_EQ(task.exit_status(), 0);
     EXPECT_EQ(task.standard_output(), "CLEAR WS\n      <input requested>\n");
 }

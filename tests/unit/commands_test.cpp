@@ -97,8 +97,8 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string lines[] = {
         ")SI",          ")SIS 3",          ")SINL",          ")RESET 2",      ")SAVE",
-        ")LOAD WS",     ")LIB 3",          ")LIB 3 X",       ")TABS 8 5 3",   ")COPY WS (GRP) A B",
-        ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B", ")HOST ls -l /", ")EDIT",
+        ")LOAD WS",     ")TABS 8 5 3",     ")COPY WS (GRP) A B",
+        ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B", ")EDIT",
         ")EDIT 2 FOO",  ")GRP G",          ")DISPLAY V",     ")FNS A B",      ")XLOAD 99 /tmp/x",
         ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'),
     };
@@ -135,7 +135,6 @@ TEST_F(CommandsTest, WorkspaceNamesLibrariesAndPaths) {
         {")LOAD 99 C:\\WS\\X", "C:\\WS\\X", 99, CMDF_LIBRARY_GIVEN | CMDF_PATH},
         {")LOAD /home/a/ws", "/home/a/ws", 0, CMDF_PATH},
         {")LOAD 'A B\\C'", "A B\\C", 0, CMDF_PATH},
-        {")LIB 7 X", "X", 7, CMDF_LIBRARY_GIVEN},
     };
     for (const NameCase& c : cases) {
         ASSERT_EQ(run(c.line), Outcome::Raised) << c.line;

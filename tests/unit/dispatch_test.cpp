@@ -238,9 +238,9 @@ TEST_F(DispatchTest, DyadicValenceIsTestedBeforeTheArgumentsAreLoaded) {
 TEST_F(DispatchTest, OnlySelectingPrimitivesMayTakeAMarkedTarget) {
     struct Case {
         unsigned index;
-        uint32_t expected;  // ⌽ passes the check and stops at its handler
+        uint32_t expected;  // ⌽ passes the check and its handler runs
     };
-    for (Case c : {Case{PLUS, ERR_DOMAIN}, Case{REVERSE, ERR_NONCE}}) {
+    for (Case c : {Case{PLUS, ERR_DOMAIN}, Case{REVERSE, ERR_NONE}}) {
         assign_flags(ws) = ASSIGN_TARGET_SELECTING | ASSIGN_SELECTED_BY_PICK;
         push_ints({1, 2}, {2});
         top_item(ws).subtag |= ARGUMENT_MARKED_TARGET;

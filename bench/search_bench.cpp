@@ -1,0 +1,269 @@
+// Cost of the search, sort and solve primitives on large arguments, each
+// beside plain C++ doing the same work on the same data in the same run:
+// X⍳Y with a million look-ups into a million integers (the hash table) and
+// X∊Y the same way, beside std::unordered_map; ∪ of a million integers
+// beside std::unordered_set; ⍋ of a million integers and of a million
+// floats beside std::stable_sort of the positions; ⌹ of a 300×300 system
+// beside a plain Gauss-Jordan elimination.  Every benchmark reports the
+// primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
+#include "engine/core/task_area.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint64_t COUNT = 1'000'000;
+constexpr uint64_t ORDER = 300;
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(512) << 20;
+
+constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, GRADE_UP = 17, DOMINO = 31;
+
+struct Data {
+    std::vector<int64_t> keys, probes;
+    std::vector<double> reals;
+    std::vector<double> matrix, right_side;
+};
+
+Data& data() {
+    static Data* d = [] {
+        auto* x = new Data;
+        std::mt19937_64 random(16807);
+        std::uniform_int_distribution<int64_t> integer(-2'000'000'000, 2'000'000'000);
+        std::uniform_real_distribution<double> real(-1e6, 1e6);
+        for (uint64_t i = 0; i < COUNT; ++i) {
+            x->keys.push_back(integer(random));
+            x->reals.push_back(real(random));
+        }
+        // Half the probes are found.
+        for (uint64_t i = 0; i < COUNT; ++i) x->probes.push_back(i % 2 ? x->keys[random() % COUNT] : integer(random));
+        std::uniform_real_distribution<double> entry(-1, 1);
+        for (uint64_t i = 0; i < ORDER * ORDER; ++i) x->matrix.push_back(entry(random) + (i % (ORDER + 1) ? 0 : ORDER));
+        for (uint64_t i = 0; i < ORDER; ++i) x->right_side.push_back(entry(random));
+        return x;
+    }();
+    return *d;
+}
+
+// The bench workspace and its heap and stack tops when clear.
+struct BenchWorkspace {
+    Workspace* ws;
+    uint64_t stack_top, heap_top;
+};
+
+BenchWorkspace& clear_bench_workspace() {
+    static BenchWorkspace b = [] {
+        Workspace* w = allocate_workspace_image(WORKSPACE_BYTES);
+        lay_out_clear_workspace(w);
+        init_system_variables(w);
+        return BenchWorkspace{w, w->stack_top, w->heap_top};
+    }();
+    return b;
+}
+
+Workspace* bench_workspace() { return clear_bench_workspace().ws; }
+
+template <class F>
+double seconds_of(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <class Primitive, class Plain>
+void compare(benchmark::State& state, Primitive primitive, Plain plain) {
+    double primitive_total = 0, plain_total = 0;
+    for (auto _ : state) {
+        double k = seconds_of(primitive);
+        benchmark::ClobberMemory();
+        double p = seconds_of(plain);
+        benchmark::ClobberMemory();
+        primitive_total += k;
+        plain_total += p;
+        state.SetIterationTime(k);
+    }
+    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
+    state.counters["ratio"] = primitive_total / plain_total;
+}
+
+// A vector (or a rows × columns matrix) of integers or floats pushed as an
+// operand-stack item.
+template <class T>
+void push_array(const std::vector<T>& v, uint8_t type, uint64_t rows = 0) {
+    Workspace* ws = bench_workspace();
+    unsigned rank = rows ? 2 : 1;
+    uint64_t* shape = alloc_array(int64_t(v.size()), 4 * rank, type, 0, ws);
+    shape[0] = rows ? rows : v.size();
+    if (rows) shape[1] = v.size() / rows;
+    uint64_t b = new_array_block(ws);
+    std::memcpy(ws_ptr(ws, b + array_data_offset(ws, b)), v.data(), 8 * v.size());
+    top_item(ws).subtag = 0;
+}
+
+// The stack of one application, built once; each run applies the
+// primitive and abandons its result.
+class Application {
+public:
+    // Monadic: the right argument, then the function item.
+    template <class Right>
+    Application(unsigned index, Right right) {
+        start();
+        right();
+        function_ = push_new_item(CLASS_PRIMITIVE, 0, 2 * index + 1, bench_workspace());
+    }
+    // Dyadic: the left argument lies above the function item.
+    template <class Right, class Left>
+    Application(unsigned index, Right right, Left left) : dyadic_(true) {
+        start();
+        right();
+        function_ = push_new_item(CLASS_PRIMITIVE, 0, 2 * index + 1, bench_workspace());
+        left();
+    }
+    void run() {
+        Workspace* ws = bench_workspace();
+        uint64_t stack = ws->stack_top, heap = ws->heap_top;
+        if (dyadic_) {
+            prim_dyadic_dispatch(0, function_, ws);
+        } else {
+            prim_monadic_dispatch(0, function_, ws);
+        }
+        benchmark::DoNotOptimize(top_item(ws).value);
+        ws->stack_top = stack;
+        ws->heap_top = heap;
+        ws->first_hole = ws->freed_bytes = 0;
+    }
+
+private:
+    static void start() {
+        BenchWorkspace& b = clear_bench_workspace();
+        b.ws->stack_top = b.stack_top;
+        b.ws->heap_top = b.heap_top;
+        b.ws->first_hole = b.ws->freed_bytes = 0;
+    }
+    bool dyadic_ = false;
+    uint64_t function_ = 0;
+};
+
+void index_of_integers(benchmark::State& state) {
+    Data& d = data();
+    Application apply(
+        IOTA, [&] { push_array(d.probes, TYPE_INT); }, [&] { push_array(d.keys, TYPE_INT); });
+    std::vector<int64_t> result(COUNT);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::unordered_map<int64_t, int64_t> first;
+            first.reserve(COUNT);
+            for (uint64_t i = 0; i < COUNT; ++i) first.emplace(d.keys[i], int64_t(i));
+            for (uint64_t j = 0; j < COUNT; ++j) {
+                auto at = first.find(d.probes[j]);
+                result[j] = 1 + (at == first.end() ? int64_t(COUNT) : at->second);
+            }
+            benchmark::DoNotOptimize(result.data());
+        });
+}
+
+void membership_integers(benchmark::State& state) {
+    Data& d = data();
+    Application apply(
+        EPSILON, [&] { push_array(d.keys, TYPE_INT); }, [&] { push_array(d.probes, TYPE_INT); });
+    std::vector<uint64_t> result(COUNT / 64 + 1);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::unordered_set<int64_t> present(d.keys.begin(), d.keys.end());
+            std::fill(result.begin(), result.end(), 0);
+            for (uint64_t i = 0; i < COUNT; ++i)
+                if (present.count(d.probes[i])) result[i / 64] |= uint64_t(1) << (63 - i % 64);
+            benchmark::DoNotOptimize(result.data());
+        });
+}
+
+void unique_integers(benchmark::State& state) {
+    Data& d = data();
+    Application apply(CUP, [&] { push_array(d.probes, TYPE_INT); });
+    std::vector<int64_t> result;
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::unordered_set<int64_t> seen;
+            seen.reserve(COUNT);
+            result.clear();
+            for (int64_t v : d.probes)
+                if (seen.insert(v).second) result.push_back(v);
+            benchmark::DoNotOptimize(result.data());
+        });
+}
+
+template <class T>
+void grade(benchmark::State& state, const std::vector<T>& values, uint8_t type) {
+    Application apply(GRADE_UP, [&] { push_array(values, type); });
+    std::vector<int64_t> order(COUNT);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return values[a] < values[b]; });
+            benchmark::DoNotOptimize(order.data());
+        });
+}
+
+void grade_integers(benchmark::State& state) { grade(state, data().keys, TYPE_INT); }
+void grade_floats(benchmark::State& state) { grade(state, data().reals, TYPE_FLOAT); }
+
+void divide_square_system(benchmark::State& state) {
+    Data& d = data();
+    std::vector<double> identity(ORDER * ORDER, 0);
+    for (uint64_t i = 0; i < ORDER; ++i) identity[i * ORDER + i] = 1;
+    Application apply(
+        DOMINO, [&] { push_array(d.matrix, TYPE_FLOAT, ORDER); }, [&] { push_array(identity, TYPE_FLOAT, ORDER); });
+    std::vector<double> w(2 * ORDER * ORDER);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            uint64_t n = ORDER, width = 2 * n;
+            for (uint64_t i = 0; i < n; ++i) {
+                std::memcpy(&w[i * width], &d.matrix[i * n], 8 * n);
+                std::memcpy(&w[i * width + n], &identity[i * n], 8 * n);
+            }
+            for (uint64_t k = 0; k < n; ++k) {
+                uint64_t p = k;
+                for (uint64_t i = k + 1; i < n; ++i)
+                    if (std::fabs(w[i * width + k]) > std::fabs(w[p * width + k])) p = i;
+                if (p != k) std::swap_ranges(&w[k * width], &w[k * width] + width, &w[p * width]);
+                double pivot = w[k * width + k];
+                for (uint64_t j = k; j < width; ++j) w[k * width + j] /= pivot;
+                for (uint64_t i = 0; i < n; ++i) {
+                    double f = w[i * width + k];
+                    if (i == k || f == 0) continue;
+                    for (uint64_t j = k; j < width; ++j) w[i * width + j] -= f * w[k * width + j];
+                }
+            }
+            benchmark::DoNotOptimize(w.data());
+        });
+}
+
+BENCHMARK(index_of_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(membership_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(unique_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grade_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(divide_square_system)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Cost of the structural primitives on large arguments, each beside a
+// memcpy of the same bytes in the same run: reshape and transpose of a 2000
+// by 2000 integer matrix, catenation of two vectors of ten million
+// integers, and take and drop on ten million integers.  The primitive is
+// applied through the dispatcher to named arguments, so the time is the
+// primitive's own (no tokenising, no assignment).  Every benchmark reports
+// its time and the counters plain_ms (the memcpy) and ratio (primitive ÷
+// memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
+#include "engine/core/tokeniser.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(768) << 20;
+
+constexpr unsigned TRANSPOSE = 19, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89;
+
+class SilentTask : public EngineTask {
+public:
+    int send_output(const uint8_t*, size_t, int) override { return 0; }
+    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
+    bool check_attention() override { return false; }
+    [[noreturn]] void end_session(int) override { throw Ended{}; }
+    struct Ended {};
+};
+
+// One workspace for every benchmark, with the arguments as variables.
+class Arguments {
+public:
+    Arguments() : ws_(allocate_workspace_image(WORKSPACE_BYTES)) {
+        lay_out_clear_workspace(ws_);
+        task_.ws = ws_;
+        current_task = &task_;
+        init_system_variables(ws_);
+        ok_ = type("M←2000 2000⍴1 2 3 4 5 6 7") && type("V←10000000⍴1 2 3 4 5 6 7") && type("S←9999999") &&
+              type("N←¯9999999") && type("D←1") && type("P←2000 2000") && type("T←1 2 3 4 5 6 7");
+    }
+
+    bool ok() const { return ok_; }
+    Workspace* ws() const { return ws_; }
+
+    // Applies primitive `index` to the named arguments (no left name:
+    // monadic use) and discards the result; false on an error.
+    bool apply(const char* left, unsigned index, const char* right) {
+        current_task = &task_;
+        uint64_t top = ws_->stack_top;
+        push_new_item(CLASS_ARRAY, 0, token(right), ws_);
+        uint64_t descriptor = push_new_item(CLASS_PRIMITIVE, 0, 2 * index + 1, ws_);
+        if (left) push_new_item(CLASS_ARRAY, 0, token(left), ws_);
+        ws_->error_code = 0;
+        try {
+            if (left) {
+                prim_dyadic_dispatch(0, descriptor, ws_);
+            } else {
+                prim_monadic_dispatch(0, descriptor, ws_);
+            }
+        } catch (const ExecutorJump&) {
+            ws_->stack_top = top;
+            return false;
+        }
+        drop_items(4, ws_);
+        return ws_->stack_top == top;
+    }
+
+    // The data bytes of a variable.
+    const uint8_t* data(const char* name) {
+        uint64_t b = symbol_at(ws_, token_position(token(name))).value;
+        return array_data(ws_, b);
+    }
+
+private:
+    uint16_t token(const char* name) {
+        std::vector<uint8_t> text = utf8_to_apl(name);
+        return symbol_token(find_or_add_symbol(text.data(), unsigned(text.size()), ws_));
+    }
+
+    bool type(const std::string& utf8) {
+        ws_->error_code = 0;
+        std::vector<uint8_t> line = utf8_to_apl(utf8);
+        int result;
+        try {
+            result = tokenise_line(line.data(), line.size(), ws_);
+        } catch (const TokeniserJump&) {
+            return false;
+        }
+        if (result == TOKENISE_READY) {
+            for (int state = STATE_START_LINE;;) {
+                try {
+                    execute(state, ws_);
+                    break;
+                } catch (const ExecutorJump& jump) {
+                    state = jump.value - 1;
+                }
+            }
+        }
+        return ws_->error_code == 0;
+    }
+
+    Workspace* ws_;
+    SilentTask task_;
+    bool ok_;
+};
+
+Arguments& arguments() {
+    static Arguments* a = new Arguments;
+    return *a;
+}
+
+template <class F>
+double seconds_of(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times the primitive as the iteration time, and beside it memcpy of
+// `bytes` from each source in turn into one buffer.
+void compare(benchmark::State& state, const char* left, unsigned index, const char* right,
+             std::vector<const char*> sources, uint64_t bytes) {
+    Arguments& a = arguments();
+    if (!a.ok()) {
+        state.SkipWithError("the arguments could not be made");
+        return;
+    }
+    std::vector<uint8_t> buffer(bytes * sources.size());
+    double primitive_total = 0, plain_total = 0;
+    for (auto _ : state) {
+        bool done = true;
+        double p = seconds_of([&] { done = a.apply(left, index, right); });
+        if (!done) {
+            state.SkipWithError("the primitive failed");
+            return;
+        }
+        double m = seconds_of([&] {
+            for (size_t i = 0; i < sources.size(); ++i) std::memcpy(buffer.data() + i * bytes, a.data(sources[i]), bytes);
+            benchmark::DoNotOptimize(buffer.data());
+        });
+        benchmark::ClobberMemory();
+        primitive_total += p;
+        plain_total += m;
+        state.SetIterationTime(p);
+    }
+    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
+    state.counters["ratio"] = primitive_total / plain_total;
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes * sources.size()));
+}
+
+constexpr uint64_t MATRIX_BYTES = 8 * 2000 * 2000;
+constexpr uint64_t VECTOR_BYTES = 8 * 10'000'000;
+
+void reshape_matrix(benchmark::State& state) { compare(state, "P", RHO, "M", {"M"}, MATRIX_BYTES); }
+void reshape_cycle(benchmark::State& state) { compare(state, "P", RHO, "T", {"M"}, MATRIX_BYTES); }
+void transpose_matrix(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "M", {"M"}, MATRIX_BYTES); }
+void catenate_vectors(benchmark::State& state) { compare(state, "V", COMMA, "V", {"V", "V"}, VECTOR_BYTES); }
+void take_front(benchmark::State& state) { compare(state, "S", TAKE, "V", {"V"}, VECTOR_BYTES - 8); }
+void take_back(benchmark::State& state) { compare(state, "N", TAKE, "V", {"V"}, VECTOR_BYTES - 8); }
+void drop_one(benchmark::State& state) { compare(state, "D", DROP, "V", {"V"}, VECTOR_BYTES - 8); }
+
+}  // namespace
+
+BENCHMARK(reshape_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reshape_cycle)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(catenate_vectors)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(take_front)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(take_back)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(drop_one)->UseManualTime()->Unit(benchmark::kMillisecond);

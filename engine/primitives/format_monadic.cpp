@@ -1,0 +1,152 @@
+// Monadic format through the display's picture mode.
+//
+// The heap is compacted fully first, so that no allocation until the result
+// is made can move anything: the captured characters then stay where the
+// result's data goes.  A nested argument is first laid out as a picture at
+// the heap top; the picture is printed into the capture just past itself
+// and the room of the result's header, becomes a heap block for a moment so
+// that the result can be allocated behind it, and is freed.
+#include "engine/primitives/format_monadic.h"
+
+#include "engine/core/arrays.h"
+#include "engine/core/display.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/rotate_transpose.h"
+
+namespace {
+
+// Bytes the operand stack gives up for the result's own item, pushed before
+// its block is allocated.
+constexpr uint64_t RESULT_ITEM_BYTES = 16;
+
+// Output goes to the capture at `at`: picture mode, a first line at column
+// 0, quotes written once.  The session's column and line count are kept
+// for `end_capture`.
+struct Capture {
+    uint16_t column;
+    uint32_t lines;
+    uint8_t double_quotes;
+};
+
+Capture begin_capture(uint64_t at, Workspace* ws) {
+    Capture saved{ws->column, ws->output_line_count, uint8_t(ws->output_flags & OF_DOUBLE_QUOTES)};
+    ws->output_flags &= uint8_t(~OF_DOUBLE_QUOTES);
+    ws->state_flags |= SF_PICTURE_MODE;
+    ws->capture_pointer = at;
+    ws->output_line_count = 1;
+    ws->column = 0;
+    return saved;
+}
+
+// Ends the capture; returns the lines captured.
+uint32_t end_capture(const Capture& saved, Workspace* ws) {
+    uint32_t lines = ws->output_line_count;
+    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
+    ws->output_flags |= saved.double_quotes;
+    ws->column = saved.column;
+    ws->output_line_count = saved.lines;
+    return lines;
+}
+
+// Control characters inside a nested picture are shown as blanks, so that
+// a carriage return in a character item cannot break the picture's lines.
+struct ControlCharactersAsBlanks {
+    Workspace* ws;
+    explicit ControlCharactersAsBlanks(Workspace* w) : ws(w) { ws->aux_flags |= AUX_CONTROL_AS_BLANKS; }
+    ~ControlCharactersAsBlanks() { ws->aux_flags &= uint8_t(~AUX_CONTROL_AS_BLANKS); }
+    ControlCharactersAsBlanks(const ControlCharactersAsBlanks&) = delete;
+    ControlCharactersAsBlanks& operator=(const ControlCharactersAsBlanks&) = delete;
+};
+
+void format_simple(uint64_t right, Workspace* ws) {
+    unsigned rank = array_rank(ws, right);
+    unsigned result_rank = rank == 0 ? 1 : rank;
+    uint64_t data = ws->heap_top + ARRAY_SHAPE + 8 * uint64_t(result_rank);
+    Capture saved = begin_capture(data, ws);
+    display_array(right, ws);
+    uint64_t chars = ws->capture_pointer - data;
+    uint32_t lines = end_capture(saved, ws);
+
+    // Nothing can have moved: the result lands at the heap top, over the
+    // captured characters.
+    uint64_t* shape = alloc_array(int64_t(chars), 4 * result_rank, TYPE_CHAR, 0, ws);
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (rank <= 1) {
+        shape[0] = chars;
+        return;
+    }
+    for (unsigned axis = 0; axis < rank; ++axis) shape[axis] = array_shape(ws, right)[axis];
+    if (chars != 0) shape[rank - 1] = chars / lines;
+}
+
+void format_nested(uint64_t right, Workspace* ws) {
+    uint64_t picture;
+    uint64_t chars;
+    uint32_t lines;
+    bool matrix;
+    {
+        ControlCharactersAsBlanks blanks(ws);
+        ws->depth_budget = NESTING_DEPTH_BUDGET;
+        matrix = has_rank_two_or_more(right, ws);
+        ws->depth_budget = NESTING_DEPTH_BUDGET;
+        Capture saved = begin_capture(ws->heap_top, ws);
+        ws->alloc_flags |= AF_SCRATCH;
+        picture = format_nested_display(right, ws);
+        ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+        uint64_t data = ws->capture_pointer + 8 + ARRAY_SHAPE + (matrix ? 16 : 8);
+        ws->capture_pointer = data;
+        ws->output_line_count = 1;
+        ws->column = 0;
+        display_simple_array(picture, ws);
+        chars = ws->capture_pointer - data;
+        lines = end_capture(saved, ws);
+    }
+
+    // The picture becomes the heap's last block and the result the block
+    // after it; the room is tested first, so that the picture is never left
+    // in the heap by a failed allocation.
+    uint64_t result_block = picture + block_size(ws, picture) + 8;
+    unsigned rank_field = matrix ? 8 : 4;
+    uint64_t result_bytes = block_size_for(chars + 2 * uint64_t(rank_field) + 4);
+    if (result_block + result_bytes + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top) ws_full_error(ws);
+    ws->heap_top = result_block;
+    uint64_t* shape = alloc_array(int64_t(chars), rank_field, TYPE_CHAR, 0, ws);
+    if (matrix) {
+        shape[0] = lines;
+        shape[1] = chars / lines;
+    } else {
+        shape[0] = chars;
+    }
+    free_block(picture, ws);
+}
+
+}  // namespace
+
+bool has_rank_two_or_more(uint64_t array, Workspace* ws) {
+    if (array_rank(ws, array) >= 2) return true;
+    if (array_type(ws, array) != TYPE_NESTED) return false;
+    enter_nesting_level(ws);
+    uint64_t n = array_element_count(ws, array);
+    bool found = false;
+    for (uint64_t i = 0; i < n && !found; ++i) found = has_rank_two_or_more(nested_item(ws, array, i), ws);
+    leave_nesting_level(ws);
+    return found;
+}
+
+void prim_format_monadic(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    if (array_type(ws, right) == TYPE_CHAR) {
+        copy_right_argument(ws);
+        return;
+    }
+    compact_heap_now(ws);
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (array_type(ws, right) == TYPE_NESTED)
+        format_nested(right, ws);
+    else
+        format_simple(right, ws);
+}

@@ -1,0 +1,329 @@
+// Grade.  The result vector first holds the positions 0 .. N − 1 as a heap
+// under the grade order; the greatest remaining position (the last one to
+// appear in the result) is taken out again and again and written from the
+// result's end backwards.  Positions are turned into ⎕IO-based indices
+// when the sort is done.
+//
+// Each key kind has its own comparison, instantiated into the sort, so
+// that a comparison reads raw words (integers, float keys, table entries)
+// without the extended registers.  Nothing is allocated once the result
+// is, so data offsets taken then hold through the sort.
+#include "engine/primitives/grade.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/deal.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/index_of.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint64_t CHAR_CODES = 256;
+// Rank of a character that is not in the collating vector: after all that are.
+constexpr uint8_t UNCOLLATED_RANK = 255;
+// Index of a character that is not in a collating array, in every table.
+constexpr uint64_t UNCOLLATED_INDEX = ~uint64_t(0);
+// Bytes of one multi-axis table: one 64-bit index per character.
+constexpr uint64_t AXIS_TABLE_BYTES = 8 * CHAR_CODES;
+
+int compare_values(int64_t x, int64_t y) { return (x > y) - (x < y); }
+int compare_unsigned(uint64_t x, uint64_t y) { return (x > y) - (x < y); }
+
+// ------------------------------------------------------------ key kinds
+
+// Each gives −1, 0 or 1 as the key of cell a is below, equal to or above
+// that of cell b.
+
+struct IntegerElements {
+    const int64_t* data;
+    int operator()(uint64_t a, uint64_t b) const { return compare_values(data[a], data[b]); }
+};
+
+struct FloatElements {
+    const double* data;
+    int operator()(uint64_t a, uint64_t b) const {
+        return compare_values(float_sort_key(data[a]), float_sort_key(data[b]));
+    }
+};
+
+// Rows of L Boolean, integer or float elements, column by column.
+struct NumericRows {
+    const uint8_t* data;
+    uint8_t type;
+    uint64_t length;
+    int64_t element(uint64_t i) const {
+        if (type == TYPE_BOOL) return bool_element(reinterpret_cast<const uint64_t*>(data), i);
+        int64_t word;
+        std::memcpy(&word, data + 8 * i, sizeof word);
+        return type == TYPE_FLOAT ? float_sort_key(std::bit_cast<double>(word)) : word;
+    }
+    int operator()(uint64_t a, uint64_t b) const {
+        for (uint64_t c = 0; c < length; ++c)
+            if (int d = compare_values(element(a * length + c), element(b * length + c))) return d;
+        return 0;
+    }
+};
+
+// Rows of L characters through a table of one byte per character code.
+struct CharRows {
+    const uint8_t* data;
+    const uint8_t* table;
+    uint64_t length;
+    int operator()(uint64_t a, uint64_t b) const {
+        const uint8_t* x = data + a * length;
+        const uint8_t* y = data + b * length;
+        for (uint64_t c = 0; c < length; ++c) {
+            if (x[c] == y[c]) continue;
+            if (int d = compare_unsigned(table[x[c]], table[y[c]])) return d;
+        }
+        return 0;
+    }
+};
+
+// Rows of L characters through one table per axis of a collating array;
+// the first table (its last axis) decides first, over the whole row.
+struct MultiAxisRows {
+    const uint8_t* data;
+    const uint64_t* tables;
+    uint64_t axes;
+    uint64_t length;
+    int operator()(uint64_t a, uint64_t b) const {
+        const uint8_t* x = data + a * length;
+        const uint8_t* y = data + b * length;
+        for (uint64_t j = 0; j < axes; ++j) {
+            const uint64_t* table = tables + CHAR_CODES * j;
+            for (uint64_t c = 0; c < length; ++c)
+                if (int d = compare_unsigned(table[x[c]], table[y[c]])) return d;
+        }
+        return 0;
+    }
+};
+
+// Whether cell a comes before cell b: by key in the grade's direction,
+// and by position when the keys are equal.
+template <class Keys>
+bool grade_compare(const Keys& keys, bool down, uint64_t a, uint64_t b) {
+    int d = keys(a, b);
+    if (d != 0) return down ? d > 0 : d < 0;
+    return a < b;
+}
+
+// Sorts the positions 0 .. n − 1 into `p` (the result's data) in grade
+// order, then makes them ⎕IO-based.  Each sift moves the hole down to a
+// leaf along the later child and then moves the value up from there,
+// which takes about half the comparisons of a plain sift.
+template <class Keys>
+void heap_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Workspace* ws) {
+    auto before = [&](int64_t a, int64_t b) { return grade_compare(keys, down, uint64_t(a), uint64_t(b)); };
+    auto sift = [&](uint64_t hole, uint64_t size, int64_t value) {
+        uint64_t start = hole;
+        for (uint64_t child; (child = 2 * hole + 1) < size; hole = child) {
+            if (child + 1 < size && before(p[child], p[child + 1])) ++child;
+            p[hole] = p[child];
+        }
+        while (hole > start) {
+            uint64_t parent = (hole - 1) / 2;
+            if (!before(p[parent], value)) break;
+            p[hole] = p[parent];
+            hole = parent;
+        }
+        p[hole] = value;
+    };
+    for (uint64_t i = 0; i < n; ++i) p[i] = int64_t(i);
+    for (uint64_t i = n / 2; i-- > 0;) sift(i, n, p[i]);
+    for (uint64_t end = n; end-- > 1;) {
+        poll_element_counter(n - end, ws);
+        int64_t last = p[end];
+        p[end] = p[0];
+        sift(0, end, last);
+    }
+    int64_t origin = index_origin(ws);
+    for (uint64_t i = 0; i < n; ++i) p[i] += origin;
+}
+
+// ------------------------------------------------------------ results
+
+struct GradeResult {
+    int64_t* positions;
+    uint64_t table;  // workspace offset of the table room past the result
+};
+
+// Allocates the integer vector of n elements with `room` bytes past it,
+// which are given back at once so that they lie above the heap top.
+GradeResult alloc_grade_result(uint64_t n, uint64_t room, Workspace* ws) {
+    alloc_array(int64_t(n + room / 8), 4, TYPE_INT, 0, ws)[0] = n;
+    uint64_t b = new_array_block(ws);
+    if (room != 0) shorten_top_array(b, 8 * n, ws);
+    return {&ws_ref<int64_t>(ws, b + ARRAY_SHAPE + 8), ws->heap_top};
+}
+
+void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
+    int64_t origin = index_origin(ws);
+    for (uint64_t i = 0; i < n; ++i) p[i] = origin + int64_t(i);
+}
+
+// Appends ⎕IO plus the position of every 1 (or 0) of the Boolean vector
+// `data` of n elements.
+int64_t* grade_collect(bool value, int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
+    const uint64_t* words = &ws_u64(ws, data);
+    int64_t origin = index_origin(ws);
+    for (uint64_t i = 0; i < n; ++i)
+        if (bool_element(words, i) == value) *to++ = origin + int64_t(i);
+    return to;
+}
+int64_t* grade_collect_ones(int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
+    return grade_collect(true, to, data, n, ws);
+}
+int64_t* grade_collect_zeros(int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
+    return grade_collect(false, to, data, n, ws);
+}
+
+// ------------------------------------------------------------ collating tables
+
+// Ranks from a collating vector: its distinct characters in order of first
+// occurrence get 0, 1, 2, ...; every other character sorts after them.
+void build_collating_ranks(uint8_t* table, const uint8_t* sequence, uint64_t length) {
+    bool seen[CHAR_CODES] = {};
+    std::memset(table, UNCOLLATED_RANK, CHAR_CODES);
+    unsigned next = 0;
+    for (uint64_t i = 0; i < length; ++i) {
+        uint8_t c = sequence[i];
+        if (seen[c]) continue;
+        seen[c] = true;
+        table[c] = uint8_t(next < UNCOLLATED_RANK ? next : UNCOLLATED_RANK);
+        ++next;
+    }
+}
+
+// Tables from a collating array of rank r ≥ 2: table j gives each
+// character's index along the array's axis r − 1 − j (from 0) at its first
+// occurrence in ravel order.
+void build_axis_tables(uint64_t* tables, uint64_t collating, Workspace* ws) {
+    unsigned rank = array_rank(ws, collating);
+    const uint64_t* shape = array_shape(ws, collating);
+    uint64_t n = array_element_count(ws, collating);
+    const uint8_t* chars = array_data(ws, collating);
+    for (uint64_t e = 0; e < rank * CHAR_CODES; ++e) tables[e] = UNCOLLATED_INDEX;
+    uint64_t counter[MAX_RANK] = {};
+    for (uint64_t i = 0; i < n; ++i) {
+        uint8_t c = chars[i];
+        if (tables[c] == UNCOLLATED_INDEX)
+            for (unsigned j = 0; j < rank; ++j) tables[CHAR_CODES * j + c] = counter[rank - 1 - j];
+        for (unsigned axis = rank; axis-- > 0;) {
+            if (++counter[axis] < shape[axis]) break;
+            counter[axis] = 0;
+        }
+    }
+}
+
+// ------------------------------------------------------------ grading
+
+bool grade_is_downward(Workspace* ws) { return grade_direction(ws) != 0; }
+
+// Every case but the monadic numeric vector; `collating` is the block of
+// the collating sequence, or 0.
+void grade_general(uint64_t collating, Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    unsigned rank = array_rank(ws, right);
+    if (rank == 0) rank_error(ws);
+    uint64_t n = array_shape(ws, right)[0];
+    uint64_t length = 1;
+    for (unsigned axis = 1; axis < rank; ++axis) length *= array_shape(ws, right)[axis];
+    uint8_t type = array_type(ws, right);
+    unsigned collating_rank = collating ? array_rank(ws, collating) : 0;
+    bool multi_axis = type == TYPE_CHAR && collating_rank >= 2;
+    uint64_t room = type != TYPE_CHAR ? 0 : multi_axis ? AXIS_TABLE_BYTES * collating_rank : CHAR_CODES;
+    if (n < 2 || length == 0) room = 0;
+
+    GradeResult result = alloc_grade_result(n, room, ws);
+    if (n == 0) return;
+    if (n == 1 || length == 0) {
+        fill_origin_sequence(result.positions, n, ws);
+        return;
+    }
+    // The arguments are re-read: the allocation may have moved them.
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (collating) collating = cursor_array(ws, LEFT_CURSOR_POS);
+    const uint8_t* data = array_data(ws, right);
+    bool down = grade_is_downward(ws);
+    if (type != TYPE_CHAR) {
+        heap_grade(NumericRows{data, type, length}, down, result.positions, n, ws);
+    } else if (multi_axis) {
+        uint64_t* tables = &ws_u64(ws, result.table);
+        build_axis_tables(tables, collating, ws);
+        heap_grade(MultiAxisRows{data, tables, collating_rank, length}, down, result.positions, n, ws);
+    } else {
+        uint8_t* table = ws_ptr(ws, result.table);
+        if (collating) {
+            build_collating_ranks(table, array_data(ws, collating), array_element_count(ws, collating));
+        } else {
+            for (uint64_t c = 0; c < CHAR_CODES; ++c) table[c] = uint8_t(c);
+        }
+        heap_grade(CharRows{data, table, length}, down, result.positions, n, ws);
+    }
+}
+
+void grade_collate(bool down, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_nested_left(ws);
+    reject_axis(flags, descriptor, ws);
+    uint64_t left = cursor_array(ws, LEFT_CURSOR_POS);
+    if (cursor_type(ws, LEFT_CURSOR_POS) != TYPE_CHAR || cursor_type(ws, RIGHT_CURSOR_POS) != TYPE_CHAR ||
+        array_rank(ws, left) == 0 || array_element_count(ws, left) == 0)
+        domain_error(ws);
+    grade_direction(ws) = down;
+    grade_general(left, ws);
+}
+
+}  // namespace
+
+int64_t float_sort_key(double d) {
+    uint64_t bits = std::bit_cast<uint64_t>(d);
+    constexpr uint64_t SIGN = uint64_t(1) << 63;
+    return bits & SIGN ? -int64_t(bits & ~SIGN) : int64_t(bits);
+}
+
+void prim_grade(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
+    reject_axis(flags, descriptor, ws);
+    uint8_t type = array_type(ws, right);
+    if (type == TYPE_WIDE) nonce_error(ws);
+    if (array_rank(ws, right) != 1 || type == TYPE_CHAR) {
+        grade_general(0, ws);
+        return;
+    }
+    uint64_t n = array_shape(ws, right)[0];
+    GradeResult result = alloc_grade_result(n, 0, ws);
+    if (n == 0) return;
+    right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t data = right + ARRAY_SHAPE + 8;
+    bool down = grade_is_downward(ws);
+    if (type == TYPE_BOOL) {
+        int64_t* to = down ? grade_collect_ones(result.positions, data, n, ws)
+                           : grade_collect_zeros(result.positions, data, n, ws);
+        if (down) {
+            grade_collect_zeros(to, data, n, ws);
+        } else {
+            grade_collect_ones(to, data, n, ws);
+        }
+    } else if (n == 1) {
+        fill_origin_sequence(result.positions, n, ws);
+    } else if (type == TYPE_FLOAT) {
+        heap_grade(FloatElements{&ws_ref<double>(ws, data)}, down, result.positions, n, ws);
+    } else {
+        heap_grade(IntegerElements{&ws_ref<int64_t>(ws, data)}, down, result.positions, n, ws);
+    }
+}
+
+void prim_grade_up_collate(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    grade_collate(false, descriptor, flags, ws);
+}
+
+void prim_grade_down_collate(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    grade_collate(true, descriptor, flags, ws);
+}

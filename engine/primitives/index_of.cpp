@@ -1,0 +1,563 @@
+// Index of and membership, and the search tables.
+//
+// Each search has a straight path that compares every sought element with
+// the searched ones in order, and, for one exact type on both sides, a
+// table path that is taken only when the table fits in the free area and
+// the sizes promise a saving.  The table paths keep the straight paths'
+// answers: index of keeps the first position of each value, and the key 0,
+// which an integer table cannot hold, is kept apart.
+#include "engine/primitives/index_of.h"
+
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/match_find_iota.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/sysfns/extended.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint64_t CHAR_CODES = 256;
+
+// Integer tables have this many slots per element entered.
+constexpr uint64_t INT_TABLE_SPREAD = 3;
+// Free bytes the character table of index of asks for.
+constexpr uint64_t CHAR_POSITION_TABLE_BYTES = 2048;
+// Nested tables are built over at least this many searched items for at
+// least this many sought ones.
+constexpr uint64_t NESTED_TABLE_MIN_SEARCHED = 100;
+constexpr uint64_t NESTED_TABLE_MIN_SOUGHT = 70;
+// The cost ratio of the integer tables' size test.
+constexpr unsigned TABLE_COST_FACTOR = 100;
+
+// Offsets of the item type classes in an item hash.
+constexpr uint64_t HASH_NUMERIC = uint64_t(7) << 24;
+constexpr uint64_t HASH_CHAR = uint64_t(11) << 24;
+constexpr uint64_t HASH_NESTED = uint64_t(15) << 24;
+constexpr unsigned HASH_CHARS = 8;
+constexpr uint64_t HASH_CHAR_FACTOR = 33;
+
+// The finaliser of a 64-bit mixing generator: every bit of the key moves
+// every bit of the result.
+uint64_t mix_key(uint64_t key) {
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EB;
+    key ^= key >> 31;
+    return key;
+}
+
+bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
+
+bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
+    return arrays_match(a, b, ws);
+}
+
+// The first position of `value` in the Boolean vector `a`, skipping whole
+// words that cannot hold it; a's length when there is none.
+uint64_t first_bit_position(bool value, const SearchOperand& a, Workspace* ws) {
+    const uint64_t* words = &ws_u64(ws, a.data);
+    uint64_t skip = value ? 0 : ~uint64_t(0);
+    uint64_t w = 0;
+    while (64 * (w + 1) <= a.count && words[w] == skip) ++w;
+    for (uint64_t i = 64 * w; i < a.count; ++i)
+        if (bool_element(words, i) == value) return i;
+    return a.count;
+}
+
+// ------------------------------------------------------------ index of
+
+// Writes position answers as ⎕IO-based integers.
+struct PositionWriter {
+    int64_t* out;
+    int64_t origin;
+    void put(uint64_t j, uint64_t position) { out[j] = origin + int64_t(position); }
+};
+
+void index_of_bool(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    check_interrupt(ws);
+    uint64_t first[2] = {~uint64_t(0), ~uint64_t(0)};
+    const uint64_t* bits = &ws_u64(ws, b.data);
+    for (uint64_t j = 0; j < b.count; ++j) {
+        bool v = bool_element(bits, j);
+        if (first[v] == ~uint64_t(0)) first[v] = first_bit_position(v, a, ws);
+        out.put(j, first[v]);
+    }
+}
+
+void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    const uint8_t* left = ws_ptr(ws, a.data);
+    const uint8_t* right = ws_ptr(ws, b.data);
+    using wide = unsigned __int128;
+    if (wide(b.count) + 3 * wide(a.count) + CHAR_CODES < wide(a.count) * b.count &&
+        free_work_bytes(ws) >= CHAR_POSITION_TABLE_BYTES) {
+        uint64_t* first = &ws_u64(ws, ws->heap_top);
+        for (uint64_t c = 0; c < CHAR_CODES; ++c) first[c] = a.count;
+        for (uint64_t i = a.count; i-- > 0;) first[left[i]] = i;
+        for (uint64_t j = 0; j < b.count; ++j) out.put(j, first[right[j]]);
+        return;
+    }
+    for (uint64_t j = 0; j < b.count; ++j) {
+        check_interrupt(ws);
+        const void* at = std::memchr(left, right[j], a.count);
+        out.put(j, at ? uint64_t(static_cast<const uint8_t*>(at) - left) : a.count);
+    }
+}
+
+void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    const int64_t* left = &ws_ref<int64_t>(ws, a.data);
+    const int64_t* right = &ws_ref<int64_t>(ws, b.data);
+    uint64_t k = INT_TABLE_SPREAD * a.count;
+    if (table_pays(a.count, b.count) && free_work_bytes(ws) / 16 >= k) {
+        check_interrupt(ws);
+        uint64_t* keys = &ws_u64(ws, ws->heap_top);
+        uint64_t* positions = keys + k;
+        std::memset(keys, 0, 8 * k);
+        uint64_t zero_position = a.count;
+        for (uint64_t i = 0; i < a.count; ++i) {
+            uint64_t key = uint64_t(left[i]);
+            int64_t slot;
+            if (key == 0) {
+                if (zero_position == a.count) zero_position = i;
+            } else if (!int_table_probe(key, slot, k, keys)) {
+                keys[slot] = key;
+                positions[slot] = i;
+            }
+        }
+        for (uint64_t j = 0; j < b.count; ++j) {
+            uint64_t key = uint64_t(right[j]);
+            int64_t slot;
+            if (key == 0) {
+                out.put(j, zero_position);
+            } else {
+                out.put(j, int_table_probe(key, slot, k, keys) ? positions[slot] : a.count);
+            }
+        }
+        return;
+    }
+    for (uint64_t j = 0; j < b.count; ++j) {
+        check_interrupt(ws);
+        uint64_t i = 0;
+        while (i < a.count && left[i] != right[j]) ++i;
+        out.put(j, i);
+    }
+}
+
+void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    uint8_t item_class;
+    if (nested_table_fits(a.count, b.count, true, item_class, ws)) {
+        uint64_t table = ws->heap_top;
+        uint64_t entries = ITEM_TABLE_SPREAD * a.count;
+        if (enter_items(table, entries, a, item_class, ws)) {
+            for (uint64_t j = 0; j < b.count; ++j) {
+                check_interrupt(ws);
+                uint64_t item = operand_item(b, j, ws);
+                uint64_t position;
+                out.put(j, item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws)
+                               ? position
+                               : a.count);
+            }
+            return;
+        }
+    }
+    for (uint64_t j = 0; j < b.count; ++j) {
+        check_interrupt(ws);
+        out.put(j, find_matching_item(a, operand_item(b, j, ws), ws));
+    }
+}
+
+// The searches across types, and those of floats and references.
+void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
+    for (uint64_t j = 0; j < b.count; ++j) {
+        check_interrupt(ws);
+        uint64_t position;
+        if (b_nested) {
+            uint64_t item = operand_item(b, j, ws);
+            position = is_simple_scalar_item(item, ws) ? find_scalar_item(a, item, ws) : a.count;
+        } else if (a_nested) {
+            position = find_among_scalar_items(a, b, j, ws);
+        } else {
+            position = find_simple_element(a, b, j, ws);
+        }
+        out.put(j, position);
+    }
+}
+
+// ------------------------------------------------------------ membership
+
+void member_bool(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    bool holds[2] = {false, false};
+    const uint64_t* words = &ws_u64(ws, b.data);
+    uint64_t whole = b.count / 64;
+    for (uint64_t w = 0; w <= whole && !(holds[0] && holds[1]); ++w) {
+        unsigned used = w < whole ? 64 : unsigned(b.count % 64);
+        if (used == 0) break;
+        uint64_t mask = used == 64 ? ~uint64_t(0) : ~uint64_t(0) << (64 - used);
+        if (words[w] & mask) holds[1] = true;
+        if (~words[w] & mask) holds[0] = true;
+    }
+    const uint64_t* bits = &ws_u64(ws, a.data);
+    for (uint64_t i = 0; i < a.count; ++i) out.put(holds[bool_element(bits, i)]);
+}
+
+void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    const uint8_t* left = ws_ptr(ws, a.data);
+    const uint8_t* right = ws_ptr(ws, b.data);
+    if (free_work_bytes(ws) >= CHAR_CODES) {
+        uint8_t* present = ws_ptr(ws, ws->heap_top);
+        std::memset(present, 0, CHAR_CODES);
+        for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
+        for (uint64_t i = 0; i < a.count; ++i) out.put(present[left[i]]);
+        return;
+    }
+    for (uint64_t i = 0; i < a.count; ++i) out.put(std::memchr(right, left[i], b.count) != nullptr);
+}
+
+void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    const uint64_t* left = &ws_u64(ws, a.data);
+    const uint64_t* right = &ws_u64(ws, b.data);
+    uint64_t k = INT_TABLE_SPREAD * b.count;
+    if (a.type == TYPE_INT && free_work_bytes(ws) / 8 >= k && table_pays(b.count, a.count)) {
+        uint64_t* keys = &ws_u64(ws, ws->heap_top);
+        std::memset(keys, 0, 8 * k);
+        bool holds_zero = false;
+        for (uint64_t j = 0; j < b.count; ++j) {
+            int64_t slot;
+            if (right[j] == 0) {
+                holds_zero = true;
+            } else if (!int_table_probe(right[j], slot, k, keys)) {
+                keys[slot] = right[j];
+            }
+        }
+        for (uint64_t i = 0; i < a.count; ++i) {
+            int64_t slot;
+            out.put(left[i] == 0 ? holds_zero : int_table_probe(left[i], slot, k, keys));
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < a.count; ++i) {
+        uint64_t j = 0;
+        while (j < b.count && right[j] != left[i]) ++j;
+        out.put(j < b.count);
+    }
+}
+
+void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    uint8_t item_class;
+    if (nested_table_fits(b.count, a.count, true, item_class, ws)) {
+        uint64_t table = ws->heap_top;
+        uint64_t entries = ITEM_TABLE_SPREAD * b.count;
+        if (enter_items(table, entries, b, item_class, ws)) {
+            for (uint64_t i = 0; i < a.count; ++i) {
+                check_interrupt(ws);
+                uint64_t item = operand_item(a, i, ws);
+                uint64_t position;
+                out.put(item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws));
+            }
+            return;
+        }
+    }
+    for (uint64_t i = 0; i < a.count; ++i) {
+        check_interrupt(ws);
+        out.put(find_matching_item(b, operand_item(a, i, ws), ws) < b.count);
+    }
+}
+
+void member_general(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    check_interrupt(ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        bool found;
+        if (a.type == TYPE_NESTED) {
+            uint64_t item = operand_item(a, i, ws);
+            found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, ws) < b.count;
+        } else if (b.type == TYPE_NESTED) {
+            found = find_among_scalar_items(b, a, i, ws) < b.count;
+        } else {
+            found = find_simple_element(b, a, i, ws) < b.count;
+        }
+        out.put(found);
+    }
+}
+
+void reject_wide_arguments(Workspace* ws) {
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_WIDE || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_WIDE)
+        nonce_error(ws);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ working storage
+
+uint64_t free_work_bytes(Workspace* ws) {
+    uint64_t top = ws->heap_top + HEAP_MARGIN;
+    return ws->stack_top > top ? ws->stack_top - top : 0;
+}
+
+void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes + array_data_offset(ws, b) - BLOCK_HEADER_BYTES);
+    set_block_size(ws, b, size);
+    ws->heap_top = b + size + 8;
+}
+
+// ------------------------------------------------------------ tables
+
+bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* table) {
+    uint64_t start = uint64_t((static_cast<unsigned __int128>(mix_key(key)) * k) >> 64);
+    uint64_t s = start;
+    do {
+        uint64_t held = table[s];
+        if (held == key || held == 0) {
+            slot = int64_t(s);
+            return held == key;
+        }
+        if (++s == k) s = 0;
+    } while (s != start);
+    slot = -1;
+    return false;
+}
+
+uint8_t search_item_class(bool with_left, Workspace* ws) {
+    uint8_t item_class = TYPE_BOOL;
+    for (uint64_t cursor : {LEFT_CURSOR_POS, RIGHT_CURSOR_POS}) {
+        if (cursor == LEFT_CURSOR_POS && !with_left) continue;
+        if (cursor_type(ws, cursor) != TYPE_NESTED) continue;
+        SearchOperand a = search_operand(cursor, ws);
+        for (uint64_t i = 0; i < a.count; ++i) {
+            uint8_t type = array_type(ws, operand_item(a, i, ws));
+            if (type == TYPE_FLOAT) return TYPE_FLOAT;
+            if (type == TYPE_INT) item_class = TYPE_INT;
+        }
+    }
+    return item_class;
+}
+
+uint64_t item_hash(uint64_t item, uint8_t item_class, Workspace* ws) {
+    uint64_t c = array_element_count(ws, item);
+    uint64_t h = array_rank_field(ws, item) + c;
+    uint64_t data = item + array_data_offset(ws, item);
+    switch (array_type(ws, item)) {
+        case TYPE_BOOL: {
+            h += HASH_NUMERIC;
+            const uint64_t* words = &ws_u64(ws, data);
+            if (item_class != TYPE_BOOL) {
+                for (uint64_t i = 0; i < c && i < 2; ++i) h += bool_element(words, i);
+            } else if (c >= 64) {
+                h += words[0];
+            } else if (c > 0) {
+                h += words[0] >> (64 - c);
+            }
+            return h;
+        }
+        case TYPE_INT:
+            h += HASH_NUMERIC;
+            for (uint64_t i = 0; i < c && i < 2; ++i) h += ws_load<uint64_t>(ws, data + 8 * i);
+            return h;
+        case TYPE_CHAR: {
+            h += HASH_CHAR;
+            const uint8_t* chars = ws_ptr(ws, data);
+            for (uint64_t i = c < HASH_CHARS ? c : HASH_CHARS; i-- > 0;) h = h * HASH_CHAR_FACTOR + chars[i];
+            return h;
+        }
+        case TYPE_NESTED: return h + HASH_NESTED;
+        default: return h;
+    }
+}
+
+void item_table_clear(uint64_t table, uint64_t entries, Workspace* ws) {
+    for (uint64_t e = 0; e < entries; ++e) ws_u64(ws, table + ITEM_ENTRY_BYTES * e) = 0;
+}
+
+ItemTableAnswer item_table_enter(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t position,
+                                 Workspace* ws) {
+    uint64_t start = hash % entries;
+    uint64_t e = start;
+    do {
+        uint64_t at = table + ITEM_ENTRY_BYTES * e;
+        uint64_t held = ws_u64(ws, at);
+        if (held == 0) {
+            ws_u64(ws, at) = item;
+            ws_u64(ws, at + 8) = hash;
+            ws_u64(ws, at + 16) = position;
+            return ITEM_ENTERED;
+        }
+        if (ws_u64(ws, at + 8) == hash && match_items(held, item, ws)) return ITEM_PRESENT;
+        if (++e == entries) e = 0;
+    } while (e != start);
+    return ITEM_TABLE_FULL;
+}
+
+bool item_table_find(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t& position,
+                     Workspace* ws) {
+    uint64_t start = hash % entries;
+    uint64_t e = start;
+    do {
+        uint64_t at = table + ITEM_ENTRY_BYTES * e;
+        uint64_t held = ws_u64(ws, at);
+        if (held == 0) return false;
+        if (ws_u64(ws, at + 8) == hash && match_items(held, item, ws)) {
+            position = ws_u64(ws, at + 16);
+            return true;
+        }
+        if (++e == entries) e = 0;
+    } while (e != start);
+    return false;
+}
+
+// ------------------------------------------------------------ arguments and equality
+
+SearchOperand search_operand(uint64_t cursor, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    return {b, b + array_data_offset(ws, b), array_type(ws, b), array_element_count(ws, b)};
+}
+
+int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws) {
+    if (a.type == TYPE_BOOL) return bool_element(&ws_u64(ws, a.data), i);
+    return ws_load<int64_t>(ws, a.data + 8 * i);
+}
+
+uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws) { return nested_item(ws, a.block, i); }
+
+bool table_pays(uint64_t searched, uint64_t sought) {
+    using wide = unsigned __int128;
+    return (wide(searched) + sought) * TABLE_COST_FACTOR < wide(searched / 2) * sought;
+}
+
+bool is_simple_scalar_item(uint64_t item, Workspace* ws) {
+    return array_rank_field(ws, item) == 0 && array_type(ws, item) != TYPE_NESTED;
+}
+
+bool scalar_item_equals(uint64_t item, uint64_t data, uint8_t type, uint64_t i, Workspace* ws) {
+    return simple_elements_equal(item + ARRAY_SHAPE, array_type(ws, item), 0, data, type, i, ws);
+}
+
+bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t other_data, uint8_t other_type,
+                           uint64_t j, Workspace* ws) {
+    if (type == TYPE_CHAR || other_type == TYPE_CHAR)
+        return type == other_type && ws_ref<uint8_t>(ws, data + i) == ws_ref<uint8_t>(ws, other_data + j);
+    if (type == TYPE_REF || other_type == TYPE_REF)
+        return type == other_type &&
+               objects_equal(ws_load<uint64_t>(ws, data + 8 * i), ws_load<uint64_t>(ws, other_data + 8 * j), ws);
+    if (is_exact_number(type) && is_exact_number(other_type))
+        return integer_element({0, data, type, 0}, i, ws) == integer_element({0, other_data, other_type, 0}, j, ws);
+    element_to_extended(i, data, type, ws);
+    ext_a(ws) = ext_r(ws);
+    ext_type_a(ws) = type;
+    element_to_extended(j, other_data, other_type, ws);
+    ext_b(ws) = ext_r(ws);
+    ext_type_b(ws) = other_type;
+    return extended_tolerant_equal(ws) == 0;
+}
+
+// ------------------------------------------------------------ straight searches and item tables
+
+uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws) {
+    for (uint64_t i = 0; i < a.count; ++i)
+        if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
+    return a.count;
+}
+
+uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
+    for (uint64_t i = 0; i < a.count; ++i)
+        if (scalar_item_equals(item, a.data, a.type, i, ws)) return i;
+    return a.count;
+}
+
+uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws) {
+    for (uint64_t i = 0; i < a.count; ++i) {
+        uint64_t item = operand_item(a, i, ws);
+        if (is_simple_scalar_item(item, ws) && scalar_item_equals(item, b.data, b.type, j, ws)) return i;
+    }
+    return a.count;
+}
+
+uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
+    for (uint64_t i = 0; i < a.count; ++i)
+        if (match_items(operand_item(a, i, ws), item, ws)) return i;
+    return a.count;
+}
+
+bool enter_items(uint64_t table, uint64_t entries, const SearchOperand& a, uint8_t item_class, Workspace* ws) {
+    item_table_clear(table, entries, ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        uint64_t item = operand_item(a, i, ws);
+        if (item_table_enter(table, entries, item, item_hash(item, item_class, ws), i, ws) == ITEM_TABLE_FULL)
+            return false;
+    }
+    return true;
+}
+
+bool nested_table_fits(uint64_t searched, uint64_t sought, bool with_left, uint8_t& item_class, Workspace* ws) {
+    if (searched < NESTED_TABLE_MIN_SEARCHED || sought < NESTED_TABLE_MIN_SOUGHT) return false;
+    if (free_work_bytes(ws) / (ITEM_TABLE_SPREAD * ITEM_ENTRY_BYTES) < searched) return false;
+    item_class = search_item_class(with_left, ws);
+    return item_class <= TYPE_INT;
+}
+
+// ------------------------------------------------------------ handlers
+
+void prim_index_of(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    reject_wide_arguments(ws);
+    unsigned rank_field = array_rank_field(ws, right);
+    uint64_t m = array_element_count(ws, right);
+    uint64_t* shape = alloc_array(int64_t(m), rank_field, TYPE_INT, 0, ws);
+    std::memcpy(shape, array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS)), 2 * uint64_t(rank_field));
+    if (array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)) != 1) rank_error(ws);
+
+    uint64_t result = new_array_block(ws);
+    PositionWriter out{&ws_ref<int64_t>(ws, result + array_data_offset(ws, result)), index_origin(ws)};
+    SearchOperand a = search_operand(LEFT_CURSOR_POS, ws);
+    SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
+    if (a.count == 0 || b.count == 0) {
+        for (uint64_t j = 0; j < b.count; ++j) out.put(j, 0);
+        return;
+    }
+    if (a.type != b.type) {
+        index_of_general(a, b, out, ws);
+        return;
+    }
+    switch (a.type) {
+        case TYPE_BOOL: index_of_bool(a, b, out, ws); return;
+        case TYPE_CHAR: index_of_chars(a, b, out, ws); return;
+        case TYPE_INT: index_of_ints(a, b, out, ws); return;
+        case TYPE_NESTED: index_of_nested(a, b, out, ws); return;
+        default: index_of_general(a, b, out, ws); return;
+    }
+}
+
+void prim_member(uint64_t left, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    reject_wide_arguments(ws);
+    unsigned rank_field = array_rank_field(ws, left);
+    uint64_t n = array_element_count(ws, left);
+    uint64_t* shape = alloc_array(int64_t(n), rank_field, TYPE_BOOL, 0, ws);
+    std::memcpy(shape, array_shape(ws, cursor_array(ws, LEFT_CURSOR_POS)), 2 * uint64_t(rank_field));
+    if (n == 0) return;
+
+    uint64_t result = new_array_block(ws);
+    BitWriter out{&ws_u64(ws, result + array_data_offset(ws, result))};
+    SearchOperand a = search_operand(LEFT_CURSOR_POS, ws);
+    SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
+    if (a.type == TYPE_NESTED && b.type == TYPE_NESTED) {
+        member_nested(a, b, out, ws);
+    } else if (a.type != b.type || a.type == TYPE_FLOAT || a.type == TYPE_NESTED) {
+        member_general(a, b, out, ws);
+    } else if (a.type == TYPE_BOOL) {
+        member_bool(a, b, out, ws);
+    } else if (a.type == TYPE_CHAR) {
+        member_chars(a, b, out, ws);
+    } else {
+        member_words(a, b, out, ws);
+    }
+    out.finish();
+}

@@ -1,0 +1,159 @@
+// Index of (dyadic ⍳) and membership (dyadic ∊), with the search tables
+// they share with the set functions and the working storage that the
+// search, sort and solve primitives borrow above the heap top.
+//
+// Invariants:
+// - A search chooses between a straight search and a search through a
+//   temporary table by the argument types, their sizes and the room free
+//   above the heap top; the answer never depends on the path taken.
+// - Tables lie in the free area between the heap top and the operand-stack
+//   top, laid down after the result has been allocated.  They are never
+//   allocated: nothing may allocate while one is in use, and each is simply
+//   abandoned when its primitive returns.  A table that does not fit is
+//   never an error: the straight search is used.
+// - Boolean, integer and character elements compare exactly; a float on
+//   either side compares within ⎕CT; a character never equals a number.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// ------------------------------------------------------------ working storage
+
+// Bytes that a primitive may use above the heap top without allocating.
+uint64_t free_work_bytes(Workspace* ws);
+
+// Shortens the array block `b`, the last block below the heap top, to hold
+// `data_bytes` of data after its shape, and moves the heap top back to just
+// after it.  The shape words are the caller's.
+void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws);
+
+// ------------------------------------------------------------ integer tables
+
+// An integer table is k slots of one 64-bit key each; 0 marks an empty
+// slot, so the key 0 is never entered (the searches keep it apart).
+// Looks the non-zero `key` up: true with its slot when present; false with
+// the empty slot where it would go, or with slot −1 when the table is full.
+// The start slot mixes every bit of the key, so that keys which differ only
+// in their high bits spread over the table.
+bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* table);
+
+// ------------------------------------------------------------ nested item tables
+
+// The type of items a nested search has to hash, from the items' own types
+// only: 9 as soon as one item of the left argument (when `with_left`) or
+// the right argument is a float array, else 7 when one is an integer array,
+// else 5.  Tables are used only below 9, where tolerance never matters for
+// the hashed part.
+uint8_t search_item_class(bool with_left, Workspace* ws);
+
+// Hash of the item array `item` for a search of item class `item_class`;
+// items that can match hash alike.
+uint64_t item_hash(uint64_t item, uint8_t item_class, Workspace* ws);
+
+// A nested item table: entries of {item block (0 = empty), hash, position}.
+inline constexpr uint64_t ITEM_ENTRY_BYTES = 24;
+// Entries per item entered.
+inline constexpr uint64_t ITEM_TABLE_SPREAD = 4;
+
+enum ItemTableAnswer { ITEM_ENTERED, ITEM_PRESENT, ITEM_TABLE_FULL };
+
+// Empties the `entries` entries of the table at `table`.
+void item_table_clear(uint64_t table, uint64_t entries, Workspace* ws);
+
+// Enters `item` with `position` unless a matching item is present already
+// (the first occurrence keeps its position).
+ItemTableAnswer item_table_enter(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t position,
+                                 Workspace* ws);
+
+// The position of the entered item that matches `item`; false when none.
+bool item_table_find(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t& position,
+                     Workspace* ws);
+
+// ------------------------------------------------------------ arguments
+
+// An argument as the searches read it: its block, the workspace offset of
+// its first element, its type and element count.  Valid until the next
+// allocation.
+struct SearchOperand {
+    uint64_t block;
+    uint64_t data;
+    uint8_t type;
+    uint64_t count;
+};
+SearchOperand search_operand(uint64_t cursor, Workspace* ws);
+
+// Element i of a Boolean or integer operand.
+int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws);
+
+// Block offset of item i of a nested operand.
+uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws);
+
+// Whether a table over `searched` elements pays for `sought` look-ups:
+// (searched + sought) × 100 < (searched div 2) × sought.
+bool table_pays(uint64_t searched, uint64_t sought);
+
+// Collects Boolean result elements into whole words at `out`, first
+// element in bit 63; `finish` writes the last, partial word.
+struct BitWriter {
+    uint64_t* out;
+    uint64_t word = 0;
+    unsigned filled = 0;
+    void put(bool bit) {
+        word = word << 1 | uint64_t(bit);
+        if (++filled == 64) {
+            *out++ = word;
+            word = 0;
+            filled = 0;
+        }
+    }
+    void finish() {
+        if (filled != 0) *out = word << (64 - filled);
+    }
+};
+
+// ------------------------------------------------------------ element equality
+
+// Whether the simple scalar item `item` equals element i of the simple
+// array data at `data` of `type`, by the rule of tolerant comparison.
+bool scalar_item_equals(uint64_t item, uint64_t data, uint8_t type, uint64_t i, Workspace* ws);
+
+// Whether element i of (data, type) and element j of (other_data,
+// other_type), both simple, are equal by the rule of tolerant comparison.
+bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t other_data, uint8_t other_type,
+                           uint64_t j, Workspace* ws);
+
+// Whether the nested-array item `item` is a simple scalar.
+bool is_simple_scalar_item(uint64_t item, Workspace* ws);
+
+// ------------------------------------------------------------ straight searches
+
+// Each answers the position in `a` of the first element or item found
+// equal, or a's element count when there is none.
+
+// Element j of the simple `b` among the elements of the simple `a`.
+uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
+// The simple scalar item `item` among the elements of the simple `a`.
+uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws);
+// Element j of the simple `b` among the simple scalar items of the nested
+// `a` (its other items never match).
+uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
+// The item `item` among the items of the nested `a`, by the match test.
+uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws);
+
+// Whether a nested item table over `searched` items may serve `sought`
+// look-ups: enough items on both sides, room for the table and an item
+// class below float (left in `item_class`).
+bool nested_table_fits(uint64_t searched, uint64_t sought, bool with_left, uint8_t& item_class, Workspace* ws);
+
+// Builds the item table of ITEM_TABLE_SPREAD entries per item over the
+// items of `a`, positions counted from 0; false when it filled up.
+bool enter_items(uint64_t table, uint64_t entries, const SearchOperand& a, uint8_t item_class, Workspace* ws);
+
+// ------------------------------------------------------------ handlers
+
+// A ⍳ B (dispatch.h convention).
+void prim_index_of(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+// A ∊ B.
+void prim_member(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);

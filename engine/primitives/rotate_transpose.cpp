@@ -1,0 +1,278 @@
+// Rotate, reverse and transpose, and the unchanged copy of the right
+// argument.
+//
+// All three rearrange whole elements along computed positions: a vector
+// along an axis is a run of elements `stride` apart, and transpose walks
+// its result in row-major order with an odometer over the result axes
+// whose source position is the sum of each counter times its summed
+// stride.  The element moves are typed loops (block moves where both runs
+// are contiguous; Boolean data bit by bit or as bit runs).
+#include "engine/primitives/rotate_transpose.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/primitives/axis.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/gather.h"
+#include "engine/primitives/shape.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+// Rows and columns of one tile of a transposed plane: the source lines a
+// tile reads stay in the cache while the tile is written.
+constexpr uint64_t TRANSPOSE_TILE = 128;
+
+struct Wide {
+    uint64_t word[2];
+};
+
+// The data areas of the right argument and of the result, of one type.
+struct Areas {
+    uint64_t from;
+    uint64_t to;
+    uint8_t type;
+};
+
+template <class T>
+void copy_strided(uint64_t to, uint64_t j, int64_t j_step, uint64_t from, uint64_t i, int64_t i_step, uint64_t n,
+                  Workspace* ws) {
+    if (i_step == 1 && j_step == 1) {
+        std::memmove(ws_ptr(ws, to + j * sizeof(T)), ws_ptr(ws, from + i * sizeof(T)), n * sizeof(T));
+        return;
+    }
+    T* d = reinterpret_cast<T*>(ws_ptr(ws, to));
+    const T* s = reinterpret_cast<const T*>(ws_ptr(ws, from));
+    for (uint64_t k = 0; k < n; ++k, i += uint64_t(i_step), j += uint64_t(j_step)) d[j] = s[i];
+}
+
+// Copies n elements: source element i, i + i_step, ... to result element
+// j, j + j_step, ...
+void copy_elements(const Areas& a, uint64_t i, int64_t i_step, uint64_t j, int64_t j_step, uint64_t n,
+                   Workspace* ws) {
+    if (n == 0) return;
+    if (a.type == TYPE_BOOL) {
+        if (i_step == 1 && j_step == 1) {
+            copy_bits(a.to, j, a.from, i, n, ws);
+            return;
+        }
+        const uint64_t* s = reinterpret_cast<const uint64_t*>(ws_ptr(ws, a.from));
+        uint64_t* d = reinterpret_cast<uint64_t*>(ws_ptr(ws, a.to));
+        for (uint64_t k = 0; k < n; ++k, i += uint64_t(i_step), j += uint64_t(j_step))
+            set_bool_element(d, j, bool_element(s, i));
+        return;
+    }
+    switch (element_size_of_type(a.type)) {
+        case 1: copy_strided<uint8_t>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
+        case 16: copy_strided<Wide>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
+        default: copy_strided<uint64_t>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
+    }
+}
+
+// The data areas after the result has been allocated; a Boolean result's
+// last word is cleared, since its elements are set one by one.
+Areas areas_of_result(uint64_t count, Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
+    Areas a{right + array_data_offset(ws, right), result + array_data_offset(ws, result), array_type(ws, result)};
+    if (a.type == TYPE_BOOL && count != 0) ws_store<uint64_t>(ws, a.to + data_bytes_for(TYPE_BOOL, count) - 8, 0);
+    return a;
+}
+
+// A result like the right argument (type, shape, item area), its shape
+// copied; returns the element count.
+uint64_t alloc_same_as_right(Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    unsigned rank_field = array_rank_field(ws, right);
+    uint64_t count = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    uint64_t result = alloc_like_right(count, rank_field, array_type(ws, right), ws);
+    std::memcpy(array_shape(ws, result), array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS)),
+                2 * uint64_t(rank_field));
+    return count;
+}
+
+// The residue of v modulo n (0 to n − 1, also for negative v).
+uint64_t residue(int64_t v, uint64_t n) {
+    int64_t r = v % int64_t(n);
+    return uint64_t(r < 0 ? r + int64_t(n) : r);
+}
+
+// The general transpose: result axis j has the smallest length among the
+// right argument's axes that `map` sends to it, and steps through the
+// right argument by the sum of their strides.  The result is written in
+// row-major order of its planes, an odometer counting the axes before the
+// last two.
+void transpose_by_map(const uint64_t* map, unsigned rank, unsigned result_rank, Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    const uint64_t* shape = array_shape(ws, right);
+    uint64_t stride[MAX_RANK];
+    uint64_t length[MAX_RANK];
+    uint64_t step[MAX_RANK];
+    std::fill_n(length, result_rank, ~uint64_t(0));
+    std::fill_n(step, result_rank, 0);
+    uint64_t s = 1;
+    for (unsigned i = rank; i-- > 0;) {
+        stride[i] = s;
+        s *= shape[i];
+    }
+    for (unsigned i = 0; i < rank; ++i) {
+        length[map[i]] = std::min(length[map[i]], shape[i]);
+        step[map[i]] += stride[i];
+    }
+
+    uint8_t type = array_type(ws, right);
+    uint64_t count = alloc_shaped_result(type, result_rank, length, ws);
+    if (count != 0) {
+        Areas a = areas_of_result(count, ws);
+        if (result_rank == 1) {
+            copy_elements(a, 0, int64_t(step[0]), 0, 1, count, ws);
+        } else {
+            // Plane by plane over the last two result axes, in tiles, so
+            // that the rows read across the source stay in the cache.
+            unsigned last = result_rank - 1;
+            unsigned row_axis = last - 1;
+            uint64_t rows = length[row_axis];
+            uint64_t columns = length[last];
+            uint64_t tile_columns = step[last] == 1 ? columns : TRANSPOSE_TILE;
+            uint64_t counter[MAX_RANK] = {};
+            uint64_t since_poll = 0;
+            for (uint64_t plane = 0; plane < count; plane += rows * columns) {
+                uint64_t origin = 0;
+                for (unsigned k = 0; k < row_axis; ++k) origin += counter[k] * step[k];
+                for (uint64_t r0 = 0; r0 < rows; r0 += TRANSPOSE_TILE) {
+                    uint64_t r_end = std::min(rows, r0 + TRANSPOSE_TILE);
+                    for (uint64_t c0 = 0; c0 < columns; c0 += tile_columns) {
+                        uint64_t width = std::min(columns - c0, tile_columns);
+                        for (uint64_t r = r0; r < r_end; ++r)
+                            copy_elements(a, origin + r * step[row_axis] + c0 * step[last], int64_t(step[last]),
+                                          plane + r * columns + c0, 1, width, ws);
+                    }
+                }
+                for (unsigned k = row_axis; k-- > 0;) {
+                    if (++counter[k] < length[k]) break;
+                    counter[k] = 0;
+                }
+                poll_after_elements(since_poll, rows * columns, ws);
+            }
+        }
+    }
+    if (type == TYPE_NESTED) finish_nested_from_right(ws);
+}
+
+}  // namespace
+
+uint64_t alloc_like_right(uint64_t count, unsigned rank_field, uint8_t type, Workspace* ws) {
+    uint64_t extra = 0;
+    uint64_t item_area = 0;
+    if (type == TYPE_NESTED) {
+        uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+        item_area = array_data_offset(ws, right) + 8 * cursor_at(ws, RIGHT_CURSOR_POS).count;
+        extra = block_size(ws, right) - item_area;
+    }
+    alloc_array(int64_t(count), rank_field, type, extra, ws);
+    uint64_t result = new_array_block(ws);
+    if (extra != 0)
+        std::memcpy(ws_ptr(ws, result + ws->new_extra_offset),
+                    ws_ptr(ws, cursor_array(ws, RIGHT_CURSOR_POS) + item_area), extra);
+    cursor_init_result(ws);
+    return result;
+}
+
+unsigned copy_right_argument(Workspace* ws) {
+    uint64_t count = alloc_same_as_right(ws);
+    Areas a = areas_of_result(count, ws);
+    std::memcpy(ws_ptr(ws, a.to), ws_ptr(ws, a.from), data_bytes_for(a.type, count));
+    return array_rank_field(ws, cursor_array(ws, RESULT_CURSOR_POS));
+}
+
+void prim_reverse(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t n;
+    uint64_t axis = get_axis_argument(n, flags, descriptor, ws);
+    uint64_t stride = axis_stride(axis, cursor_at(ws, RIGHT_CURSOR_POS).slot, ws);
+    uint64_t count = alloc_same_as_right(ws);
+    if (count == 0) return;
+    Areas a = areas_of_result(count, ws);
+    int64_t s = int64_t(stride);
+    for (uint64_t block = 0; block < count; block += n * stride)
+        for (uint64_t o = 0; o < stride; ++o)
+            copy_elements(a, block + o, s, block + o + (n - 1) * stride, -s, n, ws);
+}
+
+void prim_rotate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
+    uint64_t n;
+    uint64_t axis = get_axis_argument(n, flags, descriptor, ws);
+    bool single = cursor_at(ws, LEFT_CURSOR_POS).flags & CF_SINGLE;
+    if (!single) {
+        unsigned rank = array_rank(ws, right);
+        unsigned left_rank = array_rank(ws, left);
+        if (left_rank + 1 != rank) rank_error(ws);
+        const uint64_t* left_shape = array_shape(ws, left);
+        const uint64_t* right_shape = array_shape(ws, right);
+        for (unsigned i = 0, j = 0; i < rank; ++i)
+            if (i != axis && right_shape[i] != left_shape[j++]) length_error(ws);
+    }
+    uint64_t stride = axis_stride(axis, cursor_at(ws, RIGHT_CURSOR_POS).slot, ws);
+    uint64_t count = alloc_same_as_right(ws);
+    if (count == 0) return;
+    Areas a = areas_of_result(count, ws);
+    int64_t s = int64_t(stride);
+    uint64_t r = single ? residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n) : 0;
+    for (uint64_t block = 0; block < count; block += n * stride) {
+        for (uint64_t o = 0; o < stride; ++o) {
+            if (!single) r = residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n);
+            // Element k goes to (k − r) mod n.
+            uint64_t first = block + o;
+            copy_elements(a, first + r * stride, s, first, s, n - r, ws);
+            copy_elements(a, first, s, first + (n - r) * stride, s, r, ws);
+        }
+    }
+}
+
+void prim_transpose_monadic(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    unsigned rank = array_rank(ws, right);
+    if (rank <= 1) {
+        copy_right_argument(ws);
+        return;
+    }
+    uint64_t map[MAX_RANK];
+    for (unsigned i = 0; i < rank; ++i) map[i] = rank - 1 - i;
+    transpose_by_map(map, rank, rank, ws);
+}
+
+void prim_transpose_dyadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
+    reject_axis(flags, descriptor, ws);
+    if (array_rank(ws, left) > 1) rank_error(ws);
+    unsigned rank = array_rank(ws, right);
+    if (cursor_at(ws, LEFT_CURSOR_POS).count != rank) length_error(ws);
+    if (rank == 0) {
+        copy_right_argument(ws);
+        return;
+    }
+    // Every result axis 0..m must be named; repeats make diagonals.
+    uint64_t map[MAX_RANK];
+    uint64_t named = 0;
+    uint64_t largest = 0;
+    int origin = index_origin(ws);
+    for (unsigned i = 0; i < rank; ++i) {
+        int64_t v = cursor_next_integer(LEFT_CURSOR_POS, ws);
+        if (v < origin) domain_error(ws);
+        uint64_t axis = uint64_t(v - origin);
+        if (axis >= rank) domain_error(ws);
+        map[i] = axis;
+        named |= uint64_t(1) << axis;
+        largest = std::max(largest, axis);
+    }
+    if (named != (~uint64_t(0) >> (63 - largest))) domain_error(ws);
+    if (rank == 1) {
+        copy_right_argument(ws);
+        return;
+    }
+    transpose_by_map(map, rank, unsigned(largest) + 1, ws);
+}

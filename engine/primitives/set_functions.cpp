@@ -1,0 +1,471 @@
+// Unique, union, intersection and without.
+//
+// Unique and the shared core of intersection and without (`set_keep`)
+// allocate their result at the heap top for the largest count, append the
+// chosen elements from the front and trim the block in place.  A nested
+// result first holds the offsets of the chosen items inside the argument
+// they come from and is then finished, the items copied in behind it; the
+// heap is compacted before a nested result is started so that the copies
+// have the whole free area.  Union is without with its arguments exchanged,
+// followed by catenate.
+#include "engine/primitives/set_functions.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/names.h"
+#include "engine/core/stack.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/gather.h"
+#include "engine/primitives/index_of.h"
+#include "engine/primitives/match_find_iota.h"
+#include "engine/primitives/shape.h"
+#include "engine/primitives/tolerant.h"
+
+namespace {
+
+constexpr uint64_t CHAR_CODES = 256;
+
+// Unique uses a table above this many elements; its integer table has
+// this many slots per element.
+constexpr uint64_t UNIQUE_TABLE_MIN_COUNT = 70;
+constexpr uint64_t UNIQUE_INT_TABLE_SPREAD = 4;
+// Intersection and without: integer tables have this many slots per
+// element of the right argument; the character table is used above this
+// many elements of both arguments and asks for this many free bytes.
+constexpr uint64_t KEEP_INT_TABLE_SPREAD = 3;
+constexpr uint64_t KEEP_CHAR_TABLE_MIN_COUNT = 200;
+constexpr uint64_t KEEP_CHAR_TABLE_BYTES = 2048;
+
+// ------------------------------------------------------------ results
+
+// Appends chosen elements of one argument to the result being built.
+class Appender {
+public:
+    Appender(const SearchOperand& source, Workspace* ws)
+        : source_(source), ws_(ws), out_(cursor_array(ws, RESULT_CURSOR_POS)) {
+        out_ += array_data_offset(ws, out_);
+        bits_.out = &ws_u64(ws, out_);
+    }
+
+    // Element (or item) i of the source.
+    void append(uint64_t i) {
+        switch (source_.type) {
+            case TYPE_BOOL: bits_.put(bool_element(&ws_u64(ws_, source_.data), i)); break;
+            case TYPE_CHAR: ws_ref<uint8_t>(ws_, out_ + count_) = ws_ref<uint8_t>(ws_, source_.data + i); break;
+            default:
+                // Words, and for a nested source the item's offset in its block.
+                ws_u64(ws_, out_ + 8 * count_) = ws_load<uint64_t>(ws_, source_.data + 8 * i);
+                break;
+        }
+        ++count_;
+    }
+
+    // Element i unless it equals one already appended (exact types only).
+    void append_if_new(uint64_t i) {
+        for (uint64_t k = 0; k < count_; ++k)
+            if (appended_equals(k, i)) return;
+        append(i);
+    }
+
+    uint64_t finish() {
+        if (source_.type == TYPE_BOOL) bits_.finish();
+        return count_;
+    }
+
+private:
+    bool appended_equals(uint64_t k, uint64_t i) const {
+        if (source_.type == TYPE_CHAR) return ws_ref<uint8_t>(ws_, out_ + k) == ws_ref<uint8_t>(ws_, source_.data + i);
+        return ws_load<uint64_t>(ws_, out_ + 8 * k) == ws_load<uint64_t>(ws_, source_.data + 8 * i);
+    }
+
+    SearchOperand source_;
+    Workspace* ws_;
+    uint64_t out_;
+    uint64_t count_ = 0;
+    BitWriter bits_{};
+};
+
+// A vector of `type` for n elements, with the result cursor over it.
+void alloc_set_result(uint8_t type, uint64_t n, Workspace* ws) {
+    alloc_array(int64_t(n), 4, type, 0, ws)[0] = n;
+    cursor_init_result(ws);
+}
+
+// Trims the result to its first `kept` elements; a nested one is then
+// finished from the argument whose items it names.
+void trim_set_result(uint64_t kept, uint64_t source_cursor, Workspace* ws) {
+    uint64_t b = cursor_array(ws, RESULT_CURSOR_POS);
+    uint8_t type = array_type(ws, b);
+    array_shape(ws, b)[0] = kept;
+    shorten_top_array(b, data_bytes_for(type, kept), ws);
+    if (type != TYPE_NESTED) return;
+    cursor_at(ws, RESULT_CURSOR_POS).word = array_data_offset(ws, b) + 8 * kept;
+    ws->alloc_count_copy = kept;
+    if (source_cursor == RIGHT_CURSOR_POS) {
+        finish_nested_from_right(ws);
+    } else {
+        finish_nested_from_left(ws);
+    }
+}
+
+// ------------------------------------------------------------ unique
+
+void unique_bool(Workspace* ws) {
+    SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
+    const uint64_t* words = &ws_u64(ws, b.data);
+    uint64_t first_one = b.count, first_zero = b.count;
+    for (uint64_t i = 0; i < b.count && (first_one == b.count || first_zero == b.count); ++i) {
+        bool v = bool_element(words, i);
+        if (v && first_one == b.count) first_one = i;
+        if (!v && first_zero == b.count) first_zero = i;
+    }
+    uint64_t kept = (first_one < b.count) + (first_zero < b.count);
+    alloc_set_result(TYPE_BOOL, kept, ws);
+    b = search_operand(RIGHT_CURSOR_POS, ws);
+    Appender out(b, ws);
+    if (first_zero < first_one) {
+        out.append(first_zero);
+        if (first_one < b.count) out.append(first_one);
+    } else if (first_one < b.count) {
+        out.append(first_one);
+        if (first_zero < b.count) out.append(first_zero);
+    }
+    out.finish();
+}
+
+void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
+    uint64_t k = UNIQUE_INT_TABLE_SPREAD * b.count;
+    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) / 8 < k) {
+        for (uint64_t i = 0; i < b.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            out.append_if_new(i);
+        }
+        return;
+    }
+    uint64_t* keys = &ws_u64(ws, ws->heap_top);
+    std::memset(keys, 0, 8 * k);
+    bool zero_seen = false;
+    for (uint64_t i = 0; i < b.count; ++i) {
+        uint64_t key = ws_load<uint64_t>(ws, b.data + 8 * i);
+        int64_t slot;
+        if (key == 0) {
+            if (zero_seen) continue;
+            zero_seen = true;
+        } else if (int_table_probe(key, slot, k, keys)) {
+            continue;
+        } else {
+            keys[slot] = key;
+        }
+        out.append(i);
+    }
+}
+
+void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
+    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) < CHAR_CODES) {
+        for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
+        return;
+    }
+    uint8_t* seen = ws_ptr(ws, ws->heap_top);
+    std::memset(seen, 0, CHAR_CODES);
+    const uint8_t* chars = ws_ptr(ws, b.data);
+    for (uint64_t i = 0; i < b.count; ++i) {
+        if (seen[chars[i]]) continue;
+        seen[chars[i]] = 1;
+        out.append(i);
+    }
+}
+
+// Tolerant equality is not transitive: an element goes when it equals any
+// earlier element, kept or not.
+void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
+    double ct = ct_as_double(ws);
+    const double* x = &ws_ref<double>(ws, b.data);
+    for (uint64_t i = 0; i < b.count; ++i) {
+        poll_element_counter(i + 1, ws);
+        uint64_t j = 0;
+        while (j < i && !tolerant_equal_double(x[j], x[i], ct)) ++j;
+        if (j == i) out.append(i);
+    }
+}
+
+void unique_nested_straight(const SearchOperand& b, Appender& out, Workspace* ws) {
+    for (uint64_t i = 0; i < b.count; ++i) {
+        check_interrupt(ws);
+        SearchOperand earlier = b;
+        earlier.count = i;
+        if (find_matching_item(earlier, operand_item(b, i, ws), ws) == i) out.append(i);
+    }
+}
+
+void unique_nested(const SearchOperand& b, Workspace* ws) {
+    uint64_t entries = ITEM_TABLE_SPREAD * b.count;
+    bool table = b.count >= UNIQUE_TABLE_MIN_COUNT && free_work_bytes(ws) / ITEM_ENTRY_BYTES >= entries;
+    uint8_t item_class = table ? search_item_class(false, ws) : uint8_t(TYPE_FLOAT);
+    if (item_class <= TYPE_INT) {
+        Appender out(b, ws);
+        uint64_t table_at = ws->heap_top;
+        item_table_clear(table_at, entries, ws);
+        bool full = false;
+        for (uint64_t i = 0; i < b.count && !full; ++i) {
+            check_interrupt(ws);
+            uint64_t item = operand_item(b, i, ws);
+            ItemTableAnswer answer = item_table_enter(table_at, entries, item, item_hash(item, item_class, ws), i, ws);
+            if (answer == ITEM_ENTERED) out.append(i);
+            full = answer == ITEM_TABLE_FULL;
+        }
+        if (!full) {
+            trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
+            return;
+        }
+    }
+    Appender out(b, ws);
+    unique_nested_straight(b, out, ws);
+    trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
+}
+
+// ------------------------------------------------------------ intersection and without
+
+bool is_char_or_ref(uint8_t type) { return type == TYPE_CHAR || type == TYPE_REF; }
+
+bool types_incompatible(Workspace* ws) {
+    uint8_t a = cursor_type(ws, LEFT_CURSOR_POS), b = cursor_type(ws, RIGHT_CURSOR_POS);
+    if (a == b) return false;
+    return (is_char_or_ref(a) && b != TYPE_NESTED) || (is_char_or_ref(b) && a != TYPE_NESTED);
+}
+
+bool argument_empty(uint64_t cursor, Workspace* ws) { return cursor_at(ws, cursor).count == 0; }
+
+void reject_matrix_left(Workspace* ws) {
+    if (array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)) > 1) rank_error(ws);
+}
+
+void keep_ints(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
+    const int64_t* left = &ws_ref<int64_t>(ws, a.data);
+    const int64_t* right = &ws_ref<int64_t>(ws, b.data);
+    uint64_t k = KEEP_INT_TABLE_SPREAD * b.count;
+    if (table_pays(b.count, a.count) && free_work_bytes(ws) / 8 >= k) {
+        uint64_t* keys = &ws_u64(ws, ws->heap_top);
+        std::memset(keys, 0, 8 * k);
+        bool holds_zero = false;
+        for (uint64_t j = 0; j < b.count; ++j) {
+            int64_t slot;
+            if (right[j] == 0) {
+                holds_zero = true;
+            } else if (!int_table_probe(uint64_t(right[j]), slot, k, keys)) {
+                keys[slot] = uint64_t(right[j]);
+            }
+        }
+        for (uint64_t i = 0; i < a.count; ++i) {
+            int64_t slot;
+            bool found = left[i] == 0 ? holds_zero : int_table_probe(uint64_t(left[i]), slot, k, keys);
+            if (found == keep_found) out.append(i);
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < a.count; ++i) {
+        poll_element_counter(i + 1, ws);
+        uint64_t j = 0;
+        while (j < b.count && right[j] != left[i]) ++j;
+        if ((j < b.count) == keep_found) out.append(i);
+    }
+}
+
+void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
+    const uint8_t* left = ws_ptr(ws, a.data);
+    const uint8_t* right = ws_ptr(ws, b.data);
+    if (a.count + b.count > KEEP_CHAR_TABLE_MIN_COUNT && free_work_bytes(ws) >= KEEP_CHAR_TABLE_BYTES) {
+        uint8_t* present = ws_ptr(ws, ws->heap_top);
+        std::memset(present, 0, CHAR_CODES);
+        for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
+        for (uint64_t i = 0; i < a.count; ++i)
+            if (bool(present[left[i]]) == keep_found) out.append(i);
+        return;
+    }
+    for (uint64_t i = 0; i < a.count; ++i)
+        if ((std::memchr(right, left[i], b.count) != nullptr) == keep_found) out.append(i);
+}
+
+void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
+    uint8_t item_class;
+    if (nested_table_fits(b.count, a.count, true, item_class, ws)) {
+        uint64_t table = ws->heap_top;
+        uint64_t entries = ITEM_TABLE_SPREAD * b.count;
+        if (enter_items(table, entries, b, item_class, ws)) {
+            for (uint64_t i = 0; i < a.count; ++i) {
+                check_interrupt(ws);
+                uint64_t item = operand_item(a, i, ws);
+                uint64_t position;
+                bool found = item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws);
+                if (found == keep_found) out.append(i);
+            }
+            return;
+        }
+    }
+    for (uint64_t i = 0; i < a.count; ++i) {
+        check_interrupt(ws);
+        if ((find_matching_item(b, operand_item(a, i, ws), ws) < b.count) == keep_found) out.append(i);
+    }
+}
+
+// The elements of a nonempty A that occur (mode 0) or do not occur
+// (mode 1) in a nonempty, compatible B, in A's order.
+void set_keep(int mode, Workspace* ws) {
+    bool keep_found = mode == 0;
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) compact_heap_now(ws);
+    alloc_set_result(cursor_type(ws, LEFT_CURSOR_POS), cursor_at(ws, LEFT_CURSOR_POS).count, ws);
+    SearchOperand a = search_operand(LEFT_CURSOR_POS, ws);
+    SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
+    Appender out(a, ws);
+    bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
+    if (a_nested && b_nested) {
+        keep_nested(a, b, keep_found, out, ws);
+    } else if (a.type == b.type && a.type == TYPE_INT) {
+        keep_ints(a, b, keep_found, out, ws);
+    } else if (a.type == b.type && a.type == TYPE_CHAR) {
+        keep_chars(a, b, keep_found, out, ws);
+    } else {
+        check_interrupt(ws);
+        for (uint64_t i = 0; i < a.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            bool found;
+            if (a_nested) {
+                uint64_t item = operand_item(a, i, ws);
+                found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, ws) < b.count;
+            } else if (b_nested) {
+                found = find_among_scalar_items(b, a, i, ws) < b.count;
+            } else {
+                found = find_simple_element(b, a, i, ws) < b.count;
+            }
+            if (found == keep_found) out.append(i);
+        }
+    }
+    trim_set_result(out.finish(), LEFT_CURSOR_POS, ws);
+}
+
+// The operand-stack item of the right argument while a dyadic handler
+// runs with its own result on top.
+constexpr uint64_t RIGHT_ITEM_BELOW_RESULT = 48;
+
+// Swaps the left and right argument cursors with their element types.
+void exchange_argument_cursors(Workspace* ws) {
+    std::swap(cursor_at(ws, LEFT_CURSOR_POS), cursor_at(ws, RIGHT_CURSOR_POS));
+    std::swap(cursor_type(ws, LEFT_CURSOR_POS), cursor_type(ws, RIGHT_CURSOR_POS));
+}
+
+}  // namespace
+
+uint64_t ravel_left_for_set_op(Workspace* ws) {
+    uint64_t left = cursor_array(ws, LEFT_CURSOR_POS);
+    if (array_rank(ws, left) > 1) domain_error(ws);
+    uint8_t type = array_type(ws, left);
+    uint64_t n = array_element_count(ws, left);
+    uint64_t old_start = array_data_offset(ws, left);
+    uint64_t bytes = type == TYPE_NESTED ? block_size(ws, left) - old_start : data_bytes_for(type, n);
+    uint64_t extra = type == TYPE_NESTED ? bytes - 8 * n : 0;
+    alloc_array(int64_t(n), 4, type, extra, ws)[0] = n;
+    uint64_t result = new_array_block(ws);
+    left = cursor_array(ws, LEFT_CURSOR_POS);
+    uint64_t new_start = array_data_offset(ws, result);
+    std::memcpy(ws_ptr(ws, result + new_start), ws_ptr(ws, left + old_start), bytes);
+    // Item offsets count from the block's start: they move with the data.
+    if (type == TYPE_NESTED)
+        for (uint64_t i = 0; i < n; ++i) ws_u64(ws, result + new_start + 8 * i) += new_start - old_start;
+    return result;
+}
+
+void prim_unique(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    if (array_rank(ws, right) > 1) rank_error(ws);
+    uint8_t type = array_type(ws, right);
+    if (type == TYPE_BOOL) {
+        unique_bool(ws);
+        return;
+    }
+    if (type == TYPE_WIDE) nonce_error(ws);
+    if (type == TYPE_NESTED) compact_heap_now(ws);
+    alloc_set_result(type, array_element_count(ws, cursor_array(ws, RIGHT_CURSOR_POS)), ws);
+    check_interrupt(ws);
+    SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
+    if (type == TYPE_NESTED) {
+        unique_nested(b, ws);
+        return;
+    }
+    Appender out(b, ws);
+    switch (type) {
+        case TYPE_INT: unique_ints(b, out, ws); break;
+        case TYPE_CHAR: unique_chars(b, out, ws); break;
+        case TYPE_FLOAT: unique_floats(b, out, ws); break;
+        default:
+            for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
+            break;
+    }
+    trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
+}
+
+void prim_intersection(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    reject_matrix_left(ws);
+    uint8_t type = cursor_type(ws, LEFT_CURSOR_POS);
+    if (types_incompatible(ws)) {
+        alloc_set_result(type, 0, ws);
+        return;
+    }
+    if (!argument_empty(LEFT_CURSOR_POS, ws) && !argument_empty(RIGHT_CURSOR_POS, ws)) {
+        set_keep(0, ws);
+        return;
+    }
+    if (type != TYPE_NESTED) {
+        alloc_set_result(type, 0, ws);
+        return;
+    }
+    // An empty nested result carries the left argument's prototype.
+    compact_heap_now(ws);
+    alloc_set_result(TYPE_NESTED, 0, ws);
+    ws->alloc_count_copy = 0;
+    finish_nested_from_left(ws);
+}
+
+void prim_without(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
+    reject_axis(flags, descriptor, ws);
+    reject_matrix_left(ws);
+    if (types_incompatible(ws) || argument_empty(LEFT_CURSOR_POS, ws) || argument_empty(RIGHT_CURSOR_POS, ws)) {
+        ravel_left_for_set_op(ws);
+        return;
+    }
+    set_keep(1, ws);
+}
+
+void prim_union(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    if (array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)) > 1 ||
+        array_rank(ws, cursor_array(ws, RIGHT_CURSOR_POS)) > 1)
+        rank_error(ws);
+    bool left_empty = argument_empty(LEFT_CURSOR_POS, ws), right_empty = argument_empty(RIGHT_CURSOR_POS, ws);
+    if (left_empty && right_empty) {
+        ravel_left_for_set_op(ws);
+        return;
+    }
+    if (!left_empty && !right_empty && !types_incompatible(ws)) {
+        // B~A takes the place of B.
+        uint64_t left_slot = cursor_at(ws, LEFT_CURSOR_POS).slot;
+        exchange_argument_cursors(ws);
+        prim_without(cursor_array(ws, LEFT_CURSOR_POS), cursor_array(ws, RIGHT_CURSOR_POS), descriptor, flags, ws);
+        uint64_t right_item = ws->stack_top + RIGHT_ITEM_BELOW_RESULT;
+        StackItem& item = ws_item(ws, right_item);
+        uint64_t replaced = item_owns(item) ? item.value : 0;
+        item.tag = TAG_OWNS | CLASS_ARRAY;
+        adopt_block(right_item, top_item(ws).value, ws);
+        ws->stack_top += 16;
+        if (replaced != 0) free_block(replaced, ws);
+        cursor_init(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_slot, ws);
+        cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item + 8, ws);
+    }
+    prim_catenate(cursor_array(ws, LEFT_CURSOR_POS), cursor_array(ws, RIGHT_CURSOR_POS), descriptor, flags, ws);
+}

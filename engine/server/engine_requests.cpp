@@ -1,0 +1,758 @@
+// The engine requests other than session output and input lines, the wait
+// for a completion code, and the current-task forms.
+#include "engine/server/engine_requests.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/char_tables.h"
+#include "engine/core/errors.h"
+#include "engine/server/request_dispatch.h"
+#include "engine/server/session_io.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr int NO_TASK = ERR_NONCE;
+constexpr int NO_TASK_FOR_SESSION = ERR_LOGICAL_UNIT_NOT_FOUND;
+constexpr int NO_TASK_FOR_PRINT = 1;
+constexpr int NO_TASK_FOR_LISTING = FILE_STATUS_FAILED;
+constexpr int ATTENTION_KEY = 3;
+constexpr int RENAME_FAILURE_OFFSET = 4;
+constexpr size_t TRAILING_LINE_ENDS = 2;
+constexpr unsigned CLIENT_FOLDERS_ITEMS = 13;
+constexpr unsigned DOCUMENTS_ITEM = 10;
+constexpr unsigned SEPARATOR_ITEM = 11;
+constexpr unsigned PLATFORM_ITEM = 12;
+constexpr const char* BYTES_WRONG_KIND = "An item is not of the kind its code requires";
+constexpr const char* BYTES_MISSING = "A message lacks an item its code requires";
+
+// A byte block of the received message, read in place.
+struct ByteBlock {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
+// Item n of the reply as a byte block; an absent item has no data.
+ByteBlock reply_bytes(APLLink& link, unsigned n) {
+    if (n >= read_message_header(link.receive_buffer).item_count) throw LinkFailure{&link, BYTES_MISSING};
+    MessageItem it = message_item(link.receive_buffer, n);
+    if (it.kind == ITEM_ABSENT) return {};
+    if (it.kind != ITEM_BYTES) throw LinkFailure{&link, BYTES_WRONG_KIND};
+    return {it.data, it.count};
+}
+
+// A string item of the reply as an owned copy (empty when absent), for
+// texts that must outlive the next exchange.
+std::string reply_string(APLLink& link, unsigned n) {
+    const char* s = link.get_string_item(n);
+    return s ? s : "";
+}
+
+void copy_text(std::string_view text, char* buffer, size_t size) {
+    if (size == 0) return;
+    size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
+
+void put_int(APLLink& link, int32_t v) { link.put_item(ITEM_INT32, &v); }
+void put_string(APLLink& link, const char* s) { link.put_item(ITEM_STRING, s); }
+
+uint64_t block_bytes(const uint8_t* block) { return block ? load_le64(block + 4) : 0; }
+
+// A file request's status that means the front end failed.
+int front_end_failed(APLTaskServer& task, int status) {
+    task.host_error_number = HOST_ERROR_FRONT_END;
+    return status;
+}
+
+// Requests that answer a status and, on 0, an array for the caller's area.
+int status_and_array(APLTaskServer& task, uint8_t* destination, uint64_t room) {
+    int status = task.link.get_int_item(0);
+    if (status != 0) return status;
+    return task.link.record_item_to_array(destination, room);
+}
+
+// 1037 and 1064 outside a wait: the completion code is kept.
+void serve_completion(APLTaskServer& task) {
+    task.request_result = task.link.get_int_item(0);
+    reply_done(task);
+}
+
+constexpr RequestRow COMPLETION_ROWS[] = {
+    {REQ_SET_EDIT_RESULT, serve_completion},
+    {REQ_SET_PROFILE_RESULT, serve_completion},
+};
+
+int result_or_zero_when_interrupted(int result) { return result == ERR_INTERRUPT ? 0 : result; }
+
+}  // namespace
+
+RequestFamily completion_request_rows() { return COMPLETION_ROWS; }
+
+APLTaskServer* server_task() {
+    EngineTask* t = current_task;
+    return t && t->kind == TASK_KIND_SERVER ? static_cast<APLTaskServer*>(t) : nullptr;
+}
+
+void begin_engine_request(APLTaskServer& task, uint16_t code, bool poll, uint32_t size) {
+    if (poll) task.poll_attention();
+    if (code >= ENG_READ_KEY && code <= ENG_GET_SESSION_INFO && code != ENG_SESSION_OUTPUT) task.flush_output();
+    task.link.begin_message(code, size);
+}
+
+void exchange_engine_request(APLTaskServer& task, bool take_attention) {
+    task.link.send_and_wait();
+    if (take_attention && task.link.reply_attention_set()) task.attention_pending = 1;
+}
+
+void APLTaskServer::wait_for_request(uint16_t code) {
+    uint8_t* message = link.next_message();
+    while (read_message_header(message).code != code) {
+        dispatch_request(*this, message);
+        message = link.next_message();
+    }
+    request_result = link.get_int_item(0);
+    if (link.reply_attention_set()) attention_pending = 1;
+    reply_done(*this);
+}
+
+void request_library_folders(APLTaskServer& task) {
+    begin_engine_request(task, ENG_GET_CLIENT_FOLDERS, false);
+    exchange_engine_request(task, false);
+    ClientFolders& f = task.client_folders;
+    for (unsigned i = 0; i < CLIENT_LIBRARY_COUNT; ++i) f.libraries[i] = reply_string(task.link, i);
+    static_assert(CLIENT_LIBRARY_COUNT == DOCUMENTS_ITEM && PLATFORM_ITEM + 1 == CLIENT_FOLDERS_ITEMS);
+    f.documents = reply_string(task.link, DOCUMENTS_ITEM);
+    std::string separator = reply_string(task.link, SEPARATOR_ITEM);
+    f.separator = separator.empty() ? 0 : separator[0];
+    f.platform = reply_string(task.link, PLATFORM_ITEM);
+}
+
+void APLTaskServer::end_session(int code) {
+    if (session_ended) std::exit(code);
+    session_ended = 1;
+    if (ws) {
+        poll_attention();
+        flush_output();
+        print(0);
+        begin_engine_request(*this, ENG_SESSION_ENDED, false);
+        exchange_engine_request(*this, false);
+    }
+    std::exit(code);
+}
+
+int APLTaskServer::read_key() {
+    poll_attention();
+    if (attention_pending) return ATTENTION_KEY;
+    begin_engine_request(*this, ENG_READ_KEY, false);
+    exchange_engine_request(*this, false);
+    return link.get_int_item(0);
+}
+
+const char* APLTaskServer::read_text(size_t& length) {
+    begin_engine_request(*this, ENG_READ_TEXT);
+    exchange_engine_request(*this);
+    const char* text = link.get_string_item(0);
+    length = text ? std::strlen(text) : 0;
+    return text;
+}
+
+int APLTaskServer::session_edit_line() {
+    begin_engine_request(*this, ENG_SESSION_EDIT_LINE);
+    put_int(link, argument_b);
+    exchange_engine_request(*this);
+    return request_result = link.get_int_item(0);
+}
+
+int APLTaskServer::set_session_caret() {
+    begin_engine_request(*this, ENG_SET_SESSION_CARET);
+    put_int(link, caret_column);
+    put_int(link, caret_line);
+    exchange_engine_request(*this);
+    return request_result = link.get_int_item(0);
+}
+
+void APLTaskServer::get_session_info() {
+    begin_engine_request(*this, ENG_GET_SESSION_INFO);
+    exchange_engine_request(*this);
+    for (unsigned i = 0; i < session_info.size(); ++i) session_info[i] = link.get_int_item(i);
+}
+
+void APLTaskServer::set_workspace_name() {
+    std::string name = get_workspace_name();
+    begin_engine_request(*this, ENG_SET_WORKSPACE_NAME);
+    put_string(link, name.c_str());
+    exchange_engine_request(*this);
+}
+
+void APLTaskServer::open_editor() {
+    begin_engine_request(*this, ENG_OPEN_EDITOR);
+    put_string(link, argument_text.c_str());
+    put_int(link, argument_b);
+    put_int(link, argument_a);
+    exchange_engine_request(*this);
+    wait_for_request(REQ_SET_EDIT_RESULT);
+}
+
+int APLTaskServer::show_chart() {
+    poll_attention();
+    uint64_t size = CHART_MESSAGE_MARGIN + block_bytes(chart_data) + block_bytes(chart_second);
+    if (size >= CHART_MESSAGE_LIMIT) return request_result = ERR_SYSTEM_LIMIT;
+    begin_engine_request(*this, ENG_SHOW_CHART, false, uint32_t(size));
+    link.put_item(ITEM_ARRAY, chart_data);
+    link.put_item(ITEM_ARRAY, chart_second);
+    link.put_item(ITEM_STRING, argument_text.empty() ? nullptr : argument_text.c_str());
+    put_int(link, chart_index_origin);
+    exchange_engine_request(*this);
+    return request_result = link.get_int_item(0);
+}
+
+void APLTaskServer::open_pending_window() {
+    begin_engine_request(*this, ENG_OPEN_PENDING_WINDOW);
+    exchange_engine_request(*this);
+}
+
+int APLTaskServer::gui_set_property() {
+    poll_attention();
+    uint64_t value_size = block_bytes(chart_data);
+    if (value_size >= GUI_VALUE_LIMIT) return request_result = ERR_SYSTEM_LIMIT;
+    uint32_t size = uint32_t(value_size + GUI_MESSAGE_MARGIN);
+    begin_engine_request(*this, ENG_GUI_SET_PROPERTY, false, size);
+    if (link.send_capacity < size) return request_result = ERR_WS_FULL;
+    put_string(link, gui_object.c_str());
+    put_string(link, gui_property.c_str());
+    put_string(link, gui_operation.c_str());
+    link.put_item(ITEM_ARRAY, chart_data);
+    exchange_engine_request(*this);
+    return request_result = link.get_int_item(0);
+}
+
+int APLTaskServer::gui_get_property() {
+    begin_engine_request(*this, ENG_GUI_GET_PROPERTY);
+    put_string(link, gui_object.c_str());
+    put_string(link, gui_property.c_str());
+    put_string(link, gui_operation.c_str());
+    exchange_engine_request(*this);
+    return request_result = status_and_array(*this, gui_result, gui_result_room);
+}
+
+int APLTaskServer::report_stop() {
+    poll_attention();
+    set_attention(0);
+    begin_engine_request(*this, ENG_REPORT_STOP, false);
+    link.put_item(ITEM_OFFSET, &stop_report.entry);
+    put_int(link, stop_report.line);
+    put_int(link, stop_report.kind);
+    link.put_item(ITEM_ARRAY, stop_report.message);
+    put_string(link, stop_report.name.c_str());
+    exchange_engine_request(*this, false);
+    return request_result = link.get_int_item(0);
+}
+
+int APLTaskServer::print(int on) {
+    begin_engine_request(*this, ENG_PRINT);
+    put_int(link, on);
+    exchange_engine_request(*this);
+    return link.get_int_item(0);
+}
+
+void APLTaskServer::show_profiler() {
+    begin_engine_request(*this, ENG_SHOW_PROFILER);
+    exchange_engine_request(*this);
+    wait_for_request(REQ_SET_PROFILE_RESULT);
+}
+
+void APLTaskServer::save_profile() {
+    begin_engine_request(*this, ENG_SAVE_PROFILE);
+    put_string(link, argument_text.c_str());
+    put_int(link, argument_b);
+    exchange_engine_request(*this);
+    wait_for_request(REQ_SET_PROFILE_RESULT);
+}
+
+int request_set_function_key(int key, const uint8_t* text) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_SET_FUNCTION_KEY, true, uint32_t(REPLY_MARGIN + block_bytes(text)));
+    put_int(t->link, key);
+    t->link.put_item(ITEM_ARRAY, text);
+    exchange_engine_request(*t);
+    return t->link.get_int_item(0);
+}
+
+int request_get_function_key(int key, uint8_t* destination, uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_GET_FUNCTION_KEY);
+    put_int(t->link, key);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_event_queue(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_GUI_EVENT_QUEUE);
+    put_int(t->link, sub_code);
+    put_int(t->link, value1);
+    put_int(t->link, value2);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_object_is_open(const char* object, uint8_t* destination, uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_GUI_OBJECT_IS_OPEN);
+    put_string(t->link, object);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_current_event_object(uint8_t* destination, uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_GUI_CURRENT_EVENT_OBJECT);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_call_library(const uint8_t* descriptor, const uint8_t* arguments, const char* text, uint8_t* destination,
+                         uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    uint64_t size = REPLY_MARGIN + block_bytes(descriptor) + block_bytes(arguments);
+    if (size > MESSAGE_SIZE_LIMIT) return ERR_SYSTEM_LIMIT;
+    begin_engine_request(*t, ENG_CALL_LIBRARY, true, uint32_t(size));
+    t->link.put_item(ITEM_ARRAY, descriptor);
+    t->link.put_item(ITEM_ARRAY, arguments);
+    t->link.put_item(ITEM_STRING, text);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_wsfile_open(const char* name, const char* mode, int32_t& handle) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_WSFILE_OPEN);
+    put_string(t->link, name);
+    put_string(t->link, mode);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    handle = t->link.get_int_item(1);
+    return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+}
+
+int request_wsfile_read(int32_t handle, uint64_t length, uint8_t* buffer) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    uint64_t done = 0;
+    while (done < length) {
+        int32_t piece = int32_t(std::min(length - done, FILE_PIECE_BYTES));
+        begin_engine_request(*t, ENG_WSFILE_READ, false);
+        put_int(t->link, handle);
+        put_int(t->link, piece);
+        exchange_engine_request(*t, false);
+        if (t->link.reply_attention_set()) {
+            t->attention_pending = 1;
+            t->host_error_number = 0;
+            return FILE_STATUS_FAILED;
+        }
+        int status = t->link.get_int_item(0);
+        if (status == FILE_STATUS_FAILED) return front_end_failed(*t, status);
+        if (status != FILE_STATUS_OK && status != FILE_STATUS_END) return status;
+        ByteBlock got = reply_bytes(t->link, 1);
+        if (got.length <= length - done) std::memcpy(buffer + done, got.data, got.length);
+        if (status == FILE_STATUS_END) return FILE_STATUS_END;
+        done += uint64_t(piece);
+    }
+    return FILE_STATUS_OK;
+}
+
+int send_write_block(int32_t handle, uint64_t length, const uint8_t* data) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    uint64_t done = 0;
+    while (done < length) {
+        uint32_t piece = uint32_t(std::min(length - done, FILE_PIECE_BYTES));
+        begin_engine_request(*t, ENG_WSFILE_WRITE, false);
+        put_int(t->link, handle);
+        t->link.put_bytes(data + done, piece);
+        exchange_engine_request(*t, false);
+        if (t->link.reply_attention_set()) {
+            t->attention_pending = 1;
+            t->host_error_number = 0;
+            return FILE_STATUS_FAILED;
+        }
+        int status = t->link.get_int_item(0);
+        if (status == FILE_STATUS_FAILED) return front_end_failed(*t, status);
+        if (status != FILE_STATUS_OK) return status;
+        done += piece;
+    }
+    return FILE_STATUS_OK;
+}
+
+int send_close_file(int32_t handle) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_WSFILE_CLOSE, false);
+    put_int(t->link, handle);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+}
+
+int request_wsfile_open_ws(const char* name, uint64_t length, uint8_t* buffer) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_WSFILE_OPEN_WS);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    int32_t handle = t->link.get_int_item(1);
+    if (status != FILE_STATUS_OK) return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+    int read = request_wsfile_read(handle, length, buffer);
+    send_close_file(handle);
+    return read == FILE_STATUS_END ? FILE_STATUS_OK : read;
+}
+
+int64_t request_wsfile_info(const char* name) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_WSFILE_INFO);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    uint32_t high = uint32_t(t->link.get_int_item(0));
+    uint32_t low = uint32_t(t->link.get_int_item(1));
+    return int64_t(uint64_t(high) << 32 | low);
+}
+
+int request_delete_file(const char* name) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_DELETE_FILE);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+}
+
+int request_save_file(const char* name, const uint8_t* data, uint64_t length) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_WSFILE_CREATE_TEMP);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    if (status != FILE_STATUS_OK) return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+    int32_t handle = t->link.get_int_item(1);
+    std::string temporary = reply_string(t->link, 2);
+    std::string final_name = reply_string(t->link, 3);
+    int written = send_write_block(handle, length, data);
+    int closed = send_close_file(handle);
+    if (written != FILE_STATUS_OK) return written;
+    if (closed != FILE_STATUS_OK) return closed;
+    int renamed = send_rename_file(temporary.c_str(), final_name.c_str());
+    return renamed == 0 ? FILE_STATUS_OK : renamed + RENAME_FAILURE_OFFSET;
+}
+
+int request_list_first(const char* folder) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK_FOR_LISTING;
+    begin_engine_request(*t, ENG_LIST_FIRST);
+    put_string(t->link, folder);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
+}
+
+int request_list_next(char flag, char* buffer, size_t size) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK_FOR_LISTING;
+    char flag_text[2] = {flag, 0};
+    begin_engine_request(*t, ENG_LIST_NEXT, false);
+    put_string(t->link, flag_text);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    copy_text(reply_string(t->link, 1), buffer, size);
+    return status;
+}
+
+void request_list_end() {
+    APLTaskServer* t = server_task();
+    if (!t) return;
+    begin_engine_request(*t, ENG_LIST_END, false);
+    exchange_engine_request(*t);
+}
+
+size_t request_file_error_text(char* buffer, size_t size) {
+    APLTaskServer* t = server_task();
+    if (!t || size == 0) return 0;
+    begin_engine_request(*t, ENG_GET_FILE_ERROR, false);
+    exchange_engine_request(*t);
+    std::string text = reply_string(t->link, 0);
+    for (size_t i = 0; i < TRAILING_LINE_ENDS && !text.empty() && (text.back() == '\r' || text.back() == '\n'); ++i)
+        text.pop_back();
+    copy_text(text, buffer, size);
+    return std::min(text.size(), size - 1);
+}
+
+int request_list_files(const char* folder, int component_files_only, uint8_t* destination, uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_LIST_FILES);
+    put_string(t->link, folder);
+    put_int(t->link, component_files_only);
+    exchange_engine_request(*t);
+    return status_and_array(*t, destination, room);
+}
+
+int request_nfile_create(const char* name, int mode) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_CREATE);
+    put_string(t->link, name);
+    put_int(t->link, mode);
+    exchange_engine_request(*t);
+    int handle = t->link.get_int_item(0);
+    return handle == NFILE_FAILED ? front_end_failed(*t, handle) : handle;
+}
+
+int request_nfile_open(const char* name, int mode, int share) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_OPEN);
+    put_string(t->link, name);
+    put_int(t->link, mode);
+    put_int(t->link, share);
+    exchange_engine_request(*t);
+    int handle = t->link.get_int_item(0);
+    return handle == NFILE_FAILED ? front_end_failed(*t, handle) : handle;
+}
+
+int request_nfile_close(int32_t handle) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_CLOSE);
+    put_int(t->link, handle);
+    exchange_engine_request(*t);
+    int result = t->link.get_int_item(0);
+    return result == NFILE_FAILED ? front_end_failed(*t, result) : result;
+}
+
+int request_nfile_erase(const char* name) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_ERASE);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    int result = t->link.get_int_item(0);
+    return result != 0 ? front_end_failed(*t, result) : result;
+}
+
+int request_nfile_seek(int32_t handle, int32_t high, int32_t low, int origin, int32_t& new_high, int32_t& new_low) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_SEEK);
+    put_int(t->link, handle);
+    put_int(t->link, high);
+    put_int(t->link, low);
+    put_int(t->link, origin);
+    exchange_engine_request(*t);
+    new_high = t->link.get_int_item(0);
+    new_low = t->link.get_int_item(1);
+    return new_high == NFILE_FAILED ? front_end_failed(*t, ERR_FILE_IO) : 0;
+}
+
+int request_nfile_read(int32_t handle, int32_t count, uint8_t* buffer, size_t size, int32_t& read) {
+    read = NFILE_FAILED;
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_READ, false);
+    put_int(t->link, handle);
+    put_int(t->link, count);
+    exchange_engine_request(*t);
+    read = t->link.get_int_item(0);
+    if (read == NFILE_FAILED) return front_end_failed(*t, ERR_FILE_IO);
+    if (read < 1) return 0;
+    ByteBlock got = reply_bytes(t->link, 1);
+    if (got.length > size) return ERR_WS_FULL;
+    std::memcpy(buffer, got.data, got.length);
+    return 0;
+}
+
+int request_nfile_write(int32_t handle, int32_t count, const uint8_t* data) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_WRITE, false);
+    put_int(t->link, handle);
+    put_int(t->link, count);
+    t->link.put_bytes(data, uint32_t(count));
+    exchange_engine_request(*t);
+    int written = t->link.get_int_item(0);
+    return written != count ? front_end_failed(*t, written) : written;
+}
+
+int send_rename_file(const char* old_name, const char* new_name) {
+    APLTaskServer* t = server_task();
+    if (!t) return NFILE_FAILED;
+    begin_engine_request(*t, ENG_NFILE_RENAME);
+    put_string(t->link, old_name);
+    put_string(t->link, new_name);
+    exchange_engine_request(*t);
+    int result = t->link.get_int_item(0);
+    return result == NFILE_FAILED ? front_end_failed(*t, result) : result;
+}
+
+int request_nfile_resize(int32_t handle, int64_t old_size, int64_t new_size) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_RESIZE);
+    put_int(t->link, handle);
+    put_int(t->link, int32_t(uint64_t(old_size) >> 32));
+    put_int(t->link, int32_t(uint32_t(old_size)));
+    put_int(t->link, int32_t(uint64_t(new_size) >> 32));
+    put_int(t->link, int32_t(uint32_t(new_size)));
+    exchange_engine_request(*t);
+    int result = t->link.get_int_item(0);
+    return result == ERR_FILE_IO ? front_end_failed(*t, result) : result;
+}
+
+int request_nfile_set_type(const char* name, const uint8_t* type, size_t type_length, const uint8_t* creator,
+                           size_t creator_length) {
+    auto block_ok = [](size_t n) { return n == 0 || n == NFILE_TYPE_BYTES; };
+    if (!block_ok(type_length) || !block_ok(creator_length)) return ERR_LENGTH;
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_SET_TYPE);
+    put_string(t->link, name);
+    t->link.put_bytes(type, uint32_t(type_length));
+    t->link.put_bytes(creator, uint32_t(creator_length));
+    exchange_engine_request(*t);
+    int result = t->link.get_int_item(0);
+    return result == ERR_FILE_IO ? front_end_failed(*t, result) : result;
+}
+
+int request_nfile_info(const char* name, uint8_t* info, size_t size, int32_t& value1, int32_t& value2) {
+    if (size < NFILE_INFO_BYTES) return ERR_WS_FULL;
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_INFO);
+    put_string(t->link, name);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    ByteBlock got = reply_bytes(t->link, 1);
+    std::memcpy(info, got.data, std::min<size_t>(got.length, size));
+    value1 = t->link.get_int_item(2);
+    value2 = t->link.get_int_item(3);
+    return status == ERR_FILE_IO ? front_end_failed(*t, status) : status;
+}
+
+int request_nfile_lock(int32_t handle, int type, int64_t length, int64_t offset, int timeout_ms, char* text,
+                       size_t size) {
+    auto in_range = [](int64_t v) { return v >= 0 && uint64_t(v) < LOCK_VALUE_LIMIT; };
+    if (!in_range(length) || !in_range(offset)) return ERR_SYSTEM_LIMIT;
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    begin_engine_request(*t, ENG_NFILE_LOCK);
+    put_int(t->link, handle);
+    put_int(t->link, type);
+    put_int(t->link, int32_t(length));
+    put_int(t->link, int32_t(offset));
+    put_int(t->link, timeout_ms);
+    exchange_engine_request(*t);
+    int status = t->link.get_int_item(0);
+    if (status == ERR_FILE_IO) {
+        copy_text(reply_string(t->link, 1), text, size);
+        t->host_error_number = HOST_ERROR_TEXT_GIVEN;
+    }
+    return status;
+}
+
+int task_set_pending_value(int column, int line) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK_FOR_SESSION;
+    t->caret_column = column;
+    t->caret_line = line;
+    return t->set_session_caret();
+}
+
+int task_append_minus_one(int column) { return task_set_pending_value(column, -1); }
+
+int task_print_request(int on) {
+    APLTaskServer* t = server_task();
+    return t ? t->print(on) : NO_TASK_FOR_PRINT;
+}
+
+int task_print_default() { return task_print_request(0); }
+
+int task_list_next(char* buffer, size_t size, char flag) {
+    if (!server_task()) return NO_TASK_FOR_LISTING;
+    return request_list_next(flag, buffer, size);
+}
+
+int task_request_simple(int code) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK_FOR_SESSION;
+    t->argument_b = code;
+    return t->session_edit_line();
+}
+
+int task_event_queue_request(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room) {
+    return request_event_queue(sub_code, value1, value2, destination, room);
+}
+
+int task_supervisor_request_a(uint8_t* destination, uint64_t room) {
+    return request_current_event_object(destination, room);
+}
+
+int task_supervisor_request_b(const char* object, uint8_t* destination, uint64_t room) {
+    return request_object_is_open(object, destination, room);
+}
+
+int task_open_editor(const char* name, int kind, int modal) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    t->argument_text = first_characters(name, EDITOR_NAME_LIMIT);
+    t->argument_b = kind;
+    t->argument_a = modal;
+    t->open_editor();
+    return result_or_zero_when_interrupted(t->request_result);
+}
+
+int task_show_profiler() {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    t->show_profiler();
+    return result_or_zero_when_interrupted(t->request_result);
+}
+
+int task_save_profile(const char* file_name, int option) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    t->argument_text = first_characters(file_name, PROFILE_NAME_LIMIT);
+    t->argument_b = option;
+    t->save_profile();
+    return result_or_zero_when_interrupted(t->request_result);
+}
+
+int task_show_chart(Workspace* ws, uint64_t data, uint64_t second, uint64_t option_text) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    if (!value_can_be_charted(ws, data)) return ERR_DOMAIN;
+    std::string option;
+    if (option_text != 0) {
+        if (int rc = array_to_text(ws, option_text, option, SIZE_MAX)) return rc;
+        option = first_characters(option.c_str(), CHART_TEXT_LIMIT);
+    }
+    t->chart_data = ws_ptr(ws, data);
+    t->chart_second = second != 0 ? ws_ptr(ws, second) : nullptr;
+    t->argument_text = option;
+    t->chart_index_origin = int32_t(sysvar_entry(ws, SYSVAR_IO).value);
+    return t->show_chart();
+}

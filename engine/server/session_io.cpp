@@ -1,0 +1,199 @@
+// Session output (2005), session actions of output characters (2006), the
+// task flag (2013), input lines (2004 and 1004), the interpreter's line
+// reads, and the requests that start and end the session.
+#include "engine/server/session_io.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/task_area.h"
+#include "engine/server/engine_requests.h"
+#include "engine/server/request_dispatch.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+constexpr uint8_t LF = 10;
+constexpr uint16_t HOST_BACKSPACE = 8;
+constexpr uint8_t SEVEN_BITS = 0x7F;
+constexpr int MAX_MESSAGE_WAIT_MS = 100;
+constexpr uint8_t UTF8_CONTINUATION_MASK = 0xC0;
+constexpr uint8_t UTF8_CONTINUATION = 0x80;
+
+uint8_t to_flag(bool on) { return on ? 1 : 0; }
+
+// 1002: the reply goes first; from the start of the session on, the
+// engine's own requests follow it.  A session runs once; a second start is
+// refused.
+void serve_start_session(APLTaskServer& task) {
+    if (task.ws) {
+        reply_not_served(task);
+        return;
+    }
+    const char* name = task.link.get_string_item(0);
+    std::string workspace = name ? name : "";
+    bool local = task.link.get_int_item(1) != 0;
+    reply_done(task);
+    if (local) task.is_local = 1;
+    task.start_session(workspace.c_str());
+}
+
+// 1003: the reply goes before the session's end.
+void serve_end_session(APLTaskServer& task) {
+    reply_done(task);
+    task.end_session(0);
+}
+
+// 1004 outside an input wait is only acknowledged; inside one the wait has
+// taken the line before it is answered here.
+void serve_input_line(APLTaskServer& task) { reply_done(task); }
+
+constexpr RequestRow SESSION_ROWS[] = {
+    {REQ_START_SESSION, serve_start_session},
+    {REQ_END_SESSION, serve_end_session},
+    {REQ_INPUT_LINE, serve_input_line},
+};
+
+}  // namespace
+
+RequestFamily session_request_rows() { return SESSION_ROWS; }
+
+int APLTaskServer::send_output(const uint8_t* text, size_t length, int flag) {
+    std::string host = apl_to_utf8(text, length);
+    int32_t overtype_item = to_flag(flag != 0);
+    begin_engine_request(*this, ENG_SESSION_OUTPUT, false);
+    link.put_item(ITEM_STRING, host.c_str());
+    link.put_item(ITEM_INT32, &overtype_item);
+    exchange_engine_request(*this);
+    int width = link.get_int_item(0);
+    if (width != WIDTH_UNCHANGED) set_print_width(width);
+    return width;
+}
+
+bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
+    begin_engine_request(*this, ENG_READY_FOR_INPUT, false);
+    exchange_engine_request(*this);
+    uint8_t* message = link.next_message();
+    while (read_message_header(message).code != REQ_INPUT_LINE) {
+        dispatch_request(*this, message);
+        message = link.next_message();
+    }
+    flags = uint32_t(link.get_int_item(0));
+    const char* text = link.get_string_item(1);
+    line = utf8_to_apl(text ? text : "");
+    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    if (link.reply_attention_set()) attention_pending = 1;
+    dispatch_request(*this, message);
+    return true;
+}
+
+int APLTaskServer::read_input_line(const uint8_t*& line) {
+    set_attention(0);
+    int length = APLTaskLocal::read_input_line(line);
+    return attention_enabled && attention_pending ? -1 : length;
+}
+
+// The session's character set repeats its control characters above 128, so
+// the line-feed test looks at the low seven bits.
+int APLTaskServer::put_session_char(int code) {
+    set_task_flag(state_flags & TASK_STATE_BYPASS_CAPTURE);
+    uint8_t c = uint8_t(code);
+    int action = 0;
+    if ((c & SEVEN_BITS) == LF) action = SESSION_ACTION_NEW_LINE;
+    else if (apl_to_unicode(c) == HOST_BACKSPACE) action = SESSION_ACTION_BACKSPACE;
+    else if (c == APL_CHARACTER_135) action = SESSION_ACTION_35;
+    if (action == 0) return APLTaskLocal::put_session_char(code);
+    flush_output();
+    if (action == SESSION_ACTION_35 || !suppress_session_actions) {
+        argument_b = action;
+        session_edit_line();
+    }
+    return code;
+}
+
+void APLTaskServer::set_task_flag(int flag) {
+    uint8_t on = to_flag(flag != 0);
+    if (on == last_task_flag) return;
+    flush_output();
+    last_task_flag = on;
+    int32_t item = on;
+    begin_engine_request(*this, ENG_SET_TASK_FLAG, false);
+    link.put_item(ITEM_INT32, &item);
+    exchange_engine_request(*this);
+}
+
+int read_input_with_keying_time(const uint8_t*& line, int& length, Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+    auto start = std::chrono::steady_clock::now();
+    flush_output();
+    length = -1;
+    line = nullptr;
+    if (current_task) {
+        length = current_task->read_input_line(line);
+        auto waited = std::chrono::steady_clock::now() - start;
+        current_task->keying_time_ms += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+    }
+    TaskArea& area = task_area(ws);
+    area.interpreter_state_word = 0;
+    area.prompt_word = 0;
+    area.newline_suppression = 0;
+    return length >= 0 ? LINE_READ : LINE_NOT_READ;
+}
+
+int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace* ws) {
+    length = 0;
+    if (!current_task) return LINE_NOT_READ;
+    size_t shown_length = 0;
+    const char* shown = current_task->read_text(shown_length);
+    std::vector<uint8_t> prompt = utf8_to_apl(std::string_view(shown ? shown : "", shown ? shown_length : 0));
+    if (prompt.size() > limit) prompt.resize(limit);
+    std::copy(prompt.begin(), prompt.end(), buffer);
+
+    const uint8_t* line = nullptr;
+    int line_length = 0;
+    if (read_input_with_keying_time(line, line_length, ws) != LINE_READ) return LINE_NOT_READ;
+    size_t n = std::min(size_t(line_length), limit);
+    std::copy(line, line + n, buffer);
+    uint16_t replacement = prompt_replacement();
+    if (replacement != NO_PROMPT_REPLACEMENT) {
+        for (size_t i = 0; i < n && i < prompt.size() && buffer[i] == prompt[i]; ++i) buffer[i] = uint8_t(replacement);
+    }
+    length = int(n);
+    return LINE_READ;
+}
+
+int array_to_text(Workspace* ws, uint64_t array, std::string& text, size_t maximum) {
+    uint8_t type = array_type(ws, array);
+    unsigned rank = array_rank(ws, array);
+    uint64_t n = array_element_count(ws, array);
+    if (type != TYPE_CHAR) {
+        if (rank == 1 && n == 0) {
+            text.clear();
+            return 0;
+        }
+        return ERR_DOMAIN;
+    }
+    if (rank > 2 || (rank == 2 && array_shape(ws, array)[0] != 1)) return ERR_RANK;
+    if (n > maximum) return ERR_LENGTH;
+    text = apl_to_utf8(array_data(ws, array), n);
+    return 0;
+}
+
+std::string first_characters(const char* text, size_t limit) {
+    std::string_view s(text ? text : "");
+    size_t at = 0;
+    for (size_t count = 0; at < s.size() && count < limit; ++count) {
+        ++at;
+        while (at < s.size() && (uint8_t(s[at]) & UTF8_CONTINUATION_MASK) == UTF8_CONTINUATION) ++at;
+    }
+    return std::string(s.substr(0, at));
+}
+
+void wait_with_messages(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(ms, 0, MAX_MESSAGE_WAIT_MS)));
+}

@@ -1,0 +1,23 @@
+// The execute-alternate and execute-controlled system functions (⎕EA,
+// ⎕EC): handlers of the named-function dispatch that run a text through
+// execution of text (core/execute.h) and return the executor's next state.
+//
+// Both push the result slot above the call's three items (left argument or
+// placeholder, function, right argument), as execution of text expects; the
+// text then runs from the function-result state.
+#pragma once
+
+#include "engine/core/workspace.h"
+
+// Codes of the two functions in the system-function code tables.
+inline constexpr uint16_t CODE_QUAD_EA_DYADIC = 4111;
+inline constexpr uint16_t CODE_QUAD_EC_MONADIC = 4112;
+
+// L ⎕EA R: runs the text R; when it fails, runs the text L instead.  The
+// result is the value of whichever text completed.
+int quad_ea_dyadic(Workspace* ws);
+
+// ⎕EC R: runs the text R under control and gives the three-item result
+// (return code, event type, value or report).  DOMAIN ERROR when R is not
+// character.
+int quad_ec_monadic(Workspace* ws);

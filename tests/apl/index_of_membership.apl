@@ -1,0 +1,97 @@
+CLEAR WS
+      ⍝ Index of: ⎕IO plus the first position; not found: ⎕IO plus the length
+      1 2 3⍳3 4
+3 4
+      ⎕IO←0
+      1 2 3⍳3 4
+2 3
+      (⍳0)⍳5 6
+0 0
+      ⎕IO←1
+      (⍳0)⍳5 6
+1 1
+      'ABCA'⍳'A'
+1
+      'ABCA'⍳'CAX'
+3 1 5
+      1 2 3⍳2 2⍴3 1 7 2
+3 1
+4 2
+      1 2⍳2
+2
+      ⍝ The left argument must be a vector
+      5⍳1
+RANK ERROR
+|      5⍳1
+|       ^
+      (2 2⍴1)⍳1
+RANK ERROR
+|      (2 2⍴1)⍳1
+|             ^
+      1 2 3⍳[1]2
+AXIS ERROR
+|      1 2 3⍳[1]2
+|           ^
+      ⍝ Booleans: the first 1 and the first 0
+      1 0 1⍳0 0 1
+2 2 1
+      1 1 1⍳0
+4
+      ⍝ Integer tables: zeros, high bits, repeats
+      (1000⍴0 0 5)⍳5 0 7
+3 1 1001
+      (65536×⍳1000)⍳65536×500 1000 1001
+500 1000 1001
+      (1000⍴3 1 2)⍳⍳4
+2 3 1 1001
+      ⍝ Characters never equal numbers
+      'A'∊65
+0
+      65∊'A'
+0
+      'AB'⍳65 66
+3 3
+      ⍝ Floats compare within ⎕CT
+      1 2.5⍳1+1E¯14
+3
+      ⎕CT←1E¯13
+      1 2.5⍳1+1E¯14
+1
+      ⎕CT←3E¯15
+      1 2∊1.5
+0 0
+      1 2 3∊3.0 1E¯20
+0 0 1
+      ⍝ Simple scalar items match simple elements
+      (1 2)(3)⍳3
+2
+      (1 2)(3)∊3
+0 1
+      (⊂,3)∊3
+0
+      3 4⍳(3)(4 5)
+1 3
+      (1 2)(3 4)(1 2)⍳(3 4)(1 2)(5 6)
+2 1 4
+      (1 2)(3 4)∊(3 4)5
+0 1
+      ⍝ Membership keeps the left argument's shape
+      (2 3⍴⍳6)∊2 4 6
+0 1 0
+1 0 1
+      1 2 3∊⍳0
+0 0 0
+      ⍴(⍳0)∊1 2
+0
+      'HELLO'∊'LO'
+0 0 1 1 1
+      ⍝ Many nested items, with and without the item table
+      A←200⍴(1 2)(3 4)'AB'(5)
+      B←100⍴(3 4)(9 9)'AB'
+      6↑A⍳B
+2 201 3 2 201 3
+      +/A∊B
+100
+      +/B∊A
+67
+      

@@ -1,0 +1,154 @@
+CLEAR WS
+      ⍝ A selection has the indexed array's type; its shape joins the index shapes.
+      'ABC'[2]
+B
+      1 2 3[2]
+RANK ERROR
+|      1 2 3[2]
+|           ^
+      V←10 20 30
+      V[3 1 1]
+30 10 10
+      V[2 2⍴3 2 1 1]
+30 20
+10 10
+      V[2.0]
+20
+      V[2.5]
+DOMAIN ERROR
+|      V[2.5]
+|      ^
+      V[0]
+INDEX ERROR
+|      V[0]
+|      ^
+      V[4]
+INDEX ERROR
+|      V[4]
+|      ^
+      V[¯1]
+INDEX ERROR
+|      V[¯1]
+|      ^
+      V[]
+10 20 30
+      V['']
+
+      ⍴V['']
+0
+      M←2 3⍴⍳6
+      M[2;3]
+6
+      M[;2]
+2 5
+      M[2;]
+4 5 6
+      M[;]
+1 2 3
+4 5 6
+      M[2 1;3 1]
+6 4
+3 1
+      ⍴M[2 2⍴1;2 3⍴1]
+2 2 2 3
+      M[1;4]
+INDEX ERROR
+|      M[1;4]
+|      ^
+      M[1]
+RANK ERROR
+|      M[1]
+|      ^
+      M[1;1;1]
+RANK ERROR
+|      M[1;1;1]
+|      ^
+      E←0 3⍴0
+      E[1;1]
+INDEX ERROR
+|      E[1;1]
+|      ^
+      ⍴E[⍬;1]
+0
+      ⍝ A Boolean index holding 0 selects only with ⎕IO 0.
+      V[1 0 1=1]
+INDEX ERROR
+|      V[1 0 1=1]
+|      ^
+      ⎕IO←0
+      V[1 0 1=1]
+20 10 20
+      V[0]
+10
+      ⎕IO←1
+      ⍝ Simple scalar items of one kind gather into a simple array.
+      X←1 'a' 2.5
+      X[1 3]
+1 2.5
+      X[1 2]
+1 a
+      Y←(1 2)(3 4 5)
+      Y[2]
+3 4 5
+      Y[2 1]
+3 4 5  1 2
+      ⍝ Dyadic squad.
+      2 3⌷M
+6
+      (2 3⌷M)≡M[2;3]
+1
+      ⍬⌷5
+5
+      (⊂2 3)⌷V
+20 30
+      1⌷[2]M
+1 4
+      (⊂2 1)⌷[2]M
+2 1
+5 4
+      2 1⌷[1 2]M
+4
+      1 2⌷[2 1]M
+4
+      'a'⌷V
+DOMAIN ERROR
+|      'a'⌷V
+|         ^
+      (2 2⍴1)⌷M
+RANK ERROR
+|      (2 2⍴1)⌷M
+|             ^
+      1 2 3⌷M
+RANK ERROR
+|      1 2 3⌷M
+|           ^
+      1 2⌷[1]M
+INDEX ERROR
+|      1 2⌷[1]M
+|         ^
+      1⌷[3]M
+AXIS ERROR
+|      1⌷[3]M
+|       ^
+      ⍝ Brackets after a function give it an axis.
+      +[]1
+AXIS ERROR
+|      +[]1
+|      ^
+      +/[0]1 2
+AXIS ERROR
+|      +/[0]1 2
+|      ^
+      +/[1;2]1 2
+AXIS ERROR
+|      +/[1;2]1 2
+|      ^
+      +/['a']1 2
+AXIS ERROR
+|      +/['a']1 2
+|      ^
+      ,[0.5]1 2 3
+1 2 3
+      ⍴,[1.5]1 2 3
+3 1
+      

@@ -1,0 +1,138 @@
+CLEAR WS
+      ⍝ Reduction folds each row from its last element to its first
+      +/1 2 3 4
+10
+      -/1 2 3
+2
+      ÷/8 4 2
+4
+      M←2 3⍴⍳6
+      ⍝ Along the last axis, the first, or the one in brackets
+      +/M
+6 15
+      +⌿M
+5 7 9
+      +/[1]M
+5 7 9
+      +⌿[2]M
+6 15
+      -⌿3 3⍴⍳9
+4 5 6
+      ⌊/3 2⍴1.5 2 ¯1 4 0.25 9
+1.5 ¯1 0.25
+      ⍝ Booleans: counts, logical folds, parity
+      +/1 0 1 1=1
+3
+      ∧/1 1 0=1
+0
+      ≠/1 1 1 0=1
+1
+      ∨⌿2 2⍴0 1 0 0
+0 1
+      ⍝ Nothing to apply: the element itself, whatever its type
+      +/,'a'
+a
+      +/5
+5
+      ⍝ Identities of empty reductions
+      +/⍳0
+0
+      ×/⍳0
+1
+      ⌊/⍳0
+1.797693135E308
+      ⌈/⍳0
+¯1.797693135E308
+      ∧/⍬
+1
+      ∨/⍬
+0
+      =/⍳0
+1
+      +/2 0⍴0
+0 0
+      ×⌿0 3⍴0
+1 1 1
+      ≥/⍳0
+DOMAIN ERROR
+|      ≥/⍳0
+|       ^
+      ⍝ Characters only where the function takes them
+      =/'aab'
+0
+      +/'ab'
+DOMAIN ERROR
+|      +/'ab'
+|       ^
+      ⍝ An integer overflow redoes the reduction in float
+      +/4611686018427387904 4611686018427387904
+9.223372037E18
+      ⍝ Axes
+      +/[3]M
+AXIS ERROR
+|      +/[3]M
+|       ^
+      +/[0]M
+AXIS ERROR
+|      +/[0]M
+|      ^
+      +/[1;2]M
+AXIS ERROR
+|      +/[1;2]M
+|      ^
+      ⍝ Windows: each window reduced, a negative window read backwards
+      2 +/1 2 3 4
+3 5 7
+      ¯2 -/1 2 3 4
+1 1 1
+      2 -/1 2 3 4
+¯1 ¯1 ¯1
+      5 +/1 2 3 4
+
+      0 +/1 2 3
+0 0 0 0
+      2 +⌿3 2⍴⍳6
+4  6
+8 10
+      6 +/1 2 3 4
+LENGTH ERROR
+|      6+/1 2 3 4
+|        ^
+      1 2 +/1 2 3
+LENGTH ERROR
+|      1 2+/1 2 3
+|          ^
+      'a' +/1 2 3
+DOMAIN ERROR
+|      'a'+/1 2 3
+|          ^
+      1.5 +/1 2 3
+DOMAIN ERROR
+|      1.5+/1 2 3
+|          ^
+      ⍝ Scan
+      +\1 2 3
+1 3 6
+      -\1 2 3
+1 ¯1 2
+      ÷\8 4 2
+8 2 4
+      <\0 1 1 0 1
+0 1 0 0 0
+      ≠\1 0 1 1=1
+1 1 0 1
+      +⍀M
+1 2 3
+5 7 9
+      +\[1]M
+1 2 3
+5 7 9
+      ⌈\1 3.5 2
+1 3.5 3.5
+      ×\4611686018427387904 2
+4.611686018E18 9.223372037E18
+      -\'ab'
+DOMAIN ERROR
+|      -\'ab'
+|       ^
+      

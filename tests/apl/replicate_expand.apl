@@ -1,0 +1,93 @@
+CLEAR WS
+      ⍝ Replicate: each count repeats its slice; compress is the Boolean case
+      1 0 1/'abc'
+ac
+      3/'ab'
+aaabbb
+      2 3/7
+7 7 7 7 7
+      ⍝ A negative count puts fills in place of its slice
+      2 ¯1 1/1 2 3
+1 1 0 3
+      ⍝ ... or, when the counts outnumber the slices by the negative ones, beside them
+      1 ¯2 1/5 6
+5 0 0 6
+      ¯3/⍬
+0 0 0
+      0/5
+
+      ⍬/⍬
+
+      ⍝ Along the first axis, or the one in brackets
+      1 0 1⌿3 2⍴⍳6
+1 2
+5 6
+      X←3 2⍴⍳6
+      1 0 1/[1]X
+1 2
+5 6
+      1 0 1/2 3⍴⍳6
+1 3
+4 6
+      2/2 2⍴'ab'
+aabb
+aabb
+      ⍝ Nested slices are copied; a fill is the prototype of the item it replaces
+      2 0 1/(1 2)(3 4)(5 6)
+1 2  1 2  5 6
+      ¯1 1/(1 2)'ab'
+0 0  ab
+      0 1/1 'a'
+a
+      ⍝ A derived function of an array and a slash is replicate
+      (1 0 1/)'abc'
+ac
+      ⍝ Errors
+      1 1 0 1/1 2 3
+LENGTH ERROR
+|      1 1 0 1/1 2 3
+|             ^
+      1 0 1/''
+LENGTH ERROR
+|      1 0 1/''
+|           ^
+      (2 2⍴1)/1 2
+RANK ERROR
+|      (2 2⍴1)/1 2
+|             ^
+      1.5/3
+DOMAIN ERROR
+|      1.5/3
+|         ^
+      'a'/1
+DOMAIN ERROR
+|      'a'/1
+|         ^
+      1 0 1/[3]X
+AXIS ERROR
+|      1 0 1/[3]X
+|           ^
+      ⍝ Expand: a positive count takes the next slice, a zero or negative count inserts fills
+      1 0 1\'ab'
+a b
+      1 ¯2 1\1 2
+1 0 0 2
+      0\⍬
+0
+      ⍬\⍬
+
+      2 0\5
+5 5 0
+      1 0 1⍀2 2⍴⍳4
+1 2
+0 0
+3 4
+      1 0 1\(1 2)(3 4)
+1 2  0 0  3 4
+      1 ¯1 1\(1 2)(3 4)
+1 2  0 0  3 4
+      1 1\1 2 3
+LENGTH ERROR
+|      1 1\1 2 3
+|         ^
+      

@@ -1,0 +1,136 @@
+CLEAR WS
+      ⍝ reshape repeats the right argument's elements in order
+      5⍴1 0
+1 0 1 0 1
+      2 3⍴1 2 3 4 5 6 7
+1 2 3
+4 5 6
+      2 3⍴0⍴0
+0 0 0
+0 0 0
+      ⍴2⍴''
+2
+      2.0⍴1
+1 1
+      ⍴5
+
+      ⍴⍴5
+0
+      ⍴⍴2 3 4⍴0
+3
+      ⍝ 63 axes are the most an array has
+      ⍴⍴(63⍴1)⍴5
+63
+      (64⍴1)⍴5
+SYSTEM LIMIT
+|      (64⍴1)⍴5
+|            ^
+      2.5⍴1
+DOMAIN ERROR
+|      2.5⍴1
+|         ^
+      ¯1⍴1
+DOMAIN ERROR
+|      ¯1⍴1
+|        ^
+      (2 2⍴2)⍴5
+RANK ERROR
+|      (2 2⍴2)⍴5
+|             ^
+      ⍝ a product of lengths that overflows is WS FULL, unless a length is 0
+      (2*40)(2*40)⍴5
+WS FULL
+|      (2*40)(2*40)⍴5
+|                  ^
+      ⍴(2*40)(2*40)0⍴5
+1099511627776 1099511627776 0
+      ⍝ an empty nested argument gives copies of its prototype
+      X←0⍴(1 2)(3 4 5)
+      ⍴X
+0
+      3⍴X
+0 0  0 0  0 0
+      2 2⍴(1 2) 'A'
+1 2  A
+1 2  A
+      ,2 3⍴1 2 3 4 5 6
+1 2 3 4 5 6
+      ⍪2 2⍴'ABCD'
+ABCD
+      ⍴,5
+1
+      1 2 3,4 5
+1 2 3 4 5
+      'AB',1
+AB 1
+      ⍴'AB',1
+3
+      (2 3⍴0),5 6
+0 0 0 5
+0 0 0 6
+      (2 3⍴0),1 2 3
+LENGTH ERROR
+|      (2 3⍴0),1 2 3
+|             ^
+      (2 3⍴0)⍪1 2 3
+0 0 0
+0 0 0
+1 2 3
+      (2 3⍴0),2 2 2 2⍴0
+RANK ERROR
+|      (2 3⍴0),2 2 2 2⍴0
+|             ^
+      5⍪6
+5 6
+      0 1,1 0 1
+0 1 1 0 1
+      1 0,2.5
+1 0 2.5
+      ⍝ an argument with nothing along the axis leaves the type to the other
+      (0⍴5),'AB'
+AB
+      ⍴'AB',0⍴5
+2
+      (1 2)(3 4),5
+1 2  3 4  5
+      5,(2 2⍴'ABCD')
+5 AB
+5 CD
+      ⍴X,X
+0
+      ⍝ a fractional axis laminates: the new axis has length 1
+      1 2,[0.5]3 4
+1 2
+3 4
+      1 2,[1.5]3 4
+1 3
+2 4
+      5,[0.5]6
+5 6
+      5,[1]6
+AXIS ERROR
+|      5,[1]6
+|       ^
+      M←2 3⍴1 2 3 4 5 6
+      ⍴M,[1.5]M
+2 2 3
+      M,[1]M
+1 2 3
+4 5 6
+1 2 3
+4 5 6
+      M⍪[2]M
+1 2 3 1 2 3
+4 5 6 4 5 6
+      M,[3]M
+AXIS ERROR
+|      M,[3]M
+|       ^
+      ⍴,[1.5]M
+2 1 3
+      ⍴,[0.5]M
+1 2 3
+      ,[2]M
+1 2 3
+4 5 6
+      

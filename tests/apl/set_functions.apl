@@ -1,0 +1,99 @@
+CLEAR WS
+      ⍝ Unique keeps the first of each value, in order
+      ∪3 1 3 2 1
+3 1 2
+      ∪1 0 0 1
+1 0
+      ∪0 0
+0
+      ⍴∪⍳0
+0
+      ∪5
+5
+      ⍴∪5
+1
+      ∪'MISSISSIPPI'
+MISP
+      ∪2 2⍴1
+RANK ERROR
+|      ∪2 2⍴1
+|      ^
+      ⎕CT←1E¯13
+      ∪1 (1+0.6E¯13) (1+1.2E¯13)
+1
+      ⎕CT←3E¯15
+      ∪1 1.5 1 2.5 1.5
+1 1.5 2.5
+      ∪(1 2)(3 4)(1 2)5 5
+1 2  3 4  5
+      ⍴∪200⍴(1 2)(3 4)'AB'(5)
+4
+      ⍴∪1000⍴⍳77
+77
+      ⍝ Intersection and without keep the left argument's order and repeats
+      1 2 3 2∩2
+2 2
+      1 2 3 2~2
+1 3
+      'ABC'∩1 2
+
+      ⍴'ABC'∩1 2
+0
+      1 2∩'A'
+
+      ⍴1 2∩'A'
+0
+      'ABC'~1 2
+ABC
+      5~⍳0
+5
+      ⍴5~⍳0
+1
+      (1 2)(3 4)∩⊂3 4
+3 4
+      ⍴(1 2)(3 4)∩⊂3 4
+1
+      (1 2)(3 4)5~5
+1 2  3 4
+      (1 2)(3)∩3 4
+3
+      ⍴(⊂1 2)∩⍳0
+0
+      ⍴↑(⊂1 2)∩⍳0
+2
+      (2 2⍴1)~1
+RANK ERROR
+|      (2 2⍴1)~1
+|             ^
+      (2 2⍴1)∩1
+RANK ERROR
+|      (2 2⍴1)∩1
+|             ^
+      1~2 2⍴1
+
+      ⍴1~2 2⍴1
+0
+      'MISSISSIPPI'~'SP'
+MIIII
+      (⍳10)~2×⍳5
+1 3 5 7 9
+      1 0 1 1∩0
+0
+      ⍝ Union: the left argument, then what the right one adds
+      1 2∪2 3 3
+1 2 3 3
+      'AB'∪1
+AB 1
+      (⍳0)∪1 2
+1 2
+      ⍴(⍳0)∪⍳0
+0
+      'ABC'∪'CDB'
+ABCD
+      (1 2)(3 4)∪(3 4)(5 6)
+1 2  3 4  5 6
+      1 2∪2 2⍴1
+RANK ERROR
+|      1 2∪2 2⍴1
+|         ^
+      

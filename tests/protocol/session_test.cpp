@@ -1,0 +1,439 @@
+// A whole session over TCP with a real engine: the task process started on
+// a loopback connection, the test client as its front end.  The road of one
+// typed line, session output and its splitting, the print width, requests
+// served while the engine waits for a line, interrupts of a running line
+// and of an input line, the end of the session, and the requests of the
+// front end's tools.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "common/message_format.h"
+#include "engine/core/errors.h"
+#include "protocol_client.h"
+
+namespace {
+
+using protocol::Message;
+using protocol::ProtocolClient;
+
+constexpr int EXIT_WAIT_MS = 10000;
+constexpr double WORKSPACE_BYTES = 4194304;
+constexpr unsigned FOLDER_ITEMS = 13;
+constexpr int32_t WIDTH_UNCHANGED = -1;
+
+// Text of the workspace travels in the APL character code.
+std::string apl_text(const std::string& utf8) {
+    std::vector<uint8_t> apl = utf8_to_apl(utf8);
+    return std::string(apl.begin(), apl.end());
+}
+
+// Characters of UTF-8 text.
+size_t characters(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A task process of the real engine on one end of a loopback TCP
+// connection; the test client on the other.
+class TaskProcess {
+public:
+    TaskProcess() {
+        int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listening, 1) != 0 ||
+            ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            throw protocol::ProtocolError("cannot listen");
+        int near = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(near, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw protocol::ProtocolError("cannot connect");
+        int far = ::accept4(listening, nullptr, nullptr, 0);
+        ::close(listening);
+        int on = 1;
+        ::setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::string number = std::to_string(far);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 2);
+            ::execl(KOVA_SERVER_PROGRAM, "kova", "-preferences", "/dev/null", "-socket", number.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(far);
+        client = std::make_unique<ProtocolClient>(near);
+    }
+    ~TaskProcess() {
+        client.reset();
+        if (status_ == NOT_ENDED) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    int exit_status() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MS);
+        int raw = 0;
+        while (::waitpid(pid_, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &raw, 0);
+                return status_ = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    std::unique_ptr<ProtocolClient> client;
+
+private:
+    static constexpr int NOT_ENDED = -2;
+    pid_t pid_ = -1;
+    int status_ = NOT_ENDED;
+};
+
+// The front end's side of a running session.
+class Session {
+public:
+    Session() : c(*process.client) {}
+
+    // 1000 and 1002, then the folders asked for at session start.
+    void start() {
+        ASSERT_EQ(c.request(REQ_SET_WS_SIZE, {protocol::float_item(WORKSPACE_BYTES)}).code, REPLY_DONE);
+        Message reply = c.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)});
+        ASSERT_EQ(reply.code, REPLY_DONE);
+        ASSERT_EQ(reply.item_count, 0);
+        Message folders = c.receive();
+        ASSERT_EQ(folders.code, ENG_GET_CLIENT_FOLDERS);
+        ASSERT_EQ(folders.item_count, 0);
+        c.send(REPLY_DONE, std::vector<protocol::Item>(FOLDER_ITEMS, protocol::string_item("")));
+    }
+
+    // Serves output (each 2005 text kept in `texts`, answered with `width`)
+    // until the engine asks for a line; answers that 2004.
+    std::string output_until_input(int32_t width = WIDTH_UNCHANGED) {
+        std::string shown;
+        for (;;) {
+            Message m = c.receive();
+            if (m.code == ENG_READY_FOR_INPUT) {
+                EXPECT_EQ(m.item_count, 0);
+                c.send(REPLY_DONE, {});
+                return shown;
+            }
+            EXPECT_EQ(m.code, ENG_SESSION_OUTPUT) << "while waiting for output";
+            if (m.code != ENG_SESSION_OUTPUT) return shown;
+            EXPECT_EQ(m.item_count, 2);
+            texts.push_back(m.items.at(0).as_string());
+            shown += texts.back();
+            c.send(REPLY_DONE, {protocol::int_item(width)});
+        }
+    }
+
+    void type(const std::string& line, uint8_t flags = 0) {
+        c.send(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(line)}, flags);
+        Message reply = c.receive();
+        EXPECT_EQ(reply.code, REPLY_DONE);
+        EXPECT_EQ(reply.item_count, 0);
+    }
+
+    // Types a line and gives the output it caused, up to the next prompt.
+    std::string run(const std::string& line) {
+        type(line);
+        return output_until_input();
+    }
+
+    // 1003; the engine switches printing off, says goodbye and leaves.
+    void end() {
+        Message reply = c.request(REQ_END_SESSION);
+        EXPECT_EQ(reply.code, REPLY_DONE);
+        Message print = c.receive();
+        EXPECT_EQ(print.code, ENG_PRINT);
+        EXPECT_EQ(print.items.at(0).as_int(), 0);
+        c.send(REPLY_DONE, {protocol::int_item(0)});
+        Message ended = c.receive();
+        EXPECT_EQ(ended.code, ENG_SESSION_ENDED);
+        EXPECT_EQ(ended.item_count, 0);
+        c.send(REPLY_DONE, {});
+    }
+
+    TaskProcess process;
+    ProtocolClient& c;
+    std::vector<std::string> texts;
+};
+
+TEST(SessionTest, TheRoadOfOneLine) {
+    Session s;
+    s.start();
+    EXPECT_EQ(s.output_until_input(), "CLEAR WS\r      ");
+    std::string result = s.run("1+1");
+    EXPECT_NE(result.find('2'), std::string::npos) << result;
+    EXPECT_EQ(result, "2\r      ");
+    s.end();
+    EXPECT_TRUE(s.c.closed_by_peer(EXIT_WAIT_MS));
+    EXPECT_EQ(s.process.exit_status(), 0);
+}
+
+TEST(SessionTest, OffEndsTheSessionToo) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.type(")OFF");
+    Message print = s.c.receive();
+    EXPECT_EQ(print.code, ENG_PRINT);
+    s.c.send(REPLY_DONE, {protocol::int_item(0)});
+    EXPECT_EQ(s.c.receive().code, ENG_SESSION_ENDED);
+    s.c.send(REPLY_DONE, {});
+    EXPECT_EQ(s.process.exit_status(), 0);
+}
+
+// A line edit shows the line without breaking it: its 612 characters leave
+// as 512 and then the rest, at the input request.
+TEST(SessionTest, OutputLongerThanTheBufferLeavesIn512CharacterPieces) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("∇F");
+    s.run("[1] 'x'⊣'" + std::string(600, 'b') + "'");
+    s.run("∇");
+    s.texts.clear();
+    s.type("∇F[1⎕0]");
+    std::string shown = s.output_until_input();
+    ASSERT_EQ(s.texts.size(), 2u) << shown;
+    EXPECT_EQ(characters(s.texts[0]), 512u);
+    EXPECT_EQ(s.texts[0].rfind("[1]   'x'⊣'bbb", 0), 0u) << s.texts[0];
+    EXPECT_EQ(characters(s.texts[0] + s.texts[1]), 612u);
+    EXPECT_EQ(s.texts[1].find('\r'), std::string::npos);
+}
+
+TEST(SessionTest, TheAnswerToOutputSetsThePrintWidth) {
+    Session s;
+    s.start();
+    s.output_until_input(50);
+    EXPECT_EQ(s.run("⎕PW"), "50\r      ");
+    s.type("⎕PW");
+    EXPECT_EQ(s.output_until_input(5), "50\r      ") << "a width outside 40 to 390 is ignored";
+    EXPECT_EQ(s.run("⎕PW"), "50\r      ");
+}
+
+TEST(SessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("A←2 3⍴⍳6");
+    s.run("∇R←F X");
+    s.run("[1] R←X+1");
+    s.run("∇");
+
+    Message text = s.c.request(REQ_LOOKUP_NAME, {protocol::string_item("F")});
+    ASSERT_EQ(text.item_count, 4);
+    EXPECT_EQ(text.items[0].as_int(), 0) << "a function";
+    EXPECT_EQ(text.items[1].as_string(), apl_text("R←F X\rR←X+1")) << "APL code, lines ended by carriage returns";
+    EXPECT_NE(text.items[3].as_int(), 0) << "the fix date";
+
+    Message entry = s.c.request(REQ_FIND_NAME, {protocol::string_item("A")});
+    ASSERT_EQ(entry.items.at(0).kind, uint32_t(ITEM_OFFSET));
+    Message value = s.c.request(REQ_GET_VALUE, {protocol::offset_item(uint32_t(entry.items[0].as_int()))});
+    ASSERT_EQ(value.item_count, 2);
+    EXPECT_EQ(value.items[0].as_int(), 0) << "the code comes first";
+    ASSERT_EQ(value.items[1].kind, uint32_t(ITEM_ARRAY));
+    const protocol::Bytes& r = value.items[1].data;
+    EXPECT_EQ(r[8], RECORD_INT);
+    EXPECT_EQ(r[10], 8) << "rank 2";
+    std::vector<uint32_t> words;
+    for (size_t at = 12; at + 4 <= 12 + 4 * 8; at += 4) words.push_back(load_le32(&r[at]));
+    EXPECT_EQ(words, (std::vector<uint32_t>{2, 3, 1, 2, 3, 4, 5, 6}));
+
+    EXPECT_EQ(s.run("F 1"), "2\r      ") << "the line comes after them";
+}
+
+// While a line runs, the front end's interrupt stops it; the report comes
+// back as session output and the engine asks for the next line.
+TEST(SessionTest, AnAttentionInterruptsALongLoop) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("∇L");
+    s.run("[1] →1");
+    s.run("∇");
+    s.type("L");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.c.send_attention();
+    std::string report = s.output_until_input();
+    EXPECT_NE(report.find("INTERRUPT"), std::string::npos) << report;
+    EXPECT_EQ(s.run("1+2"), "3\r      ") << "the session goes on";
+}
+
+// An attention that comes with the line drops it: the engine ends the line
+// and asks again, and the line never runs.
+TEST(SessionTest, AnAttentionWithTheLineDropsIt) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.type("A←5", FLAG_ATTENTION);
+    EXPECT_EQ(s.output_until_input(), "\r      ");
+    Message entry = s.c.request(REQ_FIND_NAME, {protocol::string_item("A")});
+    EXPECT_EQ(entry.items.at(0).as_int(), 0) << "A was never made";
+}
+
+TEST(SessionTest, AnInputLineIsCutAt2047Characters) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    std::string line = "X←";
+    while (line.size() < 3000) line += "1 ";
+    s.run(line);
+    EXPECT_EQ(s.run("⍴X"), "1023\r      ");
+}
+
+TEST(SessionTest, StopFlagsOfAFunction) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("∇F");
+    s.run("[1] 1");
+    s.run("[2] 2");
+    s.run("∇");
+    Message none = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(10)});
+    ASSERT_EQ(none.item_count, 1);
+    EXPECT_EQ(none.items[0].as_int(), 0) << "no stop flags: the count alone";
+
+    struct Case {
+        const char* name;
+        int line;
+        int32_t code;
+    };
+    for (const Case& k : {Case{"F", 2, 0}, Case{"F", 3, ERR_FILE_NOT_IN_SYSTEM}, Case{"G", 1, ERR_FILE_NOT_IN_SYSTEM}})
+        EXPECT_EQ(s.c.request(REQ_SET_STOP_LINE, {protocol::string_item(k.name), protocol::int_item(k.line),
+                                                  protocol::int_item(1)})
+                      .items.at(0)
+                      .as_int(),
+                  k.code)
+            << k.name << k.line;
+    Message one = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(10)});
+    ASSERT_EQ(one.item_count, 2);
+    EXPECT_EQ(one.items[0].as_int(), 1);
+    EXPECT_EQ(one.items[1].as_int(), 2);
+    Message too_few = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(2)});
+    ASSERT_EQ(too_few.item_count, 1);
+    EXPECT_EQ(too_few.items[0].as_int(), -1) << "more lines than max - 1";
+}
+
+TEST(SessionTest, NamesOfTheWorkspace) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    EXPECT_EQ(s.c.request(REQ_WS_NOT_CLEAR).items.at(0).as_int(), 0);
+    s.run("ZED←1");
+    s.run("ALPHA←'ab'");
+    s.run("∇MID");
+    s.run("[1] 1");
+    s.run("∇");
+    EXPECT_EQ(s.c.request(REQ_WS_NOT_CLEAR).items.at(0).as_int(), 1);
+
+    Message counted = s.c.request(REQ_COUNT_NAMES, {protocol::int_item(1)});
+    EXPECT_EQ(counted.items.at(0).as_int(), 2);
+    EXPECT_EQ(counted.items.at(1).as_int(), 5);
+    Message block = s.c.request(REQ_GET_TEXT_BLOCK, {protocol::int_item(1), protocol::int_item(2), protocol::int_item(5)});
+    EXPECT_EQ(block.items.at(0).as_string().size(), 10u);
+
+    std::vector<uint32_t> entries;
+    s.c.request(REQ_RESET_ITERATION);
+    for (;;) {
+        Message next = s.c.request(REQ_NEXT_ITEM);
+        if (next.items.at(0).as_int() == 0) break;
+        entries.push_back(uint32_t(next.items[0].as_int()));
+    }
+    EXPECT_EQ(entries.size(), 3u);
+    for (uint32_t e : entries) {
+        Message cls = s.c.request(REQ_GET_ITEM_CLASS, {protocol::offset_item(e)});
+        EXPECT_EQ(s.c.request(REQ_IS_EDITABLE, {protocol::offset_item(e)}).items.at(0).as_int(), 1);
+        if (cls.items.at(0).as_int() == 0) {
+            Message header = s.c.request(REQ_GET_ITEM_TEXT, {protocol::offset_item(e)});
+            EXPECT_EQ(header.items.at(0).as_string(), "MID");
+        }
+    }
+    for (uint32_t bad : {0u, 1u, 7113u, 0x7FFFFFF0u})
+        EXPECT_EQ(s.c.request(REQ_GET_ITEM_NAME, {protocol::offset_item(bad)}).items.at(0).as_string(), "") << bad;
+    EXPECT_EQ(s.c.request(REQ_GET_VALUE_TYPE, {protocol::offset_item(s.c.request(REQ_FIND_NAME, {protocol::string_item("ALPHA")}).items.at(0).as_int())})
+                  .items.at(0)
+                  .as_int(),
+              0x4000B);
+}
+
+TEST(SessionTest, WhatCanBeCharted) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    struct Case {
+        const char* value;
+        int32_t chartable;
+    };
+    const Case cases[] = {
+        {"1 2", 1},
+        {",1", 0},
+        {"2 2⍴⍳4", 1},
+        {"1 3⍴⍳3", 1},
+        {"3 1⍴⍳3", 1},
+        {"1 2⍴⍳2", 0},
+        {"'ab'", 0},
+        {"2 2⍴'a' 'b' 1 2", 1},
+        {"2 2⍴'a' 1 'b' 2", 1},
+        {"2 2⍴1 2 'a' 'b'", 1},
+        {"2 2⍴1 'a' 2 'b'", 1},
+        {"2 2⍴'a' 1 2 3", 0},
+        {"2 2⍴'a' 'b' 1 (1 2)", 0},
+        {"2 2⍴(100⍴'a') 'b' 1 2", 0},
+    };
+    for (const Case& k : cases) {
+        s.run(std::string("V←") + k.value);
+        Message entry = s.c.request(REQ_FIND_NAME, {protocol::string_item("V")});
+        Message m = s.c.request(REQ_CAN_CHART_ITEM, {protocol::offset_item(uint32_t(entry.items.at(0).as_int()))});
+        EXPECT_EQ(m.items.at(0).as_int(), k.chartable) << k.value;
+    }
+}
+
+TEST(SessionTest, SystemVariablesForTheFrontEnd) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕IO←0");
+    Message io = s.c.request(REQ_GET_WS_SETTINGS, {protocol::string_item("⎕IO")});
+    ASSERT_EQ(io.items.at(0).kind, uint32_t(ITEM_ARRAY));
+    EXPECT_EQ(io.items[0].data[8], RECORD_INT);
+    EXPECT_EQ(load_le32(&io.items[0].data[12]), 0u);
+    Message ct = s.c.request(REQ_GET_WS_SETTINGS, {protocol::string_item("⎕CT")});
+    EXPECT_EQ(ct.items.at(0).data[8], RECORD_FLOAT);
+    EXPECT_EQ(s.c.request(REQ_GET_WS_SETTINGS, {protocol::string_item("⎕XY")}).items.at(0).kind, uint32_t(ITEM_ABSENT));
+    EXPECT_EQ(s.c.request(REQ_GET_INDEX_ORIGIN).items.at(0).as_int(), 0);
+}
+
+TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (uint16_t code : {uint16_t(REQ_DESCRIBE_VALUE), uint16_t(REQ_GET_OBJECT_SERIAL), uint16_t(REQ_GET_PROFILE_ENTRY)}) {
+        Message m = s.c.request(code, {protocol::int_item(0)});
+        EXPECT_EQ(m.code, REPLY_VALUE) << code;
+        EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << code;
+        EXPECT_EQ(m.item_count, 0) << code;
+    }
+    EXPECT_EQ(s.run("1"), "1\r      ") << "the session goes on";
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// Runs one session transcript (tests/apl/*.apl) through the TCP link: starts
+// the engine as a listener on a free loopback port, logs on as a front end,
+// starts a session, feeds each typed line as request 1004 and collects the
+// session output of engine requests 2005, and compares it with the same
+// expected text as the terminal session's runner.
+//
+//     kova_tcp_transcript_runner SERVER TRANSCRIPT
+//
+// The runner plays the front end as the terminal session shows a session:
+// each typed line is echoed after its prompt, a carriage return ends a line,
+// and a new-line action (2006 {5}) ends one unless a carriage return just
+// did.  When the typed lines run out, the runner ends the line and asks the
+// engine to end the session (1003), as the end of input does at the
+// terminal.  Exit status 0 when the session wrote exactly the transcript,
+// ended with 2000 and closed the connection, and the listener then ended
+// with status 0.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/message_format.h"
+#include "protocol_client.h"
+#include "transcript_format.h"
+
+namespace {
+
+using protocol::Message;
+using protocol::ProtocolClient;
+
+constexpr int CONNECT_TRIES = 100;
+constexpr size_t GREETING_BYTES = 6;
+constexpr char LOG_ON[] = "LOG";
+constexpr auto CONNECT_PAUSE = std::chrono::milliseconds(50);
+constexpr int REPLY_WAIT_MS = 30000;
+constexpr int CLOSE_WAIT_MS = 10000;
+constexpr auto EXIT_WAIT = std::chrono::seconds(10);
+constexpr double WORKSPACE_BYTES = 20480.0 * 1024;  // the terminal session's default
+constexpr int32_t WIDTH_UNCHANGED = -1;
+constexpr int32_t NEW_LINE_ACTION = 5;
+constexpr unsigned LIBRARY_COUNT = 10;
+constexpr const char* SEPARATOR = "/";
+constexpr const char* PLATFORM = "LINUX";
+
+uint16_t free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        std::perror("free port");
+        std::exit(2);
+    }
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+pid_t start_listener(const std::string& server, uint16_t port, const std::filesystem::path& folder) {
+    std::string port_text = std::to_string(port);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-port", port_text.c_str(), nullptr);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// A connection to the listener, tried until it listens; -1 when it never
+// does.  Small messages leave at once, as a front end's do.
+int connect_to_listener(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < CONNECT_TRIES; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            int on = 1;
+            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return s;
+        }
+        ::close(s);
+        std::this_thread::sleep_for(CONNECT_PAUSE);
+    }
+    return -1;
+}
+
+// Reads the listener's greeting and logs on.
+ProtocolClient log_on(uint16_t port) {
+    int s = connect_to_listener(port);
+    if (s < 0) throw protocol::ProtocolError("the listener does not listen");
+    ProtocolClient client(s);
+    char greeting[GREETING_BYTES];
+    size_t got = 0;
+    while (got < GREETING_BYTES) {
+        ssize_t n = ::recv(s, greeting + got, GREETING_BYTES - got, 0);
+        if (n <= 0) throw protocol::ProtocolError("no greeting");
+        got += size_t(n);
+    }
+    client.send_bytes(protocol::Bytes(LOG_ON, LOG_ON + 3));
+    return client;
+}
+
+// The front end's side of one session: what it shows and what it feeds.
+class Session {
+public:
+    Session(ProtocolClient& client, const std::vector<std::string>& typed) : client_(client), typed_(typed) {}
+
+    // Serves the engine until it ends the session; false (with the reason
+    // on standard error) when it does anything a session does not.
+    bool run() {
+        client_.request(REQ_SET_WS_SIZE, {protocol::float_item(WORKSPACE_BYTES)});
+        expect_reply(client_.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)}));
+        for (;;) {
+            Message m = client_.receive();
+            switch (m.code) {
+            case ENG_GET_CLIENT_FOLDERS: answer_folders(); break;
+            case ENG_SESSION_OUTPUT:
+                show(m.items.at(0).as_string());
+                client_.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
+                break;
+            case ENG_SESSION_EDIT_LINE:
+                if (m.items.at(0).as_int() == NEW_LINE_ACTION && !after_carriage_return_) shown_ += "\n";
+                after_carriage_return_ = false;
+                client_.send(REPLY_DONE, {protocol::int_item(0)});
+                break;
+            case ENG_SET_TASK_FLAG: client_.send(REPLY_DONE, {}); break;
+            case ENG_PRINT: client_.send(REPLY_DONE, {protocol::int_item(0)}); break;
+            case ENG_READY_FOR_INPUT:
+                client_.send(REPLY_DONE, {});
+                feed_next_line();
+                break;
+            case ENG_SESSION_ENDED:
+                client_.send(REPLY_DONE, {});
+                if (!client_.closed_by_peer(CLOSE_WAIT_MS)) return fail("the connection stayed open after 2000");
+                return true;
+            default: return fail("unexpected message " + std::to_string(m.code));
+            }
+        }
+    }
+
+    const std::string& shown() const { return shown_; }
+
+private:
+    bool fail(const std::string& why) {
+        std::cerr << why << "\n";
+        return false;
+    }
+
+    void expect_reply(const Message& m) {
+        if (m.code != REPLY_DONE) throw protocol::ProtocolError("request refused with code " + std::to_string(m.code));
+    }
+
+    void answer_folders() {
+        std::vector<protocol::Item> items;
+        for (unsigned i = 0; i < LIBRARY_COUNT; ++i) items.push_back(protocol::string_item(""));
+        items.push_back(protocol::string_item(""));
+        items.push_back(protocol::string_item(SEPARATOR));
+        items.push_back(protocol::string_item(PLATFORM));
+        client_.send(REPLY_DONE, items);
+    }
+
+    // Session text as the terminal writes it: a carriage return, or a line
+    // feed not just after one, ends a line.
+    void show(const std::string& text) {
+        for (char c : text) {
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' || !after_carriage_return_) shown_ += "\n";
+                after_carriage_return_ = c == '\r';
+            } else {
+                shown_ += c;
+                after_carriage_return_ = false;
+            }
+        }
+    }
+
+    // The typed line is echoed after its prompt, as a piped terminal
+    // session does; after the last one the session is ended.
+    void feed_next_line() {
+        if (next_ == typed_.size()) {
+            shown_ += "\n";
+            expect_reply(client_.request(REQ_END_SESSION));
+            return;
+        }
+        const std::string& line = typed_[next_++];
+        shown_ += line + "\n";
+        expect_reply(client_.request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(line)}));
+    }
+
+    ProtocolClient& client_;
+    const std::vector<std::string>& typed_;
+    size_t next_ = 0;
+    std::string shown_;
+    bool after_carriage_return_ = false;
+};
+
+// The listener's exit status once it ends by itself, -1 when it has to be
+// stopped.
+int listener_status(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + EXIT_WAIT;
+    int raw = 0;
+    while (::waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &raw, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(CONNECT_PAUSE);
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: " << argv[0] << " SERVER TRANSCRIPT\n";
+        return 2;
+    }
+    transcript::Transcript t = transcript::read_transcript(argv[2]);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "kova-tcp-transcript-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    std::filesystem::path folder = pattern;
+    uint16_t port = free_port();
+    pid_t listener = start_listener(argv[1], port, folder);
+
+    bool ok = true;
+    std::string shown;
+    try {
+        ProtocolClient client = log_on(port);
+        client.timeout_ms = REPLY_WAIT_MS;
+        Session session(client, t.typed);
+        ok = session.run();
+        shown = session.shown();
+    } catch (const protocol::ProtocolError& e) {
+        std::cerr << "link: " << e.what() << "\n";
+        ok = false;
+    }
+    int status = listener_status(listener);
+    std::filesystem::remove_all(folder);
+
+    if (shown != t.expected) {
+        transcript::show_difference(t.expected, shown);
+        ok = false;
+    }
+    if (status != 0) {
+        std::cerr << "the listener ended with status " << status << "\n";
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,98 @@
+// The session transcripts of tests/apl (format in tests/apl/README.md), as
+// every transcript runner reads and compares them: the lines typed, in
+// order, and everything the session writes, prompts and echoed lines
+// included.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace transcript {
+
+inline const std::string PROMPT = "      ";
+inline constexpr char VERBATIM_MARK = '|';
+inline constexpr size_t CONTEXT_LINES = 3;
+
+struct Transcript {
+    std::vector<std::string> typed;  // the lines the session reads, without line ends
+    std::string expected;            // everything the session writes
+
+    // The typed lines as one input stream.
+    std::string input() const {
+        std::string text;
+        for (const std::string& line : typed) text += line + "\n";
+        return text;
+    }
+};
+
+// Length of the function editor's prompt at the start of a typed line:
+// a bracketed line number ("[12] ", "[1.5] ") followed by a non-blank.
+// Zero when the line is no such line.
+inline size_t editor_prompt_length(const std::string& line) {
+    if (line.empty() || line[0] != '[') return 0;
+    size_t i = 1;
+    while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == '.')) ++i;
+    if (i == 1 || i + 2 >= line.size() || line[i] != ']' || line[i + 1] != ' ' || line[i + 2] == ' ') return 0;
+    return i + 2;
+}
+
+// Reads a transcript file; exits with status 2 when it cannot be read.
+inline Transcript read_transcript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << path << "\n";
+        std::exit(2);
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    Transcript t;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        bool final_prompt = i + 1 == lines.size() && line == PROMPT;
+        size_t editor_text = editor_prompt_length(line);
+        if (line.compare(0, PROMPT.size(), PROMPT) == 0) {
+            if (!final_prompt) t.typed.push_back(line.substr(PROMPT.size()));
+            t.expected += line + "\n";
+        } else if (editor_text != 0) {
+            t.typed.push_back(line.substr(editor_text));
+            t.expected += line + "\n";
+        } else if (!line.empty() && line[0] == VERBATIM_MARK) {
+            t.expected += line.substr(1) + "\n";
+        } else {
+            t.expected += line + "\n";
+        }
+    }
+    return t;
+}
+
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    if (!text.empty() && text.back() != '\n') lines.back() += "  <no line end>";
+    return lines;
+}
+
+// Shows the first differing lines of the transcript (-) and of the session
+// (+) with a few lines of context before them.
+inline void show_difference(const std::string& expected, const std::string& actual) {
+    std::vector<std::string> e = split_lines(expected), a = split_lines(actual);
+    size_t first = 0;
+    while (first < e.size() && first < a.size() && e[first] == a[first]) ++first;
+    size_t from = first > CONTEXT_LINES ? first - CONTEXT_LINES : 0;
+    std::cerr << "session differs from the transcript at line " << first + 1 << ":\n";
+    for (size_t i = from; i < first; ++i) std::cerr << "  " << e[i] << "\n";
+    for (size_t i = first; i < std::min(e.size(), first + CONTEXT_LINES + 1); ++i) std::cerr << "- " << e[i] << "\n";
+    for (size_t i = first; i < std::min(a.size(), first + CONTEXT_LINES + 1); ++i) std::cerr << "+ " << a[i] << "\n";
+    if (first >= e.size()) std::cerr << "(the transcript ends here)\n";
+    if (first >= a.size()) std::cerr << "(the session's output ends here)\n";
+}
+
+}  // namespace transcript

@@ -1,0 +1,442 @@
+// Reduce and scan, inner and outer products, replicate and expand, and the
+// scalar functions with an axis and on nested arguments, driven through
+// their entries with hand-built arguments and derived-function records:
+// results (type, shape and elements) and the errors that win.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/arrays.h"
+#include "engine/core/derived.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/products.h"
+#include "engine/primitives/reduce_scan.h"
+#include "engine/primitives/scalar_kernels.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+// A simple array as the tests write it: numbers (Boolean, integer, float)
+// or characters.
+struct Value {
+    uint8_t type;
+    std::vector<uint64_t> shape;
+    std::vector<double> numbers;
+    std::string chars;
+
+    bool operator==(const Value& o) const {
+        return type == o.type && shape == o.shape && numbers == o.numbers && chars == o.chars;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Value& v) {
+    out << "type " << int(v.type) << " shape";
+    for (uint64_t s : v.shape) out << ' ' << s;
+    out << " :";
+    for (double d : v.numbers) out << ' ' << d;
+    if (!v.chars.empty()) out << " '" << v.chars << "'";
+    return out;
+}
+
+Value ints(std::vector<double> n, std::vector<uint64_t> shape = {}) {
+    if (shape.empty() && n.size() != 1) shape = {n.size()};
+    return {TYPE_INT, shape, n, ""};
+}
+Value vec(uint8_t type, std::vector<double> n) { return {type, {n.size()}, n, ""}; }
+Value scalar(uint8_t type, double n) { return {type, {}, {n}, ""}; }
+Value chars(std::string s) { return {TYPE_CHAR, {s.size()}, {}, s}; }
+Value shaped(uint8_t type, std::vector<uint64_t> shape, std::vector<double> n) { return {type, shape, n, ""}; }
+
+constexpr unsigned PLUS = SCALAR_PLUS, MINUS = SCALAR_MINUS, TIMES = SCALAR_TIMES, DIVIDE = SCALAR_DIVIDE;
+constexpr unsigned FLOOR = SCALAR_FLOOR, CEILING = SCALAR_CEILING, AND = SCALAR_AND, OR = SCALAR_OR;
+constexpr unsigned LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
+constexpr unsigned GREATER_EQUAL = SCALAR_GREATER_EQUAL;
+constexpr unsigned REPLICATE = 47, EXPAND = 63, REPLICATE_FIRST = 27;
+
+constexpr uint8_t REDUCE = MOD_REDUCE_SCAN;
+constexpr uint8_t REDUCE_FIRST = MOD_REDUCE_SCAN | SUBTAG_FIRST_AXIS;
+constexpr uint8_t SCAN = MOD_REDUCE_SCAN | SUBTAG_SCAN;
+constexpr uint8_t SCAN_FIRST = MOD_REDUCE_SCAN | SUBTAG_SCAN | SUBTAG_FIRST_AXIS;
+
+constexpr double TWO_62 = 4611686018427387904.0;
+
+class ReduceTest : public WorkspaceTest {
+protected:
+    ReduceTest() : WorkspaceTest(1 << 22) {}
+
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        push_statement_marker(ws);
+    }
+
+    template <class F>
+    uint32_t error_of(F&& f) {
+        ws->error_code = 0;
+        try {
+            f();
+        } catch (const ExecutorJump&) {
+            return ws->error_code;
+        }
+        return 0;
+    }
+
+    uint64_t push_array(const Value& v) {
+        uint64_t n = 1;
+        for (uint64_t s : v.shape) n *= s;
+        uint64_t* shape = alloc_array(int64_t(n), 4 * unsigned(v.shape.size()), v.type, 0, ws);
+        std::copy(v.shape.begin(), v.shape.end(), shape);
+        uint64_t b = new_array_block(ws);
+        uint64_t data = b + array_data_offset(ws, b);
+        std::memset(ws_ptr(ws, data), 0, data_bytes_for(v.type, n));
+        for (uint64_t i = 0; i < n; ++i) {
+            switch (v.type) {
+            case TYPE_BOOL:
+                set_bool_element(reinterpret_cast<uint64_t*>(ws_ptr(ws, data)), i, v.numbers[i] != 0);
+                break;
+            case TYPE_INT: ws_store<int64_t>(ws, data + 8 * i, int64_t(v.numbers[i])); break;
+            case TYPE_FLOAT: ws_store<double>(ws, data + 8 * i, v.numbers[i]); break;
+            case TYPE_CHAR: ws_ref<uint8_t>(ws, data + i) = uint8_t(v.chars[i]); break;
+            }
+        }
+        top_item(ws).subtag = 0;
+        return ws->stack_top;
+    }
+
+    Value read(uint64_t b) {
+        Value v{array_type(ws, b), {}, {}, ""};
+        for (unsigned k = 0; k < array_rank(ws, b); ++k) v.shape.push_back(array_shape(ws, b)[k]);
+        uint64_t n = array_element_count(ws, b);
+        uint64_t data = b + array_data_offset(ws, b);
+        for (uint64_t i = 0; i < n; ++i) {
+            switch (v.type) {
+            case TYPE_BOOL:
+                v.numbers.push_back(bool_element(reinterpret_cast<const uint64_t*>(ws_ptr(ws, data)), i));
+                break;
+            case TYPE_INT: v.numbers.push_back(double(ws_load<int64_t>(ws, data + 8 * i))); break;
+            case TYPE_FLOAT: v.numbers.push_back(ws_load<double>(ws, data + 8 * i)); break;
+            case TYPE_CHAR: v.chars += char(ws_ref<uint8_t>(ws, data + i)); break;
+            }
+        }
+        return v;
+    }
+
+    // The result on top of the stack, then the stack back to the marker.
+    Value take_result() {
+        Value v = read(top_item(ws).value);
+        discard_to_marker(ws);
+        push_statement_marker(ws);
+        return v;
+    }
+
+    // A derived-function item for a primitive operand (and a second one for
+    // an inner product) with the subtag `form`.
+    uint64_t push_derived(unsigned first, uint8_t form, uint64_t slash_axis = 0, unsigned second = 0) {
+        uint64_t slot = push_new_block_item(DERIVED_RECORD_DATA, ws);
+        uint64_t record = ws_u64(ws, slot);
+        std::memset(ws_ptr(ws, record + BLOCK_DATA), 0, DERIVED_RECORD_DATA);
+        array_type(ws, record) = TYPE_DERIVED;
+        ws_u64(ws, record + DR_FIRST + SLOT_VALUE) = 2 * first + 1;
+        ws_u64(ws, record + DR_SLASH_AXIS) = slash_axis;
+        if (second) {
+            ws_ref<uint8_t>(ws, record + DR_OPERATOR) = INNER_PRODUCT_MARK;
+            ws_u64(ws, record + DR_SECOND + SLOT_VALUE) = 2 * second + 1;
+        }
+        StackItem& it = top_item(ws);
+        it.tag = TAG_DERIVED;
+        it.subtag = form;
+        return ws->stack_top;
+    }
+
+    uint64_t push_function(unsigned index, uint8_t modifiers = 0, uint8_t axis = 0) {
+        return push_new_item(CLASS_PRIMITIVE, modifiers, uint64_t(2 * index + 1) | uint64_t(axis) << 16, ws);
+    }
+
+    void load(uint64_t left_item, uint64_t right_item) {
+        argument_domain(ws) = EF_LEFT_REFS | EF_RIGHT_REFS;
+        clear_left_cursor(ws);
+        if (left_item) cursor_init(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item + 8, ws);
+        cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item + 8, ws);
+    }
+
+    uint64_t record_of(uint64_t item) { return ws_item(ws, item).value; }
+
+    // f/ B (or any other slash form) as the derived-function step runs it.
+    Value reduce(unsigned f, uint8_t form, const Value& right, uint64_t axis = 0) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(f, form, axis);
+        load(0, a);
+        push_new_item(0, 0, 0, ws);
+        EXPECT_EQ(apply_reduce_scan(record_of(d), form, ws), STATE_FUNCTION_RESULT);
+        return take_result();
+    }
+    uint32_t reduce_error(unsigned f, uint8_t form, const Value& right, uint64_t axis = 0) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(f, form, axis);
+        load(0, a);
+        push_new_item(0, 0, 0, ws);
+        return error_of([&] { apply_reduce_scan(record_of(d), form, ws); });
+    }
+
+    // n f/ B.
+    Value nwise(const Value& left, unsigned f, const Value& right, uint8_t form = REDUCE) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(f, form);
+        uint64_t l = push_array(left);
+        load(l, a);
+        EXPECT_EQ(apply_nwise_reduce(record_of(d), form, ws), STATE_FUNCTION_RESULT);
+        return take_result();
+    }
+    uint32_t nwise_error(const Value& left, unsigned f, const Value& right) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(f, REDUCE);
+        uint64_t l = push_array(left);
+        load(l, a);
+        return error_of([&] { apply_nwise_reduce(record_of(d), REDUCE, ws); });
+    }
+
+    // A f.g B.
+    Value inner(const Value& left, unsigned f, unsigned g, const Value& right) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(g, 0, 0, f);
+        uint64_t l = push_array(left);
+        load(l, a);
+        EXPECT_EQ(inner_product(record_of(d), ws), STATE_FUNCTION_RESULT);
+        return take_result();
+    }
+    uint32_t inner_error(const Value& left, unsigned f, unsigned g, const Value& right) {
+        uint64_t a = push_array(right);
+        uint64_t d = push_derived(g, 0, 0, f);
+        uint64_t l = push_array(left);
+        load(l, a);
+        return error_of([&] { inner_product(record_of(d), ws); });
+    }
+
+    // A f B through the dyadic dispatcher, the function item carrying
+    // `modifiers` and an axis.
+    Value dyadic(const Value& left, unsigned f, const Value& right, uint8_t modifiers = 0, uint8_t axis = 0) {
+        push_array(right);
+        uint64_t fn = push_function(f, modifiers, axis);
+        push_array(left);
+        EXPECT_EQ(prim_dyadic_dispatch(0, fn, ws), STATE_FUNCTION_RESULT);
+        return take_result();
+    }
+    uint32_t dyadic_error(const Value& left, unsigned f, const Value& right, uint8_t modifiers = 0,
+                          uint8_t axis = 0) {
+        push_array(right);
+        uint64_t fn = push_function(f, modifiers, axis);
+        push_array(left);
+        return error_of([&] { prim_dyadic_dispatch(0, fn, ws); });
+    }
+};
+
+// ------------------------------------------------------------ reduce
+
+struct ReduceCase {
+    const char* name;
+    unsigned f;
+    uint8_t form;
+    uint64_t axis;
+    Value right;
+    Value result;
+};
+
+TEST_F(ReduceTest, ReductionsAlongEitherAxisAndWithAnAxis) {
+    Value m23 = ints({1, 2, 3, 4, 5, 6}, {2, 3});
+    const ReduceCase cases[] = {
+        {"+/ vector", PLUS, REDUCE, 0, ints({1, 2, 3, 4}), ints({10})},
+        {"-/ folds from the right", MINUS, REDUCE, 0, ints({1, 2, 3}), ints({2})},
+        {"÷/ gives floats", DIVIDE, REDUCE, 0, ints({8, 4, 2}), scalar(TYPE_FLOAT, 4)},
+        {"+/ rows", PLUS, REDUCE, 0, m23, ints({6, 15})},
+        {"+⌿ columns", PLUS, REDUCE_FIRST, 0, m23, ints({5, 7, 9})},
+        {"+/[1]", PLUS, REDUCE, 1, m23, ints({5, 7, 9})},
+        {"+⌿[2]", PLUS, REDUCE_FIRST, 2, m23, ints({6, 15})},
+        {"-⌿ columns", MINUS, REDUCE_FIRST, 0, ints({1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 3}), ints({4, 5, 6})},
+        {"⌈/ floats", CEILING, REDUCE, 0, vec(TYPE_FLOAT, {1.5, -2, 7.25}), scalar(TYPE_FLOAT, 7.25)},
+        {"-⌿ floats", MINUS, REDUCE_FIRST, 0, shaped(TYPE_FLOAT, {3, 1}, {1.5, 2, 4}), vec(TYPE_FLOAT, {3.5})},
+        {"+/ Booleans count", PLUS, REDUCE, 0, vec(TYPE_BOOL, {1, 0, 1, 1}), ints({3})},
+        {"-/ Booleans", MINUS, REDUCE, 0, vec(TYPE_BOOL, {1, 0, 1}), ints({2})},
+        {"∧/ Booleans", AND, REDUCE, 0, vec(TYPE_BOOL, {1, 1, 0}), scalar(TYPE_BOOL, 0)},
+        {"≠/ parity", NOT_EQUAL, REDUCE, 0, vec(TYPE_BOOL, {1, 1, 1, 0}), scalar(TYPE_BOOL, 1)},
+        {"=/ four bits", EQUAL, REDUCE, 0, vec(TYPE_BOOL, {1, 0, 0, 1}), scalar(TYPE_BOOL, 1)},
+        {"</ Booleans", LESS, REDUCE, 0, vec(TYPE_BOOL, {1, 0, 1}), scalar(TYPE_BOOL, 0)},
+        {"∨⌿ Boolean columns", OR, REDUCE_FIRST, 0, shaped(TYPE_BOOL, {2, 2}, {0, 1, 0, 0}), vec(TYPE_BOOL, {0, 1})},
+        {"=/ characters", EQUAL, REDUCE, 0, chars("aab"), scalar(TYPE_BOOL, 0)},
+        {"overflow redone in float", PLUS, REDUCE, 0, ints({TWO_62, TWO_62}), scalar(TYPE_FLOAT, 2 * TWO_62)},
+        {"one element keeps its type", PLUS, REDUCE, 0, chars("a"), {TYPE_CHAR, {}, {}, "a"}},
+        {"a scalar", TIMES, REDUCE, 0, ints({5}), ints({5})},
+        {"+/⍳0", PLUS, REDUCE, 0, ints({}, {0}), ints({0})},
+        {"×/⍳0", TIMES, REDUCE, 0, ints({}, {0}), ints({1})},
+        {"⌊/⍳0", FLOOR, REDUCE, 0, ints({}, {0}), scalar(TYPE_FLOAT, DBL_MAX)},
+        {"⌈/⍳0", CEILING, REDUCE, 0, ints({}, {0}), scalar(TYPE_FLOAT, -DBL_MAX)},
+        {"∧/ on an empty axis", AND, REDUCE, 0, shaped(TYPE_BOOL, {2, 0}, {}), vec(TYPE_BOOL, {1, 1})},
+        {"an empty result", PLUS, REDUCE, 0, shaped(TYPE_INT, {0, 3}, {}), ints({}, {0})},
+    };
+    for (const ReduceCase& c : cases) EXPECT_EQ(reduce(c.f, c.form, c.right, c.axis), c.result) << c.name;
+}
+
+TEST_F(ReduceTest, LongBooleanAndFloatRowsFoldWhole) {
+    std::vector<double> bits(200, 1), floats(150000, 0.5);
+    bits[3] = 0;
+    EXPECT_EQ(reduce(AND, REDUCE, vec(TYPE_BOOL, bits)), scalar(TYPE_BOOL, 0));
+    EXPECT_EQ(reduce(PLUS, REDUCE, vec(TYPE_BOOL, bits)), ints({199}));
+    EXPECT_EQ(reduce(NOT_EQUAL, REDUCE, vec(TYPE_BOOL, bits)), scalar(TYPE_BOOL, 1));
+    EXPECT_EQ(reduce(PLUS, REDUCE, vec(TYPE_FLOAT, floats)), scalar(TYPE_FLOAT, 75000));
+}
+
+TEST_F(ReduceTest, ReductionErrors) {
+    EXPECT_EQ(reduce_error(GREATER_EQUAL, REDUCE, ints({}, {0})), ERR_DOMAIN);
+    EXPECT_EQ(reduce_error(PLUS, REDUCE, chars("ab")), ERR_DOMAIN);
+    EXPECT_EQ(reduce_error(PLUS, REDUCE, ints({1, 2, 3, 4}, {2, 2}), 3), ERR_AXIS);
+    EXPECT_EQ(reduce_error(TIMES, REDUCE, vec(TYPE_FLOAT, {1e300, 1e300})), ERR_DOMAIN);
+    EXPECT_EQ(reduce_error(DIVIDE, REDUCE, ints({1, 0})), ERR_DOMAIN);
+}
+
+// ------------------------------------------------------------ n-wise
+
+TEST_F(ReduceTest, WindowedReductions) {
+    EXPECT_EQ(nwise(ints({2}), PLUS, ints({1, 2, 3, 4})), ints({3, 5, 7}));
+    EXPECT_EQ(nwise(ints({-2}), MINUS, ints({1, 2, 3, 4})), ints({1, 1, 1}));
+    EXPECT_EQ(nwise(ints({2}), MINUS, ints({1, 2, 3, 4})), ints({-1, -1, -1}));
+    EXPECT_EQ(nwise(ints({5}), PLUS, ints({1, 2, 3, 4})), ints({}, {0}));
+    EXPECT_EQ(nwise(ints({0}), PLUS, ints({1, 2, 3})), ints({0, 0, 0, 0}));
+    EXPECT_EQ(nwise(ints({1}), PLUS, chars("ab")), chars("ab"));
+    EXPECT_EQ(nwise(ints({2}), PLUS, ints({1, 2, 3, 4, 5, 6}, {3, 2}), REDUCE_FIRST), ints({4, 6, 8, 10}, {2, 2}));
+    EXPECT_EQ(nwise(vec(TYPE_FLOAT, {3}), TIMES, ints({1, 2, 3, 4})), ints({6, 24}));
+}
+
+TEST_F(ReduceTest, WindowErrors) {
+    EXPECT_EQ(nwise_error(ints({6}), PLUS, ints({1, 2, 3, 4})), ERR_LENGTH);
+    EXPECT_EQ(nwise_error(chars("a"), PLUS, ints({1, 2, 3})), ERR_DOMAIN);
+    EXPECT_EQ(nwise_error(ints({1, 2}), PLUS, ints({1, 2, 3})), ERR_LENGTH);
+    EXPECT_EQ(nwise_error(ints({1, 2, 3, 4}, {2, 2}), PLUS, ints({1, 2, 3})), ERR_RANK);
+    EXPECT_EQ(nwise_error(scalar(TYPE_FLOAT, 1.5), PLUS, ints({1, 2, 3})), ERR_DOMAIN);
+    EXPECT_EQ(nwise_error(ints({0}), GREATER_EQUAL, ints({1, 2, 3})), ERR_DOMAIN);
+}
+
+// ------------------------------------------------------------ scan
+
+TEST_F(ReduceTest, Scans) {
+    const ReduceCase cases[] = {
+        {"+\\", PLUS, SCAN, 0, ints({1, 2, 3}), ints({1, 3, 6})},
+        {"-\\ reduces each prefix", MINUS, SCAN, 0, ints({1, 2, 3}), ints({1, -1, 2})},
+        {"÷\\", DIVIDE, SCAN, 0, ints({8, 4, 2}), vec(TYPE_FLOAT, {8, 2, 4})},
+        {"<\\ keeps the first 1", LESS, SCAN, 0, vec(TYPE_BOOL, {0, 1, 1, 0, 1}), vec(TYPE_BOOL, {0, 1, 0, 0, 0})},
+        {"<⍀ down the columns", LESS, SCAN_FIRST, 0, shaped(TYPE_BOOL, {3, 2}, {0, 1, 1, 1, 1, 0}),
+         shaped(TYPE_BOOL, {3, 2}, {0, 1, 1, 0, 0, 0})},
+        {"≠\\ on Booleans", NOT_EQUAL, SCAN, 0, vec(TYPE_BOOL, {1, 0, 1, 1}), vec(TYPE_BOOL, {1, 1, 0, 1})},
+        {"∧\\", AND, SCAN, 0, vec(TYPE_BOOL, {1, 1, 0, 1}), vec(TYPE_BOOL, {1, 1, 0, 0})},
+        {"+⍀", PLUS, SCAN_FIRST, 0, ints({1, 2, 3, 4, 5, 6}, {2, 3}), ints({1, 2, 3, 5, 7, 9}, {2, 3})},
+        {"+\\[1]", PLUS, SCAN, 1, ints({1, 2, 3, 4, 5, 6}, {2, 3}), ints({1, 2, 3, 5, 7, 9}, {2, 3})},
+        {"⌈\\ floats", CEILING, SCAN, 0, vec(TYPE_FLOAT, {1, 3.5, 2}), vec(TYPE_FLOAT, {1, 3.5, 3.5})},
+        {"×\\ overflow", TIMES, SCAN, 0, ints({TWO_62, 2}), vec(TYPE_FLOAT, {TWO_62, 2 * TWO_62})},
+        {"<\\ on integers keeps the first element", LESS, SCAN, 0, ints({3, 1, 2}), ints({3, 0, 0})},
+        {"=\\ on integers", EQUAL, SCAN, 0, ints({2, 2, 1}), ints({2, 1, 0})},
+        {"one element", MINUS, SCAN, 0, chars("a"), chars("a")},
+        {"empty", MINUS, SCAN, 0, ints({}, {0}), ints({}, {0})},
+    };
+    for (const ReduceCase& c : cases) EXPECT_EQ(reduce(c.f, c.form, c.right, c.axis), c.result) << c.name;
+    EXPECT_EQ(reduce_error(EQUAL, SCAN, chars("ab")), ERR_DOMAIN);
+}
+
+// ------------------------------------------------------------ inner product
+
+TEST_F(ReduceTest, InnerProducts) {
+    Value a = ints({1, 2, 3, 4, 5, 6}, {2, 3}), b = ints({1, 2, 3, 4, 5, 6}, {3, 2});
+    EXPECT_EQ(inner(a, PLUS, TIMES, b), ints({22, 28, 49, 64}, {2, 2}));
+    EXPECT_EQ(inner(shaped(TYPE_FLOAT, {2, 3}, {1, 2, 3, 4, 5, 6.5}), PLUS, TIMES, b),
+              shaped(TYPE_FLOAT, {2, 2}, {22, 28, 51.5, 67}));
+    EXPECT_EQ(inner(ints({1, 2, 3}), PLUS, TIMES, ints({5})), ints({30}));
+    EXPECT_EQ(inner(shaped(TYPE_INT, {2, 0}, {}), PLUS, TIMES, shaped(TYPE_INT, {0, 3}, {})),
+              ints({0, 0, 0, 0, 0, 0}, {2, 3}));
+    EXPECT_EQ(inner(shaped(TYPE_INT, {2, 0}, {}), TIMES, PLUS, shaped(TYPE_INT, {0, 3}, {})),
+              ints({1, 1, 1, 1, 1, 1}, {2, 3}));
+    EXPECT_EQ(inner(ints({TWO_62, TWO_62}), PLUS, TIMES, ints({1, 1})), scalar(TYPE_FLOAT, 2 * TWO_62));
+    EXPECT_EQ(inner(ints({3, 4}), MINUS, TIMES, ints({5, 6})), ints({-9}));
+    EXPECT_EQ(inner(chars("ABC"), AND, EQUAL, chars("ABC")), scalar(TYPE_BOOL, 1));
+    EXPECT_EQ(inner(chars("ABC"), AND, EQUAL, chars("ABD")), scalar(TYPE_BOOL, 0));
+    EXPECT_EQ(inner(vec(TYPE_BOOL, {1, 0}), OR, AND, vec(TYPE_BOOL, {1, 1})), scalar(TYPE_BOOL, 1));
+    EXPECT_EQ(inner(vec(TYPE_FLOAT, {1, 2}), CEILING, DIVIDE, ints({4, 1})), scalar(TYPE_FLOAT, 2));
+    EXPECT_EQ(inner_error(ints({1, 2, 3}), PLUS, TIMES, ints({4, 5})), ERR_LENGTH);
+    EXPECT_EQ(inner_error(chars("ab"), PLUS, TIMES, ints({4, 5})), ERR_DOMAIN);
+}
+
+// ------------------------------------------------------------ outer product
+
+TEST_F(ReduceTest, OuterProducts) {
+    EXPECT_EQ(dyadic(ints({1, 2}), PLUS, ints({1, 2, 3}), MOD_OUTER_PRODUCT), ints({2, 3, 4, 3, 4, 5}, {2, 3}));
+    // Boolean rows of 3 bits are joined behind each other.
+    EXPECT_EQ(dyadic(ints({1, 2, 3}), EQUAL, ints({1, 2, 3}), MOD_OUTER_PRODUCT),
+              shaped(TYPE_BOOL, {3, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    std::vector<double> seventy(70), expected;
+    for (int i = 0; i < 70; ++i) seventy[i] = i;
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < 70; ++i) expected.push_back(i < r + 30);
+    EXPECT_EQ(dyadic(ints({30, 31}), SCALAR_GREATER, ints(seventy), MOD_OUTER_PRODUCT),
+              shaped(TYPE_BOOL, {2, 70}, expected));
+    EXPECT_EQ(dyadic(vec(TYPE_BOOL, {1, 0}), LESS, ints({0, 1, 2}), MOD_OUTER_PRODUCT),
+              shaped(TYPE_BOOL, {2, 3}, {0, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(dyadic(ints({TWO_62, 1}), PLUS, ints({TWO_62}), MOD_OUTER_PRODUCT),
+              vec(TYPE_FLOAT, {2 * TWO_62, TWO_62 + 1}));
+    EXPECT_EQ(dyadic(chars("ab"), EQUAL, ints({1, 2}), MOD_OUTER_PRODUCT), shaped(TYPE_BOOL, {2, 2}, {0, 0, 0, 0}));
+    EXPECT_EQ(dyadic(ints({}, {0}), PLUS, ints({1, 2}), MOD_OUTER_PRODUCT), shaped(TYPE_INT, {0, 2}, {}));
+    EXPECT_EQ(dyadic_error(chars("a"), PLUS, ints({1}), MOD_OUTER_PRODUCT), ERR_DOMAIN);
+}
+
+// ------------------------------------------------------------ replicate and expand
+
+TEST_F(ReduceTest, CompressAcrossWordBoundaries) {
+    std::vector<double> mask(130, 0), data(130), kept;
+    for (int i = 0; i < 130; ++i) {
+        data[i] = i % 3 == 0;
+        if (i % 7 == 0 || i > 120) mask[i] = 1;
+        if (mask[i]) kept.push_back(data[i]);
+    }
+    EXPECT_EQ(dyadic(vec(TYPE_BOOL, mask), REPLICATE, vec(TYPE_BOOL, data)), vec(TYPE_BOOL, kept));
+    std::vector<double> as_ints(data.begin(), data.end()), kept_ints(kept.begin(), kept.end());
+    EXPECT_EQ(dyadic(vec(TYPE_BOOL, mask), REPLICATE, vec(TYPE_INT, as_ints)), vec(TYPE_INT, kept_ints));
+}
+
+TEST_F(ReduceTest, ReplicateAndExpand) {
+    Value m = ints({1, 2, 3, 4, 5, 6}, {3, 2});
+    EXPECT_EQ(dyadic(ints({1, 0, 1}), REPLICATE_FIRST, m), ints({1, 2, 5, 6}, {2, 2}));
+    EXPECT_EQ(dyadic(ints({1, 0, 1}), REPLICATE, m, 0, 1), ints({1, 2, 5, 6}, {2, 2}));
+    EXPECT_EQ(dyadic(ints({2, -1}), REPLICATE, m), ints({1, 1, 0, 3, 3, 0, 5, 5, 0}, {3, 3}));
+    EXPECT_EQ(dyadic(ints({1, 0, 1}), EXPAND, vec(TYPE_BOOL, {1, 1})), vec(TYPE_BOOL, {1, 0, 1}));
+    EXPECT_EQ(dyadic(ints({1, -2, 1}), EXPAND, ints({1, 2})), ints({1, 0, 0, 2}));
+    EXPECT_EQ(dyadic(ints({1, 0, 1}), EXPAND, chars("ab")), chars("a b"));
+    EXPECT_EQ(dyadic(ints({-3}), REPLICATE, ints({}, {0})), ints({0, 0, 0}));
+    EXPECT_EQ(dyadic_error(ints({1, 1, 0, 1}), REPLICATE, ints({1, 2, 3})), ERR_LENGTH);
+    EXPECT_EQ(dyadic_error(ints({1, 1, 1, 1}, {2, 2}), REPLICATE, ints({1, 2})), ERR_RANK);
+    EXPECT_EQ(dyadic_error(scalar(TYPE_FLOAT, 1.5), REPLICATE, ints({3})), ERR_DOMAIN);
+    EXPECT_EQ(dyadic_error(ints({1, 1}), EXPAND, ints({1, 2, 3})), ERR_LENGTH);
+    EXPECT_EQ(dyadic_error(ints({1, 0, 1}), REPLICATE, m, 0, 3), ERR_AXIS);
+}
+
+// ------------------------------------------------------------ scalar functions with an axis
+
+TEST_F(ReduceTest, ScalarFunctionsWithAnAxis) {
+    Value zeros = ints({0, 0, 0, 0, 0, 0}, {2, 3});
+    EXPECT_EQ(dyadic(ints({1, 2}), PLUS, zeros, 0, 1), ints({1, 1, 1, 2, 2, 2}, {2, 3}));
+    EXPECT_EQ(dyadic(ints({1, 2, 3}), PLUS, zeros, 0, 2), ints({1, 2, 3, 1, 2, 3}, {2, 3}));
+    EXPECT_EQ(dyadic(zeros, MINUS, ints({1, 2}), 0, 1), ints({-1, -1, -1, -2, -2, -2}, {2, 3}));
+    EXPECT_EQ(dyadic(ints({10}), PLUS, ints({1, 2, 3}), 0, 1), ints({11, 12, 13}));
+    EXPECT_EQ(dyadic(vec(TYPE_FLOAT, {0.5, 1}), PLUS, zeros, 0, 1),
+              shaped(TYPE_FLOAT, {2, 3}, {0.5, 0.5, 0.5, 1, 1, 1}));
+    EXPECT_EQ(dyadic(ints({TWO_62, 1}), PLUS, ints({TWO_62, 0, 0, 0}, {2, 2}), 0, 1),
+              shaped(TYPE_FLOAT, {2, 2}, {2 * TWO_62, TWO_62, 1, 1}));
+    EXPECT_EQ(dyadic(ints({1, 0}), EQUAL, ints({1, 1, 0, 0}, {2, 2}), 0, 1), shaped(TYPE_BOOL, {2, 2}, {1, 1, 1, 1}));
+    EXPECT_EQ(dyadic_error(ints({10}), PLUS, zeros, 0, 1), ERR_AXIS);
+    EXPECT_EQ(dyadic_error(ints({1, 2}), PLUS, ints({0, 0, 0, 0, 0, 0}, {3, 2}), 0, 1), ERR_LENGTH);
+    EXPECT_EQ(dyadic_error(ints({1, 2}), PLUS, zeros, 0, 3), ERR_AXIS);
+}
+
+}  // namespace

@@ -1,0 +1,773 @@
+// Index of, membership and the set functions down their table paths and
+// their straight paths on the same data, across types and sizes: each case
+// runs once with the free area roomy and once squeezed just below what its
+// table needs, and both answers must equal one computed here.  Also the
+// spread of the integer table, deal's reproducibility, the stability of
+// grade against a stable sort, decode and encode across the integer
+// overflow, and matrix divide's two paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
+#include "engine/primitives/dispatch.h"
+#include "engine/primitives/index_of.h"
+#include "engine/sysfns/sysvars.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+// Token indices of the primitives under test.
+constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, CAP = 67, TILDE = 84, QUERY = 81, GRADE_UP = 17,
+                   GRADE_DOWN = 16, UP_TACK = 66, DOWN_TACK = 78, DOMINO = 31;
+
+// ---------------------------------------------------------------- values
+
+// An array as the tests build and read it.
+struct Value {
+    uint8_t type = TYPE_INT;
+    std::vector<uint64_t> shape;        // empty for a scalar
+    std::vector<int64_t> ints;          // Boolean and integer
+    std::vector<double> floats;
+    std::string chars;
+    std::vector<Value> items;
+
+    uint64_t count() const {
+        uint64_t n = 1;
+        for (uint64_t s : shape) n *= s;
+        return n;
+    }
+};
+
+Value ints(std::vector<int64_t> v, uint8_t type = TYPE_INT) {
+    Value x;
+    x.type = type;
+    x.shape = {v.size()};
+    x.ints = std::move(v);
+    return x;
+}
+Value bools(std::vector<int64_t> v) { return ints(std::move(v), TYPE_BOOL); }
+Value floats(std::vector<double> v) {
+    Value x;
+    x.type = TYPE_FLOAT;
+    x.shape = {v.size()};
+    x.floats = std::move(v);
+    return x;
+}
+Value chars(std::string s) {
+    Value x;
+    x.type = TYPE_CHAR;
+    x.shape = {s.size()};
+    x.chars = std::move(s);
+    return x;
+}
+Value nested(std::vector<Value> items) {
+    Value x;
+    x.type = TYPE_NESTED;
+    x.shape = {items.size()};
+    x.items = std::move(items);
+    return x;
+}
+Value scalar(Value v) {
+    v.shape.clear();
+    return v;
+}
+Value reshaped(Value v, std::vector<uint64_t> shape) {
+    v.shape = std::move(shape);
+    return v;
+}
+
+double number(const Value& v, uint64_t i) { return v.type == TYPE_FLOAT ? v.floats[i] : double(v.ints[i]); }
+
+// Equality as the searches have it, for data without near-equal floats.
+bool same(const Value& a, const Value& b) {
+    if (a.shape != b.shape) return false;
+    if (a.type == TYPE_NESTED || b.type == TYPE_NESTED) {
+        if (a.type != b.type) return false;
+        for (size_t i = 0; i < a.items.size(); ++i)
+            if (!same(a.items[i], b.items[i])) return false;
+        return true;
+    }
+    if (a.type == TYPE_CHAR || b.type == TYPE_CHAR) return a.type == b.type && a.chars == b.chars;
+    for (uint64_t i = 0; i < a.count(); ++i)
+        if (number(a, i) != number(b, i)) return false;
+    return true;
+}
+
+// Whether element i of a and element j of b are equal; an item of a nested
+// array equals a simple element only when it is a simple scalar.
+bool elements_equal(const Value& a, uint64_t i, const Value& b, uint64_t j) {
+    if (a.type == TYPE_NESTED && b.type == TYPE_NESTED) return same(a.items[i], b.items[j]);
+    if (a.type == TYPE_NESTED) return elements_equal(b, j, a, i);
+    if (b.type == TYPE_NESTED) {
+        const Value& item = b.items[j];
+        return item.shape.empty() && item.type != TYPE_NESTED && elements_equal(a, i, item, 0);
+    }
+    if (a.type == TYPE_CHAR || b.type == TYPE_CHAR) return a.type == b.type && a.chars[i] == b.chars[j];
+    return number(a, i) == number(b, j);
+}
+
+std::string show(const Value& v) {
+    std::string s = "t" + std::to_string(v.type) + "[";
+    for (uint64_t d : v.shape) s += std::to_string(d) + " ";
+    s += "]";
+    if (v.type == TYPE_NESTED) {
+        for (const Value& item : v.items) s += "(" + show(item) + ")";
+    } else if (v.type == TYPE_CHAR) {
+        s += "'" + v.chars + "'";
+    } else if (v.type == TYPE_FLOAT) {
+        for (double d : v.floats) s += " " + std::to_string(d);
+    } else {
+        for (int64_t i : v.ints) s += " " + std::to_string(i);
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- fixture
+
+class SearchTest : public WorkspaceTest {
+protected:
+    SearchTest() : WorkspaceTest(96 << 20) {}
+
+    uint64_t data_bytes(const Value& v) const {
+        if (v.type != TYPE_NESTED) return data_bytes_for(v.type, v.count());
+        uint64_t bytes = 8 * v.count();
+        for (const Value& item : v.items) bytes += item_block_bytes(item);
+        return bytes;
+    }
+    uint64_t item_block_bytes(const Value& v) const { return block_size_for(4 + 8 * v.shape.size() + data_bytes(v)); }
+
+    // Writes the header, shape and data of `v` into the block at b.
+    void write_array(uint64_t b, const Value& v) {
+        array_type(ws, b) = v.type;
+        array_rank_field(ws, b) = uint16_t(4 * v.shape.size());
+        for (size_t i = 0; i < v.shape.size(); ++i) array_shape(ws, b)[i] = v.shape[i];
+        uint64_t data = b + array_data_offset(ws, b);
+        uint64_t n = v.count();
+        switch (v.type) {
+            case TYPE_BOOL:
+                std::memset(ws_ptr(ws, data), 0, data_bytes_for(TYPE_BOOL, n));
+                for (uint64_t i = 0; i < n; ++i) set_bool_element(&ws_u64(ws, data), i, v.ints[i]);
+                break;
+            case TYPE_INT:
+                for (uint64_t i = 0; i < n; ++i) ws_store<int64_t>(ws, data + 8 * i, v.ints[i]);
+                break;
+            case TYPE_FLOAT:
+                for (uint64_t i = 0; i < n; ++i) ws_store<double>(ws, data + 8 * i, v.floats[i]);
+                break;
+            case TYPE_CHAR: std::memcpy(ws_ptr(ws, data), v.chars.data(), n); break;
+            default: {
+                uint64_t at = data + 8 * n;
+                for (uint64_t i = 0; i < n; ++i) {
+                    ws_u64(ws, data + 8 * i) = at - b;
+                    ws_store<uint32_t>(ws, at, 0);
+                    set_block_size(ws, at, item_block_bytes(v.items[i]));
+                    write_array(at, v.items[i]);
+                    at += item_block_bytes(v.items[i]);
+                }
+            }
+        }
+    }
+
+    void push_value(const Value& v) {
+        uint64_t extra = v.type == TYPE_NESTED ? data_bytes(v) - 8 * v.count() : 0;
+        alloc_array(int64_t(v.count()), unsigned(4 * v.shape.size()), v.type, extra, ws);
+        write_array(new_array_block(ws), v);
+        top_item(ws).subtag = 0;
+    }
+
+    Value read_array(uint64_t b) {
+        Value v;
+        v.type = array_type(ws, b);
+        for (unsigned i = 0; i < array_rank(ws, b); ++i) v.shape.push_back(array_shape(ws, b)[i]);
+        uint64_t data = b + array_data_offset(ws, b);
+        for (uint64_t i = 0; i < v.count(); ++i) {
+            switch (v.type) {
+                case TYPE_BOOL: v.ints.push_back(bool_element(&ws_u64(ws, data), i)); break;
+                case TYPE_INT: v.ints.push_back(ws_load<int64_t>(ws, data + 8 * i)); break;
+                case TYPE_FLOAT: v.floats.push_back(ws_load<double>(ws, data + 8 * i)); break;
+                case TYPE_CHAR: v.chars.push_back(char(ws_ref<uint8_t>(ws, data + i))); break;
+                default: v.items.push_back(read_array(b + ws_u64(ws, data + 8 * i))); break;
+            }
+        }
+        return v;
+    }
+
+    uint64_t push_function(unsigned index) { return push_new_item(CLASS_PRIMITIVE, 0, 2 * index + 1, ws); }
+
+    // Leaves `keep` bytes between the heap top and the operand stack: a
+    // block that nothing frees takes the rest.
+    void leave_free(uint64_t keep) {
+        uint64_t free_now = ws->stack_top - ws->heap_top;
+        ASSERT_GT(free_now, keep + 64);
+        uint64_t size = (free_now - keep - 8) & ~uint64_t(7);
+        uint64_t b = alloc_block(size - BLOCK_HEADER_BYTES, ws);
+        ASSERT_EQ(block_size(ws, b), size);
+    }
+
+    struct Outcome {
+        uint32_t error = 0;
+        Value result;
+        bool area_used = false;  // bytes past the result changed: a table was laid there
+    };
+
+    static constexpr uint8_t SENTINEL = 0xA5;
+    static constexpr uint64_t WATCHED_BYTES = 64;
+
+    // Runs left f right (left absent: monadic) on a fresh stack.  When
+    // `squeeze` is set, only `result_bytes` (the result's block with its
+    // item) and `table_room` remain free for the primitive.
+    Outcome run(const Value* left, unsigned f, const Value& right, bool squeeze = false, uint64_t result_bytes = 0,
+                uint64_t table_room = 0) {
+        uint64_t stack = ws->stack_top, heap = ws->heap_top;
+        push_value(right);
+        uint64_t fn = push_function(f);
+        if (left) push_value(*left);
+        if (squeeze) leave_free(result_bytes + 8 + 16 + HEAP_MARGIN + table_room);
+        uint64_t watched = ws->heap_top + result_bytes + 8;
+        uint64_t room = std::min<uint64_t>(ws->stack_top - watched, WATCHED_BYTES);
+        std::memset(ws_ptr(ws, watched), SENTINEL, room);
+        Outcome out;
+        ws->error_code = 0;
+        try {
+            if (left) {
+                prim_dyadic_dispatch(0, fn, ws);
+            } else {
+                prim_monadic_dispatch(0, fn, ws);
+            }
+            out.result = read_array(top_item(ws).value);
+        } catch (const ExecutorJump&) {
+            out.error = ws->error_code;
+        }
+        for (uint64_t i = 0; i < room; ++i) out.area_used |= ws_ref<uint8_t>(ws, watched + i) != SENTINEL;
+        clear_error_info(ws);
+        ws->stack_top = stack;
+        ws->heap_top = heap;
+        ws->first_hole = 0;
+        ws->freed_bytes = 0;
+        return out;
+    }
+    Outcome run(const Value& left, unsigned f, const Value& right) { return run(&left, f, right); }
+
+    void set_index_origin(int io) { sysvar_entry(ws, SYSVAR_IO).value = uint64_t(io); }
+};
+
+// ---------------------------------------------------------------- expected answers
+
+uint64_t length(const Value& v) { return v.shape.empty() ? 1 : v.count(); }
+
+Value expected_index_of(const Value& a, const Value& b) {
+    std::vector<int64_t> r;
+    for (uint64_t j = 0; j < length(b); ++j) {
+        uint64_t i = 0;
+        while (i < length(a) && !elements_equal(a, i, b, j)) ++i;
+        r.push_back(int64_t(i) + 1);
+    }
+    return reshaped(ints(r), b.shape);
+}
+
+Value expected_member(const Value& a, const Value& b) {
+    std::vector<int64_t> r;
+    for (uint64_t i = 0; i < length(a); ++i) {
+        bool found = false;
+        for (uint64_t j = 0; j < length(b) && !found; ++j) found = elements_equal(a, i, b, j);
+        r.push_back(found);
+    }
+    return reshaped(bools(r), a.shape);
+}
+
+Value pick(const Value& v, const std::vector<uint64_t>& chosen) {
+    Value r;
+    r.type = v.type;
+    r.shape = {chosen.size()};
+    for (uint64_t i : chosen) {
+        if (v.type == TYPE_NESTED) r.items.push_back(v.items[i]);
+        else if (v.type == TYPE_CHAR) r.chars.push_back(v.chars[i]);
+        else if (v.type == TYPE_FLOAT) r.floats.push_back(v.floats[i]);
+        else r.ints.push_back(v.ints[i]);
+    }
+    return r;
+}
+
+Value expected_unique(const Value& b) {
+    std::vector<uint64_t> kept;
+    for (uint64_t i = 0; i < length(b); ++i) {
+        bool seen = false;
+        for (uint64_t k : kept) seen |= elements_equal(b, k, b, i);
+        if (!seen) kept.push_back(i);
+    }
+    return pick(b, kept);
+}
+
+Value expected_keep(const Value& a, const Value& b, bool keep_found) {
+    std::vector<uint64_t> kept;
+    for (uint64_t i = 0; i < length(a); ++i) {
+        bool found = false;
+        for (uint64_t j = 0; j < length(b) && !found; ++j) found = elements_equal(a, i, b, j);
+        if (found == keep_found) kept.push_back(i);
+    }
+    return pick(a, kept);
+}
+
+// A nested vector whose items are all simple scalars, all characters or all
+// numbers, as the simple vector that a result of them is rebuilt as.
+Value simplified(const Value& v) {
+    if (v.type != TYPE_NESTED || v.items.empty()) return v;
+    bool all_chars = true, all_numbers = true;
+    for (const Value& item : v.items) {
+        if (!item.shape.empty() || item.type == TYPE_NESTED) return v;
+        all_chars &= item.type == TYPE_CHAR;
+        all_numbers &= item.type != TYPE_CHAR;
+    }
+    if (!all_chars && !all_numbers) return v;
+    Value s;
+    s.type = all_chars ? TYPE_CHAR : TYPE_FLOAT;
+    s.shape = v.shape;
+    for (const Value& item : v.items) {
+        if (all_chars) s.chars += item.chars;
+        else s.floats.push_back(number(item, 0));
+    }
+    return s;
+}
+
+void expect_same(const Value& got, const Value& want, const std::string& what) {
+    EXPECT_TRUE(same(got, simplified(want))) << what << "\n got  " << show(got) << "\n want " << show(want);
+}
+
+// ---------------------------------------------------------------- data
+
+std::mt19937_64& random_source() {
+    static std::mt19937_64 r(16807);
+    return r;
+}
+
+int64_t draw(int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(random_source()); }
+
+// Integers with repeats, zeros, negatives and multiples of 65,536.
+Value random_ints(uint64_t n, int64_t spread) {
+    std::vector<int64_t> v;
+    for (uint64_t i = 0; i < n; ++i) {
+        switch (draw(0, 5)) {
+            case 0: v.push_back(0); break;
+            case 1: v.push_back(draw(-spread, spread) * 65536); break;
+            default: v.push_back(draw(-spread, spread)); break;
+        }
+    }
+    return ints(v);
+}
+
+Value random_bools(uint64_t n, int64_t ones_in_eight) {
+    std::vector<int64_t> v;
+    for (uint64_t i = 0; i < n; ++i) v.push_back(draw(0, 7) < ones_in_eight);
+    return bools(v);
+}
+
+Value random_chars(uint64_t n, char from, char to) {
+    std::string s;
+    for (uint64_t i = 0; i < n; ++i) s.push_back(char(draw(from, to)));
+    return chars(s);
+}
+
+Value random_floats(uint64_t n) {
+    std::vector<double> v;
+    for (uint64_t i = 0; i < n; ++i) v.push_back(double(draw(-20, 20)) / 4);
+    return floats(v);
+}
+
+// Items of every kind that hashes: integer vectors and scalars, Boolean
+// vectors equal in value to integer ones, character vectors, nested items.
+Value random_items(uint64_t n, bool with_float) {
+    std::vector<Value> items;
+    for (uint64_t i = 0; i < n; ++i) {
+        int64_t a = draw(0, 6), b = draw(0, 1);
+        switch (draw(0, 5)) {
+            case 0: items.push_back(ints({a, b})); break;
+            case 1: items.push_back(bools({b, 1 - b})); break;
+            case 2: items.push_back(scalar(ints({a}))); break;
+            case 3: items.push_back(chars(std::string(size_t(b + 1), char('A' + a)))); break;
+            case 4: items.push_back(nested({ints({a}), chars("X")})); break;
+            default: items.push_back(with_float ? floats({double(a) + 0.5}) : ints({a, a, b})); break;
+        }
+    }
+    return nested(items);
+}
+
+// ---------------------------------------------------------------- both paths agree
+
+struct SearchCase {
+    std::string name;
+    Value left, right;
+};
+
+// Bytes of the result block a primitive allocates first (without its
+// back-reference) and the free bytes below which its table is refused.
+struct Room {
+    uint64_t result;
+    uint64_t table;
+};
+
+uint64_t block_bytes(uint8_t type, uint64_t count, unsigned rank) {
+    return block_size_for(4 + 8 * uint64_t(rank) + data_bytes_for(type, count));
+}
+
+Room index_of_room(const Value& a, const Value& b) {
+    uint64_t n = length(a);
+    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 48 * n;
+    return {block_bytes(TYPE_INT, b.count(), unsigned(b.shape.size())), table};
+}
+
+Room member_room(const Value& a, const Value& b) {
+    uint64_t n = length(b);
+    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
+}
+
+Room unique_room(const Value& b) {
+    uint64_t n = length(b);
+    uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? 96 * n : 32 * n;
+    return {block_bytes(b.type, n, 1), table};
+}
+
+Room keep_room(const Value& a, const Value& b) {
+    uint64_t n = length(b);
+    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    return {block_bytes(a.type, length(a), 1), table};
+}
+
+class SearchPathsTest : public SearchTest, public ::testing::WithParamInterface<SearchCase> {
+protected:
+    // Runs the primitive roomy and squeezed; both must give `want`.  When
+    // `table_due` the roomy run must have laid a table past the result.  A
+    // nested set-function result is finished behind its block, where the
+    // table would lie: there the room is only looked at, not watched.
+    void both_paths(const Value* left, unsigned f, const Value& right, Room room, const Value& want, bool table_due,
+                    const std::string& what, bool finished_behind = false) {
+        constexpr uint64_t FINISHING_ROOM = 8192;
+        uint64_t squeezed_room = room.table - 8;
+        if (finished_behind) squeezed_room = std::max(squeezed_room, FINISHING_ROOM);
+        Outcome roomy = run(left, f, right);
+        Outcome squeezed = run(left, f, right, true, room.result, squeezed_room);
+        ASSERT_EQ(roomy.error, 0u) << what;
+        ASSERT_EQ(squeezed.error, 0u) << what;
+        expect_same(roomy.result, want, what + " (table)");
+        expect_same(squeezed.result, want, what + " (straight)");
+        EXPECT_EQ(show(roomy.result), show(squeezed.result)) << what;
+        if (finished_behind) return;
+        if (table_due) {
+            EXPECT_TRUE(roomy.area_used) << what << ": no table was laid";
+        }
+        EXPECT_FALSE(squeezed.area_used) << what << ": a table was laid in too little room";
+    }
+};
+
+bool exact_type(uint8_t type) { return type == TYPE_INT || type == TYPE_CHAR; }
+
+bool pays(uint64_t searched, uint64_t sought) { return (searched + sought) * 100 < (searched / 2) * sought; }
+
+TEST_P(SearchPathsTest, IndexOfAndMembershipGiveTheSameAnswersWithAndWithoutTables) {
+    const SearchCase& c = GetParam();
+    const Value& a = c.left;
+    const Value& b = c.right;
+    uint64_t n = length(a), m = length(b);
+    bool same_type = a.type == b.type;
+    bool nested_due = a.type == TYPE_NESTED && n >= 100 && m >= 70 && same_type;
+    bool index_table = same_type && ((a.type == TYPE_INT && pays(n, m)) ||
+                                     (a.type == TYPE_CHAR && m + 3 * n + 256 < n * m) || nested_due);
+    both_paths(&a, IOTA, b, index_of_room(a, b), expected_index_of(a, b), index_table, c.name + " ⍳");
+
+    bool member_nested_due = a.type == TYPE_NESTED && m >= 100 && n >= 70 && same_type;
+    bool member_table = same_type && ((a.type == TYPE_INT && pays(m, n)) || a.type == TYPE_CHAR || member_nested_due);
+    if (a.count() != 0) both_paths(&a, EPSILON, b, member_room(a, b), expected_member(a, b), member_table, c.name + " ∊");
+}
+
+TEST_P(SearchPathsTest, SetFunctionsGiveTheSameAnswersWithAndWithoutTables) {
+    const SearchCase& c = GetParam();
+    const Value& a = c.left;
+    const Value& b = c.right;
+    if (b.shape.size() <= 1 && b.type != TYPE_BOOL && b.type != TYPE_FLOAT && length(b) > 70) {
+        bool due = exact_type(b.type) || b.type == TYPE_NESTED;
+        both_paths(nullptr, CUP, b, unique_room(b), expected_unique(b), due, c.name + " ∪", b.type == TYPE_NESTED);
+    }
+    if (a.shape.size() > 1 || length(a) == 0 || length(b) == 0) return;
+    uint64_t n = length(a), m = length(b);
+    bool same_type = a.type == b.type;
+    bool keep_table = same_type && ((a.type == TYPE_INT && pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
+                                    (a.type == TYPE_NESTED && m >= 100 && n >= 70));
+    if ((a.type == TYPE_CHAR) != (b.type == TYPE_CHAR) && a.type != TYPE_NESTED && b.type != TYPE_NESTED) return;
+    bool nested_result = a.type == TYPE_NESTED;
+    both_paths(&a, CAP, b, keep_room(a, b), expected_keep(a, b, true), keep_table, c.name + " ∩", nested_result);
+    both_paths(&a, TILDE, b, keep_room(a, b), expected_keep(a, b, false), keep_table, c.name + " ~", nested_result);
+}
+
+std::vector<SearchCase> search_cases() {
+    std::vector<SearchCase> cases;
+    for (uint64_t n : {3u, 60u, 400u, 1500u}) {
+        for (uint64_t m : {5u, 300u, 2000u}) {
+            std::string size = std::to_string(n) + "x" + std::to_string(m);
+            cases.push_back({"ints" + size, random_ints(n, int64_t(n)), random_ints(m, int64_t(n))});
+            cases.push_back({"chars" + size, random_chars(n, 'A', 'Z'), random_chars(m, 'A', '_')});
+            cases.push_back({"bools" + size, random_bools(n, 1), random_bools(m, 7)});
+        }
+    }
+    cases.push_back({"only zeros found first", ints(std::vector<int64_t>(1000, 0)), random_ints(500, 3)});
+    cases.push_back({"ints in a matrix", random_ints(800, 50), reshaped(random_ints(600, 50), {20, 30})});
+    cases.push_back({"all ones sought in zeros", random_bools(200, 0), random_bools(300, 8)});
+    cases.push_back({"floats", random_floats(300), random_floats(400)});
+    cases.push_back({"bools among ints", random_ints(300, 2), random_bools(500, 4)});
+    cases.push_back({"chars among ints", random_ints(300, 70), random_chars(400, 'A', 'Z')});
+    cases.push_back({"nested 200 for 100", random_items(200, false), random_items(100, false)});
+    cases.push_back({"nested 100 for 200", random_items(100, false), random_items(200, false)});
+    cases.push_back({"nested with a float item", random_items(200, true), random_items(100, true)});
+    cases.push_back({"nested few", random_items(20, false), random_items(30, false)});
+    cases.push_back({"nested against ints", random_items(150, false), random_ints(200, 6)});
+    cases.push_back({"ints against nested", random_ints(150, 6), random_items(200, false)});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, SearchPathsTest, ::testing::ValuesIn(search_cases()),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) {
+                             std::string name;
+                             for (char c : info.param.name) name.push_back(std::isalnum(uint8_t(c)) ? c : '_');
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+// ---------------------------------------------------------------- the integer table
+
+TEST(IntegerTable, KeysThatDifferOnlyInTheirHighBitsSpreadOverTheTable) {
+    constexpr uint64_t KEYS = 10000, SLOTS = 3 * KEYS;
+    for (uint64_t step : {uint64_t(65536), uint64_t(1) << 32, uint64_t(1) << 48, uint64_t(1)}) {
+        std::vector<uint64_t> table(SLOTS, 0);
+        for (uint64_t k = 1; k <= KEYS; ++k) {
+            int64_t slot;
+            ASSERT_FALSE(int_table_probe(k * step, slot, SLOTS, table.data()));
+            ASSERT_GE(slot, 0);
+            table[uint64_t(slot)] = k * step;
+        }
+        // At a third full, runs of filled slots stay short when the keys
+        // are spread; keys that all start at one slot make one long run.
+        uint64_t longest = 0, run = 0;
+        for (uint64_t s = 0; s < SLOTS; ++s) {
+            run = table[s] ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, 100u) << "step " << step;
+        for (uint64_t k = 1; k <= KEYS; ++k) {
+            int64_t slot;
+            EXPECT_TRUE(int_table_probe(k * step, slot, SLOTS, table.data()));
+            EXPECT_EQ(table[uint64_t(slot)], k * step);
+        }
+    }
+}
+
+TEST(IntegerTable, AFullTableAnswersNoSlot) {
+    std::vector<uint64_t> table = {5, 6, 7};
+    int64_t slot;
+    EXPECT_FALSE(int_table_probe(8, slot, 3, table.data()));
+    EXPECT_EQ(slot, -1);
+    EXPECT_TRUE(int_table_probe(6, slot, 3, table.data()));
+    EXPECT_EQ(table[uint64_t(slot)], 6u);
+}
+
+// ---------------------------------------------------------------- deal
+
+uint32_t lehmer(uint32_t link) { return uint32_t(uint64_t(link) * 16807 % 2147483647); }
+
+TEST_F(SearchTest, TheSameLinkDealsTheSameValuesByEitherMethod) {
+    // The shuffle (11 ≤ X, Y ≤ 3,000,000), rejection of a small deal, and
+    // rejection from a range too large to shuffle, with its table of held
+    // values from 64 values on.
+    const int64_t deals[][2] = {{20, 100}, {5, 1000}, {12, 4000000}, {300, 5000000}, {3000, 3000}};
+    for (const auto& d : deals) {
+        random_link(ws) = 16807;
+        Outcome first = run(ints({d[0]}), QUERY, ints({d[1]}));
+        uint32_t link_after = random_link(ws);
+        random_link(ws) = 16807;
+        Outcome again = run(ints({d[0]}), QUERY, ints({d[1]}));
+        ASSERT_EQ(first.error, 0u);
+        EXPECT_EQ(show(first.result), show(again.result));
+        EXPECT_EQ(random_link(ws), link_after);
+        ASSERT_EQ(first.result.ints.size(), uint64_t(d[0]));
+        std::set<int64_t> distinct(first.result.ints.begin(), first.result.ints.end());
+        EXPECT_EQ(distinct.size(), uint64_t(d[0]));
+        EXPECT_GE(*distinct.begin(), 1);
+        EXPECT_LE(*distinct.rbegin(), d[1]);
+    }
+    // The shuffle takes one step of the link per value dealt.
+    random_link(ws) = 16807;
+    run(ints({20}), QUERY, ints({100}));
+    uint32_t link = 16807;
+    for (int s = 0; s < 20; ++s) link = lehmer(link);
+    EXPECT_EQ(random_link(ws), link);
+    // Rejection gives the same values whether its table fits or not.
+    random_link(ws) = 16807;
+    Outcome with_table = run(ints({300}), QUERY, ints({5000000}));
+    random_link(ws) = 16807;
+    Value count = ints({300});
+    Outcome without = run(&count, QUERY, ints({5000000}), true, block_bytes(TYPE_INT, 300, 1), 16 * 300 - 8);
+    EXPECT_EQ(show(with_table.result), show(without.result));
+}
+
+TEST_F(SearchTest, DealRefusesWhatItCannotDeal) {
+    EXPECT_EQ(run(ints({6}), QUERY, ints({5})).error, ERR_DOMAIN);
+    EXPECT_EQ(run(ints({-1}), QUERY, ints({5})).error, ERR_DOMAIN);
+    EXPECT_EQ(run(floats({2.5}), QUERY, ints({10})).error, ERR_DOMAIN);
+    EXPECT_EQ(run(ints({1, 2}), QUERY, ints({10})).error, ERR_RANK);
+    EXPECT_EQ(run(nested({ints({1})}), QUERY, ints({10})).error, ERR_DOMAIN);
+    set_index_origin(0);
+    Outcome r = run(scalar(ints({3})), QUERY, scalar(ints({3})));
+    std::vector<int64_t> sorted = r.result.ints;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int64_t>{0, 1, 2}));
+}
+
+// ---------------------------------------------------------------- grade
+
+// The permutation that std::stable_sort gives, in ⎕IO 1.
+template <class Less>
+std::vector<int64_t> stable_order(uint64_t n, Less less) {
+    std::vector<int64_t> p(n);
+    std::iota(p.begin(), p.end(), 0);
+    std::stable_sort(p.begin(), p.end(), [&](int64_t a, int64_t b) { return less(uint64_t(a), uint64_t(b)); });
+    for (int64_t& i : p) ++i;
+    return p;
+}
+
+TEST_F(SearchTest, GradeIsAStableSortInBothDirections) {
+    for (uint64_t n : {2u, 7u, 64u, 1000u, 20000u}) {
+        Value v = random_ints(n, 5);
+        std::vector<int64_t> up = stable_order(n, [&](uint64_t a, uint64_t b) { return v.ints[a] < v.ints[b]; });
+        std::vector<int64_t> down = stable_order(n, [&](uint64_t a, uint64_t b) { return v.ints[a] > v.ints[b]; });
+        EXPECT_EQ(run(nullptr, GRADE_UP, v).result.ints, up) << n;
+        EXPECT_EQ(run(nullptr, GRADE_DOWN, v).result.ints, down) << n;
+
+        Value f = random_floats(n);
+        f.floats[0] = -1e300;
+        up = stable_order(n, [&](uint64_t a, uint64_t b) { return f.floats[a] < f.floats[b]; });
+        down = stable_order(n, [&](uint64_t a, uint64_t b) { return f.floats[a] > f.floats[b]; });
+        EXPECT_EQ(run(nullptr, GRADE_UP, f).result.ints, up) << n;
+        EXPECT_EQ(run(nullptr, GRADE_DOWN, f).result.ints, down) << n;
+
+        Value bits = random_bools(n, 3);
+        up = stable_order(n, [&](uint64_t a, uint64_t b) { return bits.ints[a] < bits.ints[b]; });
+        EXPECT_EQ(run(nullptr, GRADE_UP, bits).result.ints, up) << n;
+    }
+}
+
+TEST_F(SearchTest, GradeOrdersRowsColumnByColumn) {
+    constexpr uint64_t ROWS = 500, COLUMNS = 3;
+    Value m = reshaped(random_ints(ROWS * COLUMNS, 2), {ROWS, COLUMNS});
+    auto row_less = [&](uint64_t a, uint64_t b) {
+        return std::lexicographical_compare(m.ints.begin() + a * COLUMNS, m.ints.begin() + (a + 1) * COLUMNS,
+                                            m.ints.begin() + b * COLUMNS, m.ints.begin() + (b + 1) * COLUMNS);
+    };
+    EXPECT_EQ(run(nullptr, GRADE_UP, m).result.ints, stable_order(ROWS, row_less));
+    EXPECT_EQ(run(nullptr, GRADE_DOWN, m).result.ints,
+              stable_order(ROWS, [&](uint64_t a, uint64_t b) { return row_less(b, a); }));
+
+    Value text = reshaped(random_chars(ROWS * COLUMNS, 'a', 'd'), {ROWS, COLUMNS});
+    std::string sequence = "dcb";  // 'a' is not in it: it sorts last
+    auto rank_of = [&](char c) { size_t at = sequence.find(c); return at == std::string::npos ? 255 : int(at); };
+    auto text_less = [&](uint64_t a, uint64_t b) {
+        for (uint64_t c = 0; c < COLUMNS; ++c) {
+            int x = rank_of(text.chars[a * COLUMNS + c]), y = rank_of(text.chars[b * COLUMNS + c]);
+            if (x != y) return x < y;
+        }
+        return false;
+    };
+    EXPECT_EQ(run(chars(sequence), GRADE_UP, text).result.ints, stable_order(ROWS, text_less));
+}
+
+// ---------------------------------------------------------------- decode and encode
+
+TEST_F(SearchTest, DecodeAndEncodeGoOverToFloatWhenIntegersOverflow) {
+    Value r = run(ints({2}), UP_TACK, ints(std::vector<int64_t>(64, 1))).result;
+    ASSERT_EQ(r.type, TYPE_FLOAT);
+    EXPECT_DOUBLE_EQ(r.floats[0], std::ldexp(1.0, 64) - 1);
+
+    r = run(ints({2}), UP_TACK, ints(std::vector<int64_t>(63, 1))).result;
+    ASSERT_EQ(r.type, TYPE_INT);
+    EXPECT_EQ(r.ints[0], INT64_MAX);
+
+    // Digits of the extreme integers in 64 binary digits: the most negative
+    // integer has no magnitude and is encoded in floating point.
+    const int64_t extremes[] = {INT64_MAX, INT64_MIN, INT64_MIN + 1, -1, 0, 12345};
+    for (int64_t v : extremes) {
+        r = run(ints(std::vector<int64_t>(64, 2)), DOWN_TACK, scalar(ints({v}))).result;
+        EXPECT_EQ(r.type, v == INT64_MIN ? TYPE_FLOAT : TYPE_INT) << v;
+        ASSERT_EQ(r.count(), 64u);
+        uint64_t bits = 0;
+        for (uint64_t d = 0; d < 64; ++d) bits = bits << 1 | uint64_t(number(r, d));
+        EXPECT_EQ(bits, uint64_t(v)) << v;
+    }
+    // Decode undoes encode in radices that hold the values.
+    struct RoundTrip {
+        std::vector<int64_t> radices, values;
+    };
+    const RoundTrip trips[] = {{{-2, -2, -2, -2, -2, -2}, {5, -3, 17, 0, 1, -9, 42, -21}},
+                               {{24, 60, 60}, {0, 1, 3723, 86399}},
+                               {{0, 10}, {123, -45, 7}},
+                               {{3, -5, 7}, {0, 4, -4, -22, -30}}};
+    for (const RoundTrip& t : trips) {
+        Outcome digits = run(ints(t.radices), DOWN_TACK, ints(t.values));
+        ASSERT_EQ(digits.error, 0u);
+        EXPECT_EQ(digits.result.shape, (std::vector<uint64_t>{t.radices.size(), t.values.size()}));
+        EXPECT_EQ(run(ints(t.radices), UP_TACK, digits.result).result.ints, t.values);
+    }
+}
+
+// ---------------------------------------------------------------- matrix divide
+
+std::vector<double> product(const std::vector<double>& a, const std::vector<double>& x, uint64_t rows,
+                            uint64_t inner, uint64_t columns) {
+    std::vector<double> r(rows * columns, 0);
+    for (uint64_t i = 0; i < rows; ++i)
+        for (uint64_t k = 0; k < inner; ++k)
+            for (uint64_t j = 0; j < columns; ++j) r[i * columns + j] += a[i * inner + k] * x[k * columns + j];
+    return r;
+}
+
+TEST_F(SearchTest, BothMatrixDivisionPathsSolveTheSystem) {
+    for (uint64_t n : {1u, 2u, 5u, 30u}) {
+        std::vector<double> a(n * n);
+        for (double& v : a) v = double(draw(-9, 9));
+        for (uint64_t i = 0; i < n; ++i) a[i * n + i] += 40;  // dominant diagonal: well conditioned
+        Value matrix = reshaped(floats(a), {n, n});
+        Value inverse = run(nullptr, DOMINO, matrix).result;
+        ASSERT_EQ(inverse.floats.size(), n * n) << n;
+        std::vector<double> identity = product(a, inverse.floats, n, n, n);
+        for (uint64_t i = 0; i < n; ++i)
+            for (uint64_t j = 0; j < n; ++j) EXPECT_NEAR(identity[i * n + j], i == j, 1e-12) << n;
+        // A right-hand column that is not a square matrix goes the general
+        // way; it must agree with the inverse's first column.
+        std::vector<double> e(n, 0);
+        e[0] = 1;
+        Value column = run(floats(e), DOMINO, matrix).result;
+        for (uint64_t i = 0; i < n; ++i) EXPECT_NEAR(column.floats[i], inverse.floats[i * n], 1e-13) << n;
+    }
+}
+
+TEST_F(SearchTest, SingularMatricesAreRefusedEvenWhenRoundingHidesIt) {
+    EXPECT_EQ(run(nullptr, DOMINO, reshaped(ints({1, 2, 2, 4}), {2, 2})).error, ERR_DOMAIN);
+    EXPECT_EQ(run(nullptr, DOMINO, reshaped(ints({1, 2, 3, 4, 5, 6, 7, 8, 9}), {3, 3})).error, ERR_DOMAIN);
+    EXPECT_EQ(run(nullptr, DOMINO, reshaped(floats({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}), {3, 3})).error,
+              ERR_DOMAIN);
+    // Least squares: the line through (1,1) (2,2) (3,2).
+    Value x = run(floats({1, 2, 2}), DOMINO, reshaped(floats({1, 1, 1, 2, 1, 3}), {3, 2})).result;
+    ASSERT_EQ(x.floats.size(), 2u);
+    EXPECT_NEAR(x.floats[0], 2.0 / 3, 1e-14);
+    EXPECT_NEAR(x.floats[1], 0.5, 1e-14);
+}
+
+}  // namespace
