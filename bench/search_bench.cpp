@@ -4,7 +4,7 @@
 // X∊Y the same way, beside std::unordered_map; ∪ of a million integers
 // beside std::unordered_set; ⍋ of a million integers and of a million
 // floats beside std::stable_sort of the positions; ⌹ of a 300×300 system
-// beside a plain Gauss-Jordan elimination.  Every benchmark reports the
+// (its inverse) beside a plain Gauss-Jordan elimination.  Every benchmark reports the
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
@@ -38,7 +37,7 @@ constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, GRADE_UP = 17, DOMINO = 31
 struct Data {
     std::vector<int64_t> keys, probes;
     std::vector<double> reals;
-    std::vector<double> matrix, right_side;
+    std::vector<double> matrix;
 };
 
 Data& data() {
@@ -55,7 +54,6 @@ Data& data() {
         for (uint64_t i = 0; i < COUNT; ++i) x->probes.push_back(i % 2 ? x->keys[random() % COUNT] : integer(random));
         std::uniform_real_distribution<double> entry(-1, 1);
         for (uint64_t i = 0; i < ORDER * ORDER; ++i) x->matrix.push_back(entry(random) + (i % (ORDER + 1) ? 0 : ORDER));
-        for (uint64_t i = 0; i < ORDER; ++i) x->right_side.push_back(entry(random));
         return x;
     }();
     return *d;

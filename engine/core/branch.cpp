@@ -12,6 +12,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/control.h"
 #include "engine/core/errors.h"
+#include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/heap.h"
@@ -104,6 +105,7 @@ void print_text(const char* utf8, Workspace* ws) {
 // control record are cleared.
 int naked_branch(Workspace* ws) {
     if (trace_branch(ws)) print_newline(ws);
+    if (ws->trap_flags & TRAP_EXECUTE_CONTROLLED) return ec_result_escape(ws);
     discard_to_marker(ws);
     if (state_indicator_empty(ws)) {
         clear_error_info(ws);
@@ -113,6 +115,10 @@ int naked_branch(Workspace* ws) {
         return STATE_END_LINE;
     }
     do {
+        if (ws->state_flags & SF_EVALUATED_INPUT) {
+            leave_executed_text_level(ws);
+            continue;
+        }
         free_block(ws->current_line, ws);
         ws->current_line = 0;
         return_from_function(ws);
@@ -146,6 +152,8 @@ int branch(Workspace* ws) {
     ws->result_register = StackItem{};
 
     if (state_indicator_empty(ws)) return STATE_END_LINE;
+    int state;
+    if (branch_out_of_executed_text(target, state, ws)) return state;
     if (ws->state_flags & SF_IMMEDIATE) {
         // A suspended function resumes; its next line runs without its
         // stop being taken again.

@@ -1,7 +1,8 @@
 // Continuations and operand loops (see continuations.h): the record, the
-// resume dispatch, each and the outer product run through the executor, the
-// cells they push, the operand applied to the fill of an empty argument, and
-// the gathering of the results into the operator's result.
+// resume dispatch, each, the outer product, and reduce and scan run through
+// the executor, the cells they push, the operand applied to the fill of an
+// empty argument, and the gathering of the results into the operator's
+// result.
 #include "engine/core/continuations.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/sysfns/fill.h"
 
 namespace {
 
@@ -30,12 +32,7 @@ constexpr uint8_t TOKEN_ZERO_FUNCTION = 2 * ZERO_FUNCTION_INDEX + 1;
 constexpr uint8_t TOKEN_DOMINO = 63;
 constexpr uint8_t TOKEN_TRANSPOSE = 39;
 
-constexpr uint8_t APL_BLANK = 32;
 constexpr uint8_t MODIFIER_BITS = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
-
-// An empty nested array keeps its prototype item at the start of its item
-// area when its block leaves room for one.
-constexpr uint64_t STORED_PROTOTYPE_MINIMUM = 16;
 
 uint64_t& field(uint64_t k, uint64_t f, Workspace* ws) { return continuation_field(ws, k, f); }
 
@@ -73,38 +70,16 @@ void push_scalar(uint8_t type, const uint8_t* element, unsigned size, Workspace*
     top_item(ws).subtag = 0;
 }
 
-// Pushes the fill of the empty array held in `slot`: a blank for
-// characters, the stored prototype item of a nested array, else a Boolean 0.
-void push_fill(uint64_t slot, Workspace* ws) {
-    uint64_t b = ws_u64(ws, slot);
-    uint8_t type = array_type(ws, b);
-    if (type == TYPE_NESTED) {
-        uint64_t at = array_data_offset(ws, b);
-        uint64_t room = block_size(ws, b);
-        if (room >= at + STORED_PROTOTYPE_MINIMUM && block_size(ws, b + at) <= room - at) {
-            push_block_copy(slot, at, TAG_OWNS | CLASS_ARRAY, 0, ws);
-            return;
-        }
-    }
-    uint8_t element[8] = {};
-    if (type == TYPE_CHAR) {
-        element[0] = APL_BLANK;
-        push_scalar(TYPE_CHAR, element, 1, ws);
-        return;
-    }
-    push_scalar(TYPE_BOOL, element, 8, ws);
+// Pushes element i of the loop's right or left argument (its only element
+// when it is a single element extended to the other's shape).
+void push_cell(uint64_t k, uint64_t cursor, uint64_t i, Workspace* ws) {
+    push_array_element(field(k, cursor + SC_SLOT, ws), field(k, cursor + SC_STRIDE, ws) == 0 ? 0 : i, ws);
 }
 
-// Pushes the loop's right or left argument's fill (when it is empty) or its
-// element i.
-void push_cell(uint64_t k, uint64_t cursor, uint64_t i, Workspace* ws) {
-    uint64_t slot = field(k, cursor + SC_SLOT, ws);
-    uint64_t b = ws_u64(ws, slot);
-    if (array_element_count(ws, b) == 0) {
-        push_fill(slot, ws);
-        return;
-    }
-    push_array_element(slot, field(k, cursor + SC_STRIDE, ws) == 0 ? 0 : i, ws);
+// An argument of an empty loop gives its fill when it is empty itself
+// (the workspace cursors are still those the loop was started with).
+bool argument_is_empty(uint64_t k, uint64_t cursor, Workspace* ws) {
+    return array_element_count(ws, ws_u64(ws, field(k, cursor + SC_SLOT, ws))) == 0;
 }
 
 // Pushes the function that applies the loop's operand: the operand's own
@@ -199,10 +174,16 @@ int push_outer_cell(uint64_t k, uint64_t i, Workspace* ws) {
 int push_empty_cells(uint64_t k, uint64_t empty_kind, bool dyadic, Workspace* ws) {
     field(k, CR_CONTINUATION_KIND, ws) = empty_kind;
     push_scratch_item(k, ws);
-    push_cell(k, CR_RIGHT_CURSOR, 0, ws);
+    if (argument_is_empty(k, CR_RIGHT_CURSOR, ws))
+        make_fill_element(RIGHT_CURSOR_POS, ws);
+    else
+        push_cell(k, CR_RIGHT_CURSOR, 0, ws);
     if (!push_fill_operand(k, dyadic, ws)) return resume_continuation(ws);
     if (!dyadic) return STATE_APPLY_MONADIC;
-    push_cell(k, CR_LEFT_CURSOR, 0, ws);
+    if (argument_is_empty(k, CR_LEFT_CURSOR, ws))
+        make_fill_scalar(LEFT_CURSOR_POS, ws);
+    else
+        push_cell(k, CR_LEFT_CURSOR, 0, ws);
     return STATE_APPLY_DYADIC;
 }
 

@@ -19,8 +19,11 @@
 //                     Boolean word, bit count and flags (bits 16-23)
 //     K+144 .. K+224  the left cursor, the same way
 //     K+240   the creator's extra word (each: the slot of the array whose
-//             shape the result takes; outer product: the right count)
-//     K+256   the extra word again; the finished result is placed here
+//             shape the result takes; outer product: the right count;
+//             reduce and scan: the next element to take)
+//     K+256   the extra word again, a working counter (reduce and scan: the
+//             applications left for the result in hand); the finished
+//             result is placed here
 // Below the record lie the items of the operator's call: the placeholder of
 // a monadic call or the left argument (K+272), the derived function
 // (K+288) and the right argument (K+304).  Above the record the results

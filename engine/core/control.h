@@ -54,8 +54,6 @@ enum CatchState : uint16_t {
     CATCH_DONE = 2,       // a handler was chosen, or the block ended
 };
 
-// `trap_flags` bit: a :Try block runs; an error searches for its handler.
-inline constexpr uint8_t TRAP_TRY = 1u << 4;
 
 inline uint8_t& record_marker(Workspace* ws, uint64_t r) { return ws_ref<uint8_t>(ws, r + CR_MARKER); }
 inline uint8_t& record_kind(Workspace* ws, uint64_t r) { return ws_ref<uint8_t>(ws, r + CR_KIND); }

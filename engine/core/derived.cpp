@@ -516,21 +516,8 @@ int derived_monadic(Workspace* ws) {
         push_new_item(0, 0, 0, ws);
         record = derived_record(function, ws);
         if (operators & MOD_EACH) return leave_application(begin_element_loop(ws), t, ws);
-        if (operators & MOD_REDUCE_SCAN) {
-            if (record_byte(record, DR_FIRST, ws) != CLASS_PRIMITIVE) {
-                uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
-                unsigned rank = array_rank(ws, b);
-                uint8_t sub = ws_item(ws, function).subtag;
-                unsigned axis = rank == 0 ? 0 : (sub & SUBTAG_FIRST_AXIS) ? 0 : rank - 1;
-                uint64_t L = rank == 0 ? 1 : array_shape(ws, b)[axis];
-                uint64_t st = 1;
-                for (unsigned i = axis + 1; i < rank; ++i) st *= array_shape(ws, b)[i];
-                AxisLoop loop{axis, L, st, L, false, false};
-                if (sub & SUBTAG_SCAN) return leave_application(start_scan_loop(loop, ws), t, ws);
-                return leave_application(start_reduce_loop(loop, ws), t, ws);
-            }
+        if (operators & MOD_REDUCE_SCAN)
             return leave_application(apply_reduce_scan(record, ws_item(ws, function).subtag, ws), t, ws);
-        }
         valence_error(ws);
     }
 }

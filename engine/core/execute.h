@@ -40,10 +40,6 @@ enum ExecuteMode : uint8_t {
     EXECUTE_CONTROLLED = 4,
 };
 
-// Bits of `trap_flags` that execution of text uses.
-inline constexpr uint8_t TRAP_EXECUTE_ALTERNATE = 1u << 0;
-inline constexpr uint8_t TRAP_EXECUTE_CONTROLLED = 1u << 1;
-inline constexpr uint8_t TRAP_INTERRUPTS_OFF = 1u << 2;
 
 // Return codes of execute-controlled text.
 enum ControlledOutcome : unsigned {

@@ -248,6 +248,15 @@ enum AllocFlag : uint8_t {
     AF_RESET_ON_ERROR = 1u << 5,
 };
 
+// Bits of `trap_flags` (the high byte of the trap word).
+enum TrapFlag : uint8_t {
+    TRAP_EXECUTE_ALTERNATE = 1u << 0,   // an error runs the execute-alternate's alternate
+    TRAP_EXECUTE_CONTROLLED = 1u << 1,  // an error makes the execute-controlled result
+    TRAP_INTERRUPTS_OFF = 1u << 2,      // the trap switched interrupts off
+    TRAP_KEEP_ERROR_INFO = 1u << 3,     // the result is taken through the input-line path
+    TRAP_TRY = 1u << 4,                 // a :Try block runs; an error searches its handler
+};
+
 // Bits of `aux_flags`.
 enum AuxFlag : uint8_t {
     AUX_CUSTOM_MESSAGE = 1u << 1,

@@ -26,11 +26,9 @@
 #include "engine/core/heap.h"
 #include "engine/core/workspace.h"
 
-inline constexpr uint64_t OBJECT_TABLE_FLAGS = 13;
 inline constexpr uint64_t OBJECT_TABLE_CAPACITY = 16;
 inline constexpr uint64_t OBJECT_TABLE_LIVE = 24;
 inline constexpr uint64_t OBJECT_TABLE_FIRST_FREE = 32;
-inline constexpr uint8_t OBJECT_TABLE_MAY_CYCLE = 1u << 0;
 
 inline constexpr uint64_t OBJECT_TABLE_INITIAL_CAPACITY = 100;
 // Free entries kept above the live ones when the table shrinks.

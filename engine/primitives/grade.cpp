@@ -1,8 +1,15 @@
-// Grade.  The result vector first holds the positions 0 .. N − 1 as a heap
-// under the grade order; the greatest remaining position (the last one to
-// appear in the result) is taken out again and again and written from the
-// result's end backwards.  Positions are turned into ⎕IO-based indices
-// when the sort is done.
+// Grade.  Everything is sorted in the result vector itself by a heap sort:
+// the greatest remaining entry is taken out of the heap again and again
+// and written from the vector's end backwards.
+//
+// A vector's cells have one key each, which is turned into an unsigned
+// order key: the result words then hold the order key (less its minimum,
+// or the maximum less it for a downward grade) above the cell's position,
+// so that sorting the words themselves gives the grade order, ties in
+// order of position, without reading the argument again.  When key and
+// position need more than 64 bits the key's low bits are dropped; entries
+// whose shortened keys tie are then ordered again by their whole keys.
+// Rows of matrices are sorted as positions compared row by row.
 //
 // Each key kind has its own comparison, instantiated into the sort, so
 // that a comparison reads raw words (integers, float keys, table entries)
@@ -10,6 +17,7 @@
 // is, so data offsets taken then hold through the sort.
 #include "engine/primitives/grade.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -32,25 +40,32 @@ constexpr uint64_t UNCOLLATED_INDEX = ~uint64_t(0);
 // Bytes of one multi-axis table: one 64-bit index per character.
 constexpr uint64_t AXIS_TABLE_BYTES = 8 * CHAR_CODES;
 
+constexpr uint64_t SIGN_BIT = uint64_t(1) << 63;
+
 int compare_values(int64_t x, int64_t y) { return (x > y) - (x < y); }
 int compare_unsigned(uint64_t x, uint64_t y) { return (x > y) - (x < y); }
 
 // ------------------------------------------------------------ key kinds
 
-// Each gives −1, 0 or 1 as the key of cell a is below, equal to or above
-// that of cell b.
-
-struct IntegerElements {
+// The unsigned order key of one element: it orders like the element.
+struct IntegerKeys {
     const int64_t* data;
-    int operator()(uint64_t a, uint64_t b) const { return compare_values(data[a], data[b]); }
+    uint64_t operator()(uint64_t i) const { return uint64_t(data[i]) ^ SIGN_BIT; }
 };
 
-struct FloatElements {
+struct FloatKeys {
     const double* data;
-    int operator()(uint64_t a, uint64_t b) const {
-        return compare_values(float_sort_key(data[a]), float_sort_key(data[b]));
-    }
+    uint64_t operator()(uint64_t i) const { return uint64_t(float_sort_key(data[i])) ^ SIGN_BIT; }
 };
+
+struct CharKeys {
+    const uint8_t* data;
+    const uint8_t* table;
+    uint64_t operator()(uint64_t i) const { return table[data[i]]; }
+};
+
+// Each row comparison gives −1, 0 or 1 as the key of cell a is below,
+// equal to or above that of cell b.
 
 // Rows of L Boolean, integer or float elements, column by column.
 struct NumericRows {
@@ -114,14 +129,13 @@ bool grade_compare(const Keys& keys, bool down, uint64_t a, uint64_t b) {
     return a < b;
 }
 
-// Sorts the positions 0 .. n − 1 into `p` (the result's data) in grade
-// order, then makes them ⎕IO-based.  Each sift moves the hole down to a
-// leaf along the later child and then moves the value up from there,
-// which takes about half the comparisons of a plain sift.
-template <class Keys>
-void heap_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Workspace* ws) {
-    auto before = [&](int64_t a, int64_t b) { return grade_compare(keys, down, uint64_t(a), uint64_t(b)); };
-    auto sift = [&](uint64_t hole, uint64_t size, int64_t value) {
+// Sorts the n words at p so that `before` holds for no pair out of order.
+// Each sift moves the hole down to a leaf along the later child and then
+// moves the value up from there, which takes about half the comparisons of
+// a plain sift.  The interrupt check is polled as each word is placed.
+template <class Before>
+void heap_sort(uint64_t* p, uint64_t n, Before before, Workspace* ws) {
+    auto sift = [&](uint64_t hole, uint64_t size, uint64_t value) {
         uint64_t start = hole;
         for (uint64_t child; (child = 2 * hole + 1) < size; hole = child) {
             if (child + 1 < size && before(p[child], p[child + 1])) ++child;
@@ -135,16 +149,67 @@ void heap_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Workspace* 
         }
         p[hole] = value;
     };
-    for (uint64_t i = 0; i < n; ++i) p[i] = int64_t(i);
     for (uint64_t i = n / 2; i-- > 0;) sift(i, n, p[i]);
     for (uint64_t end = n; end-- > 1;) {
         poll_element_counter(n - end, ws);
-        int64_t last = p[end];
+        uint64_t last = p[end];
         p[end] = p[0];
         sift(0, end, last);
     }
+}
+
+void add_origin(int64_t* p, uint64_t n, Workspace* ws) {
     int64_t origin = index_origin(ws);
     for (uint64_t i = 0; i < n; ++i) p[i] += origin;
+}
+
+// Sorts the positions 0 .. n − 1 into `p` (the result's data) in grade
+// order by comparing whole cells, then makes them ⎕IO-based.
+template <class Keys>
+void heap_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Workspace* ws) {
+    auto* words = reinterpret_cast<uint64_t*>(p);
+    for (uint64_t i = 0; i < n; ++i) words[i] = i;
+    heap_sort(words, n, [&](uint64_t a, uint64_t b) { return grade_compare(keys, down, a, b); }, ws);
+    add_origin(p, n, ws);
+}
+
+// The grade of n ≥ 2 cells with one order key each (see the unit's
+// comment), into `p`, ⎕IO-based.
+template <class Key>
+void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Workspace* ws) {
+    uint64_t low = ~uint64_t(0), high = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t k = key(i);
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    unsigned position_bits = unsigned(std::bit_width(n - 1));
+    unsigned key_bits = unsigned(std::bit_width(high - low));
+    unsigned dropped = key_bits > 64 - position_bits ? key_bits - (64 - position_bits) : 0;
+    uint64_t position_mask = (uint64_t(1) << position_bits) - 1;
+    auto* words = reinterpret_cast<uint64_t*>(p);
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t k = down ? high - key(i) : key(i) - low;
+        words[i] = (k >> dropped) << position_bits | i;
+    }
+    heap_sort(words, n, [](uint64_t a, uint64_t b) { return a < b; }, ws);
+    if (dropped != 0) {
+        // Runs of equal shortened keys, ordered again by whole keys.
+        auto before = [&](uint64_t a, uint64_t b) {
+            uint64_t ka = key(a), kb = key(b);
+            if (ka != kb) return down ? ka > kb : ka < kb;
+            return a < b;
+        };
+        for (uint64_t start = 0, end; start < n; start = end) {
+            uint64_t shortened = words[start] >> position_bits;
+            for (end = start + 1; end < n && words[end] >> position_bits == shortened;) ++end;
+            if (end - start < 2) continue;
+            for (uint64_t i = start; i < end; ++i) words[i] &= position_mask;
+            heap_sort(words + start, end - start, before, ws);
+        }
+    }
+    for (uint64_t i = 0; i < n; ++i) words[i] &= position_mask;
+    add_origin(p, n, ws);
 }
 
 // ------------------------------------------------------------ results
@@ -265,7 +330,11 @@ void grade_general(uint64_t collating, Workspace* ws) {
         } else {
             for (uint64_t c = 0; c < CHAR_CODES; ++c) table[c] = uint8_t(c);
         }
-        heap_grade(CharRows{data, table, length}, down, result.positions, n, ws);
+        if (length == 1) {
+            grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, ws);
+        } else {
+            heap_grade(CharRows{data, table, length}, down, result.positions, n, ws);
+        }
     }
 }
 
@@ -314,9 +383,9 @@ void prim_grade(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, W
     } else if (n == 1) {
         fill_origin_sequence(result.positions, n, ws);
     } else if (type == TYPE_FLOAT) {
-        heap_grade(FloatElements{&ws_ref<double>(ws, data)}, down, result.positions, n, ws);
+        grade_by_order_keys(FloatKeys{&ws_ref<double>(ws, data)}, down, result.positions, n, ws);
     } else {
-        heap_grade(IntegerElements{&ws_ref<int64_t>(ws, data)}, down, result.positions, n, ws);
+        grade_by_order_keys(IntegerKeys{&ws_ref<int64_t>(ws, data)}, down, result.positions, n, ws);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/arrays.h"
+#include "engine/core/continuations.h"
 #include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
@@ -26,6 +27,7 @@
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/scalar_dyadic.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/tolerant.h"
@@ -747,6 +749,27 @@ void push_scalar_identity(const Reduction& red, uint64_t prototype, Workspace* w
     collapse_call(ws);
 }
 
+// A reduction through the operand loop whose argument has no elements but
+// whose windows have: an empty result, nested with the argument's
+// prototype item when the argument is nested, else of the argument's type.
+int empty_reduction(const Reduction& red, Workspace* ws) {
+    uint64_t prototype = prototype_item(ws);
+    uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
+    uint64_t extra = prototype ? block_size(ws, prototype) : 0;
+    unsigned rank = red.nwise ? std::max(red.rank, 1u) : red.rank == 0 ? 0 : red.rank - 1;
+    alloc_array(0, 4 * rank, type, extra, ws);
+    uint64_t result = new_array_block(ws);
+    write_result_shape(red, result, ws);
+    if (prototype) {
+        uint64_t at = result + ws->new_extra_offset;
+        prototype = prototype_item(ws);
+        std::memcpy(ws_ptr(ws, at), ws_ptr(ws, prototype), extra);
+        block_kind(ws, at) = 0;
+        block_flags(ws, at) = 0;
+    }
+    return STATE_FUNCTION_RESULT;
+}
+
 // A reduction over an empty axis (or empty windows) of an operand that is
 // not applied here, or of a nested argument: each result element is the
 // identity value V, pushed first and then spread over the result's shape.
@@ -842,8 +865,18 @@ int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed
     }
     bool scan = form & SUBTAG_SCAN;
     if (!operand_is_scalar_primitive(record, ws) || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) {
-        if (!scan && red.window == 0) return reduce_empty(record, red, ws);
-        nonce_error(ws);
+        // The operand loop applies the operand through the executor; it
+        // needs an argument with elements and windows with elements.
+        AxisLoop loop{unsigned(red.axis), red.length, red.stride, red.window, red.nwise, red.reversed};
+        bool empty = cursor_at(ws, RIGHT_CURSOR_POS).count == 0;
+        if (scan) {
+            if (!empty) return start_scan_loop(loop, ws);
+            copy_right_argument(ws);
+            return STATE_FUNCTION_RESULT;
+        }
+        if (red.window == 0) return reduce_empty(record, red, ws);
+        if (!empty) return start_reduce_loop(loop, ws);
+        return empty_reduction(red, ws);
     }
     take_operand(operand, red, ws);
     return scan ? scan_simple(red, ws) : reduce_simple(red, ws);

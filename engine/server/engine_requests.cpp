@@ -27,8 +27,7 @@ constexpr unsigned CLIENT_FOLDERS_ITEMS = 13;
 constexpr unsigned DOCUMENTS_ITEM = 10;
 constexpr unsigned SEPARATOR_ITEM = 11;
 constexpr unsigned PLATFORM_ITEM = 12;
-constexpr const char* BYTES_WRONG_KIND = "An item is not of the kind its code requires";
-constexpr const char* BYTES_MISSING = "A message lacks an item its code requires";
+constexpr const char* NO_BYTE_BLOCK = "A reply lacks the byte block its code requires";
 
 // A byte block of the received message, read in place.
 struct ByteBlock {
@@ -36,12 +35,13 @@ struct ByteBlock {
     uint32_t length = 0;
 };
 
-// Item n of the reply as a byte block; an absent item has no data.
+// Item n of the reply as a byte block; an absent item has no data.  A
+// missing item or one of another kind is a link failure.
 ByteBlock reply_bytes(APLLink& link, unsigned n) {
-    if (n >= read_message_header(link.receive_buffer).item_count) throw LinkFailure{&link, BYTES_MISSING};
+    if (n >= read_message_header(link.receive_buffer).item_count) throw LinkFailure{&link, NO_BYTE_BLOCK};
     MessageItem it = message_item(link.receive_buffer, n);
     if (it.kind == ITEM_ABSENT) return {};
-    if (it.kind != ITEM_BYTES) throw LinkFailure{&link, BYTES_WRONG_KIND};
+    if (it.kind != ITEM_BYTES) throw LinkFailure{&link, NO_BYTE_BLOCK};
     return {it.data, it.count};
 }
 
@@ -136,7 +136,7 @@ void request_library_folders(APLTaskServer& task) {
 void APLTaskServer::end_session(int code) {
     if (session_ended) std::exit(code);
     session_ended = 1;
-    if (ws) {
+    if (session_started) {
         poll_attention();
         flush_output();
         print(0);

@@ -289,14 +289,14 @@ bool function_stamp(Workspace* ws, uint64_t header, int32_t& time, int32_t& date
 
 // Shell sort of fixed-width rows with the gaps 9, 5, 3, 1.
 void sort_rows(std::string& block, int rows, int width) {
-    auto row = [&](int i) { return std::string_view(block).substr(size_t(i) * size_t(width), size_t(width)); };
+    size_t w = size_t(width);
+    auto row = [&](int i) { return block.substr(size_t(i) * w, w); };
     for (int gap : SHELL_GAPS) {
         for (int i = gap; i < rows; ++i) {
-            std::string held(row(i));
+            std::string held = row(i);
             int j = i;
-            for (; j >= gap && row(j - gap) > std::string_view(held); j -= gap)
-                block.replace(size_t(j) * size_t(width), size_t(width), row(j - gap));
-            block.replace(size_t(j) * size_t(width), size_t(width), held);
+            for (; j >= gap && row(j - gap) > held; j -= gap) block.replace(size_t(j) * w, w, row(j - gap));
+            block.replace(size_t(j) * w, w, held);
         }
     }
 }
@@ -423,8 +423,13 @@ uint32_t APLTaskLocal::entry_of_name(const char* name) {
     if (!ws || !name) return 0;
     std::vector<uint8_t> apl = utf8_to_apl(first_characters(name, NAME_TEXT_LIMIT));
     if (apl.empty() || apl.size() > MAX_NAME_LENGTH) return 0;
+    // The lookup goes through the name buffer, which the interpreter may be
+    // using where it waits for the front end.
+    uint8_t kept[sizeof ws->name_buffer];
+    std::memcpy(kept, ws->name_buffer, sizeof kept);
     put_name_in_buffer(apl.data(), unsigned(apl.size()), ws);
     SymbolLookup found = lookup_symbol(unsigned(apl.size()), ws);
+    std::memcpy(ws->name_buffer, kept, sizeof kept);
     return found.absent ? 0 : uint32_t(SYSVAR_TABLE_POS + found.position);
 }
 

@@ -1,5 +1,6 @@
 // The task operations that concern the task's own workspace: its memory,
-// its size and name, its state and print width.
+// its size and name, its state and print width, and what the front end's
+// tools read of it (names, definitions, values, stop flags).
 //
 // Invariants:
 // - The workspace memory is chosen once (set_ws_size) and may be replaced
@@ -9,6 +10,10 @@
 // - `ws` is null until the session starts in the memory; from then on the
 //   interpreter may replace the memory, and the memory the task owns is the
 //   one `ws` names.
+// - The front end names symbol entries by byte offsets; every offset it
+//   gives is checked against the symbol table before anything is read
+//   through it, and nothing it asks for changes the workspace but the stop
+//   flags of a function's lines.
 #pragma once
 
 #include <cstdint>

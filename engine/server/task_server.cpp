@@ -16,6 +16,7 @@ int APLTaskServer::start_session(const char*) {
         report_out_of_memory(WORKSPACE_MEMORY);
         end_session(END_STATUS_NO_MEMORY);
     }
+    session_started = 1;
     request_library_folders(*this);
     init_task_workspace(*this);
 }

@@ -88,6 +88,7 @@ public:
 
     APLLink link;
     uint8_t is_local = 0;  // the front end runs on this machine
+    uint8_t session_started = 0;
     uint8_t last_task_flag = 0;
     int32_t host_error_number = 0;
     ClientFolders client_folders;

@@ -39,6 +39,10 @@ LENGTH ERROR
 LENGTH ERROR
 |      ⎕MOUNT 11 0⍴'X'
 |      ^
+      ⍝ a refused argument leaves the table as it was
+      (⎕MOUNT '')[1 2;⍳6]
+Q
+BABAB
       ⍴⎕MOUNT 10 260⍴'W'
 10 260
       (⎕MOUNT '')[10;259 260]
@@ -64,6 +68,12 @@ LENGTH ERROR
 DOMAIN ERROR
 |      ⎕MOUNT 1.5
 |      ^
+      ⎕MOUNT 5 6 7.5
+DOMAIN ERROR
+|      ⎕MOUNT 5 6 7.5
+|      ^
+      (⎕MOUNT ⍳0)[⍳3]
+7 7 7
       ⎕MOUNT 2 2⍴1
 RANK ERROR
 |      ⎕MOUNT 2 2⍴1

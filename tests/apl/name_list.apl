@@ -25,11 +25,13 @@ FOO
 ZZ
       ⍝ rows sort by character code: capitals, ∆, then the second alphabet, then ⍙
       abc←4
+      BETAVERSION2←7
       ∆D←5
       ⍙Q←6
       ⎕NL 2
 A1
 BETA
+BETAVERSION2
 ZZ
 ∆D
 abc
@@ -38,6 +40,7 @@ abc
       'AB' ⎕NL 2
 A1
 BETA
+BETAVERSION2
       'Z∆' ⎕NL 2 3
 ZZ
 ∆D
@@ -95,6 +98,7 @@ RANK ERROR
       LIST
 A1
 BETA
+BETAVERSION2
 L1
 LOCAL
 ZZ
@@ -106,6 +110,7 @@ abc
       ⎕NL 2
 A1
 BETA
+BETAVERSION2
 ZZ
 ∆D
 abc

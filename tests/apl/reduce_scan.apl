@@ -135,4 +135,40 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      -\'ab'
 |       ^
+      ⍝ Other operands, and nested arguments, run through the operand loop
+      ∇R←A MINUS B
+[1] R←A-B
+[2] ∇
+      MINUS/1 2 3
+2
+      MINUS⌿3 2⍴⍳6
+3 4
+      ¯2 MINUS/1 2 3 4
+1 1 1
+      MINUS\1 2 3
+1 ¯1 2
+      +/(1 2)(3 4)
+4 6
+      +\(1 2)(3 4)(5 6)
+1 2  4 6  9 12
+      ,/'ab' 'cd' 'ef'
+abcdef
+      MINUS/⍳0
+DOMAIN ERROR
+|      MINUS/⍳0
+|           ^
+      ⍝ Empty reductions of nested arguments and structural operands
+      +/3 0⍴⊂1 2
+0 0  0 0  0 0
+      ⍴/0⍴⊂2 3⍴0
+2 3
+      ⍉/0⍴⊂2 3 4⍴0
+1 2 3
+      ⌹/0⍴⊂2 2⍴0
+1 0
+0 1
+      ∪/⍬
+DOMAIN ERROR
+|      ∪/⍬
+|       ^
       

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -350,7 +351,7 @@ TEST(SessionTest, NamesOfTheWorkspace) {
     EXPECT_EQ(counted.items.at(0).as_int(), 2);
     EXPECT_EQ(counted.items.at(1).as_int(), 5);
     Message block = s.c.request(REQ_GET_TEXT_BLOCK, {protocol::int_item(1), protocol::int_item(2), protocol::int_item(5)});
-    EXPECT_EQ(block.items.at(0).as_string().size(), 10u);
+    EXPECT_EQ(block.items.at(0).as_string(), apl_text("ALPHAZED  ")) << "one name a row, sorted";
 
     std::vector<uint32_t> entries;
     s.c.request(REQ_RESET_ITERATION);
@@ -374,6 +375,26 @@ TEST(SessionTest, NamesOfTheWorkspace) {
                   .items.at(0)
                   .as_int(),
               0x4000B);
+}
+
+TEST(SessionTest, ATextBlockOfManyNamesIsSorted) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    const std::vector<std::string> names = {"KILO", "ECHO", "LIMA", "ALFA", "JULIET", "DELTA",
+                                            "HOTEL", "BRAVO", "GOLF", "INDIA", "FOX", "CHARLIE"};
+    for (const std::string& n : names) s.run(n + "←0");
+    Message counted = s.c.request(REQ_COUNT_NAMES, {protocol::int_item(1)});
+    ASSERT_EQ(counted.items.at(0).as_int(), 12);
+    ASSERT_EQ(counted.items.at(1).as_int(), 7);
+    std::string block = s.c.request(REQ_GET_TEXT_BLOCK, {protocol::int_item(1), protocol::int_item(12), protocol::int_item(7)})
+                            .items.at(0)
+                            .as_string();
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    std::string expected;
+    for (const std::string& n : sorted) expected += apl_text(n + std::string(7 - n.size(), ' '));
+    EXPECT_EQ(block, expected);
 }
 
 TEST(SessionTest, WhatCanBeCharted) {
@@ -421,6 +442,11 @@ TEST(SessionTest, SystemVariablesForTheFrontEnd) {
     EXPECT_EQ(ct.items.at(0).data[8], RECORD_FLOAT);
     EXPECT_EQ(s.c.request(REQ_GET_WS_SETTINGS, {protocol::string_item("⎕XY")}).items.at(0).kind, uint32_t(ITEM_ABSENT));
     EXPECT_EQ(s.c.request(REQ_GET_INDEX_ORIGIN).items.at(0).as_int(), 0);
+
+    uint32_t entry = uint32_t(s.c.request(REQ_FIND_NAME, {protocol::string_item("⎕IO")}).items.at(0).as_int());
+    EXPECT_NE(entry, 0u) << "system names are found under the quad";
+    EXPECT_EQ(s.c.request(REQ_GET_ITEM_CLASS, {protocol::offset_item(entry)}).items.at(0).as_int(), 5);
+    EXPECT_EQ(s.c.request(REQ_GET_ITEM_NAME, {protocol::offset_item(entry)}).items.at(0).as_string(), apl_text("⎕IO"));
 }
 
 TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {

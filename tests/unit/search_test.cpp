@@ -659,6 +659,18 @@ TEST_F(SearchTest, GradeIsAStableSortInBothDirections) {
         EXPECT_EQ(run(nullptr, GRADE_UP, f).result.ints, up) << n;
         EXPECT_EQ(run(nullptr, GRADE_DOWN, f).result.ints, down) << n;
 
+        // Keys too wide to share a word with the position, with ties.
+        Value wide = ints({});
+        for (uint64_t i = 0; i < n; ++i) {
+            const int64_t choices[] = {INT64_MIN, INT64_MAX, 0, -1, draw(INT64_MIN / 2, INT64_MAX / 2)};
+            wide.ints.push_back(choices[draw(0, 4)]);
+        }
+        wide.shape = {n};
+        up = stable_order(n, [&](uint64_t a, uint64_t b) { return wide.ints[a] < wide.ints[b]; });
+        down = stable_order(n, [&](uint64_t a, uint64_t b) { return wide.ints[a] > wide.ints[b]; });
+        EXPECT_EQ(run(nullptr, GRADE_UP, wide).result.ints, up) << n;
+        EXPECT_EQ(run(nullptr, GRADE_DOWN, wide).result.ints, down) << n;
+
         Value bits = random_bools(n, 3);
         up = stable_order(n, [&](uint64_t a, uint64_t b) { return bits.ints[a] < bits.ints[b]; });
         EXPECT_EQ(run(nullptr, GRADE_UP, bits).result.ints, up) << n;
