@@ -10,12 +10,9 @@
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
 #include "engine/server/engine_requests.h"
+#include "engine/workspace/commands.h"
 
 namespace {
-
-// The command parser's results that these handlers give.
-constexpr int EDIT_DONE = 0;
-constexpr int EDIT_REFUSED = 12;
 
 // Argument forms the front end's editor knows.
 constexpr uint16_t LAST_EDIT_FORM = 2;
@@ -76,16 +73,16 @@ int edit_name_request(const uint8_t* name, size_t length, uint16_t form, Workspa
 }
 
 int cmd_edit_plain(const CommandCall&, Workspace* ws) {
-    return edit_and_report(nullptr, 0, 0, ws) == 0 ? EDIT_DONE : EDIT_REFUSED;
+    return edit_and_report(nullptr, 0, 0, ws) == 0 ? COMMAND_DONE : COMMAND_REJECTED;
 }
 
 int cmd_edit(const CommandCall&, Workspace* ws) {
     uint16_t form = ws_ref<uint16_t>(ws, EDIT_FORM_POS);
     if (form > LAST_EDIT_FORM) {
         cmd_incorrect_command(ws);
-        return EDIT_REFUSED;
+        return COMMAND_REJECTED;
     }
     const uint8_t* name = ws_ptr(ws, EDIT_NAME_POS + 1);
     size_t length = ws_ref<uint8_t>(ws, EDIT_NAME_POS);
-    return edit_and_report(name, length, form, ws) == 0 ? EDIT_DONE : EDIT_REFUSED;
+    return edit_and_report(name, length, form, ws) == 0 ? COMMAND_DONE : COMMAND_REJECTED;
 }

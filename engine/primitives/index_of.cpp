@@ -5,9 +5,12 @@
 // table path that is taken only when the table fits in the free area and
 // the sizes promise a saving.  The table paths keep the straight paths'
 // answers: index of keeps the first position of each value, and the key 0,
-// which an integer table cannot hold, is kept apart.
+// which an integer table cannot hold, is kept apart.  Where a float takes
+// part, a straight search first passes over pairs too far apart in doubles
+// for any tolerance; the comparison in extended precision decides the rest.
 #include "engine/primitives/index_of.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/arrays.h"
@@ -56,6 +59,16 @@ uint64_t mix_key(uint64_t key) {
 }
 
 bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
+bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOAT; }
+
+// The relative error that converting an integer to a double and
+// subtracting in doubles may add, with room to spare.
+constexpr double CONVERSION_SLACK = 1E-15;
+
+double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws) {
+    if (a.type == TYPE_FLOAT) return ws_load<double>(ws, a.data + 8 * i);
+    return double(integer_element(a, i, ws));
+}
 
 bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
     ws->depth_budget = NESTING_DEPTH_BUDGET;
@@ -461,8 +474,20 @@ bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t oth
 // ------------------------------------------------------------ straight searches and item tables
 
 uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws) {
-    for (uint64_t i = 0; i < a.count; ++i)
+    if (!is_number(a.type) || !is_number(b.type) || (a.type != TYPE_FLOAT && b.type != TYPE_FLOAT)) {
+        for (uint64_t i = 0; i < a.count; ++i)
+            if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
+        return a.count;
+    }
+    // Elements too far apart in doubles for any tolerance are passed over
+    // before the exact test in extended precision.
+    double margin = 2 * ct_as_double(ws) + CONVERSION_SLACK;
+    double y = number_as_double(b, j, ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        double x = number_as_double(a, i, ws);
+        if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) continue;
         if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
+    }
     return a.count;
 }
 

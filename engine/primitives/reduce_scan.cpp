@@ -1,4 +1,7 @@
-// Reduce and scan with a scalar primitive operand on a simple argument.
+// Reduce and scan.  A scalar primitive operand on a simple argument is
+// applied here; any other operand, and a nested argument, goes to the
+// operand loops of the executor, except over an empty axis, where the
+// identity of the operand is built here.
 //
 // The argument is seen as outer × L × s elements (L the length of the
 // reduction axis, s the product of the lengths after it).  Whole
@@ -37,7 +40,8 @@
 namespace {
 
 constexpr const char* UNIT_OPERATORS = "aplsops";
-constexpr int LOC_STORE_TYPE = 4420;  // a result element of a type the store cannot hold
+constexpr int LOC_STORE_TYPE = 4420;       // a result element of a type the store cannot hold
+constexpr int LOC_FLOAT_OPERATION = 4430;  // a float fold without a float operation
 
 // Table indices of the structural primitives that have an identity for
 // reductions over an empty axis.
@@ -105,7 +109,7 @@ double apply_float(FloatOp op, double left, double right, double ct, Workspace* 
     case FloatOp::circle: r = float_circle(left, right, ws); break;
     case FloatOp::residue: r = float_residue(left, right, ct, ws); break;
     case FloatOp::log: r = float_log(left, right, ws); break;
-    case FloatOp::none: system_error_at(UNIT_OPERATORS, LOC_STORE_TYPE, ws);
+    case FloatOp::none: system_error_at(UNIT_OPERATORS, LOC_FLOAT_OPERATION, ws);
     }
     if (float_result_check(&r)) domain_error(ws);
     return r;

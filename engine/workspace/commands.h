@@ -208,7 +208,7 @@ inline constexpr unsigned LISTING_NAME_LIMIT = 31;
 inline constexpr uint64_t COMMAND_NAME_POS = 3160;         // count, name, blank
 inline constexpr unsigned COMMAND_NAME_LIMIT = 166;
 inline constexpr uint64_t EDITOR_NAME_POS = EDIT_NAME_POS; // count, name
-inline constexpr unsigned EDITOR_NAME_LIMIT = 60;
+inline constexpr unsigned EDIT_COMMAND_NAME_LIMIT = 60;
 inline constexpr uint64_t EDITOR_KIND_POS = EDIT_FORM_POS; // u16
 // Non-zero while a class definition is open (a field of the objects layer).
 inline constexpr uint64_t OPEN_CLASS_POS = 5592;

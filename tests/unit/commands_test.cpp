@@ -98,8 +98,8 @@ TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string lines[] = {
         ")SI",          ")SIS 3",          ")SINL",          ")RESET 2",      ")SAVE",
         ")LOAD WS",     ")TABS 8 5 3",     ")COPY WS (GRP) A B",
-        ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B", ")EDIT",
-        ")EDIT 2 FOO",  ")GRP G",          ")DISPLAY V",     ")FNS A B",      ")XLOAD 99 /tmp/x",
+        ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B",
+        ")GRP G",          ")DISPLAY V",     ")FNS A B",      ")XLOAD 99 /tmp/x",
         ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'),
     };
     for (const std::string& line : lines) {
@@ -171,13 +171,16 @@ TEST_F(CommandsTest, LockKeys) {
     EXPECT_EQ(locks.size(), 6u);
 }
 
+// The terminal session has no editor: the request is refused and the
+// command answers that it was rejected, after leaving the form and name.
 TEST_F(CommandsTest, EditorForm) {
-    ASSERT_EQ(run(")EDIT 2 FOO"), Outcome::Raised);
+    ASSERT_EQ(run(")EDIT 2 FOO"), Outcome::Returned);
+    EXPECT_EQ(result, COMMAND_REJECTED);
     EXPECT_EQ(editor_kind(ws), 2);
     EXPECT_EQ(apl_to_utf8(editor_name(ws), editor_name_length(ws)), "FOO");
-    ASSERT_EQ(run(")EDIT " + std::string(70, 'B')), Outcome::Raised);
+    ASSERT_EQ(run(")EDIT " + std::string(70, 'B')), Outcome::Returned);
     EXPECT_EQ(editor_kind(ws), 0);
-    EXPECT_EQ(editor_name_length(ws), EDITOR_NAME_LIMIT);
+    EXPECT_EQ(editor_name_length(ws), EDIT_COMMAND_NAME_LIMIT);
 }
 
 TEST_F(CommandsTest, OpenDefinitionRefusesSomeCommands) {

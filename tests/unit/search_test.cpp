@@ -24,6 +24,7 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
+#include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
@@ -542,6 +543,35 @@ INSTANTIATE_TEST_SUITE_P(Search, SearchPathsTest, ::testing::ValuesIn(search_cas
                              for (char c : info.param.name) name.push_back(std::isalnum(uint8_t(c)) ? c : '_');
                              return name + "_" + std::to_string(info.index);
                          });
+
+// Searches of simple numbers pass over far-apart pairs in doubles; a nested
+// argument's scalar items are always compared in extended precision.  Both
+// must judge pairs at the edge of the tolerance alike.
+TEST_F(SearchTest, NumbersAtTheEdgeOfTheToleranceAreJudgedAlikeOnEveryPath) {
+    std::vector<double> left, right;
+    std::vector<int64_t> big_integers;
+    for (double base : {1.0, -3.0, 1e6, 9007199254740992.0, 1e300}) {
+        for (int k : {0, 1, 5, 14, 15, 16, 29, 30, 31, 59, 60, 61, 1000}) {
+            left.push_back(base * (1 + k * 1e-16));
+            right.push_back(base * (1 - k * 1e-16));
+            right.push_back(base * (1 + (k + 0.5) * 1e-16));
+        }
+    }
+    for (int64_t k : {0, 1, 2, 3, 7, 30, 31}) big_integers.push_back((int64_t(1) << 53) + k);
+    for (double ct : {3e-15, 1e-13, 0.0, 1e-20}) {
+        ext_ct(ws) = double_to_extended(ct);
+        for (const Value& a : {floats(left), ints(big_integers)}) {
+            std::vector<Value> items;
+            for (double d : right) items.push_back(scalar(floats({d})));
+            items.push_back(ints({7, 7}));
+            Value straight = run(a, IOTA, floats(right)).result;
+            Value itemwise = run(a, IOTA, nested(items)).result;
+            itemwise.ints.pop_back();
+            itemwise.shape = straight.shape;
+            EXPECT_EQ(show(straight), show(itemwise)) << "⎕CT " << ct;
+        }
+    }
+}
 
 // ---------------------------------------------------------------- the integer table
 
