@@ -558,20 +558,6 @@ void read_element(uint64_t b, uint64_t i, uint8_t type, uint8_t (&out)[16], Work
 // The type of the scalars a loop over an array of `type` assigns.
 uint8_t element_type(uint8_t type) { return type == TYPE_IOTA ? uint8_t(TYPE_INT) : type; }
 
-// Makes block `b`, owned by nothing, the value of the variable at `rel`.
-void give_to_variable(uint64_t b, uint64_t rel, Workspace* ws) {
-    SymbolEntry& e = symbol_at(ws, rel);
-    uint8_t old_class = e.name_class;
-    uint64_t old_value = e.value;
-    block_kind(ws, b) = OWNER_SYMBOL;
-    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
-    e.value = b;
-    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
-    if ((old_class & 0x7F) == NC_VARIABLE)
-        free_block(old_value, ws);
-    else if (!(old_class & NC_SHADOWED))
-        add_symbol_use(rel, ws);
-}
 
 // The loop variable's current value, when it is a scalar of `type` that
 // the next element can be stored into.
@@ -604,7 +590,7 @@ bool for_step(uint64_t r, Workspace* ws) {
         b = record_owned_block(ws, r);
         item = b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
         std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item + BLOCK_DATA), bytes);
-        give_to_variable(copy, rel, ws);
+        give_block_to_symbol(copy, rel, ws);
     } else {
         uint8_t scalar_type = element_type(type);
         uint8_t bytes[16];
@@ -614,7 +600,7 @@ bool for_step(uint64_t r, Workspace* ws) {
             alloc_array(1, 0, scalar_type, 0, ws);
             scalar = new_array_block(ws);
             ws->stack_top += 16;
-            give_to_variable(scalar, rel, ws);
+            give_block_to_symbol(scalar, rel, ws);
         }
         store_scalar_element(scalar, bytes, scalar_type, ws);
     }

@@ -147,22 +147,6 @@ void check_assignable(uint64_t rel, Workspace* ws) {
     if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_4(ws);
 }
 
-// Makes block b, which nothing else owns any more, the value of the entry
-// at `rel`: the old value is freed, and an entry that had no value counts
-// one more use (unless it is shadowed by a localisation).
-void give_block_to_symbol(uint64_t b, uint64_t rel, Workspace* ws) {
-    SymbolEntry& e = symbol_at(ws, rel);
-    uint8_t old_class = e.name_class;
-    uint64_t old_value = e.value;
-    block_kind(ws, b) = OWNER_SYMBOL;
-    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
-    e.value = b;
-    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
-    if ((old_class & 0x7F) == NC_VARIABLE)
-        free_block(old_value, ws);
-    else if (!(old_class & NC_SHADOWED))
-        add_symbol_use(rel, ws);
-}
 
 // Stores the value of the item at `value_item` into the entry at `rel`: a
 // value item's block is taken over, a named value is copied.
@@ -551,4 +535,21 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
     if (!scratch) adopt_block(end, list, ws);
     ws->stack_top = end;
     return elided;
+}
+
+// Makes block b, which nothing else owns any more, the value of the entry
+// at `rel`: the old value is freed, and an entry that had no value counts
+// one more use (unless it is shadowed by a localisation).
+void give_block_to_symbol(uint64_t b, uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t old_class = e.name_class;
+    uint64_t old_value = e.value;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+    e.value = b;
+    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+    if ((old_class & 0x7F) == NC_VARIABLE)
+        free_block(old_value, ws);
+    else if (!(old_class & NC_SHADOWED))
+        add_symbol_use(rel, ws);
 }

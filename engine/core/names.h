@@ -47,3 +47,8 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws);
 // (event 3 2) for a value item without a block, (event 3 1) for a name
 // without a value.
 uint64_t item_value_block(uint64_t item, Workspace* ws);
+
+// Makes block b, which nothing else owns any more, the value of the entry
+// at `rel`: the old value is freed, and an entry that had no value counts
+// one more use (unless it is shadowed by a localisation).
+void give_block_to_symbol(uint64_t b, uint64_t rel, Workspace* ws);
