@@ -16,6 +16,7 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/primitives/products.h"
 #include "engine/sysfns/fill.h"
 
 namespace {
@@ -477,6 +478,9 @@ int resume_continuation(Workspace* ws) {
         case CK_OUTER_PRODUCT: return next_cell(k, ws);
         case CK_REDUCE_WINDOWS:
         case CK_SCAN_CELLS: return next_fold_step(k, ws);
+        case CK_INNER_ENCLOSE_RIGHT:
+        case CK_INNER_ENCLOSE_LEFT:
+        case CK_INNER_OUTER: return resume_inner_product(k, ws);
         case CK_EACH_EMPTY:
         case CK_EACH_DYADIC_EMPTY:
         case CK_OUTER_PRODUCT_EMPTY: return finish_empty_loop(k, ws);

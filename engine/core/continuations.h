@@ -48,6 +48,9 @@ enum ContinuationKind : uint64_t {
     CK_OUTER_PRODUCT = 8,
     CK_REDUCE_WINDOWS = 12,
     CK_SCAN_CELLS = 16,
+    CK_INNER_ENCLOSE_RIGHT = 20,  // the phases of the general inner product (products.h)
+    CK_INNER_ENCLOSE_LEFT = 24,
+    CK_INNER_OUTER = 28,
     CK_EACH_EMPTY = 32,
     CK_EACH_DYADIC_EMPTY = 36,
     CK_OUTER_PRODUCT_EMPTY = 64,

@@ -42,6 +42,9 @@ uint64_t item_value_slot(uint64_t item, Workspace* ws) {
         if (it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
         return item + 8;
     }
+    // Only a name token refers to a symbol; an item made from any other
+    // token (a function standing where an argument belongs) has no value.
+    if (!is_name_token_end(uint8_t(it.value))) raise_with_event(ERR_VALUE, 3, 2, ws);
     uint64_t rel = token_position(uint16_t(it.value));
     if (!class_has_value(name_class(rel, ws))) raise_with_event(ERR_VALUE, 3, 1, ws);
     return SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD;

@@ -18,7 +18,6 @@
 #include <initializer_list>
 
 #include "engine/core/arrays.h"
-#include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
@@ -37,7 +36,6 @@
 #include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/matrix_divide.h"
 #include "engine/primitives/products.h"
-#include "engine/primitives/reduce_scan.h"
 #include "engine/primitives/replicate_expand.h"
 #include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/scalar.h"
@@ -427,9 +425,6 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
         if (flags & EF_MONADIC_SCALAR) return monadic_scalar_path(descriptor, flags, ws);
     }
     // Each and reduction or scan: the operators.
-    // A descriptor marked for reduction is the first operand slot of a
-    // derived-function record.
-    if (modifiers & MOD_REDUCE_SCAN) return apply_reduce_scan(descriptor - DR_FIRST, modifiers, ws);
     if (modifiers) prim_not_built(0, 0, descriptor, flags, ws);
 
     int32_t code = monadic_primitive_codes[descriptor_index(ws, descriptor)];
@@ -456,7 +451,7 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
     uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
     // Outer product and n-wise reduction: the operators.
     if (modifiers & MOD_OUTER_PRODUCT) return scalar_outer_product(descriptor, ws);
-    if (modifiers & MOD_REDUCE_SCAN) return apply_nwise_reduce(descriptor - DR_FIRST, modifiers, ws);
+    if (modifiers & MOD_REDUCE_SCAN) prim_not_built(0, 0, descriptor, flags, ws);
     if (flags & EF_DYADIC_SCALAR) return dyadic_scalar_path(descriptor, flags, ws);
     // Each of a function that is not scalar: the operator loop.
     if (modifiers & MOD_EACH) prim_not_built(0, 0, descriptor, flags, ws);

@@ -394,11 +394,27 @@ EV binomial_of(EV k, EV n, Workspace* ws) {
         EV below = multiply(factorial_of(k, ws), factorial_of(d, ws), ws);
         return divide(factorial_of(n, ws), below, ws);
     }
-    // C(n, m) = Π (n − j) ÷ (m − j), m the smaller of k and n − k in
-    // magnitude, which is a non-negative integer here.  An m beyond 2^53
-    // runs until the product overflows or vanishes; the loop polls, since
-    // with factors near 1 that can take long.
-    EV m = less(magnitude(d), magnitude(k)) ? d : k;
+    // A negative n reflects to a non-negative one: C(n, k) is
+    // (−1)^k C(k − n − 1, k) for k ≥ 0 and (−1)^(n − k) C(−k − 1, n − k)
+    // for k ≤ n < 0; either way the other count becomes −n − 1, taken
+    // from n itself since the new n may have lost its low digits.
+    bool negative = false;
+    if (cn == NEG) {
+        EV other = subtract(negated(n), EXTENDED_ONE, ws);
+        if (ck == NEG) {
+            negative = integer_is_odd(d);
+            n = subtract(negated(k), EXTENDED_ONE, ws);
+            k = d;
+        } else {
+            negative = integer_is_odd(k);
+            n = subtract(subtract(k, n, ws), EXTENDED_ONE, ws);
+        }
+        d = other;
+    }
+    // C(n, m) = Π (n − j) ÷ (m − j), m the smaller of k and n − k.  As
+    // m ≤ n ÷ 2 every factor is at least 2, so an m beyond 2^53 runs only
+    // until the product overflows; the loop polls all the same.
+    EV m = less(d, k) ? d : k;
     int64_t count = 0;
     if (!extended_to_integer(m, count)) count = INT64_MAX;
     EV r = EXTENDED_ONE;
@@ -406,11 +422,10 @@ EV binomial_of(EV k, EV n, Workspace* ws) {
     for (int64_t j = 0; j < count; ++j) {
         poll_element_counter(j, ws);
         r = multiply(r, divide(top, bottom, ws), ws);
-        if (is_zero(r)) break;
         top = subtract(top, EXTENDED_ONE, ws);
         bottom = subtract(bottom, EXTENDED_ONE, ws);
     }
-    return r;
+    return with_sign_of(r, negative);
 }
 
 // Circle functions.

@@ -1,4 +1,7 @@
-// Inner and outer products of scalar primitives on simple arguments.
+// Inner and outer products.  Scalar primitives on simple arguments are
+// applied here; the outer product of any other operand goes to the operand
+// loop, and the general inner product runs in phases through the executor
+// (below).
 //
 // Outer product: one row of the result per left element; the left element
 // is held in a word of its own and the family kernel of the dyadic scalar
@@ -24,6 +27,7 @@
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -446,18 +450,139 @@ int run_inner(const InnerShape& s, const Primitive& f, const Primitive& g, Works
     return generic_inner_product(s, f, g, ws);
 }
 
+// ------------------------------------------------------------ general inner product
+
+// The general inner product runs as phases through the executor, each
+// resumed from the continuation record at K:
+//   1. ⊂[1]B (kind CK_INNER_ENCLOSE_RIGHT);
+//   2. ⊂[⍴⍴A]A (kind CK_INNER_ENCLOSE_LEFT);
+//   3. (⊂[⍴⍴A]A)∘.g ⊂[1]B (kind CK_INNER_OUTER), through the outer product
+//      of a private copy of the record;
+//   4. (f/)¨ of that outer product, the derived item becoming (f/)¨ and
+//      applied by the executor in place of the call.
+constexpr uint8_t TOKEN_ENCLOSE = 2 * 90 + 1;   // ⊂
+constexpr unsigned PRIMITIVE_AXIS_SHIFT = 16;   // the axis byte in a primitive item's value
+
+// Pushes a copy of the call's argument item at `item` (a value moves its
+// block to the copy) and, on it, ⊂ with the axis given (counted from 1).
+int push_enclose(uint64_t k, uint64_t item, uint64_t axis, Workspace* ws) {
+    push_scratch_item(k, ws);
+    push_item(item, ws);
+    ws_item(ws, item).tag &= uint8_t(~TAG_OWNS);
+    uint32_t count = item_token_count(ws_item(ws, k + CR_CALL_FUNCTION));
+    push_new_item(CLASS_PRIMITIVE, 0, TOKEN_ENCLOSE | axis << PRIMITIVE_AXIS_SHIFT, ws);
+    set_item_token_count(top_item(ws), count);
+    return STATE_APPLY_MONADIC;
+}
+
+// The rank of the array an argument item holds.
+unsigned item_rank(uint64_t item, Workspace* ws) { return array_rank(ws, item_value_block(item, ws)); }
+
+// A private copy of the record of the derived item at `function`, owned by
+// the item at `slot`.
+uint64_t copy_record_to(uint64_t function, uint64_t slot, Workspace* ws) {
+    uint64_t source_slot = derived_record_slot(function, ws);
+    uint64_t bytes = block_size(ws, ws_u64(ws, source_slot)) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, source_slot) + BLOCK_DATA), bytes);
+    StackItem& it = ws_item(ws, slot);
+    if (item_owns(it)) free_block(it.value, ws);
+    it.tag = TAG_DERIVED;
+    adopt_block(slot, copy, ws);
+    return copy;
+}
+
+// Phase 3: the pointer below the enclosed left argument becomes the outer
+// product of g, applied between the two enclosed arguments.
+int apply_outer_of_g(uint64_t k, Workspace* ws) {
+    uint64_t pointer = ws->stack_top + 16;
+    uint64_t record = copy_record_to(k + CR_CALL_FUNCTION, pointer, ws);
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR) = 0;
+    StackItem& outer = ws_item(ws, pointer);
+    outer.subtag = MOD_OUTER_PRODUCT;
+    set_item_token_count(outer, item_token_count(ws_item(ws, k + CR_CALL_FUNCTION)));
+    return STATE_APPLY_DYADIC;
+}
+
+// Phase 4: the outer product's result takes the call's right argument's
+// place and the stack is cut back to the derived item, which becomes
+// (f/)¨: a record whose operand is embedded, a copy of the inner-product
+// record turned into the reduction by f (its second operand moved into the
+// first slot; offsets of embedded values within it stay valid).
+int apply_reduction_by_f(uint64_t k, Workspace* ws) {
+    uint64_t result = ws->stack_top;
+    uint64_t right = k + CR_CALL_RIGHT;
+    StackItem& receiver = ws_item(ws, right);
+    if (item_owns(receiver)) free_block(receiver.value, ws);
+    receiver = ws_item(ws, result);
+    if (item_owns(receiver)) adopt_block(right, receiver.value, ws);
+
+    uint64_t function = k + CR_CALL_FUNCTION;
+    ws->stack_top = function;
+    uint64_t source_slot = derived_record_slot(function, ws);
+    uint64_t inner_bytes = block_size(ws, ws_u64(ws, source_slot));
+    uint64_t each = alloc_block(DERIVED_RECORD_DATA + inner_bytes, ws);
+    source_slot = derived_record_slot(function, ws);
+    std::memset(ws_ptr(ws, each + BLOCK_DATA), 0, DERIVED_RECORD_DATA);
+    array_type(ws, each) = TYPE_DERIVED;
+    uint64_t reduction = each + DR_EMBEDDED;
+    std::memcpy(ws_ptr(ws, reduction), ws_ptr(ws, ws_u64(ws, source_slot)), inner_bytes);
+    block_kind(ws, reduction) = 0;
+    block_flags(ws, reduction) = 0;
+    std::memcpy(ws_ptr(ws, reduction + DR_FIRST), ws_ptr(ws, reduction + DR_SECOND), 16);
+    std::memset(ws_ptr(ws, reduction + DR_SECOND), 0, 16);
+    ws_ref<uint8_t>(ws, reduction + DR_OPERATOR) = 0;
+    ws_store<uint64_t>(ws, reduction + DR_OPERATOR_TOKEN, 0);
+    ws_ref<uint8_t>(ws, each + DR_FIRST) = OPERAND_EMBEDDED;
+    ws_ref<uint8_t>(ws, each + DR_FIRST + SLOT_SUBTAG) = MOD_REDUCE_SCAN;
+    ws_store<uint64_t>(ws, each + DR_FIRST + SLOT_VALUE, DR_EMBEDDED);
+
+    StackItem& it = ws_item(ws, function);
+    if (item_owns(it)) free_block(it.value, ws);
+    it.tag = TAG_DERIVED;
+    it.subtag = MOD_EACH;
+    adopt_block(function, each, ws);
+    return STATE_APPLY_MONADIC;
+}
+
+// Phase 1: the continuation record, and ⊂[1]B (⊂B for a scalar B).
+int inner_product_loop_setup(Workspace* ws) {
+    uint64_t k = save_executor_registers(CK_INNER_ENCLOSE_RIGHT, 0, 0, ws);
+    uint64_t right = k + CR_CALL_RIGHT;
+    return push_enclose(k, right, item_rank(right, ws) == 0 ? 0 : 1, ws);
+}
+
 }  // namespace
+
+int resume_inner_product(uint64_t k, Workspace* ws) {
+    uint64_t& kind = continuation_field(ws, k, CR_CONTINUATION_KIND);
+    switch (kind) {
+    case CK_INNER_ENCLOSE_RIGHT: {
+        kind = CK_INNER_ENCLOSE_LEFT;
+        uint64_t left = k + CR_CALL_LEFT;
+        return push_enclose(k, left, item_rank(left, ws), ws);
+    }
+    case CK_INNER_ENCLOSE_LEFT:
+        kind = CK_INNER_OUTER;
+        return apply_outer_of_g(k, ws);
+    default: return apply_reduction_by_f(k, ws);
+    }
+}
 
 int inner_product(uint64_t record, Workspace* ws) {
     Primitive f{}, g{};
     bool primitives = plain_primitive(record + DR_FIRST, g, ws) && plain_primitive(record + DR_SECOND, f, ws);
-    if (!primitives || is_nested(LEFT_CURSOR_POS, ws) || is_nested(RIGHT_CURSOR_POS, ws)) nonce_error(ws);
+    if (!primitives || is_nested(LEFT_CURSOR_POS, ws) || is_nested(RIGHT_CURSOR_POS, ws)) {
+        // Arguments that do not conform are refused before any call.
+        inner_shape(ws);
+        return inner_product_loop_setup(ws);
+    }
     function_code(ws) = 4 * g.index;
     argument_domain(ws) = g.flags;
     if (!(g.flags & EF_DYADIC)) valence_error(ws);
     if (g.flags & EF_DYADIC_SCALAR) check_argument_types(g.flags, ws);
     if (!(f.flags & EF_DYADIC)) valence_error(ws);
-    if (!(f.flags & EF_DYADIC_SCALAR) || !(g.flags & EF_DYADIC_SCALAR)) nonce_error(ws);
+    if (!(f.flags & EF_DYADIC_SCALAR) || !(g.flags & EF_DYADIC_SCALAR)) return inner_product_loop_setup(ws);
 
     InnerShape s = inner_shape(ws);
     for (bool restarted = false;; restarted = true) {

@@ -28,6 +28,12 @@ int inner_product(uint64_t record, Workspace* ws);
 // slot, or the dispatcher's descriptor).
 int scalar_outer_product(uint64_t operand, Workspace* ws);
 
+// An inner product whose operands are not both scalar primitives, or whose
+// argument is nested, runs in phases through the executor; each resumes
+// here from its continuation record at `k` (kinds CK_INNER_*).  Returns the
+// next executor state.
+int resume_inner_product(uint64_t k, Workspace* ws);
+
 // A ∘.≡ B when both arguments are nested: a Boolean result of shape
 // (⍴A),⍴B whose bits say which items match.
 int outer_match_nested(Workspace* ws);

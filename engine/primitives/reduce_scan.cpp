@@ -90,7 +90,7 @@ FloatOp float_op_of(uint32_t table_offset) {
 // left op right, checked: a result that is not finite is DOMAIN ERROR and
 // −0 becomes 0.
 double apply_float(FloatOp op, double left, double right, double ct, Workspace* ws) {
-    double r;
+    double r = 0.0;
     switch (op) {
     case FloatOp::zero: return 0.0;
     case FloatOp::add: r = left + right; break;

@@ -92,15 +92,22 @@ DOMAIN ERROR
 11 21 31
 12 22 32
       (2 3⍴⍳6)PLUS.TIMES 3 2⍴⍳6
-NONCE ERROR
-|      (2 3⍴⍳6)PLUS.TIMES 3 2⍴⍳6
-|                   ^
+22 28
+49 64
       1 2 3+.TIMES 4 5 6
-NONCE ERROR
-|      1 2 3+.TIMES 4 5 6
-|             ^
+32
       1 2 3 PLUS.×4 5 6
-NONCE ERROR
-|      1 2 3 PLUS.×4 5 6
+32
+      1 2 3 PLUS.TIMES 5
+30
+      1 2 3 PLUS.TIMES 4 5
+LENGTH ERROR
+|      1 2 3 PLUS.TIMES 4 5
 |                 ^
+      ⍝ Nested arguments too: the rows and columns are paired as wholes
+      (1 2)(3 4)+.×(5 6)(7 8)
+26 44
+      (1 2)(3 4)∘.+10 20
+11 12  21 22
+13 14  23 24
       

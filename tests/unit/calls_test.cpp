@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,54 +19,10 @@
 
 namespace {
 
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
-class CallsTest : public WorkspaceTest {
+class CallsTest : public SessionTest {
 protected:
-    explicit CallsTest(uint64_t size = 8 << 20) : WorkspaceTest(size) {}
+    explicit CallsTest(uint64_t size = 8 << 20) : SessionTest(size) {}
 
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
-
-    // Runs the lines in a session; returns what it shows after the lines
-    // (prompts and echoes left in), "\n" for each line end.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
-    // Runs the lines; returns the output of the last one, without its echo.
-    std::string last_output(const std::vector<std::string>& lines) {
-        if (lines.size() > 1) run(std::vector<std::string>(lines.begin(), lines.end() - 1));
-        std::string text = run({lines.back()});
-        std::string echo = "      " + lines.back() + "\n";
-        return text.compare(0, echo.size(), echo) == 0 ? text.substr(echo.size()) : text;
-    }
-
-    uint64_t symbol(const std::string& name) {
-        std::vector<uint8_t> n = utf8_to_apl(name);
-        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
-    }
     SymbolEntry& entry(const std::string& name) { return symbol_at(ws, symbol(name)); }
     int64_t int_value(uint64_t b) { return ws_load<int64_t>(ws, b + array_data_offset(ws, b)); }
 
@@ -76,8 +31,6 @@ protected:
         for (uint64_t f = newest_si_frame(ws); f != 0; f = older_si_frame(f, ws)) ++n;
         return n;
     }
-
-    ScriptedTask session;
 };
 
 // ------------------------------------------------------------ sessions

@@ -3,7 +3,6 @@
 // functions, the :Try handler search, and the records they leave behind.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,21 +18,6 @@
 
 namespace {
 
-// A session whose lines come from a script, echoed after the prompt as a
-// terminal shows them; the session ends when the script runs out.
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
 // Defines a function with the line editor: the header line, the body
 // lines, and the closing ∇.
 std::vector<std::string> define(const std::string& header, const std::vector<std::string>& body) {
@@ -43,27 +27,8 @@ std::vector<std::string> define(const std::string& header, const std::vector<std
     return lines;
 }
 
-class ControlTest : public WorkspaceTest {
+class ControlTest : public SessionTest {
 protected:
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
-
-    // The session's text for the lines: prompts, echoed lines and output,
-    // one "\n" per line end, without the last prompt.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
     // What one typed line prints after its echo.
     std::string output_of(const std::string& line) {
         std::string text = run({line});
@@ -72,7 +37,8 @@ protected:
         return text.substr(echo.size());
     }
 
-    // The output of the last of the lines.
+    // The output of the last of the lines, all run in one session (a
+    // definition may stay open up to the last line).
     std::string last_output(const std::vector<std::string>& lines) {
         std::string text = run(lines);
         std::string echo = "      " + lines.back() + "\n";
@@ -81,19 +47,12 @@ protected:
         return at == std::string::npos ? text : text.substr(at + echo.size());
     }
 
-    uint64_t symbol(const std::string& name) {
-        std::vector<uint8_t> n = utf8_to_apl(name);
-        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
-    }
-
     void expect_clean_state() {
         EXPECT_EQ(ws->stack_top, ws->stack_base - 8);
         EXPECT_FALSE(item_owns(ws->result_register));
         EXPECT_EQ(ws->current_line, 0u);
         EXPECT_EQ(check_symbol_table(ws), 0);
     }
-
-    ScriptedTask session;
 };
 
 // ---------------------------------------------------------------- single-line structures

@@ -4,7 +4,6 @@
 // non-conforming arguments), and the axis indices of every descriptor form.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,41 +21,8 @@
 
 namespace {
 
-// A session whose lines come from a script, echoed after the prompt.
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
-class DispatchTest : public WorkspaceTest {
+class DispatchTest : public SessionTest {
 protected:
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
-
-    // The transcript of the lines: prompts, echoes and output, "\n" for
-    // each line end, without the final prompt.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
     // The error report of one line, as its first line of output.
     std::string error_of_line(const std::string& line) {
         std::string text = run({line});
@@ -83,22 +49,11 @@ protected:
         return push_new_item(CLASS_PRIMITIVE, modifiers, value, ws);
     }
 
-    template <class F>
-    uint32_t error_of(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
-    }
-
     uint32_t monadic(unsigned index, const std::vector<int64_t>& right, const std::vector<uint64_t>& shape,
                      uint8_t axis = 0) {
         push_ints(right, shape);
         uint64_t f = push_function(index, 0, axis);
-        return error_of([&] { prim_monadic_dispatch(0, f, ws); });
+        return error_code_of([&] { prim_monadic_dispatch(0, f, ws); });
     }
 
     uint32_t dyadic(const std::vector<int64_t>& left, const std::vector<uint64_t>& left_shape, unsigned index,
@@ -106,10 +61,8 @@ protected:
         push_ints(right, right_shape);
         uint64_t f = push_function(index);
         push_ints(left, left_shape);
-        return error_of([&] { prim_dyadic_dispatch(0, f, ws); });
+        return error_code_of([&] { prim_dyadic_dispatch(0, f, ws); });
     }
-
-    ScriptedTask session;
 };
 
 constexpr unsigned PLUS = 45, LESS = 35, REVERSE = 18, EACH_TOKEN = 33, JOT = 74, IBEAM = 22;
@@ -158,7 +111,7 @@ TEST_F(DispatchTest, ATokenThatIsNoPrimitiveIsRefusedBeforeItsArgumentIsLookedAt
     for (unsigned index : {EACH_TOKEN, JOT, 62u /* : */, 64u /* ¯ */, 48u /* a digit */}) {
         push_new_item(TAG_OWNS | CLASS_ARRAY, 0, 0, ws);  // an argument without a value
         uint64_t f = push_function(index);
-        EXPECT_EQ(error_of([&] { prim_monadic_dispatch(0, f, ws); }), ERR_SYNTAX) << index;
+        EXPECT_EQ(error_code_of([&] { prim_monadic_dispatch(0, f, ws); }), ERR_SYNTAX) << index;
         EXPECT_EQ(ws->event_class, 2);
         EXPECT_EQ(ws->event_subclass, 3);
     }
@@ -224,7 +177,7 @@ TEST_F(DispatchTest, AMonadicScalarFunctionTakesNoAxis) {
 TEST_F(DispatchTest, AnOuterProductUsedMonadicallyIsAValenceError) {
     push_ints({1}, {});
     uint64_t f = push_function(PLUS, MOD_OUTER_PRODUCT);
-    EXPECT_EQ(error_of([&] { prim_monadic_dispatch(0, f, ws); }), ERR_VALENCE);
+    EXPECT_EQ(error_code_of([&] { prim_monadic_dispatch(0, f, ws); }), ERR_VALENCE);
 }
 
 TEST_F(DispatchTest, DyadicValenceIsTestedBeforeTheArgumentsAreLoaded) {
@@ -232,7 +185,7 @@ TEST_F(DispatchTest, DyadicValenceIsTestedBeforeTheArgumentsAreLoaded) {
     push_ints({1}, {});
     uint64_t f = push_function(24);
     push_new_item(TAG_OWNS | CLASS_ARRAY, 0, 0, ws);
-    EXPECT_EQ(error_of([&] { prim_dyadic_dispatch(0, f, ws); }), ERR_VALENCE);
+    EXPECT_EQ(error_code_of([&] { prim_dyadic_dispatch(0, f, ws); }), ERR_VALENCE);
 }
 
 TEST_F(DispatchTest, OnlySelectingPrimitivesMayTakeAMarkedTarget) {
@@ -245,7 +198,7 @@ TEST_F(DispatchTest, OnlySelectingPrimitivesMayTakeAMarkedTarget) {
         push_ints({1, 2}, {2});
         top_item(ws).subtag |= ARGUMENT_MARKED_TARGET;
         uint64_t f = push_function(c.index);
-        EXPECT_EQ(error_of([&] { prim_monadic_dispatch(0, f, ws); }), c.expected) << c.index;
+        EXPECT_EQ(error_code_of([&] { prim_monadic_dispatch(0, f, ws); }), c.expected) << c.index;
         EXPECT_FALSE(assign_flags(ws) & ASSIGN_SELECTED_BY_PICK);
     }
     assign_flags(ws) = 0;
@@ -261,7 +214,7 @@ TEST_F(DispatchTest, TheDispatcherLeavesTheFlagsAndFunctionCodeForItsHandler) {
     push_ints({1}, {});
     uint64_t f = push_function(LESS);
     push_ints({2}, {});
-    error_of([&] { prim_dyadic_dispatch(EF_AXIS_LIST, f, ws); });
+    error_code_of([&] { prim_dyadic_dispatch(EF_AXIS_LIST, f, ws); });
     EXPECT_EQ(argument_domain(ws), primitive_flags_table[LESS] | EF_AXIS_LIST);
 
     for (auto [index, direction] : {std::pair{16u, 1}, std::pair{17u, 0}}) {  // ⍒ ⍋
@@ -327,12 +280,12 @@ TEST_F(AxisTest, OneWholeAxis) {
         EXPECT_EQ(extent, c.extent);
     }
     uint64_t extent;
-    EXPECT_EQ(error_of([&] { get_axis_argument(extent, 0, descriptor(3, 0), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_of([&] { get_axis_argument(extent, 0, descriptor(1, 1), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { get_axis_argument(extent, 0, descriptor(3, 0), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { get_axis_argument(extent, 0, descriptor(1, 1), ws); }), ERR_AXIS);
 
     std::vector<uint64_t> one{2}, two{1, 2};
     EXPECT_EQ(get_axis_argument(extent, EF_AXIS_LIST, descriptor(0, 0, &one), ws), 1u);
-    EXPECT_EQ(error_of([&] { get_axis_argument(extent, EF_AXIS_LIST, descriptor(0, 0, &two), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { get_axis_argument(extent, EF_AXIS_LIST, descriptor(0, 0, &two), ws); }), ERR_AXIS);
 }
 
 TEST_F(AxisTest, AScalarHasOneAxisOfLengthOne) {
@@ -377,7 +330,7 @@ TEST_F(AxisTest, AxisListsAreCheckedAgainstTheRank) {
     };
     for (const Case& c : {Case{{1, 1}, ERR_AXIS}, Case{{0}, ERR_AXIS}, Case{{3}, ERR_AXIS},
                           Case{std::vector<uint64_t>(64, 1), ERR_RANK}}) {
-        EXPECT_EQ(error_of([&] { parse_axis_list(first, 8, count, EF_AXIS_LIST, buffer, descriptor(0, 0, &c.list), ws); }),
+        EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, EF_AXIS_LIST, buffer, descriptor(0, 0, &c.list), ws); }),
                   c.error);
     }
     parse_axis_list(first, 8, count, 0, buffer, descriptor(2, 0), ws);
@@ -385,8 +338,8 @@ TEST_F(AxisTest, AxisListsAreCheckedAgainstTheRank) {
     EXPECT_EQ(first, 1u);
     parse_axis_list(first, 8, count, 0, buffer, descriptor(0, 0), ws);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(error_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(3, 0), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(1, 1), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(3, 0), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(1, 1), ws); }), ERR_AXIS);
 }
 
 TEST_F(AxisTest, StrideIsTheCellSizeBelowTheAxis) {
@@ -400,11 +353,11 @@ TEST_F(AxisTest, StrideIsTheCellSizeBelowTheAxis) {
 
 TEST_F(AxisTest, RejectAxisSeesEveryForm) {
     std::vector<uint64_t> one{1};
-    EXPECT_EQ(error_of([&] { reject_axis(0, descriptor(0, 0), ws); }), 0u);
-    EXPECT_EQ(error_of([&] { reject_axis(0, descriptor(1, 0), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_of([&] { reject_axis(0, descriptor(0, 1), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_of([&] { reject_axis(EF_AXIS_LIST, descriptor(0, 0, &one), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_of([&] { reject_axis(0, descriptor(0, 0, &one), ws); }), 0u);  // no list without flag 18
+    EXPECT_EQ(error_code_of([&] { reject_axis(0, descriptor(0, 0), ws); }), 0u);
+    EXPECT_EQ(error_code_of([&] { reject_axis(0, descriptor(1, 0), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { reject_axis(0, descriptor(0, 1), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { reject_axis(EF_AXIS_LIST, descriptor(0, 0, &one), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { reject_axis(0, descriptor(0, 0, &one), ws); }), 0u);  // no list without flag 18
 }
 
 }  // namespace

@@ -56,18 +56,6 @@ protected:
         cursor_next_extended(cursor, ws);
         return extended_to_double(cursor_value(ws, cursor), ws);
     }
-
-    // The error code raised by `f`, or 0.
-    template <class F>
-    uint32_t error_of(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
-    }
 };
 
 TEST_F(ElementCursorTest, BooleanVectorOf65TakesItsLastElementFromTheTopOfTheSecondWord) {
@@ -111,7 +99,7 @@ TEST_F(ElementCursorTest, FloatsCountAsIntegersOnlyWithinTheTolerance) {
         uint64_t slot = floats({c.value});
         cursor_init(0, RIGHT_CURSOR_POS, slot, ws);
         int64_t got = 0;
-        uint32_t code = error_of([&] { got = cursor_next_integer(RIGHT_CURSOR_POS, ws); });
+        uint32_t code = error_code_of([&] { got = cursor_next_integer(RIGHT_CURSOR_POS, ws); });
         if (c.integral) {
             EXPECT_EQ(code, 0u) << c.value;
             EXPECT_EQ(got, c.integer) << c.value;
@@ -121,34 +109,34 @@ TEST_F(ElementCursorTest, FloatsCountAsIntegersOnlyWithinTheTolerance) {
     }
     uint64_t text = chars("A");
     cursor_init(0, RIGHT_CURSOR_POS, text, ws);
-    EXPECT_EQ(error_of([&] { cursor_next_integer(RIGHT_CURSOR_POS, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { cursor_next_integer(RIGHT_CURSOR_POS, ws); }), ERR_DOMAIN);
 }
 
 TEST_F(ElementCursorTest, CursorInitRefusesByTypeAndMask) {
     argument_domain(ws) = EF_NO_CHAR;
     uint64_t empty_text = chars("");
-    EXPECT_EQ(error_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, empty_text, ws); }), 0u);
+    EXPECT_EQ(error_code_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, empty_text, ws); }), 0u);
     EXPECT_TRUE(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_EMPTY);
 
     uint64_t text = chars("AB");
-    EXPECT_EQ(error_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, text, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, text, ws); }), ERR_DOMAIN);
     text = chars("AB");
-    EXPECT_EQ(error_of([&] { cursor_init(0, RIGHT_CURSOR_POS, text, ws); }), 0u);
+    EXPECT_EQ(error_code_of([&] { cursor_init(0, RIGHT_CURSOR_POS, text, ws); }), 0u);
     argument_domain(ws) = EF_NO_CHAR_LEFT;
-    EXPECT_EQ(error_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, text, ws); }), 0u);
-    EXPECT_EQ(error_of([&] { cursor_init(CHAR_MASK_LEFT, LEFT_CURSOR_POS, text, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { cursor_init(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, text, ws); }), 0u);
+    EXPECT_EQ(error_code_of([&] { cursor_init(CHAR_MASK_LEFT, LEFT_CURSOR_POS, text, ws); }), ERR_DOMAIN);
 
     uint64_t refs_word = 5;
     uint64_t refs = make_array(TYPE_REF, {1}, &refs_word, 8);
     argument_domain(ws) = EF_RIGHT_REFS;
     ws->alloc_flags = 0;
-    EXPECT_EQ(error_of([&] { cursor_init(0, RIGHT_CURSOR_POS, refs, ws); }), 0u);
+    EXPECT_EQ(error_code_of([&] { cursor_init(0, RIGHT_CURSOR_POS, refs, ws); }), 0u);
     EXPECT_TRUE(ws->alloc_flags & AF_NO_FAST_PATH);
-    EXPECT_EQ(error_of([&] { cursor_init(0, LEFT_CURSOR_POS, refs, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { cursor_init(0, LEFT_CURSOR_POS, refs, ws); }), ERR_DOMAIN);
 
     uint64_t iota_first = 1;
     uint64_t lazy = make_array(TYPE_IOTA, {3}, &iota_first, 8);
-    EXPECT_EQ(error_of([&] { cursor_init(0, RIGHT_CURSOR_POS, lazy, ws); }), ERR_NONCE);
+    EXPECT_EQ(error_code_of([&] { cursor_init(0, RIGHT_CURSOR_POS, lazy, ws); }), ERR_NONCE);
 }
 
 TEST_F(ElementCursorTest, BooleanResultOf65WritesTheLastBitAtTheTopOfItsWord) {
@@ -349,7 +337,7 @@ TEST_F(ElementCursorTest, PacksZerosAndOnesIntoAWord) {
     uint64_t two = floats({1.0, 2.0});
     cursor_init(0, RIGHT_CURSOR_POS, two, ws);
     data = cursor_data(ws, RIGHT_CURSOR_POS);
-    EXPECT_EQ(error_of([&] { pack_bits_from_right(8, 2, data, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { pack_bits_from_right(8, 2, data, ws); }), ERR_DOMAIN);
 }
 
 TEST_F(ElementCursorTest, TheSaveStackRestoresTheRightCursorWithItsTypeAndSlot) {
@@ -373,7 +361,7 @@ TEST_F(ElementCursorTest, TheSaveStackRestoresTheRightCursorWithItsTypeAndSlot) 
     EXPECT_EQ(cursor_next_integer(RIGHT_CURSOR_POS, ws), 5);
 
     ws->scratch_limit = ws->scratch_next + 8;
-    EXPECT_EQ(error_of([&] { save_result_cursor(ws); }), ERR_WS_FULL);
+    EXPECT_EQ(error_code_of([&] { save_result_cursor(ws); }), ERR_WS_FULL);
 }
 
 TEST_F(ElementCursorTest, IndexCountersWalkRowsBlockByBlock) {

@@ -4,7 +4,6 @@
 // checks.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,56 +19,16 @@
 
 namespace {
 
-// A session whose lines come from a script; each line read is echoed after
-// the prompt, and the session ends when the script runs out.
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    bool check_attention() override { return attention_arrives; }
-
-    std::deque<std::string> script;
-    bool attention_arrives = false;
-};
-
-class ExecutorTest : public WorkspaceTest {
+class ExecutorTest : public SessionTest {
 protected:
     void SetUp() override {
-        WorkspaceTest::SetUp();
+        SessionTest::SetUp();
         init_system_variables(ws);
-        session.ws = ws;
-        current_task = &session;
     }
     void TearDown() override {
         tick_flag = false;
         WorkspaceTest::TearDown();
     }
-
-    // Runs the lines in a session and returns its transcript: prompts,
-    // echoed lines and output, one "\n" per line end, the final prompt
-    // left out.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
-    uint64_t symbol(const std::string& name) {
-        std::vector<uint8_t> n = utf8_to_apl(name);
-        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
-    }
-    uint64_t value_of(const std::string& name) { return symbol_at(ws, symbol(name)).value; }
 
     int64_t int_element(uint64_t b, uint64_t i) { return ws_load<int64_t>(ws, b + array_data_offset(ws, b) + 8 * i); }
     double float_element(uint64_t b, uint64_t i) { return ws_load<double>(ws, b + array_data_offset(ws, b) + 8 * i); }
@@ -87,8 +46,6 @@ protected:
         EXPECT_EQ(check_symbol_table(ws), 0);
         EXPECT_FALSE(ws->state_flags & SF_EXECUTING);
     }
-
-    ScriptedTask session;
 };
 
 // ---------------------------------------------------------------- transcripts
@@ -103,10 +60,7 @@ class TranscriptTest : public ExecutorTest, public ::testing::WithParamInterface
 
 TEST_P(TranscriptTest, SessionShowsExpectedText) {
     const TranscriptCase& c = GetParam();
-    session.output.clear();
-    session.script.assign(c.lines.begin(), c.lines.end());
-    EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-    std::string text = session.output;
+    std::string text = play(c.lines);
     for (char& ch : text)
         if (ch == '\r') ch = '\n';
     EXPECT_EQ(text, std::string(c.transcript) + "      ");

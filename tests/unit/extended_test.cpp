@@ -530,13 +530,7 @@ protected:
 
     template <class F>
     bool raises_domain_error(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code == ERR_DOMAIN;
-        }
-        return false;
+        return error_code_of(f) == ERR_DOMAIN;
     }
 };
 

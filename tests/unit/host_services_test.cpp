@@ -117,17 +117,6 @@ protected:
         return text;
     }
 
-    template <class F>
-    uint32_t error_of(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
-    }
-
     AttentionTask session;
 };
 
@@ -415,9 +404,9 @@ TEST_F(LogicalUnitsTest, UnitsThatServeNothingOrAreNotHere) {
     }
     for (unsigned unit : {7u, 9u, 10u, 11u, 12u, 14u, 17u, 20u, 21u}) {
         UnitCall r{25, {}, 0};
-        EXPECT_EQ(error_of([&] { read(unit, r); }), uint32_t(ERR_NONCE)) << unit;
+        EXPECT_EQ(error_code_of([&] { read(unit, r); }), uint32_t(ERR_NONCE)) << unit;
         UnitCall w{1, {}, push_chars(apl("x"))};
-        EXPECT_EQ(error_of([&] { write(unit, w); }), uint32_t(ERR_NONCE)) << unit;
+        EXPECT_EQ(error_code_of([&] { write(unit, w); }), uint32_t(ERR_NONCE)) << unit;
     }
     UnitCall w{1, {}, push_chars(apl("x"))};
     EXPECT_EQ(write(15, w), UNIT_STATUS);
@@ -454,7 +443,7 @@ TEST_F(LogicalUnitsTest, UnitOneStatusAndAccountNumber) {
     };
     for (const Case& c : cases) {
         UnitCall w{23, {}, c.value()};
-        EXPECT_EQ(error_of([&] { EXPECT_EQ(write(1, w), UNIT_DONE); }), c.error) << c.what;
+        EXPECT_EQ(error_code_of([&] { EXPECT_EQ(write(1, w), UNIT_DONE); }), c.error) << c.what;
         EXPECT_EQ(current_task_data().account_number, c.account) << c.what;
     }
     UnitCall other{22, {}, push_ints({5}, {})};
@@ -472,13 +461,13 @@ TEST_F(LogicalUnitsTest, UnitSixKeepsUpTo1792Characters) {
 
     std::vector<uint8_t> too_long(UNIT6_TEXT_LIMIT + 1, 97);
     UnitCall w2{1, {}, push_chars(too_long)};
-    EXPECT_EQ(error_of([&] { write(6, w2); }), uint32_t(ERR_NONCE));
+    EXPECT_EQ(error_code_of([&] { write(6, w2); }), uint32_t(ERR_NONCE));
     UnitCall w3{2, {}, push_chars(apl("abc"))};
-    EXPECT_EQ(error_of([&] { write(6, w3); }), uint32_t(ERR_NONCE)) << "only sub-code 1 stores";
+    EXPECT_EQ(error_code_of([&] { write(6, w3); }), uint32_t(ERR_NONCE)) << "only sub-code 1 stores";
     UnitCall w4{1, {}, push_ints({1}, {1})};
-    EXPECT_EQ(error_of([&] { write(6, w4); }), uint32_t(ERR_NONCE)) << "only characters";
+    EXPECT_EQ(error_code_of([&] { write(6, w4); }), uint32_t(ERR_NONCE)) << "only characters";
     UnitCall r2{6, {}, 0};
-    EXPECT_EQ(error_of([&] { read(6, r2); }), uint32_t(ERR_NONCE)) << "no sub-code above 5";
+    EXPECT_EQ(error_code_of([&] { read(6, r2); }), uint32_t(ERR_NONCE)) << "no sub-code above 5";
     UnitCall r3{0, {}, 0};
     EXPECT_EQ(read(6, r3), UNIT_DONE);
     EXPECT_EQ(result_chars().size(), UNIT6_TEXT_LIMIT) << "the refused writes changed nothing";

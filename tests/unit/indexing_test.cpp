@@ -4,9 +4,7 @@
 // assignments that must leave their target's value and type untouched.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,58 +25,19 @@
 
 namespace {
 
-// A session whose lines come from a script.
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
-class IndexingTest : public WorkspaceTest {
+class IndexingTest : public SessionTest {
 protected:
-    IndexingTest() : WorkspaceTest(4 << 20) {}
+    IndexingTest() : SessionTest(4 << 20) {}
 
+    // The lines are not echoed: the session shows only what they printed.
     void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
+        SessionTest::SetUp();
+        session.echo = false;
     }
-
-    // Runs the lines; returns what they printed.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        return session.output;
-    }
-
-    uint64_t value_slot(const std::string& name) {
-        std::vector<uint8_t> apl = utf8_to_apl(name);
-        uint64_t rel = find_or_add_symbol(apl.data(), unsigned(apl.size()), ws);
-        return SYSVAR_TABLE_POS + rel + offsetof(SymbolEntry, value);
-    }
-    uint64_t value_of(const std::string& name) { return ws_u64(ws, value_slot(name)); }
 
     bool same_value(uint64_t block, const std::string& expected) {
         ws->depth_budget = MATCH_DEPTH_BUDGET;
         return arrays_match(block, value_of(expected), ws);
-    }
-
-    template <class F>
-    uint32_t error_code_of(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
     }
 
     // Pushes an index list whose positions hold copies of the named
@@ -109,8 +68,6 @@ protected:
         for (uint64_t k = 0; k < walk.total; ++k) positions.push_back(next_index_position(walk, ws));
         return positions;
     }
-
-    ScriptedTask session;
 };
 
 // ---------------------------------------------------------------- the walk

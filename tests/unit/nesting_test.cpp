@@ -5,9 +5,7 @@
 // monadic format against the session display of the same values.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstring>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,37 +28,14 @@ namespace {
 
 constexpr unsigned ENCLOSE = 90, DISCLOSE = 88, FIND = 105, IOTA = 73;
 
-// A session whose lines come from a script, echoed after the prompt.
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
-class NestingTest : public WorkspaceTest {
+class NestingTest : public SessionTest {
 protected:
-    NestingTest() : WorkspaceTest(4 << 20) {}
-
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
+    NestingTest() : SessionTest(4 << 20) {}
 
     // The output of the lines, without their echoes: "\n" for each line end.
     std::string output_of(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+        std::string all = play(lines);
         std::string text;
-        std::string all = session.output;
         size_t at = 0;
         for (const std::string& line : lines) {
             std::string echo = "      " + line + "\r";
@@ -82,14 +57,6 @@ protected:
         return text.substr(0, text.find('\n'));
     }
 
-    // The workspace word holding the value block of a variable.
-    uint64_t value_slot(const std::string& name) {
-        std::vector<uint8_t> apl = utf8_to_apl(name);
-        uint64_t rel = find_or_add_symbol(apl.data(), unsigned(apl.size()), ws);
-        return SYSVAR_TABLE_POS + rel + offsetof(SymbolEntry, value);
-    }
-    uint64_t value_of(const std::string& name) { return ws_u64(ws, value_slot(name)); }
-
     // Pushes a copy of a variable's value as an argument item.
     void push_value(const std::string& name) {
         copy_block_as_result(value_slot(name), 0, ws);
@@ -99,18 +66,6 @@ protected:
     uint64_t push_function(unsigned index, uint8_t axis = 0, uint8_t fraction = 0) {
         uint64_t value = uint64_t(2 * index + 1) | uint64_t(axis) << 16 | uint64_t(fraction) << 24;
         return push_new_item(CLASS_PRIMITIVE, 0, value, ws);
-    }
-
-    // Error code of f, 0 when it returns.
-    template <class F>
-    uint32_t error_code_of(F f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
     }
 
     // Applies the primitive with an axis to the variable `right` (and
@@ -146,8 +101,6 @@ protected:
         ws->depth_budget = MATCH_DEPTH_BUDGET;
         return arrays_match(top_item(ws).value, value_of(expected), ws);
     }
-
-    ScriptedTask session;
 };
 
 // ---------------------------------------------------------------- axes

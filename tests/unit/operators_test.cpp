@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,57 +25,9 @@
 
 namespace {
 
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) {
-            // One read fails (as an interrupted read does) before the end.
-            if (fail_next_read) {
-                fail_next_read = false;
-                return false;
-            }
-            throw SessionEnded{};
-        }
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-    bool fail_next_read = false;
-};
-
-class OperatorsTest : public WorkspaceTest {
+class OperatorsTest : public SessionTest {
 protected:
-    OperatorsTest() : WorkspaceTest(8 << 20) {}
-
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
-
-    // Runs the lines in a session; returns what it shows (prompts and
-    // echoes left in), "\n" for each line end.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
-    // Runs the lines; returns the output of the last one, without its echo.
-    std::string last_output(const std::vector<std::string>& lines) {
-        if (lines.size() > 1) run(std::vector<std::string>(lines.begin(), lines.end() - 1));
-        std::string text = run({lines.back()});
-        std::string echo = "      " + lines.back() + "\n";
-        return text.compare(0, echo.size(), echo) == 0 ? text.substr(echo.size()) : text;
-    }
+    OperatorsTest() : SessionTest(8 << 20) {}
 
     // The heap's extent once every hole is closed.
     uint64_t compacted_heap_top() {
@@ -95,11 +46,6 @@ protected:
         EXPECT_EQ(check_symbol_table(ws), 0);
     }
 
-    uint64_t symbol(const std::string& name) {
-        std::vector<uint8_t> n = utf8_to_apl(name);
-        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
-    }
-
     // Pushes an integer vector as a new item; returns its block.
     uint64_t push_vector(std::initializer_list<int64_t> values) {
         alloc_array(int64_t(values.size()), 4, TYPE_INT, 0, ws)[0] = values.size();
@@ -109,8 +55,6 @@ protected:
         top_item(ws).subtag = 0;
         return b;
     }
-
-    ScriptedTask session;
 };
 
 const std::vector<std::string> SQ = {"∇R←SQ X", "R←X×X", "∇"};

@@ -48,18 +48,6 @@ std::string bit_text(const std::vector<uint64_t>& words, size_t n) {
 
 class ScalarDyadicTest : public WorkspaceTest {
 protected:
-    // The error code raised by f, or 0 when it returned.
-    template <class F>
-    uint32_t error_of(F&& f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
-    }
-
     void set_ct(double ct) { ext_ct(ws) = double_to_extended(ct); }
 
     // A family kernel over raw data; the element types of the operands are
@@ -181,7 +169,7 @@ TEST_F(ScalarDyadicTest, FactorialFromTheTable) {
     n = 21;
     EXPECT_EQ(factorial_small(&n, ws), 4);
     n = -1;
-    EXPECT_EQ(error_of([&] { factorial_small(&n, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { factorial_small(&n, ws); }), ERR_DOMAIN);
 }
 
 TEST_F(ScalarDyadicTest, IntegerKernelByCode) {
@@ -234,22 +222,22 @@ TEST_F(ScalarDyadicTest, FloatCircle) {
     EXPECT_NEAR(float_circle(-5, -1e10, ws), -std::asinh(1e10), 1e-9);
     for (auto [a, b] : {std::pair{0.9999999999999, 0.0}, {8.0, 1.0}, {-8.0, 1.0}, {1.5, 1.0}, {1.0, 3e15},
                         {-6.0, 0.5}, {-1.0, 2.0}, {-7.0, 1.0}, {0.0, 2.0}, {5.0, 1000.0}})
-        EXPECT_EQ(error_of([&] { float_circle(a, b, ws); }), ERR_DOMAIN) << a << "○" << b;
+        EXPECT_EQ(error_code_of([&] { float_circle(a, b, ws); }), ERR_DOMAIN) << a << "○" << b;
 }
 
 TEST_F(ScalarDyadicTest, FloatPowerAndLogarithm) {
     EXPECT_DOUBLE_EQ(float_power(2, 0.5, ws), std::sqrt(2.0));
     EXPECT_EQ(float_power(0, 0, ws), 1.0);
     EXPECT_EQ(float_power(2, 10, ws), 1024.0);
-    EXPECT_EQ(error_of([&] { float_power(10, 400, ws); }), ERR_DOMAIN);
-    EXPECT_EQ(error_of([&] { float_power(-8, 0.5, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { float_power(10, 400, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { float_power(-8, 0.5, ws); }), ERR_DOMAIN);
     // A negative base with an odd root goes through extended precision.
     EXPECT_NEAR(float_power(-8, 1.0 / 3, ws), -2.0, 1e-12);
     EXPECT_DOUBLE_EQ(float_log(2, 8, ws), 3.0);
     EXPECT_TRUE(std::isnan(float_log(1, 1, ws)));  // the caller's check refuses it
-    EXPECT_EQ(error_of([&] { float_log(0, 2, ws); }), ERR_DOMAIN);
-    EXPECT_EQ(error_of([&] { float_log(2, -1, ws); }), ERR_DOMAIN);
-    EXPECT_EQ(error_of([&] { float_ln(0, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { float_log(0, 2, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { float_log(2, -1, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { float_ln(0, ws); }), ERR_DOMAIN);
 }
 
 // ------------------------------------------------------------ family kernels
@@ -292,10 +280,10 @@ TEST_F(ScalarDyadicTest, FloatKernelsKeepResultsFinite) {
     EXPECT_EQ(run_kernel(float_float_to_float, SCALAR_DIVIDE, result, left, right, 8, 8, 4), 0);
     EXPECT_EQ(result, (std::vector<double>{1, 2, -0.5, 1e300}));  // 0÷0 is 1
     right[2] = 0;
-    EXPECT_EQ(error_of([&] { run_kernel(float_float_to_float, SCALAR_DIVIDE, result, left, right, 8, 8, 4); }),
+    EXPECT_EQ(error_code_of([&] { run_kernel(float_float_to_float, SCALAR_DIVIDE, result, left, right, 8, 8, 4); }),
               ERR_DOMAIN);
     std::vector<double> big{1e300};
-    EXPECT_EQ(error_of([&] { run_kernel(float_float_to_float, SCALAR_TIMES, result, big, big, 0, 0, 1); }),
+    EXPECT_EQ(error_code_of([&] { run_kernel(float_float_to_float, SCALAR_TIMES, result, big, big, 0, 0, 1); }),
               ERR_DOMAIN);
     std::vector<double> zero{0.0}, negative{-2.5};
     EXPECT_EQ(run_kernel(float_float_to_float, SCALAR_TIMES, result, zero, negative, 0, 0, 1), 0);
@@ -607,7 +595,7 @@ TEST_F(ScalarDyadicTest, ExtendedRelations) {
     // Logical functions take exactly 0 and 1.
     ext_a(ws) = integer_to_extended(2);
     ext_b(ws) = EXTENDED_ONE;
-    EXPECT_EQ(error_of([&] { dyadic_extended_operation(EXT_AND, ws); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { dyadic_extended_operation(EXT_AND, ws); }), ERR_DOMAIN);
     ext_a(ws) = EXTENDED_ONE;
     ext_b(ws) = EXTENDED_ZERO;
     dyadic_extended_operation(EXT_NAND, ws);
@@ -703,8 +691,8 @@ TEST_F(ScalarDriverTest, OverflowRedoesTheWholeApplicationInFloat) {
 
 TEST_F(ScalarDriverTest, DivisionAndFloats) {
     EXPECT_EQ(float_result(apply(SCALAR_DIVIDE, ints({0, 6}), ints({0, 3}))), (std::vector<double>{1, 2}));
-    EXPECT_EQ(error_of([&] { apply(SCALAR_DIVIDE, ints({1}), ints({0})); }), ERR_DOMAIN);
-    EXPECT_EQ(error_of([&] { apply(SCALAR_TIMES, floats({1e300}), floats({1e300})); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { apply(SCALAR_DIVIDE, ints({1}), ints({0})); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { apply(SCALAR_TIMES, floats({1e300}), floats({1e300})); }), ERR_DOMAIN);
     EXPECT_EQ(float_result(apply(SCALAR_RESIDUE, floats({0.1}), floats({0.3}))), (std::vector<double>{0}));
 }
 
@@ -720,13 +708,13 @@ TEST_F(ScalarDriverTest, ComparisonsAndLogic) {
     // them takes the generic path, which refuses a 2.
     EXPECT_EQ(bool_result(apply(SCALAR_LESS, ints({0, 1, 2}), booleans("1"))), "100");
     EXPECT_EQ(bool_result(apply(SCALAR_AND, ints({1, 0}), booleans("1"))), "10");
-    EXPECT_EQ(error_of([&] { apply(SCALAR_AND, ints({2}), booleans("1")); }), ERR_DOMAIN);
-    EXPECT_EQ(error_of([&] { apply(SCALAR_OR, floats({0.5}), booleans("1")); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { apply(SCALAR_AND, ints({2}), booleans("1")); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { apply(SCALAR_OR, floats({0.5}), booleans("1")); }), ERR_DOMAIN);
     EXPECT_EQ(bool_result(apply(SCALAR_NOR, floats({0, 1}), ints({0, 0}))), "10");
 }
 
 TEST_F(ScalarDriverTest, RefusedAndEmptyArguments) {
-    EXPECT_EQ(error_of([&] { apply(SCALAR_PLUS, chars("a"), ints({1})); }), ERR_DOMAIN);
+    EXPECT_EQ(error_code_of([&] { apply(SCALAR_PLUS, chars("a"), ints({1})); }), ERR_DOMAIN);
     // An empty argument gives an empty result without running a kernel.
     EXPECT_TRUE(int_result(apply(SCALAR_PLUS, ints({}), ints({4}))).empty());
     EXPECT_TRUE(float_result(apply(SCALAR_PLUS, floats({}), ints({4}))).empty());

@@ -5,7 +5,6 @@
 // character rearrangements are checked against plain reference loops.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,19 +24,6 @@
 
 namespace {
 
-class ScriptedTask : public CollectingTask {
-public:
-    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
-        flush_output();
-        if (script.empty()) throw SessionEnded{};
-        output += script.front() + "\r";
-        line = utf8_to_apl(script.front());
-        script.pop_front();
-        return true;
-    }
-    std::deque<std::string> script;
-};
-
 constexpr unsigned ROTATE = 18, TRANSPOSE = 19, ROTATE_FIRST = 20, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89,
                    TABLE = 125;
 
@@ -49,27 +35,8 @@ struct Applied {
     std::string text;
 };
 
-class StructuralTest : public WorkspaceTest {
+class StructuralTest : public SessionTest {
 protected:
-    void SetUp() override {
-        WorkspaceTest::SetUp();
-        session.ws = ws;
-        current_task = &session;
-    }
-
-    // The session transcript of the lines, "\n" for each line end, without
-    // the final prompt.
-    std::string run(const std::vector<std::string>& lines) {
-        session.output.clear();
-        session.script.assign(lines.begin(), lines.end());
-        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
-        std::string text = session.output;
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
-        return text;
-    }
-
     // What the line printed, after the setup lines ran.
     std::string output_of(const std::string& line, const std::vector<std::string>& setup = {}) {
         if (!setup.empty()) run(setup);
@@ -91,8 +58,6 @@ protected:
         std::vector<uint8_t> apl = utf8_to_apl(name);
         return symbol_token(find_or_add_symbol(apl.data(), unsigned(apl.size()), ws));
     }
-
-    uint64_t value_of(const std::string& name) { return symbol_at(ws, token_position(token_of(name))).value; }
 
     // Applies the primitive `index`, with axis byte and fraction flag (or,
     // when `axes` is given, with that axis list under execution flag 18),
@@ -152,8 +117,6 @@ protected:
         a.text = output_of("Z");
         return a;
     }
-
-    ScriptedTask session;
 };
 
 // ---------------------------------------------------------------- typed lines

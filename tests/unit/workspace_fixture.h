@@ -1,14 +1,19 @@
 // A laid-out workspace for unit tests, with a task that collects session
-// output as UTF-8 text.
+// output as UTF-8 text, and sessions whose typed lines come from a script.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/immediate.h"
+#include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
@@ -25,6 +30,34 @@ public:
 
     struct SessionEnded {};
     std::string output;
+};
+
+// A session whose lines come from a script; each line read is echoed after
+// the prompt as a terminal shows it (unless `echo` is off), and the session
+// ends when the script runs out.
+class ScriptedTask : public CollectingTask {
+public:
+    bool read_line(std::vector<uint8_t>& line, uint32_t&) override {
+        flush_output();
+        if (script.empty()) {
+            // One read fails (as an interrupted read does) before the end.
+            if (fail_next_read) {
+                fail_next_read = false;
+                return false;
+            }
+            throw SessionEnded{};
+        }
+        if (echo) output += script.front() + "\r";
+        line = utf8_to_apl(script.front());
+        script.pop_front();
+        return true;
+    }
+    bool check_attention() override { return attention_arrives; }
+
+    std::deque<std::string> script;
+    bool echo = true;
+    bool fail_next_read = false;
+    bool attention_arrives = false;
 };
 
 class WorkspaceTest : public ::testing::Test {
@@ -50,9 +83,75 @@ protected:
         return task.output;
     }
 
+    // The error code raised by f, or 0 when it returned.
+    template <class F>
+    uint32_t error_code_of(F&& f) {
+        ws->error_code = 0;
+        try {
+            f();
+        } catch (const ExecutorJump&) {
+            return ws->error_code;
+        }
+        return 0;
+    }
+
     Workspace* ws = nullptr;
     CollectingTask task;
 
 private:
     uint64_t size_;
+};
+
+// A workspace whose current task is a scripted session: lines run through
+// the immediate-execution loop until the script runs out.
+class SessionTest : public WorkspaceTest {
+protected:
+    explicit SessionTest(uint64_t size = 1 << 20) : WorkspaceTest(size) {}
+
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        session.ws = ws;
+        current_task = &session;
+    }
+
+    // Runs the lines in a fresh session; returns everything it sent, line
+    // ends as "\r" and the final prompt left in.
+    std::string play(const std::vector<std::string>& lines) {
+        session.output.clear();
+        session.script.assign(lines.begin(), lines.end());
+        EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+        return session.output;
+    }
+
+    // The session's transcript of the lines: prompts, echoed lines and
+    // output, one "\n" per line end, without the final prompt.
+    std::string run(const std::vector<std::string>& lines) {
+        std::string text = play(lines);
+        for (char& c : text)
+            if (c == '\r') c = '\n';
+        if (text.size() >= 6 && text.compare(text.size() - 6, 6, "      ") == 0) text.resize(text.size() - 6);
+        return text;
+    }
+
+    // Runs the lines, the last in a session of its own; returns its output
+    // without its echo.
+    std::string last_output(const std::vector<std::string>& lines) {
+        if (lines.size() > 1) run(std::vector<std::string>(lines.begin(), lines.end() - 1));
+        std::string text = run({lines.back()});
+        std::string echo = "      " + lines.back() + "\n";
+        return text.compare(0, echo.size(), echo) == 0 ? text.substr(echo.size()) : text;
+    }
+
+    // The symbol-table position of a name, entered if new.
+    uint64_t symbol(const std::string& name) {
+        std::vector<uint8_t> n = utf8_to_apl(name);
+        return find_or_add_symbol(n.data(), unsigned(n.size()), ws);
+    }
+    // The workspace word holding the value block of a variable.
+    uint64_t value_slot(const std::string& name) {
+        return SYSVAR_TABLE_POS + symbol(name) + offsetof(SymbolEntry, value);
+    }
+    uint64_t value_of(const std::string& name) { return ws_u64(ws, value_slot(name)); }
+
+    ScriptedTask session;
 };
