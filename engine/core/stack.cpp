@@ -210,7 +210,8 @@ uint64_t make_item_reference_block(uint64_t item, uint64_t extra, Workspace* ws)
     array_type(ws, record) = TYPE_DERIVED;
     ws_ref<uint8_t>(ws, record + DR_FIRST + SLOT_SUBTAG) = it.subtag;
     if (embed) {
-        uint64_t source = embedding_source(it, ws);
+        // The allocation may have moved an owned source: read the item again.
+        uint64_t source = embedding_source(ws_item(ws, item), ws);
         std::memcpy(ws_ptr(ws, record + DR_EMBEDDED), ws_ptr(ws, source), embedded);
         block_kind(ws, record + DR_EMBEDDED) = 0;
         block_flags(ws, record + DR_EMBEDDED) = 0;

@@ -56,8 +56,9 @@ bool wait_readable(int fd, int milliseconds) {
 // Sends the live count and reads the client's three-byte answer; false when
 // the client is to be dropped (no answer, a short one, or an enquiry).
 bool greet(int client, int live_count) {
-    char greeting[GREETING_LENGTH + 1];
-    std::snprintf(greeting, sizeof greeting, "%6d", std::min(live_count, GREETING_COUNT_LIMIT));
+    // Room for any int, although the capped count always takes six.
+    char greeting[16];
+    std::snprintf(greeting, sizeof greeting, "%6d", std::clamp(live_count, 0, GREETING_COUNT_LIMIT));
     if (::send(client, greeting, GREETING_LENGTH, MSG_NOSIGNAL) != ssize_t(GREETING_LENGTH)) return false;
     if (!wait_readable(client, ANSWER_WAIT_MS)) return false;
     char answer[ANSWER_LENGTH];
