@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -46,29 +47,7 @@ public:
         free_workspace_image(ws_);
     }
 
-    // Tokenises and runs one line as the session does; false when it
-    // raised an error.
-    bool type(const std::string& utf8) {
-        ws_->error_code = 0;
-        std::vector<uint8_t> line = utf8_to_apl(utf8);
-        int result;
-        try {
-            result = tokenise_line(line.data(), line.size(), ws_);
-        } catch (const TokeniserJump&) {
-            return false;
-        }
-        if (result == TOKENISE_READY) {
-            for (int state = STATE_START_LINE;;) {
-                try {
-                    execute(state, ws_);
-                    break;
-                } catch (const ExecutorJump& jump) {
-                    state = jump.value - 1;
-                }
-            }
-        }
-        return ws_->error_code == 0;
-    }
+    bool type(const std::string& utf8) { return type_line(utf8, ws_); }
 
     // Makes the variable `name` hold the integers 1 to n, built in place
     // so that a loop over it measures the loop alone.

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/heap.h"
@@ -104,27 +104,11 @@ void define_vector(const char* name, uint8_t type, const std::vector<T>& values)
     block_backref(ws, b) = SYSVAR_TABLE_POS + pos;
 }
 
-template <class F>
-double seconds_of(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+
 
 template <class Plain>
 void compare(benchmark::State& state, uint64_t items, const std::string& line, Plain plain) {
-    double engine_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        double e = seconds_of([&] { run_lines({line}); });
-        double p = seconds_of(plain);
-        benchmark::ClobberMemory();
-        engine_total += e;
-        plain_total += p;
-        state.SetIterationTime(e);
-    }
-    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
-    state.counters["ratio"] = engine_total / plain_total;
-    state.SetItemsProcessed(int64_t(state.iterations() * items));
+    compare_with_plain(state, items, [&] { run_lines({line}); }, plain);
 }
 
 void prepare_data() {

@@ -6,12 +6,12 @@
 // checks) and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/core/arrays.h"
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
@@ -71,29 +71,7 @@ Arguments& arguments() {
     return *a;
 }
 
-template <class F>
-double seconds_of(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-template <class Engine, class Plain>
-void compare(benchmark::State& state, uint64_t items, Engine engine, Plain plain) {
-    double engine_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        double e = seconds_of(engine);
-        benchmark::ClobberMemory();
-        double p = seconds_of(plain);
-        benchmark::ClobberMemory();
-        engine_total += e;
-        plain_total += p;
-        state.SetIterationTime(e);
-    }
-    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
-    state.counters["ratio"] = engine_total / plain_total;
-    state.SetItemsProcessed(int64_t(state.iterations() * items));
-}
 
 // f/ of the argument held by `item`, as the monadic derived-function step
 // applies it (an empty item stands where the argument would); the result
@@ -125,25 +103,25 @@ T fold_right(const std::vector<T>& x, Op op) {
 
 void reduce_integer_sum(benchmark::State& state) {
     Arguments& a = arguments();
-    compare(state, COUNT, [&] { reduce_item(a.ints, SCALAR_PLUS, a.ws); },
+    compare_with_plain(state, COUNT, [&] { reduce_item(a.ints, SCALAR_PLUS, a.ws); },
             [&] { benchmark::DoNotOptimize(fold_right(a.int_copy, [](int64_t l, int64_t r) { return l + r; })); });
 }
 
 void reduce_integer_product(benchmark::State& state) {
     Arguments& a = arguments();
-    compare(state, COUNT, [&] { reduce_item(a.ints, SCALAR_TIMES, a.ws); },
+    compare_with_plain(state, COUNT, [&] { reduce_item(a.ints, SCALAR_TIMES, a.ws); },
             [&] { benchmark::DoNotOptimize(fold_right(a.int_copy, [](int64_t l, int64_t r) { return l * r; })); });
 }
 
 void reduce_float_sum(benchmark::State& state) {
     Arguments& a = arguments();
-    compare(state, COUNT, [&] { reduce_item(a.floats, SCALAR_PLUS, a.ws); },
+    compare_with_plain(state, COUNT, [&] { reduce_item(a.floats, SCALAR_PLUS, a.ws); },
             [&] { benchmark::DoNotOptimize(fold_right(a.float_copy, [](double l, double r) { return l + r; })); });
 }
 
 void reduce_float_product(benchmark::State& state) {
     Arguments& a = arguments();
-    compare(state, COUNT, [&] { reduce_item(a.floats, SCALAR_TIMES, a.ws); },
+    compare_with_plain(state, COUNT, [&] { reduce_item(a.floats, SCALAR_TIMES, a.ws); },
             [&] { benchmark::DoNotOptimize(fold_right(a.float_copy, [](double l, double r) { return l * r; })); });
 }
 
@@ -155,7 +133,7 @@ void outer_sum(benchmark::State& state) {
     Workspace* ws = a.ws;
     std::vector<int64_t> side(SIDE), table(SIDE * SIDE);
     std::memcpy(side.data(), array_data(ws, ws_item(ws, a.side).value), 8 * SIDE);
-    compare(
+    compare_with_plain(
         state, SIDE * SIDE,
         [&] {
             push_new_item(0, 0, 0, ws);

@@ -5,11 +5,11 @@
 // and ratio (kernel ÷ plain); the kernels aim to stay within 2.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/core/heap.h"
 #include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
@@ -59,30 +59,11 @@ Workspace* bench_workspace() {
     return ws;
 }
 
-template <class F>
-double seconds_of(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-// Times the kernel as the benchmark's iteration time and the plain loop
-// beside it, and reports both and their ratio.
+// Times the kernel beside the plain loop over the same COUNT elements.
 template <class Kernel, class Plain>
 void compare(benchmark::State& state, Kernel kernel, Plain plain) {
-    double kernel_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        double k = seconds_of(kernel);
-        benchmark::ClobberMemory();
-        double p = seconds_of(plain);
-        benchmark::ClobberMemory();
-        kernel_total += k;
-        plain_total += p;
-        state.SetIterationTime(k);
-    }
-    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
-    state.counters["ratio"] = kernel_total / plain_total;
-    state.SetItemsProcessed(int64_t(state.iterations() * COUNT));
+    compare_with_plain(state, COUNT, kernel, plain);
 }
 
 uint32_t offset_of(ScalarIndex index) { return uint32_t(index) * 4; }

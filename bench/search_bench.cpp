@@ -8,7 +8,6 @@
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/core/arrays.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
@@ -77,27 +77,10 @@ BenchWorkspace& clear_bench_workspace() {
 
 Workspace* bench_workspace() { return clear_bench_workspace().ws; }
 
-template <class F>
-double seconds_of(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 template <class Primitive, class Plain>
 void compare(benchmark::State& state, Primitive primitive, Plain plain) {
-    double primitive_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        double k = seconds_of(primitive);
-        benchmark::ClobberMemory();
-        double p = seconds_of(plain);
-        benchmark::ClobberMemory();
-        primitive_total += k;
-        plain_total += p;
-        state.SetIterationTime(k);
-    }
-    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
-    state.counters["ratio"] = primitive_total / plain_total;
+    compare_with_plain(state, 0, primitive, plain);
 }
 
 // A vector (or a rows × columns matrix) of integers or floats pushed as an

@@ -8,12 +8,12 @@
 // memcpy).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -92,27 +92,7 @@ private:
         return symbol_token(find_or_add_symbol(text.data(), unsigned(text.size()), ws_));
     }
 
-    bool type(const std::string& utf8) {
-        ws_->error_code = 0;
-        std::vector<uint8_t> line = utf8_to_apl(utf8);
-        int result;
-        try {
-            result = tokenise_line(line.data(), line.size(), ws_);
-        } catch (const TokeniserJump&) {
-            return false;
-        }
-        if (result == TOKENISE_READY) {
-            for (int state = STATE_START_LINE;;) {
-                try {
-                    execute(state, ws_);
-                    break;
-                } catch (const ExecutorJump& jump) {
-                    state = jump.value - 1;
-                }
-            }
-        }
-        return ws_->error_code == 0;
-    }
+    bool type(const std::string& utf8) { return type_line(utf8, ws_); }
 
     Workspace* ws_;
     SilentTask task_;
@@ -124,12 +104,6 @@ Arguments& arguments() {
     return *a;
 }
 
-template <class F>
-double seconds_of(F&& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Times the primitive as the iteration time, and beside it memcpy of
 // `bytes` from each source in turn into one buffer.

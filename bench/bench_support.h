@@ -1,0 +1,66 @@
+// What the benchmarks share: typing one APL line into a workspace, timing
+// one run, and timing an engine operation beside a plain C++ loop doing the
+// same work on the same data, reported as the benchmark's iteration time
+// with the counters plain_ms and ratio (engine ÷ plain).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/tokeniser.h"
+
+template <class F>
+double seconds_of(F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `items` > 0 also reports items per second.
+template <class Engine, class Plain>
+void compare_with_plain(benchmark::State& state, uint64_t items, Engine engine, Plain plain) {
+    double engine_total = 0, plain_total = 0;
+    for (auto _ : state) {
+        double e = seconds_of(engine);
+        benchmark::ClobberMemory();
+        double p = seconds_of(plain);
+        benchmark::ClobberMemory();
+        engine_total += e;
+        plain_total += p;
+        state.SetIterationTime(e);
+    }
+    state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
+    state.counters["ratio"] = engine_total / plain_total;
+    if (items > 0) state.SetItemsProcessed(int64_t(state.iterations() * items));
+}
+
+// Tokenises and runs one line (UTF-8) as the session does; false when it
+// raised an error.
+inline bool type_line(const std::string& utf8, Workspace* ws) {
+    ws->error_code = 0;
+    std::vector<uint8_t> line = utf8_to_apl(utf8);
+    int result;
+    try {
+        result = tokenise_line(line.data(), line.size(), ws);
+    } catch (const TokeniserJump&) {
+        return false;
+    }
+    if (result == TOKENISE_READY) {
+        for (int state = STATE_START_LINE;;) {
+            try {
+                execute(state, ws);
+                break;
+            } catch (const ExecutorJump& jump) {
+                state = jump.value - 1;
+            }
+        }
+    }
+    return ws->error_code == 0;
+}
