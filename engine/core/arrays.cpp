@@ -8,12 +8,12 @@
 
 #include <cstring>
 
+#include "common/apl_chars.h"
 #include "engine/core/errors.h"
 #include "engine/core/stack.h"
 
 namespace {
 
-constexpr uint8_t APL_BLANK = 32;
 constexpr uint64_t WORD_COUNT_LIMIT = (uint64_t(1) << 60) - 1;
 constexpr uint64_t WIDE_COUNT_LIMIT = (uint64_t(1) << 59) - 1;
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 
 #include "engine/core/arrays.h"
@@ -25,12 +26,6 @@
 
 namespace {
 
-constexpr uint8_t CHAR_DEL = 71;              // ∇
-constexpr uint8_t CHAR_DEL_TILDE = 23;        // ⍫
-constexpr uint8_t CHAR_DELTA = 123;           // ∆
-constexpr uint8_t CHAR_LEFT_BRACKET = 59;
-constexpr uint8_t CHAR_RIGHT_BRACKET = 39;
-constexpr uint8_t CHAR_RIGHT_PAREN = 34;
 constexpr const char* SI_DAMAGE_MESSAGE = "SI DAMAGE";
 
 // The prompt word while a line edit shows the line being edited.
@@ -517,7 +512,7 @@ bool parse_one_command(CommandCursor& t, BracketCommand& cmd) {
     cmd = BracketCommand{BRACKET_NUMBER, 0, 0};
     skip_blanks(t);
     if (t.left == 0) return false;
-    if (*t.text == CHAR_DELTA) {
+    if (*t.text == APL_DELTA) {
         ++t.text;
         --t.left;
         skip_blanks(t);
@@ -528,7 +523,7 @@ bool parse_one_command(CommandCursor& t, BracketCommand& cmd) {
         --t.left;
         skip_blanks(t);
         cmd.kind = BRACKET_DISPLAY;
-        if (t.left != 0 && *t.text != CHAR_RIGHT_BRACKET && !parse_line_number(t, cmd.n)) return false;
+        if (t.left != 0 && *t.text != APL_RIGHT_BRACKET && !parse_line_number(t, cmd.n)) return false;
     } else {
         if (!parse_line_number(t, cmd.n)) return false;
         if (t.left != 0 && *t.text == APL_QUAD) {
@@ -536,7 +531,7 @@ bool parse_one_command(CommandCursor& t, BracketCommand& cmd) {
             --t.left;
             skip_blanks(t);
             cmd.kind = BRACKET_LINE_DISPLAY;
-            if (t.left != 0 && *t.text != CHAR_RIGHT_BRACKET) {
+            if (t.left != 0 && *t.text != APL_RIGHT_BRACKET) {
                 uint32_t m;
                 if (!parse_line_number(t, m) || (m & 0xFFFF) != 0) return false;
                 cmd.kind = BRACKET_EDIT;
@@ -544,7 +539,7 @@ bool parse_one_command(CommandCursor& t, BracketCommand& cmd) {
             }
         }
     }
-    if (t.left == 0 || *t.text != CHAR_RIGHT_BRACKET) return false;
+    if (t.left == 0 || *t.text != APL_RIGHT_BRACKET) return false;
     ++t.text;
     --t.left;
     return true;
@@ -634,7 +629,7 @@ uint64_t find_function_line(uint32_t number, Workspace* ws) {
 // ------------------------------------------------------------ printing
 
 void print_bracketed_line_number(uint32_t number, Workspace* ws) {
-    print_char(CHAR_LEFT_BRACKET, ws);
+    print_char(APL_LEFT_BRACKET, ws);
     bool started = false;
     for (int digit = 7; digit >= 4; --digit) {
         unsigned d = (number >> (4 * digit)) & 0xF;
@@ -648,7 +643,7 @@ void print_bracketed_line_number(uint32_t number, Workspace* ws) {
         for (int digit = 3; digit >= 0 && (fraction & ((1u << (4 * (digit + 1))) - 1)) != 0; --digit)
             print_char(uint8_t(APL_DIGIT_ZERO + ((fraction >> (4 * digit)) & 0xF)), ws);
     }
-    print_char(CHAR_RIGHT_BRACKET, ws);
+    print_char(APL_RIGHT_BRACKET, ws);
 }
 
 void print_line_prompt(uint32_t number, Workspace* ws) {
@@ -665,7 +660,7 @@ void display_function_line(uint64_t record, uint32_t number, Workspace* ws) {
 
 void print_function_start(uint64_t header, Workspace* ws) {
     print_prompt(ws);
-    print_char(function_is_locked(ws, header) ? CHAR_DEL_TILDE : CHAR_DEL, ws);
+    print_char(function_is_locked(ws, header) ? APL_DEL_TILDE : APL_DEL, ws);
 }
 
 // ------------------------------------------------------------ the editor
@@ -700,16 +695,16 @@ int parse_bracket_command(LineWriter& w, CommandCursor& t, Workspace* ws) {
         if (!parse_one_command(t, cmd)) defn_error(w, uint64_t(t.text - w.text), ws);
         commands.push_back(cmd);
         skip_blanks(t);
-        if (t.left == 0 || *t.text != CHAR_LEFT_BRACKET) break;
+        if (t.left == 0 || *t.text != APL_LEFT_BRACKET) break;
         ++t.text;
         --t.left;
     }
-    bool closes = t.left != 0 && (*t.text == CHAR_DEL || *t.text == CHAR_DEL_TILDE);
-    bool command = t.left != 0 && *t.text == CHAR_RIGHT_PAREN;
+    bool closes = t.left != 0 && (*t.text == APL_DEL || *t.text == APL_DEL_TILDE);
+    bool command = t.left != 0 && *t.text == APL_RIGHT_PAREN;
     bool text = t.left != 0 && !closes && !command;
     const BracketCommand& last = commands.back();
     if (text && last.kind != BRACKET_NUMBER) defn_error(w, uint64_t(t.text - w.text), ws);
-    bool locks = closes && *t.text == CHAR_DEL_TILDE;
+    bool locks = closes && *t.text == APL_DEL_TILDE;
     if (closes) {
         CommandCursor after{t.text + 1, t.left - 1};
         if (!skip_blanks(after)) defn_error(w, uint64_t(after.text - w.text), ws);

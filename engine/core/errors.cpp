@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
@@ -76,7 +77,6 @@ constexpr int32_t UNKNOWN_EVENT_NUMBER = 15;
 constexpr const char* LOCATION_FORMAT = "Location: %s[%d]";
 constexpr const char* UNTRAPPED_ERROR_TEXT = "COULD NOT TRAP ERROR. MISMATCHED :TRY BLOCK?";
 constexpr size_t LOCATION_LIMIT = 200;
-constexpr uint8_t APL_BLANK = 32;
 constexpr uint16_t CARET = 0x5E;
 constexpr uint16_t EXECUTE_SYMBOL = 0x234E;
 constexpr uint64_t CAPTURE_HEADER = 24;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
@@ -32,7 +33,7 @@ constexpr uint64_t EXECUTE_FRAME_ROOM = 100;
 constexpr unsigned EXECUTE_FRAME_RECORDS = 1;
 
 constexpr uint64_t TEXT_LENGTH_LIMIT = 2147483647;
-constexpr uint8_t CHAR_RIGHT_PAREN = token_character(TOKEN_RIGHT_PAREN);
+constexpr uint8_t APL_RIGHT_PAREN = token_character(TOKEN_RIGHT_PAREN);
 constexpr const char* EVALUATED_INPUT_PROMPT = "⎕:";
 
 // Task-area words while evaluated input is prompted for.
@@ -231,7 +232,7 @@ bool starts_with_command(uint64_t text, uint64_t length, Workspace* ws) {
     const uint8_t* c = array_data(ws, text);
     uint64_t i = 0;
     while (i < length && is_blank_char(c[i])) ++i;
-    return i < length && c[i] == CHAR_RIGHT_PAREN;
+    return i < length && c[i] == APL_RIGHT_PAREN;
 }
 
 // Runs the character argument at `argument` (the steps after the check of

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/calls.h"
 #include "engine/core/heap.h"
@@ -16,13 +17,6 @@
 
 namespace {
 
-constexpr uint8_t APL_DIAMOND = 96;
-constexpr uint8_t APL_LAMP = 28;
-constexpr uint8_t APL_DOUBLE_QUOTE = 160;
-constexpr uint8_t APL_ZILDE = 215;
-constexpr uint8_t APL_COLON = 62;
-constexpr uint8_t APL_LEFT_BRACKET = 59;
-constexpr uint8_t APL_RIGHT_BRACKET = 39;
 constexpr unsigned INDENT_PER_LEVEL = 2;
 
 // One statement being listed: the token starts in text order.

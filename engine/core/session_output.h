@@ -19,10 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/apl_chars.h"
 #include "engine/core/workspace.h"
 
-inline constexpr uint8_t APL_CARRIAGE_RETURN = 13;
-inline constexpr uint8_t APL_QUOTE = 75;
 // The character that print_char ignores.
 inline constexpr uint8_t APL_IGNORED_CHAR = 1;
 // Characters below this code take no room on a line (count-only mode).

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "engine/core/definition.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -23,21 +24,6 @@
 
 namespace {
 
-constexpr uint8_t CHAR_DEL = 71;              // ∇
-constexpr uint8_t CHAR_DEL_TILDE = 23;        // ⍫
-constexpr uint8_t CHAR_LAMP = 28;             // ⍝
-constexpr uint8_t CHAR_QUOTE = 75;            // '
-constexpr uint8_t CHAR_DOUBLE_QUOTE = 160;    // "
-constexpr uint8_t CHAR_COLON = 62;
-constexpr uint8_t CHAR_DIAMOND = 96;
-constexpr uint8_t CHAR_LEFT_BRACKET = 59;
-constexpr uint8_t CHAR_RIGHT_PAREN = 34;
-constexpr uint8_t CHAR_DOLLAR = 126;
-constexpr uint8_t CHAR_ZILDE = 215;
-constexpr uint8_t CHAR_DELTA_UNDERBAR = 251;  // ⍙
-constexpr uint8_t CHAR_SMALL_A = 225;
-constexpr uint8_t CHAR_BACKSPACE = 8;
-constexpr uint8_t CHAR_LINE_FEED = 10;
 constexpr uint8_t CHAR_CARET = 41;
 constexpr uint8_t FIRST_TOKEN_CHAR = 7;
 constexpr uint8_t FIRST_HIGH_GLYPH = 167;     // ≡ … ⌷
@@ -168,17 +154,17 @@ void read_name(uint8_t first, CommandCursor& t, uint8_t* name, unsigned& kept) {
         if (kept < MAX_NAME_LENGTH) name[kept++] = ch;
     };
     keep(first);
-    if (first == CHAR_DOLLAR) {
+    if (first == APL_DOLLAR) {
         uint8_t ch;
         next_text_char(t, ch);
         keep(ch);
     }
     while (t.left != 0) {
         uint8_t ch = *t.text;
-        if (is_name_letter(ch) || is_digit_char(ch) || ch == APL_HIGH_MINUS || ch == CHAR_UNDERBAR) {
+        if (is_name_letter(ch) || is_digit_char(ch) || ch == APL_HIGH_MINUS || ch == APL_UNDERSCORE) {
             next_text_char(t, ch);
             keep(ch);
-        } else if (ch == CHAR_DOLLAR && t.left >= 2) {
+        } else if (ch == APL_DOLLAR && t.left >= 2) {
             next_text_char(t, ch);
             keep(ch);
             next_text_char(t, ch);
@@ -274,7 +260,7 @@ bool tokenise_system_name(LineWriter& w, CommandCursor& t, Workspace* ws) {
         }
     }
     // ⎕a alone keeps its small letter: ⎕a and ⎕A are different names.
-    if (letters == 1 && t.text[0] == CHAR_SMALL_A) name[1] = CHAR_SMALL_A;
+    if (letters == 1 && t.text[0] == APL_SMALL_A) name[1] = APL_SMALL_A;
     int index = find_system_name(name);
     if (index < 0) return false;
 
@@ -340,7 +326,7 @@ void tokenise_diamond(LineWriter& w, CommandCursor& t, Workspace* ws) {
         return;
     }
     uint8_t next = *ahead.text;
-    if (next == CHAR_DIAMOND || next == CHAR_LAMP || statement_empty(w, ws)) return;
+    if (next == APL_DIAMOND || next == APL_LAMP || statement_empty(w, ws)) return;
     begin_statement(w, ws);
 }
 
@@ -367,11 +353,11 @@ void tokenise_del(uint8_t c, LineWriter& w, CommandCursor& t, Workspace* ws) {
     if (fixing_from_text(ws) && !class_being_defined(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
     if (ws->definition_flags & DEF_OPENED) {
         if (!skip_blanks(t)) tokeniser_error(w, ERR_DEFN, 0, 2, text_offset(w, t), ws);
-        ws->definition_flags |= DEF_CLOSED | (c == CHAR_DEL_TILDE ? DEF_LOCKED : 0);
+        ws->definition_flags |= DEF_CLOSED | (c == APL_DEL_TILDE ? DEF_LOCKED : 0);
         return;
     }
     if (!line_still_empty(w, ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
-    ws->definition_flags |= DEF_OPENED | (c == CHAR_DEL_TILDE ? DEF_LOCKED : 0);
+    ws->definition_flags |= DEF_OPENED | (c == APL_DEL_TILDE ? DEF_LOCKED : 0);
 }
 
 // [ : on the line that ∇ opens, it ends the header, and the rest of the
@@ -419,9 +405,9 @@ void tokenise_other_character(uint8_t c, LineWriter& w, Workspace* ws) {
     if (c >= 128) {
         uint8_t token = TOKEN_OTHER_CHARACTER;
         if (c >= FIRST_HIGH_GLYPH && c <= LAST_HIGH_GLYPH) token = high_glyph_token(c);
-        else if (c == CHAR_ZILDE) token = TOKEN_ZILDE;
+        else if (c == APL_ZILDE) token = TOKEN_ZILDE;
         write_one_byte_token(w, token, ws);
-    } else if (c >= FIRST_TOKEN_CHAR && c != CHAR_BACKSPACE && c != CHAR_LINE_FEED && c != APL_CARRIAGE_RETURN) {
+    } else if (c >= FIRST_TOKEN_CHAR && c != APL_BACKSPACE && c != APL_LINE_FEED && c != APL_CARRIAGE_RETURN) {
         write_one_byte_token(w, one_byte_token(c), ws);
     }
 }
@@ -453,31 +439,31 @@ bool tokenise_tokens(LineWriter& w, CommandCursor& t, Workspace* ws) {
             have_char = true;
             continue;
         }
-        if (c == CHAR_DOLLAR && t.left == 0) {
+        if (c == APL_DOLLAR && t.left == 0) {
             write_one_byte_token(w, TOKEN_DOLLAR_AT_END, ws);
-        } else if (is_name_letter(c) || c == CHAR_DOLLAR) {
+        } else if (is_name_letter(c) || c == APL_DOLLAR) {
             tokenise_name(c, w, t, ws);
-        } else if (c == CHAR_DOUBLE_QUOTE) {
+        } else if (c == APL_DOUBLE_QUOTE) {
             tokenise_string(c, CONST_DOUBLE_QUOTED, w, t, ws);
-        } else if (c == CHAR_QUOTE) {
+        } else if (c == APL_QUOTE) {
             tokenise_string(c, CONST_QUOTED, w, t, ws);
-        } else if (c == CHAR_DEL || c == CHAR_DEL_TILDE) {
+        } else if (c == APL_DEL || c == APL_DEL_TILDE) {
             tokenise_del(c, w, t, ws);
-        } else if (c == CHAR_LAMP) {
+        } else if (c == APL_LAMP) {
             tokenise_comment(w, t, ws);
-        } else if (c == CHAR_LEFT_BRACKET) {
+        } else if (c == APL_LEFT_BRACKET) {
             if (tokenise_left_bracket(w, t, ws)) return true;
-        } else if (c == CHAR_COLON) {
+        } else if (c == APL_COLON) {
             tokenise_colon(w, t, ws);
         } else if (c == APL_QUAD) {
             if (t.left == 0 || !tokenise_system_name(w, t, ws)) {
                 if (t.left != 0 && (ws->alloc_flags & AF_RESET_ON_ERROR) && fixing_from_text(ws) &&
                     !(ws->state_flags & SF_DEFINING))
-                    tokenise_name(CHAR_DELTA_UNDERBAR, w, t, ws);
+                    tokenise_name(APL_DELTA_UNDERBAR, w, t, ws);
                 else
                     write_one_byte_token(w, TOKEN_QUAD, ws);
             }
-        } else if (c == CHAR_DIAMOND) {
+        } else if (c == APL_DIAMOND) {
             tokenise_diamond(w, t, ws);
         } else {
             tokenise_other_character(c, w, ws);
@@ -496,7 +482,7 @@ int scan_name(CommandCursor& t, uint64_t& slot, unsigned& length, Workspace* ws)
     unsigned kept = 0;
     while (next_text_char(t, c)) {
         if (is_blank_char(c)) break;
-        if (!(is_name_letter(c) || is_digit_char(c) || c == APL_HIGH_MINUS || c == CHAR_UNDERBAR))
+        if (!(is_name_letter(c) || is_digit_char(c) || c == APL_HIGH_MINUS || c == APL_UNDERSCORE))
             return SCAN_NAME_INVALID;
         if (kept < MAX_NAME_LENGTH) name[kept++] = c;
     }
@@ -600,7 +586,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
     compact_heap(ws);
     ws->definition_flags &= uint16_t(~(DEF_BRACKET | DEF_CLOSED | DEF_LINE_MARK));
 
-    if (t.left != 0 && *t.text == CHAR_RIGHT_PAREN && !fixing_from_text(ws))
+    if (t.left != 0 && *t.text == APL_RIGHT_PAREN && !fixing_from_text(ws))
         return parse_system_command(t.text, t.left, ws);
 
     LineWriter w{};
@@ -612,7 +598,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
         w.token_start = text_offset(w, t);
         start_line_record(w, ws);
         int result;
-        if ((ws->state_flags & SF_DEFINING) && t.left != 0 && *t.text == CHAR_LEFT_BRACKET &&
+        if ((ws->state_flags & SF_DEFINING) && t.left != 0 && *t.text == APL_LEFT_BRACKET &&
             !tokenise_bracket_command(w, t, result, ws))
             return result;
         bool bracket_follows = tokenise_tokens(w, t, ws);

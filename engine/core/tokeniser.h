@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "common/apl_chars.h"
 #include "engine/core/workspace.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/commands.h"
@@ -49,7 +50,6 @@ inline uint32_t& definition_line_number(Workspace* ws) { return ws_ref<uint32_t>
 inline bool class_being_defined(Workspace* ws) { return ws_u64(ws, OPEN_CLASS_POS) != 0; }
 
 // Character codes the scanners act on besides those of number text.
-inline constexpr uint8_t CHAR_UNDERBAR = 70;
 inline constexpr uint8_t CHAR_SMALL_E = 229;
 
 // Token bytes kept free below `name_area_bottom` before every token.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t APL_BLANK = 32;
 
 // The counts on the left, read by index from raw data.  A single count
 // stands for as many counts as the caller asks for.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "engine/core/arrays.h"
@@ -45,10 +46,6 @@ constexpr uint32_t LONGEST_WAIT_MS = 100;
 constexpr int64_t UNITS_PER_MILLISECOND = 10000;  // 100 ns units
 
 // Host commands.
-constexpr uint8_t APL_UP_ARROW = 89;
-constexpr uint8_t APL_DOWN_ARROW = 85;
-constexpr uint8_t APL_CR = 13;
-constexpr uint8_t APL_BLANK_CODE = 32;
 constexpr char HOST_CR = '\r';
 constexpr char HOST_LF = '\n';
 constexpr int OUTPUT_POLL_MS = 200;
@@ -78,7 +75,7 @@ const HostClock* host_clock = &SYSTEM_CLOCK;
 // Each row of the mount table holds the front end's folder of that
 // library, as far as it fits; without a front end the rows are blank.
 void fill_mount_table(uint8_t (&table)[MOUNT_TABLE_BYTES]) {
-    std::memset(table, APL_BLANK_CODE, MOUNT_TABLE_BYTES);
+    std::memset(table, APL_BLANK, MOUNT_TABLE_BYTES);
     APLTaskServer* server = server_task();
     if (!server) return;
     for (size_t row = 0; row < MOUNT_ROW_COUNT; ++row) {
@@ -245,7 +242,7 @@ int64_t finish_output(CommandOutput& out) {
         if (out.too_long) return HOST_OUTPUT_TOO_LONG;
     }
     if (out.buffer) {
-        if (!out.buffer->empty() && out.buffer->back() == APL_CR) out.buffer->pop_back();
+        if (!out.buffer->empty() && out.buffer->back() == APL_CARRIAGE_RETURN) out.buffer->pop_back();
         return int64_t(out.buffer->size());
     }
     if (!out.ended_line) task_write_output_text(SESSION_LINE_END);
@@ -464,7 +461,7 @@ int64_t client_host_command(const uint8_t* command, size_t length, std::vector<u
         buffer->assign(output.begin(), output.end());
         return int64_t(output.size());
     }
-    output += char(APL_CR);
+    output += char(APL_CARRIAGE_RETURN);
     task_write_session_string(output.c_str());
     flush_output();
     return 0;

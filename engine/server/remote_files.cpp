@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-constexpr uint8_t APL_UP_ARROW = 89;
-constexpr uint8_t APL_DOWN_ARROW = 85;
-constexpr uint8_t APL_TILDE = 84;
-constexpr uint8_t APL_SLASH_CODE = 47;
-constexpr uint8_t APL_BACKSLASH_CODE = 63;
-constexpr uint8_t APL_BLANK_CODE = 32;
-constexpr uint8_t APL_TAB_CODE = 137;
 
 constexpr std::string_view WORKSPACE_EXTENSION = ".aws";
 // Names no longer than the extension are not listed.
@@ -59,9 +53,9 @@ bool next_workspace_file(std::string& name) {
     return false;
 }
 
-bool is_separator(uint8_t c) { return c == APL_SLASH_CODE || c == APL_BACKSLASH_CODE; }
+bool is_separator(uint8_t c) { return c == APL_SLASH || c == APL_BACKSLASH; }
 
-bool is_blank_or_tab(uint8_t c) { return c == APL_BLANK_CODE || c == APL_TAB_CODE; }
+bool is_blank_or_tab(uint8_t c) { return c == APL_BLANK || c == APL_TAB; }
 
 // The engine's own workspace folder, marked as lying on the engine's machine.
 std::vector<uint8_t> engine_workspace_folder() {

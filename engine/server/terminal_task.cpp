@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t APL_LINE_FEED = 10;
 constexpr auto TICK_INTERVAL = std::chrono::milliseconds(200);
 constexpr size_t READ_CHUNK = 4096;
 constexpr int STDIN_FD = 0;

@@ -20,14 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/apl_chars.h"
 #include "engine/core/workspace.h"
-
-// APL character codes of the characters numbers are written with.
-inline constexpr uint8_t APL_DIGIT_ZERO = 48;  // '0'; '1' to '9' follow
-inline constexpr uint8_t APL_POINT = 46;
-inline constexpr uint8_t APL_HIGH_MINUS = 64;
-inline constexpr uint8_t APL_EXPONENT_E = 101;
-inline constexpr uint8_t APL_BLANK = 32;
 
 // How a number is written.
 enum NumberForm : uint8_t {

@@ -12,9 +12,10 @@
 
 #include <cstdint>
 
+#include "common/apl_chars.h"
+
 inline constexpr unsigned SYSTEM_NAME_COUNT = 173;
 inline constexpr unsigned SYSTEM_NAME_BYTES = 12;
-inline constexpr uint8_t APL_QUAD = 76;
 
 extern const uint8_t (&SYSTEM_NAME_TABLE)[SYSTEM_NAME_COUNT][SYSTEM_NAME_BYTES];
 

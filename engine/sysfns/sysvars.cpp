@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr uint8_t APL_QUAD = 76;
-constexpr uint8_t APL_LETTER_A = 97;  // A to Z are 97 to 122
 constexpr uint8_t SYSVAR_NAME_LENGTH = 3;
 constexpr int64_t MAX_RANDOM_LINK = 2147483646;
 constexpr int64_t MAX_COMPATIBILITY_SETTING = 7;

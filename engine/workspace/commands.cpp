@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/editor_command.h"
 #include "engine/core/errors.h"
@@ -23,14 +24,6 @@
 namespace {
 
 // Characters of the APL code the parser looks for.
-constexpr uint8_t APL_QUOTE = 75;
-constexpr uint8_t APL_COLON = 62;
-constexpr uint8_t APL_BACKSLASH = 63;
-constexpr uint8_t APL_SLASH = 47;
-constexpr uint8_t APL_QUAD = 76;
-constexpr uint8_t APL_UNDERSCORE = 70;
-constexpr uint8_t APL_LEFT_PAREN = 58;
-constexpr uint8_t APL_RIGHT_PAREN = 34;
 constexpr uint8_t APL_LETTER_K = 107;
 constexpr uint8_t APL_LETTER_M = 109;
 constexpr uint8_t APL_LETTER_G = 103;

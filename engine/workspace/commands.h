@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "common/apl_chars.h"
 #include "engine/core/workspace.h"
 #include "engine/sysfns/number_text.h"
 
@@ -168,7 +169,6 @@ CommandHandler command_handler(uint32_t code);
 int cmd_symbols_set(const CommandCall& call, Workspace* ws);
 
 // Character classes of the APL code.
-inline constexpr uint8_t APL_TAB = 137;
 inline bool is_blank_char(uint8_t c) { return c == APL_BLANK || c == APL_TAB; }
 inline bool is_digit_char(uint8_t c) { return c >= 48 && c <= 57; }
 // A to Z and delta, capital or underbarred.
