@@ -115,8 +115,10 @@ int naked_branch(Workspace* ws) {
         return STATE_END_LINE;
     }
     do {
-        if (ws->state_flags & SF_EVALUATED_INPUT) {
-            leave_executed_text_level(ws);
+        // A level of executed text or evaluated input is left whole; a
+        // function returns without a result into its caller's statement.
+        if ((frame_kind(ws) & FRAME_KIND_MASK) == FRAME_KIND_TEXT) {
+            unwind_newest_level(ws);
             continue;
         }
         free_block(ws->current_line, ws);

@@ -294,11 +294,6 @@ void leave_frame(uint64_t frame, Workspace* ws) {
     pop_si_frame(ws);
 }
 
-void unwind_newest_level(Workspace* ws) {
-    abandon_level_statement(ws);
-    leave_frame(newest_si_frame(ws), ws);
-}
-
 // The state of the error of an empty state indicator.
 void reset_error_state(Workspace* ws) {
     ws->state_flags &= uint16_t(~(SF_EXECUTING | SF_FIRST_INTERRUPT));
@@ -368,6 +363,11 @@ int function_return(Workspace* ws) {
 }
 
 }  // namespace
+
+void unwind_newest_level(Workspace* ws) {
+    abandon_level_statement(ws);
+    leave_frame(newest_si_frame(ws), ws);
+}
 
 // ------------------------------------------------------------ frames
 

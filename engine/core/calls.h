@@ -213,3 +213,8 @@ void return_from_function(Workspace* ws);
 
 // Unwinds the state indicator: `levels` levels, or all of it for −1.
 void clear_state_indicator(int64_t levels, Workspace* ws);
+
+// Leaves the newest level of the state indicator, function or executed
+// text: its statement's items and line are given up, its localised names
+// restored and its frame popped.
+void unwind_newest_level(Workspace* ws);

@@ -38,4 +38,18 @@ WS FULL
 20900000
       2+3
 5
+      ⍝ A naked branch at the evaluated-input prompt leaves every level
+      ⍝ down to the session, from a bracket list or a function alike.
+      [⎕9]
+⎕:
+      →
+      ∇F
+[1] X←⎕
+[2] 'after'
+[3] ∇
+      F
+⎕:
+      →
+      'back'
+back
       
