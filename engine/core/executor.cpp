@@ -578,6 +578,9 @@ int shift(Workspace* ws) {
 // State 13: the LineRecord waiting in `line_under_construction` starts.
 int start_pending_line(Workspace* ws) {
     ws->state_flags |= SF_EXECUTING;
+    // The marker goes first: a WS FULL on pushing it must find the line
+    // still pending, not in hand above a marker that is not there.
+    push_statement_marker(ws);
     uint64_t line = ws->line_under_construction;
     ws->line_under_construction = 0;
     ws->current_line = line;
@@ -589,7 +592,6 @@ int start_pending_line(Workspace* ws) {
     statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    push_statement_marker(ws);
     return STATE_START_STATEMENT;
 }
 
