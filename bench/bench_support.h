@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
-#include "engine/core/executor.h"
+#include "engine/core/immediate.h"
 #include "engine/core/tokeniser.h"
 
 template <class F>
@@ -52,15 +51,6 @@ inline bool type_line(const std::string& utf8, Workspace* ws) {
     } catch (const TokeniserJump&) {
         return false;
     }
-    if (result == TOKENISE_READY) {
-        for (int state = STATE_START_LINE;;) {
-            try {
-                execute(state, ws);
-                break;
-            } catch (const ExecutorJump& jump) {
-                state = jump.value - 1;
-            }
-        }
-    }
+    if (result == TOKENISE_READY) run_line_record(ws);
     return ws->error_code == 0;
 }

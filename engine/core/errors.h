@@ -62,6 +62,12 @@ struct ExecutorJump {
     int value;
 };
 
+// Thrown when an error is trapped by the execute-alternate, once the failed
+// text is unwound: the executor's restart point starts the alternate (and
+// then resumes as after a completed trap), so that alternates failing in
+// turn never nest on the machine stack.
+struct AlternateJump {};
+
 // Thrown to the task's own restart point (the interpreter is reset and the
 // task serves requests again).
 struct TaskRestart {};

@@ -182,16 +182,6 @@ int finish_without_value(uint8_t mode, Workspace* ws) {
 
 void run_text(uint64_t argument, Workspace* ws);
 
-// The alternate text of ⎕EA runs in place of its failed right argument:
-// the left argument, which must be a character scalar or vector.
-void run_alternate(Workspace* ws) {
-    ws->state_flags &= uint16_t(~SF_REPORTING);
-    ws->trap_flags &= uint8_t(~TRAP_EXECUTE_ALTERNATE);
-    execute_mode(ws) = EXECUTE_PRIMITIVE;
-    uint64_t left = ws->stack_top + 16;
-    if (array_type(ws, item_value_block(left, ws)) != TYPE_CHAR) domain_error(ws);
-    run_text(left, ws);
-}
 
 // Tokenising the text failed (the tokeniser has reported, unless a trap is
 // in force): the frame is popped, and the error either runs the alternate
@@ -215,8 +205,7 @@ void run_alternate(Workspace* ws) {
     ws->event_subclass = event_subclass;
     if (traps & TRAP_EXECUTE_ALTERNATE) {
         if (mode != EXECUTE_ALTERNATE) unwind_to_text_of_mode(EXECUTE_ALTERNATE, ws);
-        run_alternate(ws);
-        throw ExecutorJump{JUMP_TRAP_DONE};
+        throw AlternateJump{};
     }
     if (!(traps & TRAP_EXECUTE_CONTROLLED)) {
         // The report has been shown by the tokeniser.
@@ -322,6 +311,15 @@ bool read_input(std::vector<uint8_t>& line, Workspace* ws) {
 }
 
 }  // namespace
+
+void run_alternate(Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_REPORTING);
+    ws->trap_flags &= uint8_t(~TRAP_EXECUTE_ALTERNATE);
+    execute_mode(ws) = EXECUTE_PRIMITIVE;
+    uint64_t left = ws->stack_top + 16;
+    if (array_type(ws, item_value_block(left, ws)) != TYPE_CHAR) domain_error(ws);
+    run_text(left, ws);
+}
 
 uint16_t push_execute_frame(Workspace* ws) {
     ws->member_object = ws->current_class;
@@ -468,8 +466,7 @@ void execute_trap(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_REPORTING);
     if (ws->trap_flags & TRAP_EXECUTE_ALTERNATE) {
         unwind_to_text_of_mode(EXECUTE_ALTERNATE, ws);
-        run_alternate(ws);
-        throw ExecutorJump{JUMP_TRAP_DONE};
+        throw AlternateJump{};
     }
     keep_error_outcome(ws);
     unwind_to_text_of_mode(EXECUTE_CONTROLLED, ws);

@@ -107,6 +107,11 @@ void leave_executed_text_level(Workspace* ws);
 // that the error suspends the function that executed it.
 void unwind_executed_text(Workspace* ws);
 
+// The alternate text of ⎕EA runs in place of its failed right argument:
+// the left argument, which must be a character scalar or vector.  Started
+// from the executor's restart point when AlternateJump arrives there.
+void run_alternate(Workspace* ws);
+
 // An error inside the text of ⎕EA or ⎕EC, its report captured in the
 // error information: ⎕EA runs its alternate text, ⎕EC makes its result
 // with return code 0.  Re-enters the executor (state 2).

@@ -11,6 +11,7 @@
 
 #include "engine/core/definition.h"
 #include "engine/core/errors.h"
+#include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
@@ -59,21 +60,28 @@ bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
     return true;
 }
 
-// Runs the LineRecord the tokeniser left, resuming after every jump in the
-// state it carries, until the executor reaches state 18.
-void run_line(Workspace* ws) {
+
+}  // namespace
+
+void run_line_record(Workspace* ws) {
     int state = STATE_START_LINE;
+    bool alternate = false;
     for (;;) {
         try {
+            if (alternate) {
+                alternate = false;
+                run_alternate(ws);
+                state = JUMP_TRAP_DONE - 1;
+            }
             execute(state, ws);
             return;
         } catch (const ExecutorJump& jump) {
             state = jump.value - 1;
+        } catch (const AlternateJump&) {
+            alternate = true;
         }
     }
 }
-
-}  // namespace
 
 void queue_immediate_line(const uint8_t* text, size_t length) { queued_line.assign(text, text + length); }
 
@@ -102,6 +110,6 @@ void immediate_execution_loop(Workspace* ws) {
             last = TOKENISE_ABANDONED;
             continue;
         }
-        if (last == TOKENISE_READY) run_line(ws);
+        if (last == TOKENISE_READY) run_line_record(ws);
     }
 }

@@ -16,3 +16,8 @@
 // Queues a line (APL characters) that the loop takes before it prompts
 // again, as if it had been typed; an empty line queues nothing.
 void queue_immediate_line(const uint8_t* text, size_t length);
+
+// Runs the LineRecord the tokeniser left, resuming after every jump in the
+// state it carries (and starting an execute-alternate's alternate when one
+// is trapped), until the executor reaches state 18.
+void run_line_record(Workspace* ws);

@@ -318,6 +318,22 @@ TEST_F(OperatorsTest, AnErrorInsideAnEachLeavesTheOperandSuspendedAndTheBranchCl
     expect_clean_state();
 }
 
+// Each level of a recursion through ⎕EA traps the error of the level
+// below and its alternate fails in turn: the alternates start one after the
+// other from the executor's restart point instead of nesting on the machine
+// stack, and the last error is reported.
+class DeepRecursionTest : public SessionTest {
+protected:
+    DeepRecursionTest() : SessionTest(64 << 20) {}
+};
+
+TEST_F(DeepRecursionTest, AlternatesFailingLevelAfterLevelDoNotNest) {
+    std::string text = last_output({"∇R←G N", "R←N ⎕EA 'G N'", "∇", "G 1"});
+    EXPECT_NE(text.find("DOMAIN ERROR\nG[1] R←N ⎕EA 'G N'\n"), std::string::npos) << text;
+    run({"→"});
+    EXPECT_EQ(last_output({"'2+3' ⎕EA '1÷0'"}), "5\n");
+}
+
 TEST_F(OperatorsTest, AnErrorInExecutedTextSuspendsTheFunctionThatRanIt) {
     EXPECT_EQ(last_output({"∇R←EVAL T", "R←⍎T", "∇", "EVAL '1÷0'"}), "⍎ DOMAIN ERROR\n      1÷0\n       ^\n");
     unsigned levels = 0;
