@@ -14,6 +14,7 @@
 #include "common/char_tables.h"
 #include "engine/core/immediate.h"
 #include "engine/core/tokeniser.h"
+#include "engine/server/task.h"
 
 template <class F>
 double seconds_of(F&& f) {
@@ -21,6 +22,16 @@ double seconds_of(F&& f) {
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A task that shows nothing and reads nothing.
+class QuietTask : public EngineTask {
+public:
+    struct Ended {};
+    int send_output(const uint8_t*, size_t, int) override { return 0; }
+    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
+    bool check_attention() override { return false; }
+    [[noreturn]] void end_session(int) override { throw Ended{}; }
+};
 
 // `items` > 0 also reports items per second.
 template <class Engine, class Plain>

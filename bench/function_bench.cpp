@@ -23,16 +23,6 @@ namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = 64 << 20;
 
-// A task that shows nothing and reads nothing.
-class QuietTask : public EngineTask {
-public:
-    int send_output(const uint8_t*, size_t, int) override { return 0; }
-    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
-    bool check_attention() override { return false; }
-    [[noreturn]] void end_session(int) override { throw Ended{}; }
-    struct Ended {};
-};
-
 // A clear workspace with its task, in which lines are typed.
 class Session {
 public:

@@ -33,15 +33,6 @@ constexpr uint64_t WORKSPACE_BYTES = uint64_t(768) << 20;
 
 constexpr unsigned TRANSPOSE = 19, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89;
 
-class SilentTask : public EngineTask {
-public:
-    int send_output(const uint8_t*, size_t, int) override { return 0; }
-    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
-    bool check_attention() override { return false; }
-    [[noreturn]] void end_session(int) override { throw Ended{}; }
-    struct Ended {};
-};
-
 // One workspace for every benchmark, with the arguments as variables.
 class Arguments {
 public:
@@ -95,7 +86,7 @@ private:
     bool type(const std::string& utf8) { return type_line(utf8, ws_); }
 
     Workspace* ws_;
-    SilentTask task_;
+    QuietTask task_;
     bool ok_;
 };
 

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Number of codes in the set: tables indexed by a character have this many
+// entries.
+inline constexpr uint64_t APL_CHAR_CODES = 256;
+
 inline constexpr uint8_t APL_BACKSPACE = 8;
 inline constexpr uint8_t APL_LINE_FEED = 10;
 inline constexpr uint8_t APL_CARRIAGE_RETURN = 13;

@@ -4,9 +4,13 @@
 // included.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -93,6 +97,17 @@ inline void show_difference(const std::string& expected, const std::string& actu
     for (size_t i = first; i < std::min(a.size(), first + CONTEXT_LINES + 1); ++i) std::cerr << "+ " << a[i] << "\n";
     if (first >= e.size()) std::cerr << "(the transcript ends here)\n";
     if (first >= a.size()) std::cerr << "(the session's output ends here)\n";
+}
+
+// Makes a fresh folder under the temporary folder whose name starts with
+// `prefix`; exits with status 2 when it cannot.
+inline std::filesystem::path make_session_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern;
 }
 
 }  // namespace transcript

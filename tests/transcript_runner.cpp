@@ -65,12 +65,7 @@ int main(int argc, char** argv) {
     }
     transcript::Transcript t = transcript::read_transcript(argv[2]);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kova-transcript-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    std::filesystem::path folder = pattern;
+    std::filesystem::path folder = transcript::make_session_folder("kova-transcript");
     int status = 0;
     std::string output = run_server(argv[1], t.input(), folder, status);
     std::filesystem::remove_all(folder);

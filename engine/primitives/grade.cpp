@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstring>
 
+#include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
@@ -32,13 +33,12 @@
 
 namespace {
 
-constexpr uint64_t CHAR_CODES = 256;
 // Rank of a character that is not in the collating vector: after all that are.
 constexpr uint8_t UNCOLLATED_RANK = 255;
 // Index of a character that is not in a collating array, in every table.
 constexpr uint64_t UNCOLLATED_INDEX = ~uint64_t(0);
 // Bytes of one multi-axis table: one 64-bit index per character.
-constexpr uint64_t AXIS_TABLE_BYTES = 8 * CHAR_CODES;
+constexpr uint64_t AXIS_TABLE_BYTES = 8 * APL_CHAR_CODES;
 
 constexpr uint64_t SIGN_BIT = uint64_t(1) << 63;
 
@@ -112,7 +112,7 @@ struct MultiAxisRows {
         const uint8_t* x = data + a * length;
         const uint8_t* y = data + b * length;
         for (uint64_t j = 0; j < axes; ++j) {
-            const uint64_t* table = tables + CHAR_CODES * j;
+            const uint64_t* table = tables + APL_CHAR_CODES * j;
             for (uint64_t c = 0; c < length; ++c)
                 if (int d = compare_unsigned(table[x[c]], table[y[c]])) return d;
         }
@@ -254,8 +254,8 @@ int64_t* grade_collect_zeros(int64_t* to, uint64_t data, uint64_t n, Workspace* 
 // Ranks from a collating vector: its distinct characters in order of first
 // occurrence get 0, 1, 2, ...; every other character sorts after them.
 void build_collating_ranks(uint8_t* table, const uint8_t* sequence, uint64_t length) {
-    bool seen[CHAR_CODES] = {};
-    std::memset(table, UNCOLLATED_RANK, CHAR_CODES);
+    bool seen[APL_CHAR_CODES] = {};
+    std::memset(table, UNCOLLATED_RANK, APL_CHAR_CODES);
     unsigned next = 0;
     for (uint64_t i = 0; i < length; ++i) {
         uint8_t c = sequence[i];
@@ -274,12 +274,12 @@ void build_axis_tables(uint64_t* tables, uint64_t collating, Workspace* ws) {
     const uint64_t* shape = array_shape(ws, collating);
     uint64_t n = array_element_count(ws, collating);
     const uint8_t* chars = array_data(ws, collating);
-    for (uint64_t e = 0; e < rank * CHAR_CODES; ++e) tables[e] = UNCOLLATED_INDEX;
+    for (uint64_t e = 0; e < rank * APL_CHAR_CODES; ++e) tables[e] = UNCOLLATED_INDEX;
     uint64_t counter[MAX_RANK] = {};
     for (uint64_t i = 0; i < n; ++i) {
         uint8_t c = chars[i];
         if (tables[c] == UNCOLLATED_INDEX)
-            for (unsigned j = 0; j < rank; ++j) tables[CHAR_CODES * j + c] = counter[rank - 1 - j];
+            for (unsigned j = 0; j < rank; ++j) tables[APL_CHAR_CODES * j + c] = counter[rank - 1 - j];
         for (unsigned axis = rank; axis-- > 0;) {
             if (++counter[axis] < shape[axis]) break;
             counter[axis] = 0;
@@ -303,7 +303,7 @@ void grade_general(uint64_t collating, Workspace* ws) {
     uint8_t type = array_type(ws, right);
     unsigned collating_rank = collating ? array_rank(ws, collating) : 0;
     bool multi_axis = type == TYPE_CHAR && collating_rank >= 2;
-    uint64_t room = type != TYPE_CHAR ? 0 : multi_axis ? AXIS_TABLE_BYTES * collating_rank : CHAR_CODES;
+    uint64_t room = type != TYPE_CHAR ? 0 : multi_axis ? AXIS_TABLE_BYTES * collating_rank : APL_CHAR_CODES;
     if (n < 2 || length == 0) room = 0;
 
     GradeResult result = alloc_grade_result(n, room, ws);
@@ -328,7 +328,7 @@ void grade_general(uint64_t collating, Workspace* ws) {
         if (collating) {
             build_collating_ranks(table, array_data(ws, collating), array_element_count(ws, collating));
         } else {
-            for (uint64_t c = 0; c < CHAR_CODES; ++c) table[c] = uint8_t(c);
+            for (uint64_t c = 0; c < APL_CHAR_CODES; ++c) table[c] = uint8_t(c);
         }
         if (length == 1) {
             grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, ws);

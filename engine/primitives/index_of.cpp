@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -26,8 +27,6 @@
 #include "engine/sysfns/sysvars.h"
 
 namespace {
-
-constexpr uint64_t CHAR_CODES = 256;
 
 // Integer tables have this many slots per element entered.
 constexpr uint64_t INT_TABLE_SPREAD = 3;
@@ -111,10 +110,10 @@ void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWrit
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
     using wide = unsigned __int128;
-    if (wide(b.count) + 3 * wide(a.count) + CHAR_CODES < wide(a.count) * b.count &&
+    if (wide(b.count) + 3 * wide(a.count) + APL_CHAR_CODES < wide(a.count) * b.count &&
         free_work_bytes(ws) >= CHAR_POSITION_TABLE_BYTES) {
         uint64_t* first = &ws_u64(ws, ws->heap_top);
-        for (uint64_t c = 0; c < CHAR_CODES; ++c) first[c] = a.count;
+        for (uint64_t c = 0; c < APL_CHAR_CODES; ++c) first[c] = a.count;
         for (uint64_t i = a.count; i-- > 0;) first[left[i]] = i;
         for (uint64_t j = 0; j < b.count; ++j) out.put(j, first[right[j]]);
         return;
@@ -226,9 +225,9 @@ void member_bool(const SearchOperand& a, const SearchOperand& b, BitWriter& out,
 void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
-    if (free_work_bytes(ws) >= CHAR_CODES) {
+    if (free_work_bytes(ws) >= APL_CHAR_CODES) {
         uint8_t* present = ws_ptr(ws, ws->heap_top);
-        std::memset(present, 0, CHAR_CODES);
+        std::memset(present, 0, APL_CHAR_CODES);
         for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
         for (uint64_t i = 0; i < a.count; ++i) out.put(present[left[i]]);
         return;

@@ -34,11 +34,6 @@
 
 namespace {
 
-// An empty nested result without a nested argument to take a prototype
-// from gets a Boolean scalar 0, laid down only when this much scratch space
-// is left.
-constexpr uint64_t BOOLEAN_PROTOTYPE_RESERVE = 256;
-constexpr uint64_t BOOLEAN_SCALAR_BYTES = 24;
 
 // Bytes of the axis numbers that parse_axis_list writes above the heap top.
 constexpr uint64_t AXIS_BUFFER_BYTES = 8 * MAX_RANK;
@@ -161,10 +156,6 @@ int apply_blockwise(uint64_t lower, uint64_t higher, Workspace* ws) {
 
 // ------------------------------------------------------------ nested arguments
 
-uint64_t scratch_space_left(Workspace* ws) {
-    uint64_t used = ws->scratch_next + HEAP_MARGIN;
-    return ws->scratch_limit > used ? ws->scratch_limit - used : 0;
-}
 
 // The prototype item of an empty nested result: from the right argument
 // when it is empty, else from the left; a nested one gives the prototype
@@ -172,18 +163,7 @@ uint64_t scratch_space_left(Workspace* ws) {
 void lay_down_empty_prototype(Workspace* ws) {
     uint64_t cursor = cursor_at(ws, RIGHT_CURSOR_POS).count == 0 ? RIGHT_CURSOR_POS : LEFT_CURSOR_POS;
     uint64_t argument = cursor_array(ws, cursor);
-    uint64_t stored = cursor_type(ws, cursor) == TYPE_NESTED ? stored_prototype(ws, argument) : 0;
-    uint64_t at = ws->scratch_next;
-    if (stored) {
-        build_prototype(scratch_space_left(ws), at, stored, ws);
-    } else {
-        if (ws->scratch_limit < ws->scratch_next + BOOLEAN_PROTOTYPE_RESERVE) ws_full_error(ws);
-        std::memset(ws_ptr(ws, at), 0, BOOLEAN_SCALAR_BYTES);
-        set_block_size(ws, at, BOOLEAN_SCALAR_BYTES);
-        array_type(ws, at) = TYPE_BOOL;
-        at += BOOLEAN_SCALAR_BYTES;
-    }
-    ws->scratch_next = at;
+    lay_down_prototype_in_scratch(cursor_type(ws, cursor) == TYPE_NESTED ? stored_prototype(ws, argument) : 0, ws);
 }
 
 // A nested result with the shape of the donor cursor's array.

@@ -74,11 +74,6 @@ int type_column(uint8_t type) {
 // The doubles that convert to an int64_t exactly lie in [−2^63, 2^63).
 constexpr double INTEGER_RANGE = 9223372036854775808.0;
 
-// A fresh nested item with no stored prototype gets a Boolean scalar 0 as
-// its prototype item, made only when this much scratch space is left.
-constexpr uint64_t BOOLEAN_PROTOTYPE_RESERVE = 256;
-constexpr uint64_t BOOLEAN_SCALAR_BYTES = 24;
-
 // An empty nested array keeps a prototype item at the start of its item
 // area when its block leaves room for at least a block and array header.
 constexpr uint64_t STORED_PROTOTYPE_MINIMUM = 16;
@@ -127,10 +122,6 @@ void apply_to_simple_item(uint32_t flags, Workspace* ws) {
     }
 }
 
-uint64_t scratch_space_left(Workspace* ws) {
-    uint64_t used = ws->scratch_next + HEAP_MARGIN;
-    return ws->scratch_limit > used ? ws->scratch_limit - used : 0;
-}
 
 // The prototype item of an empty nested result: the prototype of the
 // argument's stored prototype item, or a Boolean scalar 0 when it keeps
@@ -138,10 +129,24 @@ uint64_t scratch_space_left(Workspace* ws) {
 // the scratch area continues.
 void lay_down_empty_prototype(Workspace* ws) {
     uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS);
-    uint64_t item_area = argument + array_data_offset(ws, argument);
+    bool stored = block_size(ws, argument) >= array_data_offset(ws, argument) + STORED_PROTOTYPE_MINIMUM;
+    lay_down_prototype_in_scratch(stored ? argument + array_data_offset(ws, argument) : 0, ws);
+}
+
+}  // namespace
+
+// A Boolean scalar 0: block header, type and rank, one word.
+constexpr uint64_t BOOLEAN_SCALAR_BYTES = 24;
+
+uint64_t scratch_space_left(Workspace* ws) {
+    uint64_t used = ws->scratch_next + HEAP_MARGIN;
+    return ws->scratch_limit > used ? ws->scratch_limit - used : 0;
+}
+
+void lay_down_prototype_in_scratch(uint64_t stored, Workspace* ws) {
     uint64_t at = ws->scratch_next;
-    if (block_size(ws, argument) >= array_data_offset(ws, argument) + STORED_PROTOTYPE_MINIMUM) {
-        build_prototype(scratch_space_left(ws), at, item_area, ws);
+    if (stored) {
+        build_prototype(scratch_space_left(ws), at, stored, ws);
     } else {
         if (ws->scratch_limit < ws->scratch_next + BOOLEAN_PROTOTYPE_RESERVE) ws_full_error(ws);
         std::memset(ws_ptr(ws, at), 0, BOOLEAN_SCALAR_BYTES);
@@ -151,8 +156,6 @@ void lay_down_empty_prototype(Workspace* ws) {
     }
     ws->scratch_next = at;
 }
-
-}  // namespace
 
 MonadicFamily monadic_family(uint8_t argument_type, uint8_t result_type) {
     int argument = type_column(argument_type), result = type_column(result_type);

@@ -55,6 +55,16 @@ uint32_t monadic_scalar_nested(uint32_t flags, Workspace* ws);
 // small; SYSTEM LIMIT when the nesting exceeds the depth budget.
 uint64_t build_prototype(uint64_t space_left, uint64_t& at, uint64_t source, Workspace* ws);
 
+// Scratch space left above `scratch_next`, less the heap margin.
+uint64_t scratch_space_left(Workspace* ws);
+
+// A prototype item of an empty nested result is laid down at the scratch
+// area's next position, which moves past it: the prototype of the stored
+// prototype item `stored`, or, when that is 0, a Boolean scalar 0 (made
+// only when this much scratch space is left).
+inline constexpr uint64_t BOOLEAN_PROTOTYPE_RESERVE = 256;
+void lay_down_prototype_in_scratch(uint64_t stored, Workspace* ws);
+
 // Fast loops in the convention of the other monadic loops: (table offset,
 // destination, source, element count, workspace); both pointers move on.
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -28,8 +29,6 @@
 #include "engine/primitives/tolerant.h"
 
 namespace {
-
-constexpr uint64_t CHAR_CODES = 256;
 
 // Unique uses a table above this many elements; its integer table has
 // this many slots per element.
@@ -167,12 +166,12 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
 }
 
 void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
-    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) < CHAR_CODES) {
+    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) < APL_CHAR_CODES) {
         for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
         return;
     }
     uint8_t* seen = ws_ptr(ws, ws->heap_top);
-    std::memset(seen, 0, CHAR_CODES);
+    std::memset(seen, 0, APL_CHAR_CODES);
     const uint8_t* chars = ws_ptr(ws, b.data);
     for (uint64_t i = 0; i < b.count; ++i) {
         if (seen[chars[i]]) continue;
@@ -281,7 +280,7 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
     const uint8_t* right = ws_ptr(ws, b.data);
     if (a.count + b.count > KEEP_CHAR_TABLE_MIN_COUNT && free_work_bytes(ws) >= KEEP_CHAR_TABLE_BYTES) {
         uint8_t* present = ws_ptr(ws, ws->heap_top);
-        std::memset(present, 0, CHAR_CODES);
+        std::memset(present, 0, APL_CHAR_CODES);
         for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
         for (uint64_t i = 0; i < a.count; ++i)
             if (bool(present[left[i]]) == keep_found) out.append(i);

@@ -7,6 +7,8 @@
 // that does not come in time is an error, never a hang.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -66,6 +68,10 @@ Bytes attention_header(uint8_t flags = 1);
 
 // Decodes a whole little-endian message.
 Message decode_message(const Bytes& bytes);
+
+// The exit status of child process `pid` once it ends within `wait_ms`;
+// otherwise it is killed and the answer is -1 (also for a signal).
+int wait_or_kill(pid_t pid, int wait_ms);
 
 class ProtocolClient {
 public:

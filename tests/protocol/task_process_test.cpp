@@ -73,17 +73,7 @@ public:
     // killed).
     int exit_status() {
         if (status_ != NOT_ENDED) return status_;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MS);
-        int raw = 0;
-        while (::waitpid(pid_, &raw, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &raw, 0);
-                return status_ = -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status_ = protocol::wait_or_kill(pid_, EXIT_WAIT_MS);
     }
     std::string standard_output() { return drain(out_); }
     std::string standard_error() { return drain(err_); }

@@ -46,7 +46,7 @@ constexpr char LOG_ON[] = "LOG";
 constexpr auto CONNECT_PAUSE = std::chrono::milliseconds(50);
 constexpr int REPLY_WAIT_MS = 30000;
 constexpr int CLOSE_WAIT_MS = 10000;
-constexpr auto EXIT_WAIT = std::chrono::seconds(10);
+constexpr int EXIT_WAIT_MS = 10000;
 constexpr double WORKSPACE_BYTES = 20480.0 * 1024;  // the terminal session's default
 constexpr int32_t WIDTH_UNCHANGED = -1;
 constexpr int32_t NEW_LINE_ACTION = 5;
@@ -209,22 +209,6 @@ private:
     bool after_carriage_return_ = false;
 };
 
-// The listener's exit status once it ends by itself, -1 when it has to be
-// stopped.
-int listener_status(pid_t pid) {
-    auto deadline = std::chrono::steady_clock::now() + EXIT_WAIT;
-    int raw = 0;
-    while (::waitpid(pid, &raw, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &raw, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(CONNECT_PAUSE);
-    }
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,12 +218,7 @@ int main(int argc, char** argv) {
     }
     transcript::Transcript t = transcript::read_transcript(argv[2]);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kova-tcp-transcript-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    std::filesystem::path folder = pattern;
+    std::filesystem::path folder = transcript::make_session_folder("kova-tcp-transcript");
     uint16_t port = free_port();
     pid_t listener = start_listener(argv[1], port, folder);
 
@@ -255,7 +234,7 @@ int main(int argc, char** argv) {
         std::cerr << "link: " << e.what() << "\n";
         ok = false;
     }
-    int status = listener_status(listener);
+    int status = protocol::wait_or_kill(listener, EXIT_WAIT_MS);
     std::filesystem::remove_all(folder);
 
     if (shown != t.expected) {

@@ -78,17 +78,6 @@ protected:
         push_statement_marker(ws);
     }
 
-    template <class F>
-    uint32_t error_of(F&& f) {
-        ws->error_code = 0;
-        try {
-            f();
-        } catch (const ExecutorJump&) {
-            return ws->error_code;
-        }
-        return 0;
-    }
-
     uint64_t push_array(const Value& v) {
         uint64_t n = 1;
         for (uint64_t s : v.shape) n *= s;
@@ -183,7 +172,7 @@ protected:
         uint64_t d = push_derived(f, form, axis);
         load(0, a);
         push_new_item(0, 0, 0, ws);
-        return error_of([&] { apply_reduce_scan(record_of(d), form, ws); });
+        return error_code_of([&] { apply_reduce_scan(record_of(d), form, ws); });
     }
 
     // n f/ B.
@@ -200,7 +189,7 @@ protected:
         uint64_t d = push_derived(f, REDUCE);
         uint64_t l = push_array(left);
         load(l, a);
-        return error_of([&] { apply_nwise_reduce(record_of(d), REDUCE, ws); });
+        return error_code_of([&] { apply_nwise_reduce(record_of(d), REDUCE, ws); });
     }
 
     // A f.g B.
@@ -217,7 +206,7 @@ protected:
         uint64_t d = push_derived(g, 0, 0, f);
         uint64_t l = push_array(left);
         load(l, a);
-        return error_of([&] { inner_product(record_of(d), ws); });
+        return error_code_of([&] { inner_product(record_of(d), ws); });
     }
 
     // A f B through the dyadic dispatcher, the function item carrying
@@ -234,7 +223,7 @@ protected:
         push_array(right);
         uint64_t fn = push_function(f, modifiers, axis);
         push_array(left);
-        return error_of([&] { prim_dyadic_dispatch(0, fn, ws); });
+        return error_code_of([&] { prim_dyadic_dispatch(0, fn, ws); });
     }
 };
 
