@@ -20,6 +20,7 @@
 #include "engine/core/number_scan.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/system_names.h"
 
 namespace {
@@ -31,7 +32,6 @@ constexpr uint8_t LAST_HIGH_GLYPH = 175;
 
 constexpr unsigned CONTROL_WORD_LETTERS = 11;
 constexpr unsigned SYSTEM_NAME_LETTERS = SYSTEM_NAME_BYTES - 1;
-constexpr unsigned SYSTEM_VARIABLE_ENTRIES = 16;
 constexpr uint16_t USE_COUNT_LIMIT = 0xFFFF;
 constexpr uint16_t STATE_FLAGS_8_TO_12 = 0x1F00;
 
@@ -225,19 +225,6 @@ void tokenise_comment(LineWriter& w, CommandCursor& t, Workspace* ws) {
     t.left = 0;
 }
 
-// Finds the stored system variable (one of the first 16 entries) whose name
-// key is `key`; ⎕LX is entry 0, so the position alone cannot say "none".
-bool find_system_variable(uint64_t key, uint64_t* position, Workspace* ws) {
-    for (unsigned i = 0; i < SYSTEM_VARIABLE_ENTRIES; ++i) {
-        const SymbolEntry& e = symbol_at(ws, 32 * uint64_t(i));
-        if (e.length != 0 && e.name == key) {
-            *position = 32 * uint64_t(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 // After ⎕: a stored system variable or a system name becomes a name token
 // (true); otherwise nothing is consumed (false).
 bool tokenise_system_name(LineWriter& w, CommandCursor& t, Workspace* ws) {
@@ -251,9 +238,9 @@ bool tokenise_system_name(LineWriter& w, CommandCursor& t, Workspace* ws) {
     for (unsigned i = 0; i < letters; ++i) name[i + 1] = t.text[i] & 0x7F;
     unsigned n = letters + 1;
     if (n <= SHORT_NAME_LIMIT) {
-        uint64_t position;
-        if (find_system_variable(pack_short_name(name, n), &position, ws)) {
-            write_name_token_at_end(w, position, ws);
+        int64_t position = stored_variable_position(pack_short_name(name, n), ws);
+        if (position >= 0) {
+            write_name_token_at_end(w, uint64_t(position), ws);
             t.text += letters;
             t.left -= letters;
             return true;

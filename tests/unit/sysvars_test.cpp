@@ -40,15 +40,8 @@ protected:
         init_system_variables(ws);
     }
 
-    // Pushes a new array and returns the position of its owning word.
     uint64_t array(uint8_t type, const std::vector<uint64_t>& shape, const void* data, size_t bytes) {
-        uint64_t n = 1;
-        for (uint64_t s : shape) n *= s;
-        uint64_t* s = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
-        for (size_t i = 0; i < shape.size(); ++i) s[i] = shape[i];
-        if (bytes) std::memcpy(array_data(ws, new_array_block(ws)), data, bytes);
-        top_item(ws).subtag = 0;
-        return ws->stack_top + 8;
+        return push_array(type, shape, data, bytes);
     }
     uint64_t ints(const std::vector<int64_t>& v, std::vector<uint64_t> shape) {
         return array(TYPE_INT, shape, v.data(), 8 * v.size());

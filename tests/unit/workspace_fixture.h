@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/immediate.h"
+#include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
 #include "engine/server/task.h"
@@ -93,6 +96,17 @@ protected:
             return ws->error_code;
         }
         return 0;
+    }
+
+    // Pushes a new array and returns the position of its owning word.
+    uint64_t push_array(uint8_t type, const std::vector<uint64_t>& shape, const void* data, size_t bytes) {
+        uint64_t n = 1;
+        for (uint64_t s : shape) n *= s;
+        uint64_t* s = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
+        for (size_t i = 0; i < shape.size(); ++i) s[i] = shape[i];
+        if (bytes) std::memcpy(array_data(ws, new_array_block(ws)), data, bytes);
+        top_item(ws).subtag = 0;
+        return ws->stack_top + 8;
     }
 
     Workspace* ws = nullptr;

@@ -1,0 +1,151 @@
+// Argument checks, text readers and small builders shared by the system
+// functions.
+#include "engine/sysfns/argument_routines.h"
+
+#include "common/apl_chars.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/symbols.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/tolerant.h"
+#include "engine/server/host_services.h"
+
+namespace {
+
+constexpr unsigned FIRST_CENTURY = 1900;
+constexpr unsigned CENTURY = 100;
+constexpr uint32_t MONTH_UNIT = 10000;
+constexpr uint32_t DAY_UNIT = 100;
+constexpr uint32_t MILLISECONDS_PER_SECOND = 1000;
+constexpr uint32_t SECONDS_PER_MINUTE = 60;
+constexpr uint32_t MINUTES_PER_HOUR = 60;
+constexpr unsigned STORED_VARIABLE_ENTRIES = 16;
+constexpr uint64_t STORED_VARIABLE_ENTRY_BYTES = 32;
+constexpr unsigned CONNECT_TIME_ITEM = 2;
+
+uint64_t argument_count(uint64_t cursor, Workspace* ws) {
+    return array_element_count(ws, cursor_array(ws, cursor));
+}
+
+bool argument_is_character(uint64_t cursor, Workspace* ws) {
+    return array_type(ws, cursor_array(ws, cursor)) == TYPE_CHAR;
+}
+
+// Element i of the right argument compared with the fill element:
+// characters exactly, numbers tolerantly.
+bool is_fill_element(uint64_t i, const FillElement& fill, double ct, Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    const uint8_t* data = array_data(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_CHAR: return data[i] == fill.character;
+        case TYPE_BOOL: return double(bool_element(reinterpret_cast<const uint64_t*>(data), i)) == fill.number;
+        case TYPE_INT: return tolerant_equal_double(double(reinterpret_cast<const int64_t*>(data)[i]), fill.number, ct);
+        case TYPE_FLOAT: return tolerant_equal_double(reinterpret_cast<const double*>(data)[i], fill.number, ct);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+uint8_t* fill_code_run(unsigned n, uint8_t first_code, uint8_t* destination) {
+    for (unsigned i = 0; i < n; ++i) *destination++ = uint8_t(first_code + i);
+    return destination;
+}
+
+void split_date_time(uint32_t milliseconds, uint32_t packed_date, int64_t (&out)[TIME_STAMP_COUNT]) {
+    uint32_t year = packed_date % DAY_UNIT;
+    out[0] = FIRST_CENTURY + year + (year < TWO_DIGIT_YEAR_PIVOT ? CENTURY : 0);
+    out[1] = packed_date / MONTH_UNIT;
+    out[2] = packed_date / DAY_UNIT % DAY_UNIT;
+    uint32_t seconds = milliseconds / MILLISECONDS_PER_SECOND;
+    out[3] = seconds / (SECONDS_PER_MINUTE * MINUTES_PER_HOUR);
+    out[4] = seconds / SECONDS_PER_MINUTE % MINUTES_PER_HOUR;
+    out[5] = seconds % SECONDS_PER_MINUTE;
+    out[6] = milliseconds % MILLISECONDS_PER_SECOND;
+}
+
+int boolean_right_scalar(Workspace* ws) {
+    if (argument_is_character(RIGHT_CURSOR_POS, ws)) domain_error(ws);
+    if (argument_count(RIGHT_CURSOR_POS, ws) != 1) length_error(ws);
+    int64_t v = cursor_next_integer(RIGHT_CURSOR_POS, ws);
+    cursor_rewind(RIGHT_CURSOR_POS, ws);
+    if (v != 0 && v != 1) domain_error(ws);
+    return int(v);
+}
+
+void small_integer_list_left(Workspace* ws) {
+    if (array_rank(ws, cursor_array(ws, LEFT_CURSOR_POS)) > 1) rank_error(ws);
+    uint64_t n = argument_count(LEFT_CURSOR_POS, ws);
+    if (n == 0) return;
+    if (argument_is_character(LEFT_CURSOR_POS, ws)) domain_error(ws);
+    for (uint64_t i = 0; i < n; ++i)
+        if (cursor_next_integer(LEFT_CURSOR_POS, ws) < 0) domain_error(ws);
+    cursor_rewind(LEFT_CURSOR_POS, ws);
+}
+
+void left_as_extended(ExtendedValue& out, Workspace* ws) {
+    cursor_next_extended(LEFT_CURSOR_POS, ws);
+    out = cursor_value(ws, LEFT_CURSOR_POS);
+}
+
+int64_t integer_left_scalar(Workspace* ws) {
+    if (argument_is_character(LEFT_CURSOR_POS, ws)) domain_error(ws);
+    if (argument_count(LEFT_CURSOR_POS, ws) != 1) rank_error(ws);
+    int64_t v = cursor_next_integer(LEFT_CURSOR_POS, ws);
+    cursor_rewind(LEFT_CURSOR_POS, ws);
+    return v;
+}
+
+int64_t read_decimal_from_text(CommandCursor& text) {
+    int64_t value = 0;
+    while (text.left > 0 && text.text[0] != APL_BLANK) {
+        if (!is_digit_char(text.text[0])) return -1;
+        value = value * 10 + (text.text[0] - APL_DIGIT_ZERO);
+        ++text.text;
+        --text.left;
+    }
+    return value;
+}
+
+int64_t stored_variable_position(uint64_t key, Workspace* ws) {
+    for (unsigned i = 0; i < STORED_VARIABLE_ENTRIES; ++i) {
+        const SymbolEntry& e = symbol_at(ws, STORED_VARIABLE_ENTRY_BYTES * i);
+        if (e.length != 0 && e.name == key) return int64_t(STORED_VARIABLE_ENTRY_BYTES * i);
+    }
+    return -1;
+}
+
+int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Workspace* ws) {
+    table_start = SYSVAR_TABLE_POS;
+    if (length == 0 || length > SHORT_NAME_LIMIT) return -1;
+    return stored_variable_position(pack_short_name(ws->name_buffer, length), ws);
+}
+
+int64_t connect_time(Workspace* ws) {
+    int64_t info[ACCOUNT_INFO_COUNT];
+    fill_account_info(info, ws);
+    return info[CONNECT_TIME_ITEM];
+}
+
+uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Workspace* ws) {
+    double ct = ct_as_double(ws);
+    uint64_t n = argument_count(RIGHT_CURSOR_POS, ws);
+    uint64_t longest = 0;
+    uint64_t run = 0;
+    fills_met = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        if (is_fill_element(i, fill, ct, ws)) {
+            ++fills_met;
+            run = 0;
+        } else if (++run > longest) {
+            longest = run;
+        }
+    }
+    return longest;
+}
+
+uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fill, Workspace* ws) {
+    double ct = ct_as_double(ws);
+    while (end > first && is_fill_element(end - 1, fill, ct, ws)) --end;
+    return end;
+}

@@ -1,0 +1,80 @@
+// Small routines shared by the system-function handlers: checking and
+// fetching scalar arguments, reading small-integer lists and decimal text,
+// building runs of character codes, splitting a packed date and time,
+// finding a stored system variable by name, measuring and trimming runs of
+// fill elements, and the session's connect time.
+//
+// Invariants:
+// - The argument routines read the argument cursors the dispatcher loaded
+//   (register A the left argument, register B the right) and raise their
+//   errors in a fixed order (type, rank or length, value), before the
+//   caller changes anything.
+// - A routine that walks an argument leaves its cursor at the first element.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+#include "engine/sysfns/extended.h"
+#include "engine/workspace/commands.h"
+
+// A two-digit year below this is in the 2000s, otherwise in the 1900s: the
+// one pivot of every packed date the engine reads.
+inline constexpr unsigned TWO_DIGIT_YEAR_PIVOT = 91;
+
+// Writes the n character codes c, c + 1, … at `destination`; returns the
+// position after them.
+uint8_t* fill_code_run(unsigned n, uint8_t first_code, uint8_t* destination);
+
+// The seven numbers of a time stamp (year, month, day, hour, minute,
+// second, millisecond) of a time of day in milliseconds and a packed date
+// (month × 10000 + day × 100 + two-digit year).
+inline constexpr unsigned TIME_STAMP_COUNT = 7;
+void split_date_time(uint32_t milliseconds, uint32_t packed_date, int64_t (&out)[TIME_STAMP_COUNT]);
+
+// The right argument as a Boolean scalar: DOMAIN ERROR for characters,
+// LENGTH ERROR for any count but one, DOMAIN ERROR for a value other than
+// 0 or 1.
+int boolean_right_scalar(Workspace* ws);
+
+// Checks the left argument as a list of small integers: RANK ERROR above
+// rank 1, DOMAIN ERROR for characters or an element that is not a
+// non-negative integer.  An empty argument passes.
+void small_integer_list_left(Workspace* ws);
+
+// The next element of the left argument as an ExtendedValue.
+void left_as_extended(ExtendedValue& out, Workspace* ws);
+
+// The left argument as one integer: DOMAIN ERROR for characters or a value
+// that is not an integer, RANK ERROR for any count but one.
+int64_t integer_left_scalar(Workspace* ws);
+
+// Decimal digits up to a blank or the end of the text: their value, or −1
+// when another character comes first.  The cursor moves past the digits.
+int64_t read_decimal_from_text(CommandCursor& text);
+
+// The stored system variable whose packed name key is `key`: its position
+// relative to the system-variable table, or −1.
+int64_t stored_variable_position(uint64_t key, Workspace* ws);
+// The same for the name of `length` characters in the name buffer (−1 for
+// a length above 7); `table_start` receives the table's workspace offset.
+int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Workspace* ws);
+
+// Milliseconds since the task's session began.
+int64_t connect_time(Workspace* ws);
+
+// The fill element runs are measured against: a character, or a number
+// compared tolerantly.
+struct FillElement {
+    uint8_t character;
+    double number;
+};
+
+// Walks the right argument's elements: the length of the longest stretch
+// between fill elements; `fills_met` receives the number of fill elements.
+uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Workspace* ws);
+
+// Steps back from element `end` of the right argument over fill elements;
+// the position after the last element before `end` that differs (`first`
+// when all do).
+uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fill, Workspace* ws);
