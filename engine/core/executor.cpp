@@ -441,10 +441,11 @@ int8_t class_of_token_before(uint64_t end, Workspace* ws) {
 
 // True when the right bracket in the register closes a bracket written
 // after a function (an axis): reading leftwards to its matching left
-// bracket, the token before that is a function or an operator.  The array
-// on top of the stack is then the left argument of the function below it
-// and must bind to it before the bracket is shifted; a bracket after an
-// array keeps binding to the array on its right.
+// bracket, the token before that is a function or an operator.  What is on
+// top of the stack must then bind before the bracket is shifted: an array
+// becomes the left argument of the function below it, a function is applied
+// to the array below it (`⌽[1]⍳3`); a bracket after an array keeps binding
+// to the array on its right.
 bool bracket_closes_function_axis(Workspace* ws) {
     uint64_t p = ws->current_line + ws->token_position;
     unsigned depth = 1;
@@ -468,6 +469,12 @@ bool bracket_closes_function_axis(Workspace* ws) {
     }
 }
 
+// Top classes that complete their binding before an axis to their left.
+bool binds_before_function_axis(uint8_t top_class) {
+    return top_class == CLASS_ARRAY || top_class == CLASS_PRIMITIVE || top_class == CLASS_NAMED_FUNCTION ||
+           top_class == CLASS_DERIVED;
+}
+
 // State 9.
 int reduce_or_shift(Workspace* ws) {
     uint8_t t = parse_class(top_item(ws).tag);
@@ -480,7 +487,8 @@ int reduce_or_shift(Workspace* ws) {
     }
     int b1 = binding_table[t][s];
     int b2 = binding_table[r][t];
-    if (r == CLASS_RIGHT_BRACKET && t == CLASS_ARRAY && b1 != 0 && b1 <= b2 && bracket_closes_function_axis(ws))
+    if (r == CLASS_RIGHT_BRACKET && b1 != 0 && b1 <= b2 && binds_before_function_axis(t) &&
+        bracket_closes_function_axis(ws))
         b2 = 0;
     if (b1 > b2) return take_action(action_table[t][s], ws);
     if (b1 < b2 || b1 != 0) return STATE_SHIFT;

@@ -64,6 +64,12 @@ enum ParseClass : uint8_t {
     CLASS_MEMBER_NAME = 23,
 };
 
+// Classes of items that stand for a function or an operator, never a value.
+inline bool is_function_class(uint8_t cls) {
+    return cls == CLASS_PRIMITIVE || cls == CLASS_SLASH || cls == CLASS_NAMED_FUNCTION || cls == CLASS_EACH ||
+           cls == CLASS_MONADIC_OPERATOR || cls == CLASS_DYADIC_OPERATOR || cls == CLASS_DERIVED;
+}
+
 // Subtag bit of a value or name: the value was assigned and is not shown.
 inline constexpr uint8_t SUBTAG_ASSIGNED = 1u << 0;
 

@@ -39,7 +39,10 @@ uint64_t item_symbol(uint64_t item, Workspace* ws) { return token_position(uint1
 uint64_t item_value_slot(uint64_t item, Workspace* ws) {
     const StackItem& it = ws_item(ws, item);
     if (item_owns(it)) {
-        if (it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
+        // A function's own record (a derived function standing where an
+        // argument belongs, `A[1]←+/`) is no value: read as an array it
+        // would be stored into the target.
+        if (it.value == 0 || is_function_class(item_class(it))) raise_with_event(ERR_VALUE, 3, 2, ws);
         return item + 8;
     }
     // Only a name token refers to a symbol; an item made from any other
