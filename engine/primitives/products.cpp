@@ -261,9 +261,12 @@ void alloc_inner_result(const InnerShape& s, uint8_t type, Workspace* ws) {
     cursor_init_result(ws);
 }
 
-uint8_t inner_result_type(const Primitive& f, const Primitive& g, bool restarted, Workspace* ws) {
-    if (restarted || (f.flags & EF_FLOAT_RESULT)) return TYPE_FLOAT;
-    if (f.flags & EF_BOOL_RESULT) return TYPE_BOOL;
+// With one pair (K = 1) f is never applied and the result is g's.
+uint8_t inner_result_type(const Primitive& f, const Primitive& g, uint64_t k, bool restarted, Workspace* ws) {
+    if (restarted) return TYPE_FLOAT;
+    if (k != 1 && (f.flags & EF_FLOAT_RESULT)) return TYPE_FLOAT;
+    if (k != 1 && (f.flags & EF_BOOL_RESULT)) return TYPE_BOOL;
+    if (k == 1 && (g.flags & EF_BOOL_RESULT)) return TYPE_BOOL;
     if (g.flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
     if (g.flags & EF_BOOL_RESULT) return TYPE_INT;
     uint8_t left = cursor_type(ws, LEFT_CURSOR_POS), right = cursor_type(ws, RIGHT_CURSOR_POS);
@@ -366,8 +369,18 @@ bool int_inner_product(const InnerShape& s, const Primitive& f, const Primitive&
     return true;
 }
 
-// Every pair through the extended registers; ∧ stops at the first 0 and ∨
-// at the first value that is not 0.  0 when complete, 4 to redo in float.
+// True when every value of g on the arguments is 0 or 1: only then is the
+// outcome of ∧ or ∨ decided by one value, since ∧ and ∨ of any other
+// number is DOMAIN ERROR.
+bool pairs_give_booleans(const Primitive& g, uint8_t left_type, uint8_t right_type) {
+    if (g.flags & EF_BOOL_RESULT) return true;
+    return left_type == TYPE_BOOL && right_type == TYPE_BOOL &&
+           (g.index == SCALAR_TIMES || g.index == SCALAR_FLOOR || g.index == SCALAR_CEILING);
+}
+
+// Every pair through the extended registers; when g gives only Booleans, ∧
+// stops at the first 0 and ∨ at the first 1.  0 when complete, 4 to redo
+// in float.
 int generic_inner_product(const InnerShape& s, const Primitive& f, const Primitive& g, Workspace* ws) {
     uint32_t f_code = routine_for(dyadic_extended_codes, 4 * f.index);
     uint32_t g_code = routine_for(dyadic_extended_codes, 4 * g.index);
@@ -377,6 +390,7 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
                      : (g.flags & EF_FLOAT_RESULT) || any_float ? TYPE_FLOAT : TYPE_INT;
     uint8_t f_type = f.flags & EF_BOOL_RESULT ? TYPE_BOOL
                      : (f.flags & EF_FLOAT_RESULT) || g_type == TYPE_FLOAT ? TYPE_FLOAT : TYPE_INT;
+    bool stops_early = (f.index == SCALAR_AND || f.index == SCALAR_OR) && pairs_give_booleans(g, lt, rt);
     auto pair = [&](uint64_t r, uint64_t c, uint64_t k) {
         element_to_extended(left_index(s, r, k), data_of(LEFT_CURSOR_POS, ws), lt, ws);
         ext_a(ws) = ext_r(ws);
@@ -393,8 +407,7 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
             ExtendedValue acc = pair(r, c, s.k - 1);
             uint8_t acc_type = g_type;
             for (uint64_t k = s.k - 1; k-- > 0;) {
-                if (f.index == SCALAR_AND && extended_is_zero(acc)) break;
-                if (f.index == SCALAR_OR && acc_type == TYPE_BOOL && !extended_is_zero(acc)) break;
+                if (stops_early && (f.index == SCALAR_AND) == extended_is_zero(acc)) break;
                 ExtendedValue g_value = pair(r, c, k);
                 ext_a(ws) = g_value;
                 ext_type_a(ws) = g_type;
@@ -586,7 +599,7 @@ int inner_product(uint64_t record, Workspace* ws) {
 
     InnerShape s = inner_shape(ws);
     for (bool restarted = false;; restarted = true) {
-        alloc_inner_result(s, inner_result_type(f, g, restarted, ws), ws);
+        alloc_inner_result(s, inner_result_type(f, g, s.k, restarted, ws), ws);
         if (cursor_at(ws, RESULT_CURSOR_POS).count == 0 || run_inner(s, f, g, ws) == 0) return STATE_FUNCTION_RESULT;
         restart_in_float(ws);
     }

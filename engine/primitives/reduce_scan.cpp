@@ -891,7 +891,7 @@ int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed
 bool reduce_identity(uint32_t table_offset, Workspace* ws) {
     switch (table_offset / 4) {
     case SCALAR_TIMES: case SCALAR_DIVIDE: case SCALAR_POWER: case SCALAR_BINOMIAL:
-    case SCALAR_AND: case SCALAR_EQUAL: case SCALAR_LESS_EQUAL:
+    case SCALAR_AND: case SCALAR_EQUAL: case SCALAR_LESS_EQUAL: case SCALAR_GREATER_EQUAL:
         ext_r(ws) = EXTENDED_ONE;
         return false;
     case SCALAR_PLUS: case SCALAR_MINUS: case SCALAR_RESIDUE: case SCALAR_OR:

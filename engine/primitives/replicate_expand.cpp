@@ -223,11 +223,6 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
     for (uint64_t row = 0; row < g.outer; ++row) {
         uint64_t first = row * g.length;
         uint64_t slice = first;
-        if (right_empty && counts.n == 1) {
-            // A single negative count gives its fills from an empty right.
-            out.fill(magnitude(counts.at(0)), 0, true);
-            continue;
-        }
         bool compress = counts.type == TYPE_BOOL && pairing == Pairing::each && counts.n > 1;
         if (compress) {
             // A Boolean vector, one count per slice: whole words of zeros
@@ -299,9 +294,10 @@ void prim_replicate(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Wor
     Pairing pairing;
     if (counts.n == 1) {
         int64_t x = counts.at(0);
+        // A single count is paired with every slice: an empty axis stays
+        // empty whatever its sign.
         length = magnitude(x);
-        bool fills_from_empty = g.length == 0 && x < 0;
-        if (!fills_from_empty && mul_checked_u64(&length, g.length)) ws_full_error(ws);
+        if (mul_checked_u64(&length, g.length)) ws_full_error(ws);
         per_row = g.length;
         pairing = Pairing::each;
     } else {

@@ -42,6 +42,17 @@ LENGTH ERROR
       (2 2⍴1 0 0 1)∨.∧2 2⍴0 1 1 0
 0 1
 1 0
+      ⍝ ∧ and ∨ stop early only when the pairs give Booleans; one pair is g's value
+      5∨.*7
+78125
+      2∧.÷4
+0.5
+      2 0∧.×3 0
+DOMAIN ERROR
+|      2 0^.×3 0
+|           ^
+      0 0 1∨.×1 1 1
+1
       'ab'+.×1 2
 DOMAIN ERROR
 |      'ab'+.×1 2

@@ -54,8 +54,12 @@ a
       ×⌿0 3⍴0
 1 1 1
       ≥/⍳0
+1
+      ≤/⍬
+1
+      ⍲/⍳0
 DOMAIN ERROR
-|      ≥/⍳0
+|      ⍲/⍳0
 |       ^
       ⍝ Characters only where the function takes them
       =/'aab'

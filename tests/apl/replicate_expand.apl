@@ -12,7 +12,12 @@ aaabbb
       ⍝ ... or, when the counts outnumber the slices by the negative ones, beside them
       1 ¯2 1/5 6
 5 0 0 6
-      ¯3/⍬
+      ⍝ A single count pairs with every slice: an empty axis stays empty
+      ⍴¯3/⍬
+0
+      ⍴¯3/2 0⍴0
+2 0
+      ¯1 ¯2/⍬
 0 0 0
       0/5
 

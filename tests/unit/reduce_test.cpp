@@ -58,8 +58,8 @@ Value shaped(uint8_t type, std::vector<uint64_t> shape, std::vector<double> n) {
 
 constexpr unsigned PLUS = SCALAR_PLUS, MINUS = SCALAR_MINUS, TIMES = SCALAR_TIMES, DIVIDE = SCALAR_DIVIDE;
 constexpr unsigned FLOOR = SCALAR_FLOOR, CEILING = SCALAR_CEILING, AND = SCALAR_AND, OR = SCALAR_OR;
-constexpr unsigned LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
-constexpr unsigned GREATER_EQUAL = SCALAR_GREATER_EQUAL;
+constexpr unsigned POWER = SCALAR_POWER, LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
+constexpr unsigned GREATER_EQUAL = SCALAR_GREATER_EQUAL, NAND = SCALAR_NAND;
 constexpr unsigned REPLICATE = 47, EXPAND = 63, REPLICATE_FIRST = 27;
 
 constexpr uint8_t REDUCE = MOD_REDUCE_SCAN;
@@ -266,6 +266,7 @@ TEST_F(ReduceTest, ReductionsAlongEitherAxisAndWithAnAxis) {
         {"×/⍳0", TIMES, REDUCE, 0, ints({}, {0}), ints({1})},
         {"⌊/⍳0", FLOOR, REDUCE, 0, ints({}, {0}), scalar(TYPE_FLOAT, DBL_MAX)},
         {"⌈/⍳0", CEILING, REDUCE, 0, ints({}, {0}), scalar(TYPE_FLOAT, -DBL_MAX)},
+        {"≥/⍳0", GREATER_EQUAL, REDUCE, 0, ints({}, {0}), scalar(TYPE_BOOL, 1)},
         {"∧/ on an empty axis", AND, REDUCE, 0, shaped(TYPE_BOOL, {2, 0}, {}), vec(TYPE_BOOL, {1, 1})},
         {"an empty result", PLUS, REDUCE, 0, shaped(TYPE_INT, {0, 3}, {}), ints({}, {0})},
     };
@@ -282,7 +283,7 @@ TEST_F(ReduceTest, LongBooleanAndFloatRowsFoldWhole) {
 }
 
 TEST_F(ReduceTest, ReductionErrors) {
-    EXPECT_EQ(reduce_error(GREATER_EQUAL, REDUCE, ints({}, {0})), ERR_DOMAIN);
+    EXPECT_EQ(reduce_error(NAND, REDUCE, ints({}, {0})), ERR_DOMAIN);
     EXPECT_EQ(reduce_error(PLUS, REDUCE, chars("ab")), ERR_DOMAIN);
     EXPECT_EQ(reduce_error(PLUS, REDUCE, ints({1, 2, 3, 4}, {2, 2}), 3), ERR_AXIS);
     EXPECT_EQ(reduce_error(TIMES, REDUCE, vec(TYPE_FLOAT, {1e300, 1e300})), ERR_DOMAIN);
@@ -308,7 +309,7 @@ TEST_F(ReduceTest, WindowErrors) {
     EXPECT_EQ(nwise_error(ints({1, 2}), PLUS, ints({1, 2, 3})), ERR_LENGTH);
     EXPECT_EQ(nwise_error(ints({1, 2, 3, 4}, {2, 2}), PLUS, ints({1, 2, 3})), ERR_RANK);
     EXPECT_EQ(nwise_error(scalar(TYPE_FLOAT, 1.5), PLUS, ints({1, 2, 3})), ERR_DOMAIN);
-    EXPECT_EQ(nwise_error(ints({0}), GREATER_EQUAL, ints({1, 2, 3})), ERR_DOMAIN);
+    EXPECT_EQ(nwise_error(ints({0}), NAND, ints({1, 2, 3})), ERR_DOMAIN);
 }
 
 // ------------------------------------------------------------ scan
@@ -354,6 +355,12 @@ TEST_F(ReduceTest, InnerProducts) {
     EXPECT_EQ(inner(chars("ABC"), AND, EQUAL, chars("ABD")), scalar(TYPE_BOOL, 0));
     EXPECT_EQ(inner(vec(TYPE_BOOL, {1, 0}), OR, AND, vec(TYPE_BOOL, {1, 1})), scalar(TYPE_BOOL, 1));
     EXPECT_EQ(inner(vec(TYPE_FLOAT, {1, 2}), CEILING, DIVIDE, ints({4, 1})), scalar(TYPE_FLOAT, 2));
+    // ∧ and ∨ stop early only on Boolean pair values; one pair is g's value.
+    EXPECT_EQ(inner(ints({5}), OR, POWER, ints({7})), ints({78125}));
+    EXPECT_EQ(inner(ints({2}), AND, DIVIDE, ints({4})), scalar(TYPE_FLOAT, 0.5));
+    EXPECT_EQ(inner_error(ints({2, 0}), AND, TIMES, ints({3, 0})), ERR_DOMAIN);
+    EXPECT_EQ(inner_error(ints({5, 6}), OR, POWER, ints({7, 1})), ERR_DOMAIN);
+    EXPECT_EQ(inner(vec(TYPE_BOOL, {0, 0, 1}), OR, TIMES, vec(TYPE_BOOL, {1, 1, 1})), scalar(TYPE_BOOL, 1));
     EXPECT_EQ(inner_error(ints({1, 2, 3}), PLUS, TIMES, ints({4, 5})), ERR_LENGTH);
     EXPECT_EQ(inner_error(chars("ab"), PLUS, TIMES, ints({4, 5})), ERR_DOMAIN);
 }
@@ -402,7 +409,8 @@ TEST_F(ReduceTest, ReplicateAndExpand) {
     EXPECT_EQ(dyadic(ints({1, 0, 1}), EXPAND, vec(TYPE_BOOL, {1, 1})), vec(TYPE_BOOL, {1, 0, 1}));
     EXPECT_EQ(dyadic(ints({1, -2, 1}), EXPAND, ints({1, 2})), ints({1, 0, 0, 2}));
     EXPECT_EQ(dyadic(ints({1, 0, 1}), EXPAND, chars("ab")), chars("a b"));
-    EXPECT_EQ(dyadic(ints({-3}), REPLICATE, ints({}, {0})), ints({0, 0, 0}));
+    EXPECT_EQ(dyadic(ints({-3}), REPLICATE, ints({}, {0})), ints({}, {0}));
+    EXPECT_EQ(dyadic(ints({-1, -2}), REPLICATE, ints({}, {0})), ints({0, 0, 0}));
     EXPECT_EQ(dyadic_error(ints({1, 1, 0, 1}), REPLICATE, ints({1, 2, 3})), ERR_LENGTH);
     EXPECT_EQ(dyadic_error(ints({1, 1, 1, 1}, {2, 2}), REPLICATE, ints({1, 2})), ERR_RANK);
     EXPECT_EQ(dyadic_error(scalar(TYPE_FLOAT, 1.5), REPLICATE, ints({3})), ERR_DOMAIN);
