@@ -17,6 +17,8 @@
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/primitives/enclose.h"
+#include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
 
@@ -375,17 +377,13 @@ bool is_simple_scalar(uint64_t b, Workspace* ws) {
            (t == TYPE_BOOL || t == TYPE_INT || t == TYPE_FLOAT || t == TYPE_CHAR || t == TYPE_REF);
 }
 
-// The match test of :Case.  Arrays of different shapes never match, and
-// simple scalars compare by value; any other pair needs the whole-array
-// match, which comes with the match primitive.
+// The match test of :Case: simple scalars compare by value, any other pair
+// by the whole-array match.
 bool case_matches(uint64_t select_value, uint64_t case_value, Workspace* ws) {
-    unsigned rank = array_rank(ws, select_value);
-    if (rank != array_rank(ws, case_value)) return false;
-    for (unsigned i = 0; i < rank; ++i)
-        if (array_shape(ws, select_value)[i] != array_shape(ws, case_value)[i]) return false;
     if (is_simple_scalar(select_value, ws) && is_simple_scalar(case_value, ws))
         return element_equals(case_value, 0, select_value, ws);
-    nonce_error(ws);
+    ws->depth_budget = MATCH_DEPTH_BUDGET;
+    return arrays_match(select_value, case_value, ws);
 }
 
 // :CaseList: the :Select value matches an item of the vector.  Items of a
@@ -393,7 +391,11 @@ bool case_matches(uint64_t select_value, uint64_t case_value, Workspace* ws) {
 bool caselist_matches(uint64_t select_value, uint64_t list, Workspace* ws) {
     uint64_t n = array_shape(ws, list)[0];
     if (n == 0) return false;
-    if (array_type(ws, list) == TYPE_NESTED) nonce_error(ws);
+    if (array_type(ws, list) == TYPE_NESTED) {
+        for (uint64_t i = 0; i < n; ++i)
+            if (case_matches(select_value, nested_item(ws, list, i), ws)) return true;
+        return false;
+    }
     if (!is_simple_scalar(select_value, ws)) return false;
     for (uint64_t i = 0; i < n; ++i)
         if (element_equals(list, i, select_value, ws)) return true;

@@ -85,6 +85,23 @@ a letter
 tolerant
       :Select 'a' ⋄ :Case 97 ⋄ 'number' ⋄ :Else ⋄ 'not a number' ⋄ :EndSelect
 not a number
+      ⍝ Arrays that are not simple scalars are compared by match
+      :Select 'abc' ⋄ :Case 'ab' ⋄ 'ab' ⋄ :Case 'abc' ⋄ 'matched abc' ⋄ :EndSelect
+matched abc
+      :Select 1 2 ⋄ :Case 1 2.000000000000001 ⋄ 'tolerant vector' ⋄ :EndSelect
+tolerant vector
+      :Select ,5 ⋄ :Case 5 ⋄ 'scalar' ⋄ :Case ,5 ⋄ 'one-item vector' ⋄ :EndSelect
+one-item vector
+      :Select 'no' ⋄ :CaseList 'yes' 'no' ⋄ 'listed text' ⋄ :EndSelect
+listed text
+      :Select 2 ⋄ :CaseList 'a' 2 ⋄ 'listed number' ⋄ :EndSelect
+listed number
+      :Select (1 2)(3 4) ⋄ :Case (1 2)(3 4) ⋄ 'nested' ⋄ :EndSelect
+nested
+      :Select 1 2 ⋄ :CaseList 1 2 ⋄ 'wrong' ⋄ :Else ⋄ 'a vector is no item of a simple list' ⋄ :EndSelect
+a vector is no item of a simple list
+      :Select 'x' ⋄ :CaseList ⍬ ⋄ 'wrong' ⋄ :Else ⋄ 'empty list' ⋄ :EndSelect
+empty list
       ⍝ :Try needs its clauses on lines of their own
       :Try ⋄ 'tried' ⋄ :EndTry
 tried
