@@ -4,6 +4,7 @@
 // operator with the binding of its operand names.
 #include "engine/core/derived.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -337,7 +338,23 @@ uint64_t argument_slot(uint64_t item, Workspace* ws) {
     return SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
 }
 
+// How deep derived-function records nest in `record`, itself counted.
+unsigned operator_nesting(uint64_t record, Workspace* ws) {
+    unsigned deepest = 0;
+    for (uint64_t slot : {uint64_t(DR_FIRST), uint64_t(DR_SECOND)}) {
+        if (record_byte(record, slot, ws) != OPERAND_EMBEDDED) continue;
+        uint64_t embedded = record + ws_load<uint64_t>(ws, record + slot + SLOT_VALUE);
+        if (array_type(ws, embedded) == TYPE_DERIVED) deepest = std::max(deepest, operator_nesting(embedded, ws));
+    }
+    return deepest + 1;
+}
+
 }  // namespace
+
+void check_operator_nesting(uint64_t item, Workspace* ws) {
+    if (item_class(ws_item(ws, item)) != CLASS_DERIVED) return;
+    if (operator_nesting(derived_record(item, ws), ws) >= OPERATOR_NESTING_LIMIT) system_limit_error_10(ws);
+}
 
 uint64_t derived_record_slot(uint64_t item, Workspace* ws) {
     const StackItem& it = ws_item(ws, item);
@@ -354,6 +371,8 @@ int dot_operator(Workspace* ws) {
     uint64_t f = ws->stack_top;
     uint64_t dot = f + 16;
     uint64_t g = f + 32;
+    check_operator_nesting(f, ws);
+    check_operator_nesting(g, ws);
     StackItem fi = ws_item(ws, f);
     if (fi.tag == CLASS_PRIMITIVE && uint8_t(fi.value) == TOKEN_JOT) {
         if (uint16_t(ws_item(ws, dot).value >> 16) != 0) axis_error(ws);
@@ -374,7 +393,8 @@ int dot_operator(Workspace* ws) {
                           : uint64_t(DR_EMBEDDED);
         embed_block(derived_record(f, ws), record + at, ws);
         write_slot(record, DR_SECOND, OPERAND_EMBEDDED, fi.subtag, at, ws);
-        drop_embedded_source(fi, ws);
+        // The allocation may have moved f's record: read the item again.
+        drop_embedded_source(ws_item(ws, f), ws);
     } else {
         write_slot(record, DR_SECOND, fi.tag, fi.subtag, fi.value, ws);
     }
@@ -385,6 +405,7 @@ int dot_operator(Workspace* ws) {
 int bind_left_operand(Workspace* ws) {
     uint64_t f = ws->stack_top;
     uint64_t op = f + 16;
+    check_operator_nesting(f, ws);
     StackItem fi = ws_item(ws, f);
     StackItem oi = ws_item(ws, op);
     if (!item_owns(oi)) {
@@ -435,6 +456,7 @@ int bind_operator_operand(Workspace* ws) {
         take_first_element(operand, ws);
         operand = ws->stack_top;
     }
+    check_operator_nesting(operand, ws);
     uint64_t record = make_item_reference_block(operand, 0, ws);
     record_operator(record, op, ws);
     ws_item(ws, operand).tag = TAG_BOUND_OPERATOR;
@@ -445,6 +467,7 @@ int bind_slash_operand(Workspace* ws) {
     uint64_t operand = ws->stack_top;
     uint64_t slash = operand + 16;
     uint64_t token = ws_item(ws, slash).value;
+    check_operator_nesting(operand, ws);
     uint64_t record = make_item_reference_block(operand, 0, ws);
     ws_store<uint64_t>(ws, record + DR_SLASH_AXIS, (token >> 16) & 0xFF);
     uint8_t form = uint8_t(token);

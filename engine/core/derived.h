@@ -94,6 +94,16 @@ inline constexpr uint8_t TOKEN_BACKSLASH_FIRST = 53;
 // frame push and the binding of its operand names (owner kind 0).
 inline constexpr uint64_t OPERATOR_RECORD_POS = 5144;
 
+// Derived-function records nest at most this deep (`+¨¨¨…`, `+.+.+.…`):
+// binding an operand that is already this deep is SYSTEM LIMIT, which keeps
+// the copying of a record into the next one and every walk over the nested
+// records bounded.
+inline constexpr unsigned OPERATOR_NESTING_LIMIT = 100;
+
+// SYSTEM LIMIT when the item at `item` is a derived function nested
+// OPERATOR_NESTING_LIMIT deep, so that it cannot become an operand.
+void check_operator_nesting(uint64_t item, Workspace* ws);
+
 // The word that holds the record of a derived item (the item's own value
 // word, or the value word of the operand name it holds), and the record
 // itself: SYNTAX ERROR (event 2 3) when it is no derived-function record.

@@ -236,6 +236,7 @@ uint64_t make_item_reference_block(uint64_t item, uint64_t extra, Workspace* ws)
 
 int make_item_value_reference(Workspace* ws) {
     uint64_t function = ws->stack_top;
+    check_operator_nesting(function, ws);
     uint64_t record = make_item_reference_block(function, 0, ws);
     uint64_t slot = function + 16;
     StackItem& each = ws_item(ws, slot);
