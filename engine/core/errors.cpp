@@ -92,7 +92,7 @@ void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* m
         ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
         print_chars(message, message_length, ws);
         print_newline(ws);
-    } else if (code > 0 && (code != ERR_INTERRUPT || (ws->state_flags & SF_EXECUTING))) {
+    } else if (error_message(code) && (code != ERR_INTERRUPT || (ws->state_flags & SF_EXECUTING))) {
         if ((ws->state_flags & SF_EXECUTING_TEXT) &&
             !(ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED))) {
             print_char(unicode_to_apl(EXECUTE_SYMBOL), ws);
@@ -248,6 +248,11 @@ void symbol_table_full_error(Workspace* ws) { raise_with_event(ERR_SYMBOL_TABLE_
 void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_CONTROL, 2, 10, ws); }
 
 void signal_error(uint32_t code, Workspace* ws) {
+    signal_numbered_error(code, error_event_number(code & ~uint32_t(3)), 0, nullptr, ws);
+}
+
+void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message_length, const uint8_t* message,
+                           Workspace* ws) {
     ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
     ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
     ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
@@ -259,8 +264,17 @@ void signal_error(uint32_t code, Workspace* ws) {
     ws->error_code = uint16_t(code);
     clear_error_info(ws);
     free_output_capture();
-    ws->event_number = error_event_number(code);
-    handle_error(code, 0, code, nullptr, ws);
+    ws->event_number = error_number;
+    if (message) ws->aux_flags |= AUX_CUSTOM_MESSAGE;
+    handle_error(code, message_length, code, message, ws);
+}
+
+bool leave_function_for_caller(Workspace* ws) {
+    if (ws->state_flags & (SF_IMMEDIATE | SF_EXECUTING_TEXT)) return false;
+    if ((ws->trap_flags & TRAP_TRY) || state_indicator_empty(ws)) return false;
+    free_line_in_hand(ws);
+    return_from_function(ws);
+    return true;
 }
 
 void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, const uint8_t* message,

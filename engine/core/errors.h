@@ -103,6 +103,22 @@ inline constexpr int JUMP_TRAP_DONE = 3;       // an execute trap has completed
 // Records the error and enters handle_error.
 [[noreturn]] void signal_error(uint32_t code, Workspace* ws);
 
+// The code that stands for an error without a standard message (an error
+// number of 0 or less, or an event type that has no error number).
+inline constexpr uint32_t ERR_NO_STANDARD_MESSAGE = uint32_t(-4);
+
+// The same with the error number recorded as given and, when `message` is
+// not null, the caller's own message (APL character codes) in place of the
+// standard one.
+[[noreturn]] void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message_length,
+                                        const uint8_t* message, Workspace* ws);
+
+// Leaves the running defined function, with the line in hand, so that an
+// error raised next is reported in its caller; nothing is left in immediate
+// execution, in executed text, or when a :Try of the function is in force
+// (it takes the error).  True when the function was left.
+bool leave_function_for_caller(Workspace* ws);
+
 // Unwinds, traps or reports; `message`/`message_length` is a caller's own
 // message (APL character codes) used when aux_flags bit 1 is set.
 [[noreturn]] void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code,

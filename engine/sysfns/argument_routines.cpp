@@ -2,9 +2,14 @@
 // functions.
 #include "engine/sysfns/argument_routines.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/tolerant.h"
@@ -22,6 +27,17 @@ constexpr uint32_t MINUTES_PER_HOUR = 60;
 constexpr unsigned STORED_VARIABLE_ENTRIES = 16;
 constexpr uint64_t STORED_VARIABLE_ENTRY_BYTES = 32;
 constexpr unsigned CONNECT_TIME_ITEM = 2;
+// The items a niladic call leaves on the operand stack below its value.
+constexpr uint64_t NILADIC_CALL_ITEMS = 3;
+
+// Allocates an array of `n` elements with the shape given; returns the
+// address of its data, valid until the next allocation.
+uint8_t* push_new_array(uint8_t type, uint64_t n, std::initializer_list<uint64_t> shape, Workspace* ws) {
+    uint64_t* words = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
+    for (uint64_t s : shape) *words++ = s;
+    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
+    return reinterpret_cast<uint8_t*>(words);
+}
 
 uint64_t argument_count(uint64_t cursor, Workspace* ws) {
     return array_element_count(ws, cursor_array(ws, cursor));
@@ -148,4 +164,30 @@ uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fil
     double ct = ct_as_double(ws);
     while (end > first && is_fill_element(end - 1, fill, ct, ws)) --end;
     return end;
+}
+
+void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws) {
+    uint8_t* data = push_new_array(TYPE_INT, n, {n}, ws);
+    if (n) std::memcpy(data, values, 8 * n);
+}
+
+void push_integer_scalar(int64_t value, Workspace* ws) {
+    std::memcpy(push_new_array(TYPE_INT, 1, {}, ws), &value, 8);
+}
+
+void push_character_vector(const uint8_t* text, uint64_t n, Workspace* ws) {
+    uint8_t* data = push_new_array(TYPE_CHAR, n, {n}, ws);
+    if (n) std::memcpy(data, text, n);
+}
+
+void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text, Workspace* ws) {
+    uint64_t n = rows * columns;
+    uint8_t* data = push_new_array(TYPE_CHAR, n, {rows, columns}, ws);
+    if (n) std::memcpy(data, text, n);
+}
+
+int niladic_result(Workspace* ws) {
+    pop_into_result(ws);
+    drop_items(NILADIC_CALL_ITEMS, ws);
+    return STATE_SHIFT;
 }

@@ -78,3 +78,15 @@ uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Wor
 // the position after the last element before `end` that differs (`first`
 // when all do).
 uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fill, Workspace* ws);
+
+// Results.  Each pushes one new temporary array, whole, on the operand
+// stack; data given by address lies outside the workspace (the allocation
+// may move everything inside it).
+void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws);
+void push_integer_scalar(int64_t value, Workspace* ws);
+void push_character_vector(const uint8_t* text, uint64_t n, Workspace* ws);
+void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text, Workspace* ws);
+
+// The handler's pushed result is a niladic value: it replaces the call's
+// three items in the result register.  Returns the executor's next state.
+int niladic_result(Workspace* ws);

@@ -12,6 +12,7 @@
 #include "engine/primitives/element_cursor.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/extended.h"
 
 namespace {
@@ -23,8 +24,6 @@ constexpr uint16_t HOST_EVENT_CLASS = 0;
 constexpr uint16_t HOST_EVENT_SUBCLASS = 1;
 // A command name of one character filters the names that LIB lists.
 constexpr size_t FILTER_NAME_LENGTH = 1;
-// The items a niladic call leaves on the operand stack below its value.
-constexpr uint64_t NILADIC_CALL_ITEMS = 3;
 
 void finish_result(Workspace* ws) { top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING); }
 
@@ -47,13 +46,6 @@ uint32_t time_out_seconds(Workspace* ws) {
     return uint32_t(seconds);
 }
 
-void push_characters(const std::vector<uint8_t>& text, Workspace* ws) {
-    uint64_t* shape = alloc_array(int64_t(text.size()), 4, TYPE_CHAR, 0, ws);
-    shape[0] = text.size();
-    if (!text.empty()) std::memcpy(shape + 1, text.data(), text.size());
-    finish_result(ws);
-}
-
 void quad_host(uint32_t seconds, Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
@@ -66,7 +58,7 @@ void quad_host(uint32_t seconds, Workspace* ws) {
     uint32_t failed =
         quad_host_result_text(command.data(), command.size(), output, free - QUAD_HOST_RESERVE, seconds);
     if (failed != 0) raise_with_event(failed, HOST_EVENT_CLASS, HOST_EVENT_SUBCLASS, ws);
-    push_characters(output, ws);
+    push_character_vector(output.data(), output.size(), ws);
 }
 
 }  // namespace
@@ -74,9 +66,7 @@ void quad_host(uint32_t seconds, Workspace* ws) {
 // The value replaces the call's three items and goes to the result register.
 int quad_ai(Workspace* ws) {
     make_account_info_vector(ws);
-    pop_into_result(ws);
-    drop_items(NILADIC_CALL_ITEMS, ws);
-    return STATE_SHIFT;
+    return niladic_result(ws);
 }
 
 int quad_dl(Workspace* ws) {

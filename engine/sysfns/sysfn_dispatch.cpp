@@ -13,6 +13,7 @@
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
+#include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/host_functions.h"
 
@@ -91,6 +92,15 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_NL_MONADIC, list_names_monadic},
     {CODE_QUAD_NL_DYADIC, list_names_dyadic},
     {CODE_QUAD_MOUNT, sysfn_mount},
+    {CODE_QUAD_ES_MONADIC, quad_es_monadic},
+    {CODE_QUAD_ES_DYADIC, quad_es_dyadic},
+    {CODE_QUAD_ERS_MONADIC, quad_ers_monadic},
+    {CODE_QUAD_ERS_DYADIC, quad_ers_dyadic},
+    {CODE_QUAD_ERX, quad_erx},
+    {CODE_QUAD_EM, quad_em},
+    {CODE_QUAD_ERM, quad_erm},
+    {CODE_QUAD_ET, quad_et},
+    {CODE_QUAD_LER, quad_ler},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
