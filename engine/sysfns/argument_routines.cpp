@@ -171,6 +171,12 @@ void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws) {
     if (n) std::memcpy(data, values, 8 * n);
 }
 
+void push_integer_matrix(uint64_t rows, uint64_t columns, const int64_t* values, Workspace* ws) {
+    uint64_t n = rows * columns;
+    uint8_t* data = push_new_array(TYPE_INT, n, {rows, columns}, ws);
+    if (n) std::memcpy(data, values, 8 * n);
+}
+
 void push_integer_scalar(int64_t value, Workspace* ws) {
     std::memcpy(push_new_array(TYPE_INT, 1, {}, ws), &value, 8);
 }

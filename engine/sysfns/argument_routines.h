@@ -84,6 +84,7 @@ uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fil
 // may move everything inside it).
 void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws);
 void push_integer_scalar(int64_t value, Workspace* ws);
+void push_integer_matrix(uint64_t rows, uint64_t columns, const int64_t* values, Workspace* ws);
 void push_character_vector(const uint8_t* text, uint64_t n, Workspace* ws);
 void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text, Workspace* ws);
 

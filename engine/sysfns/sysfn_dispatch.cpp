@@ -16,6 +16,7 @@
 #include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/host_functions.h"
+#include "engine/sysfns/name_functions.h"
 
 namespace {
 
@@ -101,6 +102,13 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_ERM, quad_erm},
     {CODE_QUAD_ET, quad_et},
     {CODE_QUAD_LER, quad_ler},
+    {CODE_QUAD_NC, quad_nc_monadic},
+    {CODE_QUAD_EX, quad_ex},
+    {CODE_QUAD_AT, quad_at},
+    {CODE_QUAD_STOP_MONADIC, quad_stop_monadic},
+    {CODE_QUAD_TRACE_MONADIC, quad_trace_monadic},
+    {CODE_QUAD_STOP_DYADIC, quad_stop_dyadic},
+    {CODE_QUAD_TRACE_DYADIC, quad_trace_dyadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
