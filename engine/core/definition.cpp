@@ -438,7 +438,14 @@ void fix_header_from_text(LineWriter& w, const HeaderForm& form, Workspace* ws) 
         defn_error(w, 0, ws);
     uint64_t old = cls == NC_UNDEFINED ? 0 : symbol_at(ws, position).value;
     symbol_at(ws, position).value = 0;
-    if (old != 0) free_function_definition(old, ws);
+    // The definition replaced is kept until the whole text is fixed, so
+    // that a text that fails leaves it as it was.
+    if (old != 0) {
+        block_kind(ws, old) = uint8_t((block_kind(ws, old) & ~KIND_OWNER_MASK) | OWNER_FIXED);
+        block_backref(ws, old) = FIX_REPLACED_POS;
+        fix_replaced_definition(ws) = old;
+        fix_replaced_class(ws) = cls;
+    }
     install_header(position, 0, form, ws);
     open_definition(position, LINE_NUMBER_ONE, ws);
 }
@@ -867,4 +874,37 @@ void free_function_definition(uint64_t h, Workspace* ws) {
         free_block(h, ws);
         h = next;
     }
+}
+
+void begin_fix_from_text(Workspace* ws) {
+    close_definition(ws);
+    fix_replaced_definition(ws) = 0;
+    ws->state_flags |= SF_DEFINING | SF_FIXING_FROM_TEXT;
+}
+
+uint64_t end_fix_from_text(bool accepted, Workspace* ws) {
+    uint64_t position = definition_function(ws);
+    uint64_t replaced = fix_replaced_definition(ws);
+    fix_replaced_definition(ws) = 0;
+    free_block(ws->line_under_construction, ws);
+    ws->line_under_construction = 0;
+    if (accepted && position != 0) {
+        finish_function_definition(ws);
+        free_function_definition(replaced, ws);
+    } else {
+        if (position != 0) {
+            SymbolEntry& e = symbol_at(ws, position);
+            uint64_t partial = e.value;
+            e.value = 0;
+            e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
+            // The replaced header still holds a use of the name, so the
+            // entry outlives the partial definition's.
+            free_function_definition(partial, ws);
+            if (replaced != 0) give_header_to_symbol(replaced, position, fix_replaced_class(ws), ws);
+        }
+        close_definition(ws);
+        position = 0;
+    }
+    ws->state_flags &= uint16_t(~(SF_DEFINING | SF_FIXING_FROM_TEXT));
+    return position;
 }

@@ -32,6 +32,12 @@ inline constexpr uint64_t LINE_EDIT_COLUMN_POS = 4624;       // u16: cursor colu
 inline uint32_t& definition_increment(Workspace* ws) { return ws_ref<uint32_t>(ws, DEFINITION_INCREMENT_POS); }
 inline uint64_t& definition_function(Workspace* ws) { return ws_ref<uint64_t>(ws, DEFINITION_FUNCTION_POS); }
 inline uint16_t& line_edit_column(Workspace* ws) { return ws_ref<uint16_t>(ws, LINE_EDIT_COLUMN_POS); }
+// While a function is fixed from text: the header record of the definition
+// its header replaced (owner: this field), 0 for none, and its class.
+inline constexpr uint64_t FIX_REPLACED_POS = 4632;        // u64
+inline constexpr uint64_t FIX_REPLACED_CLASS_POS = 4640;  // u8
+inline uint64_t& fix_replaced_definition(Workspace* ws) { return ws_ref<uint64_t>(ws, FIX_REPLACED_POS); }
+inline uint8_t& fix_replaced_class(Workspace* ws) { return ws_ref<uint8_t>(ws, FIX_REPLACED_CLASS_POS); }
 
 // `definition_flags` bits kept for the whole definition.
 enum DefinitionUseFlag : uint16_t {
@@ -103,3 +109,11 @@ bool report_si_damage(uint16_t function_token, Workspace* ws);
 // Writes the clock's two words after the header, growing the record by 8
 // bytes when the field does not fit.
 void store_fix_time(Workspace* ws);
+
+// Fixing a function from lines of text: between these two calls each line
+// is handed to tokenise_line in turn, the first being the header.  The end
+// finishes the definition when every line was `accepted` and gives the
+// function's symbol position; otherwise it drops what was defined, gives a
+// definition the header replaced back to its name, and gives 0.
+void begin_fix_from_text(Workspace* ws);
+uint64_t end_fix_from_text(bool accepted, Workspace* ws);

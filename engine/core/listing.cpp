@@ -3,12 +3,14 @@
 // back from the statement's end, and then printing them in text order.
 #include "engine/core/listing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/calls.h"
+#include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/session_output.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr unsigned INDENT_PER_LEVEL = 2;
+// Bytes left free between what the workspace holds and captured text.
+constexpr uint64_t LISTING_MARGIN = 24;
 
 // One statement being listed: the token starts in text order.
 struct Statement {
@@ -317,4 +321,36 @@ void list_line_for_report(Workspace* ws) {
         if (!(ws->state_flags & SF_IMMEDIATE)) indent_for_level(line, ws);
         list_statements(line, ws->tokens_read, ws);
     });
+}
+
+bool printed_text(Workspace* ws, const std::function<void()>& print, std::string& text) {
+    uint8_t saved_output = ws->output_flags;
+    uint8_t saved_output_2 = ws->output_flags_2;
+    uint16_t saved_state = ws->state_flags;
+    uint16_t saved_column = ws->column;
+    uint32_t saved_lines = ws->output_line_count;
+    uint64_t saved_pointer = ws->capture_pointer;
+    // Text the interpreter is collecting in the free workspace stays.
+    uint64_t in_use = (saved_output & OF_TO_BUFFER) ? std::max(ws->heap_top, saved_pointer) : ws->heap_top;
+    uint64_t start = in_use + LISTING_MARGIN;
+    ws->capture_pointer = start;
+    ws->output_flags = OF_TO_BUFFER | OF_NO_WRAP;
+    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
+    ws->column = 0;
+    print();
+    bool fitted = !(ws->output_flags & OF_BUFFER_OVERFLOWED) && ws->capture_pointer >= start;
+    if (fitted) text.assign(reinterpret_cast<const char*>(ws_ptr(ws, start)), ws->capture_pointer - start);
+    ws->output_flags = saved_output;
+    ws->output_flags_2 = saved_output_2;
+    ws->state_flags = saved_state;
+    ws->column = saved_column;
+    ws->output_line_count = saved_lines;
+    ws->capture_pointer = saved_pointer;
+    return fitted;
+}
+
+bool listed_function_text(uint64_t header, Workspace* ws, std::string& text) {
+    return printed_text(ws, [&] {
+        for (uint64_t r = header; r != 0; r = next_line_record(ws, r)) list_function_line(r, 0, true, ws);
+    }, text);
 }

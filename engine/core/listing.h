@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/core/workspace.h"
 
@@ -49,3 +51,12 @@ void print_si_prefix_unless(Workspace* ws);
 // the token where execution stopped (0 when it stopped at none).  Lines of
 // a running function are indented by their control level.
 void list_line_for_report(Workspace* ws);
+
+// Runs `print` with session output going to the free workspace above the
+// heap, and gives what it printed (APL code).  False when it did not fit.
+bool printed_text(Workspace* ws, const std::function<void()>& print, std::string& text);
+
+// The lines of the function whose header record is `header` as listed
+// (from their kept text where they have it), each ended by a carriage
+// return.  False when they did not fit.
+bool listed_function_text(uint64_t header, Workspace* ws, std::string& text);

@@ -158,7 +158,6 @@ constexpr size_t NAME_TEXT_LIMIT = 100;
 constexpr size_t ITEM_TEXT_LIMIT = 4095;
 constexpr int STOP_LINE_TABLE = 4096;
 constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
-constexpr uint64_t LISTING_MARGIN = 24;
 constexpr unsigned CHART_LABEL_LIMIT = 99;
 constexpr std::string_view CLEAR_WS_ID = "CLEAR WS";
 constexpr int SHELL_GAPS[] = {9, 5, 3, 1};
@@ -225,42 +224,6 @@ std::string entry_name(Workspace* ws, uint64_t rel) {
 bool is_overlay_block(Workspace* ws, uint64_t b) {
     return array_type(ws, b) == TYPE_INT && array_rank(ws, b) == 1 && array_shape(ws, b)[0] == 0 &&
            block_size(ws, b) >= OVERLAY_BLOCK_MIN;
-}
-
-// Runs `print` with session output going to the free workspace above the
-// heap, and gives what it printed (APL code).  False when it did not fit.
-template <class Print>
-bool printed_text(Workspace* ws, Print print, std::string& text) {
-    uint8_t saved_output = ws->output_flags;
-    uint8_t saved_output_2 = ws->output_flags_2;
-    uint16_t saved_state = ws->state_flags;
-    uint16_t saved_column = ws->column;
-    uint32_t saved_lines = ws->output_line_count;
-    uint64_t saved_pointer = ws->capture_pointer;
-    // Text the interpreter is collecting in the free workspace stays.
-    uint64_t in_use = (saved_output & OF_TO_BUFFER) ? std::max(ws->heap_top, saved_pointer) : ws->heap_top;
-    uint64_t start = in_use + LISTING_MARGIN;
-    ws->capture_pointer = start;
-    ws->output_flags = OF_TO_BUFFER | OF_NO_WRAP;
-    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
-    ws->column = 0;
-    print();
-    bool fitted = !(ws->output_flags & OF_BUFFER_OVERFLOWED) && ws->capture_pointer >= start;
-    if (fitted) text.assign(reinterpret_cast<const char*>(ws_ptr(ws, start)), ws->capture_pointer - start);
-    ws->output_flags = saved_output;
-    ws->output_flags_2 = saved_output_2;
-    ws->state_flags = saved_state;
-    ws->column = saved_column;
-    ws->output_line_count = saved_lines;
-    ws->capture_pointer = saved_pointer;
-    return fitted;
-}
-
-// The function's lines as listed, each ended by a carriage return.
-bool function_text(Workspace* ws, uint64_t header, std::string& text) {
-    return printed_text(ws, [&] {
-        for (uint64_t r = header; r != 0; r = next_line_record(ws, r)) list_function_line(r, 0, true, ws);
-    }, text);
 }
 
 // A character matrix's name and rows, each row without trailing blanks.
@@ -493,7 +456,7 @@ int APLTaskLocal::lookup_name(const char* name, int flag, DefinitionText& text) 
     int kind = KIND_ERROR;
     if (uint64_t h = function_header(ws, rel)) {
         if ((block_flags(ws, h) & BF_LOCKED_HEADER) && flag == 0) return KIND_ERROR;
-        if (!function_text(ws, h, lookup_text_)) return KIND_ERROR;
+        if (!listed_function_text(h, ws, lookup_text_)) return KIND_ERROR;
         if (!lookup_text_.empty() && lookup_text_.back() == char(APL_CARRIAGE_RETURN)) lookup_text_.pop_back();
         if (!function_stamp(ws, h, text.time, text.date)) text.time = text.date = 0;
         kind = KIND_FUNCTION;

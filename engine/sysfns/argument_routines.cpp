@@ -27,6 +27,9 @@ constexpr uint32_t MINUTES_PER_HOUR = 60;
 constexpr unsigned STORED_VARIABLE_ENTRIES = 16;
 constexpr uint64_t STORED_VARIABLE_ENTRY_BYTES = 32;
 constexpr unsigned CONNECT_TIME_ITEM = 2;
+// The bytes of a character vector item besides its characters, counted
+// after the block header: the rest of the array header and the shape word.
+constexpr uint64_t ITEM_HEADER_BYTES = ARRAY_SHAPE + 8 - BLOCK_HEADER_BYTES;
 // The items a niladic call leaves on the operand stack below its value.
 constexpr uint64_t NILADIC_CALL_ITEMS = 3;
 
@@ -190,6 +193,29 @@ void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text,
     uint64_t n = rows * columns;
     uint8_t* data = push_new_array(TYPE_CHAR, n, {rows, columns}, ws);
     if (n) std::memcpy(data, text, n);
+}
+
+void push_text_vectors(const std::vector<std::vector<uint8_t>>& texts, Workspace* ws) {
+    auto item_bytes = [](const std::vector<uint8_t>& t) { return block_size_for(t.size() + ITEM_HEADER_BYTES); };
+    uint64_t extra = 0;
+    for (const std::vector<uint8_t>& t : texts) extra += item_bytes(t);
+    alloc_array(int64_t(texts.size()), 4, TYPE_NESTED, extra, ws)[0] = texts.size();
+    uint64_t result = new_array_block(ws);
+    uint64_t table = result + ws->new_data_offset;
+    uint64_t at = ws->new_extra_offset;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        uint64_t item = result + at;
+        uint64_t size = item_bytes(texts[i]);
+        std::memset(ws_ptr(ws, item), 0, size);
+        set_block_size(ws, item, size);
+        array_type(ws, item) = TYPE_CHAR;
+        array_rank_field(ws, item) = 4;
+        array_shape(ws, item)[0] = texts[i].size();
+        if (!texts[i].empty()) std::memcpy(array_data(ws, item), texts[i].data(), texts[i].size());
+        ws_store<uint64_t>(ws, table + 8 * i, at);
+        at += size;
+    }
+    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
 }
 
 int niladic_result(Workspace* ws) {

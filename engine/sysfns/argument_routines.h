@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/workspace.h"
 #include "engine/sysfns/extended.h"
@@ -87,6 +88,8 @@ void push_integer_scalar(int64_t value, Workspace* ws);
 void push_integer_matrix(uint64_t rows, uint64_t columns, const int64_t* values, Workspace* ws);
 void push_character_vector(const uint8_t* text, uint64_t n, Workspace* ws);
 void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text, Workspace* ws);
+// A nested vector of character vectors, one per text (at least one).
+void push_text_vectors(const std::vector<std::vector<uint8_t>>& texts, Workspace* ws);
 
 // The handler's pushed result is a niladic value: it replaces the call's
 // three items in the result register.  Returns the executor's next state.

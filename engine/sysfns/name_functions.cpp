@@ -236,18 +236,20 @@ bool function_on_state_indicator(uint64_t rel, Workspace* ws) {
 bool expunge_name(uint64_t rel, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel);
     uint8_t cls = e.name_class & CLASS_MASK;
-    if (is_defined_function_class(cls)) {
-        if (function_on_state_indicator(rel, ws)) return false;
-        free_function_definition(e.value, ws);
-    } else if (cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS) {
-        if (e.value != 0) free_block(e.value, ws);
-    } else {
-        return false;
+    bool function = is_defined_function_class(cls);
+    if (function && function_on_state_indicator(rel, ws)) return false;
+    if (!function && cls != NC_VARIABLE && cls != SHARED_VARIABLE_CLASS) return false;
+    uint64_t value = e.value;
+    bool shadowed = e.name_class & NC_SHADOWED;
+    e.value = 0;
+    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
+    // A function's use of its name is its header's name token, given back
+    // with the header; a variable's value holds a use of its own.
+    if (function) {
+        free_function_definition(value, ws);
+        return true;
     }
-    SymbolEntry& entry = symbol_at(ws, rel);
-    bool shadowed = entry.name_class & NC_SHADOWED;
-    entry.value = 0;
-    entry.name_class = uint8_t((entry.name_class & NC_SHADOWED) | NC_UNDEFINED);
+    if (value != 0) free_block(value, ws);
     if (!shadowed) release_shared_value(rel, ws);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/primitives/name_list.h"
 #include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
+#include "engine/sysfns/function_text.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/name_functions.h"
 
@@ -103,6 +104,10 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_ET, quad_et},
     {CODE_QUAD_LER, quad_ler},
     {CODE_QUAD_NC, quad_nc_monadic},
+    {CODE_QUAD_CR_MONADIC, canonical_representation_of_name},
+    {CODE_QUAD_CR_DYADIC, canonical_representation_dyadic},
+    {CODE_QUAD_FX_MONADIC, quad_fx_monadic},
+    {CODE_QUAD_FX_DYADIC, quad_fx_dyadic},
     {CODE_QUAD_EX, quad_ex},
     {CODE_QUAD_AT, quad_at},
     {CODE_QUAD_STOP_MONADIC, quad_stop_monadic},
