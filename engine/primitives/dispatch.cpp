@@ -45,6 +45,7 @@
 #include "engine/primitives/shape.h"
 #include "engine/primitives/take_drop.h"
 #include "engine/sysfns/fill.h"
+#include "engine/sysfns/format_dyadic.h"
 
 namespace {
 
@@ -168,9 +169,9 @@ constexpr HandlerEntry HANDLERS[] = {
     {2845, prim_quad_left_arrow_dyadic},
     {2846, prim_quad_up_arrow_dyadic},
     {2847, prim_not_built},  // prim_quad_down_arrow_dyadic
-    {3073, prim_not_built},  // prim_format_dyadic_alt
+    {3073, prim_format_dyadic_alt},
     {3076, prim_format_monadic},
-    {3077, prim_not_built},  // prim_format_dyadic
+    {3077, prim_format_dyadic},
     {3588, prim_squad},
     {3840, prim_decode},
     {3841, prim_encode},

@@ -228,6 +228,15 @@ size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int
     return n;
 }
 
+void significant_digits(double x, int precision, uint8_t* digits, int& position) {
+    int p = std::clamp(precision, 1, MAX_PRINT_PRECISION);
+    DecimalDigits exact;
+    exact_digits(std::fabs(x), exact);
+    RoundedDigits r = round_digits(exact, p);
+    std::memcpy(digits, r.digit, size_t(p));
+    position = r.position;
+}
+
 int display_precision(Workspace* ws) {
     return (ws->state_flags & SF_TRANSIENT) ? MAX_PRINT_PRECISION : print_precision(ws);
 }

@@ -47,6 +47,11 @@ inline constexpr size_t NUMBER_TEXT_MAX = 32;
 // after rounding, exponent form when q < −3 or q > p, else fixed form.
 size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int* exponent = nullptr);
 
+// The p significant digits (1 to 15) of a finite, non-zero x after the
+// rounding above, as digit values 0-9 at `digits`, and their position q:
+// |x| = 0.d1d2…dp × 10^q.
+void significant_digits(double x, int precision, uint8_t* digits, int& position);
+
 // Writes the decimal digits of v at `out` (room for NUMBER_TEXT_MAX),
 // preceded by the high minus when v is negative; returns the count.
 size_t format_integer(int64_t v, uint8_t* out);

@@ -16,6 +16,7 @@
 #include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/function_text.h"
+#include "engine/sysfns/fmt.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/name_functions.h"
 
@@ -114,6 +115,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TRACE_MONADIC, quad_trace_monadic},
     {CODE_QUAD_STOP_DYADIC, quad_stop_dyadic},
     {CODE_QUAD_TRACE_DYADIC, quad_trace_dyadic},
+    {CODE_QUAD_FMT_DYADIC, sysfn_fmt},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
