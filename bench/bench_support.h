@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
+#include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
 #include "engine/server/task.h"
+#include "engine/sysfns/sysvars.h"
 
 template <class F>
 double seconds_of(F&& f) {
@@ -65,3 +68,29 @@ inline bool type_line(const std::string& utf8, Workspace* ws) {
     if (result == TOKENISE_READY) run_line_record(ws);
     return ws->error_code == 0;
 }
+
+// A clear workspace of `bytes` with a quiet task, in which lines are typed.
+class TypingSession {
+public:
+    explicit TypingSession(uint64_t bytes) : ws_(allocate_workspace_image(bytes)) {
+        lay_out_clear_workspace(ws_);
+        task_.ws = ws_;
+        current_task = &task_;
+        init_system_variables(ws_);
+    }
+    ~TypingSession() {
+        current_task = nullptr;
+        free_workspace_image(ws_);
+    }
+    TypingSession(const TypingSession&) = delete;
+    TypingSession& operator=(const TypingSession&) = delete;
+
+    bool type(const std::string& utf8) {
+        current_task = &task_;
+        return type_line(utf8, ws_);
+    }
+
+protected:
+    Workspace* ws_;
+    QuietTask task_;
+};

@@ -24,20 +24,9 @@ namespace {
 constexpr uint64_t WORKSPACE_BYTES = 64 << 20;
 
 // A clear workspace with its task, in which lines are typed.
-class Session {
+class Session : public TypingSession {
 public:
-    Session() : ws_(allocate_workspace_image(WORKSPACE_BYTES)) {
-        lay_out_clear_workspace(ws_);
-        task_.ws = ws_;
-        current_task = &task_;
-        init_system_variables(ws_);
-    }
-    ~Session() {
-        current_task = nullptr;
-        free_workspace_image(ws_);
-    }
-
-    bool type(const std::string& utf8) { return type_line(utf8, ws_); }
+    Session() : TypingSession(WORKSPACE_BYTES) {}
 
     // Makes the variable `name` hold the integers 1 to n, built in place
     // so that a loop over it measures the loop alone.
@@ -62,10 +51,6 @@ public:
             if (!type(l)) return false;
         return true;
     }
-
-private:
-    Workspace* ws_;
-    QuietTask task_;
 };
 
 // Each call runs two lines: the branch, then one of the two others.
