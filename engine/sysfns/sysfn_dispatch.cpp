@@ -15,8 +15,8 @@
 #include "engine/primitives/name_list.h"
 #include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
-#include "engine/sysfns/function_text.h"
 #include "engine/sysfns/fmt.h"
+#include "engine/sysfns/function_text.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/name_functions.h"
 

@@ -17,6 +17,9 @@ CLEAR WS
 [    1.01     .00]
       '[',(6 0⍕2.5 123),']'
 [     3   123]
+      ⍝ A carry out of the first digit adds one; what rounds to zero shows no sign.
+      '[',(7 2⍕9.995 99.999 0.0049 ¯0.001),']'
+[  10.00 100.00    .00    .00]
       ⍝ A negative precision asks for the exponent form: a three-digit exponent, a blank after a non-negative one.
       '[',(10 ¯3⍕12345),']'
 [ 1.23E004 ]
