@@ -1,8 +1,11 @@
-// The APL character code and its conversions to and from Unicode.
+// The APL character code and its conversions to and from Unicode and to and
+// from host text.
 //
 // All text inside the system is one byte per character in the APL character
 // code.  This unit owns the table that gives each code its Unicode code point,
-// the reverse look-up, and the UTF-8 forms of APL text.
+// the reverse look-up, the UTF-8 forms of APL text, and the three pairs of
+// tables between the APL code and host text (the single-byte code of the APL
+// screen fonts, called ANSI), of which the preference `charset` selects one.
 //
 // Invariants:
 // - `AplToUnicodeTable` is constant; an entry of 0 means the code has no
@@ -11,6 +14,8 @@
 //   character (⎕MC), never to an arbitrary code.
 // - Where several codes share a code point, the code point converts back to
 //   the lowest of them.
+// - The selected ANSI pair is chosen (and at most once patched) at start-up,
+//   before a second thread exists; afterwards it is only read.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +51,40 @@ std::string apl_to_utf8(const uint8_t* text, size_t length);
 // UTF-8 text as APL characters, one per character of the text.  Characters
 // beyond U+FFFF and each malformed byte sequence give the missing character.
 std::vector<uint8_t> utf8_to_apl(std::string_view text);
+
+// The three pairs of host-text tables, selected by the first letter of the
+// preference `charset`: "w" (or an empty `charset`), "m", "a" or "l".
+enum class CharacterSet : uint8_t { W, M, L };
+
+// The set a `charset` preference names; false for an unknown first letter.
+bool character_set_from_name(std::string_view charset, CharacterSet& out);
+
+// Makes a pair the one in force (set w until this is called).
+void select_character_set(CharacterSet set);
+
+// The selected pair: host code of each APL code, and APL code of each host
+// code.  The pairs are not exact inverses: codes without a character go to a
+// blank or 0.
+extern const uint8_t* AplToAnsiTable;
+extern const uint8_t* AnsiToAplTable;
+
+inline uint8_t AplToAnsi(uint8_t code) { return AplToAnsiTable[code]; }
+inline uint8_t AnsiToApl(uint8_t code) { return AnsiToAplTable[code]; }
+
+// The APL code of a character taken from a control that showed APL text in
+// the APL font: the font byte behind a code point seen through
+// Windows-1252 goes through AnsiToApl; any other code point through
+// unicode_to_apl.
+uint8_t AnsiUnicodeToApl(uint16_t code_point);
+
+// Moves the symbols that a Unicode APL font shows at other positions, in the
+// selected pair.  Run once at start-up, when the text font is a Unicode
+// font (the front end), or when the front end's platform is "WINDOWS" (the
+// engine).
+void ApplyUnicodeFontPatch();
+
+// APL text as host text through the selected pair, and back.  Host text is
+// what crosses the link as text: session output, names and texts of
+// requests.
+std::string apl_to_host(const uint8_t* text, size_t length);
+std::vector<uint8_t> host_to_apl(std::string_view text);

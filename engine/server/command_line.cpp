@@ -2,8 +2,9 @@
 #include "engine/server/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+
+#include "common/char_tables.h"
 
 StartUp engine_start_up;
 
@@ -150,20 +151,6 @@ bool walk_options(const std::vector<std::string>& args, StartUp& start, bool ear
     return true;
 }
 
-bool choose_character_set(std::string_view charset, CharacterSet& out) {
-    if (charset.empty()) {
-        out = CharacterSet::W;
-        return true;
-    }
-    switch (std::tolower(static_cast<unsigned char>(charset[0]))) {
-        case 'w': out = CharacterSet::W; return true;
-        case 'm': out = CharacterSet::M; return true;
-        case 'a':
-        case 'l': out = CharacterSet::L; return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, StartUp& start) {
@@ -182,7 +169,7 @@ bool parse_command_line(const std::vector<std::string>& args, StartUp& start) {
 
     if (!walk_options(args, start, false)) return false;
     if (start.prefs.auto_id != AUTO_ID_MARKER) start.prefs.id = GUARDED_ACCOUNT_ID;
-    if (!choose_character_set(start.prefs.charset, start.character_set)) return false;
+    if (!character_set_from_name(start.prefs.charset, start.character_set)) return false;
     start.loaded_snapshot = start.prefs;
     return true;
 }
@@ -191,6 +178,7 @@ void finish_preferences(StartUp& start) {
     Preferences& prefs = start.prefs;
     prefs.quad_pw = std::clamp(prefs.quad_pw, PRINT_WIDTH_MIN, PRINT_WIDTH_MAX);
     prefs.session_length = std::clamp(prefs.session_length, SESSION_LENGTH_MIN, SESSION_LENGTH_MAX);
+    select_character_set(start.character_set);
     start.workspace_to_load = !prefs.loadws.empty();
     if (prefs.use_stdout && prefs.loadws.empty()) prefs.loadws = " ";
     if (!prefs.ap_libpath.empty()) start.ap_library_path = prefs.ap_libpath;

@@ -16,11 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/char_tables.h"
 #include "engine/server/preferences.h"
 
-// The pair of translation tables in force for the process, chosen by the
-// first letter of `charset`: "w" (or an empty `charset`), "m", "a" or "l".
-enum class CharacterSet : uint8_t { W, M, L };
 
 struct StartUp {
     std::string program_name;
@@ -45,7 +43,8 @@ extern StartUp engine_start_up;
 bool parse_command_line(const std::vector<std::string>& args, StartUp& start);
 
 // The clamps and derived values applied after the command line: the print
-// width and session length kept in range, the workspace-to-load flag, a
+// width and session length kept in range, the host-text tables of
+// `charset` put in force, the workspace-to-load flag, a
 // blank workspace name for a session on standard output, and the
 // auxiliary-processor library path.
 void finish_preferences(StartUp& start);

@@ -1,0 +1,381 @@
+// The front end's end of a task's message link: connecting to an engine,
+// building and sending messages, receiving and checking them, the reply
+// operations of the dispatcher, and attention.
+#include "frontend/app/link.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace kovawin {
+
+namespace {
+
+constexpr char LOG_ON[] = "LOG";
+constexpr unsigned GREETING_BYTES = 6;
+constexpr unsigned LOG_ON_BYTES = 3;
+
+bool in_range(uint16_t code, uint16_t first, uint16_t last) { return code >= first && code <= last; }
+
+// A header alone: word size, level and code of this side.
+void begin_header(uint8_t* header, uint16_t code) { begin_message_header(header, code, FRONT_END_WORD_SIZE); }
+
+}  // namespace
+
+APLLink::APLLink() : default_send_(MESSAGE_BUFFER_BYTES) {
+    send_ = default_send_.data();
+    send_capacity_ = MESSAGE_BUFFER_BYTES;
+}
+
+APLLink::~APLLink() {
+    if (socket_ > 0) {
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+    }
+    socket_ = -1;
+}
+
+void APLLink::Fail() { throw this; }
+
+void APLLink::TakeDefaultReceiveBuffer() {
+    if (default_receive_.empty()) default_receive_.resize(MESSAGE_BUFFER_BYTES);
+    large_receive_ = {};
+    receive_ = default_receive_.data();
+    receive_capacity_ = MESSAGE_BUFFER_BYTES;
+}
+
+void APLLink::TakeDefaultSendBuffer() {
+    large_send_ = {};
+    send_ = default_send_.data();
+    send_capacity_ = MESSAGE_BUFFER_BYTES;
+}
+
+// Resolves the host afresh for every attempt's new socket: a socket whose
+// connect failed cannot be used again.
+void APLLink::ConnectEngine(const char* host, int port) {
+    if (default_receive_.empty()) TakeDefaultReceiveBuffer();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (::getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) Fail();
+    sockaddr_storage address{};
+    socklen_t address_length = found->ai_addrlen;
+    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+    ::freeaddrinfo(found);
+
+    for (int attempt = 1;; ++attempt) {
+        connect_attempts_ = attempt;
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0) Fail();
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), address_length) == 0) {
+            // Requests are small and each waits for its reply: send at once.
+            int on = 1;
+            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            socket_ = s;
+            break;
+        }
+        ::close(s);
+        if (attempt == CONNECT_ATTEMPTS) Fail();
+        std::this_thread::sleep_for(std::chrono::milliseconds(CONNECT_RETRY_MS));
+    }
+
+    // The greeting's value (the number of live tasks) is not used.
+    WaitReadable(GREETING_WAIT_MS);
+    char greeting[GREETING_BYTES];
+    ssize_t got;
+    do got = ::recv(socket_, greeting, sizeof greeting, 0);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) Fail();
+    std::lock_guard guard(send_mutex_);
+    SendAll(reinterpret_cast<const uint8_t*>(LOG_ON), LOG_ON_BYTES);
+}
+
+void APLLink::BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle) {
+    execute_ = execute;
+    attention_ = attention;
+    task_handle_ = task_handle;
+    socket_ = 0;
+}
+
+void APLLink::WaitReadable(int timeout_ms) {
+    pollfd p{socket_, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, timeout_ms);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) Fail();
+}
+
+void APLLink::SendAll(const uint8_t* bytes, uint64_t length) {
+    while (length > 0) {
+        ssize_t sent = ::send(socket_, bytes, length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) Fail();
+        bytes += sent;
+        length -= uint64_t(sent);
+    }
+}
+
+void APLLink::ReadAll(uint8_t* into, uint64_t length) {
+    while (length > 0) {
+        WaitReadable(-1);
+        ssize_t got = ::recv(socket_, into, length, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) Fail();
+        into += got;
+        length -= uint64_t(got);
+    }
+}
+
+void APLLink::SizeSendBuffer(uint32_t size) {
+    if (size > send_capacity_) {
+        try {
+            large_send_.assign(size, 0);
+            send_ = large_send_.data();
+            send_capacity_ = size;
+        } catch (const std::bad_alloc&) {
+            TakeDefaultSendBuffer();
+        }
+    } else if (size <= MESSAGE_BUFFER_BYTES && send_ != default_send_.data()) {
+        TakeDefaultSendBuffer();
+    }
+}
+
+void APLLink::BeginRequest(uint16_t code, uint32_t size) {
+    lock_.acquire();
+    std::lock_guard guard(send_mutex_);
+    SizeSendBuffer(size);
+    begin_header(send_, code);
+}
+
+void APLLink::PutItem(uint32_t kind, const void* value) {
+    if (!value) {
+        if (!append_item(send_, send_capacity_, ITEM_ABSENT, 1, nullptr, 0)) Fail();
+        return;
+    }
+    uint64_t bytes;
+    switch (kind) {
+        case ITEM_INT32:
+        case ITEM_OFFSET: bytes = 4; break;
+        case ITEM_FLOAT64:
+        case ITEM_INT64: bytes = 8; break;
+        case ITEM_STRING: bytes = std::strlen(static_cast<const char*>(value)) + 1; break;
+        case ITEM_ARRAY: bytes = load_le32(static_cast<const uint8_t*>(value) + RECORD_TOTAL); break;
+        default: Fail();
+    }
+    if (!append_item(send_, send_capacity_, kind, 1, value, bytes)) Fail();
+}
+
+void APLLink::PutBytes(const void* data, uint32_t n) {
+    bool fits = data ? append_item(send_, send_capacity_, ITEM_BYTES, n, data, n)
+                     : append_item(send_, send_capacity_, ITEM_ABSENT, n, nullptr, 0);
+    if (!fits) Fail();
+}
+
+void APLLink::SendMessage() {
+    std::lock_guard guard(send_mutex_);
+    SendAll(send_, message_total(send_));
+}
+
+// Bare attention headers ahead of the message are skipped; their attention
+// is carried onto the message delivered.
+void APLLink::ReceiveMessage() {
+    if (default_receive_.empty() || receive_ != default_receive_.data()) TakeDefaultReceiveBuffer();
+    bool attention = false;
+    MessageHeader header;
+    do {
+        ReadAll(receive_, MESSAGE_HEADER_BYTES);
+        if (receive_[HEADER_BYTE_ORDER] != 0) swap_header_byte_order(receive_);
+        header = read_message_header(receive_);
+        if (header.flags & FLAG_ATTENTION) attention = true;
+    } while (header.code == REQ_ATTENTION);
+
+    uint64_t total = MESSAGE_HEADER_BYTES + uint64_t(header.body_length);
+    if (total > MESSAGE_SIZE_LIMIT) Fail();
+    if (total > receive_capacity_) {
+        try {
+            large_receive_.resize(total);
+        } catch (const std::bad_alloc&) {
+            Fail();
+        }
+        std::memcpy(large_receive_.data(), receive_, MESSAGE_HEADER_BYTES);
+        receive_ = large_receive_.data();
+        receive_capacity_ = uint32_t(total);
+    }
+    ReadAll(receive_ + MESSAGE_HEADER_BYTES, total - MESSAGE_HEADER_BYTES);
+    if (attention) receive_[HEADER_FLAGS] |= FLAG_ATTENTION;
+    peer_level_ = receive_[HEADER_LEVEL];
+    if (check_message_items(receive_, total)) Fail();
+}
+
+void APLLink::Transact() {
+    if (IsInProcess()) {
+        uint8_t* reply = execute_(task_handle_, send_);
+        if (!reply || check_message_items(reply, message_total(reply))) Fail();
+        receive_ = reply;
+        return;
+    }
+    SendMessage();
+    ReceiveMessage();
+}
+
+void APLLink::Unlock() { lock_.release(); }
+
+MessageItem APLLink::Item(unsigned n, uint32_t kind, uint32_t other_kind) {
+    if (n >= read_message_header(receive_).item_count) Fail();
+    MessageItem item = message_item(receive_, n);
+    if (item.kind != kind && item.kind != other_kind) Fail();
+    return item;
+}
+
+int32_t APLLink::GetInt(unsigned n) { return int32_t(load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data)); }
+
+uint32_t APLLink::GetHandle(unsigned n) { return load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data); }
+
+int64_t APLLink::GetInt64(unsigned n) { return int64_t(load_le64(Item(n, ITEM_INT64, ITEM_INT64).data)); }
+
+double APLLink::GetFloat(unsigned n) {
+    uint64_t bits = load_le64(Item(n, ITEM_FLOAT64, ITEM_FLOAT64).data);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+const char* APLLink::GetString(unsigned n) {
+    MessageItem item = Item(n, ITEM_STRING, ITEM_ABSENT);
+    return item.kind == ITEM_ABSENT ? nullptr : reinterpret_cast<const char*>(item.data);
+}
+
+const uint8_t* APLLink::GetBytes(unsigned n, uint32_t& length) {
+    MessageItem item = Item(n, ITEM_BYTES, ITEM_ABSENT);
+    length = item.kind == ITEM_ABSENT ? 0 : item.count;
+    return item.kind == ITEM_ABSENT ? nullptr : item.data;
+}
+
+uint8_t* APLLink::GetArray(unsigned n) {
+    MessageItem item = Item(n, ITEM_ARRAY, ITEM_ABSENT);
+    return item.kind == ITEM_ABSENT ? nullptr : item.data;
+}
+
+uint8_t* APLLink::LockAndReceive() {
+    lock_.acquire();
+    if (!IsInProcess()) ReceiveMessage();
+    return receive_;
+}
+
+void APLLink::TakeInProcessMessage(uint8_t* message) {
+    if (check_message_items(message, message_total(message))) Fail();
+    receive_ = message;
+    peer_level_ = message[HEADER_LEVEL];
+}
+
+void APLLink::BeginReply(uint32_t size) {
+    std::lock_guard guard(send_mutex_);
+    SizeSendBuffer(size);
+    begin_header(send_, REPLY_DONE);
+    reply_open_ = true;
+}
+
+// The n items ahead of the reserved one are taken to be 24 bytes each, as
+// the handler appends them afterwards.
+uint8_t* APLLink::ReserveItem(unsigned n, uint32_t& room) {
+    uint64_t at = MESSAGE_HEADER_BYTES + uint64_t(MIN_ITEM_BYTES) * n;
+    if (at + MIN_ITEM_BYTES > send_capacity_) Fail();
+    uint8_t* item = send_ + at;
+    std::memset(item, 0, MIN_ITEM_BYTES);
+    store_le32(item + ITEM_KIND_POS, ITEM_ABSENT);
+    store_le32(item + ITEM_SIZE_POS, MIN_ITEM_BYTES);
+    store_le32(item + ITEM_COUNT_POS, 1);
+    room = uint32_t(send_capacity_ - at - MIN_ITEM_BYTES);
+    return item + ITEM_HEADER_BYTES;
+}
+
+void APLLink::CommitInPlace(uint32_t kind, uint32_t count, uint64_t data_bytes) {
+    if (!commit_item(send_, send_capacity_, kind, count, data_bytes)) Fail();
+}
+
+void APLLink::CommitItem(uint32_t kind) {
+    uint8_t* data = next_item_data(send_);
+    uint64_t room = next_item_room(send_, send_capacity_);
+    uint64_t bytes;
+    if (kind == ITEM_STRING) {
+        const void* end = std::memchr(data, 0, room);
+        if (!end) Fail();
+        bytes = uint64_t(static_cast<const uint8_t*>(end) - data) + 1;
+    } else if (kind == ITEM_ARRAY) {
+        if (room < RECORD_HEADER_BYTES) Fail();
+        bytes = load_le32(data + RECORD_TOTAL);
+    } else {
+        Fail();
+    }
+    CommitInPlace(kind, 1, bytes);
+}
+
+void APLLink::CommitBytes(uint32_t n) { CommitInPlace(ITEM_BYTES, n, n); }
+
+void APLLink::SendReply() {
+    std::lock_guard guard(send_mutex_);
+    if (!IsInProcess()) SendAll(send_, message_total(send_));
+    reply_open_ = false;
+}
+
+void APLLink::SendValueReply(uint32_t value) {
+    {
+        std::lock_guard guard(send_mutex_);
+        store_le16(send_ + HEADER_CODE, REPLY_VALUE);
+        store_le32(send_ + HEADER_VALUE, value);
+    }
+    SendReply();
+}
+
+void APLLink::EndReply() {
+    {
+        std::lock_guard guard(send_mutex_);
+        store_le16(send_ + HEADER_CODE, REPLY_VALUE);
+        reply_open_ = false;
+    }
+    lock_.release();
+}
+
+bool APLLink::PeerSupports(uint16_t code) const {
+    uint32_t level = peer_level_ < PROTOCOL_LEVEL ? peer_level_ : PROTOCOL_LEVEL;
+    if (in_range(code, REQ_FIRST, REQ_PACKAGE_WORKSPACE) || in_range(code, ENG_SESSION_ENDED, ENG_NFILE_LOCK))
+        return true;
+    if (in_range(code, REQ_FIX_DEFINITION, REQ_ARRAY_TEXT_FORM)) return level >= 1;
+    if (in_range(code, ENG_NFILE_LOCK + 1, ENG_NFILE_LOCK + 2)) return level >= 2;
+    if (in_range(code, REQ_GET_WS_SETTINGS, REQ_LAST) || in_range(code, ENG_SHOW_PROFILER, ENG_SAVE_PROFILE))
+        return level >= 3;
+    return false;
+}
+
+// A reply being built carries the attention in its header; otherwise a bare
+// attention header goes out at once (or the library's flag is set).  The
+// bare header is built apart from the send buffer, which another thread may
+// be filling.
+void APLLink::SendAttention() {
+    std::lock_guard guard(send_mutex_);
+    if (reply_open_) {
+        send_[HEADER_FLAGS] |= FLAG_ATTENTION;
+        return;
+    }
+    if (IsInProcess()) {
+        attention_(task_handle_);
+        return;
+    }
+    uint8_t header[MESSAGE_HEADER_BYTES];
+    begin_header(header, REQ_ATTENTION);
+    header[HEADER_FLAGS] = FLAG_ATTENTION;
+    SendAll(header, MESSAGE_HEADER_BYTES);
+}
+
+}  // namespace kovawin

@@ -1,0 +1,106 @@
+// The front end's task object: its thread, the task list, the teardown at
+// the end of a session and the reporting of fatal errors.
+#include "frontend/app/task.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kovawin {
+
+namespace {
+
+constexpr int FATAL_EXIT_STATUS = -1;
+
+APLTask* task_list_head = nullptr;
+thread_local APLTask* current_task = nullptr;
+
+void show_on_standard_error(const char* text) { std::fprintf(stderr, "%s: %s\n", ERROR_BOX_TITLE, text); }
+
+}  // namespace
+
+FrontEndServices front_end_services;
+std::atomic<int> APLTask::running_threads{0};
+
+void RunOnGuiThread(const std::function<void()>& work) {
+    if (front_end_services.run_on_gui_thread) front_end_services.run_on_gui_thread(work);
+    else work();
+}
+
+APLTask* CurrentTask() { return current_task; }
+
+APLTask* APLTask::FirstTask() { return task_list_head; }
+
+APLTask::APLTask() {
+    current_task = nullptr;
+    APLTask** at = &task_list_head;
+    while (*at && *at != this) at = &(*at)->next_task;
+    if (!*at) *at = this;
+}
+
+APLTask::~APLTask() {
+    Unlink();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+        else thread_.join();
+    }
+}
+
+void APLTask::Unlink() {
+    for (APLTask** at = &task_list_head; *at; at = &(*at)->next_task) {
+        if (*at == this) {
+            *at = next_task;
+            break;
+        }
+    }
+    next_task = nullptr;
+}
+
+void APLTask::Resume() {
+    running_threads.fetch_add(1);
+    thread_ = std::thread([this] {
+        resumed_.acquire();
+        Execute();
+    });
+    resumed_.release();
+}
+
+// The task frees itself when its session is over.
+void APLTask::Execute() {
+    current_task = this;
+    try {
+        start_session(workspace_to_load.c_str());
+    } catch (...) {
+    }
+    current_task = nullptr;
+    delete this;
+    running_threads.fetch_sub(1);
+    running_threads.notify_all();
+}
+
+void APLTask::CloseSession() {
+    if (front_end_services.tear_down_windows) front_end_services.tear_down_windows(*this);
+    shell = nullptr;
+    Unlink();
+}
+
+void FatalErrorBox(const char* text) {
+    if (front_end_services.show_error_box) front_end_services.show_error_box(text);
+    else show_on_standard_error(text);
+}
+
+void APLTask::ReportFatal(const char* text, int severity) {
+    char message[FATAL_MESSAGE_LIMIT + 1];
+    std::snprintf(message, sizeof message, FATAL_ERROR_FORMAT, text);
+    FatalErrorBox(message);
+    if (severity == FATAL_EXIT) std::exit(FATAL_EXIT_STATUS);
+    if (severity == FATAL_THROW) throw text;
+}
+
+void FatalError(const char* text, int severity) {
+    bool shell_exists = front_end_services.shell_exists && front_end_services.shell_exists();
+    if (!shell_exists || !task_list_head) std::exit(FATAL_EXIT_STATUS);
+    task_list_head->ReportFatal(text, severity);
+}
+
+}  // namespace kovawin

@@ -1,0 +1,171 @@
+// The front end's task object, `APLTask`: the worker thread that drives one
+// interpreter session, the store of the session's state that windows,
+// editors and the GUI system read and write, and the front end's copy of
+// the task operations (the shared list, in the shared order).
+//
+// The front end only creates `APLTaskRemote` objects (task_remote.h); this
+// class gives them the thread and its discipline, the base behaviour of
+// every operation, the task list and the end-of-session teardown.
+//
+// What needs windows is reached through `front_end_services`, which the
+// application fills in at start-up: serving an engine request, running work
+// on the GUI thread, the error box, the windows' part of the teardown, the
+// notice of a typed line, and ending the program.  Without an application
+// the defaults run work inline and write errors to standard error.
+//
+// Invariants:
+// - The task semaphore is the worker's only wait (no time-out); the GUI
+//   thread releases it once per event.
+// - The task list is changed on the GUI thread (construction, teardown);
+//   a task is in it at most once.
+// - `CurrentTask()` is the task whose worker is the calling thread, null on
+//   every other thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <semaphore>
+#include <thread>
+
+#include "common/apl_task.h"
+
+class APLShell;
+class QwiSystem;
+class QwiObj;
+
+namespace kovawin {
+
+class APLTask;
+
+inline constexpr const char* FATAL_ERROR_FORMAT = "Out of memory - %s";
+inline constexpr const char* ERROR_BOX_TITLE = "Kova Error";
+inline constexpr size_t FATAL_MESSAGE_LIMIT = 500;
+inline constexpr int TASK_SEMAPHORE_MAXIMUM = 99;
+inline constexpr size_t PATH_BUFFER_BYTES = 261;
+inline constexpr size_t INPUT_LINE_BYTES = 2048;
+inline constexpr size_t STOP_TEXT_BYTES = 600;
+
+// Severities of FatalError.
+enum FatalSeverity : int { FATAL_EXIT = 1, FATAL_CONTINUE = 2, FATAL_THROW = 4 };
+
+// The application's services to the task layer.
+struct FrontEndServices {
+    // Serves one engine request on the worker thread and replies to it.
+    void (*dispatch_engine_request)(APLTask& task, uint8_t* message) = nullptr;
+    // Runs work on the GUI thread and returns when it has run.
+    void (*run_on_gui_thread)(const std::function<void()>& work) = nullptr;
+    // Shows a text in the error box.
+    void (*show_error_box)(const char* text) = nullptr;
+    // The windows' part of the teardown: the System object's tree, the
+    // shell's windows, the shell itself.  On the GUI thread.
+    void (*tear_down_windows)(APLTask& task) = nullptr;
+    // A typed line has been stored for the worker.  On the GUI thread.
+    void (*line_supplied)(APLTask& task) = nullptr;
+    // Whether any shell exists yet (before the first, fatal errors end the
+    // process at once).
+    bool (*shell_exists)() = nullptr;
+    // Ends the program; on the GUI thread.
+    void (*quit)() = nullptr;
+};
+
+extern FrontEndServices front_end_services;
+
+// Runs work through the GUI-thread service (inline when there is none).
+void RunOnGuiThread(const std::function<void()>& work);
+
+class APLTask : public ::APLTask {
+public:
+    APLTask();
+    ~APLTask() override;
+    APLTask(const APLTask&) = delete;
+    APLTask& operator=(const APLTask&) = delete;
+
+    // The thread is made suspended; Resume starts it running Execute.
+    void Resume();
+    void WaitSignal() { semaphore_.acquire(); }
+    void Signal() { semaphore_.release(); }
+    bool IsAwaitingInput() const { return awaiting_input.load(); }
+
+    // The end-of-session teardown; on the GUI thread.
+    void CloseSession();
+    // Formats "Out of memory - %s", shows it, then acts by severity.
+    void ReportFatal(const char* text, int severity);
+
+    // The first task of the task list (tasks are linked by `next_task`).
+    static APLTask* FirstTask();
+    // Worker threads that have not yet finished; waitable.
+    static std::atomic<int> running_threads;
+
+    int flush_output() override { return 0; }
+
+    // Fields of the session, in the order of their use by the windows.
+    int task_kind = 0;
+    APLShell* shell = nullptr;
+    QwiSystem* system = nullptr;
+    int step_mode = 0;
+    int profiling_state = 0;
+    char command_file_path[PATH_BUFFER_BYTES] = {};
+    char workspace_file_path[PATH_BUFFER_BYTES] = {};
+    char time_format_text[4] = {};
+    bool peer_is_64_bit = false;
+    bool attention_armed = true;
+    bool suppress_session_output = false;
+    bool end_session_requested = false;
+    int printer_echo = 0;
+    int stop_function = 0;
+    int stop_line = 0;
+    int stop_kind = 0;
+    uint8_t* stop_error_text = nullptr;
+    char* request_text = nullptr;
+    int request_integer_a = 0;
+    int request_integer_b = 0;
+    int gui_property_id = 0;
+    int gui_event_id = 0;
+    QwiObj* gui_object = nullptr;
+    uint8_t* result_buffer = nullptr;
+    uint8_t* value = nullptr;
+    uint8_t* second_value = nullptr;
+    int result_buffer_size = 0;
+    char* property_name = nullptr;
+    char* second_name = nullptr;
+    char* object_name = nullptr;
+    int caret_column = 0;
+    int caret_line = 0;
+    int result_code = 0;
+    int needed_size = 0;
+    bool retry_larger = false;
+    int session_metrics[4] = {};
+    bool debugger_pending = false;
+    char stop_text[STOP_TEXT_BYTES] = {};
+    APLTask* next_task = nullptr;
+    std::string workspace_to_load;
+    char input_line[INPUT_LINE_BYTES] = {};
+    std::atomic<bool> awaiting_input{false};
+    bool first_prompt_pending = true;
+
+protected:
+    // The thread body: StartSession with the workspace to load.
+    void Execute();
+    void Unlink();
+
+private:
+    std::counting_semaphore<TASK_SEMAPHORE_MAXIMUM> semaphore_{0};
+    // Holds the new thread until `thread_` is set, since the thread may end
+    // and free the task at once.
+    std::binary_semaphore resumed_{0};
+    std::thread thread_;
+};
+
+// The task whose worker is the calling thread; null elsewhere.
+APLTask* CurrentTask();
+
+// "Out of memory - %s" and, by severity, the end of the process (1), a
+// return (2) or the text thrown (4).  Before any shell exists the process
+// ends at once with status -1.
+void FatalError(const char* text, int severity);
+// Shows the text in the error box and returns.
+void FatalErrorBox(const char* text);
+
+}  // namespace kovawin

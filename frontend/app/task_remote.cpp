@@ -1,0 +1,799 @@
+// Binding a task to an interpreter, its session loop, and the request
+// operations of the task interface.
+#include "frontend/app/task_remote.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace kovawin {
+
+namespace {
+
+constexpr const char* CAPTION_FORMATS[2][2] = {
+    {"Kova Session %d", "Kova64 Session %d"},
+    {"Kova [%s] Session %d", "Kova64 [%s] Session %d"},
+};
+constexpr size_t CAPTION_BYTES = 300;
+constexpr const char* CONTENTS_PROPERTY = "contents";
+constexpr int STATE_MASK = 0xFFFF;
+constexpr int CLASS_LOCK_BIT = 0x80;
+constexpr int CLASS_VARIABLE = 3;
+constexpr int CLASS_UNDEFINED = 15;
+constexpr int RESULT_NONE = -1;
+constexpr int MS_PER_SECOND = 1000;
+constexpr int YEAR_PIVOT = 70;
+constexpr int POLL_WAIT_MS = 10;
+
+constexpr int ERR_DOMAIN_CODE = 12;
+constexpr int ERR_LENGTH_CODE = 20;
+constexpr int ERR_NONCE_CODE = 24;
+constexpr int ERR_FILE_FAILURE_CODE = 68;
+
+const char* entry_name_candidates[2] = {"", "_"};
+
+// A library entry by its name, or by the name with a leading underscore.
+void* library_entry(void* library, const char* name) {
+    for (const char* prefix : entry_name_candidates) {
+        std::string full = std::string(prefix) + name;
+        if (void* entry = ::dlsym(library, full.c_str())) return entry;
+    }
+    return nullptr;
+}
+
+// A copy of a record into a block of its own (std::malloc); null when there
+// is no room.
+uint8_t* copy_record(const uint8_t* record) {
+    uint32_t total = load_le32(record + RECORD_TOTAL);
+    auto* copy = static_cast<uint8_t*>(std::malloc(total));
+    if (copy) std::memcpy(copy, record, total);
+    return copy;
+}
+
+std::string text_or_empty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+DefinitionStamp LookupStamp(int result, const DefinitionText& text) {
+    DefinitionStamp stamp;
+    if (result == RESULT_NONE || text.length == 0 || text.time == 0) return stamp;
+    int seconds = text.time / MS_PER_SECOND;
+    stamp.second = uint16_t(seconds % 60);
+    stamp.minute = uint16_t(seconds / 60 % 60);
+    stamp.hour = uint16_t(seconds / 3600);
+    int year = text.date % 100;
+    stamp.day = uint16_t(text.date / 100 % 100);
+    stamp.month = uint16_t(text.date / 10000);
+    stamp.year = uint16_t(year + (year < YEAR_PIVOT ? 2000 : 1900));
+    return stamp;
+}
+
+uint8_t* EngineCallback(void* task, uint8_t* message) {
+    auto* remote = static_cast<APLTaskRemote*>(task);
+    remote->Link().TakeInProcessMessage(message);
+    front_end_services.dispatch_engine_request(*remote, message);
+    return remote->Link().SendBuffer();
+}
+
+APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : ""), port_(port) {
+    task_kind = TASK_KIND_REMOTE;
+    connection_ = new APLLink;
+    if (port != 0) {
+        try {
+            connection_->ConnectEngine(host_.c_str(), port);
+        } catch (...) {
+            delete connection_;
+            connection_ = nullptr;
+            Unlink();
+            throw;
+        }
+        return;
+    }
+    void* library = ::dlopen(IN_PROCESS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    const char* failure = library ? nullptr : NO_LIBRARY_TEXT;
+    auto init = library ? reinterpret_cast<InitTaskEntry>(library_entry(library, "DLLInitTask")) : nullptr;
+    auto execute = library ? reinterpret_cast<ExecuteEntry>(library_entry(library, "DLLExecuteCommand")) : nullptr;
+    auto attention =
+        library ? reinterpret_cast<AttentionEntry>(library_entry(library, "DLLSetAttentionFlag")) : nullptr;
+    if (library && (!init || !execute || !attention)) failure = NO_ENTRY_POINTS_TEXT;
+    if (failure) {
+        FatalErrorBox(failure);
+        delete connection_;
+        connection_ = nullptr;
+        Unlink();
+        throw this;
+    }
+    connection_->BindInProcess(execute, attention, init(this, EngineCallback));
+}
+
+APLTaskRemote::~APLTaskRemote() { delete connection_; }
+
+bool APLTaskRemote::IsLocal() const { return port_ == 0 || host_ == LOCAL_HOST; }
+
+bool APLTaskRemote::BeginIfSupported(uint16_t code) {
+    if (!connection_->PeerSupports(code)) return false;
+    connection_->BeginRequest(code);
+    return true;
+}
+
+int32_t APLTaskRemote::IntRequest(uint16_t code, uint32_t kind, const void* argument) {
+    APLLink& link = *connection_;
+    link.BeginRequest(code);
+    if (argument) link.PutItem(kind, argument);
+    link.Transact();
+    int32_t result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+void APLTaskRemote::PlainRequest(uint16_t code, uint32_t kind, const void* argument) {
+    APLLink& link = *connection_;
+    link.BeginRequest(code);
+    if (argument) link.PutItem(kind, argument);
+    link.Transact();
+    link.Unlock();
+}
+
+int APLTaskRemote::StringsRequest(uint16_t code, const char* first, const char* second) {
+    if (!BeginIfSupported(code)) return ERR_FILE_FAILURE_CODE;
+    APLLink& link = *connection_;
+    link.PutItem(ITEM_STRING, first);
+    link.PutItem(ITEM_STRING, second);
+    link.Transact();
+    int result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+uint8_t* APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* argument) {
+    if (!BeginIfSupported(code)) return nullptr;
+    APLLink& link = *connection_;
+    link.PutItem(kind, argument);
+    link.Transact();
+    uint8_t* record = link.GetArray(0);
+    link.Unlock();
+    return record;
+}
+
+uint8_t* APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out) {
+    APLLink& link = *connection_;
+    link.BeginRequest(code);
+    link.PutItem(kind, argument);
+    link.Transact();
+    code_out = link.GetInt(0);
+    uint8_t* copy = nullptr;
+    if (code_out == 0) {
+        if (const uint8_t* record = link.GetArray(1)) {
+            copy = copy_record(record);
+            if (!copy) code_out = ERR_FILE_FAILURE_CODE;
+        }
+    }
+    link.Unlock();
+    return copy;
+}
+
+// 1-10
+
+void APLTaskRemote::set_ws_size(double bytes) { PlainRequest(REQ_SET_WS_SIZE, ITEM_FLOAT64, &bytes); }
+
+double APLTaskRemote::get_ws_size() {
+    connection_->BeginRequest(REQ_GET_WS_SIZE);
+    connection_->Transact();
+    double bytes = connection_->GetFloat(0);
+    connection_->Unlock();
+    return bytes;
+}
+
+void APLTaskRemote::supply_input_line(const char* line) {
+    std::snprintf(input_line, sizeof input_line, "%s", line ? line : "");
+    attention_pending = 0;
+    if (front_end_services.line_supplied) front_end_services.line_supplied(*this);
+    Signal();
+}
+
+bool APLTaskRemote::ws_not_clear() { return IntRequest(REQ_WS_NOT_CLEAR, 0, nullptr) != 0; }
+
+std::string APLTaskRemote::get_workspace_name() { return task_name; }
+
+std::string APLTaskRemote::get_session_caption() {
+    char caption[CAPTION_BYTES];
+    bool host_part = !IsLocal();
+    const char* format = CAPTION_FORMATS[host_part][peer_is_64_bit];
+    if (host_part) std::snprintf(caption, sizeof caption, format, host_.c_str(), session_number);
+    else std::snprintf(caption, sizeof caption, format, session_number);
+    return caption;
+}
+
+int APLTaskRemote::get_state() {
+    if (!IsAwaitingInput()) return 0;
+    return IntRequest(REQ_GET_STATE, 0, nullptr) & STATE_MASK;
+}
+
+int APLTaskRemote::get_print_width() { return IntRequest(REQ_GET_PRINT_WIDTH, 0, nullptr); }
+
+void APLTaskRemote::set_print_width(int width) {
+    if (!IsAwaitingInput()) {
+        pending_print_width = width;
+        return;
+    }
+    int32_t item = width;
+    PlainRequest(REQ_SET_PRINT_WIDTH, ITEM_INT32, &item);
+}
+
+// 11-20
+
+int APLTaskRemote::get_index_origin() {
+    int origin = chart_index_origin;
+    if (origin != -1) return origin;
+    return IntRequest(REQ_GET_INDEX_ORIGIN, 0, nullptr);
+}
+
+std::string APLTaskRemote::get_time_format() {
+    int32_t v = IntRequest(REQ_GET_TIME_FORMAT, 0, nullptr);
+    time_format_text[0] = char('0' + ((v >> 8) & 0xFF));
+    time_format_text[1] = char('0' + (v & 0x7F));
+    time_format_text[2] = (v & 0x80) ? '1' : '0';
+    time_format_text[3] = 0;
+    return time_format_text;
+}
+
+int APLTaskRemote::count_names(int name_class, int& longest) {
+    APLLink& link = *connection_;
+    int32_t item = name_class;
+    link.BeginRequest(REQ_COUNT_NAMES);
+    link.PutItem(ITEM_INT32, &item);
+    link.Transact();
+    int count = link.GetInt(0);
+    longest = link.GetInt(1);
+    link.Unlock();
+    return count;
+}
+
+std::string APLTaskRemote::get_text_block(int id, int rows, int columns) {
+    APLLink& link = *connection_;
+    int32_t items[3] = {id, rows, columns};
+    link.BeginRequest(REQ_GET_TEXT_BLOCK);
+    for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
+    link.Transact();
+    std::string text = text_or_empty(link.GetString(0));
+    link.Unlock();
+    return text;
+}
+
+int APLTaskRemote::lookup_name(const char* name, int flag, DefinitionText& text) {
+    APLLink& link = *connection_;
+    int32_t flag_item = flag;
+    link.BeginRequest(REQ_LOOKUP_NAME);
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &flag_item);
+    link.Transact();
+    int result = link.GetInt(0);
+    text.text = link.GetString(1);
+    text.length = text.text ? std::strlen(text.text) : 0;
+    text.time = link.GetInt(2);
+    text.date = link.GetInt(3);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::define_from_text(const char* text, int mode, const char* header, int& line) {
+    APLLink& link = *connection_;
+    int32_t mode_item = mode;
+    link.BeginRequest(REQ_DEFINE_FROM_TEXT);
+    link.PutItem(ITEM_STRING, text);
+    link.PutItem(ITEM_INT32, &mode_item);
+    link.PutItem(ITEM_STRING, header);
+    link.Transact();
+    int result = link.GetInt(0);
+    line = link.GetInt(1);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::fix_definition(const char* name, uint8_t* text, int flag) {
+    APLLink& link = *connection_;
+    uint64_t size = uint64_t(load_le32(text + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
+    if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
+    link.BeginRequest(REQ_FIX_DEFINITION, uint32_t(size));
+    if (link.SendCapacity() < size) {
+        link.Unlock();
+        return ERR_FILE_FAILURE_CODE;
+    }
+    int32_t flag_item = flag;
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_ARRAY, text);
+    link.PutItem(ITEM_INT32, &flag_item);
+    link.Transact();
+    int result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::get_symbol_count() { return IntRequest(REQ_GET_SYMBOL_COUNT, 0, nullptr); }
+
+void APLTaskRemote::reset_iteration() { PlainRequest(REQ_RESET_ITERATION, 0, nullptr); }
+
+void APLTaskRemote::nop() { PlainRequest(REQ_NOP, 0, nullptr); }
+
+// 21-30
+
+uint32_t APLTaskRemote::next_item() {
+    connection_->BeginRequest(REQ_NEXT_ITEM);
+    connection_->Transact();
+    uint32_t handle = connection_->GetHandle(0);
+    connection_->Unlock();
+    return handle;
+}
+
+uint32_t APLTaskRemote::find_name(const char* name) {
+    connection_->BeginRequest(REQ_FIND_NAME);
+    connection_->PutItem(ITEM_STRING, name);
+    connection_->Transact();
+    uint32_t handle = connection_->GetHandle(0);
+    connection_->Unlock();
+    return handle;
+}
+
+std::string APLTaskRemote::get_item_name(uint32_t offset) {
+    connection_->BeginRequest(REQ_GET_ITEM_NAME);
+    connection_->PutItem(ITEM_OFFSET, &offset);
+    connection_->Transact();
+    std::string name = text_or_empty(connection_->GetString(0));
+    connection_->Unlock();
+    return name;
+}
+
+int APLTaskRemote::get_item_class(uint32_t offset) { return IntRequest(REQ_GET_ITEM_CLASS, ITEM_OFFSET, &offset); }
+
+int APLTaskRemote::get_item_flags(uint32_t offset) { return IntRequest(REQ_GET_ITEM_FLAGS, ITEM_OFFSET, &offset); }
+
+bool APLTaskRemote::can_chart_item(uint32_t offset) {
+    return IntRequest(REQ_CAN_CHART_ITEM, ITEM_OFFSET, &offset) != 0;
+}
+
+// A peer below level 1 is asked the entry's class and flags instead.
+bool APLTaskRemote::is_editable(uint32_t offset) {
+    if (connection_->PeerSupports(REQ_IS_EDITABLE)) return IntRequest(REQ_IS_EDITABLE, ITEM_OFFSET, &offset) != 0;
+    if (offset == 0) return false;
+    int name_class = get_item_class(offset);
+    int c = name_class & ~CLASS_LOCK_BIT;
+    if (c == CLASS_VARIABLE) return true;
+    if (c == CLASS_UNDEFINED) return !(name_class & CLASS_LOCK_BIT);
+    if ((c >= 0 && c <= 2) || (c >= 11 && c <= 14)) return !(get_item_flags(offset) & CLASS_LOCK_BIT);
+    return false;
+}
+
+bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_EXPRESSION, 0, nullptr) != 0; }
+
+// The lines come last to first in items c down to 1.
+int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) {
+    APLLink& link = *connection_;
+    int32_t n_item = n;
+    lines.clear();
+    link.BeginRequest(REQ_GET_STOP_LINES);
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &n_item);
+    link.Transact();
+    int count = link.GetInt(0);
+    int result = count < 0 ? ERR_DOMAIN_CODE : 0;
+    for (int i = count; i >= 1 && result == 0; --i) {
+        int32_t line = link.GetInt(unsigned(i));
+        if (line < 0 || line >= n) result = ERR_LENGTH_CODE;
+        else lines.push_back(line);
+    }
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::set_stop_line(const char* name, int line, bool on) {
+    APLLink& link = *connection_;
+    int32_t items[2] = {line, on ? 1 : 0};
+    link.BeginRequest(REQ_SET_STOP_LINE);
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &items[0]);
+    link.PutItem(ITEM_INT32, &items[1]);
+    link.Transact();
+    int result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+// 31-40
+
+void APLTaskRemote::set_step_mode(int mode) { step_mode = mode; }
+
+bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0, nullptr) != 0; }
+
+std::string APLTaskRemote::get_si_text(int levels, int flag1, int flag2) {
+    APLLink& link = *connection_;
+    int32_t items[3] = {levels, flag1 ? 1 : 0, flag2 ? 1 : 0};
+    link.BeginRequest(REQ_GET_SI_TEXT);
+    for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
+    link.Transact();
+    std::string text = text_or_empty(link.GetString(0));
+    link.Unlock();
+    return text;
+}
+
+int APLTaskRemote::get_max_path() { return IntRequest(REQ_GET_MAX_PATH, 0, nullptr); }
+
+std::string APLTaskRemote::get_library_list() {
+    connection_->BeginRequest(REQ_GET_LIBRARY_LIST);
+    connection_->Transact();
+    std::string text = text_or_empty(connection_->GetString(0));
+    connection_->Unlock();
+    return text;
+}
+
+void APLTaskRemote::set_mount_table(const char* text) { PlainRequest(REQ_SET_MOUNT_TABLE, ITEM_STRING, text); }
+
+bool APLTaskRemote::get_item_text(uint32_t offset, std::string& text) {
+    connection_->BeginRequest(REQ_GET_ITEM_TEXT);
+    connection_->PutItem(ITEM_OFFSET, &offset);
+    connection_->Transact();
+    const char* reply = connection_->GetString(0);
+    if (reply) text = reply;
+    connection_->Unlock();
+    return reply != nullptr;
+}
+
+uint8_t* APLTaskRemote::get_value(uint32_t offset, int& code) {
+    return CopiedValue(REQ_GET_VALUE, ITEM_OFFSET, &offset, code);
+}
+
+uint8_t* APLTaskRemote::get_value_by_name(const char* name, int& code) {
+    return CopiedValue(REQ_GET_VALUE_BY_NAME, ITEM_STRING, name, code);
+}
+
+uint8_t* APLTaskRemote::get_value_plain(uint32_t offset) {
+    return RecordRequest(REQ_GET_VALUE_PLAIN, ITEM_OFFSET, &offset);
+}
+
+// 41-50
+
+uint8_t* APLTaskRemote::get_value_by_name_plain(const char* name) {
+    return RecordRequest(REQ_GET_VALUE_BY_NAME_PLAIN, ITEM_STRING, name);
+}
+
+uint8_t* APLTaskRemote::get_ws_settings(const char* text) { return RecordRequest(REQ_GET_WS_SETTINGS, ITEM_STRING, text); }
+
+int APLTaskRemote::array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) {
+    text.clear();
+    if (!connection_->IsInProcess() && serving_gui_request && property_name &&
+        std::strcmp(property_name, CONTENTS_PROPERTY) == 0)
+        return 84;
+    APLLink& link = *connection_;
+    uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
+    link.BeginRequest(REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));
+    if (size > link.SendCapacity()) {
+        message = NOT_ENOUGH_MEMORY_TEXT;
+        link.Unlock();
+        return ERR_FILE_FAILURE_CODE;
+    }
+    int32_t form_item = form;
+    link.PutItem(ITEM_INT32, &form_item);
+    link.PutItem(ITEM_ARRAY, record);
+    link.Transact();
+    int result = link.GetInt(0);
+    message = text_or_empty(link.GetString(1));
+    if (result == 0) {
+        uint32_t length = 0;
+        const uint8_t* bytes = link.GetBytes(2, length);
+        try {
+            if (bytes) text.assign(bytes, bytes + length);
+        } catch (const std::bad_alloc&) {
+            message = NOT_ENOUGH_MEMORY_TEXT;
+            result = ERR_FILE_FAILURE_CODE;
+        }
+    }
+    link.Unlock();
+    return result;
+}
+
+uint32_t APLTaskRemote::get_value_type(uint32_t offset) {
+    return uint32_t(IntRequest(REQ_GET_VALUE_TYPE, ITEM_OFFSET, &offset));
+}
+
+void APLTaskRemote::set_attention(int on) {
+    if (on && !IsAwaitingInput()) connection_->SendAttention();
+    else attention_pending = uint8_t(on != 0);
+}
+
+// Below level 1 the descriptions would be made here from the value; that
+// is not built, so such a peer gets none.
+bool APLTaskRemote::describe_value(const char* name, bool flag, std::string& a, std::string& b, std::string& c) {
+    a.clear();
+    b.clear();
+    c.clear();
+    if (!BeginIfSupported(REQ_DESCRIBE_VALUE)) return false;
+    APLLink& link = *connection_;
+    int32_t flag_item = flag ? 1 : 0;
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &flag_item);
+    link.Transact();
+    bool described = link.GetInt(0) != 0;
+    if (described) {
+        a = text_or_empty(link.GetString(1));
+        b = text_or_empty(link.GetString(2));
+        c = text_or_empty(link.GetString(3));
+    }
+    link.Unlock();
+    return described;
+}
+
+uint8_t* APLTaskRemote::get_value_by_index(uint32_t offset) {
+    return RecordRequest(REQ_GET_VALUE_BY_INDEX, ITEM_OFFSET, &offset);
+}
+
+int APLTaskRemote::create_instance(const char* name, const char* class_name) {
+    return StringsRequest(REQ_CREATE_INSTANCE, name, class_name);
+}
+
+uint8_t* APLTaskRemote::get_member_value(const char* a, const char* b, int& byte) {
+    if (!BeginIfSupported(REQ_GET_MEMBER_VALUE)) return nullptr;
+    APLLink& link = *connection_;
+    link.PutItem(ITEM_STRING, a);
+    link.PutItem(ITEM_STRING, b);
+    link.Transact();
+    uint8_t* record = link.GetArray(0);
+    byte = link.GetInt(1) & 0xFF;
+    link.Unlock();
+    return record;
+}
+
+uint8_t* APLTaskRemote::get_variable(const char* name, int n) {
+    if (!BeginIfSupported(REQ_GET_VARIABLE)) return nullptr;
+    APLLink& link = *connection_;
+    int32_t n_item = n;
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &n_item);
+    link.Transact();
+    uint8_t* record = link.GetArray(0);
+    link.Unlock();
+    return record;
+}
+
+// 51-60
+
+int APLTaskRemote::get_name_class(const char* name) {
+    if (!connection_->PeerSupports(REQ_GET_NAME_CLASS)) return 0;
+    return IntRequest(REQ_GET_NAME_CLASS, ITEM_STRING, name) & 0xFF;
+}
+
+int APLTaskRemote::assign_variable(const char* name, int flag) {
+    if (!BeginIfSupported(REQ_ASSIGN_VARIABLE)) return ERR_NONCE_CODE;
+    APLLink& link = *connection_;
+    int32_t flag_item = flag ? 1 : 0;
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &flag_item);
+    link.Transact();
+    int result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::set_class_parent_by_name(const char* class_name, const char* parent) {
+    return StringsRequest(REQ_SET_CLASS_PARENT, class_name, parent);
+}
+
+int APLTaskRemote::delete_member(const char* class_name, const char* member) {
+    return StringsRequest(REQ_DELETE_MEMBER, class_name, member);
+}
+
+int APLTaskRemote::get_instance_info(int n, std::string& text) {
+    text.clear();
+    if (!BeginIfSupported(REQ_GET_INSTANCE_INFO)) return -1;
+    APLLink& link = *connection_;
+    int32_t n_item = n;
+    link.PutItem(ITEM_INT32, &n_item);
+    link.Transact();
+    int result = link.GetInt(0);
+    text = text_or_empty(link.GetString(1)).substr(0, INSTANCE_INFO_LIMIT);
+    link.Unlock();
+    return result;
+}
+
+void APLTaskRemote::get_object_serial(int n, int32_t& high, int32_t& low) {
+    high = low = 0;
+    if (!BeginIfSupported(REQ_GET_OBJECT_SERIAL)) return;
+    APLLink& link = *connection_;
+    int32_t n_item = n;
+    link.PutItem(ITEM_INT32, &n_item);
+    link.Transact();
+    high = link.GetInt(0);
+    low = link.GetInt(1);
+    link.Unlock();
+}
+
+// The engine lists the members of the object alone; the flag has no item.
+uint8_t* APLTaskRemote::list_members(int n, int /*flag*/) {
+    int32_t n_item = n;
+    return RecordRequest(REQ_LIST_MEMBERS, ITEM_INT32, &n_item);
+}
+
+int APLTaskRemote::get_timestamp(const char* name, int32_t& time, int32_t& date) {
+    time = date = 0;
+    if (!BeginIfSupported(REQ_GET_TIMESTAMP)) return ERR_FILE_FAILURE_CODE;
+    APLLink& link = *connection_;
+    link.PutItem(ITEM_STRING, name);
+    link.Transact();
+    int result = link.GetInt(0);
+    time = link.GetInt(1);
+    date = link.GetInt(2);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::get_definition_info(const char* name, bool with_value, DefinitionInfo& info) {
+    if (!BeginIfSupported(REQ_GET_DEFINITION_INFO)) return ERR_FILE_FAILURE_CODE;
+    APLLink& link = *connection_;
+    int32_t with_item = with_value ? 1 : 0;
+    link.PutItem(ITEM_STRING, name);
+    link.PutItem(ITEM_INT32, &with_item);
+    link.Transact();
+    int result = link.GetInt(0);
+    if (result == 0) {
+        info.name_class = link.GetInt(1);
+        info.kind = link.GetInt(2);
+        info.function_flags = link.GetInt(3);
+        info.time = link.GetInt(4);
+        info.date = link.GetInt(5);
+        info.object = link.GetInt(6);
+        info.entry_flags = link.GetInt(7);
+        info.editable = link.GetInt(8) != 0;
+        info.chartable = link.GetInt(9) != 0;
+        info.qualified_name = text_or_empty(link.GetString(10));
+        info.value = with_value ? link.GetArray(11) : nullptr;
+    }
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::get_profile_status() {
+    if (!connection_->PeerSupports(REQ_GET_PROFILE_STATUS)) return 0;
+    return IntRequest(REQ_GET_PROFILE_STATUS, 0, nullptr);
+}
+
+// 61-67
+
+int APLTaskRemote::control_profiler(int action, int clock) {
+    profiling_state = action;
+    if (!BeginIfSupported(REQ_PROFILE_CONTROL)) return ERR_DOMAIN_CODE;
+    APLLink& link = *connection_;
+    int32_t items[2] = {action, clock};
+    link.PutItem(ITEM_INT32, &items[0]);
+    link.PutItem(ITEM_INT32, &items[1]);
+    link.Transact();
+    int result = link.GetInt(0);
+    link.Unlock();
+    return result;
+}
+
+int APLTaskRemote::get_profile_totals(ClockPair (&pairs)[5]) {
+    for (ClockPair& pair : pairs) pair = {};
+    if (!BeginIfSupported(REQ_GET_PROFILE_TOTALS)) return 0;
+    APLLink& link = *connection_;
+    link.Transact();
+    int count = link.GetInt(0);
+    for (unsigned i = 0; i < 5; ++i) {
+        pairs[i].ns_per_unit = link.GetInt64(1 + 2 * i);
+        pairs[i].resolution = link.GetInt64(2 + 2 * i);
+    }
+    link.Unlock();
+    return count;
+}
+
+void APLTaskRemote::get_profile_state(ProfileState& state) {
+    state = {};
+    if (!BeginIfSupported(REQ_GET_PROFILE_STATE)) return;
+    APLLink& link = *connection_;
+    link.Transact();
+    state.nodes = link.GetInt(0);
+    state.clock = link.GetInt(1);
+    state.pair.ns_per_unit = link.GetInt64(2);
+    state.pair.resolution = link.GetInt64(3);
+    state.sequence = link.GetInt(4);
+    state.word1 = link.GetInt(5);
+    state.word2 = link.GetInt(6);
+    link.Unlock();
+}
+
+// Items: two bytes and two ints, the name, the node, seven totals, five
+// ints (parent, first child, next sibling and two words), then the lines'
+// seven totals each.
+bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
+    entry = {};
+    if (!BeginIfSupported(REQ_GET_PROFILE_ENTRY)) return false;
+    APLLink& link = *connection_;
+    int32_t index_item = index;
+    link.PutItem(ITEM_INT32, &index_item);
+    link.Transact();
+    bool found = link.GetInt(0) == 0;
+    if (found) {
+        int lines = link.GetInt(1);
+        entry.byte1 = uint8_t(link.GetInt(2));
+        entry.byte2 = uint8_t(link.GetInt(3));
+        entry.word1 = link.GetInt(4);
+        entry.word2 = link.GetInt(5);
+        entry.name = text_or_empty(link.GetString(6));
+        entry.node = link.GetInt(7);
+        for (unsigned i = 0; i < 7; ++i) entry.totals[i] = link.GetInt64(8 + i);
+        entry.parent = link.GetInt(15);
+        entry.first_child = link.GetInt(16);
+        entry.next_sibling = link.GetInt(17);
+        entry.word3 = link.GetInt(18);
+        entry.word4 = link.GetInt(19);
+        for (int i = 0; i < 7 * std::max(lines, 0); ++i) entry.line_totals.push_back(link.GetInt64(20 + unsigned(i)));
+    }
+    link.Unlock();
+    return found;
+}
+
+void APLTaskRemote::set_retain_white_space(int flag) {
+    if (!BeginIfSupported(REQ_SET_RETAIN_WHITE_SPACE)) return;
+    int32_t flag_item = flag ? 1 : 0;
+    connection_->PutItem(ITEM_INT32, &flag_item);
+    connection_->Transact();
+    connection_->Unlock();
+}
+
+// In-process the worker, inside the library at the prompt, sends the
+// request for the calling thread.
+bool APLTaskRemote::poll_r_events() {
+    if (!connection_->PeerSupports(REQ_POLL_R_EVENTS)) return false;
+    if (!connection_->IsInProcess()) return IntRequest(REQ_POLL_R_EVENTS, 0, nullptr) != 0;
+    poll_result = false;
+    poll_requested = true;
+    Signal();
+    while (poll_requested) std::this_thread::sleep_for(std::chrono::milliseconds(POLL_WAIT_MS));
+    return poll_result;
+}
+
+int APLTaskRemote::start_session(const char* workspace) { return RunSession(workspace); }
+
+int APLTaskRemote::PackageWorkspace(const char* file) {
+    return IntRequest(REQ_PACKAGE_WORKSPACE, ITEM_STRING, file);
+}
+
+// The start request, then the engine's requests until the session ends.
+int APLTaskRemote::RunSession(const char* workspace) {
+    workspace_to_load = workspace ? workspace : "";
+    APLLink& link = *connection_;
+    int32_t local = IsLocal() ? 1 : 0;
+    awaiting_input = false;
+    try {
+        link.BeginRequest(REQ_START_SESSION);
+        link.PutItem(ITEM_STRING, workspace_to_load.c_str());
+        link.PutItem(ITEM_INT32, &local);
+        if (link.IsInProcess()) {
+            link.Unlock();
+            try {
+                link.Transact();
+            } catch (const EndApl&) {
+                link.EndInProcessSession();
+            }
+            return 0;
+        }
+        link.Transact();
+        link.Unlock();
+        for (;;) {
+            uint8_t* message = link.LockAndReceive();
+            uint16_t code = read_message_header(message).code;
+            front_end_services.dispatch_engine_request(*this, message);
+            if (code == ENG_SESSION_ENDED) return 0;
+        }
+    } catch (...) {
+        FatalErrorBox(UNCAUGHT_ERROR_TEXT);
+        RunOnGuiThread([this] { CloseSession(); });
+        if (link.IsInProcess()) link.EndInProcessSession();
+        if (!FirstTask() && front_end_services.quit) RunOnGuiThread(front_end_services.quit);
+    }
+    return 0;
+}
+
+}  // namespace kovawin

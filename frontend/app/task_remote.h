@@ -1,0 +1,186 @@
+// `APLTaskRemote`, the only kind of task the front end creates: binds a task
+// to an engine over TCP (or to the in-process interpreter library) and turns
+// each task operation into one request on the task's link.
+//
+// Every request operation takes the link lock, puts its items, exchanges
+// the message, reads the reply's items by index and releases the lock.  A
+// code that the peer's protocol level lacks is not sent: the operation
+// answers its fall-back value instead.  Strings and records read from a
+// reply point into the link's receive buffer and stay valid only until the
+// next message on the link, unless the operation copies them (copies made
+// with std::malloc are freed by the caller with std::free).
+//
+// Texts travel as host text; values as array records.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/app/link.h"
+#include "frontend/app/task.h"
+
+namespace kovawin {
+
+inline constexpr const char* UNCAUGHT_ERROR_TEXT = "An uncaught error has occurred - ending APL task";
+inline constexpr const char* NOT_ENOUGH_MEMORY_TEXT = "Not enough memory to complete operation";
+inline constexpr const char* LOCAL_HOST = "localhost";
+inline constexpr int TASK_KIND_REMOTE = 2;
+inline constexpr size_t TASK_NAME_BYTES = 258;
+inline constexpr size_t INSTANCE_INFO_LIMIT = 99;
+// Room a request keeps beside a large record.
+inline constexpr uint32_t REQUEST_ROOM_BESIDE_RECORD = 4096;
+
+inline constexpr const char* IN_PROCESS_LIBRARY = "libkovacore.so";
+inline constexpr const char* NO_LIBRARY_TEXT = "Could not find Kova library libkovacore.so";
+inline constexpr const char* NO_ENTRY_POINTS_TEXT = "Could not find entry points in libkovacore.so";
+
+// Thrown by the dispatcher through the in-process library's frames once it
+// has answered the end of the session; RunSession catches it.
+struct EndApl {};
+
+// The library's callback: serves one engine request of the task's session.
+uint8_t* EngineCallback(void* task, uint8_t* message);
+
+// The 16-bit fields of a definition's last-change stamp.
+struct DefinitionStamp {
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day_of_week = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t milliseconds = 0;
+};
+
+// The stamp of a LookupName answer: zero when the result is -1, the text
+// empty or the time 0; otherwise the time of day from milliseconds since
+// midnight and the date from month × 10,000 + day × 100 + two-digit year
+// (a year below 70 is of the 2000s, so 70 is 1970).
+DefinitionStamp LookupStamp(int result, const DefinitionText& text);
+
+class APLTaskRemote : public APLTask {
+public:
+    // Port 0 selects the in-process library; otherwise the engine at host
+    // and port.  A failure to connect leaves as the link-failure exception.
+    APLTaskRemote(const char* host, int port);
+    ~APLTaskRemote() override;
+
+    APLLink& Link() { return *connection_; }
+    const std::string& Host() const { return host_; }
+    int Port() const { return port_; }
+
+    // 1-10
+    void set_ws_size(double bytes) override;
+    double get_ws_size() override;
+    void supply_input_line(const char* line) override;
+    bool ws_not_clear() override;
+    std::string get_workspace_name() override;
+    std::string get_session_caption() override;
+    int get_state() override;
+    int get_print_width() override;
+    void set_print_width(int width) override;
+    // 11-20
+    int get_index_origin() override;
+    std::string get_time_format() override;
+    int count_names(int name_class, int& longest) override;
+    std::string get_text_block(int id, int rows, int columns) override;
+    int lookup_name(const char* name, int flag, DefinitionText& text) override;
+    int define_from_text(const char* text, int mode, const char* header, int& line) override;
+    int fix_definition(const char* name, uint8_t* text, int flag) override;
+    int get_symbol_count() override;
+    void reset_iteration() override;
+    void nop() override;
+    // 21-30
+    uint32_t next_item() override;
+    uint32_t find_name(const char* name) override;
+    std::string get_item_name(uint32_t offset) override;
+    int get_item_class(uint32_t offset) override;
+    int get_item_flags(uint32_t offset) override;
+    bool can_chart_item(uint32_t offset) override;
+    bool is_editable(uint32_t offset) override;
+    bool has_latent_expression() override;
+    int get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) override;
+    int set_stop_line(const char* name, int line, bool on) override;
+    // 31-40
+    void set_step_mode(int mode) override;
+    bool no_current_line() override;
+    std::string get_si_text(int levels, int flag1, int flag2) override;
+    int get_max_path() override;
+    std::string get_library_list() override;
+    void set_mount_table(const char* text) override;
+    bool get_item_text(uint32_t offset, std::string& text) override;
+    uint8_t* get_value(uint32_t offset, int& code) override;
+    uint8_t* get_value_by_name(const char* name, int& code) override;
+    uint8_t* get_value_plain(uint32_t offset) override;
+    // 41-50
+    uint8_t* get_value_by_name_plain(const char* name) override;
+    uint8_t* get_ws_settings(const char* text) override;
+    int array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) override;
+    uint32_t get_value_type(uint32_t offset) override;
+    void set_attention(int on) override;
+    bool describe_value(const char* name, bool flag, std::string& a, std::string& b, std::string& c) override;
+    uint8_t* get_value_by_index(uint32_t offset) override;
+    int create_instance(const char* name, const char* class_name) override;
+    uint8_t* get_member_value(const char* a, const char* b, int& byte) override;
+    uint8_t* get_variable(const char* name, int n) override;
+    // 51-60
+    int get_name_class(const char* name) override;
+    int assign_variable(const char* name, int flag) override;
+    int set_class_parent_by_name(const char* class_name, const char* parent) override;
+    int delete_member(const char* class_name, const char* member) override;
+    int get_instance_info(int n, std::string& text) override;
+    void get_object_serial(int n, int32_t& high, int32_t& low) override;
+    uint8_t* list_members(int n, int flag) override;
+    int get_timestamp(const char* name, int32_t& time, int32_t& date) override;
+    int get_definition_info(const char* name, bool with_value, DefinitionInfo& info) override;
+    int get_profile_status() override;
+    // 61-67
+    int control_profiler(int action, int clock) override;
+    int get_profile_totals(ClockPair (&pairs)[5]) override;
+    void get_profile_state(ProfileState& state) override;
+    bool get_profile_entry(int index, ProfileEntry& entry) override;
+    void set_retain_white_space(int flag) override;
+    bool poll_r_events() override;
+    int start_session(const char* workspace) override;
+    // 90
+    int PackageWorkspace(const char* file);
+
+    // Whether the session is on this machine: the in-process library or
+    // the host exactly "localhost".
+    bool IsLocal() const;
+
+    // Set by the dispatcher.
+    int last_file_error = 0;
+    std::atomic<int> pending_print_width{-1};
+    std::atomic<int> chart_index_origin{-1};
+    std::atomic<bool> poll_requested{false};
+    std::atomic<bool> poll_result{false};
+    // While the worker serves a GUI-system request; with the property name
+    // it says whether a "contents" request holds the engine.
+    std::atomic<bool> serving_gui_request{false};
+    char task_name[TASK_NAME_BYTES] = {};
+    // The shell's session number, for the caption.
+    int session_number = 0;
+
+private:
+    int RunSession(const char* workspace);
+    // Begins a request when the peer knows the code; false otherwise.
+    bool BeginIfSupported(uint16_t code);
+    // An exchange of one request with at most one argument: its reply
+    // unread, its int 0, its record 0 (in place).
+    void PlainRequest(uint16_t code, uint32_t kind, const void* argument);
+    int32_t IntRequest(uint16_t code, uint32_t kind, const void* argument);
+    // Two strings to a code of level 1 or more; 68 when the peer lacks it.
+    int StringsRequest(uint16_t code, const char* first, const char* second);
+    uint8_t* RecordRequest(uint16_t code, uint32_t kind, const void* argument);
+    uint8_t* CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out);
+
+    APLLink* connection_ = nullptr;
+    std::string host_;
+    int port_ = 0;
+};
+
+}  // namespace kovawin

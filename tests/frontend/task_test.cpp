@@ -1,0 +1,311 @@
+// The front end's task bound to a real engine (`kova64_server -port P`) on
+// loopback, with a small dispatcher of engine requests standing in for the
+// application's: captions, the request operations with their levels and
+// fall-backs, a typed line and its output, attention, the end of the
+// session and the teardown.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/char_tables.h"
+#include "common/message_format.h"
+#include "frontend/app/task_remote.h"
+#include "protocol_client.h"
+
+namespace {
+
+using kovawin::APLLink;
+using kovawin::APLTask;
+using kovawin::APLTaskRemote;
+
+constexpr int WAIT_MS = 10000;
+constexpr unsigned FOLDER_ITEMS = 13;
+constexpr int32_t WIDTH_UNCHANGED = -1;
+
+uint16_t free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// True once something answers a status enquiry on the port.
+bool answers_enquiry(uint16_t port) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    char greeting[6];
+    if (up) up = ::recv(s, greeting, sizeof greeting, MSG_WAITALL) == 6 && ::send(s, "ENQ", 3, MSG_NOSIGNAL) == 3;
+    ::close(s);
+    return up;
+}
+
+// A listener of the real engine on a free loopback port.
+class Engine {
+public:
+    Engine() {
+        port = free_port();
+        std::string port_text = std::to_string(port);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl(KOVA_SERVER_PROGRAM, KOVA_SERVER_PROGRAM, "-preferences", "/dev/null", "-port", port_text.c_str(),
+                    nullptr);
+            ::_exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (!answers_enquiry(port) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~Engine() { protocol::wait_or_kill(pid_, WAIT_MS); }
+    uint16_t port = 0;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// What the stand-in dispatcher saw, for the test thread to wait on.
+struct SessionLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string output;  // host text of every 2005
+    int prompts = 0;     // 2004s answered
+    int lines_sent = 0;  // 1004s answered
+    bool ended = false;
+    bool torn_down = false;
+
+    template <typename P>
+    bool wait(P&& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(WAIT_MS), [&] { return done(*this); });
+    }
+    template <typename F>
+    void update(F&& f) {
+        {
+            std::lock_guard lock(mutex);
+            f(*this);
+        }
+        changed.notify_all();
+    }
+};
+
+SessionLog* session_log = nullptr;
+
+void reply_empty(APLLink& link) {
+    link.BeginReply();
+    link.SendReply();
+    link.EndReply();
+}
+
+void reply_int(APLLink& link, int32_t value) {
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &value);
+    link.SendReply();
+    link.EndReply();
+}
+
+// The few engine requests a plain session brings, served as the
+// application's dispatcher serves them.
+void serve_engine_request(APLTask& base, uint8_t* message) {
+    auto& task = static_cast<APLTaskRemote&>(base);
+    APLLink& link = task.Link();
+    MessageHeader header = read_message_header(message);
+    switch (header.code) {
+    case ENG_GET_CLIENT_FOLDERS: {
+        task.peer_is_64_bit = header.word_size == ENGINE_WORD_SIZE;
+        link.BeginReply();
+        for (unsigned i = 0; i < FOLDER_ITEMS; ++i) link.PutItem(ITEM_STRING, "");
+        link.SendReply();
+        link.EndReply();
+        break;
+    }
+    case ENG_SESSION_OUTPUT: {
+        std::string text = link.GetString(0);
+        session_log->update([&](SessionLog& s) { s.output += text; });
+        reply_int(link, WIDTH_UNCHANGED);
+        break;
+    }
+    case ENG_READY_FOR_INPUT: {
+        reply_empty(link);
+        task.awaiting_input = true;
+        session_log->update([](SessionLog& s) { ++s.prompts; });
+        task.WaitSignal();
+        task.awaiting_input = false;
+        int32_t step = task.step_mode;
+        task.step_mode = 0;
+        link.BeginRequest(REQ_INPUT_LINE);
+        link.PutItem(ITEM_INT32, &step);
+        link.PutItem(ITEM_STRING, task.input_line);
+        link.Transact();
+        link.Unlock();
+        session_log->update([](SessionLog& s) { ++s.lines_sent; });
+        break;
+    }
+    case ENG_SET_WORKSPACE_NAME: {
+        const char* name = link.GetString(0);
+        std::snprintf(task.task_name, sizeof task.task_name, "%s", name ? name : "");
+        reply_empty(link);
+        break;
+    }
+    case ENG_PRINT: reply_int(link, 0); break;
+    case ENG_SESSION_ENDED:
+        reply_empty(link);
+        kovawin::RunOnGuiThread([&task] { task.CloseSession(); });
+        session_log->update([](SessionLog& s) { s.ended = true; });
+        break;
+    default: reply_empty(link); break;
+    }
+}
+
+void note_teardown(APLTask&) {
+    session_log->update([](SessionLog& s) { s.torn_down = true; });
+}
+
+class FrontEndTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session_log = &log;
+        kovawin::front_end_services.dispatch_engine_request = serve_engine_request;
+        kovawin::front_end_services.tear_down_windows = note_teardown;
+    }
+    void TearDown() override {
+        kovawin::front_end_services = {};
+        session_log = nullptr;
+    }
+
+    // Waits for every worker thread to finish.
+    static void wait_for_workers() {
+        for (int n; (n = APLTask::running_threads.load()) != 0;) APLTask::running_threads.wait(n);
+    }
+
+    Engine engine;
+    SessionLog log;
+};
+
+TEST_F(FrontEndTaskTest, CaptionsShowTheHostUnlessItIsLocalhost) {
+    APLTaskRemote local("localhost", engine.port);
+    APLTaskRemote remote("127.0.0.1", engine.port);
+    EXPECT_TRUE(local.IsLocal());
+    EXPECT_FALSE(remote.IsLocal()) << "the comparison is exact";
+    struct Case {
+        APLTaskRemote* task;
+        bool peer_64;
+        int number;
+        const char* caption;
+    } cases[] = {
+        {&local, false, 1, "Kova Session 1"},
+        {&local, true, 2, "Kova64 Session 2"},
+        {&remote, false, 3, "Kova [127.0.0.1] Session 3"},
+        {&remote, true, 4, "Kova64 [127.0.0.1] Session 4"},
+    };
+    for (const Case& c : cases) {
+        c.task->peer_is_64_bit = c.peer_64;
+        c.task->session_number = c.number;
+        EXPECT_EQ(c.task->get_session_caption(), c.caption);
+    }
+    EXPECT_EQ(local.task_kind, kovawin::TASK_KIND_REMOTE);
+    EXPECT_EQ(APLTask::FirstTask(), &local);
+    EXPECT_EQ(local.next_task, &remote);
+}
+
+// Before the peer has sent anything its level is 0: operations whose codes
+// need a higher level send nothing and answer their fall-backs.
+TEST_F(FrontEndTaskTest, OperationsAPeerBelowTheirLevelLacksAnswerTheirFallBacks) {
+    APLTaskRemote task("localhost", engine.port);
+    ASSERT_EQ(task.Link().PeerLevel(), 0u);
+    int32_t high = 5, low = 5, time = 5, date = 5;
+    int byte = 0;
+    std::string text = "x", a = "a", b = "b", c = "c";
+    DefinitionInfo info;
+    ClockPair pairs[5] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    ProfileState state;
+    state.nodes = 9;
+    ProfileEntry entry;
+    struct Case {
+        const char* operation;
+        long answer;
+        long fall_back;
+    } cases[] = {
+        {"IsEditable of offset 0", task.is_editable(0), 0},
+        {"DescribeValue", task.describe_value("X", false, a, b, c), 0},
+        {"GetValueByIndex", long(reinterpret_cast<intptr_t>(task.get_value_by_index(1))), 0},
+        {"CreateInstance", task.create_instance("I", "C"), 68},
+        {"GetMemberValue", long(reinterpret_cast<intptr_t>(task.get_member_value("C", "M", byte))), 0},
+        {"GetVariable", long(reinterpret_cast<intptr_t>(task.get_variable("V", 1))), 0},
+        {"GetNameClass", task.get_name_class("X"), 0},
+        {"AssignVariable", task.assign_variable("X", 1), 24},
+        {"SetClassParent", task.set_class_parent_by_name("C", "P"), 68},
+        {"DeleteMember", task.delete_member("C", "M"), 68},
+        {"GetInstanceInfo", task.get_instance_info(1, text), -1},
+        {"GetTimestamp", task.get_timestamp("F", time, date), 68},
+        {"GetDefinitionInfo", task.get_definition_info("F", false, info), 68},
+        {"GetWsSettings", long(reinterpret_cast<intptr_t>(task.get_ws_settings("IO"))), 0},
+        {"ListMembers", long(reinterpret_cast<intptr_t>(task.list_members(1, 0))), 0},
+        {"GetProfileStatus", task.get_profile_status(), 0},
+        {"ProfileControl", task.control_profiler(1, 0), 12},
+        {"GetProfileTotals", task.get_profile_totals(pairs), 0},
+        {"GetProfileEntry", task.get_profile_entry(0, entry), 0},
+        {"PollREvents", task.poll_r_events(), 0},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.answer, k.fall_back) << k.operation;
+    task.get_object_serial(1, high, low);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(time, 0);
+    EXPECT_EQ(date, 0);
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(a.empty() && b.empty() && c.empty());
+    for (const ClockPair& p : pairs) EXPECT_EQ(p.ns_per_unit + p.resolution, 0);
+    task.get_profile_state(state);
+    EXPECT_EQ(state.nodes, 0);
+    task.set_retain_white_space(1);
+    EXPECT_EQ(task.profiling_state, 1) << "ProfileControl keeps the action";
+    EXPECT_EQ(task.Link().PeerLevel(), 0u) << "nothing was exchanged";
+}
+
+TEST(FrontEndLookupStampTest, StampsFollowTheDateRule) {
+    struct Case {
+        int result;
+        size_t length;
+        int32_t time;
+        int32_t date;
+        kovawin::DefinitionStamp stamp;
+    } cases[] = {
+        {0, 3, 3723000, 10170, {1970, 1, 0, 1, 1, 2, 3, 0}},
+        {0, 3, 1000, 10100, {2000, 1, 0, 1, 0, 0, 1, 0}},
+        {0, 3, 86399999, 123199, {1999, 12, 0, 31, 23, 59, 59, 0}},
+        {0, 3, 45296000, 70625, {2025, 7, 0, 6, 12, 34, 56, 0}},
+        {-1, 3, 1000, 10170, {}},
+        {0, 0, 1000, 10170, {}},
+        {0, 3, 0, 10170, {}},
+    };
+    for (const Case& c : cases) {
+        DefinitionText text;
+        text.length = c.length;
+        text.time = c.time;
+        text.date = c.date;
+        kovawin::DefinitionStamp s = kovawin::LookupStamp(c.result, text);
+        EXPECT_EQ(std::memcmp(&s, &c.stamp, sizeof s), 0)
+            << c.date << ": " << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute << ":"
+            << s.second;
+    }
+}
+
+}  // namespace
