@@ -13,19 +13,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace transcript {
 
 inline const std::string PROMPT = "      ";
 inline constexpr char VERBATIM_MARK = '|';
+inline constexpr char PATTERN_MARK = '~';
 inline constexpr size_t CONTEXT_LINES = 3;
 
 struct Transcript {
     std::vector<std::string> typed;  // the lines the session reads, without line ends
     std::string expected;            // everything the session writes
+    // Output lines given as patterns: their line index in `expected` and
+    // the regular expression the session's line must match.
+    std::vector<std::pair<size_t, std::string>> patterns;
 
     // The typed lines as one input stream.
     std::string input() const {
@@ -68,6 +74,9 @@ inline Transcript read_transcript(const std::string& path) {
             t.expected += line + "\n";
         } else if (!line.empty() && line[0] == VERBATIM_MARK) {
             t.expected += line.substr(1) + "\n";
+        } else if (!line.empty() && line[0] == PATTERN_MARK) {
+            t.patterns.emplace_back(size_t(std::count(t.expected.begin(), t.expected.end(), '\n')), line.substr(1));
+            t.expected += line.substr(1) + "\n";
         } else {
             t.expected += line + "\n";
         }
@@ -97,6 +106,23 @@ inline void show_difference(const std::string& expected, const std::string& actu
     for (size_t i = first; i < std::min(a.size(), first + CONTEXT_LINES + 1); ++i) std::cerr << "+ " << a[i] << "\n";
     if (first >= e.size()) std::cerr << "(the transcript ends here)\n";
     if (first >= a.size()) std::cerr << "(the session's output ends here)\n";
+}
+
+// True when the session wrote the transcript: every line equal, or
+// matching its pattern.
+inline bool matches(const Transcript& t, const std::string& actual) {
+    if (t.patterns.empty()) return actual == t.expected;
+    std::vector<std::string> e = split_lines(t.expected), a = split_lines(actual);
+    if (e.size() != a.size() || (!actual.empty() && actual.back() != '\n')) return false;
+    size_t next = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (next < t.patterns.size() && t.patterns[next].first == i) {
+            if (!std::regex_match(a[i], std::regex(t.patterns[next++].second))) return false;
+        } else if (e[i] != a[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Makes a fresh folder under the temporary folder whose name starts with

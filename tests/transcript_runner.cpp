@@ -23,6 +23,9 @@
 
 namespace {
 
+// The session's own folder is its workspace library.
+constexpr const char* SESSION_LIBRARY = "*library10: .";
+
 // Runs the server in `folder` with `input` on its standard input; returns
 // its standard output and sets `status` to its wait status.
 std::string run_server(const std::string& server, const std::string& input, const std::filesystem::path& folder,
@@ -40,7 +43,8 @@ std::string run_server(const std::string& server, const std::string& input, cons
         FILE* in = std::fopen(input_file.c_str(), "rb");
         if (!in || dup2(fileno(in), 0) < 0 || dup2(out[1], 1) < 0) _exit(126);
         if (chdir(folder.c_str()) != 0) _exit(126);
-        execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-stdin", "-stdout", nullptr);
+        execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-xrm", SESSION_LIBRARY, "-stdin", "-stdout",
+              nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     bool ok = true;
-    if (output != t.expected) {
+    if (!transcript::matches(t, output)) {
         transcript::show_difference(t.expected, output);
         ok = false;
     }

@@ -27,6 +27,7 @@
 #include "engine/primitives/selective_assignment.h"
 #include "engine/server/task.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/workspace_files.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ constexpr size_t LOCATION_LIMIT = 200;
 constexpr uint16_t CARET = 0x5E;
 constexpr uint16_t EXECUTE_SYMBOL = 0x234E;
 constexpr uint64_t CAPTURE_HEADER = 24;
-
-void print_utf8(std::string_view text, Workspace* ws) {
-    std::vector<uint8_t> apl = utf8_to_apl(text);
-    print_chars(apl.data(), apl.size(), ws);
-}
 
 // Prints the three lines of the report: message, failing line, caret.
 void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
@@ -400,6 +396,7 @@ void reset_execution_state(uint32_t code, Workspace* ws) {
     print_error_message(code == ERR_WS_FULL || code == ERR_SYMBOL_TABLE_FULL ? code : ERR_DATA_DAMAGED, ws);
     ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);
     end_line_if_started(ws);
+    close_open_stream(ws);
     throw TaskRestart{};
 }
 
@@ -410,17 +407,7 @@ void system_error_at(const char* unit, int line, Workspace* ws) {
     size_t n = std::strlen(location);
     std::memcpy(ws->name_buffer, location, n < sizeof ws->name_buffer ? n : sizeof ws->name_buffer);
 
-    TaskArea& task = task_area(ws);
-    task.extension_tag = EXTENSION_DUMP;
-    if (task.dump_name[0] != 0) {
-        if (FILE* f = std::fopen(task.dump_name, "wb")) {
-            uint64_t copy = copy_stack_to_heap_top(ws);
-            uint64_t end = copy + (ws->stack_base - ws->stack_top);
-            bool written = std::fwrite(ws, 1, end, f) == end;
-            if (std::fclose(f) == 0 && written) ++task.dump_count;
-        }
-    }
-    task.extension_tag = EXTENSION_WORKSPACE;
+    write_workspace_dump(ws);
 
     ws->state_flags |= SF_REPORTING;
     end_line_if_started(ws);

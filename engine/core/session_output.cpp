@@ -3,6 +3,9 @@
 // to the session, the capture, the free-workspace buffer or nowhere.
 #include "engine/core/session_output.h"
 
+#include <vector>
+
+#include "common/char_tables.h"
 #include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/task_area.h"
@@ -160,4 +163,9 @@ bool output_may_continue(Workspace* ws) {
         return true;
     }
     return !(ws->state_flags & SF_INTERRUPTED);
+}
+
+void print_utf8(std::string_view text, Workspace* ws) {
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    print_chars(apl.data(), apl.size(), ws);
 }

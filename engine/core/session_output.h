@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/apl_chars.h"
 #include "engine/core/workspace.h"
@@ -48,6 +49,8 @@ void print_counted_string(const uint8_t* s, Workspace* ws);
 void print_pending_text(Workspace* ws);
 void print_prompt(Workspace* ws);
 void print_newline(Workspace* ws);
+// Prints host text (UTF-8) in the APL character code.
+void print_utf8(std::string_view text, Workspace* ws);
 inline void emit_newline(Workspace* ws) { print_newline(ws); }
 // A carriage return only when the column is not 0.
 void end_line_if_started(Workspace* ws);

@@ -22,7 +22,6 @@ struct TaskArea {
     uint16_t prompt_word;            // 0 none, 1 editor prompt, 2 session prompt showing
     uint16_t interpreter_state_word; // 2 while the loop prompts for a line
     uint8_t editor_request[100];     // the editor request's buffer
-    char dump_name[256];             // the dump file's name
     uint64_t memory_end;             // end of workspace memory, copied into stack_base
     uint64_t workspace_size;         // bytes of workspace memory from its base
     void* class_name_tree;           // root of the task's class-name tree

@@ -20,6 +20,10 @@
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/identification.h"
+#include "engine/workspace/si_commands.h"
+#include "engine/workspace/workspace_load.h"
+#include "engine/workspace/workspace_save.h"
 
 namespace {
 
@@ -62,6 +66,21 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_SYMBOLS_SET - CMD_HOST] = cmd_symbols_set;
     table[CMD_HOST - CMD_HOST] = cmd_host;
     table[CMD_LIB - CMD_HOST] = cmd_lib;
+    table[CMD_SAVE - CMD_HOST] = cmd_save;
+    table[CMD_SAVE_AS - CMD_HOST] = cmd_save_as;
+    table[CMD_LOAD - CMD_HOST] = cmd_load;
+    table[CMD_DROP - CMD_HOST] = cmd_drop;
+    table[CMD_WSID_SHOW - CMD_HOST] = cmd_wsid_show;
+    table[CMD_WSID_SET - CMD_HOST] = cmd_wsid_set;
+    table[CMD_TIME - CMD_HOST] = cmd_time;
+    table[CMD_SI - CMD_HOST] = cmd_si;
+    table[CMD_SI_LIMITED - CMD_HOST] = cmd_si_limited;
+    table[CMD_SIS - CMD_HOST] = cmd_sis;
+    table[CMD_SIS_LIMITED - CMD_HOST] = cmd_sis_limited;
+    table[CMD_SIV - CMD_HOST] = cmd_siv;
+    table[CMD_SIV_LIMITED - CMD_HOST] = cmd_siv_limited;
+    table[CMD_SICLEAR - CMD_HOST] = cmd_siclear;
+    table[CMD_SICLEAR_LEVELS - CMD_HOST] = cmd_siclear_levels;
     table[CMD_LIB_DIRECTORY - CMD_HOST] = cmd_lib_directory;
     table[CMD_EDIT - CMD_HOST] = cmd_edit_plain;
     table[CMD_EDIT_NAME - CMD_HOST] = cmd_edit;

@@ -119,7 +119,8 @@ ProtocolClient log_on(uint16_t port) {
 // The front end's side of one session: what it shows and what it feeds.
 class Session {
 public:
-    Session(ProtocolClient& client, const std::vector<std::string>& typed) : client_(client), typed_(typed) {}
+    Session(ProtocolClient& client, const std::vector<std::string>& typed, const std::string& library)
+        : client_(client), typed_(typed), library_(library) {}
 
     // Serves the engine until it ends the session; false (with the reason
     // on standard error) when it does anything a session does not.
@@ -140,6 +141,7 @@ public:
                 client_.send(REPLY_DONE, {protocol::int_item(0)});
                 break;
             case ENG_SET_TASK_FLAG: client_.send(REPLY_DONE, {}); break;
+            case ENG_SET_WORKSPACE_NAME: client_.send(REPLY_DONE, {}); break;
             case ENG_PRINT: client_.send(REPLY_DONE, {protocol::int_item(0)}); break;
             case ENG_READY_FOR_INPUT:
                 client_.send(REPLY_DONE, {});
@@ -168,7 +170,9 @@ private:
 
     void answer_folders() {
         std::vector<protocol::Item> items;
-        for (unsigned i = 0; i < LIBRARY_COUNT; ++i) items.push_back(protocol::string_item(""));
+        // Library 0 is the session's own folder, as the terminal's is.
+        items.push_back(protocol::string_item(library_));
+        for (unsigned i = 1; i < LIBRARY_COUNT; ++i) items.push_back(protocol::string_item(""));
         items.push_back(protocol::string_item(""));
         items.push_back(protocol::string_item(SEPARATOR));
         items.push_back(protocol::string_item(PLATFORM));
@@ -204,6 +208,7 @@ private:
 
     ProtocolClient& client_;
     const std::vector<std::string>& typed_;
+    std::string library_;
     size_t next_ = 0;
     std::string shown_;
     bool after_carriage_return_ = false;
@@ -227,7 +232,7 @@ int main(int argc, char** argv) {
     try {
         ProtocolClient client = log_on(port);
         client.timeout_ms = REPLY_WAIT_MS;
-        Session session(client, t.typed);
+        Session session(client, t.typed, folder.string());
         ok = session.run();
         shown = session.shown();
     } catch (const protocol::ProtocolError& e) {
@@ -237,7 +242,7 @@ int main(int argc, char** argv) {
     int status = protocol::wait_or_kill(listener, EXIT_WAIT_MS);
     std::filesystem::remove_all(folder);
 
-    if (shown != t.expected) {
+    if (!transcript::matches(t, shown)) {
         transcript::show_difference(t.expected, shown);
         ok = false;
     }

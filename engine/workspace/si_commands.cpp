@@ -1,0 +1,168 @@
+// State-indicator display and clearing.
+#include "engine/workspace/si_commands.h"
+
+#include "common/apl_chars.h"
+#include "engine/core/calls.h"
+#include "engine/core/line_record.h"
+#include "engine/core/listing.h"
+#include "engine/core/session_output.h"
+#include "engine/core/symbols.h"
+#include "engine/server/task.h"
+#include "engine/sysfns/number_text.h"
+
+namespace {
+
+constexpr unsigned TAB_STOP = 8;
+constexpr uint8_t APL_STAR = 80;
+constexpr uint16_t LEVEL_HIDDEN = SF_EXECUTING_TEXT | SF_EVALUATED_INPUT;
+
+// One level: its function, line and state as the record or a frame keeps
+// them.
+struct SILevel {
+    uint64_t function;     // symbol entry or localisation record; 0: immediate
+    uint16_t token;
+    int32_t line_number;
+    uint16_t state_flags;
+    uint64_t line;         // the line record it runs
+    uint32_t tokens_read;
+    uint64_t frame;        // the frame its call pushed (its locals), 0 when none
+};
+
+uint16_t function_token(uint64_t function, uint16_t token, Workspace* ws) {
+    if (token == NO_FUNCTION_TOKEN && function != 0) return ws_load<uint16_t>(ws, function + LREC_TOKEN);
+    return token;
+}
+
+void print_symbol(uint16_t token, Workspace* ws) {
+    uint8_t name[MAX_NAME_LENGTH];
+    unsigned n = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
+    print_chars(name, n, ws);
+}
+
+void pad_to_tab_stop(Workspace* ws) {
+    unsigned column = ws->column;
+    unsigned blanks = TAB_STOP - column % TAB_STOP;
+    for (unsigned i = 0; i < blanks; ++i) print_blank(ws);
+}
+
+void print_heading(const SILevel& level, bool star, Workspace* ws) {
+    end_line_if_started(ws);
+    print_symbol(function_token(level.function, level.token, ws), ws);
+    print_char(APL_LEFT_BRACKET, ws);
+    uint8_t digits[NUMBER_TEXT_MAX];
+    print_chars(digits, format_integer(level.line_number, digits), ws);
+    print_char(APL_RIGHT_BRACKET, ws);
+    if (star) {
+        print_blank(ws);
+        print_char(APL_STAR, ws);
+    }
+    pad_to_tab_stop(ws);
+}
+
+void print_local_names(uint64_t frame, Workspace* ws) {
+    if (frame == 0) return;
+    unsigned count = frame_record_count(ws, frame);
+    for (unsigned i = 0; i < count; ++i) {
+        uint64_t record = frame_record(frame, i);
+        uint8_t kind = ws_load<uint8_t>(ws, record + LREC_KIND);
+        if (kind == LREC_CONTROL || kind == LREC_EMPTY) continue;
+        print_symbol(ws_load<uint16_t>(ws, record + LREC_TOKEN), ws);
+        pad_to_tab_stop(ws);
+    }
+}
+
+// The line record of line n of the function whose entry (or localisation
+// record) is `function`: the header's chain of lines, n steps on.
+uint64_t function_line(uint64_t function, int32_t n, Workspace* ws) {
+    if (function == 0 || n < 1) return 0;
+    uint64_t line = ws_load<uint64_t>(ws, function + 8);
+    for (int32_t i = 0; i < n && line != 0; ++i) line = ws_load<uint64_t>(ws, line + LR_NEXT_LINE);
+    return line;
+}
+
+void print_level_line(const SILevel& level, Workspace* ws) {
+    uint64_t line = level.line;
+    uint32_t mark = level.tokens_read;
+    if (line == 0) {
+        line = function_line(level.function, level.line_number, ws);
+        mark = 0;
+    }
+    if (line == 0) return;
+    end_line_if_started(ws);
+    ws->caret_column = 0;
+    list_function_line(line, mark, false, ws);
+    if (ws->caret_column != 0) {
+        for (unsigned i = 0; i < ws->caret_column; ++i) print_blank(ws);
+        print_utf8("^", ws);
+        print_newline(ws);
+    }
+}
+
+SILevel level_of_frame(uint64_t frame, uint64_t locals, Workspace* ws) {
+    SILevel l{};
+    l.function = ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION);
+    l.token = ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN);
+    l.line_number = ws_load<int32_t>(ws, frame + SIF_LINE_NUMBER);
+    l.state_flags = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
+    l.line = ws_load<uint64_t>(ws, frame + SIF_CURRENT_LINE);
+    l.tokens_read = ws_load<uint32_t>(ws, frame + SIF_TOKENS_READ);
+    l.frame = locals;
+    return l;
+}
+
+int limited(const CommandCall& call, unsigned mode, Workspace* ws) {
+    display_state_indicator(call.number, mode, ws);
+    return COMMAND_DONE;
+}
+
+}  // namespace
+
+void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws) {
+    if (levels == 0 || ws->current_function == 0 || state_indicator_empty(ws)) return;
+    SILevel level{ws->current_function, ws->current_function_token, ws->line_number, ws->state_flags,
+                  ws->current_line,     ws->tokens_read,            newest_si_frame(ws)};
+    uint64_t shown = 0;
+    for (;;) {
+        if (!(level.state_flags & LEVEL_HIDDEN)) {
+            bool star = (level.state_flags & SF_IMMEDIATE) && !(mode & 2);
+            print_heading(level, star, ws);
+            if (mode & SI_NAMES) print_local_names(level.frame, ws);
+            end_line_if_started(ws);
+            if (mode & 4) print_level_line(level, ws);
+            if (++shown == levels) return;
+        }
+        uint64_t frame = level.frame;
+        if (frame == 0) return;
+        uint64_t older = older_si_frame(frame, ws);
+        level = level_of_frame(frame, older, ws);
+        if (level.function == 0) return;
+    }
+}
+
+int cmd_si(const CommandCall&, Workspace* ws) {
+    display_state_indicator(UINT64_MAX, SI_PLAIN, ws);
+    return COMMAND_DONE;
+}
+int cmd_si_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_PLAIN, ws); }
+int cmd_sis(const CommandCall&, Workspace* ws) {
+    display_state_indicator(UINT64_MAX, SI_LINES, ws);
+    return COMMAND_DONE;
+}
+int cmd_sis_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_LINES, ws); }
+int cmd_siv(const CommandCall&, Workspace* ws) {
+    display_state_indicator(UINT64_MAX, SI_NAMES, ws);
+    return COMMAND_DONE;
+}
+int cmd_siv_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_NAMES, ws); }
+
+int cmd_siclear(const CommandCall&, Workspace* ws) {
+    free_output_capture();
+    clear_state_indicator(-1, ws);
+    return COMMAND_DONE;
+}
+
+int cmd_siclear_levels(const CommandCall& call, Workspace* ws) {
+    free_output_capture();
+    clear_state_indicator(int64_t(call.number), ws);
+    return COMMAND_DONE;
+}

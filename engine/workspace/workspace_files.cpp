@@ -1,0 +1,293 @@
+// Workspace-family file names, sides and whole-file transfers.
+#include "engine/workspace/workspace_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "engine/core/errors.h"
+#include "engine/core/session_output.h"
+#include "engine/core/task_area.h"
+#include "engine/server/command_line.h"
+#include "engine/server/engine_requests.h"
+#include "engine/server/remote_files.h"
+#include "engine/workspace/clear_workspace.h"
+
+namespace {
+
+constexpr const char* IO_ERROR_TEXT = "IO ERROR: ";
+constexpr const char* FORMAT_NOT_RECOGNIZED = "FILE FORMAT NOT RECOGNIZED";
+constexpr const char* WORKSPACE_EXTENSION = ".aws";
+constexpr char TEMPORARY_SUFFIX = '~';
+// Engine-side transfers go in pieces of this size.
+constexpr uint64_t PIECE_BYTES = 10485760;
+constexpr size_t ERROR_TEXT_BYTES = 256;
+constexpr uint64_t SHORTEST_ID = 1;
+
+std::string last_error;
+int open_stream = -1;
+
+void set_error_from_errno(int error) { last_error = std::strerror(error); }
+
+void set_error_from_front_end() {
+    char text[ERROR_TEXT_BYTES] = {};
+    request_file_error_text(text, sizeof text);
+    last_error = text;
+}
+
+// The extension of the task's tag: "." and the tag's three letters.
+std::string extension_of(uint32_t tag) {
+    std::string ext = ".";
+    for (int i = 0; i < 3; ++i) ext += char((tag >> (8 * i)) & 0xFF);
+    return ext;
+}
+
+bool ends_with_workspace_extension(const std::string& path) {
+    if (path.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - 4 + i])) != WORKSPACE_EXTENSION[i])
+            return false;
+    return true;
+}
+
+// On the engine's machine "~" stands for the workspace named on the
+// command line.
+std::string engine_side_path(const std::string& path) {
+    if (path.empty() || path[0] != '~') return path;
+    std::string named = engine_start_up.prefs.loadws;
+    if (!ends_with_workspace_extension(named)) named += WORKSPACE_EXTENSION;
+    return named;
+}
+
+int front_end_status(int status) {
+    if (status == FILE_OK) return FILE_OK;
+    if (status == FILE_NOT_FOUND) return FILE_NOT_FOUND;
+    set_error_from_front_end();
+    return FILE_FAILED;
+}
+
+// Reads exactly `length` bytes from `fd`: FILE_OK, FILE_SHORT at an early
+// end, FILE_FAILED on an error.
+int read_fully(int fd, uint8_t* buffer, uint64_t length) {
+    uint64_t done = 0;
+    while (done < length) {
+        uint64_t piece = std::min(length - done, PIECE_BYTES);
+        ssize_t n = ::read(fd, buffer + done, piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            set_error_from_errno(errno);
+            return FILE_FAILED;
+        }
+        if (n == 0) return FILE_SHORT;
+        done += uint64_t(n);
+    }
+    return FILE_OK;
+}
+
+int write_fully(int fd, const uint8_t* data, uint64_t length) {
+    uint64_t done = 0;
+    while (done < length) {
+        uint64_t piece = std::min(length - done, PIECE_BYTES);
+        ssize_t n = ::write(fd, data + done, piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            set_error_from_errno(errno);
+            return FILE_FAILED;
+        }
+        done += uint64_t(n);
+    }
+    return FILE_OK;
+}
+
+int open_for_reading(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return FILE_OK;
+    set_error_from_errno(errno);
+    return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
+}
+
+bool header_is_workspace(const uint8_t* h) {
+    uint8_t id_length = h[IMAGE_SHORT_ID_POS];
+    if (id_length < SHORTEST_ID || id_length > SHORT_ID_LIMIT) return false;
+    uint8_t a = h[IMAGE_LETTERS_POS], b = h[IMAGE_LETTERS_POS + 1];
+    return a == b && (a == LETTERS_32_OLD || a == LETTERS_32 || a == LETTERS_64_PLAIN || a == LETTERS_64_OBJECTS);
+}
+
+}  // namespace
+
+FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* name, size_t length, Workspace* ws) {
+    std::vector<uint8_t> full;
+    if (!is_path) full = library_folder(library);
+    full.insert(full.end(), name, name + length);
+    FilePlace place;
+    place.on_front_end = is_client_side_file_name(full);
+    place.path = apl_to_utf8(full.data(), full.size());
+    if (!is_path) place.path += extension_of(task_area(ws).extension_tag);
+    if (!place.on_front_end) place.path = engine_side_path(place.path);
+    return place;
+}
+
+int file_size_of(const FilePlace& place, uint64_t& size) {
+    if (place.on_front_end) {
+        int64_t answer = request_wsfile_info(place.path.c_str());
+        if (answer < 0) {
+            set_error_from_front_end();
+            return FILE_FAILED;
+        }
+        size = uint64_t(answer);
+        return FILE_OK;
+    }
+    struct stat st;
+    if (::stat(place.path.c_str(), &st) != 0) {
+        set_error_from_errno(errno);
+        return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        set_error_from_errno(EISDIR);
+        return FILE_FAILED;
+    }
+    size = uint64_t(st.st_size);
+    return FILE_OK;
+}
+
+int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
+    if (place.on_front_end) return front_end_status(request_wsfile_open_ws(place.path.c_str(), length, buffer));
+    int fd = -1;
+    int status = open_for_reading(place.path, fd);
+    if (status != FILE_OK) return status;
+    remember_open_stream(fd);
+    status = read_fully(fd, buffer, length);
+    forget_open_stream();
+    ::close(fd);
+    return status;
+}
+
+int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail,
+                     uint64_t tail_length) {
+    if (place.on_front_end) {
+        if (tail_length == 0) return front_end_status(request_save_file(place.path.c_str(), data, length));
+        std::vector<uint8_t> whole(data, data + length);
+        whole.insert(whole.end(), tail, tail + tail_length);
+        return front_end_status(request_save_file(place.path.c_str(), whole.data(), whole.size()));
+    }
+    std::string temporary = place.path + TEMPORARY_SUFFIX;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        set_error_from_errno(errno);
+        return FILE_FAILED;
+    }
+    remember_open_stream(fd);
+    int status = write_fully(fd, data, length);
+    if (status == FILE_OK) status = write_fully(fd, tail, tail_length);
+    if (status == FILE_OK && ::fsync(fd) != 0) {
+        set_error_from_errno(errno);
+        status = FILE_FAILED;
+    }
+    forget_open_stream();
+    if (::close(fd) != 0 && status == FILE_OK) {
+        set_error_from_errno(errno);
+        status = FILE_FAILED;
+    }
+    if (status == FILE_OK && ::rename(temporary.c_str(), place.path.c_str()) != 0) {
+        set_error_from_errno(errno);
+        status = FILE_FAILED;
+    }
+    if (status != FILE_OK) ::unlink(temporary.c_str());
+    return status;
+}
+
+int delete_ws_family_file(const FilePlace& place) {
+    if (place.on_front_end) return front_end_status(request_delete_file(place.path.c_str()));
+    if (::unlink(place.path.c_str()) == 0) return FILE_OK;
+    set_error_from_errno(errno);
+    return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
+}
+
+const std::string& last_file_error_text() { return last_error; }
+
+void print_message_line(const char* text, Workspace* ws) {
+    end_line_if_started(ws);
+    print_utf8(text, ws);
+    print_newline(ws);
+}
+
+void report_file_error(Workspace* ws) {
+    std::string text = IO_ERROR_TEXT + last_error;
+    print_message_line(text.c_str(), ws);
+}
+
+int read_workspace_header(const FilePlace& place, uint8_t (&header)[IMAGE_PROBE_BYTES]) {
+    std::memset(header, 0, sizeof header);
+    int status = read_file_start(place, header, IMAGE_PROBE_BYTES);
+    if (status == FILE_SHORT) return FILE_NOT_WORKSPACE;
+    if (status != FILE_OK) return status;
+    return header_is_workspace(header) ? FILE_OK : FILE_NOT_WORKSPACE;
+}
+
+bool probe_workspace_file(const FilePlace& place, const uint8_t lock[8], int& result, Workspace* ws) {
+    uint8_t header[IMAGE_PROBE_BYTES];
+    switch (read_workspace_header(place, header)) {
+        case FILE_OK:
+            result = std::memcmp(header + IMAGE_LOCK_POS, lock, 8) == 0 ? PROBE_MATCHES : PROBE_LOCKED;
+            return true;
+        case FILE_NOT_FOUND:
+            result = PROBE_MISSING;
+            return true;
+        case FILE_NOT_WORKSPACE:
+            print_message_line(FORMAT_NOT_RECOGNIZED, ws);
+            return false;
+        default:
+            report_file_error(ws);
+            return false;
+    }
+}
+
+bool probe_with_marker(const FilePlace& place, const uint8_t lock[8], int& result, Workspace* ws) {
+    uint8_t marked[8];
+    std::memcpy(marked, lock, 8);
+    marked[7] |= LOCK_MARKER_BIT;
+    if (!probe_workspace_file(place, marked, result, ws)) return false;
+    if (result != PROBE_LOCKED) return true;
+    marked[7] &= uint8_t(~LOCK_MARKER_BIT);
+    return probe_workspace_file(place, marked, result, ws);
+}
+
+void remember_open_stream(int descriptor) { open_stream = descriptor; }
+void forget_open_stream() { open_stream = -1; }
+
+int close_open_stream(Workspace* ws) {
+    if (open_stream < 0) return 0;
+    int fd = open_stream;
+    open_stream = -1;
+    if (::close(fd) == 0) return 0;
+    set_error_from_errno(errno);
+    report_file_error(ws);
+    return 4;
+}
+
+bool write_workspace_dump(Workspace* ws) {
+    TaskArea& task = task_area(ws);
+    const uint8_t* id = ws_ptr(ws, FULL_ID_POS);
+    int64_t library = ws_load<int64_t>(ws, ID_LIBRARY_POS);
+    bool is_path = false;
+    for (unsigned i = 0; i < id[0]; ++i)
+        if (id[1 + i] == APL_SLASH || id[1 + i] == APL_BACKSLASH) is_path = true;
+    task.extension_tag = EXTENSION_DUMP;
+    FilePlace place = workspace_file_place(library, is_path, id + 1, id[0], ws);
+    if (is_path) place.path += extension_of(EXTENSION_DUMP);
+    task.extension_tag = EXTENSION_WORKSPACE;
+    if (place.on_front_end) return false;
+    int fd = ::open(place.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = write_fully(fd, ws_base(ws), ws->heap_top) == FILE_OK &&
+                   write_fully(fd, ws_ptr(ws, ws->stack_top), ws->stack_base - ws->stack_top) == FILE_OK;
+    bool closed = ::close(fd) == 0;
+    if (written && closed) ++task.dump_count;
+    return written && closed;
+}

@@ -1,0 +1,114 @@
+// Workspace-family files: their names (library folder, name, extension
+// tag), the machine that holds each one, and the whole-file reads, writes
+// and deletes through which the workspace commands reach them on either
+// machine.  Also the stream that a command reading or writing a file keeps
+// open, so that a reset of execution can close it, and the dump file of a
+// system error.
+//
+// Invariants:
+// - A name given as a path gets neither folder nor extension; any other
+//   name is the library folder, the name and the task's extension tag.
+// - A whole file is written to the final name followed by "~" first and
+//   only then renamed over the old file, which is never deleted first: at
+//   every moment the final name holds the old file or the new one, whole.
+// - Every routine returns a status (FILE_OK, FILE_NOT_FOUND, FILE_FAILED,
+//   FILE_NOT_WORKSPACE, FILE_SHORT); the text of the last failure is kept
+//   for the "IO ERROR: " reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/workspace.h"
+
+// Statuses.
+inline constexpr int FILE_OK = 0;
+inline constexpr int FILE_NOT_FOUND = 1;
+inline constexpr int FILE_FAILED = 3;
+inline constexpr int FILE_SHORT = 5;
+inline constexpr int FILE_NOT_WORKSPACE = 7;
+
+// Fields of the header at the start of every workspace image.
+inline constexpr uint64_t IMAGE_VERSION_POS = 0;        // u16
+inline constexpr uint64_t IMAGE_LETTERS_POS = 2;        // 2 bytes, both the same
+inline constexpr uint64_t IMAGE_MARK_POS = 4;           // u16
+inline constexpr uint64_t IMAGE_SHORT_ID_POS = 6;       // u8 length, 11 characters
+inline constexpr uint64_t IMAGE_LOCK_POS = 18;          // 8 bytes
+inline constexpr uint64_t IMAGE_HEADER_BYTES = 26;
+inline constexpr uint64_t IMAGE_PROBE_BYTES = 30;
+inline constexpr uint16_t IMAGE_VERSION = 700;
+inline constexpr uint16_t IMAGE_BYTE_ORDER_MARK = 1011;
+inline constexpr uint16_t IMAGE_SWAPPED_MARK = 0xF303;
+inline constexpr uint8_t LETTERS_64_PLAIN = 'd';
+inline constexpr uint8_t LETTERS_64_OBJECTS = 'e';
+inline constexpr uint8_t LETTERS_32_OLD = '2';
+inline constexpr uint8_t LETTERS_32 = '3';
+// Bit 1 of the lock's last byte marks a lock written by SAVE without a
+// name; it takes no part in comparisons.
+inline constexpr uint8_t LOCK_MARKER_BIT = 0x02;
+
+// Record fields the workspace files set and read.
+inline constexpr uint64_t ID_LIBRARY_POS = 456;         // i64: library of the identification
+inline constexpr uint64_t PACKAGED_SIZE_POS = 536;      // u64: KB asked for packaged applications
+inline constexpr uint64_t WORKSPACE_SIZE_POS = 544;     // u64: bytes of the workspace area
+inline constexpr uint64_t SAVE_TIME_POS = 560;          // u32: milliseconds since midnight
+inline constexpr uint64_t SAVE_DATE_POS = 564;          // u32: month×10000 + day×100 + (year−2000)
+inline constexpr uint64_t TIME_FORMAT_POS = 568;        // u16: time style low byte, date style high
+inline constexpr uint64_t FULL_ID_LIMIT = 255;
+
+// The place of a file: the machine and the host path (UTF-8, without its
+// side marker).
+struct FilePlace {
+    bool on_front_end = false;
+    std::string path;
+};
+
+// The place of the workspace-family file `name` (APL text) of `library`
+// for the task's extension tag; `is_path` leaves the name as it is.
+FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* name, size_t length, Workspace* ws);
+
+// The file's size in bytes: FILE_OK, FILE_NOT_FOUND or FILE_FAILED.
+int file_size_of(const FilePlace& place, uint64_t& size);
+// Reads the first `length` bytes: FILE_OK, FILE_NOT_FOUND, FILE_FAILED, or
+// FILE_SHORT when the file ended first.
+int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length);
+// Writes a whole file through its temporary: the `length` bytes at `data`
+// followed by the `tail_length` bytes at `tail`.  FILE_OK or FILE_FAILED.
+int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail = nullptr,
+                     uint64_t tail_length = 0);
+// FILE_OK, FILE_NOT_FOUND or FILE_FAILED.
+int delete_ws_family_file(const FilePlace& place);
+
+// The text of the last failure of these routines (host text).
+const std::string& last_file_error_text();
+// Prints "IO ERROR: " and the text of the last failure on a line.
+void report_file_error(Workspace* ws);
+// Prints a message (host text) on a line of its own.
+void print_message_line(const char* text, Workspace* ws);
+
+// Reads the first IMAGE_PROBE_BYTES of a workspace file and checks its
+// header: FILE_OK, FILE_NOT_FOUND, FILE_FAILED or FILE_NOT_WORKSPACE.
+int read_workspace_header(const FilePlace& place, uint8_t (&header)[IMAGE_PROBE_BYTES]);
+
+// Probe results.
+inline constexpr int PROBE_MISSING = 0;
+inline constexpr int PROBE_MATCHES = 1;
+inline constexpr int PROBE_LOCKED = -1;
+// Probes a workspace file against `lock`: true with `result` set, or false
+// after a message.
+bool probe_workspace_file(const FilePlace& place, const uint8_t lock[8], int& result, Workspace* ws);
+// Probes with the lock marker set, then, when that differs, without it.
+bool probe_with_marker(const FilePlace& place, const uint8_t lock[8], int& result, Workspace* ws);
+
+// The stream a command keeps open while it reads or writes a file; a reset
+// of execution closes it.  0, or 4 after "IO ERROR: " when closing failed.
+void remember_open_stream(int descriptor);
+void forget_open_stream();
+int close_open_stream(Workspace* ws);
+
+// Writes the workspace (with a copy of its operand stack) as the dump file
+// of a system error, named after the identification with the dump
+// extension in the identification's library; true when written.
+bool write_workspace_dump(Workspace* ws);

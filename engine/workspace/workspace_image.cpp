@@ -1,0 +1,366 @@
+// Checks of a workspace image before it becomes the active workspace.
+#include "engine/workspace/workspace_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/arrays.h"
+#include "engine/core/calls.h"
+#include "engine/core/heap.h"
+#include "engine/core/symbols.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+// Symbol tables the engine can make.
+constexpr uint64_t SYMBOL_COUNT_LIMIT = 32022;
+constexpr uint64_t STACK_END_WORD = 8;
+
+// What a position of the image holds, for the owner checks.
+struct HeapMap {
+    std::vector<uint64_t> starts;   // live and free blocks, ascending
+    std::vector<uint64_t> sizes;
+    std::vector<bool> live;
+};
+
+// The block whose data holds the 8 bytes at `pos`, or -1.
+int64_t block_holding(const HeapMap& map, uint64_t pos) {
+    auto it = std::upper_bound(map.starts.begin(), map.starts.end(), pos);
+    if (it == map.starts.begin()) return -1;
+    size_t i = size_t(it - map.starts.begin()) - 1;
+    uint64_t b = map.starts[i];
+    if (!map.live[i] || pos < b + BLOCK_DATA || pos + 8 > b + map.sizes[i]) return -1;
+    return int64_t(i);
+}
+
+// The index of the live block that starts at `b`, or -1.
+int64_t live_block_at(const HeapMap& map, uint64_t b) {
+    auto it = std::lower_bound(map.starts.begin(), map.starts.end(), b);
+    if (it == map.starts.end() || *it != b) return -1;
+    size_t i = size_t(it - map.starts.begin());
+    return map.live[i] ? int64_t(i) : -1;
+}
+
+struct Bounds {
+    uint64_t heap_start;
+    uint64_t heap_top;
+    uint64_t stack_top;
+    uint64_t stack_base;
+    uint64_t symbol_end;   // end of the symbol table
+};
+
+bool in_range(uint64_t pos, uint64_t low, uint64_t high) { return pos >= low && pos <= high && high - pos >= 8; }
+
+// Walks the heap from its start to its top.
+ImageFault map_heap(Workspace* ws, const Bounds& b, HeapMap& map, uint64_t& freed, uint64_t& first_hole) {
+    freed = 0;
+    first_hole = 0;
+    uint64_t at = b.heap_start;
+    while (at != b.heap_top) {
+        if (at > b.heap_top || b.heap_top - at < BLOCK_HEADER_BYTES) return "a block passes the heap top";
+        uint64_t size = block_size(ws, at);
+        if (size < BLOCK_HEADER_BYTES || size % 8 != 0 || b.heap_top - at < 8 || size > b.heap_top - at - 8)
+            return "a block size is out of bounds";
+        bool live = !block_is_free(ws, at);
+        if (!live) {
+            if (first_hole == 0) first_hole = at;
+            freed += size + 8;
+        }
+        map.starts.push_back(at);
+        map.sizes.push_back(size);
+        map.live.push_back(live);
+        at += size + 8;
+    }
+    return nullptr;
+}
+
+// Where an owner slot may lie: the record below the symbol table, the
+// symbol table, a live block's data or the operand stack.
+enum SlotPlace { SLOT_BAD, SLOT_ROOT, SLOT_BLOCK };
+
+SlotPlace place_of_slot(const HeapMap& map, const Bounds& b, uint64_t slot, int64_t& parent) {
+    parent = -1;
+    if (slot + 8 <= b.symbol_end && slot >= 8) return SLOT_ROOT;
+    if (in_range(slot, b.stack_top, b.stack_base - STACK_END_WORD)) return SLOT_ROOT;
+    if (slot >= b.heap_start && slot < b.heap_top) {
+        parent = block_holding(map, slot);
+        return parent < 0 ? SLOT_BAD : SLOT_BLOCK;
+    }
+    return SLOT_BAD;
+}
+
+// Every live block's owner names it, and every chain of owners ends at a
+// root within as many steps as there are blocks (a cycle never does).
+ImageFault check_owners(Workspace* ws, const Bounds& b, const HeapMap& map) {
+    size_t n = map.starts.size();
+    std::vector<int64_t> parent(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        if (!map.live[i]) continue;
+        uint64_t blk = map.starts[i];
+        uint64_t back = block_backref(ws, blk);
+        uint64_t slot;
+        switch (block_owner_kind(ws, blk)) {
+            case OWNER_FIXED: slot = back; break;
+            case OWNER_ITEM:
+            case OWNER_SYMBOL: slot = back + 8; break;
+            case OWNER_DEPENDENT: slot = back + 12; break;
+            default: return "a block has an owner kind this engine cannot hold";
+        }
+        if (back > b.stack_base) return "an owner lies outside the image";
+        SlotPlace where = place_of_slot(map, b, slot, parent[i]);
+        if (where == SLOT_BAD) return "an owner lies outside the image";
+        if (ws_load<uint64_t>(ws, slot) != blk) return "an owner does not name its block";
+        if (parent[i] == int64_t(i)) return "a block owns itself";
+    }
+    // 0 unvisited, 1 on the current path, 2 rooted.
+    std::vector<uint8_t> state(n, 0);
+    std::vector<size_t> path;
+    for (size_t i = 0; i < n; ++i) {
+        if (!map.live[i] || state[i] == 2) continue;
+        path.clear();
+        int64_t at = int64_t(i);
+        while (at >= 0 && state[size_t(at)] == 0) {
+            state[size_t(at)] = 1;
+            path.push_back(size_t(at));
+            at = parent[size_t(at)];
+        }
+        if (at >= 0 && state[size_t(at)] == 1) return "a chain of blocks runs in a cycle";
+        for (size_t p : path) state[p] = 2;
+    }
+    return nullptr;
+}
+
+// A word that names a block owned through it must name a live block.
+ImageFault check_reference(const HeapMap& map, uint64_t value) {
+    if (value == 0) return nullptr;
+    return live_block_at(map, value) < 0 ? "a reference names no block" : nullptr;
+}
+
+ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
+    uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
+    for (uint64_t k = 0; k < entries; ++k) {
+        uint64_t pos = SYSVAR_TABLE_POS + 32 * k;
+        const SymbolEntry& e = ws_ref<SymbolEntry>(ws, pos);
+        if (e.length == 0) continue;
+        if (e.length > MAX_NAME_LENGTH) return "a name is too long";
+        if (e.length > SHORT_NAME_LIMIT && live_block_at(map, e.name) < 0) return "a long name has no block";
+        uint8_t cls = e.name_class & 0x7F;
+        if (cls > NC_OBJECT_REFERENCE) return "a name has an unknown class";
+        bool system_slot = k < SYSVAR_ENTRY_COUNT;
+        bool holds_block = system_slot ? (k == SYSVAR_LX || k == SYSVAR_FC)
+                                       : !(cls == NC_UNDEFINED || cls == NC_SYSTEM_FUNCTION ||
+                                           cls == NC_SYSTEM_VARIABLE);
+        if (!holds_block) continue;
+        if (system_slot) {
+            if (ImageFault f = check_reference(map, e.value)) return f;
+        } else if (live_block_at(map, e.value) < 0) {
+            return "a name's value names no block";
+        }
+    }
+    (void)b;
+    return nullptr;
+}
+
+// An array block: its header, shape and data lie inside the block, and
+// the items of a nested array are arrays further on in the same block.
+ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
+    uint64_t end = blk + size;
+    uint64_t visits = size / 8 + 1;
+    std::vector<uint64_t> pending{blk};
+    while (!pending.empty()) {
+        uint64_t h = pending.back();
+        pending.pop_back();
+        if (visits-- == 0) return "a nested array is out of bounds";
+        if (end - h < ARRAY_SHAPE) return "an array passes its block";
+        uint8_t type = array_type(ws, h);
+        uint64_t rank = array_rank_field(ws, h) / 4;
+        if (array_rank_field(ws, h) % 4 != 0 || rank > MAX_RANK) return "an array has a bad rank";
+        uint64_t data = h + ARRAY_SHAPE + 8 * rank;
+        if (data > end) return "an array passes its block";
+        uint64_t n = 1;
+        for (uint64_t i = 0; i < rank; ++i) {
+            uint64_t d = ws_load<uint64_t>(ws, h + ARRAY_SHAPE + 8 * i);
+            if (d != 0 && n > (end - h) * 8 / d) n = ~uint64_t(0);
+            else n *= d;
+        }
+        uint64_t room = end - data;
+        switch (type) {
+            case TYPE_BOOL: case TYPE_INT: case TYPE_FLOAT: case TYPE_CHAR: case TYPE_WIDE:
+                if (n > room * 8 || data_bytes_for(type, n) > room) return "an array passes its block";
+                break;
+            case TYPE_IOTA:
+                if (room < 8) return "an array passes its block";
+                break;
+            case TYPE_NESTED: {
+                if (n > room / 8) return "an array passes its block";
+                uint64_t after = data + 8 * n - h;
+                for (uint64_t i = 0; i < n; ++i) {
+                    uint64_t item = ws_load<uint64_t>(ws, data + 8 * i);
+                    if (item == 0) continue;
+                    if (item < after || item >= end - h) return "a nested array is out of bounds";
+                    pending.push_back(h + item);
+                }
+                if (n == 0 && room >= 8) {
+                    uint64_t item = ws_load<uint64_t>(ws, data);
+                    if (item != 0 && (item < after + 8 || item >= end - h)) return "a nested array is out of bounds";
+                }
+                break;
+            }
+            default: return "an array has a type this engine cannot hold";
+        }
+    }
+    return nullptr;
+}
+
+ImageFault check_values(Workspace* ws, const HeapMap& map) {
+    uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
+    for (uint64_t k = 0; k < entries; ++k) {
+        const SymbolEntry& e = ws_ref<SymbolEntry>(ws, SYSVAR_TABLE_POS + 32 * k);
+        if (e.length == 0 || e.value == 0) continue;
+        uint8_t cls = e.name_class & 0x7F;
+        bool array = k < SYSVAR_ENTRY_COUNT ? (k == SYSVAR_LX || k == SYSVAR_FC) : class_has_value(cls);
+        if (!array) continue;
+        int64_t i = live_block_at(map, e.value);
+        if (i < 0) return "a name's value names no block";
+        if (ImageFault f = check_array(ws, e.value, map.sizes[size_t(i)])) return f;
+    }
+    return nullptr;
+}
+
+// Blocks that chain to a next block (function lines) name a live one.
+ImageFault check_line_chains(Workspace* ws, const HeapMap& map) {
+    for (size_t i = 0; i < map.starts.size(); ++i) {
+        if (!map.live[i]) continue;
+        uint64_t blk = map.starts[i];
+        if (!(block_flags(ws, blk) & BF_ENCODED_LINE) || map.sizes[i] < BLOCK_DATA + 8) continue;
+        if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, blk + BLOCK_DATA))) return f;
+    }
+    return nullptr;
+}
+
+// The state-indicator chain runs strictly upwards from the newest frame to
+// the stack's end word; each frame's fields stay inside the stack.
+ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& map) {
+    uint64_t end = b.stack_base - STACK_END_WORD;
+    if (ws_load<uint64_t>(ws, end) != 0) return "the operand stack has no end word";
+    uint64_t link = ws->si_top;
+    uint64_t previous = 0;
+    while (link != end) {
+        if (link < b.stack_top || link > end || link <= previous || link % 8 != 0)
+            return "the state indicator leaves the operand stack";
+        if (link - b.stack_top < SI_FRAME_BYTES) return "a frame passes the stack top";
+        uint64_t frame = link - SI_FRAME_BYTES;
+        uint64_t records = ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT);
+        if (records * SI_RECORD_BYTES > frame - b.stack_top) return "a frame's records pass the stack top";
+        uint64_t saved_top = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP);
+        if (saved_top < b.stack_top || saved_top > end) return "a frame's stack top lies outside the stack";
+        if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, frame + SIF_ERROR_INFO))) return f;
+        if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, frame + SIF_CURRENT_LINE))) return f;
+        uint64_t function = ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION);
+        if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
+            !in_range(function, b.stack_top, end - 8))
+            return "a frame's function lies outside the image";
+        previous = link;
+        link = ws_load<uint64_t>(ws, link);
+    }
+    return nullptr;
+}
+
+// The record's own references.
+ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
+    if (ImageFault f = check_reference(map, ws->error_info)) return f;
+    if (ImageFault f = check_reference(map, ws->current_line)) return f;
+    if (ImageFault f = check_reference(map, ws->object_table)) return f;
+    uint64_t function = ws->current_function;
+    if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
+        !in_range(function, b.stack_top, b.stack_base - 16))
+        return "the current function lies outside the image";
+    uint16_t io = uint16_t(sysvar_entry(ws, SYSVAR_IO).value);
+    if (io > 1) return "the index origin is out of range";
+    return nullptr;
+}
+
+// Marks a block free without reading its contents (a line's tokens are
+// not followed).
+void give_back_unread(uint64_t b, Workspace* ws) {
+    block_kind(ws, b) |= KIND_FREE;
+    ws->freed_bytes += block_size(ws, b) + 8;
+    if (ws->first_hole == 0 || b < ws->first_hole) ws->first_hole = b;
+}
+
+// Transient fields of the writer's process; a block one of them owns is
+// given back.
+void clear_transient_fields(Workspace* ws, const HeapMap& map) {
+    ws->jump_main = 0;
+    ws->jump_nested = 0;
+    uint64_t held = ws->result_register.value;
+    if ((ws->result_register.tag & 0x80) && live_block_at(map, held) >= 0 &&
+        owning_slot(held, ws, 0) == RESULT_VALUE_POS)
+        give_back_unread(held, ws);
+    ws->result_register = StackItem{};
+    uint64_t line = ws->line_under_construction;
+    if (live_block_at(map, line) >= 0 && owning_slot(line, ws, 0) == LINE_UNDER_CONSTRUCTION_POS)
+        give_back_unread(line, ws);
+    ws->line_under_construction = 0;
+    ws->capture_pointer = 0;
+    ws->scratch_next = 0;
+    ws->scratch_limit = 0;
+    ws->scratch_result = 0;
+    ws->new_slot = 0;
+    ws->name_area_bottom = 0;
+}
+
+}  // namespace
+
+uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length) {
+    if (file_length < sizeof(Workspace)) return 0;
+    uint64_t stack_bytes = image->stack_base - image->stack_top;
+    if (image->stack_top > image->stack_base || stack_bytes <= STACK_END_WORD) return 0;
+    return image->stack_base;
+}
+
+ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t memory_size) {
+    if (file_length < sizeof(Workspace) + SYSVAR_ENTRY_COUNT * 32) return "the file is too short";
+    uint64_t count = ws->symbol_count;
+    if (count == 0 || count > SYMBOL_COUNT_LIMIT) return "the symbol table size is out of range";
+    Bounds b{};
+    b.heap_start = heap_start(ws);
+    b.symbol_end = USER_SYMBOL_POS + 32 * count;
+    b.heap_top = ws->heap_top;
+    if (b.heap_top < b.heap_start || b.heap_top > file_length) return "the heap top lies outside the file";
+    uint64_t stack_bytes = file_length - b.heap_top;
+    if (ws->stack_top > ws->stack_base || ws->stack_base - ws->stack_top != stack_bytes)
+        return "the operand stack does not match the file's length";
+    if (stack_bytes < STACK_END_WORD || stack_bytes % 8 != 0) return "the operand stack has no end word";
+    if (ws->si_top < ws->stack_top || ws->si_top > ws->stack_base - STACK_END_WORD)
+        return "the state indicator lies outside the operand stack";
+
+    // The stack goes back to its offsets, or to the end of memory when it
+    // holds only its end word.
+    uint64_t new_base = stack_bytes == STACK_END_WORD ? memory_size : ws->stack_base;
+    if (new_base > memory_size || new_base < b.heap_top + stack_bytes) return "the operand stack does not fit";
+    uint64_t new_top = new_base - stack_bytes;
+    std::memmove(ws_ptr(ws, new_top), ws_ptr(ws, b.heap_top), stack_bytes);
+    if (new_top > b.heap_top) std::memset(ws_ptr(ws, b.heap_top), 0, std::min(stack_bytes, new_top - b.heap_top));
+    if (stack_bytes == STACK_END_WORD) ws->si_top = new_top;
+    ws->stack_top = new_top;
+    ws->stack_base = new_base;
+    b.stack_top = new_top;
+    b.stack_base = new_base;
+    ws_store<uint64_t>(ws, new_base - STACK_END_WORD, 0);
+
+    HeapMap map;
+    uint64_t freed = 0, first_hole = 0;
+    if (ImageFault f = map_heap(ws, b, map, freed, first_hole)) return f;
+    if (ImageFault f = check_owners(ws, b, map)) return f;
+    if (ImageFault f = check_symbols(ws, b, map)) return f;
+    if (ImageFault f = check_values(ws, map)) return f;
+    if (ImageFault f = check_line_chains(ws, map)) return f;
+    if (ImageFault f = check_state_indicator(ws, b, map)) return f;
+    if (ImageFault f = check_record(ws, b, map)) return f;
+    ws->freed_bytes = freed;
+    ws->first_hole = first_hole;
+    clear_transient_fields(ws, map);
+    return nullptr;
+}

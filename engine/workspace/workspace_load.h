@@ -1,0 +1,20 @@
+// LOAD, SLOAD and XLOAD: a saved workspace replaces the active one.
+//
+// Invariants:
+// - The file is read into memory of its own and checked whole (format,
+//   byte order, every offset and chain) before anything of the active
+//   workspace changes; a file that cannot be read, or an image that is
+//   damaged, leaves the active workspace as it was.  An image in a format
+//   this engine refuses (a 64-bit image of the other byte order, an image
+//   it cannot convert) leaves a clear workspace, as its message says.
+// - A successful load never returns: it throws WorkspaceReplaced and the
+//   session enters immediate execution on the loaded workspace, with the
+//   latent expression (or nothing for XLOAD) queued as its first line.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+#include "engine/workspace/commands.h"
+
+int cmd_load(const CommandCall& call, Workspace* ws);

@@ -1,0 +1,124 @@
+// Saving the active workspace.
+#include "engine/workspace/workspace_save.h"
+
+#include <cstring>
+
+#include "engine/core/heap.h"
+#include "engine/core/session_output.h"
+#include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/identification.h"
+
+namespace {
+
+constexpr const char* NOT_SAVED_THIS_WS_IS = "NOT SAVED, THIS WS IS ";
+constexpr const char* NOT_SAVED_WS_LOCKED = "NOT SAVED, WS LOCKED";
+constexpr const char* NOT_WITH_OPEN_CLASS = "NOT WITH OPEN CLASS DEFINITION";
+
+void refuse_other_workspace(Workspace* ws) {
+    end_line_if_started(ws);
+    print_utf8(NOT_SAVED_THIS_WS_IS, ws);
+    print_identification(ws);
+    print_newline(ws);
+}
+
+// Stamps and writes the image and prints the confirmation.
+int save_workspace_file(bool name_shown, uint16_t flags, const FilePlace& place, Workspace* ws) {
+    if (ws_load<uint64_t>(ws, OPEN_CLASS_POS) != 0) {
+        print_message_line(NOT_WITH_OPEN_CLASS, ws);
+        return COMMAND_REJECTED;
+    }
+    stamp_current_time(ws);
+    ws_store<uint16_t>(ws, IMAGE_VERSION_POS, IMAGE_VERSION);
+    ws_store<uint16_t>(ws, IMAGE_MARK_POS, IMAGE_BYTE_ORDER_MARK);
+    uint8_t letter = ws->object_table != 0 ? LETTERS_64_OBJECTS : LETTERS_64_PLAIN;
+    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS, letter);
+    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS + 1, letter);
+    if (write_workspace_image(place, ws) != FILE_OK) {
+        report_file_error(ws);
+        return COMMAND_REJECTED;
+    }
+    if (!(flags & CMDF_SILENT)) {
+        end_line_if_started(ws);
+        print_time_stamp(ws);
+        if (!name_shown) {
+            print_blank(ws);
+            print_identification(ws);
+        }
+        print_newline(ws);
+    }
+    return COMMAND_DONE;
+}
+
+// Probes the target with the lock marker protocol and saves unless another
+// lock guards it.
+int save_with_lock_check(bool name_shown, uint16_t flags, const uint8_t lock[8], Workspace* ws) {
+    FilePlace place = command_file_place(ws);
+    int probe = 0;
+    if (!probe_with_marker(place, lock, probe, ws)) return COMMAND_REJECTED;
+    if (probe == PROBE_LOCKED) {
+        print_message_line(NOT_SAVED_WS_LOCKED, ws);
+        return COMMAND_REJECTED;
+    }
+    return save_workspace_file(name_shown, flags, place, ws);
+}
+
+bool is_path_name(const uint8_t* name, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+        if (name[i] == APL_COLON || name[i] == APL_SLASH || name[i] == APL_BACKSLASH) return true;
+    return false;
+}
+
+}  // namespace
+
+int write_workspace_image(const FilePlace& place, Workspace* ws) {
+    compact_heap_fully(ws);
+    compact_heap_now(ws);
+    // The stack area follows the heap in the file; it is written from its
+    // place, so the workspace is never touched by the write.
+    return write_whole_file(place, ws_base(ws), ws->heap_top, ws_ptr(ws, ws->stack_top),
+                            ws->stack_base - ws->stack_top);
+}
+
+int cmd_save(const CommandCall& call, Workspace* ws) {
+    const uint8_t* id = ws_ptr(ws, FULL_ID_POS);
+    unsigned n = id[0];
+    std::memcpy(command_name(ws), id + 1, n);
+    command_name(ws)[n] = APL_BLANK;
+    command_name_length(ws) = uint8_t(n);
+    uint16_t flags = call.flags;
+    if (is_path_name(id + 1, n)) flags |= CMDF_PATH;
+    command_flags(ws) = flags;
+    command_library(ws) = ws_load<int64_t>(ws, ID_LIBRARY_POS);
+    if (is_clear_identification(ws)) {
+        refuse_other_workspace(ws);
+        return COMMAND_REJECTED;
+    }
+    uint8_t* lock = ws_ptr(ws, IMAGE_LOCK_POS);
+    lock[7] |= LOCK_MARKER_BIT;
+    std::memcpy(command_lock(ws), lock, COMMAND_LOCK_BYTES);
+    return save_with_lock_check(false, flags, lock, ws);
+}
+
+int cmd_save_as(const CommandCall& call, Workspace* ws) {
+    const uint8_t* id = ws_ptr(ws, FULL_ID_POS);
+    unsigned n = command_name_length(ws);
+    bool same = n == id[0] && std::memcmp(command_name(ws), id + 1, n) == 0 &&
+                command_library(ws) == ws_load<int64_t>(ws, ID_LIBRARY_POS);
+    if (same) {
+        set_workspace_identification(call.flags, ws);
+        return save_with_lock_check(true, call.flags, command_lock(ws), ws);
+    }
+    FilePlace place = command_file_place(ws);
+    int probe = 0;
+    if (!probe_with_marker(place, command_lock(ws), probe, ws)) return COMMAND_REJECTED;
+    if (probe == PROBE_MATCHES) {
+        refuse_other_workspace(ws);
+        return COMMAND_REJECTED;
+    }
+    if (probe == PROBE_LOCKED) {
+        print_message_line(NOT_SAVED_WS_LOCKED, ws);
+        return COMMAND_REJECTED;
+    }
+    set_workspace_identification(call.flags, ws);
+    return save_workspace_file(true, call.flags, place, ws);
+}

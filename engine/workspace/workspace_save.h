@@ -1,0 +1,27 @@
+// SAVE and SSAVE: the workspace written as an image of its memory (the
+// record, the symbol table and the heap up to the heap top, followed by the
+// operand-stack area), with the header, lock and save time, to a library
+// folder or a path on either machine.
+//
+// Invariants:
+// - The heap is compacted first, so the image holds no holes and no name
+//   block above the heap top.
+// - The workspace stays active and unchanged by a save apart from the save
+//   time, the header fields, the lock marker and (for a new name) the
+//   identification; the operand stack is back in place whether or not the
+//   write succeeded.
+// - Only another workspace's file is protected: SAVE with a name refuses to
+//   overwrite a workspace other than the active one's.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+#include "engine/workspace/commands.h"
+#include "engine/workspace/workspace_files.h"
+
+// Writes the image to `place`: FILE_OK or FILE_FAILED (nothing printed).
+int write_workspace_image(const FilePlace& place, Workspace* ws);
+
+int cmd_save(const CommandCall& call, Workspace* ws);
+int cmd_save_as(const CommandCall& call, Workspace* ws);
