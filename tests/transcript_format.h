@@ -93,12 +93,20 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+// True when line i of the session matches line i of the transcript.
+inline bool line_matches(const Transcript& t, const std::vector<std::string>& e, const std::vector<std::string>& a,
+                         size_t i) {
+    for (const auto& [index, pattern] : t.patterns)
+        if (index == i) return std::regex_match(a[i], std::regex(pattern));
+    return e[i] == a[i];
+}
+
 // Shows the first differing lines of the transcript (-) and of the session
 // (+) with a few lines of context before them.
-inline void show_difference(const std::string& expected, const std::string& actual) {
-    std::vector<std::string> e = split_lines(expected), a = split_lines(actual);
+inline void show_difference(const Transcript& t, const std::string& actual) {
+    std::vector<std::string> e = split_lines(t.expected), a = split_lines(actual);
     size_t first = 0;
-    while (first < e.size() && first < a.size() && e[first] == a[first]) ++first;
+    while (first < e.size() && first < a.size() && line_matches(t, e, a, first)) ++first;
     size_t from = first > CONTEXT_LINES ? first - CONTEXT_LINES : 0;
     std::cerr << "session differs from the transcript at line " << first + 1 << ":\n";
     for (size_t i = from; i < first; ++i) std::cerr << "  " << e[i] << "\n";
@@ -114,14 +122,8 @@ inline bool matches(const Transcript& t, const std::string& actual) {
     if (t.patterns.empty()) return actual == t.expected;
     std::vector<std::string> e = split_lines(t.expected), a = split_lines(actual);
     if (e.size() != a.size() || (!actual.empty() && actual.back() != '\n')) return false;
-    size_t next = 0;
-    for (size_t i = 0; i < e.size(); ++i) {
-        if (next < t.patterns.size() && t.patterns[next].first == i) {
-            if (!std::regex_match(a[i], std::regex(t.patterns[next++].second))) return false;
-        } else if (e[i] != a[i]) {
-            return false;
-        }
-    }
+    for (size_t i = 0; i < e.size(); ++i)
+        if (!line_matches(t, e, a, i)) return false;
     return true;
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     if (!transcript::matches(t, output)) {
-        transcript::show_difference(t.expected, output);
+        transcript::show_difference(t, output);
         ok = false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -170,7 +170,7 @@ private:
 
     void answer_folders() {
         std::vector<protocol::Item> items;
-        // Library 0 is the session's own folder, as the terminal's is.
+        // Library 0 is the session's own folder, as at the terminal.
         items.push_back(protocol::string_item(library_));
         for (unsigned i = 1; i < LIBRARY_COUNT; ++i) items.push_back(protocol::string_item(""));
         items.push_back(protocol::string_item(""));
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     if (!transcript::matches(t, shown)) {
-        transcript::show_difference(t.expected, shown);
+        transcript::show_difference(t, shown);
         ok = false;
     }
     if (status != 0) {

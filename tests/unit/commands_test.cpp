@@ -92,29 +92,37 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
     EXPECT_EQ(session_text(), "      ");
 }
 
-// Well-formed commands whose work is not in the engine yet raise NONCE
-// ERROR after parsing.
+// Well-formed commands reach their handlers after parsing: those whose
+// work is not in the engine yet raise NONCE ERROR, the others run (here
+// they find no state indicator, a clear workspace or no file).
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
-    const std::string lines[] = {
-        ")SI",          ")SIS 3",          ")SINL",          ")RESET 2",      ")SAVE",
-        ")LOAD WS",     ")TABS 8 5 3",     ")COPY WS (GRP) A B",
-        ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B",
-        ")GRP G",          ")DISPLAY V",     ")FNS A B",      ")XLOAD 99 /tmp/x",
-        ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'),
+    const std::string not_built[] = {
+        ")TABS 8 5 3", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B",
+        ")GRP G",      ")DISPLAY V",         ")FNS A B",
     };
-    for (const std::string& line : lines) {
+    for (const std::string& line : not_built) {
         clear_output();
         ASSERT_EQ(run(line), Outcome::Raised) << line;
         EXPECT_NE(session_text().find("NONCE ERROR"), std::string::npos) << line;
     }
+    const std::string built[] = {
+        ")SI", ")SIS 3", ")SINL", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
+        ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'),
+    };
+    for (const std::string& line : built) {
+        clear_output();
+        ASSERT_EQ(run(line), Outcome::Returned) << line;
+        EXPECT_EQ(session_text().find("NONCE ERROR"), std::string::npos) << line;
+        EXPECT_EQ(session_text().find("INCORRECT"), std::string::npos) << line;
+    }
 }
 
 TEST_F(CommandsTest, CommandWordMatchesOnItsFirstFourCharactersOnly) {
-    ASSERT_EQ(run(")LOADANYTHING WS"), Outcome::Raised);
+    ASSERT_EQ(run(")LOADANYTHING WS"), Outcome::Returned);
     EXPECT_EQ(name(), "WS");
-    ASSERT_EQ(run(")" + std::string("LOAD") + std::string(70, 'X') + " WS2"), Outcome::Raised);
+    ASSERT_EQ(run(")" + std::string("LOAD") + std::string(70, 'X') + " WS2"), Outcome::Returned);
     EXPECT_EQ(name(), "WS2");
-    ASSERT_EQ(run(")lOaD WS3"), Outcome::Raised);
+    ASSERT_EQ(run(")lOaD WS3"), Outcome::Returned);
     EXPECT_EQ(name(), "WS3");
 }
 
@@ -137,7 +145,7 @@ TEST_F(CommandsTest, WorkspaceNamesLibrariesAndPaths) {
         {")LOAD 'A B\\C'", "A B\\C", 0, CMDF_PATH},
     };
     for (const NameCase& c : cases) {
-        ASSERT_EQ(run(c.line), Outcome::Raised) << c.line;
+        ASSERT_EQ(run(c.line), Outcome::Returned) << c.line;
         EXPECT_EQ(name(), c.name) << c.line;
         EXPECT_EQ(command_name(ws)[command_name_length(ws)], 32) << c.line;
         EXPECT_EQ(command_library(ws), c.library) << c.line;
@@ -146,18 +154,18 @@ TEST_F(CommandsTest, WorkspaceNamesLibrariesAndPaths) {
 }
 
 TEST_F(CommandsTest, LockKeys) {
-    ASSERT_EQ(run(")LOAD WS :SECRET12"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD WS :SECRET12"), Outcome::Returned);
     std::string first = lock();
     EXPECT_NE(first, std::string(COMMAND_LOCK_BYTES, '\0'));
-    ASSERT_EQ(run(")LOAD OTHER :SECRET12"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD OTHER :SECRET12"), Outcome::Returned);
     EXPECT_EQ(lock(), first) << "the same key gives the same lock";
-    ASSERT_EQ(run(")LOAD WS :SECRET12XYZ"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD WS :SECRET12XYZ"), Outcome::Returned);
     EXPECT_EQ(lock(), first) << "only eight characters count";
-    ASSERT_EQ(run(")LOAD WS :SECRET13"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD WS :SECRET13"), Outcome::Returned);
     EXPECT_NE(lock(), first);
-    ASSERT_EQ(run(")LOAD WS"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD WS"), Outcome::Returned);
     EXPECT_EQ(lock(), std::string(COMMAND_LOCK_BYTES, '\0')) << "cleared for every name command";
-    ASSERT_EQ(run(")LOAD WS :"), Outcome::Raised);
+    ASSERT_EQ(run(")LOAD WS :"), Outcome::Returned);
     EXPECT_EQ(lock(), std::string(COMMAND_LOCK_BYTES, '\0')) << "an empty key";
 
     // Keys differing in one character anywhere give different locks.
@@ -188,7 +196,7 @@ TEST_F(CommandsTest, OpenDefinitionRefusesSomeCommands) {
     ASSERT_EQ(run(")COPY WS A"), Outcome::Returned);
     EXPECT_EQ(result, COMMAND_DONE);
     EXPECT_EQ(session_text(), "NOT WITH OPEN DEFINITION\r");
-    EXPECT_EQ(run(")LOAD WS"), Outcome::Raised) << "LOAD is allowed";
+    EXPECT_EQ(run(")LOAD WS"), Outcome::Returned) << "LOAD is allowed";
     ws->state_flags &= uint16_t(~SF_DEFINING);
 
     ws_u64(ws, OPEN_CLASS_POS) = 1;
