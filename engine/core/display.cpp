@@ -733,6 +733,25 @@ void display_simple_array(uint64_t picture, Workspace* ws) {
     }
 }
 
+DisplayCapture begin_display_capture(uint64_t at, Workspace* ws) {
+    DisplayCapture saved{ws->column, ws->output_line_count, uint8_t(ws->output_flags & OF_DOUBLE_QUOTES)};
+    ws->output_flags &= uint8_t(~OF_DOUBLE_QUOTES);
+    ws->state_flags |= SF_PICTURE_MODE;
+    ws->capture_pointer = at;
+    ws->output_line_count = 1;
+    ws->column = 0;
+    return saved;
+}
+
+uint32_t end_display_capture(const DisplayCapture& saved, Workspace* ws) {
+    uint32_t lines = ws->output_line_count;
+    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
+    ws->output_flags |= saved.double_quotes;
+    ws->column = saved.column;
+    ws->output_line_count = saved.lines;
+    return lines;
+}
+
 size_t format_integer_text(int64_t n, uint8_t* buffer) {
     size_t length = format_integer(n, buffer);
     buffer[length] = APL_BLANK;

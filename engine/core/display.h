@@ -48,6 +48,19 @@ inline constexpr uint8_t AUX_COMPACT_GAPS = 1u << 3;       // narrow gaps in nes
 // ⎕CS bit: one column width (and one float layout) for a whole matrix.
 inline constexpr unsigned CS_UNIFORM_COLUMNS = 1u << 2;
 
+// Output captured into the free workspace at `at`: picture mode, a first
+// line at column 0, quotes written once.  The session's column and line
+// count are kept for `end_display_capture`.
+struct DisplayCapture {
+    uint16_t column;
+    uint32_t lines;
+    uint8_t double_quotes;
+};
+DisplayCapture begin_display_capture(uint64_t at, Workspace* ws);
+// Ends the capture (`capture_pointer` is past the captured characters);
+// returns the lines captured.
+uint32_t end_display_capture(const DisplayCapture& saved, Workspace* ws);
+
 // Prints the array block `value` and ends the line (unless OF_NO_WRAP or
 // the keep-line-open bit of output_flags_2 is set).  May compact the heap.
 void display_value(uint64_t value, Workspace* ws);

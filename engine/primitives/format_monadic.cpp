@@ -23,35 +23,6 @@ namespace {
 // its block is allocated.
 constexpr uint64_t RESULT_ITEM_BYTES = 16;
 
-// Output goes to the capture at `at`: picture mode, a first line at column
-// 0, quotes written once.  The session's column and line count are kept
-// for `end_capture`.
-struct Capture {
-    uint16_t column;
-    uint32_t lines;
-    uint8_t double_quotes;
-};
-
-Capture begin_capture(uint64_t at, Workspace* ws) {
-    Capture saved{ws->column, ws->output_line_count, uint8_t(ws->output_flags & OF_DOUBLE_QUOTES)};
-    ws->output_flags &= uint8_t(~OF_DOUBLE_QUOTES);
-    ws->state_flags |= SF_PICTURE_MODE;
-    ws->capture_pointer = at;
-    ws->output_line_count = 1;
-    ws->column = 0;
-    return saved;
-}
-
-// Ends the capture; returns the lines captured.
-uint32_t end_capture(const Capture& saved, Workspace* ws) {
-    uint32_t lines = ws->output_line_count;
-    ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
-    ws->output_flags |= saved.double_quotes;
-    ws->column = saved.column;
-    ws->output_line_count = saved.lines;
-    return lines;
-}
-
 // Control characters inside a nested picture are shown as blanks, so that
 // a carriage return in a character item cannot break the picture's lines.
 struct ControlCharactersAsBlanks {
@@ -66,10 +37,10 @@ void format_simple(uint64_t right, Workspace* ws) {
     unsigned rank = array_rank(ws, right);
     unsigned result_rank = rank == 0 ? 1 : rank;
     uint64_t data = ws->heap_top + ARRAY_SHAPE + 8 * uint64_t(result_rank);
-    Capture saved = begin_capture(data, ws);
+    DisplayCapture saved = begin_display_capture(data, ws);
     display_array(right, ws);
     uint64_t chars = ws->capture_pointer - data;
-    uint32_t lines = end_capture(saved, ws);
+    uint32_t lines = end_display_capture(saved, ws);
 
     // Nothing can have moved: the result lands at the heap top, over the
     // captured characters.
@@ -93,7 +64,7 @@ void format_nested(uint64_t right, Workspace* ws) {
         ws->depth_budget = NESTING_DEPTH_BUDGET;
         matrix = has_rank_two_or_more(right, ws);
         ws->depth_budget = NESTING_DEPTH_BUDGET;
-        Capture saved = begin_capture(ws->heap_top, ws);
+        DisplayCapture saved = begin_display_capture(ws->heap_top, ws);
         ws->alloc_flags |= AF_SCRATCH;
         picture = format_nested_display(right, ws);
         ws->alloc_flags &= uint8_t(~AF_SCRATCH);
@@ -103,7 +74,7 @@ void format_nested(uint64_t right, Workspace* ws) {
         ws->column = 0;
         display_simple_array(picture, ws);
         chars = ws->capture_pointer - data;
-        lines = end_capture(saved, ws);
+        lines = end_display_capture(saved, ws);
     }
 
     // The picture becomes the heap's last block and the result the block

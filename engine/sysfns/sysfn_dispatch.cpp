@@ -13,12 +13,17 @@
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
+#include "engine/sysfns/boxed_display.h"
+#include "engine/sysfns/char_functions.h"
+#include "engine/sysfns/data_representation.h"
 #include "engine/sysfns/error_functions.h"
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/fmt.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/name_functions.h"
+#include "engine/sysfns/niladic_values.h"
+#include "engine/sysfns/numeric_input.h"
 
 namespace {
 
@@ -116,6 +121,53 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_STOP_DYADIC, quad_stop_dyadic},
     {CODE_QUAD_TRACE_DYADIC, quad_trace_dyadic},
     {CODE_QUAD_FMT_DYADIC, sysfn_fmt},
+    {CODE_QUAD_DISPLAY, quad_display},
+    {CODE_QUAD_UCS, quad_ucs},
+    {CODE_QUAD_AF, quad_af},
+    {CODE_QUAD_DR_MONADIC, quad_dr_monadic},
+    {CODE_QUAD_BLOCK_DUMP, quad_block_dump},
+    {CODE_QUAD_DBR_MONADIC, quad_dbr_monadic},
+    {CODE_QUAD_DBR_DYADIC, quad_dbr_dyadic},
+    {CODE_QUAD_DR_DYADIC, quad_dr_dyadic},
+    {CODE_QUAD_BOX_MONADIC, quad_box_monadic},
+    {CODE_QUAD_BOX_DYADIC, quad_box_dyadic},
+    {CODE_QUAD_VI, quad_vi},
+    {CODE_QUAD_FI, quad_fi},
+    {CODE_QUAD_A, quad_character_constant},
+    {CODE_QUAD_SMALL_A, quad_character_constant},
+    {CODE_QUAD_D, quad_character_constant},
+    {CODE_QUAD_AV, quad_character_constant},
+    {CODE_QUAD_C, quad_character_constant},
+    {CODE_QUAD_B, quad_character_constant},
+    {CODE_QUAD_SMALL_B, quad_character_constant},
+    {CODE_QUAD_I, quad_character_constant},
+    {CODE_QUAD_SMALL_I, quad_character_constant},
+    {CODE_QUAD_L, quad_character_constant},
+    {CODE_QUAD_R, quad_character_constant},
+    {CODE_QUAD_T, quad_character_constant},
+    {CODE_QUAD_N, quad_character_constant},
+    {CODE_QUAD_SMALL_Y, quad_character_constant},
+    {CODE_QUAD_TC, quad_character_constant},
+    {CODE_QUAD_W, quad_character_constant},
+    {CODE_QUAD_M, quad_character_constant},
+    {CODE_QUAD_TCBEL, quad_character_constant},
+    {CODE_QUAD_TCBS, quad_character_constant},
+    {CODE_QUAD_TCDEL, quad_character_constant},
+    {CODE_QUAD_TCESC, quad_character_constant},
+    {CODE_QUAD_TCFF, quad_character_constant},
+    {CODE_QUAD_TCLF, quad_character_constant},
+    {CODE_QUAD_TCNL, quad_character_constant},
+    {CODE_QUAD_TCNUL, quad_character_constant},
+    {CODE_QUAD_TCHT, quad_character_constant},
+    {CODE_QUAD_LC, quad_lc},
+    {CODE_QUAD_CL, quad_cl},
+    {CODE_QUAD_WA, quad_wa},
+    {CODE_QUAD_WSSIZE, quad_wssize},
+    {CODE_QUAD_SYMB, quad_symb},
+    {CODE_QUAD_ID, quad_id},
+    {CODE_QUAD_TT, quad_tt},
+    {CODE_QUAD_TS, quad_ts},
+    {CODE_QUAD_UL, quad_ul},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

@@ -126,8 +126,8 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      ⎕UCS 'AB' 'C'
 |      ^
-      ⎕TS
+      ⎕EV
 NONCE ERROR
-|      ⎕TS
+|      ⎕EV
 |      ^
       

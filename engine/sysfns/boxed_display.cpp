@@ -1,0 +1,352 @@
+// The boxed structure display and ⎕DISPLAY.
+//
+// An array's contents are formatted by the session display, captured in
+// the free workspace and copied out into a host picture; boxes, markers
+// and the layout of nested items are drawn on host pictures.
+#include "engine/sysfns/boxed_display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/apl_chars.h"
+#include "engine/core/arrays.h"
+#include "engine/core/display.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/sysfns/sysfn_results.h"
+
+namespace {
+
+// The characters of the boxes.
+constexpr uint8_t BOX_TOP_LEFT = 144;      // ┌
+constexpr uint8_t BOX_TOP_RIGHT = 145;     // ┐
+constexpr uint8_t BOX_BOTTOM_LEFT = 146;   // └
+constexpr uint8_t BOX_BOTTOM_RIGHT = 147;  // ┘
+constexpr uint8_t BOX_HORIZONTAL = 148;    // ─
+constexpr uint8_t BOX_VERTICAL = 149;      // │
+constexpr uint8_t MARK_AXIS = 93;          // →: the last axis is not empty
+constexpr uint8_t MARK_EMPTY_AXIS = 20;    // ⊖: the last axis is empty
+constexpr uint8_t MARK_LEADING_AXIS = APL_DOWN_ARROW;  // ↓: a leading axis that is not empty
+constexpr uint8_t MARK_EMPTY_LEADING_AXIS = 18;        // ⌽: a leading axis that is empty
+constexpr uint8_t MARK_NUMERIC = APL_TILDE;            // ~
+constexpr uint8_t MARK_MIXED = 45;                     // +
+constexpr uint8_t MARK_NESTED = 69;                    // ∊
+constexpr uint8_t MARK_CHARACTER_SCALAR = 95;          // - under a character scalar
+
+// ⎕DISPLAY needs this much free workspace before it starts.
+constexpr uint64_t DISPLAY_MINIMUM_FREE = 100;
+// A result that does not fit is a WS FULL of this event type.
+constexpr uint16_t DISPLAY_EVENT_CLASS = 0;
+constexpr uint16_t DISPLAY_EVENT_SUBCLASS = 1;
+// The rank field of a matrix, and the operand-stack item of a new result.
+constexpr uint64_t MATRIX_RANK_FIELD = 8;
+constexpr uint64_t RESULT_ITEM_BYTES = 16;
+
+bool is_numeric(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+bool is_simple_scalar(Workspace* ws, uint64_t b) {
+    return array_rank(ws, b) == 0 && array_type(ws, b) != TYPE_NESTED;
+}
+
+// Control characters show as blanks, so that a carriage return in the data
+// cannot break a captured line; the flags of picture building are cleared
+// however formatting ends.
+struct FormattingFlags {
+    Workspace* ws;
+    uint8_t aux;
+    explicit FormattingFlags(Workspace* w) : ws(w), aux(w->aux_flags) { ws->aux_flags |= AUX_CONTROL_AS_BLANKS; }
+    ~FormattingFlags() {
+        ws->aux_flags = aux;
+        ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    }
+    FormattingFlags(const FormattingFlags&) = delete;
+    FormattingFlags& operator=(const FormattingFlags&) = delete;
+};
+
+// Blank lines after row `row` of the rows of an array of rank 3 or more:
+// one for each leading axis whose sub-array ends there.
+unsigned plane_breaks_after(const uint64_t* shape, unsigned rank, uint64_t row) {
+    unsigned lines = 0;
+    uint64_t span = 1;
+    for (unsigned axis = rank - 2; axis >= 1; --axis) {
+        span *= shape[axis];
+        if (span == 0 || (row + 1) % span != 0) break;
+        ++lines;
+    }
+    return lines;
+}
+
+// Rows of `lines` (each `width` wide), with blank lines between the planes
+// of an array of that shape.
+CharPicture with_plane_breaks(const uint8_t* lines, uint64_t count, uint64_t width, const uint64_t* shape,
+                              unsigned rank) {
+    std::vector<uint64_t> breaks(count, 0);
+    uint64_t rows = count;
+    if (rank >= 3)
+        for (uint64_t r = 0; r + 1 < count; ++r) rows += breaks[r] = plane_breaks_after(shape, rank, r);
+    CharPicture p(rows, width, APL_BLANK);
+    uint64_t at = 0;
+    for (uint64_t r = 0; r < count; ++r) {
+        if (width != 0) std::memcpy(&p.at(at, 0), lines + r * width, width);
+        at += 1 + breaks[r];
+    }
+    return p;
+}
+
+// The contents of an empty simple array: its prototype with every empty
+// axis taken as length 1, as the session would show it (zeros for numbers,
+// blanks for characters).
+CharPicture empty_prototype_display(Workspace* ws, uint64_t b) {
+    unsigned rank = array_rank(ws, b);
+    std::vector<uint64_t> shape(array_shape(ws, b), array_shape(ws, b) + rank);
+    for (uint64_t& length : shape) length = std::max<uint64_t>(length, 1);
+    uint64_t columns = shape[rank - 1];
+    uint64_t rows = 1;
+    for (unsigned axis = 0; axis + 1 < rank; ++axis) rows *= shape[axis];
+    bool numeric = array_type(ws, b) != TYPE_CHAR;
+    uint64_t width = numeric ? 2 * columns - 1 : columns;
+    std::vector<uint8_t> lines(rows * width, APL_BLANK);
+    if (numeric)
+        for (uint64_t r = 0; r < rows; ++r)
+            for (uint64_t j = 0; j < columns; ++j) lines[r * width + 2 * j] = APL_DIGIT_ZERO;
+    return with_plane_breaks(lines.data(), rows, width, shape.data(), rank);
+}
+
+BoxContents simple_contents(Workspace* ws, uint64_t b) {
+    uint8_t type = array_type(ws, b);
+    if (type == TYPE_CHAR) return BOX_CHARACTER;
+    if (type != TYPE_NESTED) return BOX_NUMERIC;
+    bool characters = false, numbers = false;
+    uint64_t n = array_element_count(ws, b);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (array_type(ws, nested_item(ws, b, i)) == TYPE_CHAR) characters = true;
+        else numbers = true;
+    }
+    if (characters && numbers) return BOX_MIXED;
+    return characters ? BOX_CHARACTER : BOX_NUMERIC;
+}
+
+// A scalar: its text between a blank row above and a row below that is
+// blank, or holds "-" under a character; `margins` adds a blank column on
+// each side.
+CharPicture scalar_display(uint64_t b, bool margins, Workspace* ws) {
+    CharPicture text = format_array_display(b, ws);
+    uint64_t side = margins ? 1 : 0;
+    CharPicture p(3, text.width + 2 * side, APL_BLANK);
+    for (uint64_t c = 0; c < text.width; ++c) p.at(1, side + c) = text.at(0, c);
+    if (array_type(ws, b) == TYPE_CHAR)
+        for (uint64_t c = 0; c < text.width; ++c) p.at(2, side + c) = MARK_CHARACTER_SCALAR;
+    return p;
+}
+
+// Places the pictures of the items of an array of that shape in a grid:
+// one blank before every column and after the last, columns as wide as
+// their widest item, rows as high as their highest, blank lines between
+// the planes of a higher rank.  Numeric scalars stand at the right of their
+// column, everything else at the left.
+CharPicture lay_out_items(const std::vector<CharPicture>& items, const std::vector<bool>& right_aligned,
+                          const uint64_t* shape, unsigned rank) {
+    uint64_t columns = rank == 0 ? 1 : shape[rank - 1];
+    uint64_t rows = items.size() / columns;
+    std::vector<uint64_t> width(columns, 0), height(rows, 0), left(columns, 0), top(rows, 0);
+    for (uint64_t i = 0; i < items.size(); ++i) {
+        width[i % columns] = std::max(width[i % columns], items[i].width);
+        height[i / columns] = std::max(height[i / columns], items[i].rows);
+    }
+    uint64_t total_width = 1;
+    for (uint64_t j = 0; j < columns; ++j) {
+        left[j] = total_width;
+        total_width += width[j] + 1;
+    }
+    uint64_t total_height = 0;
+    for (uint64_t r = 0; r < rows; ++r) {
+        top[r] = total_height;
+        total_height += height[r];
+        if (rank >= 3 && r + 1 < rows) total_height += plane_breaks_after(shape, rank, r);
+    }
+    CharPicture p(total_height, total_width, APL_BLANK);
+    for (uint64_t i = 0; i < items.size(); ++i) {
+        const CharPicture& item = items[i];
+        uint64_t j = i % columns;
+        uint64_t x = left[j] + (right_aligned[i] ? width[j] - item.width : 0);
+        uint64_t y = top[i / columns];
+        for (uint64_t r = 0; r < item.rows; ++r)
+            if (item.width != 0) std::memcpy(&p.at(y + r, x), &item.chars[r * item.width], item.width);
+    }
+    return p;
+}
+
+CharPicture structure(uint64_t b, Workspace* ws);
+
+// An item of a nested array: a simple scalar without side margins, anything
+// else boxed.
+CharPicture item_display(uint64_t item, Workspace* ws) {
+    if (is_simple_scalar(ws, item)) return scalar_display(item, false, ws);
+    return structure(item, ws);
+}
+
+bool needs_nested_case(Workspace* ws, uint64_t b) {
+    if (array_type(ws, b) != TYPE_NESTED) return false;
+    uint64_t n = array_element_count(ws, b);
+    if (n == 0) return true;
+    for (uint64_t i = 0; i < n; ++i)
+        if (!is_simple_scalar(ws, nested_item(ws, b, i))) return true;
+    return false;
+}
+
+// The prototype item of an empty nested array, which must lie inside its
+// block and have a valid rank.
+uint64_t checked_prototype(Workspace* ws, uint64_t b) {
+    uint64_t item = stored_prototype(ws, b);
+    if (item == 0 || array_rank_field(ws, item) % 4 != 0 || array_rank(ws, item) > MAX_RANK) domain_error(ws);
+    uint64_t end = b + block_size(ws, b);
+    if (item + ARRAY_SHAPE + 8 * uint64_t(array_rank(ws, item)) > end) domain_error(ws);
+    return item;
+}
+
+CharPicture nested_display(uint64_t b, Workspace* ws) {
+    unsigned rank = array_rank(ws, b);
+    std::vector<uint64_t> shape(array_shape(ws, b), array_shape(ws, b) + rank);
+    uint64_t n = array_element_count(ws, b);
+    std::vector<CharPicture> items;
+    std::vector<bool> right_aligned;
+    std::vector<uint64_t> grid = shape;
+    if (n == 0) {
+        uint64_t prototype = checked_prototype(ws, b);
+        CharPicture shown = item_display(prototype, ws);
+        bool right = is_simple_scalar(ws, prototype) && is_numeric(array_type(ws, prototype));
+        for (uint64_t& length : grid) length = std::max<uint64_t>(length, 1);
+        uint64_t cells = 1;
+        for (uint64_t length : grid) cells *= length;
+        items.assign(cells, shown);
+        right_aligned.assign(cells, right);
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t item = nested_item(ws, b, i);
+            items.push_back(item_display(item, ws));
+            right_aligned.push_back(is_simple_scalar(ws, item) && is_numeric(array_type(ws, item)));
+        }
+    }
+    CharPicture inside = lay_out_items(items, right_aligned, grid.data(), rank);
+    return display_frame(inside, shape.data(), rank, BOX_NESTED);
+}
+
+CharPicture structure(uint64_t b, Workspace* ws) {
+    enter_nesting_level(ws);
+    CharPicture p;
+    unsigned rank = array_rank(ws, b);
+    if (needs_nested_case(ws, b)) {
+        p = nested_display(b, ws);
+    } else if (rank == 0) {
+        p = scalar_display(b, true, ws);
+    } else if (array_element_count(ws, b) == 0) {
+        p = display_frame(empty_prototype_display(ws, b), array_shape(ws, b), rank, simple_contents(ws, b));
+    } else {
+        CharPicture inside = format_array_display(b, ws);
+        p = display_frame(inside, array_shape(ws, b), rank, simple_contents(ws, b));
+    }
+    leave_nesting_level(ws);
+    return p;
+}
+
+// The captured characters of a display at `data`: `lines` rows.
+CharPicture captured(uint64_t data, uint64_t chars, uint32_t lines, Workspace* ws) {
+    uint64_t width = lines == 0 ? 0 : chars / lines;
+    CharPicture p(chars == 0 ? 1 : lines, width, APL_BLANK);
+    if (chars != 0) std::memcpy(p.chars.data(), ws_ptr(ws, data), lines * width);
+    return p;
+}
+
+}  // namespace
+
+CharPicture::CharPicture(uint64_t r, uint64_t w, uint8_t fill) : rows(r), width(w), chars(r * w, fill) {}
+
+CharPicture format_array_display(uint64_t array, Workspace* ws) {
+    FormattingFlags flags(ws);
+    if (array_type(ws, array) != TYPE_NESTED) {
+        uint64_t data = ws->heap_top;
+        DisplayCapture saved = begin_display_capture(data, ws);
+        display_array(array, ws);
+        uint64_t chars = ws->capture_pointer - data;
+        uint32_t lines = end_display_capture(saved, ws);
+        CharPicture rows = captured(data, chars, lines, ws);
+        unsigned rank = array_rank(ws, array);
+        if (rank < 3) return rows;
+        return with_plane_breaks(rows.chars.data(), rows.rows, rows.width, array_shape(ws, array), rank);
+    }
+    // A mixed array: laid out as a nested picture in the scratch area, then
+    // printed into the capture just past it.  The picture's gap after its
+    // last column is not part of the contents.
+    int16_t budget = ws->depth_budget;
+    DisplayCapture saved = begin_display_capture(ws->heap_top, ws);
+    ws->alloc_flags |= AF_SCRATCH;
+    uint64_t picture = format_nested_display(array, ws);
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    uint64_t data = ws->capture_pointer;
+    ws->output_line_count = 1;
+    ws->column = 0;
+    display_simple_array(picture, ws);
+    uint64_t chars = ws->capture_pointer - data;
+    uint32_t lines = end_display_capture(saved, ws);
+    ws->depth_budget = budget;
+    CharPicture p = captured(data, chars, lines, ws);
+    bool trailing_blank = p.width != 0;
+    for (uint64_t r = 0; r < p.rows && trailing_blank; ++r) trailing_blank = p.at(r, p.width - 1) == APL_BLANK;
+    if (!trailing_blank) return p;
+    CharPicture trimmed(p.rows, p.width - 1, APL_BLANK);
+    for (uint64_t r = 0; r < p.rows; ++r)
+        if (trimmed.width != 0) std::memcpy(&trimmed.at(r, 0), &p.at(r, 0), trimmed.width);
+    return trimmed;
+}
+
+CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents) {
+    // An empty inside still gets a box around one blank position.
+    uint64_t rows = std::max<uint64_t>(inside.rows, 1);
+    uint64_t columns = std::max<uint64_t>(inside.width, 1);
+    uint64_t lead = rank <= 2 ? 1 : rank - 1;
+    CharPicture p(rows + 2, columns + lead + 1, BOX_HORIZONTAL);
+    uint64_t bottom = rows + 1;
+    uint64_t right = lead + columns;
+    for (uint64_t c = 0; c < lead; ++c) {
+        p.at(0, c) = BOX_TOP_LEFT;
+        p.at(bottom, c) = BOX_BOTTOM_LEFT;
+    }
+    p.at(0, right) = BOX_TOP_RIGHT;
+    p.at(bottom, right) = BOX_BOTTOM_RIGHT;
+    if (rank != 0) p.at(0, lead) = shape[rank - 1] == 0 ? MARK_EMPTY_AXIS : MARK_AXIS;
+    static constexpr uint8_t BOTTOM_MARKS[] = {MARK_NUMERIC, BOX_HORIZONTAL, MARK_MIXED, MARK_NESTED};
+    p.at(bottom, lead) = BOTTOM_MARKS[contents];
+    for (uint64_t r = 0; r < rows; ++r) {
+        for (uint64_t c = 0; c < lead; ++c) p.at(r + 1, c) = BOX_VERTICAL;
+        for (uint64_t c = 0; c < columns; ++c)
+            p.at(r + 1, lead + c) = r < inside.rows && c < inside.width ? inside.at(r, c) : APL_BLANK;
+        p.at(r + 1, right) = BOX_VERTICAL;
+    }
+    if (rank >= 2)
+        for (unsigned axis = 0; axis + 1 < rank; ++axis)
+            p.at(1, axis) = shape[axis] == 0 ? MARK_EMPTY_LEADING_AXIS : MARK_LEADING_AXIS;
+    return p;
+}
+
+CharPicture display_structure(uint64_t array, Workspace* ws) {
+    int16_t budget = ws->depth_budget;
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
+    CharPicture p = structure(array, ws);
+    ws->depth_budget = budget;
+    return p;
+}
+
+int quad_display(Workspace* ws) {
+    compact_heap_now(ws);
+    if (ws->stack_top - ws->heap_top < DISPLAY_MINIMUM_FREE) ws_full_error(ws);
+    CharPicture p = display_structure(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    uint64_t bytes = p.rows * p.width;
+    uint64_t block = block_size_for(bytes + 2 * MATRIX_RANK_FIELD + 4);
+    if (ws->heap_top + block + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top)
+        raise_with_event(ERR_WS_FULL, DISPLAY_EVENT_CLASS, DISPLAY_EVENT_SUBCLASS, ws);
+    uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
+    std::memcpy(data, p.chars.data(), bytes);
+    return function_result(ws);
+}

@@ -1,0 +1,54 @@
+// The boxed structure display: an array drawn with its structure visible,
+// every non-scalar array in a box of line-drawing characters whose edges
+// mark its axes and element type, nested arrays as boxes within boxes.
+// Serves ⎕DISPLAY.
+//
+// Pictures are built in host memory; the workspace is only read, apart
+// from the free space above the heap top where the session display's
+// characters are captured while an array's contents are formatted.
+//
+// Invariants:
+// - A picture is rectangular: `rows` lines of `width` characters.
+// - Nothing is allocated in the workspace while a picture is built, so the
+//   array's block and its items stay where they are.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/workspace.h"
+
+// A character matrix of APL codes, row after row.
+struct CharPicture {
+    uint64_t rows = 0;
+    uint64_t width = 0;
+    std::vector<uint8_t> chars;
+
+    CharPicture() = default;
+    CharPicture(uint64_t r, uint64_t w, uint8_t fill);
+    uint8_t& at(uint64_t row, uint64_t column) { return chars[row * width + column]; }
+    uint8_t at(uint64_t row, uint64_t column) const { return chars[row * width + column]; }
+};
+
+// The character matrix the session display shows for the array block: one
+// line per row (planes of a higher-rank array separated by blank lines),
+// control characters shown as blanks.  Mixed arrays (nested arrays of
+// simple scalars) are laid out as the session lays them out.  WS FULL when
+// the free workspace cannot hold the captured display.
+CharPicture format_array_display(uint64_t array, Workspace* ws);
+
+// What the bottom edge of a box says about its contents.
+enum BoxContents : uint8_t { BOX_NUMERIC, BOX_CHARACTER, BOX_MIXED, BOX_NESTED };
+
+// The box around a laid-out matrix drawn from an array of rank `rank` and
+// shape `shape`.
+CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents);
+
+// The boxed display of the array block.  DOMAIN ERROR for an empty nested
+// array without a valid prototype item, SYSTEM LIMIT for nesting deeper
+// than the display can follow, WS FULL when formatting does not fit.
+CharPicture display_structure(uint64_t array, Workspace* ws);
+
+// ⎕DISPLAY R: the boxed display of R as a character matrix.
+inline constexpr uint16_t CODE_QUAD_DISPLAY = 3407;
+int quad_display(Workspace* ws);

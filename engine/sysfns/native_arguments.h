@@ -1,0 +1,22 @@
+// Reading integers out of arguments the way the native-call marshaller and
+// the representation functions do: a float stands for a whole number when
+// it lies within ±2^53 and within a millionth of one.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// The largest magnitude of a float that may stand for an integer.
+inline constexpr double NATIVE_WHOLE_LIMIT = 9007199254740992.0;  // 2^53
+
+// The whole number a float stands for: its integer part, or one more or
+// one less when its fraction is within a millionth of ±1.  False when it
+// lies beyond ±2^53 or is not within a millionth of a whole number.
+bool float_as_whole(double value, int64_t& out);
+
+// Element `index` of the array block as an integer: 0, or the interpreter
+// error number: DOMAIN (12) for a character or nested array or a float
+// that is not a whole number, RANK (16) for a rank above 1 other than a
+// one-row matrix, LENGTH (20) for an index beyond the elements.
+uint32_t get_indexed_integer(uint64_t array, int64_t& out, uint64_t index, Workspace* ws);
