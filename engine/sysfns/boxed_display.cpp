@@ -12,6 +12,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
@@ -348,5 +349,5 @@ int quad_display(Workspace* ws) {
         raise_with_event(ERR_WS_FULL, DISPLAY_EVENT_CLASS, DISPLAY_EVENT_SUBCLASS, ws);
     uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
     std::memcpy(data, p.chars.data(), bytes);
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }

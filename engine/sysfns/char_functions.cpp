@@ -9,6 +9,7 @@
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/argument_routines.h"
@@ -108,8 +109,8 @@ int dbr(const std::array<bool, 256>& delimiter, Workspace* ws) {
     uint64_t b = right_array(ws);
     std::vector<uint8_t> text(array_data(ws, b), array_data(ws, b) + array_element_count(ws, b));
     std::vector<uint8_t> squeezed = delete_blanks(text.data(), text.size(), delimiter);
-    new_char_vector_result(squeezed.data(), squeezed.size(), ws);
-    return function_result(ws);
+    push_character_vector(squeezed.data(), squeezed.size(), ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 // ⎕BOX's elements: characters by their codes, numbers as integers or
@@ -245,7 +246,7 @@ int box(bool dyadic, Workspace* ws) {
     BoxRequest r = box_request(dyadic, ws);
     if (array_rank(ws, right_array(ws)) == 2) box_matrix(r, ws);
     else box_vector(r, ws);
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 }  // namespace
@@ -264,13 +265,13 @@ int quad_ucs(Workspace* ws) {
             },
             ws);
     }
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 int quad_af(Workspace* ws) {
     if (array_type(ws, right_array(ws)) == TYPE_CHAR) {
         codes_of_characters([](uint8_t c) { return int64_t(c); }, ws);
-        return function_result(ws);
+        return STATE_FUNCTION_RESULT;
     }
     // Every code is checked before the result is made.
     uint64_t n = array_element_count(ws, right_array(ws));
@@ -280,7 +281,7 @@ int quad_af(Workspace* ws) {
     }
     cursor_rewind(RIGHT_CURSOR_POS, ws);
     characters_of_codes([](int64_t v) { return uint8_t(v); }, ws);
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 int quad_dr_monadic(Workspace* ws) {
@@ -291,8 +292,8 @@ int quad_dr_monadic(Workspace* ws) {
     if (type == TYPE_INT && array_rank(ws, b) == 1 && array_element_count(ws, b) == 0 &&
         block_size(ws, b) > EMPTY_INT_VECTOR_BLOCK)
         code = DR_SIXTEEN_BYTE;
-    new_int_scalar_result(code, ws);
-    return function_result(ws);
+    push_integer_scalar(code, ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 int quad_block_dump(Workspace* ws) {
@@ -308,7 +309,7 @@ int quad_block_dump(Workspace* ws) {
         }
         *out++ = (g + 1) % DUMP_GROUPS_PER_LINE == 0 ? APL_CARRIAGE_RETURN : APL_BLANK;
     }
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 int quad_dbr_monadic(Workspace* ws) {

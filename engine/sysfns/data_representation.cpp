@@ -8,8 +8,10 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/native_arguments.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_results.h"
 
 namespace {
@@ -144,7 +146,7 @@ int64_t sign_extend(uint64_t v, uint64_t size) {
 }
 
 void store_integers(const std::vector<int64_t>& values, Workspace* ws) {
-    new_int_vector_result(values.data(), values.size(), ws);
+    push_integer_vector(values.data(), values.size(), ws);
 }
 
 void store_floats(const std::vector<double>& values, Workspace* ws) {
@@ -221,7 +223,7 @@ void characters_from_elements(const Source& s, const Request& r, Workspace* ws) 
             out.push_back(uint8_t(v >> shift));
         }
     }
-    new_char_vector_result(out.data(), out.size(), ws);
+    push_character_vector(out.data(), out.size(), ws);
 }
 
 void integers(Source& s, const Request& r, Workspace* ws) {
@@ -251,7 +253,7 @@ void floats(Source& s, const Request& r, Workspace* ws) {
 // Code 82: the bytes as they lie; a character argument keeps its shape.
 void memory_bytes(const Source& s, Workspace* ws) {
     if (s.type != TYPE_CHAR) {
-        new_char_vector_result(s.bytes.data(), s.bytes.size(), ws);
+        push_character_vector(s.bytes.data(), s.bytes.size(), ws);
         return;
     }
     uint8_t* out = new_result_shaped_like(TYPE_CHAR, RIGHT_CURSOR_POS, ws);
@@ -279,5 +281,5 @@ int quad_dr_dyadic(Workspace* ws) {
         case DR_INT64: integers_from_bytes(s, WORD_BYTES, false, ws); break;
         case DR_FLOAT64: floats_from_bytes(s, WORD_BYTES, false, ws); break;
     }
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }

@@ -9,6 +9,7 @@
 #include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
+#include "engine/core/executor.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
 #include "engine/server/host_services.h"
@@ -70,7 +71,7 @@ uint16_t running_code(Workspace* ws) {
     return system_function_codes[current_system_function(ws) / 4].niladic;
 }
 
-void character_vector(const uint8_t* chars, uint64_t n, Workspace* ws) { new_char_vector_result(chars, n, ws); }
+void character_vector(const uint8_t* chars, uint64_t n, Workspace* ws) { push_character_vector(chars, n, ws); }
 
 void name_matrix(const char* names, uint64_t bytes, Workspace* ws) {
     uint8_t* out = new_result_array(TYPE_CHAR, {bytes / NAME_WIDTH, NAME_WIDTH}, ws);
@@ -124,23 +125,23 @@ int quad_lc(Workspace* ws) {
     std::vector<int64_t> lines;
     for (const Level& level : levels)
         if (level.kind != FRAME_KIND_EXECUTE && !(level.flags & SF_EVALUATED_INPUT)) lines.push_back(level.line);
-    new_int_vector_result(lines.data(), lines.size(), ws);
+    push_integer_vector(lines.data(), lines.size(), ws);
     return niladic_result(ws);
 }
 
 int quad_cl(Workspace* ws) {
     bool in_function = newest_si_frame(ws) != 0 && frame_kind(ws) != FRAME_KIND_EXECUTE;
-    new_int_scalar_result(in_function ? ws->line_number : 0, ws);
+    push_integer_scalar(in_function ? ws->line_number : 0, ws);
     return niladic_result(ws);
 }
 
 int quad_wa(Workspace* ws) {
-    new_int_scalar_result(int64_t(ws->freed_bytes + (ws->stack_top - ws->heap_top)), ws);
+    push_integer_scalar(int64_t(ws->freed_bytes + (ws->stack_top - ws->heap_top)), ws);
     return niladic_result(ws);
 }
 
 int quad_wssize(Workspace* ws) {
-    new_int_scalar_result(int64_t(task_area(ws).workspace_size), ws);
+    push_integer_scalar(int64_t(task_area(ws).workspace_size), ws);
     return niladic_result(ws);
 }
 
@@ -149,17 +150,17 @@ int quad_symb(Workspace* ws) {
     for (uint64_t i = 0; i < ws->symbol_count; ++i)
         if (ws_ref<SymbolEntry>(ws, USER_SYMBOL_POS + sizeof(SymbolEntry) * i).length != 0) ++used;
     int64_t values[] = {used, int64_t(ws->symbol_count)};
-    new_int_vector_result(values, 2, ws);
+    push_integer_vector(values, 2, ws);
     return niladic_result(ws);
 }
 
 int quad_id(Workspace* ws) {
-    new_int_scalar_result(int64_t(getpid()), ws);
+    push_integer_scalar(int64_t(getpid()), ws);
     return niladic_result(ws);
 }
 
 int quad_tt(Workspace* ws) {
-    new_int_scalar_result(QUAD_TT_TERMINAL, ws);
+    push_integer_scalar(QUAD_TT_TERMINAL, ws);
     return niladic_result(ws);
 }
 
@@ -167,11 +168,11 @@ int quad_ts(Workspace* ws) {
     const LocalTimeStamp* now = read_local_time();
     int64_t values[TIME_STAMP_COUNT];
     split_date_time(now->time_of_day, now->date, values);
-    new_int_vector_result(values, TIME_STAMP_COUNT, ws);
+    push_integer_vector(values, TIME_STAMP_COUNT, ws);
     return niladic_result(ws);
 }
 
 int quad_ul(Workspace* ws) {
-    new_int_scalar_result(QUAD_UL_USERS, ws);
+    push_integer_scalar(QUAD_UL_USERS, ws);
     return niladic_result(ws);
 }

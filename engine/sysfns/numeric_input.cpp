@@ -7,8 +7,10 @@
 #include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
 #include "engine/core/number_scan.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_results.h"
 
 namespace {
@@ -61,7 +63,7 @@ int quad_vi(Workspace* ws) {
     uint64_t* words = reinterpret_cast<uint64_t*>(new_result_array(TYPE_BOOL, {fields.size()}, ws));
     std::memset(words, 0, 8 * ((fields.size() + 63) / 64));
     for (uint64_t i = 0; i < fields.size(); ++i) set_bool_element(words, i, fields[i].valid);
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
 
 int quad_fi(Workspace* ws) {
@@ -79,5 +81,5 @@ int quad_fi(Workspace* ws) {
             std::memcpy(data + 8 * i, &v, 8);
         }
     }
-    return function_result(ws);
+    return STATE_FUNCTION_RESULT;
 }
