@@ -383,7 +383,7 @@ uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
 
 uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) {
     uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
-    while (ws->stack_top - ws->heap_top <= room + bytes) {
+    while (room_limit(ws) <= ws->heap_top + room + bytes) {
         if (ws->freed_bytes == 0) ws_full_error(ws);
         compact_heap_now(ws);
     }

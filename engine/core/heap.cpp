@@ -104,7 +104,7 @@ uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line) {
 
 uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
-    while (ws->heap_top + size + HEAP_MARGIN >= ws->stack_top) {
+    while (ws->heap_top + size + HEAP_MARGIN >= room_limit(ws)) {
         if (ws->freed_bytes == 0) ws_full_error(ws);
         compact_heap_now(ws);
     }

@@ -64,6 +64,18 @@ inline constexpr uint64_t OBJECT_TABLE_ENTRIES = 72;
 inline constexpr uint64_t HEAP_MARGIN = 100;
 inline constexpr uint64_t PUSH_MARGIN = 50;
 
+// Room that the lines of a running defined function leave to the session:
+// when a runaway recursion fills the workspace, the lines that recover
+// (→, the editor and its closing ∇) still find room at the immediate level.
+inline constexpr uint64_t SESSION_RESERVE = 8192;
+
+// The lowest stack top that allocations and pushes may reach: the stack
+// top itself at the immediate level (a typed line, a suspended function's
+// session), SESSION_RESERVE above the heap otherwise.
+inline uint64_t room_limit(const Workspace* ws) {
+    return ws->stack_top - ((ws->state_flags & SF_IMMEDIATE) ? 0 : SESSION_RESERVE);
+}
+
 inline uint8_t& block_kind(Workspace* ws, uint64_t b) { return ws_ref<uint8_t>(ws, b + BLOCK_KIND); }
 inline uint8_t& block_flags(Workspace* ws, uint64_t b) { return ws_ref<uint8_t>(ws, b + BLOCK_FLAGS); }
 inline uint64_t block_size(Workspace* ws, uint64_t b) { return ws_load<uint64_t>(ws, b + BLOCK_SIZE); }

@@ -25,7 +25,7 @@ constexpr uint64_t NAME_ITEM_POS = NAME_BUFFER_POS;
 // Makes room check of a push: compacts, or raises WS FULL after taking the
 // half-made item back so that nothing owns a block twice.
 void check_push_room(Workspace* ws) {
-    if (ws->heap_top + PUSH_MARGIN < ws->stack_top) return;
+    if (ws->heap_top + PUSH_MARGIN < room_limit(ws)) return;
     if (ws->freed_bytes == 0) {
         ws->stack_top += 16;
         ws_full_error(ws);
