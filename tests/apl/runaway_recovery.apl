@@ -13,6 +13,9 @@ WS FULL
 F[2] R←F N+1
 |       ^
       ⍝ The suspended functions hold their local data: no room for more data
+      )SI 2
+F[2] *
+F[2]
       ⍴A←5000⍴2
 WS FULL
 |      ⍴A←5000⍴2
@@ -24,6 +27,7 @@ WS FULL
 [2] ∇
       ⍝ → leaves the suspended functions and frees what they held
       →
+      )SI
       ⍴A←5000⍴2
 5000
       G
@@ -40,6 +44,7 @@ WS FULL
 |      ⍴B←5000⍴2
 |             ^
       )SIC
+      )SI
       ⍴B←5000⍴2
 5000
       ⍝ SIC n frees the n newest levels, SICL all of them
