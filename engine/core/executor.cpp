@@ -570,6 +570,10 @@ int shift(Workspace* ws) {
                 break;
             }
             return system_variable_value(ws);
+        case CLASS_RIGHT_PAREN:
+            if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
+                return begin_indexed_selection(ws);
+            break;
         case CLASS_DYADIC_OPERATOR: {
             // An array above a function is the operator's right operand.
             uint8_t below = parse_class(tag_at(second_item(ws), ws));

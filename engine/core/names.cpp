@@ -270,6 +270,11 @@ int assign_target_list(Workspace* ws) {
         break;
     }
     if (count == 0) syntax_error_2(ws);
+    if (assign_flags(ws) & ASSIGN_BRACKET_INDEXED) {
+        // (A)[I]←B: the selection is A itself.
+        if (count != 1) syntax_error_2(ws);
+        return begin_selective_assignment(ws);
+    }
     if (count > 1) return assign_names(count, ws);
     uint16_t token = uint16_t(top_item(ws).value);
     store_value_in_name(token_position(token), ws->stack_top + 32, ws);

@@ -350,9 +350,14 @@ void push_axis_index_list(uint64_t left_slot, const uint64_t (&axes)[MAX_RANK], 
                           Workspace* ws) {
     uint64_t left = ws_u64(ws, left_slot);
     bool nested = array_type(ws, left) == TYPE_NESTED;
+    // A simple left whose items do not match one axis one by one is that
+    // axis's whole index array: (⍳3)⌷[2]M is M[;⍳3].
+    bool whole = !nested && array_element_count(ws, left) != count;
     uint64_t extra = 0;
     for (uint64_t j = 0; j < count; ++j)
-        extra += nested ? block_size(ws, nested_item(ws, left, j)) : SCALAR_ITEM_BYTES;
+        extra += nested ? block_size(ws, nested_item(ws, left, j))
+                 : whole ? block_size(ws, left)
+                         : SCALAR_ITEM_BYTES;
     alloc_array(rank, 4, TYPE_NESTED, extra, ws)[0] = rank;
     uint64_t list = new_array_block(ws);
     left = ws_u64(ws, left_slot);
@@ -361,8 +366,8 @@ void push_axis_index_list(uint64_t left_slot, const uint64_t (&axes)[MAX_RANK], 
     uint64_t at = ws->new_extra_offset;
     for (uint64_t j = 0; j < count; ++j) {
         ws_u64(ws, table + 8 * axes[j]) = at;
-        if (nested) {
-            uint64_t item = nested_item(ws, left, j);
+        if (nested || whole) {
+            uint64_t item = nested ? nested_item(ws, left, j) : left;
             uint64_t size = block_size(ws, item);
             std::memmove(ws_ptr(ws, list + at), ws_ptr(ws, item), size);
             block_kind(ws, list + at) = 0;
@@ -523,6 +528,15 @@ int prim_bracket_index(Workspace* ws) {
     return STATE_REDUCE;
 }
 
+void index_item_in_place(uint64_t item, uint64_t list_item, Workspace* ws) {
+    item_value_block(list_item, ws);
+    select_by_index_list(item + 8, list_item + 8, ws);
+    StackItem& it = ws_item(ws, item);
+    free_block(it.value, ws);
+    it.tag = 0;
+    result_into(item, 0, ws);
+}
+
 int bind_function_axis(Workspace* ws) {
     uint64_t function_item = ws->stack_top;
     uint64_t list_item = function_item + 16;
@@ -562,7 +576,8 @@ void prim_squad(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fla
         uint64_t count = read_axis_list(axes, array_rank_field(ws, right), flags, descriptor, ws);
         left = ws_u64(ws, left_slot);
         if (array_rank(ws, left) > 1) rank_error(ws);
-        if (array_element_count(ws, left) != count) index_error(ws);
+        bool one_index_array = count == 1 && array_type(ws, left) != TYPE_NESTED;
+        if (array_element_count(ws, left) != count && !one_index_array) index_error(ws);
         push_axis_index_list(left_slot, axes, count, rank, ws);
         uint64_t list_item = ws->stack_top;
         select_by_index_list(right_slot, list_item + 8, ws);

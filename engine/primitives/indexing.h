@@ -84,6 +84,11 @@ uint32_t report_at_item(uint64_t item, Workspace* ws);
 // value below those.  Returns the next executor state.
 int prim_bracket_index(Workspace* ws);
 
+// The array of the item at `item` (which owns its block) is replaced by
+// itself indexed by the bracket list of the item at `list_item`; the item's
+// subtag is cleared and the stack top becomes the item again.
+void index_item_in_place(uint64_t item, uint64_t list_item, Workspace* ws);
+
 // Executor action 3586: the function item on top of the stack, the bracket's
 // list below it.  The list becomes the function's axis; state 9.
 int bind_function_axis(Workspace* ws);

@@ -179,11 +179,19 @@ void push_enlisted(uint64_t slot, Workspace* ws) {
     top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
 }
 
-// Drops the frame above B, leaves B as the statement's value and reads the
-// token to the left of the selection's parenthesis.
+// Drops the frame above B (and an index list below it), leaves B as the
+// statement's value and reads the token to the left of the selection's
+// parenthesis.
 int finish_selective_assignment(uint64_t record, Workspace* ws) {
+    bool indexed = assign_flags(ws) & ASSIGN_BRACKET_INDEXED;
     abandon_selective_assignment(ws);
     drop_items((record + CR_CALL_FUNCTION - ws->stack_top) / 16 + 1, ws);
+    if (indexed) {
+        StackItem& list = ws_item(ws, ws->stack_top + 16);
+        free_block(list.value, ws);
+        list.tag = 0;
+        pop_item_over_next(ws);
+    }
     StackItem& b = top_item(ws);
     b.subtag |= SUBTAG_ASSIGNED;
     if (item_owns(b)) block_kind(ws, b.value) &= uint8_t(~KIND_CONSTANT);
@@ -342,7 +350,8 @@ int begin_selective_assignment(Workspace* ws) {
         syntax_error_4(ws);
     ws->aux_flags &= uint8_t(~AUX_PICK_STORE);
     assign_flags(ws) = uint8_t((assign_flags(ws) & ~SELECTION_FLAGS) | ASSIGN_TARGET_SELECTING);
-    bool direct_pick = primitive && token == TOKEN_PICK && pick_written_on_name(ws);
+    bool direct_pick = primitive && token == TOKEN_PICK && !(assign_flags(ws) & ASSIGN_BRACKET_INDEXED) &&
+                       pick_written_on_name(ws);
     argument_domain(ws) |= EF_LEFT_REFS;
     cursor_init(0, LEFT_CURSOR_POS, a_slot, ws);
     uint64_t record = save_executor_registers(CK_SELECTIVE_ASSIGNMENT, 0, 0, ws);
@@ -367,7 +376,21 @@ int begin_selective_assignment(Workspace* ws) {
         top_item(ws).subtag |= ARGUMENT_MARKED_TARGET;
     }
     set_item_token_count(top_item(ws), ws->tokens_read);
-    return STATE_SHIFT;
+    return item_class(ws->result_register) == CLASS_LEFT_PAREN ? STATE_REDUCE : STATE_SHIFT;
+}
+
+int begin_indexed_selection(Workspace* ws) {
+    uint64_t top = ws->stack_top;
+    StackItem list = ws_item(ws, top);
+    StackItem arrow = ws_item(ws, top + 16);
+    StackItem b = ws_item(ws, top + 32);
+    ws_item(ws, top + 32) = list;
+    adopt_block(top + 32, list.value, ws);
+    ws_item(ws, top + 16) = b;
+    if (item_owns(b) && b.value != 0) adopt_block(top + 16, b.value, ws);
+    ws_item(ws, top) = arrow;
+    assign_flags(ws) |= ASSIGN_BRACKET_INDEXED;
+    return assignment(ws);
 }
 
 int complete_selective_assignment(Workspace* ws) {
@@ -388,6 +411,11 @@ int complete_selective_assignment(Workspace* ws) {
     }
     if (!(v.subtag & ARGUMENT_MARKED_TARGET)) domain_error(ws);
     v.subtag &= uint8_t(~ARGUMENT_MARKED_TARGET);
+    if (flags & ASSIGN_BRACKET_INDEXED) {
+        // The brackets select elements of the selection, never a whole item.
+        index_item_in_place(value_item, record + CR_CALL_RIGHT + 16, ws);
+        flags &= uint8_t(~ASSIGN_SELECTED_BY_PICK);
+    }
     uint64_t value_slot = value_slot_of(value_item, ws);
     uint64_t value = ws_u64(ws, value_slot);
     check_marked_positions(value, continuation_field(ws, record, CR_COUNT), ws);
@@ -438,6 +466,6 @@ void store_picked_element(uint64_t container, uint64_t index, Workspace* ws) {
 }
 
 void abandon_selective_assignment(Workspace* ws) {
-    assign_flags(ws) &= uint8_t(~SELECTION_FLAGS);
+    assign_flags(ws) &= uint8_t(~(SELECTION_FLAGS | ASSIGN_BRACKET_INDEXED));
     ws->aux_flags &= uint8_t(~AUX_PICK_STORE);
 }

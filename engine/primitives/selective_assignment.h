@@ -32,6 +32,7 @@ inline constexpr uint64_t CK_SELECTIVE_ASSIGNMENT = 44;
 // bits.
 inline constexpr uint8_t ASSIGN_DEFERRED = 1u << 3;     // the selection works on a marked structure
 inline constexpr uint8_t ASSIGN_DIRECT_PICK = 1u << 5;  // a pick written directly on the name
+inline constexpr uint8_t ASSIGN_BRACKET_INDEXED = 1u << 6;  // (selection)[I]←B: the selection is indexed
 
 // `aux_flags` bit: dyadic ⊃ is to store B where its pick lands
 // (`store_picked_element`) instead of making a result.
@@ -43,8 +44,16 @@ inline constexpr uint64_t PICK_WHOLE_VALUE = ~uint64_t(0);
 // The assignment step found a primitive (in the register) applied to the
 // one name of a parenthesised target (on top, above the arrow and B):
 // builds the frame.  VALUE ERROR when the name has no value, SYNTAX ERROR
-// when it is not a variable.  Returns state 10, which shifts the function.
+// when it is not a variable.  Returns state 10, which shifts the function;
+// with the left parenthesis in the register ((A)[I]←B, no function) state
+// 9, which completes the assignment at once.
 int begin_selective_assignment(Workspace* ws);
+
+// The register holds the right parenthesis of (selection)[I]←B, with the
+// index list on top of the arrow and B: the list is moved below B, where
+// the frame keeps it until the selection is indexed by it at the left
+// parenthesis, and the assignment goes on as for (selection)←B.
+int begin_indexed_selection(Workspace* ws);
 
 // The left parenthesis of the selection, with the selection's value on top
 // and the frame's right parenthesis below it: stores B and leaves it as the

@@ -122,10 +122,14 @@ RANK ERROR
 RANK ERROR
 |      1 2 3⌷M
 |           ^
+      ⍝ With one axis, a simple left of any other length is that axis's index
       1 2⌷[1]M
+1 2 3
+4 5 6
+      (1 2)(1)⌷[1]M
 INDEX ERROR
-|      1 2⌷[1]M
-|         ^
+|      (1 2)(1)⌷[1]M
+|              ^
       1⌷[3]M
 AXIS ERROR
 |      1⌷[3]M

@@ -88,4 +88,54 @@ DOMAIN ERROR
 VALUE ERROR
 |      (2↑U)←1
 |        ^
+      ⍝ The selection may be indexed by brackets, and ⌷ may select along an axis
+      M←3 4⍴⍳12
+      (,M)[2 3]←0
+      M
+1  0  0  4
+5  6  7  8
+9 10 11 12
+      (⌽M)[1;1]←¯1
+      M
+1  0  0 ¯1
+5  6  7  8
+9 10 11 12
+      (M)[2;]←7
+      M
+1  0  0 ¯1
+7  7  7  7
+9 10 11 12
+      ((⍳3)⌷[2]M)←3 3⍴100
+      M
+100 100 100 ¯1
+100 100 100  7
+100 100 100 12
+      V←(1 2)(3 4 5)
+      (∊V)[2 4]←¯7
+      V
+1 ¯7  3 ¯7 5
+      ⍝ Failures leave M as it was and later assignments work
+      (,M)[2 3]←1 2 3
+LENGTH ERROR
+|      (,M)[2 3]←1 2 3
+|      ^
+      (,M)[20]←5
+INDEX ERROR
+|      (,M)[20]←5
+|      ^
+      (M N)[1]←3
+SYNTAX ERROR
+|      (M N)[1]←3
+|      ^
+      M
+100 100 100 ¯1
+100 100 100  7
+100 100 100 12
+      N←(,M)[1 2]←8 9
+      N
+8 9
+      M
+  8   9 100 ¯1
+100 100 100  7
+100 100 100 12
       
