@@ -27,7 +27,7 @@ constexpr uint8_t COLON_STYLE_BIT = 0x01;
 constexpr uint8_t TWELVE_HOUR_FROM = 2;
 enum DateStyle : uint8_t { DATE_MDY = 0, DATE_MDYYYY = 1, DATE_DMY = 2, DATE_DMYYYY = 3, DATE_ISO = 4 };
 // Packed two-digit years below this are in the 2000s.
-constexpr uint32_t CENTURY_PIVOT = 71;
+constexpr uint32_t CENTURY_PIVOT = 70;
 
 std::string format_time(uint32_t time_of_day, uint8_t style) {
     uint32_t seconds = time_of_day / 1000;
