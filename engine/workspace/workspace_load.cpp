@@ -153,21 +153,22 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
         return COMMAND_REJECTED;
     }
     length = converted.length;
-    uint64_t needed = image_stack_end_needed(image, length);
-    if (needed > memory) {
-        Workspace* bigger = move_to_larger(image, length, needed);
-        if (!bigger) {
+    if (!converted.laid_out) {
+        uint64_t needed = image_stack_end_needed(image, length);
+        if (needed > memory) {
+            Workspace* bigger = move_to_larger(image, length, needed);
+            if (!bigger) {
+                free_workspace_image(image);
+                print_message_line(TOO_LARGE, ws);
+                return COMMAND_REJECTED;
+            }
+            image = bigger;
+        }
+        if (ImageFault fault = settle_workspace_image(image, length, task_area(image).memory_end)) {
             free_workspace_image(image);
-            print_message_line(TOO_LARGE, ws);
+            print_message_line((std::string(DAMAGED) + fault).c_str(), ws);
             return COMMAND_REJECTED;
         }
-        image = bigger;
-        memory = needed;
-    }
-    if (ImageFault fault = settle_workspace_image(image, length, task_area(image).memory_end)) {
-        free_workspace_image(image);
-        print_message_line((std::string(DAMAGED) + fault).c_str(), ws);
-        return COMMAND_REJECTED;
     }
 
     free_output_capture();

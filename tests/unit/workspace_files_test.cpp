@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/message_format.h"
+#include "engine/server/array_record.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/workspace_files.h"
@@ -78,6 +80,7 @@ protected:
         SessionTest::TearDown();
     }
 
+public:
     // Runs lines; a replacement of the workspace (a load or a clear) ends
     // the lines run so far, and the rest run on the new workspace.
     std::string run_lines(const std::vector<std::string>& lines) {
@@ -99,6 +102,7 @@ protected:
         return text;
     }
 
+public:
     std::string load_damaged(const Bytes& image) {
         fs::path p = folder / "DAMAGED";
         write_bytes(p, image);
@@ -230,6 +234,120 @@ TEST_F(WorkspaceFilesTest, ASaveKilledWhileWritingLeavesTheOldFileWhole) {
     EXPECT_EQ(read_bytes(saved), good);
     std::string text = run_lines({")LOAD " + saved.string(), "F 1"});
     EXPECT_NE(text.find("\n2\n"), std::string::npos) << text;
+}
+
+// A 32-bit image made from the layout: a header, the symbol table and the
+// portable records of two variables, one with a name held in a name block.
+class Old32Image {
+public:
+    explicit Old32Image(bool swapped) : swapped_(swapped), bytes_(SYMBOLS + 16 * (SIZE + 16), 0) {
+        put16(0, 700);
+        bytes_[2] = bytes_[3] = '3';
+        put16(4, 1011);
+        bytes_[6] = 1;
+        bytes_[7] = utf8_to_apl("X")[0];
+    }
+    void put16(size_t at, uint16_t v) {
+        if (swapped_) v = uint16_t(v >> 8 | v << 8);
+        std::memcpy(bytes_.data() + at, &v, 2);
+    }
+    void put32(size_t at, uint32_t v) {
+        if (swapped_) v = __builtin_bswap32(v);
+        std::memcpy(bytes_.data() + at, &v, 4);
+    }
+    uint32_t append(const Bytes& data) {
+        uint32_t at = uint32_t(bytes_.size());
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        while (bytes_.size() % 4) bytes_.push_back(0);
+        return at;
+    }
+    // Entry k: the name (inline up to three characters, else a name block),
+    // its class and value word.
+    void entry(unsigned k, const std::string& name, uint8_t cls, uint32_t value) {
+        Bytes n = utf8_to_apl(name);
+        size_t at = SYMBOLS + 16 * k;
+        uint32_t word = 0;
+        if (n.size() <= 3) {
+            for (size_t i = 0; i < n.size(); ++i) word |= uint32_t(n[i]) << (8 * i);
+        } else {
+            Bytes block(8, 0);
+            block.insert(block.end(), n.begin(), n.end());
+            word = append(block);
+        }
+        put32(at, word);
+        put32(at + 4, value);
+        bytes_[at + 8] = cls;
+        bytes_[at + 9] = uint8_t(n.size());
+    }
+    // A variable's value: its portable record with its size word before it.
+    uint32_t record(const Bytes& record) {
+        Bytes size(4, 0);
+        uint32_t n = uint32_t(record.size());
+        std::memcpy(size.data(), &n, 4);
+        append(size);
+        return append(record);
+    }
+    Bytes finish() {
+        put16(1012, SIZE);
+        put32(408, uint32_t(bytes_.size()));
+        return bytes_;
+    }
+
+    static constexpr size_t SYMBOLS = 1016;
+    static constexpr uint16_t SIZE = 27;
+
+private:
+    bool swapped_;
+    Bytes bytes_;
+};
+
+// The portable record of a value typed in the session.
+Bytes record_of(const std::string& expression, WorkspaceFilesTest& t, Workspace*& ws) {
+    t.run_lines({"TMP←" + expression});
+    std::vector<uint8_t> name = utf8_to_apl("TMP");
+    uint64_t rel = find_or_add_symbol(name.data(), 3, ws);
+    uint64_t b = symbol_at(ws, rel).value;
+    Bytes record(1 << 16);
+    EXPECT_EQ(array_to_record(ws_ptr(ws, b), record.data(), record.size()), 0);
+    record.resize(get<uint32_t>(record, RECORD_TOTAL));
+    return record;
+}
+
+TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesConvert) {
+    Old32Image old(false);
+    old.entry(1, "⎕IO", NC_PERMANENT, 0);
+    old.entry(16, "ABC", NC_VARIABLE, old.record(record_of("2 3⍴⍳6", *this, ws)));
+    old.entry(17, "LONGNAME", NC_VARIABLE, old.record(record_of("(1 2)('AB' 3.5)", *this, ws)));
+    fs::path p = folder / "OLD";
+    write_bytes(p, old.finish());
+    std::string text = run_lines({")XLOAD " + p.string(), "ABC", "LONGNAME", "⎕IO", ")SI"});
+    EXPECT_NE(text.find("\n1 2 3\n4 5 6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1 2  AB 3.5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("⎕IO\n0\n"), std::string::npos) << text;
+}
+
+TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveAClearWorkspace) {
+    struct Case {
+        bool swapped;
+        uint16_t si_depth;
+        bool function;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, 1, false, "WS WAS SAVED WITH )SI - CANNOT CONVERT TO NEW FORMAT"},
+        {true, 1, false, "CANNOT LOAD WS SAVED UNDER DIFFERENT BYTE ORDER WITH )SI"},
+        {false, 0, true, "WORKSPACE FORMAT NOT SUPPORTED IN THIS VERSION OF KOVA"},
+    };
+    for (const Case& c : cases) {
+        Old32Image old(c.swapped);
+        old.put16(332, c.si_depth);
+        if (c.function) old.entry(16, "FN", NC_MONADIC_FUNCTION, 0);
+        fs::path p = folder / "OLD";
+        write_bytes(p, old.finish());
+        std::string text = load_damaged(read_bytes(p));
+        EXPECT_NE(text.find(std::string(c.message) + "\nCLEAR WS\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("VALUE ERROR"), std::string::npos) << text;
+    }
 }
 
 struct StampCase {
