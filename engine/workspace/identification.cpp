@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* WS_NOT_FOUND = "WS NOT FOUND";
-constexpr const char* WS_LOCKED = "WS LOCKED";
 constexpr const char* WAS_TEXT = "WAS ";
 constexpr const char* CLEAR_IDENTIFICATION = "CLEAR WS";
 
@@ -127,11 +125,11 @@ int cmd_drop(const CommandCall& call, Workspace* ws) {
     int probe = 0;
     if (!probe_with_marker(place, command_lock(ws), probe, ws)) return COMMAND_REJECTED;
     if (probe == PROBE_MISSING) {
-        print_message_line(WS_NOT_FOUND, ws);
+        print_message_line(WS_NOT_FOUND_TEXT, ws);
         return COMMAND_REJECTED;
     }
     if (probe == PROBE_LOCKED) {
-        print_message_line(WS_LOCKED, ws);
+        print_message_line(WS_LOCKED_TEXT, ws);
         return COMMAND_REJECTED;
     }
     if (delete_ws_family_file(place) != FILE_OK) {

@@ -92,6 +92,10 @@ void print_message_line(const char* text, Workspace* ws);
 // header: FILE_OK, FILE_NOT_FOUND, FILE_FAILED or FILE_NOT_WORKSPACE.
 int read_workspace_header(const FilePlace& place, uint8_t (&header)[IMAGE_PROBE_BYTES]);
 
+// Messages of the commands that look for a workspace file.
+inline constexpr const char* WS_NOT_FOUND_TEXT = "WS NOT FOUND";
+inline constexpr const char* WS_LOCKED_TEXT = "WS LOCKED";
+
 // Probe results.
 inline constexpr int PROBE_MISSING = 0;
 inline constexpr int PROBE_MATCHES = 1;

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* WS_NOT_FOUND = "WS NOT FOUND";
-constexpr const char* WS_LOCKED = "WS LOCKED";
 constexpr const char* TOO_LARGE = "IO ERROR: workspace too large";
 constexpr const char* DAMAGED = "WS DAMAGED: ";
 constexpr const char* SAVED_TEXT = "SAVED  ";
@@ -114,7 +112,7 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     int probe = 0;
     if (!probe_with_marker(place, command_lock(ws), probe, ws)) return COMMAND_REJECTED;
     if (probe != PROBE_MATCHES) {
-        print_message_line(probe == PROBE_MISSING ? WS_NOT_FOUND : WS_LOCKED, ws);
+        print_message_line(probe == PROBE_MISSING ? WS_NOT_FOUND_TEXT : WS_LOCKED_TEXT, ws);
         return COMMAND_REJECTED;
     }
     uint64_t length = 0;
