@@ -1,4 +1,4 @@
-// ⎕UCS, ⎕AF, monadic ⎕DR, ⎕1421, ⎕DBR and ⎕BOX.
+// ⎕UCS, ⎕AF, ⎕TR, monadic ⎕DR, ⎕1421, ⎕DBR and ⎕BOX.
 #include "engine/sysfns/char_functions.h"
 
 #include <array>
@@ -21,6 +21,10 @@ namespace {
 constexpr int64_t UCS_LAST_CODE_POINT = 65535;
 // The largest character code ⎕AF accepts.
 constexpr int64_t AF_LAST_CODE = 255;
+
+// ⎕TR's directions.
+constexpr int64_t TR_HOST_TO_APL = 1;
+constexpr int64_t TR_APL_TO_HOST = -1;
 
 // Monadic ⎕DR's codes beyond those computed from the type.
 constexpr int64_t DR_OBJECT_REFERENCE = 7;
@@ -281,6 +285,32 @@ int quad_af(Workspace* ws) {
     }
     cursor_rewind(RIGHT_CURSOR_POS, ws);
     characters_of_codes([](int64_t v) { return uint8_t(v); }, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_tr(Workspace* ws) {
+    uint64_t a = cursor_array(ws, LEFT_CURSOR_POS);
+    if (array_type(ws, a) == TYPE_CHAR) domain_error(ws);
+    if (array_element_count(ws, a) != 1) length_error(ws);
+    int64_t direction = cursor_next_integer(LEFT_CURSOR_POS, ws);
+    if (direction != TR_HOST_TO_APL && direction != TR_APL_TO_HOST) domain_error(ws);
+    const uint8_t* table = direction == TR_HOST_TO_APL ? AnsiToAplTable : AplToAnsiTable;
+    uint64_t b = right_array(ws);
+    uint64_t n = array_element_count(ws, b);
+    if (array_type(ws, b) == TYPE_CHAR) {
+        uint8_t* out = new_result_shaped_like(TYPE_CHAR, RIGHT_CURSOR_POS, ws);
+        const uint8_t* chars = array_data(ws, right_array(ws));
+        for (uint64_t i = 0; i < n; ++i) out[i] = table[chars[i]];
+        return STATE_FUNCTION_RESULT;
+    }
+    std::vector<uint8_t> codes(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        int64_t v = cursor_next_integer(RIGHT_CURSOR_POS, ws);
+        if (v < 0 || v > AF_LAST_CODE) domain_error(ws);
+        codes[i] = table[v];
+    }
+    uint8_t* out = new_result_shaped_like(TYPE_CHAR, RIGHT_CURSOR_POS, ws);
+    if (n != 0) std::memcpy(out, codes.data(), n);
     return STATE_FUNCTION_RESULT;
 }
 

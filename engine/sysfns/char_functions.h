@@ -1,6 +1,6 @@
 // The system functions that convert characters to numbers and back, report
 // an array's internal representation, and reshape character data: ⎕UCS,
-// ⎕AF, ⎕DR (monadic), ⎕1421, ⎕DBR and ⎕BOX.
+// ⎕AF, ⎕TR, ⎕DR (monadic), ⎕1421, ⎕DBR and ⎕BOX.
 //
 // The handlers are called by the named-function dispatch with the argument
 // cursors loaded (sysfn_dispatch.h), check their arguments before they
@@ -15,6 +15,7 @@
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_UCS = 3410;
 inline constexpr uint16_t CODE_QUAD_AF = 3402;
+inline constexpr uint16_t CODE_QUAD_TR = 3436;
 inline constexpr uint16_t CODE_QUAD_DR_MONADIC = 3394;
 inline constexpr uint16_t CODE_QUAD_BLOCK_DUMP = 3399;
 inline constexpr uint16_t CODE_QUAD_DBR_MONADIC = 3397;
@@ -30,6 +31,10 @@ inline constexpr uint8_t UCS_UNCONVERTIBLE = 81;
 int quad_ucs(Workspace* ws);
 // ⎕AF R: characters to their codes (0 to 255), codes to characters.
 int quad_af(Workspace* ws);
+// 1 ⎕TR R: host text (the selected host character set) to APL
+// characters; ¯1 ⎕TR R: APL characters to host text.  A numeric R is
+// taken as character codes (integers 0 to 255).
+int quad_tr(Workspace* ws);
 // ⎕DR R: the representation code of R's type.
 int quad_dr_monadic(Workspace* ws);
 // ⎕1421 R: a hexadecimal dump of R's whole heap block.

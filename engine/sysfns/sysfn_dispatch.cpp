@@ -124,6 +124,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_DISPLAY, quad_display},
     {CODE_QUAD_UCS, quad_ucs},
     {CODE_QUAD_AF, quad_af},
+    {CODE_QUAD_TR, quad_tr},
     {CODE_QUAD_DR_MONADIC, quad_dr_monadic},
     {CODE_QUAD_BLOCK_DUMP, quad_block_dump},
     {CODE_QUAD_DBR_MONADIC, quad_dbr_monadic},

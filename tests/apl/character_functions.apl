@@ -133,4 +133,31 @@ RANK ERROR
 54
       ¯9↑⎕1421 5
 00000000
+      ⍝ ⎕TR: host text to APL characters and back
+      (1 ⎕TR ¯1 ⎕TR ⎕A,⎕D)≡⎕A,⎕D
+1
+      ⎕AF ¯1 ⎕TR ⎕A
+65 66 67 68 69 70 71 72 73 74 75 76 77 78 79 80 81 82 83 84 85 86 87 88 89 90
+      ⎕AF 1 ⎕TR ⎕AF 65 66 97
+97 98 225
+      ⍴1 ⎕TR 2 3⍴'ABCDEF'
+2 3
+      ⎕AF ¯1 ⎕TR 97 98
+65 66
+      2 ⎕TR 'A'
+DOMAIN ERROR
+|      2 ⎕TR 'A'
+|        ^
+      (1 1) ⎕TR 'A'
+LENGTH ERROR
+|      (1 1)⎕TR 'A'
+|           ^
+      'A' ⎕TR 'A'
+DOMAIN ERROR
+|      'A' ⎕TR 'A'
+|          ^
+      1 ⎕TR 256
+DOMAIN ERROR
+|      1 ⎕TR 256
+|        ^
       
