@@ -1,0 +1,66 @@
+// The uses of symbol entries that erasing and fixing functions give back:
+// a name that nothing names any more is a free entry again, one that a
+// function line still names stays, undefined.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/symbols.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+class NameUsesTest : public SessionTest {
+protected:
+    // The entry of `name`, or null when the table holds no such name.
+    const SymbolEntry* find(const std::string& name) {
+        std::vector<uint8_t> n = utf8_to_apl(name);
+        put_name_in_buffer(n.data(), unsigned(n.size()), ws);
+        SymbolLookup found = lookup_symbol(unsigned(n.size()), ws);
+        return found.absent ? nullptr : &symbol_at(ws, found.position);
+    }
+};
+
+TEST_F(NameUsesTest, ErasedNamesThatNothingNamesAreFreed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a variable", {"V←1 2 3", "⎕EX 'V'"}, "V", false},
+        {"a variable with a long name", {"LONGVARIABLE←1", "⎕EX 'LONGVARIABLE'"}, "LONGVARIABLE", false},
+        {"a fixed function", {"⎕FX 'R←G X' 'R←X'", "⎕EX 'G'"}, "G", false},
+        {"a function another one calls", {"⎕FX 'R←G X' 'R←X'", "⎕FX 'R←H X' 'R←G X'", "⎕EX 'G'"}, "G", true},
+        {"a text that failed", {"⎕FX 'R←K X' 'R←X∇'"}, "K", false},
+    };
+    for (const Case& c : cases) {
+        run(c.lines);
+        const SymbolEntry* e = find(c.name);
+        if (!c.kept) {
+            EXPECT_EQ(e, nullptr) << c.what;
+        } else {
+            ASSERT_NE(e, nullptr) << c.what;
+            EXPECT_EQ(e->name_class & 0x7F, NC_UNDEFINED) << c.what;
+            EXPECT_EQ(e->use_count, 1) << c.what;
+        }
+        EXPECT_EQ(check_symbol_table(ws), 0) << c.what;
+        // The next case starts from a clear workspace.
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(NameUsesTest, AFailedTextKeepsTheFunctionItWouldReplace) {
+    run({"⎕FX 'R←G X' 'R←X+1'", "⎕FX 'R←G X' 'R←X∇'"});
+    EXPECT_EQ(last_output({"G 4"}), "5\n");
+    const SymbolEntry* e = find("G");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->use_count, 1);
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
+}  // namespace
