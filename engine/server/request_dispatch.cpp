@@ -21,6 +21,8 @@ constexpr const char* CONSOLE_ERROR = "KOVA Error: %s\r\n";
 constexpr const char* REQUEST_TABLE_FAULT = "The request table serves a code twice or outside its range";
 constexpr int END_STATUS_LINK_FAILED = 1;
 constexpr int STOP_LINES_FAILED = -1;
+// Room beyond twice the message for the block a definition text becomes.
+constexpr uint64_t FIX_TEXT_MARGIN = 256;
 
 struct ValueCopy {
     void operator()(uint8_t* p) const { delete[] p; }
@@ -229,6 +231,31 @@ void serve_get_ws_settings(APLTaskServer& task) {
     reply_value(task, task.get_ws_settings(name.c_str()));
 }
 
+void serve_define_from_text(APLTaskServer& task) {
+    std::string text = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int mode = task.link.get_int_item(1);
+    std::string name = task.link.get_string_item(2) ? task.link.get_string_item(2) : "";
+    int line = 0;
+    int32_t code = task.define_from_text(text.c_str(), mode, name.c_str(), line);
+    int32_t line_item = line;
+    task.link.begin_reply(0);
+    task.link.put_item(ITEM_INT32, &code);
+    task.link.put_item(ITEM_INT32, &line_item);
+    task.link.send_reply();
+}
+
+// The text's array is converted into a block of twice the message's room.
+void serve_fix_definition(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int flags = task.link.get_int_item(2);
+    std::vector<uint8_t> block(2 * uint64_t(task.link.receive_capacity) + FIX_TEXT_MARGIN);
+    if (task.link.record_item_to_array(block.data(), block.size()) != 0) {
+        reply_int(task, ERR_FILE_IO);
+        return;
+    }
+    reply_int(task, task.fix_definition(name.c_str(), block.data(), flags));
+}
+
 constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_SET_WS_SIZE, serve_set_ws_size},
     {REQ_GET_WS_SIZE, serve_get_ws_size},
@@ -241,6 +268,8 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_COUNT_NAMES, serve_count_names},
     {REQ_GET_TEXT_BLOCK, serve_get_text_block},
     {REQ_LOOKUP_NAME, serve_lookup_name},
+    {REQ_DEFINE_FROM_TEXT, serve_define_from_text},
+    {REQ_FIX_DEFINITION, serve_fix_definition},
     {REQ_GET_SYMBOL_COUNT, serve_get_symbol_count},
     {REQ_RESET_ITERATION, serve_reset_iteration},
     {REQ_NOP, serve_nop},

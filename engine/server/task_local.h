@@ -13,7 +13,8 @@
 // - The front end names symbol entries by byte offsets; every offset it
 //   gives is checked against the symbol table before anything is read
 //   through it, and nothing it asks for changes the workspace but the stop
-//   flags of a function's lines.
+//   flags of a function's lines and the definitions made from its editors'
+//   texts (task_definitions.cpp).
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,18 @@ public:
     // matrix, -1 error; 0 with no text for an undefined name).  The text
     // stays valid until the next lookup.
     int lookup_name(const char* name, int flag, DefinitionText& text) override;
+    // Defines from text in the APL code, lines separated by carriage
+    // returns or line feeds: mode 0 or 3 a function (the fix rules of ⎕FX),
+    // mode 1 a character matrix named `name`.  0, or a code: DEFN ERROR
+    // (with the line at fault, the header being 0) for a text that does not
+    // fix or while a definition is open, LENGTH ERROR for an empty text, WS
+    // FULL, SYNTAX ERROR for a matrix without rows, 12 for another mode or
+    // a name that cannot be taken.
+    int define_from_text(const char* text, int mode, const char* name, int& line) override;
+    // Fixes a function from an array block (a character matrix, a vector
+    // with line ends or a vector of lines): 0, DEFN ERROR, or FILE I/O ERROR
+    // when the array holds no such text.
+    int fix_definition(const char* name, uint8_t* text, int flags) override;
     int get_symbol_count() override;
     void reset_iteration() override;
     uint32_t next_item() override;

@@ -55,7 +55,7 @@ std::vector<FixLine> lines_of_argument(Workspace* ws) {
     uint64_t n = array_element_count(ws, b);
     if (type == TYPE_CHAR) {
         if (rank == 0 || rank > 2) rank_error(ws);
-        if (rank == 1) return lines_of_text(array_data(ws, b), n);
+        if (rank == 1) return lines_of_text(array_data(ws, b), n, false);
         uint64_t rows = array_shape(ws, b)[0];
         uint64_t width = array_shape(ws, b)[1];
         std::vector<FixLine> lines;
@@ -129,11 +129,13 @@ void function_definition_text(uint64_t header, TextForm form, Workspace* ws) {
     push_character_matrix(lines.size(), width, matrix.data(), ws);
 }
 
-std::vector<FixLine> lines_of_text(const uint8_t* text, uint64_t length) {
+std::vector<FixLine> lines_of_text(const uint8_t* text, uint64_t length, bool at_line_feeds) {
     std::vector<FixLine> lines;
     const uint8_t* end = text + length;
     for (;;) {
-        const uint8_t* stop = std::find(text, end, APL_CARRIAGE_RETURN);
+        const uint8_t* stop = std::find_if(text, end, [at_line_feeds](uint8_t c) {
+            return c == APL_CARRIAGE_RETURN || (at_line_feeds && c == APL_LINE_FEED);
+        });
         lines.emplace_back(std::vector<uint8_t>(text, stop));
         if (stop == end) return lines;
         text = stop + 1;

@@ -47,8 +47,9 @@ using FixLine = std::optional<std::vector<uint8_t>>;
 // (0 for no lines).  The error fields (⎕ET, ⎕LER) are left as they were.
 uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws);
 
-// The lines of a character vector, split at carriage returns.
-std::vector<FixLine> lines_of_text(const uint8_t* text, uint64_t length);
+// The lines of a character vector, split at carriage returns (and line
+// feeds too when `at_line_feeds`).
+std::vector<FixLine> lines_of_text(const uint8_t* text, uint64_t length, bool at_line_feeds);
 
 int canonical_representation_of_name(Workspace* ws);
 int canonical_representation_dyadic(Workspace* ws);

@@ -325,6 +325,54 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     EXPECT_EQ(too_few.items[0].as_int(), -1) << "more lines than max - 1";
 }
 
+// The editors' texts come back as definitions: functions from text (the
+// header is line 0 of a failing text), a character matrix named apart, and
+// a function from an array of lines.
+TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    struct Case {
+        const char* what;
+        std::string text;
+        int mode;
+        const char* name;
+        int32_t code, line;
+    };
+    const Case cases[] = {
+        {"a function", apl_text("R←F X\rR←X+1"), 0, "", 0, 0},
+        {"lines ended by line feeds", apl_text("R←G X\nR←X×2"), 3, "", 0, 0},
+        {"a line that does not fix", apl_text("R←K X\rR←X∇"), 0, "", ERR_DEFN, 1},
+        {"a header that does not fix", apl_text("R←A B C D"), 0, "", ERR_DEFN, 0},
+        {"an empty text", "", 0, "", ERR_LENGTH, 0},
+        {"a character matrix", apl_text("AB\rCDE"), 1, "M", 0, 0},
+        {"a matrix with no name", apl_text("AB"), 1, "3X", 12, 0},
+        {"another mode", apl_text("R←F"), 7, "", 12, 0},
+    };
+    for (const Case& k : cases) {
+        Message m = s.c.request(REQ_DEFINE_FROM_TEXT,
+                                {protocol::string_item(k.text), protocol::int_item(k.mode), protocol::string_item(k.name)});
+        ASSERT_EQ(m.item_count, 2) << k.what;
+        EXPECT_EQ(m.items[0].as_int(), k.code) << k.what;
+        EXPECT_EQ(m.items[1].as_int(), k.line) << k.what;
+    }
+    EXPECT_EQ(s.run("(F 1),(G 1),⎕NC 'K'"), "2 2 0\r      ");
+    EXPECT_EQ(s.run("⍴M"), "2 3\r      ");
+
+    s.run("T←2 8⍴'R←H X   R←X×3   '");
+    Message value = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("T")});
+    ASSERT_EQ(value.items.at(1).kind, uint32_t(ITEM_ARRAY));
+    Message fixed = s.c.request(REQ_FIX_DEFINITION, {protocol::string_item("H"), protocol::array_item(value.items[1].data),
+                                                     protocol::int_item(0)});
+    EXPECT_EQ(fixed.items.at(0).as_int(), 0);
+    EXPECT_EQ(s.run("H 2"), "6\r      ");
+    s.run("N←1 2 3");
+    Message numbers = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("N")});
+    Message refused = s.c.request(REQ_FIX_DEFINITION, {protocol::string_item("N"), protocol::array_item(numbers.items.at(1).data),
+                                                       protocol::int_item(0)});
+    EXPECT_EQ(refused.items.at(0).as_int(), ERR_FILE_IO) << "numbers are no text";
+}
+
 TEST(SessionTest, NamesOfTheWorkspace) {
     Session s;
     s.start();
