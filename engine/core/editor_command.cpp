@@ -27,14 +27,6 @@ constexpr int FROM_FUNCTION = -1;
 
 constexpr const char* EDIT_ERROR_PREFIX = "ERROR IN )EDIT: ";
 
-// Bytes of a UTF-8 text that keep whole characters and fit in `limit`.
-size_t whole_characters_within(const std::string& text, size_t limit) {
-    if (text.size() <= limit) return text.size();
-    size_t n = limit;
-    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 // "ERROR IN )EDIT: " and the message of `code` on a line of their own,
 // unless a trap is in force.
 void report_edit_error(int code, Workspace* ws) {
@@ -64,8 +56,8 @@ int edit_and_report(const uint8_t* name, size_t length, uint16_t form, Workspace
 
 int edit_name_request(const uint8_t* name, size_t length, uint16_t form, Workspace* ws) {
     uint8_t* buffer = task_area(ws).editor_request;
-    std::string host = apl_to_utf8(name, std::min(length, EDIT_NAME_LIMIT));
-    size_t n = whole_characters_within(host, sizeof(TaskArea::editor_request) - 1);
+    std::string host = apl_to_host(name, std::min(length, EDIT_NAME_LIMIT));
+    size_t n = std::min(host.size(), sizeof(TaskArea::editor_request) - 1);
     std::copy_n(host.begin(), n, buffer);
     buffer[n] = 0;
     int flag = (ws->state_flags & SF_IMMEDIATE) ? FROM_IMMEDIATE_LEVEL : FROM_FUNCTION;

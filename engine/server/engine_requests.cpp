@@ -121,6 +121,8 @@ void APLTaskServer::wait_for_request(uint16_t code) {
     reply_done(*this);
 }
 
+constexpr const char* FONT_PATCH_PLATFORM = "WINDOWS";
+
 void request_library_folders(APLTaskServer& task) {
     begin_engine_request(task, ENG_GET_CLIENT_FOLDERS, false);
     exchange_engine_request(task, false);
@@ -131,6 +133,9 @@ void request_library_folders(APLTaskServer& task) {
     std::string separator = reply_string(task.link, SEPARATOR_ITEM);
     f.separator = separator.empty() ? 0 : separator[0];
     f.platform = reply_string(task.link, PLATFORM_ITEM);
+    // A front end on that platform shows APL text in a Unicode font, whose
+    // symbols sit at other font positions; host text follows them.
+    if (f.platform == FONT_PATCH_PLATFORM) ApplyUnicodeFontPatch();
 }
 
 void APLTaskServer::end_session(int code) {

@@ -79,7 +79,7 @@ void fill_mount_table(uint8_t (&table)[MOUNT_TABLE_BYTES]) {
     APLTaskServer* server = server_task();
     if (!server) return;
     for (size_t row = 0; row < MOUNT_ROW_COUNT; ++row) {
-        std::vector<uint8_t> folder = utf8_to_apl(server->client_folders.libraries[row]);
+        std::vector<uint8_t> folder = host_to_apl(server->client_folders.libraries[row]);
         size_t n = folder.size() < MOUNT_ROW_BYTES ? folder.size() : MOUNT_ROW_BYTES;
         std::memcpy(table + row * MOUNT_ROW_BYTES, folder.data(), n);
     }
@@ -263,7 +263,7 @@ void serve_get_library_list(APLTaskServer& task) {
 
 void serve_set_mount_table(APLTaskServer& task) {
     const char* text = task.link.get_string_item(0);
-    std::vector<uint8_t> table = utf8_to_apl(text ? text : "");
+    std::vector<uint8_t> table = host_to_apl(text ? text : "");
     copy_mount_table(table.size(), table.data(), nullptr);
     reply_done(task);
 }

@@ -87,14 +87,23 @@ struct ListingCursor {
 
 std::string local_next(const std::string& flag) { return lib_search_next(flag.empty() ? 0 : flag[0]); }
 
-int client_first(const std::string& folder) { return request_list_first(folder.c_str()); }
+// Folder, flag and names travel as host text; the listing itself is
+// written as this machine's text.
+std::string utf8_to_host(const std::string& text) {
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    return apl_to_host(apl.data(), apl.size());
+}
+
+int client_first(const std::string& folder) { return request_list_first(utf8_to_host(folder).c_str()); }
 
 // The front end answers the name's length with it; an empty name ends
 // the listing.
 std::string client_next(const std::string& flag) {
     char name[CLIENT_NAME_BYTES] = {};
-    request_list_next(flag.empty() ? 0 : flag[0], name, sizeof name);
-    return name;
+    std::string host_flag = utf8_to_host(flag);
+    request_list_next(host_flag.empty() ? 0 : host_flag[0], name, sizeof name);
+    std::vector<uint8_t> apl = host_to_apl(name);
+    return apl_to_utf8(apl.data(), apl.size());
 }
 
 std::string client_error_text() {

@@ -22,8 +22,6 @@ constexpr uint8_t LF = 10;
 constexpr uint16_t HOST_BACKSPACE = 8;
 constexpr uint8_t SEVEN_BITS = 0x7F;
 constexpr int MAX_MESSAGE_WAIT_MS = 100;
-constexpr uint8_t UTF8_CONTINUATION_MASK = 0xC0;
-constexpr uint8_t UTF8_CONTINUATION = 0x80;
 
 uint8_t to_flag(bool on) { return on ? 1 : 0; }
 
@@ -64,7 +62,7 @@ constexpr RequestRow SESSION_ROWS[] = {
 RequestFamily session_request_rows() { return SESSION_ROWS; }
 
 int APLTaskServer::send_output(const uint8_t* text, size_t length, int flag) {
-    std::string host = apl_to_utf8(text, length);
+    std::string host = apl_to_host(text, length);
     int32_t overtype_item = to_flag(flag != 0);
     begin_engine_request(*this, ENG_SESSION_OUTPUT, false);
     link.put_item(ITEM_STRING, host.c_str());
@@ -85,8 +83,8 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     }
     flags = uint32_t(link.get_int_item(0));
     const char* text = link.get_string_item(1);
-    line = utf8_to_apl(text ? text : "");
-    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    std::string_view typed = text ? text : "";
+    line.assign(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_LIMIT));
     if (link.reply_attention_set()) attention_pending = 1;
     dispatch_request(*this, message);
     return true;
@@ -150,7 +148,7 @@ int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace*
     if (!current_task) return LINE_NOT_READ;
     size_t shown_length = 0;
     const char* shown = current_task->read_text(shown_length);
-    std::vector<uint8_t> prompt = utf8_to_apl(std::string_view(shown ? shown : "", shown ? shown_length : 0));
+    std::vector<uint8_t> prompt(shown, shown ? shown + shown_length : shown);
     if (prompt.size() > limit) prompt.resize(limit);
     std::copy(prompt.begin(), prompt.end(), buffer);
 
@@ -180,18 +178,13 @@ int array_to_text(Workspace* ws, uint64_t array, std::string& text, size_t maxim
     }
     if (rank > 2 || (rank == 2 && array_shape(ws, array)[0] != 1)) return ERR_RANK;
     if (n > maximum) return ERR_LENGTH;
-    text = apl_to_utf8(array_data(ws, array), n);
+    text = apl_to_host(array_data(ws, array), n);
     return 0;
 }
 
 std::string first_characters(const char* text, size_t limit) {
     std::string_view s(text ? text : "");
-    size_t at = 0;
-    for (size_t count = 0; at < s.size() && count < limit; ++count) {
-        ++at;
-        while (at < s.size() && (uint8_t(s[at]) & UTF8_CONTINUATION_MASK) == UTF8_CONTINUATION) ++at;
-    }
-    return std::string(s.substr(0, at));
+    return std::string(s.substr(0, limit));
 }
 
 void wait_with_messages(int ms) {

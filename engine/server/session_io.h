@@ -64,7 +64,7 @@ int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace*
 // most `maximum` characters; 0, ERR_RANK for another character array,
 // ERR_DOMAIN for another array, ERR_LENGTH for more characters.
 int array_to_text(Workspace* ws, uint64_t array, std::string& text, size_t maximum);
-// At most `limit` characters of host text, cut on a character boundary.
+// At most `limit` characters of host text (one byte each).
 std::string first_characters(const char* text, size_t limit);
 // Waits `ms` milliseconds, at most 100 ms, for the delay loops; there are no
 // window messages to let through in this engine.

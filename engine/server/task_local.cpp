@@ -119,7 +119,7 @@ std::string APLTaskLocal::get_workspace_name() {
     text += start;
     length -= start;
     if (ends_in_workspace_extension(text, length)) length -= WORKSPACE_EXTENSION.size();
-    return apl_to_utf8(text, length);
+    return apl_to_host(text, length);
 }
 
 int APLTaskLocal::get_state() { return ws ? int16_t(ws->state_flags) : 0; }
@@ -384,7 +384,7 @@ bool value_can_be_charted(Workspace* ws, uint64_t b) {
 
 uint32_t APLTaskLocal::entry_of_name(const char* name) {
     if (!ws || !name) return 0;
-    std::vector<uint8_t> apl = utf8_to_apl(first_characters(name, NAME_TEXT_LIMIT));
+    std::vector<uint8_t> apl = host_to_apl(first_characters(name, NAME_TEXT_LIMIT));
     if (apl.empty() || apl.size() > MAX_NAME_LENGTH) return 0;
     // The lookup goes through the name buffer, which the interpreter may be
     // using where it waits for the front end.
@@ -559,7 +559,7 @@ bool APLTaskLocal::get_item_text(uint32_t entry, std::string& text) {
     std::string listed;
     if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return false;
     if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
-    text = first_characters(apl_to_utf8(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
+    text = first_characters(apl_to_host(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
                             ITEM_TEXT_LIMIT);
     return true;
 }

@@ -370,7 +370,7 @@ bool APLTaskRemote::is_editable(uint32_t offset) {
 
 bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_EXPRESSION, 0, nullptr) != 0; }
 
-// The lines come last to first in items c down to 1.
+// The lines come in items c down to 1; they are handed back in order.
 int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) {
     APLLink& link = *connection_;
     int32_t n_item = n;
@@ -387,6 +387,7 @@ int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>&
         else lines.push_back(line);
     }
     link.Unlock();
+    std::sort(lines.begin(), lines.end());
     return result;
 }
 

@@ -31,6 +31,7 @@ using kovawin::APLTaskRemote;
 constexpr int WAIT_MS = 10000;
 constexpr unsigned FOLDER_ITEMS = 13;
 constexpr int32_t WIDTH_UNCHANGED = -1;
+constexpr double WORKSPACE_BYTES = 4194304;
 
 uint16_t free_port() {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -306,6 +307,149 @@ TEST(FrontEndLookupStampTest, StampsFollowTheDateRule) {
             << c.date << ": " << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute << ":"
             << s.second;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A line in the APL code, as the session window hands it to the task.
+std::string apl_line(const std::string& utf8) {
+    std::vector<uint8_t> apl = utf8_to_apl(utf8);
+    return std::string(apl.begin(), apl.end());
+}
+
+// Host text as UTF-8, for comparing with what a session shows.
+std::string shown(const std::string& host) {
+    std::vector<uint8_t> apl = host_to_apl(host);
+    return apl_to_utf8(apl.data(), apl.size());
+}
+
+class FrontEndSessionTest : public FrontEndTaskTest {
+protected:
+    void SetUp() override {
+        FrontEndTaskTest::SetUp();
+        task = new APLTaskRemote("localhost", engine.port);
+        task->set_ws_size(WORKSPACE_BYTES);
+        EXPECT_EQ(task->get_ws_size(), WORKSPACE_BYTES);
+        task->Resume();
+        ASSERT_TRUE(log.wait([](SessionLog& s) { return s.prompts == 1; })) << "the first prompt";
+    }
+    void TearDown() override {
+        if (!log.ended) type(")OFF");
+        EXPECT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
+        wait_for_workers();
+        EXPECT_EQ(APLTask::FirstTask(), nullptr) << "the task is unlinked and freed";
+        FrontEndTaskTest::TearDown();
+    }
+
+    // Types a line and gives the output up to the next prompt, as UTF-8.
+    std::string run(const std::string& utf8) {
+        int prompts = 0;
+        log.update([&](SessionLog& s) {
+            prompts = s.prompts;
+            s.output.clear();
+        });
+        type(utf8);
+        EXPECT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << utf8;
+        std::lock_guard lock(log.mutex);
+        return shown(log.output);
+    }
+    void type(const std::string& utf8) { task->supply_input_line(apl_line(utf8).c_str()); }
+
+    APLTaskRemote* task = nullptr;
+};
+
+TEST_F(FrontEndSessionTest, ATypedLineReachesTheEngineAndItsResultComesBack) {
+    EXPECT_TRUE(task->IsAwaitingInput());
+    EXPECT_TRUE(task->peer_is_64_bit);
+    EXPECT_EQ(task->Link().PeerLevel(), PROTOCOL_LEVEL);
+    EXPECT_EQ(run("1+1"), "2\r      ");
+    EXPECT_EQ(run("⍳3"), "1 2 3\r      ") << "APL symbols travel in the APL code";
+    EXPECT_EQ(run("'⍝←∆'"), "⍝←∆\r      ") << "and come back as host text";
+}
+
+TEST_F(FrontEndSessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
+    run("X←2 3⍴⍳6");
+    run("⎕FX 'R←F' 'R←1' 'R←2' 'R←3'");
+    EXPECT_EQ(task->get_print_width(), 80);
+    task->set_print_width(60);
+    EXPECT_EQ(task->get_print_width(), 60) << "sent at once while the engine waits";
+    EXPECT_EQ(task->get_index_origin(), 1);
+    task->chart_index_origin = 0;
+    EXPECT_EQ(task->get_index_origin(), 0) << "a chart's origin without a request";
+    task->chart_index_origin = -1;
+    EXPECT_NE(task->get_state(), -1);
+    EXPECT_TRUE(task->ws_not_clear());
+
+    uint8_t* value = task->get_value_by_name_plain("X");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(load_le32(value + RECORD_TYPE), 0x80007u);
+    EXPECT_EQ(load_le32(value + RECORD_SHAPE + 4), 3u);
+    EXPECT_EQ(load_le32(value + RECORD_SHAPE + 8 + 4 * 5), 6u);
+    int code = -1;
+    uint8_t* copy = task->get_value_by_name("X", code);
+    ASSERT_EQ(code, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, value, load_le32(value + RECORD_TOTAL)), 0);
+    std::free(copy);
+    EXPECT_EQ(task->get_value_by_name("NOTHING", code), nullptr);
+    EXPECT_NE(code, 0);
+
+    uint32_t f = task->find_name("F");
+    ASSERT_NE(f, 0u);
+    EXPECT_EQ(task->get_item_name(f), apl_line("F")) << "names of the workspace are in the APL code";
+    std::string header;
+    EXPECT_TRUE(task->get_item_text(f, header));
+    EXPECT_EQ(shown(header), "R←F") << "host text";
+
+    DefinitionText text;
+    int kind = task->lookup_name("F", 0, text);
+    EXPECT_NE(kind, -1);
+    ASSERT_NE(text.text, nullptr);
+    std::vector<uint8_t> apl(text.text, text.text + text.length);
+    EXPECT_EQ(apl_to_utf8(apl.data(), apl.size()).rfind("R←F\rR←1", 0), 0u) << "the definition in the APL code";
+    kovawin::DefinitionStamp stamp = kovawin::LookupStamp(kind, text);
+    EXPECT_GE(stamp.year, 2020);
+    EXPECT_GE(stamp.month, 1);
+
+    EXPECT_EQ(task->set_stop_line("F", 2, true), 0);
+    EXPECT_EQ(task->set_stop_line("F", 3, true), 0);
+    std::vector<int32_t> lines;
+    EXPECT_EQ(task->get_stop_lines("F", 10, lines), 0);
+    EXPECT_EQ(lines, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(run("⎕STOP 'F'"), "2 3\r      ");
+}
+
+TEST_F(FrontEndSessionTest, AttentionStopsARunningLoop) {
+    run("⎕FX 'LOOP' ':While 1' ':EndWhile'");
+    int prompts = 0, lines = 0;
+    log.update([&](SessionLog& s) {
+        prompts = s.prompts;
+        lines = s.lines_sent;
+        s.output.clear();
+    });
+    type("LOOP");
+    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.lines_sent > lines; }));
+    EXPECT_FALSE(task->IsAwaitingInput());
+    EXPECT_EQ(task->get_state(), 0) << "no request while the engine runs";
+    task->set_print_width(70);
+    EXPECT_EQ(task->pending_print_width, 70) << "kept until the engine asks";
+    task->set_attention(1);
+    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
+    std::lock_guard lock(log.mutex);
+    EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
+}
+
+TEST_F(FrontEndSessionTest, AttentionWhileWaitingForALineIsOnlyKept) {
+    task->set_attention(1);
+    EXPECT_EQ(task->attention_pending, 1);
+    EXPECT_EQ(run("1"), "1\r      ") << "the line is not lost";
+}
+
+TEST_F(FrontEndSessionTest, OffEndsTheSessionAndTearsItDown) {
+    type(")OFF");
+    EXPECT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
 }
 
 }  // namespace

@@ -395,10 +395,14 @@ TEST(EngineRequestsTest, CharacterInputAfterAPrompt) {
         int length = -1, result = -1;
         t.start([&] { result = read_input_for_prompt(buffer, sizeof buffer, length, ws); });
         expect(*t.client, ENG_READ_TEXT, 0);
-        t.client->send(REPLY_DONE, {protocol::string_item("Name: ")});
+        std::vector<uint8_t> shown = utf8_to_apl("Name: "), typed = utf8_to_apl("Name: Bob");
+        t.client->send(REPLY_DONE, {protocol::string_item(std::string(shown.begin(), shown.end()))});
         expect(*t.client, ENG_READY_FOR_INPUT, 0);
         t.client->send(REPLY_DONE, {});
-        EXPECT_EQ(t.client->request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item("Name: Bob")}).code,
+        EXPECT_EQ(t.client
+                      ->request(REQ_INPUT_LINE,
+                                {protocol::int_item(0), protocol::string_item(std::string(typed.begin(), typed.end()))})
+                      .code,
                   REPLY_DONE);
         t.finish();
         EXPECT_EQ(result, LINE_READ);

@@ -78,7 +78,8 @@ public:
     // carriage returns as line feeds, without the prompt that ends it.
     std::string type(const std::string& line) {
         output_.clear();
-        client->request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(line)});
+        std::vector<uint8_t> typed = utf8_to_apl(line);
+        client->request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(std::string(typed.begin(), typed.end()))});
         serve_until_input();
         if (output_.size() >= PROMPT.size() && output_.compare(output_.size() - PROMPT.size(), PROMPT.size(), PROMPT) == 0)
             output_.resize(output_.size() - PROMPT.size());

@@ -42,11 +42,10 @@ std::string apl_text(const std::string& utf8) {
     return std::string(apl.begin(), apl.end());
 }
 
-// Characters of UTF-8 text.
-size_t characters(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
+// Session output travels as host text.
+std::string host_text(const std::string& utf8) {
+    std::vector<uint8_t> apl = utf8_to_apl(utf8);
+    return apl_to_host(apl.data(), apl.size());
 }
 
 // A task process of the real engine on one end of a loopback TCP
@@ -104,8 +103,9 @@ class Session {
 public:
     Session() : c(*process.client) {}
 
-    // 1000 and 1002, then the folders asked for at session start.
-    void start() {
+    // 1000 and 1002, then the folders asked for at session start, with the
+    // front end's platform last.
+    void start(const std::string& platform = "") {
         ASSERT_EQ(c.request(REQ_SET_WS_SIZE, {protocol::float_item(WORKSPACE_BYTES)}).code, REPLY_DONE);
         Message reply = c.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)});
         ASSERT_EQ(reply.code, REPLY_DONE);
@@ -113,7 +113,9 @@ public:
         Message folders = c.receive();
         ASSERT_EQ(folders.code, ENG_GET_CLIENT_FOLDERS);
         ASSERT_EQ(folders.item_count, 0);
-        c.send(REPLY_DONE, std::vector<protocol::Item>(FOLDER_ITEMS, protocol::string_item("")));
+        std::vector<protocol::Item> items(FOLDER_ITEMS - 1, protocol::string_item(""));
+        items.push_back(protocol::string_item(platform));
+        c.send(REPLY_DONE, items);
     }
 
     // Serves output (each 2005 text kept in `texts`, answered with `width`)
@@ -137,7 +139,7 @@ public:
     }
 
     void type(const std::string& line, uint8_t flags = 0) {
-        c.send(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(line)}, flags);
+        c.send(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(apl_text(line))}, flags);
         Message reply = c.receive();
         EXPECT_EQ(reply.code, REPLY_DONE);
         EXPECT_EQ(reply.item_count, 0);
@@ -180,6 +182,26 @@ TEST(SessionTest, TheRoadOfOneLine) {
     EXPECT_EQ(s.process.exit_status(), 0);
 }
 
+// The typed line is in the APL code; the output is host text of the
+// default set, with the font positions of a Unicode font for a front end
+// that names its platform "WINDOWS".
+TEST(SessionTest, OutputIsHostTextOfTheSelectedTables) {
+    struct Case {
+        const char* platform;
+        uint8_t quote_quad;
+        uint8_t delta_underbar;
+    } cases[] = {{"", 0x8D, 0x8F}, {"WINDOWS", 0xAB, 0xFE}};
+    for (const Case& k : cases) {
+        Session s;
+        s.start(k.platform);
+        s.output_until_input();
+        std::string shown = s.run("'⍞⍙a'");
+        std::string expected({char(k.quote_quad), char(k.delta_underbar), 'a', '\r'});
+        EXPECT_EQ(shown, expected + "      ") << k.platform;
+        s.end();
+    }
+}
+
 TEST(SessionTest, OffEndsTheSessionToo) {
     Session s;
     s.start();
@@ -206,9 +228,9 @@ TEST(SessionTest, OutputLongerThanTheBufferLeavesIn512CharacterPieces) {
     s.type("∇F[1⎕0]");
     std::string shown = s.output_until_input();
     ASSERT_EQ(s.texts.size(), 2u) << shown;
-    EXPECT_EQ(characters(s.texts[0]), 512u);
-    EXPECT_EQ(s.texts[0].rfind("[1]   'x'⊣'bbb", 0), 0u) << s.texts[0];
-    EXPECT_EQ(characters(s.texts[0] + s.texts[1]), 612u);
+    EXPECT_EQ(s.texts[0].size(), 512u) << "host text: a byte a character";
+    EXPECT_EQ(s.texts[0].rfind(host_text("[1]   'x'⊣'bbb"), 0), 0u) << s.texts[0];
+    EXPECT_EQ((s.texts[0] + s.texts[1]).size(), 612u);
     EXPECT_EQ(s.texts[1].find('\r'), std::string::npos);
 }
 

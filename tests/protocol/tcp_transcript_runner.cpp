@@ -2,7 +2,9 @@
 // the engine as a listener on a free loopback port, logs on as a front end,
 // starts a session, feeds each typed line as request 1004 and collects the
 // session output of engine requests 2005, and compares it with the same
-// expected text as the terminal session's runner.
+// expected text as the terminal session's runner.  Typed lines travel in the
+// APL character code and output comes as host text (the default character
+// set's table); both are shown as UTF-8, as the terminal shows them.
 //
 //     kova_tcp_transcript_runner SERVER TRANSCRIPT
 //
@@ -31,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
 #include "common/message_format.h"
 #include "protocol_client.h"
 #include "transcript_format.h"
@@ -181,13 +185,13 @@ private:
 
     // Session text as the terminal writes it: a carriage return, or a line
     // feed not just after one, ends a line.
-    void show(const std::string& text) {
-        for (char c : text) {
-            if (c == '\r' || c == '\n') {
-                if (c == '\r' || !after_carriage_return_) shown_ += "\n";
-                after_carriage_return_ = c == '\r';
+    void show(const std::string& host) {
+        for (uint8_t c : host_to_apl(host)) {
+            if (c == APL_CARRIAGE_RETURN || c == APL_LINE_FEED) {
+                if (c == APL_CARRIAGE_RETURN || !after_carriage_return_) shown_ += "\n";
+                after_carriage_return_ = c == APL_CARRIAGE_RETURN;
             } else {
-                shown_ += c;
+                shown_ += apl_to_utf8(&c, 1);
                 after_carriage_return_ = false;
             }
         }
@@ -203,7 +207,9 @@ private:
         }
         const std::string& line = typed_[next_++];
         shown_ += line + "\n";
-        expect_reply(client_.request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(line)}));
+        std::vector<uint8_t> apl = utf8_to_apl(line);
+        std::string typed(apl.begin(), apl.end());
+        expect_reply(client_.request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(typed)}));
     }
 
     ProtocolClient& client_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
@@ -409,9 +410,8 @@ TEST_F(EditCommandTest, TheRequestCarriesAtMostNinetyNineCharacters) {
         {std::string(99, 'B'), std::string(99, 'B')},
         {"FOO", "FOO"},
         {"", ""},
-        // Host text of three bytes a character: the whole characters that
-        // fit the buffer, 40 + 3 × 19 bytes of 40 + 3 × 22.
-        {std::string(40, 'C') + repeated("∆", 22), std::string(40, 'C') + repeated("∆", 19)},
+        // Host text, a byte a character: the delta as its host code.
+        {std::string(40, 'C') + repeated("∆", 70), std::string(40, 'C') + std::string(59, char(AplToAnsi(APL_DELTA)))},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> name = utf8_to_apl(c.name);
