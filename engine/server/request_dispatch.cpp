@@ -187,6 +187,13 @@ void serve_set_stop_line(APLTaskServer& task) {
     reply_int(task, task.set_stop_line(name.c_str(), line, on));
 }
 
+void serve_get_si_text(APLTaskServer& task) {
+    int levels = task.link.get_int_item(0);
+    int names = task.link.get_int_item(1);
+    int lines = task.link.get_int_item(2);
+    reply_string(task, task.get_si_text(levels, names, lines));
+}
+
 void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_current_line() ? 1 : 0); }
 
 void serve_get_value(APLTaskServer& task) {
@@ -285,6 +292,7 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_GET_STOP_LINES, serve_get_stop_lines},
     {REQ_SET_STOP_LINE, serve_set_stop_line},
     {REQ_NO_CURRENT_LINE, serve_no_current_line},
+    {REQ_GET_SI_TEXT, serve_get_si_text},
     {REQ_GET_VALUE, serve_get_value},
     {REQ_GET_VALUE_PLAIN, serve_get_value_plain},
     {REQ_GET_VALUE_TYPE, serve_get_value_type},

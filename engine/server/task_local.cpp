@@ -21,6 +21,7 @@
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/si_commands.h"
 
 namespace {
 
@@ -548,6 +549,22 @@ int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
     if (on) block_flags(ws, r) |= LINE_STOP;
     else block_flags(ws, r) &= uint8_t(~LINE_STOP);
     return 0;
+}
+
+std::string APLTaskLocal::get_si_text(int levels, int names, int lines) {
+    std::string text;
+    if (!ws) return text;
+    unsigned mode = (names ? SI_NAMES : SI_PLAIN) | (lines ? SI_LINES : SI_PLAIN);
+    uint64_t shown = levels > 0 ? uint64_t(levels) : UINT64_MAX;
+    std::string listed;
+    if (!printed_text(ws, [&] { display_state_indicator(shown, mode, ws); }, listed)) return text;
+    // The headings are padded for the session's columns; lines end bare.
+    for (char c : listed) {
+        if (c == char(APL_CARRIAGE_RETURN))
+            while (!text.empty() && text.back() == char(APL_BLANK)) text.pop_back();
+        text += c;
+    }
+    return text;
 }
 
 bool APLTaskLocal::no_current_line() { return ws && ws->line_number < 0; }

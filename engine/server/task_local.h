@@ -113,6 +113,11 @@ public:
     int set_stop_line(const char* name, int line, bool on) override;
     bool no_current_line() override;
     bool get_item_text(uint32_t entry, std::string& text) override;
+    // The state-indicator listing (APL code, lines ended by carriage
+    // returns): at most `levels` levels (all for 0 or less), with the local
+    // names (`names`) or each level's line (`lines`); empty when it does not
+    // fit the free workspace.
+    std::string get_si_text(int levels, int names, int lines) override;
     // Values: a copy (new[], the caller deletes it) or the block in place.
     uint8_t* get_value(uint32_t entry, int& code) override;
     uint8_t* get_value_by_name(const char* name, int& code) override;

@@ -395,6 +395,36 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
     EXPECT_EQ(refused.items.at(0).as_int(), ERR_FILE_IO) << "numbers are no text";
 }
 
+// The state indicator as the front end's tools read it.
+TEST(SessionTest, StateIndicatorText) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    EXPECT_EQ(s.c.request(REQ_GET_SI_TEXT, {protocol::int_item(0), protocol::int_item(0), protocol::int_item(0)})
+                  .items.at(0)
+                  .as_string(),
+              "")
+        << "an empty state indicator";
+    s.run("∇F;A");
+    s.run("[1] A←1");
+    s.run("[2] G");
+    s.run("∇");
+    s.run("∇G");
+    s.run("[1] 1÷0");
+    s.run("∇");
+    s.run("F");
+    struct Case {
+        int levels, names, lines;
+        const char* text;
+    };
+    for (const Case& k : {Case{0, 0, 0, "G[1] *\rF[2]\r"}, Case{1, 0, 0, "G[1] *\r"}, Case{0, 1, 0, "G[1] *\rF[2]    A\r"},
+                          Case{1, 0, 1, "G[1]\r1÷0\r"}}) {
+        Message m = s.c.request(REQ_GET_SI_TEXT,
+                                {protocol::int_item(k.levels), protocol::int_item(k.names), protocol::int_item(k.lines)});
+        EXPECT_EQ(m.items.at(0).as_string(), apl_text(k.text)) << k.levels << k.names << k.lines;
+    }
+}
+
 TEST(SessionTest, NamesOfTheWorkspace) {
     Session s;
     s.start();
