@@ -140,4 +140,12 @@ F
 Z
       Z
 1
+      ⍝ A locked function has no text
+      ∇R←L X
+[1] R←X+1
+[2] ⍫
+      ⍴⎕CR 'L'
+0 0
+      ⍴1 ⎕CR 'L'
+0 0
       

@@ -201,4 +201,14 @@ S[2] 1÷0
 0
       X
 global
+      ⍝ A locked function: its attributes say so, and its stops cannot be set
+      ∇R←L X
+[1] R←X+1
+[2] ⍫
+      3 ⎕AT 'L'
+1 1 1 1
+      2 ⎕STOP 'L'
+
+      ⍴⎕STOP 'L'
+0
       
