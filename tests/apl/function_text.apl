@@ -148,4 +148,22 @@ Z
 0 0
       ⍴1 ⎕CR 'L'
 0 0
+      ⍝ A function can fix another one and go on; it cannot replace itself while it runs
+      ∇R←MAKE N
+[1] R←⎕FX ('R←',N,' X') 'R←X×10'
+[2] R←R,'!'
+[3] ∇
+      MAKE 'TEN'
+TEN!
+      TEN 3
+30
+      ⍎'⎕FX ''R←TWO'' ''R←2'''
+TWO
+      TWO
+2
+      ∇R←SELF
+[1] R←⎕FX 'R←SELF' 'R←0'
+[2] ∇
+      SELF
+1
       
