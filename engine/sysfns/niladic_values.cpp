@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/apl_chars.h"
+#include "common/char_tables.h"
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/executor.h"
@@ -16,6 +17,7 @@
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysfn_results.h"
+#include "engine/workspace/identification.h"
 
 namespace {
 
@@ -169,6 +171,13 @@ int quad_ts(Workspace* ws) {
     int64_t values[TIME_STAMP_COUNT];
     split_date_time(now->time_of_day, now->date, values);
     push_integer_vector(values, TIME_STAMP_COUNT, ws);
+    return niladic_result(ws);
+}
+
+int quad_time(Workspace* ws) {
+    stamp_current_time(ws);
+    std::vector<uint8_t> text = utf8_to_apl(time_stamp_text(ws));
+    push_character_vector(text.data(), text.size(), ws);
     return niladic_result(ws);
 }
 

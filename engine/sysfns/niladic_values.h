@@ -2,7 +2,7 @@
 // the character set, control characters, month and day names), the values
 // of the running session (state-indicator lines, free workspace, workspace
 // and symbol-table size, task identification, terminal type), the time
-// stamp ⎕TS and the user count ⎕UL.
+// stamp ⎕TS, the time text ⎕TIME and the user count ⎕UL.
 //
 // Each handler is called by the niladic dispatch (sysfn_dispatch.h), makes
 // its value as a new temporary array and hands it to the result register;
@@ -39,6 +39,7 @@ enum NiladicValueCode : uint16_t {
     CODE_QUAD_W = 3359,
     CODE_QUAD_M = 3360,
     CODE_QUAD_TC = 3363,
+    CODE_QUAD_TIME = 3365,
     CODE_QUAD_TCBEL = 3369,
     CODE_QUAD_TCBS = 3370,
     CODE_QUAD_TCDEL = 3371,
@@ -79,5 +80,8 @@ int quad_tt(Workspace* ws);
 // ⎕TS: year, month, day, hour, minute, second, millisecond of the local
 // time.
 int quad_ts(Workspace* ws);
+// ⎕TIME: the local time as the TIME command shows it, which it also takes
+// into the workspace's time stamp.
+int quad_time(Workspace* ws);
 // ⎕UL: the number of users.
 int quad_ul(Workspace* ws);

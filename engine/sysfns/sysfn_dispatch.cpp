@@ -169,6 +169,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TT, quad_tt},
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_UL, quad_ul},
+    {CODE_QUAD_TIME, quad_time},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

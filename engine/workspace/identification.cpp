@@ -70,13 +70,13 @@ std::string format_time_stamp(uint32_t time_of_day, uint32_t date, uint16_t form
     return (time_style & DATE_FIRST_BIT) ? d + " " + t : t + " " + d;
 }
 
-void print_time_stamp(Workspace* ws) {
+std::string time_stamp_text(Workspace* ws) {
     uint16_t format = session_time_format(engine_start_up.prefs);
     ws_store<uint16_t>(ws, TIME_FORMAT_POS, format);
-    std::string text =
-        format_time_stamp(ws_load<uint32_t>(ws, SAVE_TIME_POS), ws_load<uint32_t>(ws, SAVE_DATE_POS), format);
-    print_utf8(text, ws);
+    return format_time_stamp(ws_load<uint32_t>(ws, SAVE_TIME_POS), ws_load<uint32_t>(ws, SAVE_DATE_POS), format);
 }
+
+void print_time_stamp(Workspace* ws) { print_utf8(time_stamp_text(ws), ws); }
 
 void stamp_current_time(Workspace* ws) {
     const LocalTimeStamp* now = read_local_time();

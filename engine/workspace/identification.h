@@ -21,7 +21,9 @@
 // The time and date styles of a 16-bit time-format word (low byte time
 // style, bit 7 date first; high byte date style) applied to a stamp.
 std::string format_time_stamp(uint32_t time_of_day, uint32_t date, uint16_t format);
-// Prints the record's time stamp (save time and date fields).
+// The record's time stamp (save time and date fields) in the task's
+// styles, as UTF-8 text; and printed.
+std::string time_stamp_text(Workspace* ws);
 void print_time_stamp(Workspace* ws);
 // Takes the local time into the record's time-stamp fields.
 void stamp_current_time(Workspace* ws);
