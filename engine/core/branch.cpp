@@ -91,10 +91,6 @@ constexpr const char* EMPTY_BRANCH_TRACE = "⍳0";
 // place: it then runs through the next-line step, which stops and traces.
 constexpr uint8_t LINE_RESTART_BLOCKERS = BF_CONTROL_COMPLETE | LINE_STOP | LINE_TRACE;
 
-bool line_is_traced(Workspace* ws) {
-    return ws->current_line != 0 && (block_flags(ws, ws->current_line) & LINE_TRACE);
-}
-
 void print_text(const char* utf8, Workspace* ws) {
     std::vector<uint8_t> text = utf8_to_apl(utf8);
     print_chars(text.data(), text.size(), ws);
@@ -230,6 +226,10 @@ void restart_line(Workspace* ws) {
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
     push_statement_marker(ws);
+}
+
+bool line_is_traced(Workspace* ws) {
+    return ws->current_line != 0 && (block_flags(ws, ws->current_line) & LINE_TRACE);
 }
 
 void trace_line_end(Workspace* ws) {

@@ -26,6 +26,9 @@ int control_keyword(Workspace* ws);
 // and the position of a line just started, and a fresh statement marker.
 void restart_line(Workspace* ws);
 
+// True when the running line carries the trace flag.
+bool line_is_traced(Workspace* ws);
+
 // The trace output at the end of a statement of a traced line: the
 // function's name and line number the first time, "⋄" and five blanks
 // before each further statement.

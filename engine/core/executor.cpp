@@ -671,8 +671,12 @@ void display_item(uint64_t item, Workspace* ws) {
 int end_statement(Workspace* ws) {
     if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
     if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return end_of_executed_text(ws);
+    // A traced line shows each statement's value, assigned or not, after
+    // the function's name and line number.
+    bool traced = line_is_traced(ws);
+    if (traced) trace_line_end(ws);
     const StackItem& top = top_item(ws);
-    if (item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
+    if (!traced && item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
         if (!(top.subtag & SUBTAG_ASSIGNED)) display_item(ws->stack_top, ws);
         discard_to_marker(ws);
         return STATE_NEXT_STATEMENT;

@@ -211,4 +211,18 @@ global
 
       ⍴⎕STOP 'L'
 0
+      ⍝ A traced line shows each statement's value after the function's name and line
+      ∇R←TR X;A
+[1] A←X+1
+[2] R←A×2 ⋄ A←3
+[3] 'plain'
+[4] ∇
+      1 2 ⎕TRACE 'TR'
+1 2
+      TR 4
+TR[1] 5
+TR[2] 10
+⋄     3
+plain
+10
       
