@@ -75,5 +75,13 @@ const uint8_t (&system_function_flags)[SYSTEM_NAME_COUNT] = TABLES.flags;
 int find_system_name(const uint8_t* name) {
     for (unsigned i = 0; i < SYSTEM_NAME_COUNT; ++i)
         if (std::memcmp(SYSTEM_NAME_TABLE[i], name, SYSTEM_NAME_BYTES) == 0) return int(i);
+    // Names held with small letters (⎕y) are found by their letters' bytes
+    // with bit 7 cleared, as the tokeniser reads typed names.
+    for (unsigned i = 0; i < SYSTEM_NAME_COUNT; ++i) {
+        bool same = true;
+        for (unsigned k = 0; k < SYSTEM_NAME_BYTES && same; ++k)
+            same = k == 0 ? SYSTEM_NAME_TABLE[i][k] == name[k] : (SYSTEM_NAME_TABLE[i][k] & 0x7F) == (name[k] & 0x7F);
+        if (same) return int(i);
+    }
     return -1;
 }

@@ -31,5 +31,6 @@ enum SystemFunctionFlag : uint8_t {
 // The flag byte of each system name, by index.
 extern const uint8_t (&system_function_flags)[SYSTEM_NAME_COUNT];
 
-// Index of the entry whose 12 bytes equal `name`, or −1.
+// Index of the entry whose 12 bytes equal `name`; failing that, of the
+// first whose letters equal the name's with bit 7 cleared; or −1.
 int find_system_name(const uint8_t* name);

@@ -39,6 +39,9 @@ SATURDAY
 0
       ⎕AF ⎕B ⎕I ⎕L ⎕R ⎕T ⎕N
 8 0 10 13 137 1
+      ⍝ ⎕y is found whether its letter is typed small or capital
+      ⎕AF ⎕y
+5 6
       ⎕AF ⎕TCBEL ⎕TCBS ⎕TCDEL ⎕TCESC ⎕TCFF ⎕TCHT ⎕TCLF ⎕TCNL ⎕TCNUL
 135 8 255 155 140 137 10 13 0
       ⍝ ⎕LC: empty in immediate execution, innermost line first inside functions
