@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
@@ -153,7 +154,8 @@ uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& 
     bool accepted = true;
     for (; failed_line < lines.size(); ++failed_line) {
         const FixLine& line = lines[failed_line];
-        if (!line) {
+        // An interrupt stops the fix at the line it came to.
+        if (!line || interrupt_pending()) {
             accepted = false;
             break;
         }

@@ -44,7 +44,7 @@ using FixLine = std::optional<std::vector<uint8_t>>;
 // Fixes a function from `lines`, the first its header.  On success the
 // function's symbol position (relative to the system-variable table);
 // otherwise 0 with `failed_line` the index (from 0) of the line at fault
-// (0 for no lines).  The error fields (⎕ET, ⎕LER) are left as they were.
+// (0 for no lines; the line it came to when an interrupt stopped it).  The error fields (⎕ET, ⎕LER) are left as they were.
 uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws);
 
 // The lines of a character vector, split at carriage returns (and line
