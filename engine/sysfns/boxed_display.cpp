@@ -14,6 +14,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/session_output.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/sysfns/sysfn_results.h"
@@ -52,19 +53,42 @@ bool is_simple_scalar(Workspace* ws, uint64_t b) {
 }
 
 // Control characters show as blanks, so that a carriage return in the data
-// cannot break a captured line; the flags of picture building are cleared
-// however formatting ends.
+// cannot break a captured line; a capture that runs out of room stops
+// quietly, to be reported as the display's own WS FULL; the flags of
+// picture building are cleared however formatting ends.
 struct FormattingFlags {
     Workspace* ws;
     uint8_t aux;
-    explicit FormattingFlags(Workspace* w) : ws(w), aux(w->aux_flags) { ws->aux_flags |= AUX_CONTROL_AS_BLANKS; }
+    uint16_t tolerated;
+    explicit FormattingFlags(Workspace* w)
+        : ws(w), aux(w->aux_flags), tolerated(uint16_t(w->state_flags & SF_OVERFLOW_TOLERATED)) {
+        ws->aux_flags |= AUX_CONTROL_AS_BLANKS;
+        ws->state_flags |= SF_OVERFLOW_TOLERATED;
+    }
     ~FormattingFlags() {
         ws->aux_flags = aux;
         ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+        ws->state_flags = uint16_t((ws->state_flags & ~SF_OVERFLOW_TOLERATED) | tolerated);
     }
     FormattingFlags(const FormattingFlags&) = delete;
     FormattingFlags& operator=(const FormattingFlags&) = delete;
 };
+
+// The display does not fit the workspace: WS FULL of the display's event
+// type.
+[[noreturn]] void display_too_large(Workspace* ws) {
+    raise_with_event(ERR_WS_FULL, DISPLAY_EVENT_CLASS, DISPLAY_EVENT_SUBCLASS, ws);
+}
+
+// Ends a capture, reporting one that ran out of room.
+uint32_t finish_capture(const DisplayCapture& saved, Workspace* ws) {
+    bool overflowed = ws->state_flags & SF_CAPTURE_OVERFLOWED;
+    uint32_t lines = end_display_capture(saved, ws);
+    if (!overflowed) return lines;
+    ws->state_flags &= uint16_t(~SF_CAPTURE_OVERFLOWED);
+    ws->output_flags &= uint8_t(~OF_BUFFER_OVERFLOWED);
+    display_too_large(ws);
+}
 
 // Blank lines after row `row` of the rows of an array of rank 3 or more:
 // one for each leading axis whose sub-array ends there.
@@ -271,7 +295,7 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
         DisplayCapture saved = begin_display_capture(data, ws);
         display_array(array, ws);
         uint64_t chars = ws->capture_pointer - data;
-        uint32_t lines = end_display_capture(saved, ws);
+        uint32_t lines = finish_capture(saved, ws);
         CharPicture rows = captured(data, chars, lines, ws);
         unsigned rank = array_rank(ws, array);
         if (rank < 3) return rows;
@@ -290,7 +314,7 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
     ws->column = 0;
     display_simple_array(picture, ws);
     uint64_t chars = ws->capture_pointer - data;
-    uint32_t lines = end_display_capture(saved, ws);
+    uint32_t lines = finish_capture(saved, ws);
     ws->depth_budget = budget;
     CharPicture p = captured(data, chars, lines, ws);
     bool trailing_blank = p.width != 0;
@@ -346,7 +370,7 @@ int quad_display(Workspace* ws) {
     uint64_t bytes = p.rows * p.width;
     uint64_t block = block_size_for(bytes + 2 * MATRIX_RANK_FIELD + 4);
     if (ws->heap_top + block + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top)
-        raise_with_event(ERR_WS_FULL, DISPLAY_EVENT_CLASS, DISPLAY_EVENT_SUBCLASS, ws);
+        display_too_large(ws);
     uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
     std::memcpy(data, p.chars.data(), bytes);
     return STATE_FUNCTION_RESULT;

@@ -112,4 +112,17 @@ CLEAR WS
 3 7
       ⎕DR ⎕DISPLAY (1 2)(3 4)
 4
+      ⍝ A display that does not fit the workspace is a WS FULL of event type 0 1
+      )CLEAR 200K
+WS Size = 200KB
+CLEAR WS
+      X←⍳15000
+      Y←⎕DISPLAY X
+WS FULL
+|      Y←⎕DISPLAY X
+|        ^
+      ⎕ET
+0 1
+      ⍴⎕DISPLAY 2 2⍴⍳4
+4 5
       
