@@ -40,6 +40,8 @@ constexpr int32_t USER_ERROR_NUMBER = 15;
 // The error-branch line is a 24-bit field.
 constexpr int64_t ERROR_BRANCH_LIMIT = 1 << 24;
 constexpr uint32_t TRAP_LINE_MASK = 0xFFFFFF;
+// What an empty message points at.
+constexpr uint8_t NO_TEXT = 0;
 // Rows of ⎕EM when there is no error information.
 constexpr uint64_t EMPTY_REPORT_ROWS = 3;
 
@@ -102,7 +104,7 @@ int no_error(Workspace* ws) {
                                     const std::vector<uint8_t>* message, Workspace* ws) {
     ws->event_class = event_class;
     ws->event_subclass = event_subclass;
-    if (message) signal_user_error(error_number, uint32_t(message->size()), message->data(), ws);
+    if (message) signal_user_error(error_number, uint32_t(message->size()), message->data() ? message->data() : &NO_TEXT, ws);
     signal_user_error(error_number, 0, nullptr, ws);
 }
 
@@ -155,8 +157,9 @@ void signal_user_error(int32_t error_number, uint32_t message_length, const uint
     std::vector<uint8_t> text;
     if (message) text.assign(message, message + message_length);
     leave_function_for_caller(ws);
+    // An empty message is still a message: the report shows an empty line.
     signal_numbered_error(error_code_of_number(error_number), error_number, message_length,
-                          message ? text.data() : nullptr, ws);
+                          message ? (text.empty() ? &NO_TEXT : text.data()) : nullptr, ws);
 }
 
 int quad_es_monadic(Workspace* ws) {

@@ -203,4 +203,11 @@ K[1] ⎕ERX 16777216
       →
       2⊃⎕EC '⎕ES 5 4'
 5 4
+      ⍝ An empty message is shown as an empty line
+      '' ⎕ES 5 4
+
+|      '' ⎕ES 5 4
+|         ^
+      ⎕ET
+5 4
       
