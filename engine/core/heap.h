@@ -69,9 +69,10 @@ inline constexpr uint64_t PUSH_MARGIN = 50;
 // (→, the editor and its closing ∇) still find room at the immediate level.
 inline constexpr uint64_t SESSION_RESERVE = 8192;
 
-// The lowest stack top that allocations and pushes may reach: the stack
-// top itself at the immediate level (a typed line, a suspended function's
-// session), SESSION_RESERVE above the heap otherwise.
+// The offset that the heap top of an allocation or a push must stay below:
+// the stack top itself at the immediate level (a typed line, the session of
+// a suspended function), SESSION_RESERVE bytes lower while a defined
+// function's line runs.
 inline uint64_t room_limit(const Workspace* ws) {
     return ws->stack_top - ((ws->state_flags & SF_IMMEDIATE) ? 0 : SESSION_RESERVE);
 }
