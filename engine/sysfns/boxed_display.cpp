@@ -15,9 +15,11 @@
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
+#include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/sysfns/sysfn_results.h"
+#include "engine/workspace/workspace_files.h"
 
 namespace {
 
@@ -363,9 +365,14 @@ CharPicture display_structure(uint64_t array, Workspace* ws) {
     return p;
 }
 
-int quad_display(Workspace* ws) {
+// The heap compacted, and whether the display may start.
+bool room_to_display(Workspace* ws) {
     compact_heap_now(ws);
-    if (ws->stack_top - ws->heap_top < DISPLAY_MINIMUM_FREE) ws_full_error(ws);
+    return ws->stack_top - ws->heap_top >= DISPLAY_MINIMUM_FREE;
+}
+
+int quad_display(Workspace* ws) {
+    if (!room_to_display(ws)) ws_full_error(ws);
     CharPicture p = display_structure(cursor_array(ws, RIGHT_CURSOR_POS), ws);
     uint64_t bytes = p.rows * p.width;
     uint64_t block = block_size_for(bytes + 2 * MATRIX_RANK_FIELD + 4);
@@ -374,4 +381,25 @@ int quad_display(Workspace* ws) {
     uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
     std::memcpy(data, p.chars.data(), bytes);
     return STATE_FUNCTION_RESULT;
+}
+
+int cmd_display(const CommandCall& call, Workspace* ws) {
+    SymbolLookup found = lookup_symbol(unsigned(call.number), ws);
+    uint8_t cls = found.absent ? uint8_t(NC_UNDEFINED) : uint8_t(symbol_at(ws, found.position).name_class & 0x7F);
+    bool has_value = !found.absent && symbol_at(ws, found.position).value != 0;
+    const char* message = nullptr;
+    if (cls == NC_UNDEFINED || (cls == NC_VARIABLE && !has_value)) message = error_message(ERR_VALUE);
+    else if (cls != NC_VARIABLE) message = error_message(ERR_DOMAIN);
+    else if (!room_to_display(ws)) message = error_message(ERR_WS_FULL);
+    if (message) {
+        print_message_line(message, ws);
+        return COMMAND_DONE;
+    }
+    CharPicture p = display_structure(symbol_at(ws, found.position).value, ws);
+    end_line_if_started(ws);
+    for (uint64_t r = 0; r < p.rows; ++r) {
+        print_chars(&p.chars[r * p.width], p.width, ws);
+        print_newline(ws);
+    }
+    return COMMAND_DONE;
 }

@@ -1,7 +1,7 @@
 // The boxed structure display: an array drawn with its structure visible,
 // every non-scalar array in a box of line-drawing characters whose edges
 // mark its axes and element type, nested arrays as boxes within boxes.
-// Serves ⎕DISPLAY.
+// Serves ⎕DISPLAY and the DISPLAY command.
 //
 // Pictures are built in host memory; the workspace is only read, apart
 // from the free space above the heap top where the session display's
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/workspace.h"
+#include "engine/workspace/commands.h"
 
 // A character matrix of APL codes, row after row.
 struct CharPicture {
@@ -52,3 +53,8 @@ CharPicture display_structure(uint64_t array, Workspace* ws);
 // ⎕DISPLAY R: the boxed display of R as a character matrix.
 inline constexpr uint16_t CODE_QUAD_DISPLAY = 3407;
 int quad_display(Workspace* ws);
+
+// DISPLAY v: prints the boxed display of the variable v, row by row.  The
+// name must exist with a value ("VALUE ERROR") and be a variable ("DOMAIN
+// ERROR"); 100 free bytes are needed ("WS FULL").
+int cmd_display(const CommandCall& call, Workspace* ws);

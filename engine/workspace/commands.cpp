@@ -17,6 +17,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
 #include "engine/server/task.h"
+#include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
@@ -84,6 +85,7 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_LIB_DIRECTORY - CMD_HOST] = cmd_lib_directory;
     table[CMD_EDIT - CMD_HOST] = cmd_edit_plain;
     table[CMD_EDIT_NAME - CMD_HOST] = cmd_edit;
+    table[CMD_DISPLAY - CMD_HOST] = cmd_display;
     return table;
 }
 

@@ -125,4 +125,20 @@ WS FULL
 0 1
       ⍴⎕DISPLAY 2 2⍴⍳4
 4 5
+      ⍝ The DISPLAY command prints a variable's boxed display
+      X←(1 2)'AB'
+      )DISPLAY X
+┌→───────────┐
+│ ┌→──┐ ┌→─┐ │
+│ │1 2│ │AB│ │
+│ └~──┘ └──┘ │
+└∊───────────┘
+      )DISPLAY NOSUCH
+VALUE ERROR
+      ∇F
+[1] ∇
+      )DISPLAY F
+DOMAIN ERROR
+      )DISPLAY
+INCORRECT COMMAND
       
