@@ -3,9 +3,7 @@
 #include "engine/core/definition.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "common/apl_chars.h"
@@ -23,6 +21,8 @@
 #include "engine/core/task_area.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/system_names.h"
+#include "engine/server/host_services.h"
+#include "engine/workspace/identification.h"
 
 namespace {
 
@@ -47,13 +47,9 @@ constexpr unsigned HEADER_SLOTS = 5;
 // The local clock as the fix time keeps it: milliseconds of the day and the
 // packed date month × 10000 + day × 100 + (year − 2000).
 void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    day_milliseconds = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
-    date = uint32_t((local.tm_mon + 1) * 10000 + local.tm_mday * 100 + (local.tm_year + 1900 - 2000));
+    const LocalTimeStamp* now = read_local_time();
+    day_milliseconds = now->time_of_day;
+    date = now->date;
 }
 
 uint8_t symbol_class(uint64_t position, Workspace* ws) { return symbol_at(ws, position).name_class & 0x7F; }
@@ -568,6 +564,12 @@ void display_function(uint32_t from, Workspace* ws) {
     for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r))
         if (line_number_of(r, ws) >= from) display_function_line(r, line_number_of(r, ws), ws);
     print_function_start(h, ws);
+    uint32_t time = 0, date = 0;
+    if (function_fix_time(ws, h, time, date)) {
+        print_blank(ws);
+        print_blank(ws);
+        print_stamp(time, date, ws);
+    }
     print_newline(ws);
 }
 

@@ -91,6 +91,16 @@ inline uint64_t fix_time_position(Workspace* ws, uint64_t h) {
     return h + ((line_record_size(h, ws) + 2 + 3) & ~uint64_t(3));
 }
 
+// The fix time of the function whose header is `h`: false when the header
+// holds none.
+inline bool function_fix_time(Workspace* ws, uint64_t h, uint32_t& time, uint32_t& date) {
+    uint64_t at = fix_time_position(ws, h);
+    if (at + 2 * sizeof(uint32_t) > h + block_size(ws, h)) return false;
+    time = ws_load<uint32_t>(ws, at);
+    date = ws_load<uint32_t>(ws, at + sizeof(uint32_t));
+    return true;
+}
+
 // The names of a header, as symbol tokens (0 when absent), in the order of
 // a call descriptor; `first_local` is the position of the first local
 // name's ; token (locals follow as ; name groups), 0 when there are none.

@@ -244,10 +244,10 @@ std::string matrix_text(Workspace* ws, uint64_t rel, uint64_t b) {
 
 // The fix time of a function: false when its header holds none.
 bool function_stamp(Workspace* ws, uint64_t header, int32_t& time, int32_t& date) {
-    uint64_t at = fix_time_position(ws, header);
-    if (at + 2 * sizeof(uint32_t) > header + block_size(ws, header)) return false;
-    time = int32_t(ws_load<uint32_t>(ws, at));
-    date = int32_t(ws_load<uint32_t>(ws, at + sizeof(uint32_t)));
+    uint32_t t = 0, d = 0;
+    if (!function_fix_time(ws, header, t, d)) return false;
+    time = int32_t(t);
+    date = int32_t(d);
     return true;
 }
 

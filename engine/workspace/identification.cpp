@@ -70,10 +70,22 @@ std::string format_time_stamp(uint32_t time_of_day, uint32_t date, uint16_t form
     return (time_style & DATE_FIRST_BIT) ? d + " " + t : t + " " + d;
 }
 
-std::string time_stamp_text(Workspace* ws) {
+namespace {
+
+std::string stamp_text(uint32_t time_of_day, uint32_t date, Workspace* ws) {
     uint16_t format = session_time_format(engine_start_up.prefs);
     ws_store<uint16_t>(ws, TIME_FORMAT_POS, format);
-    return format_time_stamp(ws_load<uint32_t>(ws, SAVE_TIME_POS), ws_load<uint32_t>(ws, SAVE_DATE_POS), format);
+    return format_time_stamp(time_of_day, date, format);
+}
+
+}  // namespace
+
+std::string time_stamp_text(Workspace* ws) {
+    return stamp_text(ws_load<uint32_t>(ws, SAVE_TIME_POS), ws_load<uint32_t>(ws, SAVE_DATE_POS), ws);
+}
+
+void print_stamp(uint32_t time_of_day, uint32_t date, Workspace* ws) {
+    print_utf8(stamp_text(time_of_day, date, ws), ws);
 }
 
 void print_time_stamp(Workspace* ws) { print_utf8(time_stamp_text(ws), ws); }

@@ -24,6 +24,8 @@ std::string format_time_stamp(uint32_t time_of_day, uint32_t date, uint16_t form
 // The record's time stamp (save time and date fields) in the task's
 // styles, as UTF-8 text; and printed.
 std::string time_stamp_text(Workspace* ws);
+// Prints a time stamp in the task's styles.
+void print_stamp(uint32_t time_of_day, uint32_t date, Workspace* ws);
 void print_time_stamp(Workspace* ws);
 // Takes the local time into the record's time-stamp fields.
 void stamp_current_time(Workspace* ws);

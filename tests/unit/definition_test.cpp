@@ -17,6 +17,7 @@
 #include "engine/core/listing.h"
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/server/host_services.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -27,8 +28,23 @@ constexpr uint32_t line_number(unsigned whole, unsigned fraction_digits = 0) {
     return packed | fraction_digits;
 }
 
+// Fix times come from a clock that always reads 14:05:09 on 11 December
+// 2026, so listings that show them are fixed.
+LocalClockReading fixed_clock_reading() { return {2026, 12, 11, 14, 5, 9, 0}; }
+void no_wait(uint32_t) {}
+constexpr HostClock FIXED_CLOCK = {fixed_clock_reading, no_wait};
+constexpr const char* FIX_TIME_SHOWN = "  14.05.09 12/11/26";
+
 class DefinitionTest : public WorkspaceTest {
 protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        set_host_clock(&FIXED_CLOCK);
+    }
+    void TearDown() override {
+        set_host_clock(nullptr);
+        WorkspaceTest::TearDown();
+    }
     int type(const std::string& utf8) {
         line = utf8_to_apl(utf8);
         return tokenise_line(line.data(), line.size(), ws);
@@ -215,7 +231,7 @@ TEST_F(DefinitionTest, DisplayListsBetweenDels) {
               "[5]  ⍝ negative\r"
               "[6]     R←-T\r"
               "[7]   :EndIf\r"
-              "      ∇\r");
+              "      ∇" + std::string(FIX_TIME_SHOWN) + "\r");
     type("[2⎕]");
     EXPECT_EQ(shown(), "[2]   :If T>0\r");
     EXPECT_EQ(definition_line_number(ws), line_number(2));
@@ -226,7 +242,7 @@ TEST_F(DefinitionTest, BracketCommandOnTheDelLine) {
     type_lines({"∇F", "A", "∇"});
     shown();
     EXPECT_EQ(type("∇F[⎕]"), TOKENISE_NOTHING);
-    EXPECT_EQ(shown(), "      ∇F\r[1]   A\r      ∇\r");
+    EXPECT_EQ(shown(), "      ∇F\r[1]   A\r      ∇" + std::string(FIX_TIME_SHOWN) + "\r");
     EXPECT_TRUE(ws->state_flags & SF_DEFINING);
     EXPECT_EQ(type("[1]Z∇"), TOKENISE_NOTHING);
     EXPECT_FALSE(ws->state_flags & SF_DEFINING);
