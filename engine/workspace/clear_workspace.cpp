@@ -13,6 +13,7 @@
 #include "engine/core/task_area.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/file_ties.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ void print_size_line(uint64_t size) {
 
 // The parts of the session's state that a clear gives up before the
 // workspace memory itself is reset.
-void give_up_session_state() { free_output_capture(); }
+void give_up_session_state() {
+    free_output_capture();
+    close_all_ties();
+}
 
 }  // namespace
 
@@ -113,6 +117,7 @@ uint64_t resize_workspace(uint64_t bytes) {
 }
 
 void run_session() {
+    alloc_file_tables();
     bool cleared = false;
     for (;;) {
         try {

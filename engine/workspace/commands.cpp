@@ -21,6 +21,7 @@
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/si_commands.h"
 #include "engine/workspace/workspace_load.h"
@@ -514,6 +515,7 @@ int cmd_not_yet_available(const CommandCall&, Workspace* ws) { nonce_error(ws); 
 
 int end_task_and_shut_down(const CommandCall&, Workspace*) {
     free_output_capture();
+    close_all_ties();
     shut_down_task();
 }
 
