@@ -81,7 +81,10 @@ uint64_t function_line(uint64_t function, int32_t n, Workspace* ws) {
 }
 
 void print_level_line(const SILevel& level, Workspace* ws) {
-    uint64_t line = level.line;
+    // A suspended level's line in hand is the session's; its own line is
+    // found in the function.
+    bool suspended = level.state_flags & SF_IMMEDIATE;
+    uint64_t line = suspended ? 0 : level.line;
     uint32_t mark = level.tokens_read;
     if (line == 0) {
         line = function_line(level.function, level.line_number, ws);
