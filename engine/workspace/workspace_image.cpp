@@ -8,6 +8,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/heap.h"
+#include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -228,13 +229,49 @@ ImageFault check_values(Workspace* ws, const HeapMap& map) {
     return nullptr;
 }
 
+// The statements of a line record lie inside its block, its tokens inside
+// their statements, and its names inside the symbol table.
+ImageFault check_line_tokens(Workspace* ws, uint64_t blk, uint64_t size) {
+    uint64_t end = blk + size;
+    uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
+    if (size < LR_FIRST_STATEMENT) return "a line record passes its block";
+    uint16_t label = ws_load<uint16_t>(ws, blk + LR_LABEL);
+    if (label / 2 >= entries) return "a line names a symbol outside the table";
+    uint64_t start = blk + LR_FIRST_STATEMENT;
+    for (;;) {
+        if (end - start < 2) return "a line record passes its block";
+        unsigned header = 2;
+        uint64_t length = ws_load<uint16_t>(ws, start);
+        if (length == STATEMENT_LONG_ESCAPE) {
+            if (end - start < 6) return "a line record passes its block";
+            header = 6;
+            length = ws_load<uint32_t>(ws, start + 2);
+        }
+        if (length == 0) return nullptr;
+        if (length < header + 1 || length > end - start) return "a statement passes its line record";
+        uint64_t first = start + header + 1;
+        uint64_t pos = start + length;
+        while (pos > first) {
+            uint8_t last = ws_ref<uint8_t>(ws, pos - 1);
+            uint64_t next = step_token_backward(pos, ws);
+            if (next >= pos || next < first) return "a token passes its statement";
+            if (is_name_token_end(last) && read_name_token(ws, next) / 2 >= entries)
+                return "a line names a symbol outside the table";
+            pos = next;
+        }
+        start += length;
+    }
+}
+
 // Blocks that chain to a next block (function lines) name a live one.
 ImageFault check_line_chains(Workspace* ws, const HeapMap& map) {
     for (size_t i = 0; i < map.starts.size(); ++i) {
         if (!map.live[i]) continue;
         uint64_t blk = map.starts[i];
-        if (!(block_flags(ws, blk) & BF_ENCODED_LINE) || map.sizes[i] < BLOCK_DATA + 8) continue;
+        if (!(block_flags(ws, blk) & BF_ENCODED_LINE)) continue;
+        if (map.sizes[i] < BLOCK_DATA + 8) return "a line record passes its block";
         if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, blk + BLOCK_DATA))) return f;
+        if (ImageFault f = check_line_tokens(ws, blk, map.sizes[i])) return f;
     }
     return nullptr;
 }

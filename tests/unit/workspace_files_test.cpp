@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/message_format.h"
+#include "engine/core/line_record.h"
 #include "engine/server/array_record.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
@@ -59,6 +60,14 @@ std::vector<uint64_t> image_blocks(const Bytes& image) {
         at += get<uint64_t>(image, at + BLOCK_SIZE) + 8;
     }
     return blocks;
+}
+
+// The first encoded line of an image.
+uint64_t first_line_record(const Bytes& image) {
+    for (uint64_t blk : image_blocks(image))
+        if (image[blk + BLOCK_FLAGS] & BF_ENCODED_LINE) return blk;
+    ADD_FAILURE() << "no line record";
+    return 0;
 }
 
 class WorkspaceFilesTest : public SessionTest {
@@ -160,6 +169,10 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
          [](Bytes& b) { put<uint16_t>(b, offsetof(Workspace, symbol_count), 30000); }, "WS DAMAGED"},
         {"state indicator outside the stack",
          [](Bytes& b) { put<uint64_t>(b, offsetof(Workspace, si_top), 16); }, "WS DAMAGED"},
+        {"a line naming a symbol outside the table",
+         [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_LABEL, 0xFFFE); }, "WS DAMAGED"},
+        {"a statement past its line",
+         [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_FIRST_STATEMENT, 0x7FFF); }, "WS DAMAGED"},
         {"index origin out of range", [](Bytes& b) { put<uint64_t>(b, SYSVAR_TABLE_POS + 32 + 8, 7); }, "WS DAMAGED"},
     };
     for (const Damage& d : damages) {
