@@ -26,6 +26,8 @@ constexpr int LOC_NO_OBJECT_TABLE = 5308;
 constexpr int LOC_BAD_OWNER_KIND = 5314;
 constexpr int LOC_SLOT_MISMATCH = 5323;
 constexpr int LOC_HOLES_MISMATCH = 5368;
+// A block to free that lies outside the heap's region (a damaged offset).
+constexpr int LOC_FREED_OUTSIDE_HEAP = 5057;
 
 constexpr const char* CLEAR_WS_ID = "CLEAR WS";
 
@@ -137,6 +139,7 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
 
 void free_block(uint64_t b, Workspace* ws) {
     while (b != 0) {
+        if (b < heap_start(ws) || b >= ws->stack_top) system_error_at(UNIT, LOC_FREED_OUTSIDE_HEAP, ws);
         uint8_t kind = block_kind(ws, b);
         if (kind & KIND_FREE) system_error_at(UNIT, LOC_FREED_TWICE, ws);
         block_kind(ws, b) = kind | KIND_FREE;

@@ -290,6 +290,17 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
         uint64_t frame = link - SI_FRAME_BYTES;
         uint64_t records = ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT);
         if (records * SI_RECORD_BYTES > frame - b.stack_top) return "a frame's records pass the stack top";
+        uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
+        for (uint64_t r = 0; r < records; ++r) {
+            uint64_t record = frame - SI_RECORD_BYTES * (r + 1);
+            uint8_t kind = ws_load<uint8_t>(ws, record + LREC_KIND);
+            bool known = kind <= LREC_TAB_STOPS || kind == LREC_NAME || kind == LREC_CONTROL || kind == LREC_EMPTY;
+            if (!known) return "a frame holds a record of an unknown kind";
+            if (kind != LREC_CONTROL && kind != LREC_EMPTY && ws_load<uint16_t>(ws, record + LREC_TOKEN) / 2 >= entries)
+                return "a frame names a symbol outside the table";
+        }
+        uint16_t token = ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN);
+        if (token != NO_FUNCTION_TOKEN && token / 2 >= entries) return "a frame names a symbol outside the table";
         uint64_t saved_top = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP);
         if (saved_top < b.stack_top || saved_top > end) return "a frame's stack top lies outside the stack";
         if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, frame + SIF_ERROR_INFO))) return f;
@@ -313,6 +324,9 @@ ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
     if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
         !in_range(function, b.stack_top, b.stack_base - 16))
         return "the current function lies outside the image";
+    uint16_t token = ws->current_function_token;
+    if (token != NO_FUNCTION_TOKEN && token / 2 >= SYSVAR_ENTRY_COUNT + ws->symbol_count)
+        return "the current function names a symbol outside the table";
     uint16_t io = uint16_t(sysvar_entry(ws, SYSVAR_IO).value);
     if (io > 1) return "the index origin is out of range";
     return nullptr;

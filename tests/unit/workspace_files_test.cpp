@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/message_format.h"
+#include "engine/core/calls.h"
 #include "engine/core/line_record.h"
 #include "engine/server/array_record.h"
 #include "engine/workspace/clear_workspace.h"
@@ -182,6 +183,32 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
         EXPECT_NE(text.find(d.message), std::string::npos) << d.what << "\n" << text;
         EXPECT_NE(text.find("\n42\n"), std::string::npos) << d.what << ": the active workspace changed\n" << text;
     }
+}
+
+// A saved state indicator: its chain and its frames' names are checked too.
+TEST_F(WorkspaceFilesTest, SavedStateIndicatorsAreChecked) {
+    fs::path p = folder / "SUSPENDED";
+    run_lines({"∇Z←H X", "Z←÷X", "∇", "H 0", ")WSID " + p.string(), ")SAVE"});
+    run_lines({")SIC", ")CLEAR"});
+    Bytes image = read_bytes(p);
+    uint64_t heap_top = get<uint64_t>(image, offsetof(Workspace, heap_top));
+    uint64_t stack_top = get<uint64_t>(image, offsetof(Workspace, stack_top));
+    uint64_t link = get<uint64_t>(image, offsetof(Workspace, si_top));
+    ASSERT_NE(get<uint64_t>(image, heap_top + (link - stack_top)), 0u) << "the image holds a frame";
+    uint64_t frame = heap_top + (link - stack_top) - SI_FRAME_BYTES;
+    ASSERT_GT(get<uint16_t>(image, frame + SIF_RECORD_COUNT), 0u);
+
+    Bytes bad_name = image;
+    put<uint16_t>(bad_name, frame - SI_RECORD_BYTES + LREC_TOKEN, 0xFFF0);
+    Bytes bad_link = image;
+    put<uint64_t>(bad_link, heap_top + (link - stack_top), link - 8);
+    for (const Bytes& damaged : {bad_name, bad_link}) {
+        std::string text = load_damaged(damaged);
+        EXPECT_NE(text.find("WS DAMAGED"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
+    }
+    std::string text = run_lines({")LOAD " + p.string(), ")SI", "→"});
+    EXPECT_NE(text.find("H[1] *"), std::string::npos) << text;
 }
 
 // A nested item that points outside its array, or back into it.
