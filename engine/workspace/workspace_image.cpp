@@ -10,6 +10,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/object_table.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -315,11 +316,28 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
     return nullptr;
 }
 
+// The object table: its entries lie in its block, and no object lives (no
+// block of this image is owned through the table).
+ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
+    uint64_t table = ws->object_table;
+    if (table == 0) return nullptr;
+    int64_t i = live_block_at(map, table);
+    if (i < 0) return "the object table names no block";
+    uint64_t size = map.sizes[size_t(i)];
+    if (size < OBJECT_TABLE_ENTRIES) return "the object table passes its block";
+    uint64_t capacity = ws_load<uint64_t>(ws, table + OBJECT_TABLE_CAPACITY);
+    uint64_t live = ws_load<uint64_t>(ws, table + OBJECT_TABLE_LIVE);
+    uint64_t first_free = ws_load<uint64_t>(ws, table + OBJECT_TABLE_FIRST_FREE);
+    if (capacity > (size - OBJECT_TABLE_ENTRIES) / 8 || live > 1 || first_free > capacity)
+        return "the object table is out of bounds";
+    return nullptr;
+}
+
 // The record's own references.
 ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
     if (ImageFault f = check_reference(map, ws->error_info)) return f;
     if (ImageFault f = check_reference(map, ws->current_line)) return f;
-    if (ImageFault f = check_reference(map, ws->object_table)) return f;
+    if (ImageFault f = check_object_table(ws, map)) return f;
     uint64_t function = ws->current_function;
     if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
         !in_range(function, b.stack_top, b.stack_base - 16))
@@ -360,6 +378,8 @@ void clear_transient_fields(Workspace* ws, const HeapMap& map) {
     ws->scratch_result = 0;
     ws->new_slot = 0;
     ws->name_area_bottom = 0;
+    ws->poll_interval = CLEAR_POLL_INTERVAL;
+    ws->poll_countdown = CLEAR_POLL_INTERVAL;
 }
 
 }  // namespace
@@ -374,7 +394,8 @@ uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length) {
 ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t memory_size) {
     if (file_length < sizeof(Workspace) + SYSVAR_ENTRY_COUNT * 32) return "the file is too short";
     uint64_t count = ws->symbol_count;
-    if (count == 0 || count > SYMBOL_COUNT_LIMIT) return "the symbol table size is out of range";
+    if (count == 0 || count > SYMBOL_COUNT_LIMIT || count != uint64_t(SYMBOL_BUCKETS) * ws->bucket_size)
+        return "the symbol table size is out of range";
     Bounds b{};
     b.heap_start = heap_start(ws);
     b.symbol_end = USER_SYMBOL_POS + 32 * count;
