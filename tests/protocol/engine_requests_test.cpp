@@ -24,6 +24,7 @@
 #include "engine/server/engine_requests.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/workspace_files.h"
 #include "protocol_client.h"
 
 namespace {
@@ -280,6 +281,68 @@ TEST(EngineRequestsTest, AFileIsWrittenInPiecesAndSavedUnderItsName) {
         t.finish();
         EXPECT_EQ(result, k.expected);
     }
+}
+
+// Workspace-family files: the side markers decide the machine, and a file
+// on the front end's machine is saved through a temporary, sized, read and
+// deleted by engine requests.
+TEST(EngineRequestsTest, WorkspaceFilesOnTheFrontEndsMachine) {
+    LinkedTask t;
+    auto place_of = [](const std::string& name) {
+        std::vector<uint8_t> apl_name = utf8_to_apl(name);
+        return workspace_file_place(0, true, apl_name.data(), apl_name.size(), nullptr);
+    };
+    EXPECT_TRUE(place_of("↑/home/u/W").on_front_end);
+    EXPECT_EQ(place_of("↑/home/u/W").path, "/home/u/W");
+    EXPECT_FALSE(place_of("↓/srv/W").on_front_end);
+    EXPECT_EQ(place_of("↓/srv/W").path, "/srv/W");
+    EXPECT_TRUE(place_of("~/W").on_front_end);
+    EXPECT_TRUE(place_of("/x/W").on_front_end) << "a front end on another machine holds unmarked names";
+    t.task.is_local = 1;
+    EXPECT_FALSE(place_of("/x/W").on_front_end) << "a task on the front end's machine serves them itself";
+    t.task.is_local = 0;
+
+    const Bytes head = {1, 2, 3}, tail = {4, 5};
+    std::vector<uint8_t> read_back(5, 0);
+    int saved = -1, sized = -1, read = -1, deleted = -1;
+    uint64_t size = 0;
+    t.start([&] {
+        FilePlace place = place_of("↑/home/u/W");
+        saved = write_whole_file(place, head.data(), head.size(), tail.data(), tail.size());
+        sized = file_size_of(place, size);
+        read = read_file_start(place, read_back.data(), read_back.size());
+        deleted = delete_ws_family_file(place);
+    });
+    EXPECT_EQ(expect(*t.client, ENG_WSFILE_CREATE_TEMP, 1).items[0].as_string(), "/home/u/W");
+    t.client->send(REPLY_DONE, {protocol::int_item(0), protocol::int_item(6), protocol::string_item("W.tmp"),
+                                protocol::string_item("/home/u/W")});
+    Message written = expect(*t.client, ENG_WSFILE_WRITE, 2);
+    EXPECT_EQ(written.items[1].count, 5u);
+    EXPECT_EQ(Bytes(written.items[1].data.begin(), written.items[1].data.begin() + 5), (Bytes{1, 2, 3, 4, 5}))
+        << "the stack follows the heap";
+    t.client->send(REPLY_DONE, {protocol::int_item(0)});
+    expect(*t.client, ENG_WSFILE_CLOSE, 1);
+    t.client->send(REPLY_DONE, {protocol::int_item(0)});
+    Message renamed = expect(*t.client, ENG_NFILE_RENAME, 2);
+    EXPECT_EQ(renamed.items[0].as_string(), "W.tmp");
+    t.client->send(REPLY_DONE, {protocol::int_item(0)});
+    EXPECT_EQ(expect(*t.client, ENG_WSFILE_INFO, 1).items[0].as_string(), "/home/u/W");
+    t.client->send(REPLY_DONE, {protocol::int_item(0), protocol::int_item(5)});
+    expect(*t.client, ENG_WSFILE_OPEN_WS, 1);
+    t.client->send(REPLY_DONE, {protocol::int_item(0), protocol::int_item(7)});
+    EXPECT_EQ(expect(*t.client, ENG_WSFILE_READ, 2).items[0].as_int(), 7);
+    t.client->send(REPLY_DONE, {protocol::int_item(0), protocol::bytes_item(Bytes{1, 2, 3, 4, 5})});
+    expect(*t.client, ENG_WSFILE_CLOSE, 1);
+    t.client->send(REPLY_DONE, {protocol::int_item(0)});
+    EXPECT_EQ(expect(*t.client, ENG_DELETE_FILE, 1).items[0].as_string(), "/home/u/W");
+    t.client->send(REPLY_DONE, {protocol::int_item(0)});
+    t.finish();
+    EXPECT_EQ(saved, FILE_OK);
+    EXPECT_EQ(sized, FILE_OK);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(read, FILE_OK);
+    EXPECT_EQ(read_back, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(deleted, FILE_OK);
 }
 
 TEST(EngineRequestsTest, ChecksBeforeSendingSendNothing) {
