@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* TOO_LARGE = "IO ERROR: workspace too large";
+constexpr const char* TOO_LARGE = "IO ERROR: WORKSPACE TOO LARGE";
 constexpr const char* DAMAGED = "WS DAMAGED: ";
 constexpr const char* SAVED_TEXT = "SAVED  ";
 constexpr const char* LATENT_LINE = "⍎⎕LX";

@@ -5,6 +5,7 @@
 
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
+#include "engine/core/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
 
@@ -28,6 +29,7 @@ int save_workspace_file(bool name_shown, uint16_t flags, const FilePlace& place,
         return COMMAND_REJECTED;
     }
     stamp_current_time(ws);
+    ws_store<uint64_t>(ws, WORKSPACE_SIZE_POS, task_area(ws).memory_end);
     ws_store<uint16_t>(ws, IMAGE_VERSION_POS, IMAGE_VERSION);
     ws_store<uint16_t>(ws, IMAGE_MARK_POS, IMAGE_BYTE_ORDER_MARK);
     uint8_t letter = ws->object_table != 0 ? LETTERS_64_OBJECTS : LETTERS_64_PLAIN;

@@ -185,6 +185,26 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
     }
 }
 
+// The file is the record up to the heap top, then the operand stack, with
+// the header and identification where readers of the format look.
+TEST_F(WorkspaceFilesTest, TheFileLayout) {
+    fs::path p = folder / "AVERYVERYVERYLONGNAME";
+    run_lines({"X←1", ")WSID " + p.string(), ")SAVE"});
+    Bytes image = read_bytes(p);
+    EXPECT_EQ(get<uint16_t>(image, 0), 700);
+    EXPECT_EQ(image[2], 'd');
+    EXPECT_EQ(image[3], 'd');
+    EXPECT_EQ(get<uint16_t>(image, 4), 1011);
+    EXPECT_EQ(image[6], 11);
+    EXPECT_EQ(apl_to_utf8(image.data() + 7, 11), "AVERYVERYVE");
+    EXPECT_EQ(image[25] & LOCK_MARKER_BIT, LOCK_MARKER_BIT) << "SAVE without a name marks the lock";
+    uint64_t heap_top = get<uint64_t>(image, 712);
+    uint64_t stack = get<uint64_t>(image, 552) - get<uint64_t>(image, 632);
+    EXPECT_EQ(image.size(), heap_top + stack);
+    EXPECT_EQ(apl_to_utf8(image.data() + 5305, image[5304]), p.string());
+    EXPECT_EQ(get<uint32_t>(image, 564) / 10000 >= 1, true) << "a save date";
+}
+
 // A saved state indicator: its chain and its frames' names are checked too.
 TEST_F(WorkspaceFilesTest, SavedStateIndicatorsAreChecked) {
     fs::path p = folder / "SUSPENDED";
