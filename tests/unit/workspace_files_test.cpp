@@ -133,6 +133,7 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
     const Damage damages[] = {
         {"truncated", [](Bytes& b) { b.resize(b.size() / 2); }, "WS DAMAGED"},
         {"header only", [](Bytes& b) { b.resize(40); }, "WS DAMAGED"},
+        {"larger than the workspace", [](Bytes& b) { b.resize(2 << 20); }, "IO ERROR: WORKSPACE TOO LARGE"},
         {"wrong header", [](Bytes& b) { b[2] = b[3] = 'x'; }, "FILE FORMAT NOT RECOGNIZED"},
         {"heap top past the end",
          [](Bytes& b) { put<uint64_t>(b, offsetof(Workspace, heap_top), b.size() + 4096); }, "WS DAMAGED"},
