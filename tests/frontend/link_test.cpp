@@ -18,46 +18,13 @@
 #include "common/message_format.h"
 #include "frontend/app/link.h"
 #include "protocol_client.h"
+#include "scripted_peer.h"
 
 namespace {
 
 using kovawin::APLLink;
 using protocol::Bytes;
-
-// A peer listening on an ephemeral loopback port.
-class ScriptedPeer {
-public:
-    ScriptedPeer() {
-        listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (::bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listening_, 4) != 0 ||
-            ::getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            throw protocol::ProtocolError("cannot listen");
-        port = ntohs(a.sin_port);
-    }
-    ~ScriptedPeer() { ::close(listening_); }
-
-    // Connects the link: greets it and takes its "LOG".
-    std::unique_ptr<protocol::ProtocolClient> accept(APLLink& link) {
-        auto connecting = std::async(std::launch::async, [&] { link.ConnectEngine("127.0.0.1", port); });
-        int s = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
-        auto client = std::make_unique<protocol::ProtocolClient>(s);
-        client->send_bytes(Bytes{' ', ' ', ' ', ' ', ' ', '1'});
-        char log_on[3];
-        EXPECT_EQ(::recv(s, log_on, 3, MSG_WAITALL), 3);
-        EXPECT_EQ(std::string(log_on, 3), "LOG");
-        connecting.get();
-        return client;
-    }
-
-    uint16_t port = 0;
-
-private:
-    int listening_ = -1;
-};
+using testing_peer::ScriptedPeer;
 
 // A port where nothing listens: bound but not listening, so no one else
 // takes it while the test runs.

@@ -453,3 +453,69 @@ TEST_F(FrontEndSessionTest, OffEndsTheSessionAndTearsItDown) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string error_box_text;
+void keep_error_box(const char* text) { error_box_text = text; }
+bool a_shell_exists() { return true; }
+
+TEST(FrontEndTaskObjectTest, BaseOperationsThrowExceptTheFew) {
+    APLTask task;
+    EXPECT_EQ(APLTask::FirstTask(), &task);
+    std::string thrown;
+    try {
+        task.get_print_width();
+    } catch (const char* text) {
+        thrown = text;
+    }
+    EXPECT_EQ(thrown, "Unexpected call to base class");
+    EXPECT_EQ(task.flush_output(), 0);
+    task.set_attention(1);
+    EXPECT_EQ(task.attention_pending, 1) << "the base keeps the flag";
+    EXPECT_TRUE(task.attention_armed);
+    EXPECT_TRUE(task.first_prompt_pending);
+    task.CloseSession();
+    EXPECT_EQ(APLTask::FirstTask(), nullptr);
+}
+
+TEST(FrontEndTaskObjectTest, FatalErrorsBySeverity) {
+    EXPECT_EXIT(kovawin::FatalError("no shell yet", kovawin::FATAL_CONTINUE), ::testing::ExitedWithCode(255), "")
+        << "before any shell the process ends at once";
+    kovawin::front_end_services.show_error_box = keep_error_box;
+    kovawin::front_end_services.shell_exists = a_shell_exists;
+    {
+        APLTask task;
+        kovawin::FatalError("Cannot create window", kovawin::FATAL_CONTINUE);
+        EXPECT_EQ(error_box_text, "Out of memory - Cannot create window");
+        std::string thrown;
+        try {
+            kovawin::FatalError("Cannot create popup menu", kovawin::FATAL_THROW);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        EXPECT_EQ(thrown, "Cannot create popup menu");
+        EXPECT_EXIT(kovawin::FatalError("Cannot create APL shell", kovawin::FATAL_EXIT), ::testing::ExitedWithCode(255),
+                    "");
+        std::string long_text(700, 'x');
+        kovawin::FatalError(long_text.c_str(), kovawin::FATAL_CONTINUE);
+        EXPECT_EQ(error_box_text.size(), kovawin::FATAL_MESSAGE_LIMIT);
+    }
+    kovawin::front_end_services = {};
+}
+
+TEST(FrontEndTaskObjectTest, AMissingInProcessLibraryIsReportedAndThrown) {
+    kovawin::front_end_services.show_error_box = keep_error_box;
+    bool thrown = false;
+    try {
+        APLTaskRemote task("", 0);
+    } catch (APLTaskRemote*) {
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(error_box_text, kovawin::NO_LIBRARY_TEXT);
+    EXPECT_EQ(APLTask::FirstTask(), nullptr);
+    kovawin::front_end_services = {};
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The task's request operations against a scripted engine: the items each
+// puts in its request, how it reads the reply, and its answer when the
+// peer's protocol level is below the code's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "common/message_format.h"
+#include "frontend/app/task_remote.h"
+#include "protocol_client.h"
+#include "scripted_peer.h"
+
+namespace {
+
+using kovawin::APLTaskRemote;
+using protocol::Item;
+using protocol::Message;
+
+class RequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = peer.accept_with([&] { task = std::make_unique<APLTaskRemote>("127.0.0.1", peer.port); });
+    }
+
+    // Runs the operation while the scripted engine takes its request and
+    // answers `reply` at protocol level `level`; the request as received.
+    template <typename Op>
+    Message exchange(Op op, const std::vector<Item>& reply, uint8_t level = PROTOCOL_LEVEL) {
+        auto running = std::async(std::launch::async, op);
+        Message request = engine->receive();
+        protocol::Bytes message = protocol::encode_message(REPLY_DONE, reply);
+        message[HEADER_LEVEL] = level;
+        engine->send_bytes(message);
+        running.get();
+        return request;
+    }
+
+    testing_peer::ScriptedPeer peer;
+    std::unique_ptr<APLTaskRemote> task;
+    std::unique_ptr<protocol::ProtocolClient> engine;
+};
+
+// At level 0 an entry is editable by its class and flags, asked for with
+// the requests of that level.
+TEST_F(RequestTest, IsEditableBelowLevelOneAsksTheClassAndFlags) {
+    struct Case {
+        int32_t name_class;
+        int32_t flags;  // -1: not asked
+        bool editable;
+    } cases[] = {
+        {3, -1, true},   {0x83, -1, true},  {15, -1, true}, {0x8F, -1, false}, {2, 0, true},
+        {2, 0x80, false}, {12, 0x01, true}, {14, 0x80, false}, {4, -1, false},   {10, -1, false},
+    };
+    for (const Case& c : cases) {
+        bool editable = !c.editable;
+        auto running = std::async(std::launch::async, [&] { editable = task->is_editable(40); });
+        Message first = engine->receive();
+        EXPECT_EQ(first.code, REQ_GET_ITEM_CLASS);
+        EXPECT_EQ(first.items.at(0).kind, ITEM_OFFSET);
+        protocol::Bytes reply = protocol::encode_message(REPLY_DONE, {protocol::int_item(c.name_class)});
+        reply[HEADER_LEVEL] = 0;
+        engine->send_bytes(reply);
+        if (c.flags >= 0) {
+            EXPECT_EQ(engine->receive().code, REQ_GET_ITEM_FLAGS);
+            reply = protocol::encode_message(REPLY_DONE, {protocol::int_item(c.flags)});
+            reply[HEADER_LEVEL] = 0;
+            engine->send_bytes(reply);
+        }
+        running.get();
+        EXPECT_EQ(editable, c.editable) << c.name_class << " " << c.flags;
+    }
+    EXPECT_FALSE(task->is_editable(0)) << "offset 0 without a request";
+    bool editable = false;
+    exchange([&] { task->get_print_width(); }, {protocol::int_item(80)}, 1);
+    Message request = exchange([&] { editable = task->is_editable(40); }, {protocol::int_item(1)});
+    EXPECT_EQ(request.code, REQ_IS_EDITABLE) << "asked directly from level 1";
+    EXPECT_TRUE(editable);
+}
+
+TEST_F(RequestTest, ItemsSentAndRead) {
+    std::string time_format;
+    exchange([&] { time_format = task->get_time_format(); }, {protocol::int_item((3 << 8) | 0x80 | 5)});
+    EXPECT_EQ(time_format, "351");
+    EXPECT_STREQ(task->time_format_text, "351");
+
+    int line = -1, result = -1;
+    Message define = exchange([&] { result = task->define_from_text("R←F", 3, "F", line); },
+                              {protocol::int_item(112), protocol::int_item(2)});
+    EXPECT_EQ(define.code, REQ_DEFINE_FROM_TEXT);
+    EXPECT_EQ(define.items.at(1).as_int(), 3);
+    EXPECT_EQ(define.items.at(2).as_string(), "F");
+    EXPECT_EQ(result, 112);
+    EXPECT_EQ(line, 2);
+
+    uint8_t record[20] = {};
+    store_le32(record + 4, 20);
+    store_le32(record + 8, 0x4000B);
+    store_le32(record + 12, 3);
+    std::memcpy(record + 16, "abc", 3);
+    Message fix = exchange([&] { result = task->fix_definition("G", record, 1); }, {protocol::int_item(0)});
+    EXPECT_EQ(fix.code, REQ_FIX_DEFINITION);
+    EXPECT_EQ(fix.items.at(0).as_string(), "G");
+    EXPECT_EQ(fix.items.at(1).kind, ITEM_ARRAY);
+    EXPECT_EQ(fix.items.at(2).as_int(), 1);
+
+    std::vector<int32_t> lines = {9};
+    exchange([&] { result = task->get_stop_lines("F", 10, lines); }, {protocol::int_item(-1)});
+    EXPECT_EQ(result, 12);
+    EXPECT_TRUE(lines.empty());
+    exchange([&] { result = task->get_stop_lines("F", 4, lines); },
+             {protocol::int_item(2), protocol::int_item(1), protocol::int_item(4)});
+    EXPECT_EQ(result, 20) << "a line not below n";
+
+    std::string info;
+    exchange([&] { result = task->get_instance_info(7, info); },
+             {protocol::int_item(5), protocol::string_item(std::string(150, 'i'))});
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(info.size(), 99u);
+
+    int32_t high = 0, low = 0;
+    exchange([&] { task->get_object_serial(3, high, low); }, {protocol::int_item(11), protocol::int_item(12)});
+    EXPECT_EQ(high, 11);
+    EXPECT_EQ(low, 12);
+
+    DefinitionInfo definition;
+    Message asked = exchange([&] { result = task->get_definition_info("C.M", false, definition); },
+                             {protocol::int_item(0), protocol::int_item(2), protocol::int_item(3), protocol::int_item(4),
+                              protocol::int_item(5), protocol::int_item(6), protocol::int_item(7), protocol::int_item(8),
+                              protocol::int_item(1), protocol::int_item(0), protocol::string_item("C.M"),
+                              protocol::absent_item()});
+    EXPECT_EQ(asked.items.at(1).as_int(), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(definition.name_class, 2);
+    EXPECT_EQ(definition.entry_flags, 8);
+    EXPECT_TRUE(definition.editable);
+    EXPECT_FALSE(definition.chartable);
+    EXPECT_EQ(definition.qualified_name, "C.M");
+
+    std::string a, b, c;
+    bool described = false;
+    exchange([&] { described = task->describe_value("X", true, a, b, c); },
+             {protocol::int_item(1), protocol::string_item("vector"), protocol::string_item("1 2"),
+              protocol::string_item("2")});
+    EXPECT_TRUE(described);
+    EXPECT_EQ(b, "1 2");
+
+    std::string message;
+    std::vector<uint8_t> text;
+    exchange([&] { result = task->array_text_form(record, 1, message, text); },
+             {protocol::int_item(0), protocol::string_item(""), protocol::bytes_item({'a', ',', 'b'})});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "a,b");
+}
+
+TEST_F(RequestTest, ArrayTextFormRefusesWhileAContentsRequestHoldsTheEngine) {
+    uint8_t record[16] = {};
+    store_le32(record + 4, 16);
+    store_le32(record + 8, 0x40007);
+    char contents[] = "contents";
+    task->property_name = contents;
+    task->serving_gui_request = true;
+    std::string message;
+    std::vector<uint8_t> text;
+    EXPECT_EQ(task->array_text_form(record, 1, message, text), 84);
+    task->serving_gui_request = false;
+    task->property_name = nullptr;
+}
+
+TEST_F(RequestTest, ALinkFailureLeavesTheOperation) {
+    engine->close();
+    bool failed = false;
+    try {
+        task->get_print_width();
+    } catch (kovawin::APLLink* link) {
+        failed = link == &task->Link();
+    }
+    EXPECT_TRUE(failed);
+}
+
+}  // namespace
