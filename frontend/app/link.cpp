@@ -269,6 +269,7 @@ uint8_t* APLLink::GetArray(unsigned n) {
 
 uint8_t* APLLink::LockAndReceive() {
     lock_.acquire();
+    reply_holds_lock_ = true;
     if (!IsInProcess()) ReceiveMessage();
     return receive_;
 }
@@ -338,13 +339,19 @@ void APLLink::SendValueReply(uint32_t value) {
     SendReply();
 }
 
+// The reply is left as it was sent: in-process the library reads it after
+// the callback returns.  That no reply is being built is kept in a flag.
 void APLLink::EndReply() {
     {
         std::lock_guard guard(send_mutex_);
-        store_le16(send_ + HEADER_CODE, REPLY_VALUE);
         reply_open_ = false;
     }
-    lock_.release();
+    // An engine request brought in-process by the library's call did not
+    // take the lock, so its reply has none to give back.
+    if (reply_holds_lock_) {
+        reply_holds_lock_ = false;
+        lock_.release();
+    }
 }
 
 bool APLLink::PeerSupports(uint16_t code) const {

@@ -15,7 +15,9 @@
 //   is a link failure.  Getters check the index and the item's kind.
 // - The link lock admits one exchange at a time: a request from
 //   BeginRequest to Unlock, an engine request from LockAndReceive to
-//   EndReply.  A link failure leaves the lock held: the task is ending.
+//   EndReply (an engine request that the in-process library brings by call
+//   takes no lock, and its EndReply releases none).  A link failure leaves
+//   the lock held: the task is ending.
 // - Attention is sent without the link lock, from any thread.  Socket sends
 //   and the send buffer's header state are guarded by a mutex of their own,
 //   so an attention never interleaves with a message on the stream and is
@@ -138,6 +140,8 @@ private:
     // Guards socket sends and `reply_open_`.
     std::mutex send_mutex_;
     bool reply_open_ = false;
+    // The engine request being answered came through LockAndReceive.
+    bool reply_holds_lock_ = false;
 };
 
 }  // namespace kovawin

@@ -4,6 +4,7 @@
 // fall-backs, a typed line and its output, attention, the end of the
 // session and the teardown.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -505,6 +506,10 @@ TEST(FrontEndTaskObjectTest, FatalErrorsBySeverity) {
 }
 
 TEST(FrontEndTaskObjectTest, AMissingInProcessLibraryIsReportedAndThrown) {
+    if (void* loaded = ::dlopen(kovawin::IN_PROCESS_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) {
+        ::dlclose(loaded);
+        GTEST_SKIP() << "a stand-in library is loaded in this process";
+    }
     kovawin::front_end_services.show_error_box = keep_error_box;
     bool thrown = false;
     try {
