@@ -127,7 +127,9 @@ FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* nam
     full.insert(full.end(), name, name + length);
     FilePlace place;
     place.on_front_end = is_client_side_file_name(full);
-    place.path = apl_to_utf8(full.data(), full.size());
+    // A name on the front end's machine travels as host text; one here is
+    // this machine's (UTF-8) file name.
+    place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
     if (!is_path) place.path += extension_of(task_area(ws).extension_tag);
     if (!place.on_front_end) place.path = engine_side_path(place.path);
     return place;

@@ -296,6 +296,9 @@ TEST(EngineRequestsTest, WorkspaceFilesOnTheFrontEndsMachine) {
     EXPECT_EQ(place_of("↑/home/u/W").path, "/home/u/W");
     EXPECT_FALSE(place_of("↓/srv/W").on_front_end);
     EXPECT_EQ(place_of("↓/srv/W").path, "/srv/W");
+    EXPECT_EQ(place_of("↑/home/u/∆W").path, "/home/u/" + std::string(1, char(AplToAnsi(utf8_to_apl("∆").at(0)))) + "W")
+        << "a name on the front end's machine is host text";
+    EXPECT_EQ(place_of("↓/srv/∆W").path, "/srv/∆W") << "one here is this machine's UTF-8";
     EXPECT_TRUE(place_of("~/W").on_front_end);
     EXPECT_TRUE(place_of("/x/W").on_front_end) << "a front end on another machine holds unmarked names";
     t.task.is_local = 1;
