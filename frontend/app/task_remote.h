@@ -64,7 +64,10 @@ DefinitionStamp LookupStamp(int result, const DefinitionText& text);
 class APLTaskRemote : public APLTask {
 public:
     // Port 0 selects the in-process library; otherwise the engine at host
-    // and port.  A failure to connect leaves as the link-failure exception.
+    // and port.  A failure to connect leaves as the link-failure exception
+    // (the pointer only says that the link failed: the half-made task and
+    // its link are gone); a library that cannot be bound is shown in the
+    // error box and leaves as a pointer to the half-made task, the same way.
     APLTaskRemote(const char* host, int port);
     ~APLTaskRemote() override;
 
