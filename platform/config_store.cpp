@@ -8,6 +8,15 @@ namespace {
 
 constexpr const char* ENVIRONMENT_PREFIX = "KOVA_";
 constexpr const char* CONFIG_FILE_NAME = "/config";
+constexpr char SEPARATOR = '/';
+
+// Stand-ins for the installation's folders when the configuration names
+// none: a fixed installation folder, and the user's own configuration
+// folder for the preferences (the installation folder is not the user's to
+// write).
+constexpr const char* DEFAULT_PROGRAM_FOLDER = "/opt/kova";
+constexpr const char* PROGRAM_FOLDER_VALUE = "PATH";
+constexpr const char* PREFERENCE_FOLDER_VALUE = "PREFSPATH";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -15,6 +24,11 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
     return s;
+}
+
+std::string without_trailing_separator(std::string folder) {
+    if (!folder.empty() && folder.back() == SEPARATOR) folder.pop_back();
+    return folder;
 }
 
 }  // namespace
@@ -40,4 +54,22 @@ std::optional<std::string> config_value(std::string_view name) {
         if (!value.empty()) return std::string(value);
     }
     return std::nullopt;
+}
+
+std::string program_path(std::string_view sub_folder, std::string_view name) {
+    std::optional<std::string> folder = config_value(PROGRAM_FOLDER_VALUE);
+    std::string path = without_trailing_separator(folder ? *folder : DEFAULT_PROGRAM_FOLDER);
+    path += SEPARATOR;
+    path += sub_folder;
+    path += SEPARATOR;
+    path += name;
+    return path;
+}
+
+std::string prefs_path(std::string_view name) {
+    std::optional<std::string> folder = config_value(PREFERENCE_FOLDER_VALUE);
+    std::string path = without_trailing_separator(folder ? *folder : user_config_folder());
+    path += SEPARATOR;
+    path += name;
+    return path;
 }

@@ -1,4 +1,4 @@
-// The engine's installation settings: named text values that say where the
+// The installation settings of the engine and the front end: named text values that say where the
 // installation and the preference folder are.
 //
 // A value comes from the environment variable KOVA_<NAME> when that is set
@@ -19,3 +19,10 @@ std::optional<std::string> config_value(std::string_view name);
 // ~/.config/kova, else the current folder.  It holds the configuration file
 // "config" and is the default preference folder.
 std::string user_config_folder();
+
+// The installation folder (the value "PATH", else /opt/kova) joined with a
+// sub-folder and a name; an empty name leaves the path ending in "/".
+std::string program_path(std::string_view sub_folder, std::string_view name);
+// The preference folder (the value "PREFSPATH", else the user's own
+// configuration folder) joined with a name.
+std::string prefs_path(std::string_view name);

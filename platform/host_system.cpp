@@ -1,9 +1,15 @@
-// POSIX clocks and free memory.
+// POSIX clocks, free memory and temporary-file names.
 #include "platform/host_system.h"
 
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -13,6 +19,8 @@ constexpr int64_t UNITS_PER_SECOND = 10000000;  // 100-nanosecond units
 constexpr int64_t UNITS_PER_MICROSECOND = 10;
 constexpr int64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 constexpr int FIRST_YEAR = 1900;
+constexpr const char* TEMPORARY_FILE_STEM = "APL";
+constexpr const char* TEMPORARY_FOLDER_DEFAULT = "/tmp/";
 
 bool read_clock(clockid_t clock, int64_t& value) {
     timespec t{};
@@ -76,3 +84,19 @@ uint64_t available_memory_bytes() {
     return (uint64_t(info.freeram) + uint64_t(info.freeswap)) * info.mem_unit;
 }
 
+std::string next_temporary_file_name() {
+    static std::atomic<int> counter{0};
+    std::string folder;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
+        folder = tmp;
+        if (folder.back() != '/') folder += '/';
+    } else {
+        folder = TEMPORARY_FOLDER_DEFAULT;
+    }
+    auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "%x_%x.$%d", unsigned(::getpid()), unsigned(uint32_t(ticks.count())),
+                  counter.fetch_add(1));
+    return folder + TEMPORARY_FILE_STEM + tail;
+}

@@ -1,6 +1,6 @@
-// The engine's few other needs of the operating system, on POSIX: the
-// local wall clock, the processor-time and performance clocks and the
-// memory the machine has free.
+// The programs' few other needs of the operating system, on POSIX: the
+// local wall clock, the processor-time and performance clocks, the memory
+// the machine has free and names for temporary files.
 //
 // Every clock answers false when its source fails, leaving its output
 // untouched; nothing here keeps state.
@@ -37,3 +37,6 @@ int64_t performance_frequency();
 // Bytes of memory the machine could still give: free memory and free swap.
 uint64_t available_memory_bytes();
 
+// The next temporary-file name of this process,
+// "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.
+std::string next_temporary_file_name();

@@ -1,37 +1,11 @@
 // The engine's preference table, preference lines and folders.
 #include "engine/server/preferences.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <charconv>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
-#include "platform/config_store.h"
-
 namespace {
-
-constexpr std::string_view EVERY_PROGRAM_PREFIX = "KOVA";
-constexpr size_t PREFERENCE_LINE_LIMIT = 511;
-constexpr char SEPARATOR = '/';
-
-// Stand-ins for the installation's folders when the configuration names
-// none: a fixed installation folder, and the user's own configuration
-// folder for the preferences (the installation folder is not the user's to
-// write).
-constexpr const char* DEFAULT_PROGRAM_FOLDER = "/opt/kova";
-constexpr const char* PROGRAM_FOLDER_VALUE = "PATH";
-constexpr const char* PREFERENCE_FOLDER_VALUE = "PREFSPATH";
 
 constexpr const char* HELP_FOLDER = "help";
 constexpr const char* HELP_FILE = "aplhelp.afl";
 constexpr const char* LIBRARY_FOLDER = "ws";
-
-constexpr const char* TEMPORARY_FILE_STEM = "APL";
-constexpr const char* TEMPORARY_FOLDER_DEFAULT = "/tmp/";
 
 constexpr PreferenceRow string_row(const char* key, const char* resource, const char* default_text,
                                    std::string Preferences::*field) {
@@ -46,57 +20,13 @@ constexpr PreferenceRow bool_row(const char* key, const char* resource, const ch
     return {key, resource, PreferenceType::Boolean, default_text, nullptr, nullptr, field};
 }
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && is_white(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// An Int value: hexadecimal after "0x" or "0X" (any 32-bit pattern), else
-// decimal; the whole value must be the number.
-bool read_int(std::string_view text, int32_t& out) {
-    text = trim_end(text);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        uint32_t bits = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bits, 16);
-        if (ec != std::errc{} || end != text.data() + text.size()) return false;
-        out = int32_t(bits);
-        return true;
-    }
-    int32_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return false;
-    out = v;
-    return true;
-}
-
-bool read_boolean(std::string_view text, bool& out) {
-    if (text.starts_with("True")) out = true;
-    else if (text.starts_with("False")) out = false;
-    else return false;
-    return true;
-}
-
 bool set_row_value(const PreferenceRow& row, std::string_view value, Preferences& prefs) {
     switch (row.type) {
         case PreferenceType::String: prefs.*row.string_field = value; return true;
-        case PreferenceType::Int: return read_int(value, prefs.*row.int_field);
-        case PreferenceType::Boolean: return read_boolean(value, prefs.*row.bool_field);
+        case PreferenceType::Int: return read_preference_int(value, prefs.*row.int_field);
+        case PreferenceType::Boolean: return read_preference_boolean(value, prefs.*row.bool_field);
     }
     return false;
-}
-
-// Drops one "." or "*" that separates a program prefix from the key.
-std::string_view after_separator(std::string_view rest) {
-    if (!rest.empty() && (rest[0] == '.' || rest[0] == '*')) rest.remove_prefix(1);
-    return rest;
-}
-
-std::string without_trailing_separator(std::string folder) {
-    if (!folder.empty() && folder.back() == SEPARATOR) folder.pop_back();
-    return folder;
 }
 
 int digit_at(std::string_view text, size_t i) { return i < text.size() ? text[i] - '0' : 0; }
@@ -207,59 +137,18 @@ void set_preference_defaults(Preferences& prefs) {
 }
 
 int parse_preference_line(std::string_view line, std::string_view program, Preferences& prefs) {
-    std::string_view rest;
-    if (line.starts_with('*')) rest = line.substr(1);
-    else if (line.starts_with(EVERY_PROGRAM_PREFIX)) rest = after_separator(line.substr(EVERY_PROGRAM_PREFIX.size()));
-    else if (!program.empty() && line.starts_with(program)) rest = after_separator(line.substr(program.size()));
-    else return -1;
-
-    size_t key_end = rest.find_first_of(":*");
-    if (key_end == std::string_view::npos) return -1;
-    std::string_view key = rest.substr(0, key_end);
-    bool pattern = rest[key_end] == '*';
-    size_t colon = key_end + (pattern ? 1 : 0);
-    if (colon >= rest.size() || rest[colon] != ':') return -1;
-    std::string_view value = rest.substr(colon + 1);
-    while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
-
+    PreferenceLine parsed;
+    if (!split_preference_line(line, program, parsed)) return -1;
     for (size_t i = 0; i < PREFERENCE_TABLE.size(); ++i) {
-        std::string_view row_key = PREFERENCE_TABLE[i].key;
-        bool matches = pattern ? row_key.starts_with(key) : row_key == key;
-        if (!matches || prefs.match_length[i] > key.size()) continue;
-        if (set_row_value(PREFERENCE_TABLE[i], value, prefs)) prefs.match_length[i] = uint16_t(key.size());
+        if (!preference_line_matches(parsed, PREFERENCE_TABLE[i].key) || prefs.match_length[i] > parsed.name.size())
+            continue;
+        if (set_row_value(PREFERENCE_TABLE[i], parsed.value, prefs)) prefs.match_length[i] = uint16_t(parsed.name.size());
     }
     return 0;
 }
 
 bool read_preference_file(const std::string& path, std::string_view program, Preferences& prefs) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        // A file written with CR LF line ends reads as it would in text mode.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > PREFERENCE_LINE_LIMIT) line.resize(PREFERENCE_LINE_LIMIT);
-        parse_preference_line(line, program, prefs);
-    }
-    return true;
-}
-
-std::string program_path(std::string_view sub_folder, std::string_view name) {
-    std::optional<std::string> folder = config_value(PROGRAM_FOLDER_VALUE);
-    std::string path = without_trailing_separator(folder ? *folder : DEFAULT_PROGRAM_FOLDER);
-    path += SEPARATOR;
-    path += sub_folder;
-    path += SEPARATOR;
-    path += name;
-    return path;
-}
-
-std::string prefs_path(std::string_view name) {
-    std::optional<std::string> folder = config_value(PREFERENCE_FOLDER_VALUE);
-    std::string path = without_trailing_separator(folder ? *folder : user_config_folder());
-    path += SEPARATOR;
-    path += name;
-    return path;
+    return read_preference_lines(path, [&](std::string_view line) { parse_preference_line(line, program, prefs); });
 }
 
 int32_t session_print_width(const Preferences& prefs) {
@@ -273,21 +162,4 @@ uint16_t session_time_format(const Preferences& prefs) {
     uint16_t time_form = uint16_t(digit_at(f, 1) & 0x7F);
     uint16_t date_first = f.size() > 2 && f[2] == '1' ? 0x80 : 0;
     return uint16_t(date_form << 8 | date_first | time_form);
-}
-
-std::string next_temporary_file_name() {
-    static std::atomic<int> counter{0};
-    std::string folder;
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
-        folder = tmp;
-        if (folder.back() != SEPARATOR) folder += SEPARATOR;
-    } else {
-        folder = TEMPORARY_FOLDER_DEFAULT;
-    }
-    auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "%x_%x.$%d", unsigned(::getpid()), unsigned(uint32_t(ticks.count())),
-                  counter.fetch_add(1));
-    return folder + TEMPORARY_FILE_STEM + tail;
 }

@@ -21,12 +21,11 @@
 #include <string>
 #include <string_view>
 
-inline constexpr size_t PREFERENCE_COUNT = 90;
+#include "common/preference_syntax.h"
+#include "platform/config_store.h"
+#include "platform/host_system.h"
 
-// The default of `auto_id`, shared with the front end's table: a value other
-// than this one after the command line resets the account number to 1000.
-inline constexpr int32_t AUTO_ID_MARKER = 271828;
-inline constexpr int32_t GUARDED_ACCOUNT_ID = 1000;
+inline constexpr size_t PREFERENCE_COUNT = 90;
 
 // The print-width and session-length ranges kept by `finish_preferences`.
 inline constexpr int32_t PRINT_WIDTH_MIN = 40;
@@ -134,11 +133,6 @@ int parse_preference_line(std::string_view line, std::string_view program, Prefe
 // its line end removed); false when the file cannot be opened.
 bool read_preference_file(const std::string& path, std::string_view program, Preferences& prefs);
 
-// The installation folder joined with a sub-folder and a name (a name that
-// is empty leaves the path ending in the separator).
-std::string program_path(std::string_view sub_folder, std::string_view name);
-// The preference folder joined with a name.
-std::string prefs_path(std::string_view name);
 
 // Session start: the print width a new session takes from `quad_pw`.
 int32_t session_print_width(const Preferences& prefs);
@@ -146,6 +140,3 @@ int32_t session_print_width(const Preferences& prefs);
 // bits 8-15 the date form (first digit), bits 0-6 the time form (second
 // digit), bit 7 set when the third character is "1" (date before time).
 uint16_t session_time_format(const Preferences& prefs);
-// Session start: the next temporary-file name of this process,
-// "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.
-std::string next_temporary_file_name();
