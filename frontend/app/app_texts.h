@@ -1,0 +1,37 @@
+// The texts the application layer shows: captions, labels and messages.
+#pragma once
+
+namespace kovawin {
+
+inline constexpr const char* APPLICATION_TITLE = "Kova for Windows";
+inline constexpr const char* MAIN_FORM_CAPTION = "Kova";
+inline constexpr const char* SPLASH_LINE = "An APL environment";
+inline constexpr const char* ERROR_CAPTION = "Kova Error";
+inline constexpr const char* WARNING_CAPTION = "Kova Warning";
+
+inline constexpr const char* ILLEGAL_COMMAND_LINE_TEXT = "Illegal command line-option";
+inline constexpr const char* NO_INITIAL_TASK_TEXT = "Cannot create initial APL task";
+inline constexpr const char* UNKNOWN_ERROR_TEXT = "An unknown application error has occurred - quitting APL";
+inline constexpr const char* CANNOT_START_ENGINE_TEXT = "Cannot start the 64-bit interpreter kova64_server";
+
+inline constexpr const char* OK_BOTTOM_CAPTION = "Dialog";
+inline constexpr const char* STD_DIALOG_CAPTION = "APL";
+inline constexpr const char* OK_TEXT = "OK";
+inline constexpr const char* CANCEL_TEXT = "Cancel";
+inline constexpr const char* HELP_TEXT = "&Help";
+
+inline constexpr const char* CONNECT_CAPTION = "Start Kova Session";
+inline constexpr const char* CONNECT_HOST_LABEL = "Host:";
+inline constexpr const char* CONNECT_PORT_LABEL = "TCP/IP Port Number:";
+inline constexpr const char* CONNECT_LOCAL32 = "Local Kova (32-bit) running on this machine";
+inline constexpr const char* CONNECT_LOCAL64 = "Local Kova64 (64-bit) running on this machine";
+inline constexpr const char* CONNECT_REMOTE = "Remote Kova or Kova64 Server running on:";
+
+inline constexpr const char* ABOUT_CAPTION = "About Kova";
+inline constexpr const char* ABOUT_VERSION_FORMAT = "Version %d.%d.%d / %d.%2d %s";
+inline constexpr const char* ABOUT_LINE = "An APL language environment";
+inline constexpr const char* ABOUT_NOTICES =
+    "This program uses the Qt toolkit (GNU LGPL version 3) and the PCRE2 library of Philip Hazel "
+    "(BSD licence).";
+
+}  // namespace kovawin

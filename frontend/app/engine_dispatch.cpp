@@ -1,0 +1,588 @@
+// The table of engine-request handlers, indexed by code - 2000.
+#include "frontend/app/engine_dispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/message_format.h"
+#include "frontend/app/file_services.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/host_services.h"
+#include "frontend/app/native_files.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int32_t STATUS_OK = 0;
+constexpr int32_t STATUS_NO_FILE = 1;
+constexpr int32_t STATUS_FAILED = 3;
+constexpr int32_t STATUS_END_OF_FILE = 5;
+constexpr int32_t NOT_POSSIBLE_HERE = 24;
+constexpr int32_t WINDOW_FAILURE = 68;
+constexpr int32_t NO_SESSION_KEY = 3;
+constexpr int32_t PRINT_WIDTH_UNCHANGED = -1;
+constexpr int32_t SIZE_UNKNOWN = -1;
+constexpr const char* SEPARATOR_TEXT = "/";
+constexpr const char* PLATFORM_NAME = "WINDOWS";
+constexpr const char* READ_BINARY = "rb";
+constexpr const char* WRITE_BINARY = "wb";
+constexpr char TEMPORARY_SUFFIX = '~';
+constexpr int32_t FILE_FAILURE = 68;
+constexpr int RESIZE_ERROR_NUMBER = 14;
+constexpr size_t FILE_NAMES_AREA = 516;
+constexpr uint32_t FILE_NAMES_SENT = 20;
+
+using Handler = void (*)(APLTaskRemote& task, APLLink& link, const MessageHeader& header);
+
+// Files opened for the engine, by the handles given to it (from 1).
+struct OpenFiles {
+    std::mutex lock;
+    std::vector<FILE*> files;
+
+    int32_t add(FILE* file) {
+        std::lock_guard guard(lock);
+        auto free_slot = std::find(files.begin(), files.end(), nullptr);
+        if (free_slot != files.end()) {
+            *free_slot = file;
+            return int32_t(free_slot - files.begin()) + 1;
+        }
+        files.push_back(file);
+        return int32_t(files.size());
+    }
+    FILE* find(int32_t handle) {
+        std::lock_guard guard(lock);
+        return handle >= 1 && size_t(handle) <= files.size() ? files[size_t(handle) - 1] : nullptr;
+    }
+    FILE* take(int32_t handle) {
+        std::lock_guard guard(lock);
+        if (handle < 1 || size_t(handle) > files.size()) return nullptr;
+        return std::exchange(files[size_t(handle) - 1], nullptr);
+    }
+};
+OpenFiles open_files;
+
+std::string text_item(APLLink& link, unsigned n) {
+    const char* text = link.GetString(n);
+    return text ? text : "";
+}
+
+// A failure's status: 1 when the file does not exist, else 3 with the error
+// number kept for the engine's question about it.
+int32_t failure_status(APLTaskRemote& task) {
+    if (errno == ENOENT || errno == 0) return STATUS_NO_FILE;
+    task.last_file_error = errno;
+    return STATUS_FAILED;
+}
+
+void reply_ints(APLLink& link, std::initializer_list<int32_t> values) {
+    link.BeginReply();
+    for (int32_t value : values) link.PutItem(ITEM_INT32, &value);
+    link.SendReply();
+    link.EndReply();
+}
+
+void reply_empty(APLLink& link) { reply_ints(link, {}); }
+
+// A request whose result follows as a front-end request with one integer.
+void send_result_request(APLLink& link, uint16_t code, int32_t result) {
+    link.BeginRequest(code);
+    link.PutItem(ITEM_INT32, &result);
+    link.Transact();
+    link.Unlock();
+}
+
+// The base path that a "~" name is resolved against.
+std::string workspace_base(const APLTaskRemote& task, bool command_file_first) {
+    if (command_file_first && task.command_file_path[0] != 0) return task.command_file_path;
+    return task.workspace_file_path;
+}
+
+std::string resolved_name(const APLTaskRemote& task, const std::string& name, bool command_file_first) {
+    bool same_file = false;
+    return ResolveClientFileName(name, workspace_base(task, command_file_first), same_file);
+}
+
+void session_ended(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    reply_empty(link);
+    RunOnGuiThread([&task] { task.CloseSession(); });
+    if (!APLTask::FirstTask()) {
+        FinishProgram();
+        if (!APLTask::FirstTask() && front_end_services.quit) RunOnGuiThread(front_end_services.quit);
+    }
+    if (link.IsInProcess()) throw EndApl{};
+}
+
+void get_client_folders(APLTaskRemote& task, APLLink& link, const MessageHeader& header) {
+    if (header.word_size == ENGINE_WORD_SIZE) task.peer_is_64_bit = true;
+    const PreferenceRecord& p = Prefs.values;
+    const std::string* libraries[] = {&p.library0, &p.library1, &p.library2, &p.library3, &p.library4,
+                                      &p.library5, &p.library6, &p.library7, &p.library8, &p.library9};
+    std::string documents = GetMyDocumentsFolder().value_or("");
+    link.BeginReply();
+    for (const std::string* library : libraries) link.PutItem(ITEM_STRING, library->c_str());
+    link.PutItem(ITEM_STRING, documents.c_str());
+    link.PutItem(ITEM_STRING, SEPARATOR_TEXT);
+    link.PutItem(ITEM_STRING, PLATFORM_NAME);
+    link.SendReply();
+    link.EndReply();
+}
+
+void read_key(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {NO_SESSION_KEY}); }
+
+void read_text(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    link.BeginReply();
+    link.PutItem(ITEM_STRING, "");
+    link.SendReply();
+    link.EndReply();
+}
+
+void send_input(APLTaskRemote& task, APLLink& link) {
+    task.awaiting_input = false;
+    if (task.end_session_requested) {
+        task.end_session_requested = false;
+        link.BeginRequest(REQ_END_SESSION);
+        link.Transact();
+        link.Unlock();
+        return;
+    }
+    int32_t step_mode = task.step_mode;
+    task.step_mode = 0;
+    link.BeginRequest(REQ_INPUT_LINE);
+    link.PutItem(ITEM_INT32, &step_mode);
+    link.PutItem(ITEM_STRING, task.input_line);
+    link.Transact();
+    link.Unlock();
+}
+
+// The first prompt of a session sets how the interpreter keeps blanks in
+// definitions (from the preference `retain_white_space`).
+void first_prompt_work(APLTaskRemote& task) {
+    if (!task.first_prompt_pending) return;
+    task.set_retain_white_space(Prefs.values.retain_white_space);
+    task.first_prompt_pending = false;
+}
+
+void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.attention_pending = false;
+    reply_empty(link);
+    task.awaiting_input = true;
+    RunOnGuiThread([&task] { first_prompt_work(task); });
+    if (link.IsInProcess()) {
+        while (!task.end_session_requested) {
+            task.WaitSignal();
+            if (!task.poll_requested) break;
+            link.BeginRequest(REQ_POLL_R_EVENTS);
+            link.Transact();
+            task.poll_result = link.GetInt(0) != 0;
+            link.Unlock();
+            task.poll_requested = false;
+        }
+    } else if (!task.end_session_requested) {
+        task.WaitSignal();
+    }
+    send_input(task, link);
+}
+
+void session_output(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {PRINT_WIDTH_UNCHANGED}); }
+
+void session_edit_line(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.request_integer_b = link.GetInt(0);
+    reply_ints(link, {0});
+}
+
+void set_session_caret(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.caret_column = link.GetInt(0);
+    task.caret_line = link.GetInt(1);
+    reply_ints(link, {0});
+}
+
+void get_session_info(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {0, 0, 0, 0}); }
+
+void set_workspace_name(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    size_t length = std::min(name.size(), sizeof task.task_name - 1);
+    std::memcpy(task.task_name, name.data(), length);
+    task.task_name[length] = 0;
+    reply_empty(link);
+}
+
+void open_editor(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    reply_empty(link);
+    send_result_request(link, REQ_SET_EDIT_RESULT, WINDOW_FAILURE);
+}
+
+void show_chart(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.chart_index_origin = link.GetInt(3);
+    reply_ints(link, {WINDOW_FAILURE});
+    task.chart_index_origin = -1;
+}
+
+void set_task_flag(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.request_integer_b = link.GetInt(0);
+    reply_empty(link);
+}
+
+void report_stop(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    task.stop_function = int(link.GetHandle(0));
+    task.stop_line = link.GetInt(1);
+    task.stop_kind = link.GetInt(2);
+    task.stop_error_text = link.GetArray(3);
+    std::string name = text_item(link, 4);
+    size_t length = std::min(name.size(), sizeof task.stop_text - 1);
+    std::memcpy(task.stop_text, name.data(), length);
+    task.stop_text[length] = 0;
+    reply_ints(link, {0});
+}
+
+void not_possible_here(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {NOT_POSSIBLE_HERE}); }
+
+void open_file(APLTaskRemote& task, APLLink& link, std::string name, const char* mode) {
+    errno = 0;
+    FILE* file = std::fopen(name.c_str(), mode);
+    if (!file) {
+        int32_t status = failure_status(task);
+        reply_ints(link, {status, 0});
+        return;
+    }
+    reply_ints(link, {STATUS_OK, open_files.add(file)});
+}
+
+void wsfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    std::string mode = text_item(link, 1);
+    open_file(task, link, name, mode.c_str());
+}
+
+void wsfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    FILE* file = open_files.find(link.GetInt(0));
+    int32_t wanted = link.GetInt(1);
+    link.BeginReply();
+    uint32_t room = 0;
+    uint8_t* data = link.ReserveItem(1, room);
+    size_t count = std::min<size_t>(size_t(std::max(wanted, 0)), room);
+    errno = 0;
+    size_t read = file ? std::fread(data, 1, count, file) : 0;
+    int32_t status = read == count ? STATUS_OK : file && std::feof(file) ? STATUS_END_OF_FILE : STATUS_FAILED;
+    if (status == STATUS_FAILED) task.last_file_error = file ? errno : EBADF;
+    link.PutItem(ITEM_INT32, &status);
+    if (status != STATUS_FAILED) link.CommitBytes(uint32_t(read));
+    link.SendReply();
+    link.EndReply();
+}
+
+void wsfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    FILE* file = open_files.find(link.GetInt(0));
+    uint32_t length = 0;
+    const uint8_t* data = link.GetBytes(1, length);
+    errno = 0;
+    bool written = file && (length == 0 || std::fwrite(data, 1, length, file) == length);
+    if (!written) task.last_file_error = file ? errno : EBADF;
+    reply_ints(link, {written ? STATUS_OK : STATUS_FAILED});
+}
+
+void wsfile_seek(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    FILE* file = open_files.find(link.GetInt(0));
+    bool moved = file && FileSeek64(file, link.GetInt(1), uint32_t(link.GetInt(2)), 0) == 0;
+    if (!moved) task.last_file_error = file ? errno : EBADF;
+    reply_ints(link, {moved ? STATUS_OK : STATUS_FAILED});
+}
+
+void wsfile_close(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    FILE* file = open_files.take(link.GetInt(0));
+    bool closed = file && std::fclose(file) == 0;
+    if (!closed) task.last_file_error = file ? errno : EBADF;
+    reply_ints(link, {closed ? STATUS_OK : STATUS_FAILED});
+}
+
+void wsfile_delete(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    errno = 0;
+    reply_ints(link, {std::remove(name.c_str()) == 0 ? STATUS_OK : failure_status(task)});
+}
+
+void wsfile_open_ws(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    open_file(task, link, resolved_name(task, text_item(link, 0), true), READ_BINARY);
+}
+
+void wsfile_info(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = resolved_name(task, text_item(link, 0), true);
+    int32_t high = SIZE_UNKNOWN, low = SIZE_UNKNOWN;
+    errno = 0;
+    if (FILE* file = std::fopen(name.c_str(), READ_BINARY)) {
+        uint32_t low_word = 0;
+        if (FileSeek64(file, 0, 0, 2) == 0 && FileTell64(file, high, low_word) == 0) low = int32_t(low_word);
+        std::fclose(file);
+    } else {
+        task.last_file_error = errno;
+    }
+    reply_ints(link, {high, low});
+}
+
+void delete_file(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int32_t status = DeleteWorkspaceFile(resolved_name(task, text_item(link, 0), true));
+    if (status == STATUS_FAILED) task.last_file_error = errno;
+    reply_ints(link, {status});
+}
+
+// A save writes a temporary file beside the workspace; the engine gives it
+// the final name (request 2047) once everything is written.
+void wsfile_create_temp(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string final_name = resolved_name(task, text_item(link, 0), false);
+    std::string temporary = final_name + TEMPORARY_SUFFIX;
+    errno = 0;
+    FILE* file = std::fopen(temporary.c_str(), WRITE_BINARY);
+    int32_t status = file ? STATUS_OK : STATUS_FAILED;
+    int32_t handle = file ? open_files.add(file) : 0;
+    if (!file) task.last_file_error = errno;
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &status);
+    link.PutItem(ITEM_INT32, &handle);
+    link.PutItem(ITEM_STRING, temporary.c_str());
+    link.PutItem(ITEM_STRING, final_name.c_str());
+    link.SendReply();
+    link.EndReply();
+}
+
+void list_first(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int32_t status = BeginWorkspaceList(text_item(link, 0));
+    if (status == STATUS_FAILED) task.last_file_error = errno;
+    reply_ints(link, {status});
+}
+
+void list_next(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    std::string flag = text_item(link, 0);
+    std::string name = NextWorkspaceListEntry(flag.empty() ? 0 : flag[0]);
+    int32_t length = int32_t(name.size());
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &length);
+    link.PutItem(ITEM_STRING, name.c_str());
+    link.SendReply();
+    link.EndReply();
+}
+
+void list_end(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    EndWorkspaceList();
+    reply_empty(link);
+}
+
+void get_file_error(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string text = GetFileErrorText(task.last_file_error);
+    link.BeginReply();
+    link.PutItem(ITEM_STRING, text.c_str());
+    link.SendReply();
+    link.EndReply();
+}
+
+void list_files(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    std::string folder = text_item(link, 0);
+    bool component_files = link.GetInt(1) != 0;
+    link.BeginReply();
+    uint32_t room = 0;
+    uint8_t* record = link.ReserveItem(1, room);
+    int32_t status = ListFolderAsMatrix(folder, component_files, record, room);
+    link.PutItem(ITEM_INT32, &status);
+    if (status == STATUS_OK) link.CommitItem(ITEM_ARRAY);
+    link.SendReply();
+    link.EndReply();
+}
+
+// A native-file result of -1 keeps the error number for request 2038.
+int32_t kept_on_failure(APLTaskRemote& task, long result) {
+    if (result == -1) task.last_file_error = errno;
+    return int32_t(result);
+}
+
+bool attention_wanted(const APLTaskRemote& task) { return task.attention_pending && task.attention_armed; }
+
+void host_command(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string command = text_item(link, 0);
+    int32_t timeout = link.GetInt(1);
+    link.BeginReply();
+    uint32_t room = 0;
+    char* output = reinterpret_cast<char*>(link.ReserveItem(1, room));
+    output[0] = 0;
+    int32_t count = RunHostCommand(command, output, room, timeout, [&task] { return attention_wanted(task); });
+    link.PutItem(ITEM_INT32, &count);
+    if (count >= 0) {
+        output[count] = 0;
+        link.CommitItem(ITEM_STRING);
+    }
+    link.SendReply();
+    link.EndReply();
+}
+
+void nfile_create(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    reply_ints(link, {kept_on_failure(task, HostFileCreate(name, link.GetInt(1)))});
+}
+
+void nfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    reply_ints(link, {kept_on_failure(task, HostFileOpen(name, link.GetInt(1)))});
+}
+
+void nfile_close(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    reply_ints(link, {kept_on_failure(task, HostFileClose(link.GetInt(0)))});
+}
+
+void nfile_erase(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    reply_ints(link, {kept_on_failure(task, HostFileDelete(name))});
+}
+
+void nfile_seek(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int32_t high = link.GetInt(1);
+    int32_t low = HostFileSeek(link.GetInt(0), high, uint32_t(link.GetInt(2)), link.GetInt(3));
+    if (low == -1) high = kept_on_failure(task, -1);
+    reply_ints(link, {high, low});
+}
+
+void nfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int handle = link.GetInt(0);
+    int32_t wanted = link.GetInt(1);
+    link.BeginReply();
+    uint32_t room = 0;
+    uint8_t* data = link.ReserveItem(1, room);
+    int32_t count = kept_on_failure(task, HostFileRead(handle, data, std::min<size_t>(size_t(std::max(wanted, 0)), room)));
+    link.PutItem(ITEM_INT32, &count);
+    if (count >= 1) link.CommitBytes(uint32_t(count));
+    link.SendReply();
+    link.EndReply();
+}
+
+void nfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int handle = link.GetInt(0);
+    int32_t count = link.GetInt(1);
+    uint32_t length = 0;
+    const uint8_t* data = link.GetBytes(2, length);
+    size_t n = std::min<size_t>(size_t(std::max(count, 0)), length);
+    reply_ints(link, {kept_on_failure(task, HostFileWrite(handle, data, n))});
+}
+
+void nfile_rename(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string old_name = text_item(link, 0);
+    std::string new_name = text_item(link, 1);
+    reply_ints(link, {kept_on_failure(task, HostFileRename(old_name, new_name))});
+}
+
+void nfile_resize(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    auto size_at = [&](unsigned n) { return int64_t((uint64_t(uint32_t(link.GetInt(n))) << 32) | uint32_t(link.GetInt(n + 1))); };
+    int32_t status = HostFileResize(link.GetInt(0), size_at(1), size_at(3));
+    if (status == FILE_FAILURE) task.last_file_error = RESIZE_ERROR_NUMBER;
+    reply_ints(link, {status});
+}
+
+void nfile_set_type(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    reply_ints(link, {HostFileSetType(text_item(link, 0))});
+}
+
+void nfile_info(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    char area[FILE_NAMES_AREA] = {};
+    int32_t length1 = 0, length2 = 0;
+    int32_t status = HostFileNames(area, sizeof area, length1, length2);
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &status);
+    link.PutBytes(area, FILE_NAMES_SENT);
+    link.PutItem(ITEM_INT32, &length1);
+    link.PutItem(ITEM_INT32, &length2);
+    link.SendReply();
+    link.EndReply();
+}
+
+void nfile_lock(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string message;
+    int32_t status = HostFileLock(link.GetInt(0), link.GetInt(1), link.GetInt(2), link.GetInt(3), link.GetInt(4),
+                                  [&task] { return attention_wanted(task); }, message);
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &status);
+    if (status == FILE_FAILURE) link.PutItem(ITEM_STRING, message.c_str());
+    link.SendReply();
+    link.EndReply();
+}
+
+void show_profiler(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    reply_empty(link);
+    send_result_request(link, REQ_SET_PROFILE_RESULT, WINDOW_FAILURE);
+}
+
+constexpr std::array<Handler, 56> HANDLERS = [] {
+    std::array<Handler, 56> table{};
+    auto at = [&](uint16_t code, Handler handler) { table[code - ENG_SESSION_ENDED] = handler; };
+    at(ENG_SESSION_ENDED, session_ended);
+    at(ENG_GET_CLIENT_FOLDERS, get_client_folders);
+    at(ENG_READ_KEY, read_key);
+    at(ENG_READ_TEXT, read_text);
+    at(ENG_READY_FOR_INPUT, ready_for_input);
+    at(ENG_SESSION_OUTPUT, session_output);
+    at(ENG_SESSION_EDIT_LINE, session_edit_line);
+    at(ENG_SET_SESSION_CARET, set_session_caret);
+    at(ENG_GET_SESSION_INFO, get_session_info);
+    at(ENG_SET_WORKSPACE_NAME, set_workspace_name);
+    at(ENG_OPEN_EDITOR, open_editor);
+    at(ENG_SHOW_CHART, show_chart);
+    at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_empty(link); });
+    at(ENG_SET_TASK_FLAG, set_task_flag);
+    for (uint16_t code : {ENG_SET_FUNCTION_KEY, ENG_GET_FUNCTION_KEY, ENG_GUI_SET_PROPERTY, ENG_GUI_GET_PROPERTY,
+                          ENG_GUI_EVENT_QUEUE, ENG_GUI_OBJECT_IS_OPEN, ENG_GUI_CURRENT_EVENT_OBJECT, ENG_PRINT,
+                          ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2})
+        at(code, not_possible_here);
+    at(ENG_REPORT_STOP, report_stop);
+    at(ENG_WSFILE_OPEN, wsfile_open);
+    at(ENG_WSFILE_READ, wsfile_read);
+    at(ENG_WSFILE_WRITE, wsfile_write);
+    at(ENG_WSFILE_SEEK, wsfile_seek);
+    at(ENG_WSFILE_CLOSE, wsfile_close);
+    at(ENG_WSFILE_DELETE, wsfile_delete);
+    at(ENG_WSFILE_OPEN_WS, wsfile_open_ws);
+    at(ENG_WSFILE_INFO, wsfile_info);
+    at(ENG_DELETE_FILE, delete_file);
+    at(ENG_WSFILE_CREATE_TEMP, wsfile_create_temp);
+    at(ENG_LIST_FIRST, list_first);
+    at(ENG_LIST_NEXT, list_next);
+    at(ENG_LIST_END, list_end);
+    at(ENG_GET_FILE_ERROR, get_file_error);
+    at(ENG_LIST_FILES, list_files);
+    at(ENG_HOST_COMMAND, host_command);
+    at(ENG_NFILE_CREATE, nfile_create);
+    at(ENG_NFILE_OPEN, nfile_open);
+    at(ENG_NFILE_CLOSE, nfile_close);
+    at(ENG_NFILE_ERASE, nfile_erase);
+    at(ENG_NFILE_SEEK, nfile_seek);
+    at(ENG_NFILE_READ, nfile_read);
+    at(ENG_NFILE_WRITE, nfile_write);
+    at(ENG_NFILE_RENAME, nfile_rename);
+    at(ENG_NFILE_RESIZE, nfile_resize);
+    at(ENG_NFILE_SET_TYPE, nfile_set_type);
+    at(ENG_NFILE_INFO, nfile_info);
+    at(ENG_NFILE_LOCK, nfile_lock);
+    at(ENG_SHOW_PROFILER, show_profiler);
+    at(ENG_SAVE_PROFILE, show_profiler);
+    return table;
+}();
+
+}  // namespace
+
+void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
+    auto& task = static_cast<APLTaskRemote&>(base_task);
+    APLLink& link = task.Link();
+    MessageHeader header = read_message_header(message);
+    unsigned index = unsigned(header.code) - ENG_SESSION_ENDED;
+    if (header.code < ENG_SESSION_ENDED || index >= HANDLERS.size() || !HANDLERS[index]) {
+        link.BeginReply();
+        link.SendValueReply(NOT_POSSIBLE_HERE);
+        link.EndReply();
+        return;
+    }
+    HANDLERS[index](task, link, header);
+}
+
+}  // namespace kovawin

@@ -1,0 +1,92 @@
+// Starting kova64_server as a detached process and asking whether one
+// already listens.
+#include "frontend/app/engine_start.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "frontend/app/app_texts.h"
+#include "frontend/app/file_services.h"
+#include "frontend/app/task.h"
+
+extern char** environ;
+
+namespace kovawin {
+
+namespace {
+
+constexpr int NOT_POSSIBLE_HERE = 24;
+constexpr int CANNOT_START = 40;
+constexpr int GREETING_BYTES = 6;
+constexpr int STATUS_WAIT_MS = 2000;
+constexpr const char STATUS_ENQUIRY[] = "ENQ";
+
+// The engine this front end started last; -1 when none.
+pid_t engine_process = -1;
+
+bool still_running(pid_t pid) {
+    if (pid <= 0) return false;
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+}  // namespace
+
+bool IsWow64() { return sizeof(void*) == 8; }
+
+bool EngineAnswers(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool answers = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        pollfd wait{fd, POLLIN, 0};
+        char greeting[GREETING_BYTES];
+        if (::poll(&wait, 1, STATUS_WAIT_MS) == 1 && ::recv(fd, greeting, sizeof greeting, MSG_WAITALL) == GREETING_BYTES) {
+            answers = true;
+            ::send(fd, STATUS_ENQUIRY, 3, MSG_NOSIGNAL);
+        }
+    }
+    ::close(fd);
+    return answers;
+}
+
+int StartEngineProcess(int port) {
+    if (!IsWow64()) return NOT_POSSIBLE_HERE;
+    if (still_running(engine_process) || EngineAnswers(port)) return 0;
+    engine_process = -1;
+
+    std::string program = GetProgramFolder() + ENGINE_PROGRAM;
+    std::string port_text = std::to_string(port);
+    char* arguments[] = {const_cast<char*>(ENGINE_PROGRAM), const_cast<char*>("-port"), port_text.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        FatalError(CANNOT_START_ENGINE_TEXT, FATAL_CONTINUE);
+        return CANNOT_START;
+    }
+    engine_process = pid;
+    return 0;
+}
+
+}  // namespace kovawin

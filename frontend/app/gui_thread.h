@@ -1,0 +1,31 @@
+// Handing work to the GUI thread, and the application's services to the
+// task layer (the dispatcher, the error box, the end of the program).
+//
+// A worker thread runs GUI work with a blocking queued invocation on the
+// application object: the work runs in the GUI thread's event loop and the
+// worker waits until it has run.  Work asked for on the GUI thread itself
+// runs at once.
+#pragma once
+
+#include <functional>
+
+class QString;
+
+namespace kovawin {
+
+// Runs `work` on the GUI thread and returns when it has run.
+void RunOnGuiThreadBlocking(const std::function<void()>& work);
+
+// Shows a message box (on the GUI thread, whichever thread asks) and
+// returns when it is closed.
+void ShowErrorBox(const QString& caption, const QString& text);
+
+// Fills in the task layer's services: the engine-request dispatcher, GUI
+// work, the error box and the end of the program.
+void InstallFrontEndServices();
+
+// Writes the preference file; run by the worker of the task whose end left
+// no task.
+void FinishProgram();
+
+}  // namespace kovawin

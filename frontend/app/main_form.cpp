@@ -1,0 +1,201 @@
+// The main form: start-up, the splash and the APL fonts.
+#include "frontend/app/main_form.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "frontend/app/app_texts.h"
+#include "frontend/app/connect_dlg.h"
+#include "frontend/app/engine_start.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+
+namespace kovawin {
+
+bool NoCustomWordBreak = false;
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int SPLASH_MS = 3000;
+constexpr int SPLASH_WIDTH = 533, SPLASH_HEIGHT = 361;
+constexpr const char* APL_FONT_FAMILY = "DejaVu Sans Mono";
+constexpr int DIALOG_FONT_PIXELS = 12, TEXT_FONT_PIXELS = 15, STATUS_FONT_PIXELS = 11, TITLE_FONT_PIXELS = 12;
+constexpr int HIGH_RESOLUTION_DPI = 120;
+
+QLabel* font_label(QWidget* parent, int pixels, bool bold) {
+    auto* label = new QLabel(parent);
+    QFont font(APL_FONT_FAMILY);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    label->hide();
+    return label;
+}
+
+QPixmap splash_picture(QSize size) {
+    QPixmap picture(size);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, QColor(16, 32, 96));
+    gradient.setColorAt(1, QColor(0, 0, 40));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QColor(60, 90, 170));
+    QFont glyphs(APL_FONT_FAMILY);
+    glyphs.setPixelSize(28);
+    painter.setFont(glyphs);
+    painter.drawText(QRect(0, size.height() - 90, size.width(), 60), Qt::AlignCenter,
+                     QString::fromUtf8("⍳ ⍴ ⌽ ⍉ ⍋ ⍒ ∊ ⍎ ⍕ ⌈ ⌊ ∇"));
+    return picture;
+}
+
+QPixmap logo_picture() {
+    QPixmap picture(64, 64);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(230, 190, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(picture.rect().adjusted(2, 2, -2, -2));
+    painter.setPen(QColor(16, 32, 96));
+    QFont font(APL_FONT_FAMILY);
+    font.setPixelSize(36);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromUtf8("⍳"));
+    return picture;
+}
+
+QLabel* splash_text(QWidget* parent, const char* text, int pixels, bool bold, int top) {
+    auto* label = new QLabel(text, parent);
+    QFont font("DejaVu Sans Condensed");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::yellow);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setGeometry(0, top, SPLASH_WIDTH, pixels + 12);
+    return label;
+}
+
+int box_error(const char* caption, const char* text, int code) {
+    QMessageBox::critical(nullptr, caption, text);
+    return code;
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : QMainWindow(nullptr, Qt::FramelessWindowHint) {
+    MainForm = this;
+    setWindowTitle(MAIN_FORM_CAPTION);
+    setFixedSize(SPLASH_WIDTH, SPLASH_HEIGHT);
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    DummyAPLDialogFont = font_label(client, DIALOG_FONT_PIXELS, false);
+    DummyAPLTextFont = font_label(client, TEXT_FONT_PIXELS, false);
+    Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    DummyAPLStatusFont = font_label(client, STATUS_FONT_PIXELS, false);
+    Image1 = new QLabel(client);
+    Image1->setGeometry(0, 0, SPLASH_WIDTH, SPLASH_HEIGHT);
+    Image1->setPixmap(splash_picture(Image1->size()));
+    Image2 = new QLabel(client);
+    Image2->setGeometry(8, 8, 64, 64);
+    Image2->setPixmap(logo_picture());
+    DummyAPLWinTitleFont = font_label(client, TITLE_FONT_PIXELS, true);
+    Label1 = splash_text(client, APPLICATION_TITLE, 32, true, 130);
+    Label2 = splash_text(client, SPLASH_LINE, 16, false, 180);
+    connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this) MainForm = nullptr;
+}
+
+QFont TMainForm::GetDialogFont() const { return DummyAPLDialogFont->font(); }
+QFont TMainForm::GetStatusFont() const { return DummyAPLStatusFont->font(); }
+QFont TMainForm::GetWinTitleFont() const { return DummyAPLWinTitleFont->font(); }
+
+QFont TMainForm::GetTextFont() {
+    int size = Prefs.values.text_font_size;
+    if (screen() && int(screen()->logicalDotsPerInch()) == HIGH_RESOLUTION_DPI) {
+        switch (size) {
+            case 11: size = 9; break;
+            case 14: size = 12; break;
+            case 16: size = 14; break;
+            default: size -= 1; break;
+        }
+    }
+    QFont font = DummyAPLTextFont->font();
+    font.setPointSize(size);
+    DummyAPLTextFont->setFont(font);
+    return font;
+}
+
+// The first task's interpreter, by `default_apl`: 0 the in-process library,
+// 1 the local engine (started when none answers), 2 the host and port of
+// the preferences, anything else the user's choice in the connect dialog.
+APLTaskRemote* TMainForm::CreateFirstTask() {
+    const PreferenceRecord& p = Prefs.values;
+    switch (p.default_apl) {
+        case 0: return new APLTaskRemote(LOCAL_HOST, 0);
+        case 1: return StartEngineProcess(p.port) == 0 ? new APLTaskRemote(LOCAL_HOST, p.port) : nullptr;
+        case 2: return new APLTaskRemote(p.host.c_str(), p.port);
+        default: break;
+    }
+    if (connect_dialog_->exec() != QDialog::Accepted) throw QDialog::Rejected;
+    if (connect_dialog_->RadioLocal32->isChecked()) return new APLTaskRemote(LOCAL_HOST, 0);
+    int port = connect_dialog_->PortNumber();
+    if (connect_dialog_->RadioLocal64->isChecked()) {
+        if (StartEngineProcess(port) != 0) return nullptr;
+        auto* task = new APLTaskRemote(LOCAL_HOST, port);
+        task->peer_is_64_bit = true;
+        return task;
+    }
+    return new APLTaskRemote(connect_dialog_->EditHost->text().trimmed().toLocal8Bit().constData(), port);
+}
+
+std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& arguments) {
+    NoCustomWordBreak = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "-nowb") NoCustomWordBreak = true;
+        if (argument == "-wb") NoCustomWordBreak = false;
+    }
+    SetPreferenceDefaults();
+    Prefs.values.c256 = true;
+    if (!ParseCommandLine(arguments)) return box_error(MAIN_FORM_CAPTION, ILLEGAL_COMMAND_LINE_TEXT, 1);
+    CheckPreferences();
+    InstallFrontEndServices();
+
+    connect_dialog_ = new TAPLConnectDlg(this);
+    try {
+        first_task_ = CreateFirstTask();
+    } catch (QDialog::DialogCode) {
+        return 0;
+    } catch (...) {
+        first_task_ = nullptr;
+    }
+    if (!first_task_) return box_error(ERROR_CAPTION, NO_INITIAL_TASK_TEXT, 1);
+
+    Timer->start(SPLASH_MS);
+    move(screen()->availableGeometry().center() - rect().center());
+    show();
+    first_task_->Resume();
+    return std::nullopt;
+}
+
+void TMainForm::TimerTimer() {
+    Timer->stop();
+    hide();
+}
+
+}  // namespace kovawin

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs kovawin bound to a real engine under a real X server and saves a
+# picture of the screen while the main form is shown.
+# Arguments: kovawin, kova64_server, the picture file to write.
+set -euo pipefail
+kovawin=$1 engine=$2 picture=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The X server chooses a free display and writes its number.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display <"$work/display"
+export DISPLAY=:$display
+unset QT_QPA_PLATFORM
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
+pids+=($!)
+"$kovawin" -preferences "$work/preferences" -port "$port" >"$work/kovawin.log" 2>&1 &
+pids+=($!)
+
+# Wait for the main form's window (its title is "Kova") to be shown and
+# drawn: the picture of the screen then holds more than the empty screen's
+# one colour.
+for _ in $(seq 200); do
+    if xwininfo -name Kova 2>/dev/null | grep -q IsViewable; then
+        import -window root "$picture"
+        colours=$(identify -format %k "$picture")
+        if [ "$colours" -gt 100 ]; then
+            echo "saved $picture ($colours colours)"
+            exit 0
+        fi
+    fi
+    sleep 0.05
+done
+echo "the main form was not shown"
+cat "$work/kovawin.log"
+exit 1

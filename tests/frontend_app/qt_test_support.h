@@ -1,0 +1,65 @@
+// What the widget tests share: one application object, the wait for a
+// condition while events run, and the answer to the next modal window.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace kovawin_test {
+
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "kova_frontend_app_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs events until `done` holds or the time is over; whether it held.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// When the next modal window opens, hands it to `answer` (which closes it).
+inline void answer_next_modal(const std::function<void(QWidget*)>& answer) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start(10);
+}
+
+// The title and text of the next message box, which is closed.
+struct SeenBox {
+    QString title;
+    QString text;
+};
+inline void close_next_box(SeenBox& seen) {
+    answer_next_modal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        box->done(QMessageBox::Ok);
+    });
+}
+
+}  // namespace kovawin_test

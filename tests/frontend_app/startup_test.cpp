@@ -1,0 +1,147 @@
+// Start-up: the main form's choices and failures in this process, and
+// kovawin run as a program against real engines for each binding.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/app/connect_dlg.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+#include "tests/frontend_app/engine_fixture.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kovawin;
+using namespace kovawin_test;
+
+constexpr int BIND_WAIT_MS = 15000;
+constexpr int EXIT_WAIT_MS = 10000;
+
+int quit_calls = 0;
+
+// A folder under the build folder (hard links to the programs need the
+// same file system).
+struct WorkFolder {
+    fs::path path;
+    explicit WorkFolder(const char* name) {
+        path = fs::path(TEST_OUTPUT_FOLDER) / "frontend_app_work" / (std::string(name) + "_" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~WorkFolder() { fs::remove_all(path); }
+    std::string preferences() const { return (path / "preferences").string(); }
+};
+
+std::vector<std::string> arguments(const WorkFolder& folder, std::vector<std::string> words) {
+    std::vector<std::string> all = {"kovawin", "-preferences", folder.preferences()};
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+}
+
+TEST(StartUp, AnIllegalCommandLineEndsWithABox) {
+    application();
+    WorkFolder folder("illegal");
+    TMainForm form;
+    SeenBox seen;
+    close_next_box(seen);
+    EXPECT_EQ(form.FormCreate(arguments(folder, {"-port"})), std::optional<int>(1));
+    EXPECT_EQ(seen.title, "Kova");
+    EXPECT_EQ(seen.text, "Illegal command line-option");
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(StartUp, CancellingTheConnectDialogEndsQuietly) {
+    application();
+    WorkFolder folder("cancel");
+    TMainForm form;
+    QString title;
+    answer_next_modal([&title](QWidget* modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 3"})), std::optional<int>(0));
+    EXPECT_EQ(title, "Start Kova Session");
+}
+
+// A session on a real engine, bound without a dialog, ended by asking the
+// engine to end it: the task's teardown writes the preference file and
+// ends the program.
+TEST(StartUp, PortBindsToARunningEngineAndTheSessionEnds) {
+    application();
+    Engine engine;
+    WorkFolder folder("port");
+    TMainForm form;
+    ASSERT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 3", "-port", std::to_string(engine.port()),
+                                                 "-xrm", "*quad_pw: 100"})),
+              std::nullopt);
+    front_end_services.quit = [] { ++quit_calls; };
+    APLTaskRemote* task = form.FirstTask();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Timer->isActive());
+    ASSERT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 1; }, BIND_WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return task->IsAwaitingInput(); }, BIND_WAIT_MS));
+    Prefs.values.quad_pw = 120;
+    task->end_session_requested = true;
+    task->Signal();
+    ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));
+    std::ifstream written(folder.preferences());
+    std::string text((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(text.find("*quad_pw: 120\n"), std::string::npos) << text;
+    EXPECT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 0; }, BIND_WAIT_MS));
+}
+
+TEST(Kovawin, PortBindsToARunningEngineWithoutADialog) {
+    Engine engine;
+    WorkFolder folder("process_port");
+    Child kovawin({KOVAWIN_PROGRAM, "-preferences", folder.preferences(), "-xrm", "*default_apl: 5", "-port",
+                   std::to_string(engine.port())});
+    EXPECT_TRUE(poll_until([&] { return live_tasks(engine.port()) == 1; }, BIND_WAIT_MS));
+    EXPECT_EQ(kovawin.wait_exit(0), -1);
+    kovawin.stop();
+    EXPECT_TRUE(poll_until([&] { return live_tasks(engine.port()) == 0; }, BIND_WAIT_MS));
+}
+
+// kovawin and, when asked, the engine, linked into a folder of their own so
+// that kovawin finds (or misses) the engine beside it.
+struct Installation : WorkFolder {
+    Installation(const char* name, bool with_engine) : WorkFolder(name) {
+        fs::create_hard_link(KOVAWIN_PROGRAM, path / "kovawin");
+        if (with_engine) fs::create_hard_link(KOVA_SERVER_PROGRAM, path / "kova64_server");
+    }
+    std::string program() const { return (path / "kovawin").string(); }
+};
+
+TEST(Kovawin, LocalEngineIsStartedBesideTheProgram) {
+    Installation installation("start_engine", true);
+    int port = free_port();
+    Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
+                   "-xrm", "*port: " + std::to_string(port)});
+    EXPECT_TRUE(poll_until([&] { return live_tasks(port) == 1; }, BIND_WAIT_MS));
+    kovawin.stop();
+    // The engine ends by itself once its last task has gone.
+    EXPECT_TRUE(poll_until([&] { return live_tasks(port) == -1; }, BIND_WAIT_MS));
+}
+
+TEST(Kovawin, LocalEngineThatAlreadyAnswersIsUsed) {
+    Engine engine;
+    Installation installation("reuse_engine", false);
+    Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
+                   "-xrm", "*port: " + std::to_string(engine.port())});
+    EXPECT_TRUE(poll_until([&] { return live_tasks(engine.port()) == 1; }, BIND_WAIT_MS));
+}
+
+TEST(Kovawin, AMissingEngineEndsTheStartWithoutAMessage) {
+    Installation installation("no_engine", false);
+    Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
+                   "-xrm", "*port: " + std::to_string(free_port())});
+    EXPECT_EQ(kovawin.wait_exit(EXIT_WAIT_MS), 255);
+}
+
+}  // namespace
