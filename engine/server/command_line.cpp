@@ -5,14 +5,12 @@
 #include <charconv>
 
 #include "common/char_tables.h"
+#include "common/product_version.h"
 
 StartUp engine_start_up;
 
 namespace {
 
-constexpr int VERSION_MAJOR = 5;
-constexpr int VERSION_MINOR = 1;
-constexpr int VERSION_PATCH = 0;
 constexpr size_t PREFERENCE_FILE_NAME_LIMIT = 260;
 constexpr int32_t REMOTE_ENGINE_CHOICE = 2;   // `default_apl`: an engine reached by host and port
 
@@ -185,8 +183,8 @@ void finish_preferences(StartUp& start) {
 }
 
 std::string usage_text(std::string_view program) {
-    std::string text = "KOVA Version " + std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
-                       std::to_string(VERSION_PATCH) + "\r\n";
+    std::string text = "KOVA Version " + std::to_string(PRODUCT_VERSION_MAJOR) + "." +
+                       std::to_string(PRODUCT_VERSION_MINOR) + "." + std::to_string(PRODUCT_VERSION_RELEASE) + "\r\n";
     text += "Usage:  ";
     text += program;
     text += " [-options ...]\r\n\n";

@@ -12,6 +12,7 @@ inline constexpr const char* WARNING_CAPTION = "Kova Warning";
 inline constexpr const char* ILLEGAL_COMMAND_LINE_TEXT = "Illegal command line-option";
 inline constexpr const char* NO_INITIAL_TASK_TEXT = "Cannot create initial APL task";
 inline constexpr const char* UNKNOWN_ERROR_TEXT = "An unknown application error has occurred - quitting APL";
+inline constexpr const char* INVALID_WS_SIZE_FORMAT = "Invalid WS size (less than %d KB). Program aborted";
 inline constexpr const char* CANNOT_START_ENGINE_TEXT = "Cannot start the 64-bit interpreter kova64_server";
 
 inline constexpr const char* OK_BOTTOM_CAPTION = "Dialog";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/message_format.h"
@@ -32,7 +33,9 @@ constexpr int32_t NO_SESSION_KEY = 3;
 constexpr int32_t PRINT_WIDTH_UNCHANGED = -1;
 constexpr int32_t SIZE_UNKNOWN = -1;
 constexpr const char* SEPARATOR_TEXT = "/";
-constexpr const char* PLATFORM_NAME = "WINDOWS";
+// The front end's platform, which the engine compares with the name of the
+// platform whose APL fonts need their symbols moved.
+constexpr const char* PLATFORM_NAME = "LINUX";
 constexpr const char* READ_BINARY = "rb";
 constexpr const char* WRITE_BINARY = "wb";
 constexpr char TEMPORARY_SUFFIX = '~';

@@ -150,7 +150,7 @@ std::string ResolveClientFileName(const std::string& name, const std::string& ba
 
 int DeleteWorkspaceFile(const std::string& resolved_name) {
     ClearErrno();
-    if (std::remove(resolved_name.c_str()) == 0) return 0;
+    if (::unlink(resolved_name.c_str()) == 0) return 0;
     return errno == ENOENT || errno == 0 ? 1 : 3;
 }
 

@@ -1,6 +1,7 @@
 // kovawin: the front end's entry.  The main form's start-up does the work;
 // the program then runs its event loop until the last task ends it.
 #include <QApplication>
+#include <QMessageBox>
 
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "frontend/app/main_form.h"
 
 int main(int argc, char** argv) {
+    // The command line as given, before the application takes its own
+    // options out of it.
+    std::vector<std::string> arguments(argv, argv + argc);
     QApplication application(argc, argv);
     QApplication::setApplicationName(kovawin::APPLICATION_TITLE);
     QApplication::setQuitOnLastWindowClosed(false);
-    std::vector<std::string> arguments(argv, argv + argc);
     kovawin::TMainForm form;
     try {
         if (std::optional<int> code = form.FormCreate(arguments)) return *code;

@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -28,6 +30,8 @@ constexpr int SPLASH_WIDTH = 533, SPLASH_HEIGHT = 361;
 constexpr const char* APL_FONT_FAMILY = "DejaVu Sans Mono";
 constexpr int DIALOG_FONT_PIXELS = 12, TEXT_FONT_PIXELS = 15, STATUS_FONT_PIXELS = 11, TITLE_FONT_PIXELS = 12;
 constexpr int HIGH_RESOLUTION_DPI = 120;
+constexpr double KILOBYTE = 1024.0;
+constexpr int SMALLEST_WS_KB = 100;
 
 QLabel* font_label(QWidget* parent, int pixels, bool bold) {
     auto* label = new QLabel(parent);
@@ -87,7 +91,7 @@ QLabel* splash_text(QWidget* parent, const char* text, int pixels, bool bold, in
     return label;
 }
 
-int box_error(const char* caption, const char* text, int code) {
+int box_error(const char* caption, const QString& text, int code) {
     QMessageBox::critical(nullptr, caption, text);
     return code;
 }
@@ -143,13 +147,14 @@ QFont TMainForm::GetTextFont() {
 
 // The first task's interpreter, by `default_apl`: 0 the in-process library,
 // 1 the local engine (started when none answers), 2 the host and port of
-// the preferences, anything else the user's choice in the connect dialog.
+// the preferences (no host: this machine, as the resolver takes an empty
+// name), anything else the user's choice in the connect dialog.
 APLTaskRemote* TMainForm::CreateFirstTask() {
     const PreferenceRecord& p = Prefs.values;
     switch (p.default_apl) {
         case 0: return new APLTaskRemote(LOCAL_HOST, 0);
         case 1: return StartEngineProcess(p.port) == 0 ? new APLTaskRemote(LOCAL_HOST, p.port) : nullptr;
-        case 2: return new APLTaskRemote(p.host.c_str(), p.port);
+        case 2: return new APLTaskRemote(p.host.empty() ? LOCAL_HOST : p.host.c_str(), p.port);
         default: break;
     }
     if (connect_dialog_->exec() != QDialog::Accepted) throw QDialog::Rejected;
@@ -186,11 +191,22 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     }
     if (!first_task_) return box_error(ERROR_CAPTION, NO_INITIAL_TASK_TEXT, 1);
 
+    if (!SetSessionWorkspaceSize()) {
+        return box_error(ERROR_CAPTION, QString::asprintf(INVALID_WS_SIZE_FORMAT, SMALLEST_WS_KB), 1);
+    }
+
     Timer->start(SPLASH_MS);
     move(screen()->availableGeometry().center() - rect().center());
     show();
     first_task_->Resume();
     return std::nullopt;
+}
+
+// The session's workspace size from the preference `wssize` (kilobytes);
+// false when the interpreter gives less than the smallest workable size.
+bool TMainForm::SetSessionWorkspaceSize() {
+    first_task_->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
+    return int64_t(first_task_->get_ws_size() / KILOBYTE) >= SMALLEST_WS_KB;
 }
 
 void TMainForm::TimerTimer() {

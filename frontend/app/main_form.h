@@ -59,6 +59,7 @@ public slots:
 
 private:
     APLTaskRemote* CreateFirstTask();
+    bool SetSessionWorkspaceSize();
 
     APLTaskRemote* first_task_ = nullptr;
     TAPLConnectDlg* connect_dialog_ = nullptr;

@@ -78,7 +78,7 @@ TEST(ConnectDialog, OkNeedsAHostAndAPortForARemoteEngine) {
     TAPLConnectDlg dialog;
     dialog.show();
     EXPECT_FALSE(dialog.OKBtn->isEnabled());
-    EXPECT_TRUE(dialog.EditHost->hasFocus() || QApplication::focusWidget() == dialog.EditHost);
+    EXPECT_EQ(dialog.focusWidget(), dialog.EditHost);
     QTest::keyClicks(dialog.EditHost, "far");
     EXPECT_TRUE(dialog.OKBtn->isEnabled());
     dialog.EditPort->setText("   ");

@@ -17,21 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "protocol_client.h"
+
 namespace kovawin_test {
 
-// A port that nothing listens on just now.
-inline int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        throw std::runtime_error("cannot find a free port");
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+using protocol::free_port;
 
 // The listener's count of live task processes, read from its greeting
 // (asking for the status only); -1 when nothing answers on the port.

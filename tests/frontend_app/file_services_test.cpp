@@ -207,7 +207,7 @@ TEST(NativeFiles, OpenCreateAndResize) {
     EXPECT_EQ(fs::file_size(name), 3000u);
     EXPECT_EQ(HostFileSeek(handle, high, 0, 1), 2);
     char tail[4] = {1, 1, 1, 1};
-    high = 0;
+    high = -1;
     EXPECT_EQ(HostFileSeek(handle, high, uint32_t(-4), 2), 2996);
     EXPECT_EQ(HostFileRead(handle, tail, 4), 4);
     EXPECT_EQ(std::string(tail, 4), std::string(4, '\0'));
@@ -245,20 +245,21 @@ TEST(NativeFiles, RegionLocks) {
     HostFileClose(other);
 }
 
+// Commands arrive from the engine in the APL character code.
 TEST(HostCommands, OutputLimitsAndEndings) {
     auto never = [] { return false; };
     char buffer[64];
-    EXPECT_EQ(RunHostCommand("printf 'a\\r\\nb\\r\\n'", buffer, sizeof buffer, 5, never), 3);
+    EXPECT_EQ(RunHostCommand(apl("printf 'a\\r\\nb\\r\\n'"), buffer, sizeof buffer, 5, never), 3);
     EXPECT_EQ(std::string(buffer, 3), apl("a\rb"));
-    EXPECT_EQ(RunHostCommand("Yprintf hi", buffer, sizeof buffer, 5, never), 2);
+    EXPECT_EQ(RunHostCommand("Y" + apl("printf hi"), buffer, sizeof buffer, 5, never), 2);
     EXPECT_EQ(std::string(buffer, 2), apl("hi"));
-    EXPECT_EQ(RunHostCommand("printf abc", buffer, 4, 5, never), 3);
-    EXPECT_EQ(RunHostCommand("printf abcd", buffer, 4, 5, never), -4);
-    EXPECT_EQ(RunHostCommand("echo out; echo err >&2", buffer, sizeof buffer, 5, never), 6);
+    EXPECT_EQ(RunHostCommand(apl("printf abc"), buffer, 4, 5, never), 3);
+    EXPECT_EQ(RunHostCommand(apl("printf abcd"), buffer, 4, 5, never), -4);
+    EXPECT_EQ(RunHostCommand(apl("echo out; echo err >&2"), buffer, sizeof buffer, 5, never), 6);
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunHostCommand("printf early; sleep 20", buffer, sizeof buffer, 0, never), 5);
-    EXPECT_EQ(RunHostCommand("sleep 20", buffer, sizeof buffer, 20, [] { return true; }), -120);
+    EXPECT_EQ(RunHostCommand(apl("printf early; sleep 20"), buffer, sizeof buffer, 0, never), 5);
+    EXPECT_EQ(RunHostCommand(apl("sleep 20"), buffer, sizeof buffer, 20, [] { return true; }), -120);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 

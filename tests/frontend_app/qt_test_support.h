@@ -19,8 +19,9 @@ inline QApplication& application() {
     static char name[] = "kova_frontend_app_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    // Made once and never destroyed: the widgets' statics go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Runs events until `done` holds or the time is over; whether it held.

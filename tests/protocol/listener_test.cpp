@@ -34,20 +34,6 @@ int elapsed_ms(Clock::time_point since) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// A port that nothing listens on just now.
-uint16_t free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        throw protocol::ProtocolError("cannot find a free port");
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 // A connected socket to `address`:`port`, or -1 when the connection is
 // refused.
 int connect_to(const char* address, uint16_t port) {
@@ -152,7 +138,7 @@ class ListenerTest : public ::testing::Test {
 protected:
     // Starts the listener with `words` and then "-port" with a free port.
     void start(std::vector<std::string> words = {}) {
-        port = free_port();
+        port = protocol::free_port();
         words.insert(words.end(), {"-port", std::to_string(port)});
         engine = std::make_unique<Engine>(words);
     }
@@ -220,7 +206,7 @@ TEST(EngineCommandLine, ABusyPortOrABadAddressCannotBeListenedOn) {
         {"-port", busy_port},
         {"-port", "70000"},
         {"-port", "0"},
-        {"-port", std::to_string(free_port()), "-xrm", "*listen_address: nowhere"},
+        {"-port", std::to_string(protocol::free_port()), "-xrm", "*listen_address: nowhere"},
     };
     for (const auto& words : lines) {
         Engine e(words);

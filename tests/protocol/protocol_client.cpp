@@ -271,4 +271,17 @@ int wait_or_kill(pid_t pid, int wait_ms) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+uint16_t free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    bool found = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+    if (s >= 0) ::close(s);
+    if (!found) throw ProtocolError("cannot find a free port");
+    return ntohs(a.sin_port);
+}
+
 }  // namespace protocol

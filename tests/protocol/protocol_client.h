@@ -69,6 +69,9 @@ Bytes attention_header(uint8_t flags = 1);
 // Decodes a whole little-endian message.
 Message decode_message(const Bytes& bytes);
 
+// A loopback port that nothing listens on just now.
+uint16_t free_port();
+
 // The exit status of child process `pid` once it ends within `wait_ms`;
 // otherwise it is killed and the answer is -1 (also for a signal).
 int wait_or_kill(pid_t pid, int wait_ms);

@@ -58,21 +58,6 @@ constexpr unsigned LIBRARY_COUNT = 10;
 constexpr const char* SEPARATOR = "/";
 constexpr const char* PLATFORM = "LINUX";
 
-uint16_t free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-        std::perror("free port");
-        std::exit(2);
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 pid_t start_listener(const std::string& server, uint16_t port, const std::filesystem::path& folder) {
     std::string port_text = std::to_string(port);
     pid_t pid = ::fork();
@@ -230,7 +215,7 @@ int main(int argc, char** argv) {
     transcript::Transcript t = transcript::read_transcript(argv[2]);
 
     std::filesystem::path folder = transcript::make_session_folder("kova-tcp-transcript");
-    uint16_t port = free_port();
+    uint16_t port = protocol::free_port();
     pid_t listener = start_listener(argv[1], port, folder);
 
     bool ok = true;
