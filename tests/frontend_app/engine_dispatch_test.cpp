@@ -1,0 +1,267 @@
+// The engine-request dispatcher against a scripted engine on loopback: the
+// test plays the engine's part of the protocol, and a real task of the
+// front end answers it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "common/char_tables.h"
+#include "common/message_format.h"
+#include "frontend/app/engine_dispatch.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+#include "protocol_client.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kovawin;
+using protocol::Item;
+using protocol::Message;
+using protocol::ProtocolClient;
+
+std::string apl(std::string text) {
+    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
+    return text;
+}
+
+// An engine's listener of one connection: greets, takes "LOG", and hands
+// the connection to the test.
+class ScriptedEngine {
+public:
+    ScriptedEngine() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ScriptedEngine() { ::close(listener_); }
+    int port() const { return port_; }
+    ProtocolClient accept_front_end() {
+        int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        ::send(s, "     0", 6, MSG_NOSIGNAL);
+        char log[3];
+        ::recv(s, log, 3, MSG_WAITALL);
+        return ProtocolClient(s);
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovawin_test::application();
+        SetPreferenceDefaults();
+        Prefs.values.library3 = "/srv/lib3";
+        Prefs.preference_file.clear();
+        front_end_services = FrontEndServices{};
+        front_end_services.dispatch_engine_request = DispatchEngineRequest;
+        std::future<ProtocolClient> accepted = std::async(std::launch::async, [this] { return engine_.accept_front_end(); });
+        task_ = new APLTaskRemote("127.0.0.1", engine_.port());
+        engine_link_.emplace(accepted.get());
+        task_->Resume();
+        Message start = engine_link_->receive();
+        EXPECT_EQ(start.code, REQ_START_SESSION);
+        engine_link_->send(REPLY_DONE, {});
+        folder_ = fs::temp_directory_path() / ("kova_dispatch_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        Message reply = engine_link_->request(ENG_SESSION_ENDED);
+        EXPECT_EQ(reply.code, REPLY_DONE);
+        engine_link_->close();
+        fs::remove_all(folder_);
+    }
+
+    Message ask(uint16_t code, const std::vector<Item>& items = {}) { return engine_link_->request(code, items); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    ScriptedEngine engine_;
+    std::optional<ProtocolClient> engine_link_;
+    APLTaskRemote* task_ = nullptr;
+    fs::path folder_;
+};
+
+TEST_F(DispatcherTest, UnknownCodesGetTheNonceAnswer) {
+    for (uint16_t code : {uint16_t(2056), uint16_t(1999), uint16_t(2100)}) {
+        Message reply = ask(code);
+        EXPECT_EQ(reply.code, REPLY_VALUE) << code;
+        EXPECT_EQ(reply.value, 24u) << code;
+        EXPECT_TRUE(reply.items.empty()) << code;
+    }
+}
+
+TEST_F(DispatcherTest, ClientFoldersAndTheEnginesWordSize) {
+    Message reply = ask(ENG_GET_CLIENT_FOLDERS);
+    ASSERT_EQ(reply.items.size(), 13u);
+    EXPECT_EQ(reply.items[3].as_string(), "/srv/lib3");
+    EXPECT_EQ(reply.items[0].as_string(), "");
+    EXPECT_EQ(reply.items[11].as_string(), "/");
+    EXPECT_EQ(reply.items[12].as_string(), "LINUX");
+    EXPECT_FALSE(task_->peer_is_64_bit);
+    protocol::Bytes from_engine = protocol::encode_message(ENG_GET_CLIENT_FOLDERS, {});
+    from_engine[HEADER_WORD_SIZE] = ENGINE_WORD_SIZE;
+    engine_link_->send_bytes(from_engine);
+    EXPECT_EQ(engine_link_->receive().items.size(), 13u);
+    EXPECT_TRUE(task_->peer_is_64_bit);
+}
+
+// Without a session window the session's requests get neutral answers.
+TEST_F(DispatcherTest, SessionRequestsWithoutASessionWindow) {
+    EXPECT_EQ(ask(ENG_READ_KEY).items.at(0).as_int(), 3);
+    EXPECT_EQ(ask(ENG_READ_TEXT).items.at(0).as_string(), "");
+    task_->pending_print_width = 100;
+    EXPECT_EQ(ask(ENG_SESSION_OUTPUT, {protocol::string_item("hello"), protocol::int_item(0)}).items.at(0).as_int(), -1);
+    EXPECT_EQ(task_->pending_print_width, 100);
+    EXPECT_EQ(ask(ENG_SESSION_EDIT_LINE, {protocol::int_item(1)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_SET_SESSION_CARET, {protocol::int_item(3), protocol::int_item(4)}).items.at(0).as_int(), 0);
+    Message info = ask(ENG_GET_SESSION_INFO);
+    ASSERT_EQ(info.items.size(), 4u);
+    for (const Item& item : info.items) EXPECT_EQ(item.as_int(), 0);
+    EXPECT_TRUE(ask(ENG_SET_WORKSPACE_NAME, {protocol::string_item("MYWS")}).items.empty());
+    EXPECT_STREQ(task_->task_name, "MYWS");
+    EXPECT_EQ(ask(ENG_SHOW_CHART, {protocol::absent_item(), protocol::absent_item(), protocol::absent_item(),
+                                   protocol::int_item(1)})
+                  .items.at(0)
+                  .as_int(),
+              68);
+    EXPECT_EQ(task_->chart_index_origin, -1);
+    EXPECT_EQ(ask(ENG_GUI_SET_PROPERTY).items.at(0).as_int(), 24);
+
+    // An editor's result follows as a request of its own.
+    EXPECT_TRUE(ask(ENG_OPEN_EDITOR, {protocol::string_item("f"), protocol::int_item(1), protocol::int_item(0)}).items.empty());
+    Message result = engine_link_->receive();
+    EXPECT_EQ(result.code, REQ_SET_EDIT_RESULT);
+    EXPECT_EQ(result.items.at(0).as_int(), 68);
+    engine_link_->send(REPLY_DONE, {});
+}
+
+// At the input prompt the worker waits for the typed line and sends it.
+TEST_F(DispatcherTest, InputPromptSendsTheTypedLine) {
+    EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty());
+    Message retain = engine_link_->receive();
+    EXPECT_EQ(retain.code, REQ_SET_RETAIN_WHITE_SPACE);
+    engine_link_->send(REPLY_DONE, {});
+    ASSERT_TRUE(kovawin_test::wait_until([&] { return task_->IsAwaitingInput(); }));
+    task_->supply_input_line("1+1");
+    Message line = engine_link_->receive();
+    EXPECT_EQ(line.code, REQ_INPUT_LINE);
+    EXPECT_EQ(line.items.at(0).as_int(), 0);
+    EXPECT_EQ(line.items.at(1).as_string(), "1+1");
+    engine_link_->send(REPLY_DONE, {});
+    EXPECT_FALSE(task_->IsAwaitingInput());
+
+    // A session asked to end answers the next prompt with 1003 at once.
+    task_->end_session_requested = true;
+    EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty());
+    EXPECT_EQ(engine_link_->receive().code, REQ_END_SESSION);
+    engine_link_->send(REPLY_DONE, {});
+}
+
+TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {
+    std::ofstream(path("DATA.aws"), std::ios::binary) << "0123456789";
+    Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("DATA.aws")), protocol::string_item("rb")});
+    ASSERT_EQ(opened.items.at(0).as_int(), 0);
+    int32_t handle = opened.items.at(1).as_int();
+    Message read = ask(ENG_WSFILE_READ, {protocol::int_item(handle), protocol::int_item(4)});
+    EXPECT_EQ(read.items.at(0).as_int(), 0);
+    EXPECT_EQ(std::string(read.items.at(1).data.begin(), read.items.at(1).data.begin() + 4), "0123");
+    Message past_end = ask(ENG_WSFILE_READ, {protocol::int_item(handle), protocol::int_item(100)});
+    EXPECT_EQ(past_end.items.at(0).as_int(), 5);
+    EXPECT_EQ(past_end.items.at(1).count, 6u);
+    EXPECT_EQ(ask(ENG_WSFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_WSFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), 3);
+
+    Message missing = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("NONE.aws")), protocol::string_item("rb")});
+    EXPECT_EQ(missing.items.at(0).as_int(), 1);
+    Message info = ask(ENG_WSFILE_INFO, {protocol::string_item(path("DATA.aws"))});
+    EXPECT_EQ(info.items.at(0).as_int(), 0);
+    EXPECT_EQ(info.items.at(1).as_int(), 10);
+    Message no_info = ask(ENG_WSFILE_INFO, {protocol::string_item(path("NONE.aws"))});
+    EXPECT_EQ(no_info.items.at(0).as_int(), -1);
+    EXPECT_EQ(no_info.items.at(1).as_int(), -1);
+
+    // A safe save: a temporary file, written, closed and renamed.
+    std::strcpy(task_->workspace_file_path, path("DATA.aws").c_str());
+    Message created = ask(ENG_WSFILE_CREATE_TEMP, {protocol::string_item("~SAVED.aws")});
+    ASSERT_EQ(created.items.at(0).as_int(), 0);
+    EXPECT_EQ(created.items.at(2).as_string(), path("SAVED.aws~"));
+    EXPECT_EQ(created.items.at(3).as_string(), path("SAVED.aws"));
+    int32_t out = created.items.at(1).as_int();
+    EXPECT_EQ(ask(ENG_WSFILE_WRITE, {protocol::int_item(out), protocol::bytes_item({'a', 'b', 'c'})}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_WSFILE_CLOSE, {protocol::int_item(out)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_NFILE_RENAME, {created.items[2], created.items[3]}).items.at(0).as_int(), 0);
+    std::ifstream saved(path("SAVED.aws"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "abc");
+
+    EXPECT_EQ(ask(ENG_LIST_FIRST, {protocol::string_item(folder_.string())}).items.at(0).as_int(), 0);
+    std::set<std::string> names;
+    for (;;) {
+        Message next = ask(ENG_LIST_NEXT, {protocol::string_item("")});
+        if (next.items.at(0).as_int() == 0) break;
+        names.insert(next.items.at(1).as_string());
+    }
+    EXPECT_TRUE(ask(ENG_LIST_END).items.empty());
+    EXPECT_EQ(names, (std::set<std::string>{"DATA", "SAVED"}));
+
+    Message listed = ask(ENG_LIST_FILES, {protocol::string_item(folder_.string()), protocol::int_item(0)});
+    EXPECT_EQ(listed.items.at(0).as_int(), 0);
+    EXPECT_EQ(listed.items.at(1).kind, uint32_t(ITEM_ARRAY));
+
+    EXPECT_EQ(ask(ENG_DELETE_FILE, {protocol::string_item("~DATA")}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_DELETE_FILE, {protocol::string_item("~DATA")}).items.at(0).as_int(), 1);
+    EXPECT_EQ(ask(ENG_WSFILE_OPEN, {protocol::string_item(folder_.string() + "/no/such"), protocol::string_item("wb")})
+                  .items.at(0).as_int(),
+              1);
+    EXPECT_EQ(ask(ENG_WSFILE_OPEN, {protocol::string_item(folder_.string()), protocol::string_item("wb")}).items.at(0).as_int(), 3);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Is a directory"));
+}
+
+TEST_F(DispatcherTest, NativeFilesAndHostCommands) {
+    Message created = ask(ENG_NFILE_CREATE, {protocol::string_item(path("native")), protocol::int_item(0600)});
+    int32_t handle = created.items.at(0).as_int();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(ask(ENG_NFILE_WRITE, {protocol::int_item(handle), protocol::int_item(5), protocol::bytes_item({'h', 'e', 'l', 'l', 'o'})})
+                  .items.at(0).as_int(),
+              5);
+    Message seek = ask(ENG_NFILE_SEEK, {protocol::int_item(handle), protocol::int_item(0), protocol::int_item(1), protocol::int_item(0)});
+    EXPECT_EQ(seek.items.at(1).as_int(), 1);
+    Message read = ask(ENG_NFILE_READ, {protocol::int_item(handle), protocol::int_item(10)});
+    EXPECT_EQ(read.items.at(0).as_int(), 4);
+    EXPECT_EQ(std::string(read.items.at(1).data.begin(), read.items.at(1).data.begin() + 4), "ello");
+    EXPECT_EQ(ask(ENG_NFILE_LOCK, {protocol::int_item(handle), protocol::int_item(2), protocol::int_item(2), protocol::int_item(0),
+                                   protocol::int_item(0)})
+                  .items.at(0).as_int(),
+              0);
+    EXPECT_EQ(ask(ENG_NFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_NFILE_OPEN, {protocol::string_item(path("none")), protocol::int_item(0), protocol::int_item(0)})
+                  .items.at(0).as_int(),
+              -1);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("No such file or directory"));
+    Message names = ask(ENG_NFILE_INFO, {protocol::string_item(path("native"))});
+    EXPECT_EQ(names.items.at(0).as_int(), 0);
+    EXPECT_EQ(names.items.at(1).count, 20u);
+
+    Message command = ask(ENG_HOST_COMMAND, {protocol::string_item(apl("echo hi")), protocol::int_item(5)});
+    EXPECT_EQ(command.items.at(0).as_int(), 2);
+    EXPECT_EQ(command.items.at(1).as_string(), apl("hi"));
+}
+
+}  // namespace
