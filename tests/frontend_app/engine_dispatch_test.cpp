@@ -142,7 +142,8 @@ TEST_F(DispatcherTest, SessionRequestsWithoutASessionWindow) {
                   .items.at(0)
                   .as_int(),
               68);
-    EXPECT_EQ(task_->chart_index_origin, -1);
+    // The chart's index origin is forgotten once the reply has gone.
+    EXPECT_TRUE(kovawin_test::wait_until([&] { return task_->chart_index_origin == -1; }));
     EXPECT_EQ(ask(ENG_GUI_SET_PROPERTY).items.at(0).as_int(), 24);
 
     // An editor's result follows as a request of its own.
