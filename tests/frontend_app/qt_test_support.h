@@ -63,4 +63,23 @@ inline void close_next_box(SeenBox& seen) {
     });
 }
 
+// Closes every message box that opens while the object lives, keeping
+// their texts.
+class BoxCloser {
+public:
+    BoxCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            texts.push_back(box->windowTitle() + ": " + box->text());
+            box->done(QMessageBox::Ok);
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
 }  // namespace kovawin_test

@@ -69,6 +69,18 @@ TEST(StartUp, CancellingTheConnectDialogEndsQuietly) {
     EXPECT_EQ(title, "Start Kova Session");
 }
 
+// Without the interpreter library the in-process task cannot be made.
+TEST(StartUp, NoTaskEndsWithABox) {
+    application();
+    WorkFolder folder("no_task");
+    TMainForm form;
+    BoxCloser boxes;
+    EXPECT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 0"})), std::optional<int>(1));
+    EXPECT_EQ(boxes.texts, QStringList({"Kova Error: Could not find Kova library libkovacore.so",
+                                        "Kova Error: Cannot create initial APL task"}));
+    EXPECT_EQ(form.FirstTask(), nullptr);
+}
+
 // A session on a real engine, bound without a dialog, ended by asking the
 // engine to end it: the task's teardown writes the preference file and
 // ends the program.
