@@ -17,6 +17,7 @@ namespace {
 
 const QColor FORM_COLOUR(0, 0, 64);  // the form's dark blue
 const QColor TEXT_COLOUR(Qt::yellow);
+constexpr const char* TEXT_FAMILY = "DejaVu Sans";
 
 QPixmap about_picture(QSize size) {
     QPixmap picture(size);
@@ -43,8 +44,11 @@ QPixmap logo_picture(QSize size) {
     return picture;
 }
 
-QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, QPoint at) {
+QLabel* text_label(QWidget* parent, const QString& text, int pixels, bool bold, QPoint at) {
     auto* label = new QLabel(text, parent);
+    QFont font(TEXT_FAMILY);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, TEXT_COLOUR);
@@ -78,10 +82,10 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     Image1 = new QLabel(this);
     Image1->setGeometry(14, 5, 75, 45);
     Image1->setPixmap(logo_picture(Image1->size()));
-    Label2 = text_label(this, APPLICATION_TITLE, QFont("DejaVu Sans", 12, QFont::Bold), {128, 16});
-    LabelVersion = text_label(this, VersionText(), QFont("DejaVu Sans", 8), {74, 152});
-    Label1 = text_label(this, ABOUT_LINE, QFont("DejaVu Sans", 8), {74, 168});
-    Label3 = text_label(this, ABOUT_NOTICES, QFont("DejaVu Sans", 7), {25, 196});
+    Label2 = text_label(this, APPLICATION_TITLE, 15, true, {128, 16});
+    LabelVersion = text_label(this, VersionText(), 11, false, {74, 152});
+    Label1 = text_label(this, ABOUT_LINE, 11, false, {74, 168});
+    Label3 = text_label(this, ABOUT_NOTICES, 9, false, {25, 196});
     Label3->setWordWrap(true);
     Label3->setGeometry(25, 196, 255, 52);
     Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);

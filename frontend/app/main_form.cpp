@@ -78,7 +78,7 @@ QPixmap logo_picture() {
 
 QLabel* splash_text(QWidget* parent, const char* text, int pixels, bool bold, int top) {
     auto* label = new QLabel(text, parent);
-    QFont font("DejaVu Sans Condensed");
+    QFont font("DejaVu Sans");
     font.setPixelSize(pixels);
     font.setBold(bold);
     label->setFont(font);

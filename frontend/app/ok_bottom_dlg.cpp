@@ -9,8 +9,16 @@
 
 namespace kovawin {
 
+namespace {
+constexpr int DIALOG_FONT_PIXELS = 11;
+}  // namespace
+
 TOKBottomDlg::TOKBottomDlg(QWidget* owner) : QDialog(owner) {
     setWindowTitle(OK_BOTTOM_CAPTION);
+    // The dialogs are laid out for an 11-pixel font.
+    QFont small = font();
+    small.setPixelSize(DIALOG_FONT_PIXELS);
+    setFont(small);
     setFixedSize(313, 214);
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);

@@ -21,7 +21,12 @@ read -r -t 10 display <"$work/display"
 export DISPLAY=:$display
 unset QT_QPA_PLATFORM
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# A port where nothing answers.
+port=
+for candidate in $(shuf -i 20000-60000 -n 50); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
+done
+test -n "$port"
 "$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
 pids+=($!)
 "$kovawin" -preferences "$work/preferences" -port "$port" >"$work/kovawin.log" 2>&1 &
