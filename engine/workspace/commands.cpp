@@ -23,6 +23,8 @@
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
+#include "engine/workspace/name_commands.h"
+#include "engine/workspace/settings_commands.h"
 #include "engine/workspace/si_commands.h"
 #include "engine/workspace/workspace_load.h"
 #include "engine/workspace/workspace_save.h"
@@ -86,6 +88,30 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_LIB_DIRECTORY - CMD_HOST] = cmd_lib_directory;
     table[CMD_EDIT - CMD_HOST] = cmd_edit_plain;
     table[CMD_EDIT_NAME - CMD_HOST] = cmd_edit;
+    table[CMD_ORIGIN_SHOW - CMD_HOST] = cmd_origin_show;
+    table[CMD_ORIGIN_SET - CMD_HOST] = cmd_origin_set;
+    table[CMD_DIGITS_SHOW - CMD_HOST] = cmd_digits_show;
+    table[CMD_DIGITS_SET - CMD_HOST] = cmd_digits_set;
+    table[CMD_WIDTH_SHOW - CMD_HOST] = cmd_width_show;
+    table[CMD_WIDTH_SET - CMD_HOST] = cmd_width_set;
+    table[CMD_CS_SHOW - CMD_HOST] = cmd_cs_show;
+    table[CMD_CS_SET - CMD_HOST] = cmd_cs_set;
+    table[CMD_SYMBOLS_SHOW - CMD_HOST] = cmd_symbols_show;
+    table[CMD_TABS_SHOW - CMD_HOST] = cmd_tabs_show;
+    table[CMD_TABS_SET - CMD_HOST] = cmd_tabs_set;
+    table[CMD_FNS - CMD_HOST] = cmd_fns;
+    table[CMD_VARS - CMD_HOST] = cmd_vars;
+    table[CMD_OPS - CMD_HOST] = cmd_ops;
+    table[CMD_GRPS - CMD_HOST] = cmd_grps;
+    table[CMD_NMS - CMD_HOST] = cmd_nms;
+    table[CMD_FNS_FROM - CMD_HOST] = cmd_fns_from;
+    table[CMD_VARS_FROM - CMD_HOST] = cmd_vars_from;
+    table[CMD_OPS_FROM - CMD_HOST] = cmd_ops_from;
+    table[CMD_GRPS_FROM - CMD_HOST] = cmd_grps_from;
+    table[CMD_NMS_FROM - CMD_HOST] = cmd_nms_from;
+    table[CMD_GROUP - CMD_HOST] = cmd_group;
+    table[CMD_GRP - CMD_HOST] = cmd_grp;
+    table[CMD_ERASE - CMD_HOST] = cmd_erase;
     table[CMD_DISPLAY - CMD_HOST] = cmd_display;
     return table;
 }

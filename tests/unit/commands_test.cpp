@@ -97,8 +97,7 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
 // they find no state indicator, a clear workspace or no file).
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string not_built[] = {
-        ")TABS 8 5 3", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X", ")ERASE (G) A.B",
-        ")GRP G",      ")FNS A B",
+        ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X",
     };
     for (const std::string& line : not_built) {
         clear_output();
@@ -106,8 +105,9 @@ TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
         EXPECT_NE(session_text().find("NONCE ERROR"), std::string::npos) << line;
     }
     const std::string built[] = {
-        ")SI", ")SIS 3", ")SINL", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x", ")DISPLAY V",
-        ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'),
+        ")SI", ")SIS 3", ")SINL", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
+        ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'), ")TABS 8 5 3", ")ERASE (G) A.B", ")GRP G", ")DISPLAY V",
+        ")FNS A B",
     };
     for (const std::string& line : built) {
         clear_output();

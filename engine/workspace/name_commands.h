@@ -1,0 +1,58 @@
+// The name commands: FNS, VARS, OPS, GRPS and NMS list the names of the
+// active workspace by kind, sorted, in columns, optionally from a first
+// name up to a last; GROUP makes a group (a named list of names), GRP lists
+// a group's members, and ERASE removes names, groups with their members and
+// the names held in character variables ("(name)").
+//
+// Invariants:
+// - A group is a symbol of class 8 whose value is a character vector of
+//   its member names, each followed by one blank.
+// - A listing prints nothing for an empty selection; names are ordered by
+//   their character codes.
+// - A function that is running or suspended is never erased: its lines are
+//   still in use by the state indicator.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/workspace.h"
+#include "engine/workspace/commands.h"
+
+using NameText = std::vector<uint8_t>;
+
+// One item of a command's list of names: a word, or "(name)".
+struct ListItem {
+    bool parenthesised = false;
+    NameText word;
+};
+// The items of a list the parser has checked, from `c` to the line's end.
+std::vector<ListItem> command_list_items(CommandCursor c);
+
+// The symbol of a name text in `ws`: true with `rel` set when the whole
+// text is a name that has an entry.
+bool find_symbol(const NameText& name, uint64_t& rel, Workspace* ws);
+
+// The names a character variable of rank 0, 1 or 2 holds, one per row
+// (a scalar or vector is one row): the characters before the row's first
+// blank.  0 with `names` set, or the ErrorCode of a missing variable
+// (VALUE), a variable that is not of character type (DOMAIN) or one of
+// rank above 2 (RANK).
+uint32_t names_held_by(const NameText& variable, std::vector<NameText>& names, Workspace* ws);
+
+// The members of a group's value block, in their order.
+std::vector<NameText> group_members(uint64_t value, Workspace* ws);
+
+int cmd_fns(const CommandCall& call, Workspace* ws);
+int cmd_vars(const CommandCall& call, Workspace* ws);
+int cmd_ops(const CommandCall& call, Workspace* ws);
+int cmd_grps(const CommandCall& call, Workspace* ws);
+int cmd_nms(const CommandCall& call, Workspace* ws);
+int cmd_fns_from(const CommandCall& call, Workspace* ws);
+int cmd_vars_from(const CommandCall& call, Workspace* ws);
+int cmd_ops_from(const CommandCall& call, Workspace* ws);
+int cmd_grps_from(const CommandCall& call, Workspace* ws);
+int cmd_nms_from(const CommandCall& call, Workspace* ws);
+int cmd_group(const CommandCall& call, Workspace* ws);
+int cmd_grp(const CommandCall& call, Workspace* ws);
+int cmd_erase(const CommandCall& call, Workspace* ws);

@@ -1,0 +1,71 @@
+CLEAR WS
+      ⍝ each command shows its variable, or sets it and shows the old value
+      )ORIGIN
+IS 1
+      )ORIGIN 0
+WAS 1
+      ⎕IO
+0
+      )ORIGIN 2
+INCORRECT COMMAND
+      )ORIGIN
+IS 0
+      )DIGITS 16
+INCORRECT COMMAND
+      )DIGITS 0
+INCORRECT COMMAND
+      )DIGITS 5
+WAS 10
+      ⎕PP
+5
+      ÷3
+0.33333
+      )CS 8
+INCORRECT COMMAND
+      )CS 3
+WAS 0
+      )CS
+IS 3
+      ⍝ WIDTH also sets the session width of later output
+      )WIDTH 39
+INCORRECT COMMAND
+      )WIDTH 391
+INCORRECT COMMAND
+      )WIDTH 40
+WAS 80
+      ⍳30
+0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15
+|      16 17 18 19 20 21 22 23 24 25 26
+|      27 28 29
+      )WIDTH
+IS 40
+      )SYMBOLS
+IS 1026, USED 0
+      A←1
+      )SYMBOLS
+IS 1026, USED 1
+      ⍝ tab stops are only added; lines break before a stop past the width
+      )TABS
+ARE NOT SET
+      )TABS 8
+WERE NOT SET
+      )TABS 5
+WERE 8 16 24 32 40 48 56 64 72 80 88 96
+104 112 120 128 136 144 152 160
+      )TABS 3 200 7
+WERE 5 8 10 15 16 20 24 25 30 32 35 40
+45 48 50 55 56 60 64 65 70 72 75 80 85
+88 90 95 96 100 104 105 110 112 115 120
+125 128 130 135 136 140 144 145 150 152
+155 160
+      )TABS
+ARE 3 5 7 8 10 15 16 20 24 25 30 32 35
+40 45 48 50 55 56 60 64 65 70 72 75 80
+85 88 90 95 96 100 104 105 110 112 115
+120 125 128 130 135 136 140 144 145 150
+152 155 160
+      )TABS 0
+INCORRECT COMMAND
+      )TABS 3 X
+INCORRECT COMMAND
+      
