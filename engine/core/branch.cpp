@@ -105,8 +105,7 @@ int naked_branch(Workspace* ws) {
     discard_to_marker(ws);
     if (state_indicator_empty(ws)) {
         clear_error_info(ws);
-        ws->event_class = 0;
-        ws->event_subclass = 0;
+        set_event(ws, EVENT_NONE);
         release_control_record(SPARE_CONTROL_RECORD_POS, ws);
         return STATE_END_LINE;
     }
@@ -127,11 +126,11 @@ int naked_branch(Workspace* ws) {
 
 // → with a value.
 int branch(Workspace* ws) {
-    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_2(ws);
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_misplaced(ws);
     uint64_t item = ws->stack_top + 16;
     if (is_statement_marker(ws_item(ws, item))) return naked_branch(ws);
-    if (!is_statement_marker(ws_item(ws, item + 16))) syntax_error_2(ws);
-    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_4(ws);
+    if (!is_statement_marker(ws_item(ws, item + 16))) syntax_error_misplaced(ws);
+    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_wrong_kind(ws);
     uint64_t b = item_value_block(item, ws);
 
     unsigned rank = array_rank(ws, b);

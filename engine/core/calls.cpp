@@ -298,8 +298,7 @@ void leave_frame(uint64_t frame, Workspace* ws) {
 void reset_error_state(Workspace* ws) {
     ws->state_flags &= uint16_t(~(SF_EXECUTING | SF_FIRST_INTERRUPT));
     clear_error_info(ws);
-    ws->event_class = 0;
-    ws->event_subclass = 0;
+    set_event(ws, EVENT_NONE);
     ws->error_code = 0;
     ws->error_line = 0;
 }
@@ -410,8 +409,7 @@ uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) {
         ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
         ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
         ws->error_info = 0;
-        ws->event_class = 0;
-        ws->event_subclass = 0;
+        set_event(ws, EVENT_NONE);
     }
     if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
 
@@ -494,7 +492,7 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return false;
-    if (!is_defined_function_class(cls)) syntax_error_4(ws);
+    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
     FunctionHeaderNames names = read_function_header_names(header, ws);
@@ -516,7 +514,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint16_t token = uint16_t(ws_item(ws, function_item).value);
     uint64_t rel = token_position(token);
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-    if (!is_defined_function_class(cls)) syntax_error_4(ws);
+    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
     if (valence >= 1) check_item_value(right_item, ws);
     if (valence == 2) check_item_value(left_item, ws);
@@ -686,8 +684,7 @@ void clear_state_indicator(int64_t levels, Workspace* ws) {
     if (!(ws->state_flags & SF_IMMEDIATE)) {
         ws->state_flags |= SF_IMMEDIATE;
         clear_error_info(ws);
-        ws->event_class = 1;
-        ws->event_subclass = 1;
+        set_event(ws, EVENT_INTERRUPT);
         ws->error_code = 0;
         ws->error_line = 0;
     }

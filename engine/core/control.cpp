@@ -168,18 +168,18 @@ bool has_expression(Workspace* ws) { return !is_statement_marker(ws_item(ws, ws-
 // Nothing may have been evaluated in the statement besides the keyword's
 // own expression.
 void require_statement_start(Workspace* ws) {
-    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_2(ws);
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_misplaced(ws);
 }
 
 // A keyword that takes no expression.
 void require_keyword_alone(Workspace* ws) {
     require_statement_start(ws);
-    if (has_expression(ws)) syntax_error_2(ws);
+    if (has_expression(ws)) syntax_error_misplaced(ws);
 }
 
 // The array of a value item or of the variable a name item holds.
 uint64_t item_array(uint64_t item, Workspace* ws) {
-    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_4(ws);
+    if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_wrong_kind(ws);
     return item_value_block(item, ws);
 }
 
@@ -188,7 +188,7 @@ uint64_t control_value(Workspace* ws) {
     require_statement_start(ws);
     uint64_t item = ws->stack_top + 16;
     if (is_statement_marker(ws_item(ws, item)) || !is_statement_marker(ws_item(ws, item + 16)))
-        syntax_error_2(ws);
+        syntax_error_misplaced(ws);
     return item_array(item, ws);
 }
 
@@ -583,7 +583,7 @@ bool for_step(uint64_t r, Workspace* ws) {
     if (i >= count) return false;
     uint64_t rel = token_position(ws_load<uint16_t>(ws, b + 2));
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_3(ws);
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_invalid_item(ws);
     uint8_t type = array_type(ws, b);
     if (type == TYPE_NESTED) {
         uint64_t item = b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
@@ -756,10 +756,10 @@ int cs_for_in(Workspace* ws) {
     // The register holds the loop variable, the token right after :For.
     const StackItem& name = ws->result_register;
     if (name.tag != CLASS_ARRAY || ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) != CW_FOR)
-        syntax_error_3(ws);
+        syntax_error_invalid_item(ws);
     uint16_t variable = uint16_t(name.value);
     uint64_t item = ws->stack_top + 16;
-    if (is_statement_marker(ws_item(ws, item)) || !is_statement_marker(ws_item(ws, item + 16))) syntax_error_2(ws);
+    if (is_statement_marker(ws_item(ws, item)) || !is_statement_marker(ws_item(ws, item + 16))) syntax_error_misplaced(ws);
     if (array_rank(ws, item_array(item, ws)) > 1) {
         ws->tokens_read -= 2;
         rank_error(ws);

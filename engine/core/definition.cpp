@@ -41,7 +41,7 @@ constexpr unsigned PROMPT_WIDTH = 5;
 constexpr unsigned HEADER_SLOTS = 5;
 
 [[noreturn]] void defn_error(LineWriter& w, uint64_t position, Workspace* ws) {
-    tokeniser_error(w, ERR_DEFN, 0, 2, position, ws);
+    tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, position, ws);
 }
 
 // The local clock as the fix time keeps it: milliseconds of the day and the
@@ -454,7 +454,7 @@ void parse_function_header(LineWriter& w, Workspace* ws) {
     if (read_statement_length(ws, r + LR_FIRST_STATEMENT + first, &header) != 0) defn_error(w, 0, ws);
     std::vector<HeaderToken> tokens = header_tokens(r, ws);
     if (!tokens.empty() && (tokens.back().last == TOKEN_LEFT_BRACE || tokens.back().last == TOKEN_RIGHT_BRACE))
-        tokeniser_error(w, ERR_NONCE, 2, 4, 0, ws);  // class definitions are not part of the engine yet
+        tokeniser_error(w, ERR_NONCE, EVENT_NONCE, 0, ws);  // class definitions are not part of the engine yet
     HeaderForm form;
     if (!parse_header_form(tokens, form, ws)) defn_error(w, 0, ws);
 

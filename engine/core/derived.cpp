@@ -225,7 +225,7 @@ void own_record(uint64_t function, Workspace* ws) {
 void check_operator_argument(uint64_t item, Workspace* ws) {
     check_item_value(item, ws);
     uint8_t cls = item_class(ws_item(ws, item));
-    if (cls != CLASS_ARRAY && cls != CLASS_LEFT_ARGUMENT) syntax_error_2(ws);
+    if (cls != CLASS_ARRAY && cls != CLASS_LEFT_ARGUMENT) syntax_error_misplaced(ws);
 }
 
 // Gives the localised operand name of `token` its operand, the record's
@@ -283,7 +283,7 @@ int call_defined_operator(uint64_t function, unsigned valence, const TokenCounts
     const SymbolEntry& op = symbol_at(ws, token_position(token));
     uint8_t cls = op.name_class & 0x7F;
     if (cls == NC_SYSTEM_FUNCTION || cls == NC_SYSTEM_VARIABLE) domain_error(ws);
-    if (!is_operator_class(cls)) syntax_error_4(ws);
+    if (!is_operator_class(cls)) syntax_error_wrong_kind(ws);
     if (valence == 2 && function_argument_count(ws, op.value) < 2) valence_error(ws);
     uint64_t& kept = ws_u64(ws, OPERATOR_RECORD_POS);
     if (kept != 0) free_block(kept, ws);
@@ -361,7 +361,7 @@ uint64_t derived_record_slot(uint64_t item, Workspace* ws) {
     uint64_t slot = item_owns(it) ? item + 8
                                   : SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
     uint64_t record = ws_u64(ws, slot);
-    if (record == 0 || array_type(ws, record) != TYPE_DERIVED) syntax_error_3(ws);
+    if (record == 0 || array_type(ws, record) != TYPE_DERIVED) syntax_error_invalid_item(ws);
     return slot;
 }
 

@@ -219,29 +219,28 @@ int32_t error_event_number(uint32_t code) {
     return code < ERROR_CODE_LIMIT ? ERROR_TABLE[code / 4].event_number : UNKNOWN_EVENT_NUMBER;
 }
 
-void raise_with_event(uint32_t code, uint16_t event_class, uint16_t event_subclass, Workspace* ws) {
-    ws->event_class = event_class;
-    ws->event_subclass = event_subclass;
+void raise_with_event(uint32_t code, EventType event, Workspace* ws) {
+    set_event(ws, event);
     signal_error(code, ws);
 }
 
-void ws_full_error(Workspace* ws) { raise_with_event(ERR_WS_FULL, 1, 3, ws); }
-void syntax_error_1(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 1, ws); }
-void syntax_error_2(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 2, ws); }
-void syntax_error_3(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 3, ws); }
-void syntax_error_4(Workspace* ws) { raise_with_event(ERR_SYNTAX, 2, 4, ws); }
-void domain_error(Workspace* ws) { raise_with_event(ERR_DOMAIN, 5, 4, ws); }
-void rank_error(Workspace* ws) { raise_with_event(ERR_RANK, 5, 2, ws); }
-void length_error(Workspace* ws) { raise_with_event(ERR_LENGTH, 5, 3, ws); }
-void nonce_error(Workspace* ws) { raise_with_event(ERR_NONCE, 2, 4, ws); }
-void value_error(Workspace* ws) { raise_with_event(ERR_VALUE, 3, 2, ws); }
-void index_error(Workspace* ws) { raise_with_event(ERR_INDEX, 5, 5, ws); }
-void valence_error(Workspace* ws) { raise_with_event(ERR_VALENCE, 5, 1, ws); }
-void axis_error(Workspace* ws) { raise_with_event(ERR_AXIS, 5, 6, ws); }
-void system_limit_error_8(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, 1, 8, ws); }
-void system_limit_error_10(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, 1, 10, ws); }
-void symbol_table_full_error(Workspace* ws) { raise_with_event(ERR_SYMBOL_TABLE_FULL, 1, 4, ws); }
-void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_CONTROL, 2, 10, ws); }
+void ws_full_error(Workspace* ws) { raise_with_event(ERR_WS_FULL, EVENT_WS_FULL, ws); }
+void syntax_error_missing_argument(Workspace* ws) { raise_with_event(ERR_SYNTAX, EVENT_SYNTAX_MISSING_ARGUMENT, ws); }
+void syntax_error_misplaced(Workspace* ws) { raise_with_event(ERR_SYNTAX, EVENT_SYNTAX_MISPLACED, ws); }
+void syntax_error_invalid_item(Workspace* ws) { raise_with_event(ERR_SYNTAX, EVENT_SYNTAX_INVALID_ITEM, ws); }
+void syntax_error_wrong_kind(Workspace* ws) { raise_with_event(ERR_SYNTAX, EVENT_SYNTAX_WRONG_KIND, ws); }
+void domain_error(Workspace* ws) { raise_with_event(ERR_DOMAIN, EVENT_DOMAIN, ws); }
+void rank_error(Workspace* ws) { raise_with_event(ERR_RANK, EVENT_RANK, ws); }
+void length_error(Workspace* ws) { raise_with_event(ERR_LENGTH, EVENT_LENGTH, ws); }
+void nonce_error(Workspace* ws) { raise_with_event(ERR_NONCE, EVENT_NONCE, ws); }
+void value_error(Workspace* ws) { raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws); }
+void index_error(Workspace* ws) { raise_with_event(ERR_INDEX, EVENT_INDEX, ws); }
+void valence_error(Workspace* ws) { raise_with_event(ERR_VALENCE, EVENT_VALENCE, ws); }
+void axis_error(Workspace* ws) { raise_with_event(ERR_AXIS, EVENT_AXIS, ws); }
+void system_limit_error_8(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, EVENT_LIMIT_SIZE, ws); }
+void system_limit_error_10(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, EVENT_LIMIT_DEPTH, ws); }
+void symbol_table_full_error(Workspace* ws) { raise_with_event(ERR_SYMBOL_TABLE_FULL, EVENT_SYMBOL_TABLE_FULL, ws); }
+void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_CONTROL, EVENT_STRUCTURED_CONTROL, ws); }
 
 void signal_error(uint32_t code, Workspace* ws) {
     signal_numbered_error(code, error_event_number(code & ~uint32_t(3)), 0, nullptr, ws);
@@ -304,8 +303,7 @@ void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, c
         ws->event_subclass = event_subclass;
         if (locked && first_code != ERR_INTERRUPT) {
             code = ERR_DOMAIN;
-            ws->event_class = 5;
-            ws->event_subclass = 4;
+            set_event(ws, EVENT_DOMAIN);
         }
         ws->error_code = uint16_t(code);
         ws->event_number = error_event_number(code);
@@ -351,7 +349,7 @@ void raise_error_with_detail(uint32_t code, const char* text, Workspace* ws) {
     print_message_text(text, ws);
     switch (code) {
         case ERR_WS_FULL: ws_full_error(ws);
-        case ERR_SYNTAX: syntax_error_4(ws);
+        case ERR_SYNTAX: syntax_error_wrong_kind(ws);
         case ERR_RANK: rank_error(ws);
         case ERR_LENGTH: length_error(ws);
         case ERR_NONCE: nonce_error(ws);
@@ -362,7 +360,7 @@ void raise_error_with_detail(uint32_t code, const char* text, Workspace* ws) {
         case ERR_SYSTEM_LIMIT: system_limit_error_8(ws);
         case ERR_SYMBOL_TABLE_FULL: symbol_table_full_error(ws);
         case ERR_STRUCTURED_CONTROL: structured_control_error(ws);
-        default: raise_with_event(code, 0, 1, ws);
+        default: raise_with_event(code, EVENT_RAISED_BY_CODE, ws);
     }
 }
 
@@ -387,8 +385,7 @@ void reset_execution_state(uint32_t code, Workspace* ws) {
                                   SF_EXECUTING_TEXT));
     ws->state_flags |= SF_IMMEDIATE;
     clear_error_info(ws);
-    ws->event_class = 0;
-    ws->event_subclass = 0;
+    set_event(ws, EVENT_NONE);
     ws->result_register = StackItem{};
     free_block(ws->current_line, ws);
     ws->current_line = 0;

@@ -77,12 +77,48 @@ inline constexpr int JUMP_LINE_FINISHED = 19;  // resume in state 18
 inline constexpr int JUMP_TRAP_LINE = 13;      // continue at line_number + 1
 inline constexpr int JUMP_TRAP_DONE = 3;       // an execute trap has completed
 
+// The event type an error is raised with: its class and subclass tell errors
+// with the same message apart, and the error-handling system variables
+// report them.
+struct EventType {
+    uint16_t event_class;
+    uint16_t event_subclass;
+};
+inline constexpr EventType EVENT_NONE{0, 0};
+inline constexpr EventType EVENT_RAISED_BY_CODE{0, 1};      // raised by code with its own message; file errors
+inline constexpr EventType EVENT_DEFINITION{0, 2};          // DEFN ERROR while a definition is read
+inline constexpr EventType EVENT_INTERRUPT{1, 1};
+inline constexpr EventType EVENT_WS_FULL{1, 3};
+inline constexpr EventType EVENT_SYMBOL_TABLE_FULL{1, 4};
+inline constexpr EventType EVENT_LIMIT_SIZE{1, 8};          // rank above 63, a length beyond 32 bits
+inline constexpr EventType EVENT_LIMIT_DEPTH{1, 10};        // nesting depth exhausted
+inline constexpr EventType EVENT_LIMIT_USE_COUNT{1, 13};    // the use count of a symbol is full
+inline constexpr EventType EVENT_SYNTAX_MISSING_ARGUMENT{2, 1};  // a function with nothing to its right
+inline constexpr EventType EVENT_SYNTAX_MISPLACED{2, 2};    // an item where the statement allows none
+inline constexpr EventType EVENT_SYNTAX_INVALID_ITEM{2, 3}; // a token or target that cannot stand there
+inline constexpr EventType EVENT_SYNTAX_WRONG_KIND{2, 4};   // a name or value of the wrong kind for its use
+inline constexpr EventType EVENT_NONCE{2, 4};
+inline constexpr EventType EVENT_STRUCTURED_CONTROL{2, 10};
+inline constexpr EventType EVENT_NAME_WITHOUT_VALUE{3, 1};
+inline constexpr EventType EVENT_ITEM_WITHOUT_VALUE{3, 2};
+inline constexpr EventType EVENT_VALENCE{5, 1};
+inline constexpr EventType EVENT_RANK{5, 2};
+inline constexpr EventType EVENT_LENGTH{5, 3};
+inline constexpr EventType EVENT_DOMAIN{5, 4};
+inline constexpr EventType EVENT_INDEX{5, 5};
+inline constexpr EventType EVENT_AXIS{5, 6};
+
+inline void set_event(Workspace* ws, EventType event) {
+    ws->event_class = event.event_class;
+    ws->event_subclass = event.event_subclass;
+}
+
 // Raisers: each stores its event type and signals; none returns.
 [[noreturn]] void ws_full_error(Workspace* ws);
-[[noreturn]] void syntax_error_1(Workspace* ws);
-[[noreturn]] void syntax_error_2(Workspace* ws);
-[[noreturn]] void syntax_error_3(Workspace* ws);
-[[noreturn]] void syntax_error_4(Workspace* ws);
+[[noreturn]] void syntax_error_missing_argument(Workspace* ws);
+[[noreturn]] void syntax_error_misplaced(Workspace* ws);
+[[noreturn]] void syntax_error_invalid_item(Workspace* ws);
+[[noreturn]] void syntax_error_wrong_kind(Workspace* ws);
 [[noreturn]] void domain_error(Workspace* ws);
 [[noreturn]] void rank_error(Workspace* ws);
 [[noreturn]] void length_error(Workspace* ws);
@@ -97,8 +133,7 @@ inline constexpr int JUMP_TRAP_DONE = 3;       // an execute trap has completed
 [[noreturn]] void structured_control_error(Workspace* ws);
 
 // Raises `code` with the event type given.
-[[noreturn]] void raise_with_event(uint32_t code, uint16_t event_class, uint16_t event_subclass,
-                                   Workspace* ws);
+[[noreturn]] void raise_with_event(uint32_t code, EventType event, Workspace* ws);
 
 // Records the error and enters handle_error.
 [[noreturn]] void signal_error(uint32_t code, Workspace* ws);

@@ -74,8 +74,7 @@ void keep_outcome_block(uint64_t b, Workspace* ws) {
 // and the captured report.
 void keep_error_outcome(Workspace* ws) {
     set_outcome_event(ws->event_class, ws->event_subclass, ws);
-    ws->event_class = 0;
-    ws->event_subclass = 0;
+    set_event(ws, EVENT_NONE);
     if (ws->error_info != 0) {
         keep_outcome_block(ws->error_info, ws);
         ws->error_info = 0;
@@ -370,7 +369,7 @@ int evaluated_input_step(Workspace* ws) {
 
 int end_of_executed_text(Workspace* ws) {
     uint64_t top = ws->stack_top;
-    if (item_class(top_item(ws)) != CLASS_ARRAY || !is_statement_marker(ws_item(ws, top + 16))) syntax_error_2(ws);
+    if (item_class(top_item(ws)) != CLASS_ARRAY || !is_statement_marker(ws_item(ws, top + 16))) syntax_error_misplaced(ws);
     // A name's value is taken now: the name may mean something else where
     // the value goes.
     if (!item_owns(top_item(ws))) check_item_value(top, ws);
@@ -428,7 +427,7 @@ int evaluated_input_loop(Workspace* ws) {
         do {
             if (!read_input(line, ws)) {
                 pop_si_frame(ws);
-                raise_with_event(ERR_INTERRUPT, 1, 1, ws);
+                raise_with_event(ERR_INTERRUPT, EVENT_INTERRUPT, ws);
             }
             ws->column = 0;
             try {

@@ -104,10 +104,10 @@ enum ActionCode : uint16_t {
     ACT_PRODUCT = 3857,
     ACT_SLASH = 3858,
     ACT_NONCE = 4608,
-    ACT_SYNTAX_2_4 = 4610,
-    ACT_SYNTAX_2_2 = 4611,
-    ACT_SYNTAX_2_1 = 4614,
-    ACT_SYNTAX_2_3 = 4615,
+    ACT_SYNTAX_WRONG_KIND = 4610,
+    ACT_SYNTAX_MISPLACED = 4611,
+    ACT_SYNTAX_MISSING_ARGUMENT = 4614,
+    ACT_SYNTAX_INVALID_ITEM = 4615,
     ACT_LEFT_ARGUMENT = 4649,
     ACT_STRAND = 4650,
     ACT_DERIVED_MONADIC = 4651,
@@ -134,8 +134,8 @@ constexpr ActionTable make_action_table() {
     };
     const std::initializer_list<uint8_t> misplaced = {2, 3, 4, 5, 6, 7, 9, 10, 11, 18};
     for (uint8_t f : {uint8_t(CLASS_PRIMITIVE), uint8_t(CLASS_DERIVED)}) {
-        set(f, {2, 5, 6}, ACT_SYNTAX_2_1);
-        set(f, {3, 4}, ACT_SYNTAX_2_2);
+        set(f, {2, 5, 6}, ACT_SYNTAX_MISSING_ARGUMENT);
+        set(f, {3, 4}, ACT_SYNTAX_MISPLACED);
         set(f, {7}, ACT_SLASH);
         set(f, {9}, ACT_AXIS);
         set(f, {10}, ACT_PRODUCT);
@@ -147,31 +147,31 @@ constexpr ActionTable make_action_table() {
 
     set(CLASS_ARRAY, {0, 8, 21}, ACT_LEFT_ARGUMENT);
     set(CLASS_ARRAY, {1}, ACT_STRAND);
-    set(CLASS_ARRAY, {3, 11, 18}, ACT_SYNTAX_2_2);
+    set(CLASS_ARRAY, {3, 11, 18}, ACT_SYNTAX_MISPLACED);
     set(CLASS_ARRAY, {6}, ACT_SHIFT);
     set(CLASS_ARRAY, {7}, ACT_SLASH);
     set(CLASS_ARRAY, {9}, ACT_BRACKET_INDEX);
     set(CLASS_ARRAY, {10}, ACT_MEMBER_SELECTION);
     set(CLASS_ARRAY, {19}, ACT_LEFT_OPERAND);
 
-    fill(CLASS_ASSIGN, ACT_SYNTAX_2_2);
+    fill(CLASS_ASSIGN, ACT_SYNTAX_MISPLACED);
     set(CLASS_ASSIGN, {1}, ACT_ASSIGNMENT);
     set(CLASS_ASSIGN, {21}, ACT_NONCE);
 
-    set(CLASS_CONTROL, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_CONTROL, misplaced, ACT_SYNTAX_MISPLACED);
     set(CLASS_CONTROL, {1}, ACT_CONTROL);
 
     fill(CLASS_RIGHT_BRACKET, ACT_SHIFT);
-    set(CLASS_RIGHT_BRACKET, {9}, ACT_SYNTAX_2_2);
+    set(CLASS_RIGHT_BRACKET, {9}, ACT_SYNTAX_MISPLACED);
     set(CLASS_RIGHT_BRACKET, {12, 13, 14, 15, 16, 17, 23}, ACT_NONCE);
 
     fill(CLASS_RIGHT_PAREN, ACT_SHIFT);
     set(CLASS_RIGHT_PAREN, {12, 13, 14, 15, 16, 17, 23}, ACT_NONCE);
 
     set(CLASS_SEMICOLON, {1, 4, 5, 6}, ACT_SHIFT);
-    set(CLASS_SEMICOLON, {2, 3, 7, 9, 10, 11, 18}, ACT_SYNTAX_2_2);
+    set(CLASS_SEMICOLON, {2, 3, 7, 9, 10, 11, 18}, ACT_SYNTAX_MISPLACED);
 
-    set(CLASS_SLASH, {2, 3, 4, 5, 6, 7, 11}, ACT_SYNTAX_2_2);
+    set(CLASS_SLASH, {2, 3, 4, 5, 6, 7, 11}, ACT_SYNTAX_MISPLACED);
     set(CLASS_SLASH, {1}, ACT_SHIFT);
     set(CLASS_SLASH, {9}, ACT_AXIS);
     set(CLASS_SLASH, {10}, ACT_PRODUCT);
@@ -179,32 +179,32 @@ constexpr ActionTable make_action_table() {
     set(CLASS_SLASH, {19}, ACT_LEFT_OPERAND);
 
     set(CLASS_NAMED_FUNCTION, {1}, ACT_NAMED_MONADIC);
-    set(CLASS_NAMED_FUNCTION, {2}, ACT_SYNTAX_2_3);
-    set(CLASS_NAMED_FUNCTION, {3}, ACT_SYNTAX_2_2);
-    set(CLASS_NAMED_FUNCTION, {4, 5, 6}, ACT_SYNTAX_2_4);
+    set(CLASS_NAMED_FUNCTION, {2}, ACT_SYNTAX_INVALID_ITEM);
+    set(CLASS_NAMED_FUNCTION, {3}, ACT_SYNTAX_MISPLACED);
+    set(CLASS_NAMED_FUNCTION, {4, 5, 6}, ACT_SYNTAX_WRONG_KIND);
     set(CLASS_NAMED_FUNCTION, {7}, ACT_SLASH);
     set(CLASS_NAMED_FUNCTION, {9}, ACT_AXIS);
     set(CLASS_NAMED_FUNCTION, {10}, ACT_PRODUCT);
     set(CLASS_NAMED_FUNCTION, {18}, ACT_EACH);
     set(CLASS_NAMED_FUNCTION, {19}, ACT_LEFT_OPERAND);
 
-    set(CLASS_DOT, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_DOT, misplaced, ACT_SYNTAX_MISPLACED);
     set(CLASS_DOT, {0, 1, 8, 13, 19, 20, 21, 23}, ACT_DOT_READY);
 
     set(CLASS_SYSTEM_VARIABLE, {9}, ACT_BRACKET_INDEX);
     set(CLASS_LEFT_BRACKET, {4}, ACT_EMPTY_BRACKETS);
-    set(CLASS_EACH, misplaced, ACT_SYNTAX_2_2);
-    set(CLASS_MONADIC_OPERATOR, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_EACH, misplaced, ACT_SYNTAX_MISPLACED);
+    set(CLASS_MONADIC_OPERATOR, misplaced, ACT_SYNTAX_MISPLACED);
 
-    set(CLASS_DYADIC_OPERATOR, misplaced, ACT_SYNTAX_2_2);
+    set(CLASS_DYADIC_OPERATOR, misplaced, ACT_SYNTAX_MISPLACED);
     set(CLASS_DYADIC_OPERATOR, {0, 1, 8, 21}, ACT_RIGHT_OPERAND);
 
     set(CLASS_LEFT_ARGUMENT, {0, 7}, ACT_DYADIC_PRIMITIVE);
-    set(CLASS_LEFT_ARGUMENT, {2, 5, 6}, ACT_SYNTAX_2_1);
-    set(CLASS_LEFT_ARGUMENT, {3, 4}, ACT_SYNTAX_2_2);
+    set(CLASS_LEFT_ARGUMENT, {2, 5, 6}, ACT_SYNTAX_MISSING_ARGUMENT);
+    set(CLASS_LEFT_ARGUMENT, {3, 4}, ACT_SYNTAX_MISPLACED);
     set(CLASS_LEFT_ARGUMENT, {8}, ACT_NAMED_DYADIC);
-    set(CLASS_LEFT_ARGUMENT, {10}, ACT_SYNTAX_2_3);
-    set(CLASS_LEFT_ARGUMENT, {18}, ACT_SYNTAX_2_4);
+    set(CLASS_LEFT_ARGUMENT, {10}, ACT_SYNTAX_INVALID_ITEM);
+    set(CLASS_LEFT_ARGUMENT, {18}, ACT_SYNTAX_WRONG_KIND);
     set(CLASS_LEFT_ARGUMENT, {21}, ACT_DERIVED_DYADIC);
 
     set(CLASS_MEMBER_NAME, {10}, ACT_MEMBER_SELECTION);
@@ -385,10 +385,10 @@ int retag_top(uint8_t cls, Workspace* ws) {
 
 int take_action(uint16_t code, Workspace* ws) {
     switch (code) {
-        case ACT_SYNTAX_2_4: syntax_error_4(ws);
-        case ACT_SYNTAX_2_2: syntax_error_2(ws);
-        case ACT_SYNTAX_2_1: syntax_error_1(ws);
-        case ACT_SYNTAX_2_3: syntax_error_3(ws);
+        case ACT_SYNTAX_WRONG_KIND: syntax_error_wrong_kind(ws);
+        case ACT_SYNTAX_MISPLACED: syntax_error_misplaced(ws);
+        case ACT_SYNTAX_MISSING_ARGUMENT: syntax_error_missing_argument(ws);
+        case ACT_SYNTAX_INVALID_ITEM: syntax_error_invalid_item(ws);
         case ACT_SHIFT: return STATE_SHIFT;
         case ACT_LEFT_ARGUMENT: return retag_top(CLASS_LEFT_ARGUMENT, ws);
         case ACT_STRAND: return strand(ws);
@@ -421,7 +421,7 @@ int take_action(uint16_t code, Workspace* ws) {
 // R = 16 with nothing decided by binding: a parenthesis closes.
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
-    if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_2(ws);
+    if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
     if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return complete_selective_assignment(ws);
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
@@ -504,7 +504,7 @@ int reduce_or_shift(Workspace* ws) {
     }
     if (t == CLASS_ASSIGN) return take_action(action_table[t][s], ws);
     if (r == CLASS_STATEMENT_START) return STATE_END_STATEMENT;
-    if (t == CLASS_STATEMENT_START) syntax_error_2(ws);
+    if (t == CLASS_STATEMENT_START) syntax_error_misplaced(ws);
     return STATE_SHIFT;
 }
 
@@ -532,7 +532,7 @@ int push_lookahead(Workspace* ws) {
     if ((r.tag == CLASS_ARRAY || r.tag == CLASS_LEFT_ARGUMENT) &&
         (symbol_at(ws, token_position(uint16_t(r.value))).name_class & 0x7F) == NC_UNDEFINED &&
         !(r.subtag & SUBTAG_CLASS_MEMBER) && !token_left_is_dot(ws))
-        raise_with_event(ERR_VALUE, 3, 1, ws);
+        raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
     push_item(RESULT_REGISTER_POS, ws);
     ws->result_register.tag &= uint8_t(~TAG_OWNS);
@@ -549,7 +549,7 @@ int shift(Workspace* ws) {
     uint8_t top = parse_class(top_item(ws).tag);
     switch (parse_class(ws->result_register.tag)) {
         case CLASS_CONSTANT:
-            if (top == CLASS_ASSIGN) syntax_error_2(ws);
+            if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
             if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
                 uint8_t type = uint8_t(ws->result_register.value);
                 if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
@@ -636,7 +636,7 @@ int next_statement(Workspace* ws) {
 // State 19.
 int first_token_read(Workspace* ws) {
     if (item_class(ws->result_register) != CLASS_STATEMENT_START) return STATE_SHIFT;
-    if (!is_statement_marker(top_item(ws))) syntax_error_2(ws);
+    if (!is_statement_marker(top_item(ws))) syntax_error_misplaced(ws);
     discard_to_marker(ws);
     return next_statement(ws);
 }
@@ -687,7 +687,7 @@ int end_statement(Workspace* ws) {
         uint8_t cls = item_class(ws_item(ws, end));
         if (cls != CLASS_ARRAY && cls != CLASS_SEMICOLON) break;
     }
-    if (!is_statement_marker(ws_item(ws, end))) syntax_error_2(ws);
+    if (!is_statement_marker(ws_item(ws, end))) syntax_error_misplaced(ws);
     ws->output_flags_2 |= OF2_KEEP_LINE_OPEN;
     for (uint64_t item = ws->stack_top; item != end; item += 16)
         if (item_class(ws_item(ws, item)) != CLASS_SEMICOLON) display_item(item, ws);
@@ -747,7 +747,7 @@ void exec_next_token(Workspace* ws) {
     }
     if (cls == INVALID_CLASS) {
         r = StackItem{};
-        syntax_error_3(ws);
+        syntax_error_invalid_item(ws);
     }
     r.tag = uint8_t(cls);
     set_item_token_count(r, ws->tokens_read);

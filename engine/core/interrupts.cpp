@@ -68,4 +68,4 @@ void raise_interrupt(Workspace* ws) {
     abandon_to_immediate(ws);
 }
 
-void raise_interrupt_error(Workspace* ws) { raise_with_event(ERR_INTERRUPT, 1, 1, ws); }
+void raise_interrupt_error(Workspace* ws) { raise_with_event(ERR_INTERRUPT, EVENT_INTERRUPT, ws); }

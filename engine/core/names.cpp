@@ -42,14 +42,14 @@ uint64_t item_value_slot(uint64_t item, Workspace* ws) {
         // A function's own record (a derived function standing where an
         // argument belongs, `A[1]←+/`) is no value: read as an array it
         // would be stored into the target.
-        if (it.value == 0 || is_function_class(item_class(it))) raise_with_event(ERR_VALUE, 3, 2, ws);
+        if (it.value == 0 || is_function_class(item_class(it))) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
         return item + 8;
     }
     // Only a name token refers to a symbol; an item made from any other
     // token (a function standing where an argument belongs) has no value.
-    if (!is_name_token_end(uint8_t(it.value))) raise_with_event(ERR_VALUE, 3, 2, ws);
+    if (!is_name_token_end(uint8_t(it.value))) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
     uint64_t rel = token_position(uint16_t(it.value));
-    if (!class_has_value(name_class(rel, ws))) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (!class_has_value(name_class(rel, ws))) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     return SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD;
 }
 
@@ -150,7 +150,7 @@ uint64_t nested_element_offset(uint64_t b, uint64_t i, Workspace* ws) {
 // Only variables and undefined names can be assigned.
 void check_assignable(uint64_t rel, Workspace* ws) {
     uint8_t cls = name_class(rel, ws);
-    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_4(ws);
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) syntax_error_wrong_kind(ws);
 }
 
 
@@ -265,14 +265,14 @@ int assign_target_list(Workspace* ws) {
                 return begin_selective_assignment(ws);
             case CLASS_LEFT_PAREN: break;
             case CLASS_EACH: nonce_error(ws);
-            default: syntax_error_3(ws);
+            default: syntax_error_invalid_item(ws);
         }
         break;
     }
-    if (count == 0) syntax_error_2(ws);
+    if (count == 0) syntax_error_misplaced(ws);
     if (assign_flags(ws) & ASSIGN_BRACKET_INDEXED) {
         // (A)[I]←B: the selection is A itself.
-        if (count != 1) syntax_error_2(ws);
+        if (count != 1) syntax_error_misplaced(ws);
         return begin_selective_assignment(ws);
     }
     if (count > 1) return assign_names(count, ws);
@@ -294,7 +294,7 @@ int assign_quad_target(Workspace* ws) {
     } else {
         uint16_t token = uint16_t(r.value);
         if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
-        if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_4(ws);
+        if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_wrong_kind(ws);
         assign_system_variable(token / 2, item_value_slot(value_item, ws), ws);
     }
     ws->stack_top += 16;
@@ -450,7 +450,7 @@ int system_variable_value(Workspace* ws) {
     if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? evaluated_input_step(ws) : character_input_step(ws);
     uint16_t token = uint16_t(r.value);
     if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
-    if (token / 2 >= STORED_SYSVAR_COUNT) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (token / 2 >= STORED_SYSVAR_COUNT) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     read_system_variable(token / 2, ws);
     return STATE_SHIFT;
 }
@@ -470,9 +470,9 @@ int assignment(Workspace* ws) {
         case CLASS_NILADIC:
             // A system name that is no stored variable is assigned as an
             // object's property; a niladic function cannot be.
-            if (name_class(token_position(uint16_t(r.value)), ws) != NC_SYSTEM_VARIABLE) syntax_error_4(ws);
+            if (name_class(token_position(uint16_t(r.value)), ws) != NC_SYSTEM_VARIABLE) syntax_error_wrong_kind(ws);
             return member_step(ws);
-        default: syntax_error_3(ws);
+        default: syntax_error_invalid_item(ws);
     }
 }
 
@@ -512,7 +512,7 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
         else if (cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT)
             extra += block_size(ws, item_value_block(end, ws));
         else
-            syntax_error_2(ws);
+            syntax_error_misplaced(ws);
     }
     alloc_array(int64_t(positions), 4, TYPE_NESTED, extra, ws)[0] = positions;
     uint64_t list = new_array_block(ws);

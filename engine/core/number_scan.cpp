@@ -61,8 +61,8 @@ struct RunWriter {
 // Errors of a token go through the tokeniser's error exit; in the
 // values-only mode, where only running out of space can happen, through the
 // general WS FULL raiser.
-[[noreturn]] void run_error(RunWriter& r, uint32_t code, uint16_t ec, uint16_t es, Workspace* ws) {
-    if (r.line) tokeniser_error(*r.line, code, ec, es, r.position, ws);
+[[noreturn]] void run_error(RunWriter& r, uint32_t code, EventType event, Workspace* ws) {
+    if (r.line) tokeniser_error(*r.line, code, event, r.position, ws);
     ws_full_error(ws);
 }
 
@@ -131,14 +131,14 @@ void close_numeric_constant(RunWriter& r, Workspace* ws) {
 void ensure_number_room(RunWriter& r, Workspace* ws) {
     if (r.end() + NUMBER_BYTES + TOKEN_MARGIN < token_space_limit(ws)) return;
     close_numeric_constant(r, ws);
-    run_error(r, ERR_WS_FULL, 1, 3, ws);
+    run_error(r, ERR_WS_FULL, EVENT_WS_FULL, ws);
 }
 
 void count_stored_number(RunWriter& r, Workspace* ws) {
     ++r.count;
     if (r.count == SHORT_COUNT_LIMIT && r.short_counts_only()) {
         close_numeric_constant(r, ws);
-        run_error(r, ERR_SYSTEM_LIMIT, 1, 13, ws);
+        run_error(r, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, ws);
     }
 }
 
@@ -183,7 +183,7 @@ bool scan_integer_run(uint8_t first, CommandCursor& t, RunWriter& r, ScanOutcome
             t = c;
             r.count = count;
             write_constant_tail(r, count * NUMBER_BYTES, CONST_INTEGER, ws);
-            run_error(r, ERR_SYSTEM_LIMIT, 1, 13, ws);
+            run_error(r, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, ws);
         }
         store_big_endian(ws, r.payload + count * NUMBER_BYTES, negative ? uint64_t(0) - v : v);
         ++count;

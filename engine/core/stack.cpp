@@ -52,12 +52,12 @@ constexpr uint8_t SUBTAG_NO_VALUE = 1;
 // of the variable or derived-function name it holds.
 uint64_t embedding_source(const StackItem& it, Workspace* ws) {
     if (item_owns(it)) {
-        if (it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
+        if (it.value == 0) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
         return it.value;
     }
     const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(it.value)));
     uint8_t cls = e.name_class & 0x7F;
-    if (!(class_has_value(cls) || cls == NC_DERIVED_FUNCTION) || e.value == 0) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (!(class_has_value(cls) || cls == NC_DERIVED_FUNCTION) || e.value == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     return e.value;
 }
 
@@ -114,7 +114,7 @@ uint64_t push_result_register(Workspace* ws) {
     if (is_name_item(r)) {
         SymbolEntry& e = symbol_at(ws, token_position(uint16_t(r.value)));
         if ((e.name_class & 0x7F) == NC_UNDEFINED && !(r.subtag & SUBTAG_CLASS_MEMBER))
-            raise_with_event(ERR_VALUE, 3, 1, ws);
+            raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
         return push_item(RESULT_REGISTER_POS, ws);
     }
     uint64_t pos = push_item(RESULT_REGISTER_POS, ws);
@@ -170,13 +170,13 @@ void check_item_value(uint64_t item, Workspace* ws) {
         copy_name_value_to_item(item, ws);
         return;
     }
-    if (item_owns(it) && it.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
+    if (item_owns(it) && it.value == 0) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
 }
 
 void copy_name_value_to_item(uint64_t item, Workspace* ws) {
     uint64_t pos = token_position(uint16_t(ws_item(ws, item).value));
     SymbolEntry& e = symbol_at(ws, pos);
-    if (!class_has_value(e.name_class & 0x7F) || e.value == 0) raise_with_event(ERR_VALUE, 3, 1, ws);
+    if (!class_has_value(e.name_class & 0x7F) || e.value == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     uint64_t bytes = block_size(ws, e.value) - BLOCK_HEADER_BYTES;
     uint64_t copy = alloc_block(bytes, ws);
     uint64_t source = symbol_at(ws, pos).value;  // the value may have moved

@@ -125,7 +125,7 @@ unsigned symbol_name(uint64_t rel_pos, uint8_t* out, unsigned limit, Workspace* 
 
 void add_symbol_use(uint64_t rel_pos, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel_pos);
-    if (e.use_count == 0xFFFF) raise_with_event(ERR_SYSTEM_LIMIT, 1, 13, ws);
+    if (e.use_count == 0xFFFF) raise_with_event(ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, ws);
     ++e.use_count;
 }
 

@@ -92,7 +92,7 @@ bool line_is_one_name(const LineWriter& w, Workspace* ws) {
 
 void ensure_room(LineWriter& w, uint64_t bytes, Workspace* ws) {
     if (w.write_pos + bytes + TOKEN_MARGIN >= token_space_limit(ws))
-        tokeniser_error(w, ERR_WS_FULL, 1, 3, w.token_start, ws);
+        tokeniser_error(w, ERR_WS_FULL, EVENT_WS_FULL, w.token_start, ws);
 }
 
 void write_one_byte_token(LineWriter& w, uint8_t token, Workspace* ws) {
@@ -120,7 +120,7 @@ void close_text_constant(LineWriter& w, uint64_t n, uint8_t type, Workspace* ws)
 // Adds one use of the entry for a name token (SYSTEM LIMIT at 65,535).
 void add_token_use(LineWriter& w, uint64_t position, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, position);
-    if (e.use_count == USE_COUNT_LIMIT) tokeniser_error(w, ERR_SYSTEM_LIMIT, 1, 13, w.token_start, ws);
+    if (e.use_count == USE_COUNT_LIMIT) tokeniser_error(w, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, w.token_start, ws);
     ++e.use_count;
 }
 
@@ -136,12 +136,12 @@ uint64_t enter_symbol(LineWriter& w, unsigned n, bool& made, Workspace* ws) {
     SymbolLookup found = lookup_symbol(n, ws);
     made = found.absent;
     if (!found.absent) return found.position;
-    if (found.first_free == 0) tokeniser_error(w, ERR_SYMBOL_TABLE_FULL, 1, 4, w.token_start, ws);
+    if (found.first_free == 0) tokeniser_error(w, ERR_SYMBOL_TABLE_FULL, EVENT_SYMBOL_TABLE_FULL, w.token_start, ws);
     // A long name's block goes below name_area_bottom; the tokens still to
     // come need their margin above the write position.
     if (n > SHORT_NAME_LIMIT &&
         ws->name_area_bottom < w.write_pos + 2 + TOKEN_MARGIN + block_size_for(n) + 8)
-        tokeniser_error(w, ERR_WS_FULL, 1, 3, w.token_start, ws);
+        tokeniser_error(w, ERR_WS_FULL, EVENT_WS_FULL, w.token_start, ws);
     return init_symbol_entry(found.first_free, n, ws);
 }
 
@@ -320,7 +320,7 @@ void tokenise_diamond(LineWriter& w, CommandCursor& t, Workspace* ws) {
 // The class definer is not part of the engine yet: a line for it is
 // refused.
 [[noreturn]] void hand_to_class_definer(LineWriter& w, Workspace* ws) {
-    tokeniser_error(w, ERR_NONCE, 2, 4, 0, ws);
+    tokeniser_error(w, ERR_NONCE, EVENT_NONCE, 0, ws);
 }
 
 // Absorbs the long names made for the line into the heap.
@@ -337,13 +337,13 @@ void finish_line(LineWriter& w, Workspace* ws) {
 // ∇ or ⍫: opens a definition at the start of a line, closes one opened on
 // this line.
 void tokenise_del(uint8_t c, LineWriter& w, CommandCursor& t, Workspace* ws) {
-    if (fixing_from_text(ws) && !class_being_defined(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
+    if (fixing_from_text(ws) && !class_being_defined(ws)) tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, w.token_start, ws);
     if (ws->definition_flags & DEF_OPENED) {
-        if (!skip_blanks(t)) tokeniser_error(w, ERR_DEFN, 0, 2, text_offset(w, t), ws);
+        if (!skip_blanks(t)) tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, text_offset(w, t), ws);
         ws->definition_flags |= DEF_CLOSED | (c == APL_DEL_TILDE ? DEF_LOCKED : 0);
         return;
     }
-    if (!line_still_empty(w, ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
+    if (!line_still_empty(w, ws)) tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, w.token_start, ws);
     ws->definition_flags |= DEF_OPENED | (c == APL_DEL_TILDE ? DEF_LOCKED : 0);
 }
 
@@ -353,7 +353,7 @@ void tokenise_del(uint8_t c, LineWriter& w, CommandCursor& t, Workspace* ws) {
 bool tokenise_left_bracket(LineWriter& w, CommandCursor& t, Workspace* ws) {
     if ((ws->definition_flags & DEF_OPENED) && !(ws->state_flags & SF_DEFINING)) {
         if (fixing_from_text(ws) && !class_being_defined(ws))
-            tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
+            tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, w.token_start, ws);
         ws->definition_flags |= DEF_BRACKET;
         --t.text;
         ++t.left;
@@ -369,7 +369,7 @@ bool tokenise_left_bracket(LineWriter& w, CommandCursor& t, Workspace* ws) {
 // the chosen line: a new record is then started for it.  Otherwise false
 // with the line's result.
 bool tokenise_bracket_command(LineWriter& w, CommandCursor& t, int& result, Workspace* ws) {
-    if (fixing_from_text(ws)) tokeniser_error(w, ERR_DEFN, 0, 2, w.token_start, ws);
+    if (fixing_from_text(ws)) tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, w.token_start, ws);
     finish_line(w, ws);
     ++t.text;
     --t.left;
@@ -498,7 +498,7 @@ void start_line_record(LineWriter& w, Workspace* ws) {
 void append_token_bytes(LineWriter& w, uint64_t n, Workspace* ws) {
     uint64_t length = statement_length(w, ws) + n;
     if (!w.long_form && length > SHORT_STATEMENT_LIMIT)
-        tokeniser_error(w, ERR_SYSTEM_LIMIT, 1, 13, w.token_start, ws);
+        tokeniser_error(w, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, w.token_start, ws);
     set_statement_length(w, length, ws);
     w.write_pos += n;
 }
@@ -523,15 +523,14 @@ void finish_line_record(LineWriter& w, bool keep_text, Workspace* ws) {
     compact_heap(ws);
 }
 
-void tokeniser_error(LineWriter& w, uint32_t code, uint16_t event_class, uint16_t event_subclass, uint64_t position,
+void tokeniser_error(LineWriter& w, uint32_t code, EventType event, uint64_t position,
                      Workspace* ws) {
     uint64_t r = ws->line_under_construction;
     if (r != 0 && r == w.record && block_size(ws, r) == 0) finish_line_record(w, false, ws);
     absorb_long_names(ws);
     clear_error_info(ws);
     ws->error_code = uint16_t(code);
-    ws->event_class = event_class;
-    ws->event_subclass = event_subclass;
+    set_event(ws, event);
     ws->event_number = error_event_number(code);
 
     uint16_t sf = ws->state_flags;

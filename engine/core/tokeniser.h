@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
+#include "engine/core/errors.h"
 #include "engine/core/workspace.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/commands.h"
@@ -114,5 +115,5 @@ inline uint64_t token_space_limit(const Workspace* ws) {
 
 // The tokeniser's error exit (see the unit comment); `position` is the
 // offset in the text where the caret goes.
-[[noreturn]] void tokeniser_error(LineWriter& w, uint32_t code, uint16_t event_class, uint16_t event_subclass,
+[[noreturn]] void tokeniser_error(LineWriter& w, uint32_t code, EventType event,
                                   uint64_t position, Workspace* ws);

@@ -268,7 +268,7 @@ uint32_t begin_application(uint32_t caller_flags, uint64_t descriptor, Workspace
     --ws->tokens_read;
     unsigned index = descriptor_index(ws, descriptor);
     uint32_t flags = primitive_flags_table[index];
-    if (flags == 0) syntax_error_3(ws);
+    if (flags == 0) syntax_error_invalid_item(ws);
     flags |= caller_flags;
     argument_domain(ws) = flags;
     function_code(ws) = 4 * index;

@@ -507,12 +507,12 @@ int cursor_store_extended(Workspace* ws) {
             collect_bit(r, v.mantissa_high != 0, at, ws);
             --r.count;
             write_partial_word(r, at, ws);
-            return r.count == 0 ? 4 : 0;
+            return r.count == 0 ? STORE_COMPLETE : STORE_MORE;
         case TYPE_INT: {
             int64_t i;
             int fits = extended_to_integer(v, i);
             r.position += r.stride;
-            if (fits == 0) return 8;
+            if (fits == 0) return STORE_NOT_INTEGER;
             ws_store<int64_t>(ws, at, i);
             break;
         }
@@ -532,12 +532,12 @@ int cursor_store_extended(Workspace* ws) {
             break;
         default: system_error_at(UNIT_EXECUTOR, LOC_STORE_TYPE, ws);
     }
-    return --r.count == 0 ? 4 : 0;
+    return --r.count == 0 ? STORE_COMPLETE : STORE_MORE;
 }
 
 int store_result_and_advance(uint32_t& flags, Workspace* ws) {
     int answer = cursor_store_extended(ws);
-    if (answer == 8) flags = restart_in_float(ws);
+    if (answer == STORE_NOT_INTEGER) flags = restart_in_float(ws);
     return answer;
 }
 
@@ -574,7 +574,7 @@ int move_elements(uint64_t n, uint64_t source, Workspace* ws) {
     } else {
         move_words(source_type, result_type, run, ws);
     }
-    return r.count == 0 ? 4 : 0;
+    return r.count == 0 ? STORE_COMPLETE : STORE_MORE;
 }
 
 void put_result_bit(unsigned bit, uint64_t& destination, Workspace* ws) {
@@ -585,19 +585,19 @@ void flush_result_bits(uint64_t destination, Workspace* ws) {
     write_partial_word(cursor_at(ws, RESULT_CURSOR_POS), destination, ws);
 }
 
-int flush_bool_word(uint64_t& remaining, uint64_t word, uint64_t& next_word, int& bit_index,
+bool flush_bool_word(uint64_t& remaining, uint64_t word, uint64_t& next_word, int& bit_index,
                     uint64_t& destination, uint64_t& source, Workspace* ws) {
     ws_store<uint64_t>(ws, destination, word);
     destination += 8;
     if (remaining < 65) {
         remaining = 0;
-        return 0;
+        return false;
     }
     remaining -= 64;
     next_word = ws_load<uint64_t>(ws, source);
     source += 8;
     bit_index = 63;
-    return 4;
+    return true;
 }
 
 uint64_t pack_bits_from_right(uint64_t stride, uint64_t n, uint64_t& data, Workspace* ws) {

@@ -23,14 +23,22 @@
 //   be loaded (started) first.
 // - The result cursor's `count` is the number of elements still to be
 //   stored; the store that brings it to 0 also writes a partial Boolean word.
-// - Element routines answer 0 (more to come), 4 (the result is complete) or
-//   8 (the value does not fit the integer result: restart in float).
+// - Element routines answer STORE_MORE (more to come), STORE_COMPLETE (the
+//   result is complete) or STORE_NOT_INTEGER (the value does not fit the
+//   integer result: restart in float).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/workspace.h"
 #include "engine/sysfns/extended.h"
+
+// Answers of the element stores.
+enum StoreAnswer : int {
+    STORE_MORE = 0,
+    STORE_COMPLETE = 4,
+    STORE_NOT_INTEGER = 8,
+};
 
 struct ElementCursor {
     uint64_t value_slot;  // register slot of a cursor of a primitive's own (see cursor_value_slot)
@@ -212,17 +220,17 @@ void load_left_element_as_result(uint64_t i, Workspace* ws);
 // ------------------------------------------------------------ storing
 
 // Stores R at the result cursor in the result's type and counts it down:
-// 0 more to come, 4 complete, 8 R does not fit an integer result (the
-// position has moved on, the count has not).
+// STORE_MORE, STORE_COMPLETE, or STORE_NOT_INTEGER when R does not fit an
+// integer result (the position has moved on, the count has not).
 int cursor_store_extended(Workspace* ws);
 
-// cursor_store_extended; on 8 also restarts in float and leaves the new
+// cursor_store_extended; on STORE_NOT_INTEGER also restarts in float and leaves the new
 // execution flags word in `flags`.
 int store_result_and_advance(uint32_t& flags, Workspace* ws);
 
 // Copies n ≥ 1 elements from the source cursor into the result, converting
-// to the result's type, and moves both cursors on.  4 when the result is
-// complete, else 0.
+// to the result's type, and moves both cursors on.  STORE_COMPLETE when the
+// result is complete, else STORE_MORE.
 int move_elements(uint64_t n, uint64_t source, Workspace* ws);
 
 // Boolean result words.
@@ -236,10 +244,10 @@ void put_result_bit(unsigned bit, uint64_t& destination, Workspace* ws);
 void flush_result_bits(uint64_t destination, Workspace* ws);
 
 // Word-at-a-time loops: writes `word` at `destination` and moves it on,
-// counts `remaining` down by 64; returns 0 when no more than 64 were left,
+// counts `remaining` down by 64; false when no more than 64 were left,
 // else loads the next source word into `next_word`, moves `source` on, sets
-// `bit_index` to 63 and returns 4.
-int flush_bool_word(uint64_t& remaining, uint64_t word, uint64_t& next_word, int& bit_index,
+// `bit_index` to 63 and answers true.
+bool flush_bool_word(uint64_t& remaining, uint64_t word, uint64_t& next_word, int& bit_index,
                     uint64_t& destination, uint64_t& source, Workspace* ws);
 
 // Packs up to 64 elements of the right (left) argument, read at `data` with

@@ -319,7 +319,7 @@ int indexed_assignment(Workspace* ws) {
     begin_index_walk(walk, list_item + 8, target_slot, ws);
     if (!system_variable &&
         (item_owns(a) || (symbol_at(ws, token_position(uint16_t(a.value))).name_class & 0x7F) != NC_VARIABLE))
-        syntax_error_4(ws);
+        syntax_error_wrong_kind(ws);
 
     const StackItem& b = ws_item(ws, b_item);
     if (!system_variable && !item_owns(b) && item_class(b) == CLASS_ARRAY && uint16_t(b.value) == uint16_t(a.value))

@@ -180,8 +180,8 @@ int outer_generic(Workspace* ws) {
             ext_r(ws) = EXTENDED_ZERO;
             dyadic_extended_operation(code, ws);
             switch (cursor_store_extended(ws)) {
-            case 4: return 0;
-            case 8: return 4;
+            case STORE_COMPLETE: return KERNEL_DONE;
+            case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
             default: break;
             }
         }
@@ -420,8 +420,8 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
             }
             ext_r(ws) = acc;
             switch (cursor_store_extended(ws)) {
-            case 4: return 0;
-            case 8: return 4;
+            case STORE_COMPLETE: return KERNEL_DONE;
+            case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
             default: break;
             }
         }
@@ -436,8 +436,8 @@ int fill_with_identity(const Primitive& f, Workspace* ws) {
     reduce_identity(4 * f.index, ws);
     for (;;) {
         switch (cursor_store_extended(ws)) {
-        case 4: return 0;
-        case 8: return 4;
+        case STORE_COMPLETE: return KERNEL_DONE;
+        case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
         default: break;
         }
     }

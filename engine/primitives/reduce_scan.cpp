@@ -515,8 +515,8 @@ int fill_with_identity(const Reduction& red, Workspace* ws) {
     reduce_identity(red.table_offset, ws);
     for (;;) {
         int answer = cursor_store_extended(ws);
-        if (answer == 4) return KERNEL_DONE;
-        if (answer == 8) return ELEMENT_OVERFLOW;
+        if (answer == STORE_COMPLETE) return KERNEL_DONE;
+        if (answer == STORE_NOT_INTEGER) return ELEMENT_OVERFLOW;
     }
 }
 

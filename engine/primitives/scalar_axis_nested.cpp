@@ -123,8 +123,8 @@ int apply_pairwise(const Pairing& pairing, uint64_t higher, Workspace* ws) {
         cursor_next_extended(higher, ws);
         dyadic_extended_operation(code, ws);
         switch (cursor_store_extended(ws)) {
-        case 4: return 0;
-        case 8: return 4;
+        case STORE_COMPLETE: return KERNEL_DONE;
+        case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
         default: break;
         }
         poll_element_counter(k + 1, ws);

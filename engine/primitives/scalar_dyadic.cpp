@@ -132,8 +132,8 @@ int generic_dyadic(Workspace* ws) {
         cursor_next_extended(RIGHT_CURSOR_POS, ws);
         dyadic_extended_operation(code, ws);
         switch (cursor_store_extended(ws)) {
-        case 4: return 0;
-        case 8: return 4;
+        case STORE_COMPLETE: return KERNEL_DONE;
+        case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
         default: break;
         }
         poll_element_counter(cursor_at(ws, RESULT_CURSOR_POS).count, ws);

@@ -105,8 +105,8 @@ int apply_extended(uint32_t table_offset, Workspace* ws) {
         cursor_next_extended(RIGHT_CURSOR_POS, ws);
         routine(ws);
         int answer = cursor_store_extended(ws);
-        if (answer == 4) return 0;
-        if (answer == 8) return 4;
+        if (answer == STORE_COMPLETE) return KERNEL_DONE;
+        if (answer == STORE_NOT_INTEGER) return ELEMENT_OVERFLOW;
     }
 }
 

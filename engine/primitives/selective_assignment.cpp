@@ -347,7 +347,7 @@ int begin_selective_assignment(Workspace* ws) {
     uint64_t name_item = ws->stack_top;
     uint64_t a_slot = value_slot_of(name_item, ws);
     if ((symbol_at(ws, token_position(uint16_t(ws_item(ws, name_item).value))).name_class & 0x7F) != NC_VARIABLE)
-        syntax_error_4(ws);
+        syntax_error_wrong_kind(ws);
     ws->aux_flags &= uint8_t(~AUX_PICK_STORE);
     assign_flags(ws) = uint8_t((assign_flags(ws) & ~SELECTION_FLAGS) | ASSIGN_TARGET_SELECTING);
     bool direct_pick = primitive && token == TOKEN_PICK && !(assign_flags(ws) & ASSIGN_BRACKET_INDEXED) &&
@@ -398,8 +398,8 @@ int complete_selective_assignment(Workspace* ws) {
     uint64_t record = ws_item(ws, value_item + 32).value;
     uint8_t flags = assign_flags(ws);
     StackItem& v = ws_item(ws, value_item);
-    if (!(flags & ASSIGN_DIRECT_PICK) && item_owns(v) && v.value == 0) raise_with_event(ERR_VALUE, 3, 2, ws);
-    if (continuation_field(ws, record, CR_CONTINUATION_KIND) != CK_SELECTIVE_ASSIGNMENT) syntax_error_2(ws);
+    if (!(flags & ASSIGN_DIRECT_PICK) && item_owns(v) && v.value == 0) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
+    if (continuation_field(ws, record, CR_CONTINUATION_KIND) != CK_SELECTIVE_ASSIGNMENT) syntax_error_misplaced(ws);
     assign_flags(ws) = uint8_t(flags & ~ASSIGN_TARGET_SELECTING);
     if (flags & ASSIGN_DIRECT_PICK) {
         // The pick stored B itself, unless the selection made no pick.

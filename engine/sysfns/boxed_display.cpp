@@ -42,8 +42,6 @@ constexpr uint8_t MARK_CHARACTER_SCALAR = 95;          // - under a character sc
 // ⎕DISPLAY needs this much free workspace before it starts.
 constexpr uint64_t DISPLAY_MINIMUM_FREE = 100;
 // A result that does not fit is a WS FULL of this event type.
-constexpr uint16_t DISPLAY_EVENT_CLASS = 0;
-constexpr uint16_t DISPLAY_EVENT_SUBCLASS = 1;
 // The rank field of a matrix, and the operand-stack item of a new result.
 constexpr uint64_t MATRIX_RANK_FIELD = 8;
 constexpr uint64_t RESULT_ITEM_BYTES = 16;
@@ -79,7 +77,7 @@ struct FormattingFlags {
 // The display does not fit the workspace: WS FULL of the display's event
 // type.
 [[noreturn]] void display_too_large(Workspace* ws) {
-    raise_with_event(ERR_WS_FULL, DISPLAY_EVENT_CLASS, DISPLAY_EVENT_SUBCLASS, ws);
+    raise_with_event(ERR_WS_FULL, EVENT_RAISED_BY_CODE, ws);
 }
 
 // Ends a capture, reporting one that ran out of room.

@@ -33,9 +33,7 @@ constexpr EventEntry EVENT_TABLE[] = {
 };
 static_assert(std::size(EVENT_TABLE) == 44);
 
-// The event type and error number of a message given without an event.
-constexpr uint16_t USER_EVENT_CLASS = 0;
-constexpr uint16_t USER_EVENT_SUBCLASS = 1;
+// The error number of a message given without an event.
 constexpr int32_t USER_ERROR_NUMBER = 15;
 // The error-branch line is a 24-bit field.
 constexpr int64_t ERROR_BRANCH_LIMIT = 1 << 24;
@@ -86,8 +84,7 @@ const EventEntry* find_event(uint16_t event_class, uint16_t event_subclass) {
 // Clears the event type, the error number and line and the error
 // information; the result is an empty integer vector.
 int clear_error_fields(Workspace* ws) {
-    ws->event_class = 0;
-    ws->event_subclass = 0;
+    set_event(ws, EVENT_NONE);
     ws->event_number = 0;
     ws->error_line = 0;
     clear_error_info(ws);
@@ -117,8 +114,8 @@ int quad_ers_core(const std::vector<uint8_t>* message, Workspace* ws) {
     int64_t number = cursor_next_integer(RIGHT_CURSOR_POS, ws);
     if (number < INT32_MIN || number > INT32_MAX) domain_error(ws);
     if (number == 0) return clear_error_fields(ws);
-    uint16_t event_class = USER_EVENT_CLASS;
-    uint16_t event_subclass = USER_EVENT_SUBCLASS;
+    uint16_t event_class = EVENT_RAISED_BY_CODE.event_class;
+    uint16_t event_subclass = EVENT_RAISED_BY_CODE.event_subclass;
     event_type_of_number(int32_t(number), event_class, event_subclass);
     signal_with_event(event_class, event_subclass, int32_t(number), message, ws);
 }
@@ -167,7 +164,7 @@ int quad_es_monadic(Workspace* ws) {
     if (right_is_character(ws)) {
         if (array_rank(ws, right_array(ws)) > 1) rank_error(ws);
         std::vector<uint8_t> message = argument_text(right_array(ws), ws);
-        signal_with_event(USER_EVENT_CLASS, USER_EVENT_SUBCLASS, USER_ERROR_NUMBER, &message, ws);
+        signal_with_event(EVENT_RAISED_BY_CODE.event_class, EVENT_RAISED_BY_CODE.event_subclass, USER_ERROR_NUMBER, &message, ws);
     }
     uint16_t event_class, event_subclass;
     right_event_pair(event_class, event_subclass, ws);

@@ -20,8 +20,6 @@ namespace {
 constexpr int64_t MILLISECONDS_PER_SECOND = 1000;
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 // ⎕HOST's own failures are reported with this event type.
-constexpr uint16_t HOST_EVENT_CLASS = 0;
-constexpr uint16_t HOST_EVENT_SUBCLASS = 1;
 // A command name of one character filters the names that LIB lists.
 constexpr size_t FILTER_NAME_LENGTH = 1;
 
@@ -57,7 +55,7 @@ void quad_host(uint32_t seconds, Workspace* ws) {
     std::vector<uint8_t> output;
     uint32_t failed =
         quad_host_result_text(command.data(), command.size(), output, free - QUAD_HOST_RESERVE, seconds);
-    if (failed != 0) raise_with_event(failed, HOST_EVENT_CLASS, HOST_EVENT_SUBCLASS, ws);
+    if (failed != 0) raise_with_event(failed, EVENT_RAISED_BY_CODE, ws);
     push_character_vector(output.data(), output.size(), ws);
 }
 

@@ -261,7 +261,7 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     uint8_t flags;
     unsigned index = begin_system_function(function, 0, flags, ws);
     uint16_t code = system_function_codes[index].niladic;
-    if (code == CODE_REF || code == CODE_VAL) syntax_error_4(ws);
+    if (code == CODE_REF || code == CODE_VAL) syntax_error_wrong_kind(ws);
     return run_code(code, ws);
 }
 
@@ -270,7 +270,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     uint64_t function = ws->stack_top;
     uint64_t argument = function + 16;
     uint32_t reached = report_at_function(function, ws);
-    if (!is_argument_item(argument, ws)) syntax_error_2(ws);
+    if (!is_argument_item(argument, ws)) syntax_error_misplaced(ws);
     push_new_item(0, 0, 0, ws);
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
@@ -297,7 +297,7 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     uint64_t function = left + 16;
     uint64_t right = left + 32;
     uint32_t reached = report_at_function(function, ws);
-    if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_2(ws);
+    if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     if (prepare_function_call(function, ws)) {
         call_valence(ws) = 2;
         return call_defined_function(reached - 1, ws);

@@ -27,8 +27,6 @@ constexpr size_t ERROR_TEXT_BYTES = 256;
 
 constexpr uint32_t FIRST_FILE_ERROR = 36;
 constexpr uint16_t FILE_EVENT_CLASS = 6;
-constexpr uint16_t WS_FULL_EVENT_CLASS = 1;
-constexpr uint16_t WS_FULL_EVENT_SUBCLASS = 3;
 
 // Days before each month of a year.
 constexpr int DAYS_BEFORE_MONTH[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -101,14 +99,14 @@ int64_t next_free_component_tie() { return next_free(component_table.get()); }
 
 void signal_file_error(uint32_t code, Workspace* ws) {
     if (code == ERR_WS_FULL) {
-        raise_with_event(code, WS_FULL_EVENT_CLASS, WS_FULL_EVENT_SUBCLASS, ws);
+        raise_with_event(code, EVENT_WS_FULL, ws);
     }
     if (code == ERR_FILE_IO && trap_line_number(ws) == 0) {
         end_line_if_started(ws);
         print_utf8(component_file_error_text(), ws);
         print_newline(ws);
     }
-    raise_with_event(code, FILE_EVENT_CLASS, uint16_t((code - FIRST_FILE_ERROR) / 4 + 1), ws);
+    raise_with_event(code, EventType{FILE_EVENT_CLASS, uint16_t((code - FIRST_FILE_ERROR) / 4 + 1)}, ws);
 }
 
 std::string file_error_text_for_code(int32_t code, const char* own_message) {

@@ -143,7 +143,7 @@ TEST_F(ElementCursorTest, BooleanResultOf65WritesTheLastBitAtTheTopOfItsWord) {
     uint64_t slot = result(TYPE_BOOL, 65);
     for (int i = 0; i < 65; ++i) {
         ext_r(ws) = i % 2 == 0 ? EXTENDED_ONE : EXTENDED_ZERO;
-        ASSERT_EQ(cursor_store_extended(ws), i == 64 ? 4 : 0) << i;
+        ASSERT_EQ(cursor_store_extended(ws), i == 64 ? STORE_COMPLETE : STORE_MORE) << i;
     }
     EXPECT_EQ(word_at(slot, 0), 0xAAAAAAAAAAAAAAAAull);
     EXPECT_EQ(word_at(slot, 1), 0x8000000000000000ull);
@@ -152,15 +152,15 @@ TEST_F(ElementCursorTest, BooleanResultOf65WritesTheLastBitAtTheTopOfItsWord) {
 TEST_F(ElementCursorTest, StoresIntoEveryResultType) {
     uint64_t int_slot = result(TYPE_INT, 2);
     ext_r(ws) = integer_to_extended(-5);
-    EXPECT_EQ(cursor_store_extended(ws), 0);
+    EXPECT_EQ(cursor_store_extended(ws), STORE_MORE);
     ext_r(ws) = double_to_extended(7.0);
-    EXPECT_EQ(cursor_store_extended(ws), 4);
+    EXPECT_EQ(cursor_store_extended(ws), STORE_COMPLETE);
     EXPECT_EQ(int64_t(word_at(int_slot, 0)), -5);
     EXPECT_EQ(int64_t(word_at(int_slot, 1)), 7);
 
     uint64_t float_slot = result(TYPE_FLOAT, 1);
     ext_r(ws) = double_to_extended(2.5);
-    EXPECT_EQ(cursor_store_extended(ws), 4);
+    EXPECT_EQ(cursor_store_extended(ws), STORE_COMPLETE);
     double d;
     uint64_t w = word_at(float_slot, 0);
     std::memcpy(&d, &w, 8);
@@ -169,7 +169,7 @@ TEST_F(ElementCursorTest, StoresIntoEveryResultType) {
     uint64_t char_slot = result(TYPE_CHAR, 1);
     ext_r(ws) = EXTENDED_ZERO;
     ext_r(ws).sign_exponent = 'Q';
-    EXPECT_EQ(cursor_store_extended(ws), 4);
+    EXPECT_EQ(cursor_store_extended(ws), STORE_COMPLETE);
     EXPECT_EQ(ws_ref<uint8_t>(ws, ws_u64(ws, char_slot) + ARRAY_SHAPE + 8), 'Q');
 }
 
@@ -185,7 +185,7 @@ TEST_F(ElementCursorTest, AFractionStoredIntoAnIntegerResultRestartsInFloat) {
     result(TYPE_INT, 2);
     ext_r(ws) = double_to_extended(2.5);
     uint32_t flags = 0;
-    EXPECT_EQ(store_result_and_advance(flags, ws), 8);
+    EXPECT_EQ(store_result_and_advance(flags, ws), STORE_NOT_INTEGER);
     EXPECT_TRUE(flags & EF_FLOAT_RESULT);
     EXPECT_EQ(argument_domain(ws), flags);
     EXPECT_EQ(ws->stack_top, depth);  // the partial result is gone
@@ -200,7 +200,7 @@ TEST_F(ElementCursorTest, MovesFloatsIntoABooleanResult) {
     uint64_t source = floats({1.0, 0.0, 1.0});
     cursor_init(0, RIGHT_CURSOR_POS, source, ws);
     uint64_t slot = result(TYPE_BOOL, 3);
-    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), 4);
+    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), STORE_COMPLETE);
     EXPECT_EQ(word_at(slot, 0) >> 61, 0b101u);
 }
 
@@ -208,18 +208,18 @@ TEST_F(ElementCursorTest, MovesRunsWithConversion) {
     uint64_t b = bools({0xA000000000000000ull}, 3);  // 1 0 1
     cursor_init(0, RIGHT_CURSOR_POS, b, ws);
     uint64_t to_int = result(TYPE_INT, 4);
-    EXPECT_EQ(move_elements(2, RIGHT_CURSOR_POS, ws), 0);
-    EXPECT_EQ(move_elements(1, RIGHT_CURSOR_POS, ws), 0);
+    EXPECT_EQ(move_elements(2, RIGHT_CURSOR_POS, ws), STORE_MORE);
+    EXPECT_EQ(move_elements(1, RIGHT_CURSOR_POS, ws), STORE_MORE);
     uint64_t seven = ints({7}, {1});
     cursor_init(0, LEFT_CURSOR_POS, seven, ws);
-    EXPECT_EQ(move_elements(1, LEFT_CURSOR_POS, ws), 4);
+    EXPECT_EQ(move_elements(1, LEFT_CURSOR_POS, ws), STORE_COMPLETE);
     const int64_t expected_ints[] = {1, 0, 1, 7};
     for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(int64_t(word_at(to_int, i)), expected_ints[i]);
 
     uint64_t i3 = ints({-2, 0, 5});
     cursor_init(0, RIGHT_CURSOR_POS, i3, ws);
     uint64_t to_float = result(TYPE_FLOAT, 3);
-    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), 4);
+    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), STORE_COMPLETE);
     const double expected_floats[] = {-2, 0, 5};
     for (uint64_t i = 0; i < 3; ++i) {
         uint64_t w = word_at(to_float, i);
@@ -231,7 +231,7 @@ TEST_F(ElementCursorTest, MovesRunsWithConversion) {
     uint64_t f = floats({3.0, -4.0});
     cursor_init(0, RIGHT_CURSOR_POS, f, ws);
     uint64_t back = result(TYPE_INT, 2);
-    EXPECT_EQ(move_elements(2, RIGHT_CURSOR_POS, ws), 4);
+    EXPECT_EQ(move_elements(2, RIGHT_CURSOR_POS, ws), STORE_COMPLETE);
     EXPECT_EQ(int64_t(word_at(back, 1)), -4);
 }
 
@@ -239,7 +239,7 @@ TEST_F(ElementCursorTest, MovingCharactersIntoANestedResultMakesScalarItems) {
     uint64_t text = chars("XYZ");
     cursor_init(0, RIGHT_CURSOR_POS, text, ws);
     uint64_t slot = result(TYPE_NESTED, 3, 3 * 24);
-    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), 4);
+    EXPECT_EQ(move_elements(3, RIGHT_CURSOR_POS, ws), STORE_COMPLETE);
     uint64_t nested = ws_u64(ws, slot);
     for (uint64_t i = 0; i < 3; ++i) {
         uint64_t item = nested + word_at(slot, i);
