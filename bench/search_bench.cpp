@@ -2,7 +2,9 @@
 // beside plain C++ doing the same work on the same data in the same run:
 // X⍳Y with a million look-ups into a million integers (the hash table) and
 // X∊Y the same way, beside std::unordered_map; ∪ of a million integers
-// beside std::unordered_set; ⍋ of a million integers and of a million
+// beside std::unordered_set; the same three and without (~) on 100,000
+// floats (tolerant, half the probes found) beside the exact look-ups of
+// std::unordered_map and std::unordered_set; ⍋ of a million integers and of a million
 // floats beside std::stable_sort of the positions; ⌹ of a 300×300 system
 // (its inverse) beside a plain Gauss-Jordan elimination.  Every benchmark reports the
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
@@ -29,14 +31,16 @@
 namespace {
 
 constexpr uint64_t COUNT = 1'000'000;
+constexpr uint64_t FLOAT_COUNT = 100'000;
 constexpr uint64_t ORDER = 300;
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(512) << 20;
 
-constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, GRADE_UP = 17, DOMINO = 31;
+constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, TILDE = 84, GRADE_UP = 17, DOMINO = 31;
 
 struct Data {
     std::vector<int64_t> keys, probes;
     std::vector<double> reals;
+    std::vector<double> float_keys, float_probes;
     std::vector<double> matrix;
 };
 
@@ -52,6 +56,9 @@ Data& data() {
         }
         // Half the probes are found.
         for (uint64_t i = 0; i < COUNT; ++i) x->probes.push_back(i % 2 ? x->keys[random() % COUNT] : integer(random));
+        x->float_keys.assign(x->reals.begin(), x->reals.begin() + FLOAT_COUNT);
+        for (uint64_t i = 0; i < FLOAT_COUNT; ++i)
+            x->float_probes.push_back(i % 2 ? x->float_keys[random() % FLOAT_COUNT] : real(random));
         std::uniform_real_distribution<double> entry(-1, 1);
         for (uint64_t i = 0; i < ORDER * ORDER; ++i) x->matrix.push_back(entry(random) + (i % (ORDER + 1) ? 0 : ORDER));
         return x;
@@ -141,55 +148,85 @@ private:
     uint64_t function_ = 0;
 };
 
-void index_of_integers(benchmark::State& state) {
-    Data& d = data();
+// X⍳Y: `keys` searched for `probes`.
+template <class T>
+void index_of(benchmark::State& state, const std::vector<T>& keys, const std::vector<T>& probes, uint8_t type) {
+    uint64_t n = keys.size();
     Application apply(
-        IOTA, [&] { push_array(d.probes, TYPE_INT); }, [&] { push_array(d.keys, TYPE_INT); });
-    std::vector<int64_t> result(COUNT);
+        IOTA, [&] { push_array(probes, type); }, [&] { push_array(keys, type); });
+    std::vector<int64_t> result(n);
     compare(
         state, [&] { apply.run(); },
         [&] {
-            std::unordered_map<int64_t, int64_t> first;
-            first.reserve(COUNT);
-            for (uint64_t i = 0; i < COUNT; ++i) first.emplace(d.keys[i], int64_t(i));
-            for (uint64_t j = 0; j < COUNT; ++j) {
-                auto at = first.find(d.probes[j]);
-                result[j] = 1 + (at == first.end() ? int64_t(COUNT) : at->second);
+            std::unordered_map<T, int64_t> first;
+            first.reserve(n);
+            for (uint64_t i = 0; i < n; ++i) first.emplace(keys[i], int64_t(i));
+            for (uint64_t j = 0; j < n; ++j) {
+                auto at = first.find(probes[j]);
+                result[j] = 1 + (at == first.end() ? int64_t(n) : at->second);
             }
             benchmark::DoNotOptimize(result.data());
         });
 }
 
-void membership_integers(benchmark::State& state) {
-    Data& d = data();
+// X∊Y (`keep` 0: whether each key is among the probes) and X~Y (`keep` 1: the
+// keys not among them).
+template <class T>
+void member_or_without(benchmark::State& state, unsigned function, const std::vector<T>& keys,
+                       const std::vector<T>& probes, uint8_t type) {
+    uint64_t n = keys.size();
     Application apply(
-        EPSILON, [&] { push_array(d.keys, TYPE_INT); }, [&] { push_array(d.probes, TYPE_INT); });
-    std::vector<uint64_t> result(COUNT / 64 + 1);
+        function, [&] { push_array(probes, type); }, [&] { push_array(keys, type); });
+    std::vector<uint64_t> bits(n / 64 + 1);
+    std::vector<T> kept;
     compare(
         state, [&] { apply.run(); },
         [&] {
-            std::unordered_set<int64_t> present(d.keys.begin(), d.keys.end());
-            std::fill(result.begin(), result.end(), 0);
-            for (uint64_t i = 0; i < COUNT; ++i)
-                if (present.count(d.probes[i])) result[i / 64] |= uint64_t(1) << (63 - i % 64);
+            std::unordered_set<T> present(probes.begin(), probes.end());
+            if (function == TILDE) {
+                kept.clear();
+                for (T v : keys)
+                    if (!present.count(v)) kept.push_back(v);
+                benchmark::DoNotOptimize(kept.data());
+                return;
+            }
+            std::fill(bits.begin(), bits.end(), 0);
+            for (uint64_t i = 0; i < n; ++i)
+                if (present.count(keys[i])) bits[i / 64] |= uint64_t(1) << (63 - i % 64);
+            benchmark::DoNotOptimize(bits.data());
+        });
+}
+
+template <class T>
+void unique(benchmark::State& state, const std::vector<T>& values, uint8_t type) {
+    Application apply(CUP, [&] { push_array(values, type); });
+    std::vector<T> result;
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::unordered_set<T> seen;
+            seen.reserve(values.size());
+            result.clear();
+            for (T v : values)
+                if (seen.insert(v).second) result.push_back(v);
             benchmark::DoNotOptimize(result.data());
         });
 }
 
-void unique_integers(benchmark::State& state) {
-    Data& d = data();
-    Application apply(CUP, [&] { push_array(d.probes, TYPE_INT); });
-    std::vector<int64_t> result;
-    compare(
-        state, [&] { apply.run(); },
-        [&] {
-            std::unordered_set<int64_t> seen;
-            seen.reserve(COUNT);
-            result.clear();
-            for (int64_t v : d.probes)
-                if (seen.insert(v).second) result.push_back(v);
-            benchmark::DoNotOptimize(result.data());
-        });
+void index_of_integers(benchmark::State& state) { index_of(state, data().keys, data().probes, TYPE_INT); }
+void membership_integers(benchmark::State& state) {
+    member_or_without(state, EPSILON, data().probes, data().keys, TYPE_INT);
+}
+void unique_integers(benchmark::State& state) { unique(state, data().probes, TYPE_INT); }
+void index_of_floats(benchmark::State& state) {
+    index_of(state, data().float_keys, data().float_probes, TYPE_FLOAT);
+}
+void membership_floats(benchmark::State& state) {
+    member_or_without(state, EPSILON, data().float_keys, data().float_probes, TYPE_FLOAT);
+}
+void unique_floats(benchmark::State& state) { unique(state, data().float_probes, TYPE_FLOAT); }
+void without_floats(benchmark::State& state) {
+    member_or_without(state, TILDE, data().float_keys, data().float_probes, TYPE_FLOAT);
 }
 
 template <class T>
@@ -243,6 +280,10 @@ void divide_square_system(benchmark::State& state) {
 BENCHMARK(index_of_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(membership_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(unique_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(index_of_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(membership_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(unique_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(without_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(divide_square_system)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 // for any tolerance; the comparison in extended precision decides the rest.
 #include "engine/primitives/index_of.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,13 @@ constexpr uint64_t NESTED_TABLE_MIN_SEARCHED = 100;
 constexpr uint64_t NESTED_TABLE_MIN_SOUGHT = 70;
 // The cost ratio of the integer tables' size test.
 constexpr unsigned TABLE_COST_FACTOR = 100;
+// Float tables have at least this many slots per number entered, and their
+// buckets are at least this many times the reach of the tolerance wide, so
+// that most look-ups visit one bucket.  They pay when the straight search
+// would make more than this many comparisons per element of either side.
+constexpr uint64_t FLOAT_TABLE_SPREAD = 2;
+constexpr uint64_t FLOAT_BUCKET_REACHES = 8;
+constexpr unsigned FLOAT_TABLE_COST_FACTOR = 16;
 
 // Offsets of the item type classes in an item hash.
 constexpr uint64_t HASH_NUMERIC = uint64_t(7) << 24;
@@ -64,9 +72,22 @@ bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOA
 // subtracting in doubles may add, with room to spare.
 constexpr double CONVERSION_SLACK = 1E-15;
 
-double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws) {
-    if (a.type == TYPE_FLOAT) return ws_load<double>(ws, a.data + 8 * i);
-    return double(integer_element(a, i, ws));
+double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_SLACK; }
+
+// Doubles hold every integer up to this magnitude.
+constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
+
+// Whether element i of the numeric `a` equals element j of the numeric `b`
+// (y as a double): pairs too far apart in doubles for any tolerance are
+// passed over, and the same double standing for the same number on both
+// sides is taken, before the exact test in extended precision.
+bool numbers_equal(const SearchOperand& a, uint64_t i, const SearchOperand& b, uint64_t j, double y, double margin,
+                   Workspace* ws) {
+    double x = number_as_double(a, i, ws);
+    if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) return false;
+    if (x == y && (std::fabs(x) <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT)))
+        return true;
+    return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
 }
 
 bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
@@ -187,6 +208,15 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
     }
 }
 
+// Numbers where a float takes part or the types differ.
+// False when the table does not pay or fit: the straight search follows.
+bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+    FloatTable t;
+    if (!float_table_pays(a.count, b.count) || !float_table_over(t, a, b, ws)) return false;
+    for (uint64_t j = 0; j < b.count; ++j) out.put(j, float_table_find(t, a, b, j, ws));
+    return true;
+}
+
 // The searches across types, and those of floats and references.
 void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
     bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
@@ -285,6 +315,15 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
     }
 }
 
+// Numbers where a float takes part or the types differ; false when the
+// table does not pay or fit.
+bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
+    FloatTable t;
+    if (!float_table_pays(b.count, a.count) || !float_table_over(t, b, a, ws)) return false;
+    for (uint64_t i = 0; i < a.count; ++i) out.put(float_table_find(t, b, a, i, ws) < b.count);
+    return true;
+}
+
 void member_general(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     check_interrupt(ws);
     for (uint64_t i = 0; i < a.count; ++i) {
@@ -336,6 +375,41 @@ bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* ta
     } while (s != start);
     slot = -1;
     return false;
+}
+
+bool float_table_pays(uint64_t searched, uint64_t sought) {
+    using wide = unsigned __int128;
+    return wide(searched) * sought > (wide(searched) + sought) * FLOAT_TABLE_COST_FACTOR;
+}
+
+bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws) {
+    uint64_t reach = 0;
+    if (tolerant && !tolerant_reach(ct_as_double(ws), reach)) return false;
+    uint64_t slots = std::bit_ceil(FLOAT_TABLE_SPREAD * count);
+    if (free_work_bytes(ws) / 16 < slots) return false;
+    t.slots = &ws_u64(ws, ws->heap_top);
+    std::memset(t.slots, 0, 16 * slots);
+    t.mask = slots - 1;
+    t.shift = reach == 0 ? 0 : unsigned(std::bit_width(FLOAT_BUCKET_REACHES * reach - 1));
+    t.reach = reach;
+    t.margin = search_margin(ws);
+    return true;
+}
+
+uint64_t float_bucket_start(const FloatTable& t, uint64_t key) { return mix_key(key) & t.mask; }
+
+void float_table_enter(FloatTable& t, const SearchOperand& a, uint64_t i, Workspace* ws) {
+    uint64_t bits = order_bits(number_as_double(a, i, ws));
+    uint64_t key = (bits & ORDER_SIGN_BIT) | ((bits & ~ORDER_SIGN_BIT) >> t.shift);
+    uint64_t s = float_bucket_start(t, key);
+    for (; t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask) {
+        if (t.slots[2 * s] != bits) continue;
+        // Integers beyond 2^53 can share a double without being equal.
+        if (a.type == TYPE_FLOAT || integer_element(a, t.slots[2 * s + 1] - 1, ws) == integer_element(a, i, ws))
+            return;
+    }
+    t.slots[2 * s] = bits;
+    t.slots[2 * s + 1] = i + 1;
 }
 
 uint8_t search_item_class(bool with_left, Workspace* ws) {
@@ -437,6 +511,11 @@ int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws) {
     return ws_load<int64_t>(ws, a.data + 8 * i);
 }
 
+double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws) {
+    if (a.type == TYPE_FLOAT) return ws_load<double>(ws, a.data + 8 * i);
+    return double(integer_element(a, i, ws));
+}
+
 uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws) { return nested_item(ws, a.block, i); }
 
 bool table_pays(uint64_t searched, uint64_t sought) {
@@ -478,16 +557,27 @@ uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uin
             if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
         return a.count;
     }
-    // Elements too far apart in doubles for any tolerance are passed over
-    // before the exact test in extended precision.
-    double margin = 2 * ct_as_double(ws) + CONVERSION_SLACK;
+    double margin = search_margin(ws);
     double y = number_as_double(b, j, ws);
-    for (uint64_t i = 0; i < a.count; ++i) {
-        double x = number_as_double(a, i, ws);
-        if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) continue;
-        if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
-    }
+    for (uint64_t i = 0; i < a.count; ++i)
+        if (numbers_equal(a, i, b, j, y, margin, ws)) return i;
     return a.count;
+}
+
+bool numeric_operands(const SearchOperand& a, const SearchOperand& b) { return is_number(a.type) && is_number(b.type); }
+
+bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws) {
+    check_interrupt(ws);
+    if (!float_table_open(t, a.count, a.type == TYPE_FLOAT || b.type == TYPE_FLOAT, ws)) return false;
+    for (uint64_t i = 0; i < a.count; ++i) float_table_enter(t, a, i, ws);
+    return true;
+}
+
+uint64_t float_table_find(const FloatTable& t, const SearchOperand& a, const SearchOperand& b, uint64_t j,
+                          Workspace* ws) {
+    double y = number_as_double(b, j, ws);
+    return float_table_first(t, order_bits(y), a.count,
+                             [&](uint64_t i) { return numbers_equal(a, i, b, j, y, t.margin, ws); });
 }
 
 uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
@@ -546,6 +636,8 @@ void prim_index_of(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
         for (uint64_t j = 0; j < b.count; ++j) out.put(j, 0);
         return;
     }
+    bool numbers = numeric_operands(a, b) && (a.type != b.type || a.type == TYPE_FLOAT);
+    if (numbers && index_of_numbers(a, b, out, ws)) return;
     if (a.type != b.type) {
         index_of_general(a, b, out, ws);
         return;
@@ -575,7 +667,7 @@ void prim_member(uint64_t left, uint64_t, uint64_t descriptor, uint32_t flags, W
     if (a.type == TYPE_NESTED && b.type == TYPE_NESTED) {
         member_nested(a, b, out, ws);
     } else if (a.type != b.type || a.type == TYPE_FLOAT || a.type == TYPE_NESTED) {
-        member_general(a, b, out, ws);
+        if (!numeric_operands(a, b) || !member_numbers(a, b, out, ws)) member_general(a, b, out, ws);
     } else if (a.type == TYPE_BOOL) {
         member_bool(a, b, out, ws);
     } else if (a.type == TYPE_CHAR) {

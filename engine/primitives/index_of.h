@@ -87,6 +87,9 @@ SearchOperand search_operand(uint64_t cursor, Workspace* ws);
 // Element i of a Boolean or integer operand.
 int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws);
 
+// Element i of a Boolean, integer or float operand as a double.
+double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws);
+
 // Block offset of item i of a nested operand.
 uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws);
 
@@ -112,6 +115,68 @@ struct BitWriter {
         if (filled != 0) *out = word << (64 - filled);
     }
 };
+
+// ------------------------------------------------------------ float tables
+
+// A float table holds the numbers of a simple numeric operand (Boolean,
+// integer or float) for look-ups by tolerant equality.  A number is filed
+// under the bucket of its order bits (tolerant.h): its sign and its
+// magnitude bits shifted right by `shift`, buckets being at least twice the
+// reach of the tolerance wide, so that every number equal to a sought one
+// lies in the sought one's bucket or in a neighbouring one.  A look-up
+// visits those buckets and lets the caller's own equality test decide.
+// Slots are pairs {order bits, position + 1} (0: empty) in open addressing
+// on the bucket; the entries of one bucket lie along its probe run in the
+// order they were entered.  A number identical to one entered before is not
+// entered again, so every entry keeps the first position of its value.
+struct FloatTable {
+    uint64_t* slots;
+    uint64_t mask;  // slot count − 1
+    unsigned shift;
+    uint64_t reach;
+    // The distance, relative to the larger magnitude, beyond which two
+    // numbers are passed over before the exact test.
+    double margin;
+};
+
+// Whether a float table over `searched` numbers pays for `sought` look-ups.
+bool float_table_pays(uint64_t searched, uint64_t sought);
+
+// Lays an empty table for `count` numbers at the heap top, its reach that
+// of ⎕CT when `tolerant` (else 0, for exact numbers only); false when it
+// does not fit or ⎕CT is too large for buckets.
+bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws);
+
+// Enters element i of the numeric `a` unless an identical number is in.
+void float_table_enter(FloatTable& t, const SearchOperand& a, uint64_t i, Workspace* ws);
+
+// The first slot of the probe run of bucket `key`.
+uint64_t float_bucket_start(const FloatTable& t, uint64_t key);
+
+// The least position p below `none` for which equal(p) holds among the
+// entries near the number of order bits `bits`; `none` when there is none.
+template <class Equal>
+uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Equal&& equal) {
+    constexpr uint64_t SIGN = uint64_t(1) << 63;
+    uint64_t sign = bits & SIGN, magnitude = bits & ~SIGN;
+    uint64_t low = (magnitude > t.reach ? magnitude - t.reach : 0) >> t.shift;
+    uint64_t high = (magnitude + t.reach) >> t.shift;
+    uint64_t best = none;
+    for (uint64_t bucket = low; bucket <= high; ++bucket) {
+        uint64_t key = sign | bucket;
+        for (uint64_t s = float_bucket_start(t, key); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask) {
+            uint64_t held = t.slots[2 * s];
+            if (((held & SIGN) | ((held & ~SIGN) >> t.shift)) != key) continue;
+            uint64_t position = t.slots[2 * s + 1] - 1;
+            if (position >= best) break;
+            if (equal(position)) {
+                best = position;
+                break;
+            }
+        }
+    }
+    return best;
+}
 
 // ------------------------------------------------------------ element equality
 
@@ -141,6 +206,19 @@ uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws);
 uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
 // The item `item` among the items of the nested `a`, by the match test.
 uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws);
+
+// Whether both operands are simple and numeric: Boolean, integer or float.
+bool numeric_operands(const SearchOperand& a, const SearchOperand& b);
+
+// Lays a float table over the elements of the numeric `a` for look-ups of
+// elements of the numeric `b`, tolerant when either holds floats; false
+// when it does not fit.
+bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws);
+
+// Element j of `b` among the elements of `a` through their float table:
+// the answer of find_simple_element.
+uint64_t float_table_find(const FloatTable& t, const SearchOperand& a, const SearchOperand& b, uint64_t j,
+                          Workspace* ws);
 
 // Whether a nested item table over `searched` items may serve `sought`
 // look-ups: enough items on both sides, room for the table and an item

@@ -185,6 +185,16 @@ void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
 void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     double ct = ct_as_double(ws);
     const double* x = &ws_ref<double>(ws, b.data);
+    FloatTable t;
+    if (float_table_pays(b.count, b.count) && float_table_open(t, b.count, true, ws)) {
+        for (uint64_t i = 0; i < b.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            auto equal = [&](uint64_t j) { return tolerant_equal_double(x[j], x[i], ct); };
+            if (float_table_first(t, order_bits(x[i]), i, equal) == i) out.append(i);
+            float_table_enter(t, b, i, ws);
+        }
+        return;
+    }
     for (uint64_t i = 0; i < b.count; ++i) {
         poll_element_counter(i + 1, ws);
         uint64_t j = 0;
@@ -328,6 +338,12 @@ void set_keep(int mode, Workspace* ws) {
         keep_ints(a, b, keep_found, out, ws);
     } else if (a.type == b.type && a.type == TYPE_CHAR) {
         keep_chars(a, b, keep_found, out, ws);
+    } else if (FloatTable t; numeric_operands(a, b) && float_table_pays(b.count, a.count) &&
+                             float_table_over(t, b, a, ws)) {
+        for (uint64_t i = 0; i < a.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            if ((float_table_find(t, b, a, i, ws) < b.count) == keep_found) out.append(i);
+        }
     } else {
         check_interrupt(ws);
         for (uint64_t i = 0; i < a.count; ++i) {

@@ -22,6 +22,15 @@ constexpr int CT_HIGH_WORD_EXPONENT = 16351;
 // taken for it, whatever ⎕CT is.
 constexpr double NEIGHBOUR_LIMIT = 0.1;
 
+// The reach bound: a relative distance of `margin` spans fewer than
+// margin ÷ (1 − margin) × 2^53 + 1 representable doubles, since a double's
+// spacing is more than its magnitude × 2^−53.  The margin allows twice ⎕CT
+// and the rounding of the comparison and of integers converted to doubles;
+// beyond REACH_MARGIN_LIMIT the reach would span whole binades.
+constexpr double REACH_SLACK = 1E-15;
+constexpr double REACH_MARGIN_LIMIT = 0.25;
+constexpr uint64_t REACH_EXTRA_STEPS = 2;
+
 ExtendedValue magnitude(ExtendedValue v) {
     v.sign_exponent &= EXTENDED_EXPONENT_MASK;
     return v;
@@ -96,6 +105,17 @@ bool numbers_tolerantly_equal(Workspace* ws) {
 }  // namespace
 
 double ct_as_double(Workspace* ws) { return comparison_tolerance(ws); }
+
+bool tolerant_reach(double ct, uint64_t& reach) {
+    if (ct == 0) {
+        reach = 0;
+        return true;
+    }
+    double margin = 2 * ct + REACH_SLACK;
+    if (!(margin < REACH_MARGIN_LIMIT)) return false;
+    reach = uint64_t(std::ceil(std::ldexp(margin / (1 - margin), 53))) + REACH_EXTRA_STEPS;
+    return true;
+}
 
 double tolerant_floor_double(double x, double ct) {
     double c = std::ceil(x);

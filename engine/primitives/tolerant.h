@@ -14,6 +14,7 @@
 //   them.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -26,6 +27,23 @@ inline bool tolerant_equal_double(double a, double b, double ct) {
     if (a == b) return true;
     return std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a);
 }
+
+// The order bits of a double: the bit pattern of its magnitude, with its
+// sign in bit 63 and ¯0 taken as 0.  Among doubles of one sign the
+// magnitude bits grow with the magnitude, one step per representable value.
+inline constexpr uint64_t ORDER_SIGN_BIT = uint64_t(1) << 63;
+inline uint64_t order_bits(double x) {
+    uint64_t bits = std::bit_cast<uint64_t>(x);
+    return (bits & ~ORDER_SIGN_BIT) == 0 ? 0 : bits;
+}
+
+// The reach of tolerance ct among doubles: how many representable doubles
+// apart two numbers of one sign can lie, once converted to doubles, when
+// they are equal within ct, compared either in doubles or exactly (each
+// side may have been an integer rounded to a double).  0 when ct is 0:
+// equal numbers are then the same double.  False when ct is too large for
+// the bound to be of use.
+bool tolerant_reach(double ct, uint64_t& reach);
 
 // The float relations under the tolerance ct.
 inline bool float_tolerant_less(double a, double b, double ct) {

@@ -94,4 +94,24 @@ AXIS ERROR
 100
       +/B∊A
 67
+      ⍝ Many floats: the first position within ⎕CT, on either side of a value
+      X←0.1×⍳1000
+      Y←(X×1+1E¯15),X×1-1E¯15
+      ∧/(X⍳Y)=(⍳1000),⍳1000
+1
+      +/X∊X×1+1E¯14
+0
+      (X,X)⍳X[500]×1-1E¯15
+500
+      ∧/((⍳1000)⍳(⍳1000)×1+1E¯15)=⍳1000
+1
+      ⎕CT←1E¯13
+      +/X∊X×1+1E¯14
+1000
+      ⎕CT←0
+      +/X∊X×1+1E¯15
+0
+      +/X∊X+0
+1000
+      ⎕CT←3E¯15
       

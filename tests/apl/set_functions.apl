@@ -96,4 +96,19 @@ ABCD
 RANK ERROR
 |      1 2∪2 2⍴1
 |         ^
+      ⍝ Many floats, equal within ⎕CT or not
+      X←0.1×⍳1000
+      Y←(X×1+1E¯15),X×1-1E¯15
+      ⍴∪X,Y
+1000
+      ⍴Y~X
+0
+      ⍴X∩X×1+1E¯14
+0
+      ⎕CT←1E¯13
+      ⍴∪X,X×1+1E¯14
+1000
+      ⍴X∩X×1+1E¯14
+1000
+      ⎕CT←3E¯15
       

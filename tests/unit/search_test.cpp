@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -423,27 +424,41 @@ uint64_t block_bytes(uint8_t type, uint64_t count, unsigned rank) {
     return block_size_for(4 + 8 * uint64_t(rank) + data_bytes_for(type, count));
 }
 
+bool numeric(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+// Searches of numbers where a float takes part or the types differ go
+// through a float table of two slots or more per searched number.
+bool float_search(const Value& a, const Value& b) {
+    return numeric(a.type) && numeric(b.type) && (a.type != b.type || a.type == TYPE_FLOAT);
+}
+uint64_t float_table_bytes(uint64_t n) { return 16 * std::bit_ceil(2 * n); }
+bool float_pays(uint64_t searched, uint64_t sought) { return searched * sought > 16 * (searched + sought); }
+
 Room index_of_room(const Value& a, const Value& b) {
     uint64_t n = length(a);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 48 * n;
+    if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(TYPE_INT, b.count(), unsigned(b.shape.size())), table};
 }
 
 Room member_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
 }
 
 Room unique_room(const Value& b) {
     uint64_t n = length(b);
     uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? 96 * n : 32 * n;
+    if (b.type == TYPE_FLOAT) table = float_table_bytes(n);
     return {block_bytes(b.type, n, 1), table};
 }
 
 Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(a.type, length(a), 1), table};
 }
 
@@ -484,12 +499,14 @@ TEST_P(SearchPathsTest, IndexOfAndMembershipGiveTheSameAnswersWithAndWithoutTabl
     uint64_t n = length(a), m = length(b);
     bool same_type = a.type == b.type;
     bool nested_due = a.type == TYPE_NESTED && n >= 100 && m >= 70 && same_type;
-    bool index_table = same_type && ((a.type == TYPE_INT && pays(n, m)) ||
-                                     (a.type == TYPE_CHAR && m + 3 * n + 256 < n * m) || nested_due);
+    bool index_table = (float_search(a, b) && float_pays(n, m)) ||
+                       (same_type && ((a.type == TYPE_INT && pays(n, m)) ||
+                                      (a.type == TYPE_CHAR && m + 3 * n + 256 < n * m) || nested_due));
     both_paths(&a, IOTA, b, index_of_room(a, b), expected_index_of(a, b), index_table, c.name + " ⍳");
 
     bool member_nested_due = a.type == TYPE_NESTED && m >= 100 && n >= 70 && same_type;
-    bool member_table = same_type && ((a.type == TYPE_INT && pays(m, n)) || a.type == TYPE_CHAR || member_nested_due);
+    bool member_table = (float_search(a, b) && float_pays(m, n)) ||
+                        (same_type && ((a.type == TYPE_INT && pays(m, n)) || a.type == TYPE_CHAR || member_nested_due));
     if (a.count() != 0) both_paths(&a, EPSILON, b, member_room(a, b), expected_member(a, b), member_table, c.name + " ∊");
 }
 
@@ -497,15 +514,16 @@ TEST_P(SearchPathsTest, SetFunctionsGiveTheSameAnswersWithAndWithoutTables) {
     const SearchCase& c = GetParam();
     const Value& a = c.left;
     const Value& b = c.right;
-    if (b.shape.size() <= 1 && b.type != TYPE_BOOL && b.type != TYPE_FLOAT && length(b) > 70) {
-        bool due = exact_type(b.type) || b.type == TYPE_NESTED;
+    if (b.shape.size() <= 1 && b.type != TYPE_BOOL && length(b) > 70) {
+        bool due = exact_type(b.type) || b.type == TYPE_NESTED || b.type == TYPE_FLOAT;
         both_paths(nullptr, CUP, b, unique_room(b), expected_unique(b), due, c.name + " ∪", b.type == TYPE_NESTED);
     }
     if (a.shape.size() > 1 || length(a) == 0 || length(b) == 0) return;
     uint64_t n = length(a), m = length(b);
     bool same_type = a.type == b.type;
-    bool keep_table = same_type && ((a.type == TYPE_INT && pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
-                                    (a.type == TYPE_NESTED && m >= 100 && n >= 70));
+    bool keep_table = (float_search(a, b) && float_pays(m, n)) ||
+                      (same_type && ((a.type == TYPE_INT && pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
+                                     (a.type == TYPE_NESTED && m >= 100 && n >= 70)));
     if ((a.type == TYPE_CHAR) != (b.type == TYPE_CHAR) && a.type != TYPE_NESTED && b.type != TYPE_NESTED) return;
     bool nested_result = a.type == TYPE_NESTED;
     both_paths(&a, CAP, b, keep_room(a, b), expected_keep(a, b, true), keep_table, c.name + " ∩", nested_result);
@@ -526,6 +544,11 @@ std::vector<SearchCase> search_cases() {
     cases.push_back({"ints in a matrix", random_ints(800, 50), reshaped(random_ints(600, 50), {20, 30})});
     cases.push_back({"all ones sought in zeros", random_bools(200, 0), random_bools(300, 8)});
     cases.push_back({"floats", random_floats(300), random_floats(400)});
+    cases.push_back({"floats few", random_floats(20), random_floats(30)});
+    cases.push_back({"ints among floats", random_floats(500), random_ints(300, 6)});
+    cases.push_back({"floats among ints", random_ints(200, 6), random_floats(700)});
+    cases.push_back({"floats among bools", random_bools(100, 4), random_floats(90)});
+    cases.push_back({"ints among bools", random_bools(300, 4), random_ints(400, 3)});
     cases.push_back({"bools among ints", random_ints(300, 2), random_bools(500, 4)});
     cases.push_back({"chars among ints", random_ints(300, 70), random_chars(400, 'A', 'Z')});
     cases.push_back({"nested 200 for 100", random_items(200, false), random_items(100, false)});
@@ -569,6 +592,62 @@ TEST_F(SearchTest, NumbersAtTheEdgeOfTheToleranceAreJudgedAlikeOnEveryPath) {
             itemwise.ints.pop_back();
             itemwise.shape = straight.shape;
             EXPECT_EQ(show(straight), show(itemwise)) << "⎕CT " << ct;
+        }
+    }
+}
+
+// Float tables only choose which pairs the exact test sees: at the edge of
+// the tolerance, at ¯0, among denormals and near the largest magnitudes,
+// and for integers that doubles cannot hold, every search must answer as
+// the straight search does, under every ⎕CT (the last too large for
+// buckets: there both runs go straight).
+TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolerance) {
+    std::vector<double> near, around;
+    for (double base : {1.0, -3.0, 0.1, 1e6, 9007199254740992.0, -1e300, 1.7e308, 1e-300, 2.2e-308, 4.9e-322}) {
+        for (int k : {0, 1, 5, 14, 15, 16, 29, 30, 31, 59, 60, 61, 1000, 100000}) {
+            near.push_back(base * (1 + k * 1e-16));
+            around.push_back(base * (1 - k * 1e-16));
+            around.push_back(base * (1 + (k + 0.5) * 1e-16));
+        }
+    }
+    for (double zero : {0.0, -0.0, 5e-324, -5e-324}) {
+        near.push_back(zero);
+        around.push_back(zero);
+    }
+    std::vector<int64_t> big_integers;
+    for (int64_t k : {0, 1, 2, 3, 7, 30, 31, -1, -2}) {
+        big_integers.push_back((int64_t(1) << 53) + k);
+        big_integers.push_back(INT64_MAX - 1 - k);
+        big_integers.push_back(INT64_MIN + 2 + k);
+        big_integers.push_back(k);
+    }
+    std::vector<double> integral;
+    for (int64_t i : big_integers) integral.push_back(double(i));
+    const std::pair<Value, Value> pairs[] = {{floats(near), floats(around)},
+                                             {floats(around), floats(near)},
+                                             {ints(big_integers), floats(around)},
+                                             {floats(integral), ints(big_integers)},
+                                             {ints(big_integers), floats(integral)},
+                                             {bools({1, 0, 1}), floats(around)}};
+    for (double ct : {3e-15, 1e-13, 0.0, 1e-20, 1e-10, 1e-3, 0.3}) {
+        ext_ct(ws) = double_to_extended(ct);
+        auto agree = [&](const Value* left, unsigned f, const Value& right, Room room, bool table_due,
+                         const std::string& what) {
+            Outcome roomy = run(left, f, right, false, room.result);
+            Outcome squeezed = run(left, f, right, true, room.result, room.table - 8);
+            ASSERT_EQ(roomy.error, 0u) << what;
+            EXPECT_EQ(show(roomy.result), show(squeezed.result)) << what << " ⎕CT " << ct;
+            EXPECT_EQ(roomy.area_used, table_due && ct < 0.3) << what << " ⎕CT " << ct;
+            EXPECT_FALSE(squeezed.area_used) << what << " ⎕CT " << ct;
+        };
+        for (const auto& [a, b] : pairs) {
+            uint64_t n = length(a), m = length(b);
+            std::string name = show(a).substr(0, 2) + " " + show(b).substr(0, 2);
+            agree(&a, IOTA, b, index_of_room(a, b), float_pays(n, m), name + " ⍳");
+            agree(&a, EPSILON, b, member_room(a, b), float_pays(m, n), name + " ∊");
+            agree(&a, CAP, b, keep_room(a, b), float_pays(m, n), name + " ∩");
+            agree(&a, TILDE, b, keep_room(a, b), float_pays(m, n), name + " ~");
+            if (b.type == TYPE_FLOAT) agree(nullptr, CUP, b, unique_room(b), true, name + " ∪");
         }
     }
 }
