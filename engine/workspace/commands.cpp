@@ -21,6 +21,7 @@
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/copy_commands.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/name_commands.h"
@@ -112,6 +113,10 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_GROUP - CMD_HOST] = cmd_group;
     table[CMD_GRP - CMD_HOST] = cmd_grp;
     table[CMD_ERASE - CMD_HOST] = cmd_erase;
+    table[CMD_COPY - CMD_HOST] = cmd_copy;
+    table[CMD_PCOPY - CMD_HOST] = cmd_pcopy;
+    table[CMD_COPY_NAMES - CMD_HOST] = cmd_copy_names;
+    table[CMD_PCOPY_NAMES - CMD_HOST] = cmd_copy_names;
     table[CMD_DISPLAY - CMD_HOST] = cmd_display;
     return table;
 }

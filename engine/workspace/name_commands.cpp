@@ -21,11 +21,9 @@
 
 namespace {
 
-constexpr const char* NOT_FOUND_TEXT = "NOT FOUND: ";
 constexpr const char* NOT_ERASED_TEXT = "NOT ERASED: ";
 constexpr const char* NOT_GROUPED_TEXT = "NOT GROUPED, NAME IN USE";
 
-constexpr uint8_t SHARED_VARIABLE_CLASS = 7;
 constexpr uint8_t CLASS_BITS = 0x7F;
 constexpr unsigned NAME_COLUMN = 8;
 
@@ -146,7 +144,8 @@ int list_from(int kind, const CommandCall& call, Workspace* ws) {
     return list_names_of_kind(kind, range, ws);
 }
 
-// Prints `label` once, then each name and a blank, and ends the line.
+}  // namespace
+
 void report_names(const char* label, const std::vector<NameText>& names, Workspace* ws) {
     if (names.empty()) return;
     end_line_if_started(ws);
@@ -158,7 +157,6 @@ void report_names(const char* label, const std::vector<NameText>& names, Workspa
     print_newline(ws);
 }
 
-// Removes the value of a variable or group entry.
 void drop_value(uint64_t rel, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel);
     uint64_t value = e.value;
@@ -168,6 +166,8 @@ void drop_value(uint64_t rel, Workspace* ws) {
     if (value != 0) free_block(value, ws);
     if (!shadowed) release_shared_value(rel, ws);
 }
+
+namespace {
 
 bool is_open_definition(uint64_t rel, Workspace* ws) {
     return (ws->state_flags & SF_DEFINING) && definition_function(ws) == rel;

@@ -21,6 +21,11 @@
 
 using NameText = std::vector<uint8_t>;
 
+// The symbol class of a shared variable.
+inline constexpr uint8_t SHARED_VARIABLE_CLASS = 7;
+// The report of names asked for that do not exist.
+inline constexpr const char* NOT_FOUND_TEXT = "NOT FOUND: ";
+
 // One item of a command's list of names: a word, or "(name)".
 struct ListItem {
     bool parenthesised = false;
@@ -42,6 +47,13 @@ uint32_t names_held_by(const NameText& variable, std::vector<NameText>& names, W
 
 // The members of a group's value block, in their order.
 std::vector<NameText> group_members(uint64_t value, Workspace* ws);
+
+// Prints `label` (host text) once on a new line, then each name followed
+// by a blank, and ends the line; nothing for no names.
+void report_names(const char* label, const std::vector<NameText>& names, Workspace* ws);
+
+// Removes the value of a variable or group entry, which then has none.
+void drop_value(uint64_t rel, Workspace* ws);
 
 int cmd_fns(const CommandCall& call, Workspace* ws);
 int cmd_vars(const CommandCall& call, Workspace* ws);

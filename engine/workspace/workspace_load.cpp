@@ -106,49 +106,42 @@ void adopt_task_settings(const CommandCopy& command, Workspace* ws) {
 
 }  // namespace
 
-int cmd_load(const CommandCall& call, Workspace* ws) {
-    CommandCopy command = keep_command(ws);
-    FilePlace place = command_file_place(ws);
-    int probe = 0;
-    if (!probe_with_marker(place, command_lock(ws), probe, ws)) return COMMAND_REJECTED;
-    if (probe != PROBE_MATCHES) {
-        print_message_line(probe == PROBE_MISSING ? WS_NOT_FOUND_TEXT : WS_LOCKED_TEXT, ws);
-        return COMMAND_REJECTED;
-    }
+Workspace* read_workspace_image(const FilePlace& place, bool& refused, Workspace* ws) {
+    refused = false;
     uint64_t length = 0;
     if (file_size_of(place, length) != FILE_OK) {
         report_file_error(ws);
-        return COMMAND_REJECTED;
+        return nullptr;
     }
     uint64_t memory = task_area(ws).memory_end;
     if (length > memory) {
         print_message_line(TOO_LARGE, ws);
-        return COMMAND_REJECTED;
+        return nullptr;
     }
     Workspace* image = fresh_memory(memory);
     if (!image) {
         print_message_line(TOO_LARGE, ws);
-        return COMMAND_REJECTED;
+        return nullptr;
     }
     int read = read_file_start(place, ws_base(image), length);
     if (read != FILE_OK) {
         free_workspace_image(image);
         if (read == FILE_SHORT) print_message_line("IO ERROR: the file ended early", ws);
         else report_file_error(ws);
-        return COMMAND_REJECTED;
+        return nullptr;
     }
 
     ConversionResult converted = convert_workspace_format(image, length, memory);
     if (converted.refused) {
         free_workspace_image(image);
         print_message_line(converted.message, ws);
-        free_output_capture();
-        clear_workspace(ws);
+        refused = true;
+        return nullptr;
     }
     if (converted.message) {
         free_workspace_image(image);
         print_message_line((std::string(DAMAGED) + converted.message).c_str(), ws);
-        return COMMAND_REJECTED;
+        return nullptr;
     }
     length = converted.length;
     if (!converted.laid_out) {
@@ -158,17 +151,36 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
             if (!bigger) {
                 free_workspace_image(image);
                 print_message_line(TOO_LARGE, ws);
-                return COMMAND_REJECTED;
+                return nullptr;
             }
             image = bigger;
         }
         if (ImageFault fault = settle_workspace_image(image, length, task_area(image).memory_end)) {
             free_workspace_image(image);
             print_message_line((std::string(DAMAGED) + fault).c_str(), ws);
-            return COMMAND_REJECTED;
+            return nullptr;
         }
     }
 
+    return image;
+}
+
+int cmd_load(const CommandCall& call, Workspace* ws) {
+    CommandCopy command = keep_command(ws);
+    FilePlace place = command_file_place(ws);
+    int probe = 0;
+    if (!probe_with_marker(place, command_lock(ws), probe, ws)) return COMMAND_REJECTED;
+    if (probe != PROBE_MATCHES) {
+        print_message_line(probe == PROBE_MISSING ? WS_NOT_FOUND_TEXT : WS_LOCKED_TEXT, ws);
+        return COMMAND_REJECTED;
+    }
+    bool refused = false;
+    Workspace* image = read_workspace_image(place, refused, ws);
+    if (refused) {
+        free_output_capture();
+        clear_workspace(ws);
+    }
+    if (!image) return COMMAND_REJECTED;
     free_output_capture();
     ws = replace_active(image, ws);
     adopt_task_settings(command, ws);

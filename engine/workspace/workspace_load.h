@@ -17,4 +17,13 @@
 #include "engine/core/workspace.h"
 #include "engine/workspace/commands.h"
 
+#include "engine/workspace/workspace_files.h"
+
+// Reads the workspace file at `place` into memory of its own, converting
+// an older format, and checks and settles the image; the active workspace
+// is not touched.  The image (free it with free_workspace_image), or null
+// after a message: `refused` tells that the file's format is one this
+// engine refuses (LOAD then clears the workspace, as its message says).
+Workspace* read_workspace_image(const FilePlace& place, bool& refused, Workspace* ws);
+
 int cmd_load(const CommandCall& call, Workspace* ws);

@@ -97,7 +97,7 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
 // they find no state indicator, a clear workspace or no file).
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string not_built[] = {
-        ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A", ")OUT FILE ⎕IO X",
+        ")OUT FILE ⎕IO X",
     };
     for (const std::string& line : not_built) {
         clear_output();
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string built[] = {
         ")SI", ")SIS 3", ")SINL", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
         ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'), ")TABS 8 5 3", ")ERASE (G) A.B", ")GRP G", ")DISPLAY V",
-        ")FNS A B",
+        ")FNS A B", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A",
     };
     for (const std::string& line : built) {
         clear_output();
