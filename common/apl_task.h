@@ -62,24 +62,23 @@ struct ProfileState {
     int32_t clock = 0;
     ClockPair pair;
     int32_t sequence = 0;
-    int32_t word1 = 0;
-    int32_t word2 = 0;
+    int32_t date = 0;         // month × 10000 + day × 100 + year mod 100
+    int32_t time_of_day = 0;  // milliseconds since midnight
 };
 
 // One node of the profile call tree, with seven totals per line.
 struct ProfileEntry {
-    uint8_t byte1 = 0;
-    uint8_t byte2 = 0;
-    int32_t word1 = 0;
-    int32_t word2 = 0;
+    uint8_t flags = 0;
+    uint8_t view = 0;
+    int32_t id = 0;
+    int32_t second_id = 0;
     std::string name;
     int32_t node = 0;
     int64_t totals[7] = {};
     int32_t parent = -1;
     int32_t first_child = -1;
     int32_t next_sibling = -1;
-    int32_t word3 = 0;
-    int32_t word4 = 0;
+    int32_t definition_stamps[2] = {};  // tell a redefined function from the one profiled
     std::vector<int64_t> line_totals;  // 7 per line
 };
 

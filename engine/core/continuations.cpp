@@ -30,8 +30,6 @@ constexpr int16_t PROTOTYPE_DEPTH = 100;
 // What an empty loop applies in place of its operand: the zero function for
 // a scalar primitive, ⍉ for ⌹.
 constexpr uint8_t TOKEN_ZERO_FUNCTION = 2 * ZERO_FUNCTION_INDEX + 1;
-constexpr uint8_t TOKEN_DOMINO = 63;
-constexpr uint8_t TOKEN_TRANSPOSE = 39;
 
 constexpr uint8_t MODIFIER_BITS = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
 

@@ -44,6 +44,7 @@
 
 #include <cstdint>
 
+#include "engine/core/line_record.h"
 #include "engine/core/workspace.h"
 
 // Record fields.
@@ -79,16 +80,6 @@ inline constexpr uint8_t SUBTAG_SCAN = 1u << 4;
 // Symbol class of a name whose value is a derived-function record (an
 // operand name inside a defined operator).
 inline constexpr uint8_t NC_DERIVED_FUNCTION = 10;
-
-// The primitive tokens the operator steps look for.
-inline constexpr uint8_t TOKEN_JOT = 149;       // ∘
-inline constexpr uint8_t TOKEN_EXECUTE = 49;    // ⍎
-// The slash tokens: / and ⌿ (reduce, or replicate with an array operand),
-// \ and ⍀ (scan, or expand).
-inline constexpr uint8_t TOKEN_SLASH = 95;
-inline constexpr uint8_t TOKEN_BACKSLASH = 127;
-inline constexpr uint8_t TOKEN_SLASH_FIRST = 55;
-inline constexpr uint8_t TOKEN_BACKSLASH_FIRST = 53;
 
 // The record of the defined operator being called, held between the call's
 // frame push and the binding of its operand names (owner kind 0).

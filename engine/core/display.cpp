@@ -625,7 +625,7 @@ struct PictureBuilding {
 };
 
 void display_nested_value(uint64_t value, Workspace* ws) {
-    uint64_t slot = owning_slot(value, ws, 0);
+    uint64_t slot = owning_slot(value, ws, HEAP_OWN_LOCATION);
     compact_heap(ws);
     value = ws_u64(ws, slot);
     uint16_t column = ws->column;

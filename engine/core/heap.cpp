@@ -42,7 +42,7 @@ void write_block_header(Workspace* ws, uint64_t b, uint8_t kind, uint64_t size) 
 // Slot of an object-owned block: the object-table entry whose index is kept
 // in the block.  Objects are numbered through the object table block.
 uint64_t object_owner_slot(uint64_t b, Workspace* ws, int unit_line) {
-    if (ws->object_table == 0) system_error_at(UNIT, unit_line == 0 ? LOC_NO_OBJECT_TABLE : unit_line, ws);
+    if (ws->object_table == 0) system_error_at(UNIT, unit_line == HEAP_OWN_LOCATION ? LOC_NO_OBJECT_TABLE : unit_line, ws);
     uint64_t index = ws_load<uint64_t>(ws, b + OBJECT_INDEX);
     return ws->object_table + OBJECT_TABLE_ENTRIES + 8 * index;
 }
@@ -100,7 +100,7 @@ uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line) {
         case OWNER_DEPENDENT: return back + 12;
         case OWNER_OBJECT:
         case OWNER_CLASS: return object_owner_slot(b, ws, unit_line);
-        default: system_error_at(UNIT, unit_line == 0 ? LOC_BAD_OWNER_KIND : unit_line, ws);
+        default: system_error_at(UNIT, unit_line == HEAP_OWN_LOCATION ? LOC_BAD_OWNER_KIND : unit_line, ws);
     }
 }
 
@@ -195,7 +195,7 @@ void compact_heap(Workspace* ws) {
             scan += size + 8;
             continue;
         }
-        uint64_t slot = owning_slot(scan, ws, 0);
+        uint64_t slot = owning_slot(scan, ws, HEAP_OWN_LOCATION);
         if (ws_u64(ws, slot) != scan) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
         block_backref(ws, dest) = block_backref(ws, scan);
         std::memmove(ws_ptr(ws, dest), ws_ptr(ws, scan), size);

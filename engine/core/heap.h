@@ -103,7 +103,9 @@ void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);
 
 // Offset of the slot that owns live block `b`, from its kind and
-// back-reference; `unit_line` is the system-error line for a bad kind.
+// back-reference; `unit_line` is the system-error line for a bad kind, or
+// HEAP_OWN_LOCATION for the heap's own.
+inline constexpr int HEAP_OWN_LOCATION = 0;
 uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line);
 
 // Lays out a clear workspace's memory: every byte of the record and the

@@ -77,6 +77,22 @@ inline constexpr uint8_t TOKEN_ASSIGN = 183;         // ←
 inline constexpr uint8_t TOKEN_BRANCH = 187;         // →
 inline constexpr uint8_t TOKEN_RIGHT_BRACE = 255;    // }
 
+// Primitive tokens that the executor, the operators and selective
+// assignment look for.  The slash tokens: / and ⌿ reduce (or replicate with
+// an array operand), the backslash and ⍀ scan (or expand).
+inline constexpr uint8_t TOKEN_TRANSPOSE = 39;        // ⍉
+inline constexpr uint8_t TOKEN_EXECUTE = 49;          // ⍎
+inline constexpr uint8_t TOKEN_BACKSLASH_FIRST = 53;  // ⍀
+inline constexpr uint8_t TOKEN_SLASH_FIRST = 55;      // ⌿
+inline constexpr uint8_t TOKEN_DOMINO = 63;           // ⌹
+inline constexpr uint8_t TOKEN_SLASH = 95;            // /
+inline constexpr uint8_t TOKEN_BACKSLASH = 127;
+inline constexpr uint8_t TOKEN_ENLIST = 139;          // ∊
+inline constexpr uint8_t TOKEN_JOT = 149;             // ∘
+inline constexpr uint8_t TOKEN_PICK = 177;            // ⊃
+inline constexpr uint8_t TOKEN_FIRST = 179;           // ↑
+inline constexpr uint8_t TOKEN_ENCLOSE = 181;         // ⊂
+
 // Type bytes of constant tokens.
 enum ConstantType : uint8_t {
     CONST_COMMENT = 3,        // 0, big-endian u16 blank count, the text after ⍝

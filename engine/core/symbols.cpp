@@ -73,8 +73,8 @@ uint64_t init_symbol_entry(uint64_t position, unsigned n, Workspace* ws) {
     e.name_class = NC_UNDEFINED;
     e.length = uint8_t(n);
     e.use_count = 0;
-    e.word20 = 0;
-    e.word24 = 0;
+    e.reserved = 0;
+    e.reserved_wide = 0;
     if (n <= SHORT_NAME_LIMIT) {
         e.name = pack_short_name(ws->name_buffer, n);
         return position;
@@ -183,7 +183,7 @@ int check_symbol_table(Workspace* ws) {
                 (!object && owner != OWNER_FIXED && owner != OWNER_ITEM && owner != OWNER_SYMBOL &&
                  owner != OWNER_DEPENDENT))
                 return 11;
-            uint64_t slot = owning_slot(b, ws, 0);
+            uint64_t slot = owning_slot(b, ws, HEAP_OWN_LOCATION);
             if (slot > ws->stack_base) return 15;
             if (ws_u64(ws, slot) != b) return 12;
         }

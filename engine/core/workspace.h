@@ -32,8 +32,8 @@ struct SymbolEntry {
     uint8_t name_class;  // bit 7: shadowed by a localisation; bits 0-6: class
     uint8_t length;      // name length; 0 marks a free entry
     uint16_t use_count;
-    uint32_t word20;
-    uint64_t word24;
+    uint32_t reserved;       // zeroed when the entry is made; no routine uses it
+    uint64_t reserved_wide;  // the same
 };
 static_assert(sizeof(SymbolEntry) == 32);
 

@@ -473,7 +473,6 @@ int run_inner(const InnerShape& s, const Primitive& f, const Primitive& g, Works
 //      of a private copy of the record;
 //   4. (f/)¨ of that outer product, the derived item becoming (f/)¨ and
 //      applied by the executor in place of the call.
-constexpr uint8_t TOKEN_ENCLOSE = 2 * 90 + 1;   // ⊂
 constexpr unsigned PRIMITIVE_AXIS_SHIFT = 16;   // the axis byte in a primitive item's value
 
 // Pushes a copy of the call's argument item at `item` (a value moves its

@@ -33,11 +33,6 @@ namespace {
 constexpr const char* UNIT = "aplsindx";
 constexpr int LOC_NO_FRAME = 3719;  // a pick store with no selective assignment in progress
 
-// The primitive tokens that decide how the selection is marked.
-constexpr uint8_t TOKEN_ENLIST = 139;  // ∊
-constexpr uint8_t TOKEN_PICK = 177;    // ⊃
-constexpr uint8_t TOKEN_FIRST = 179;   // ↑
-
 // The descriptor through which the completion applies ∊ on its own.
 constexpr uint64_t ENLIST_DESCRIPTOR_POS = 3840;
 

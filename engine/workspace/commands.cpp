@@ -371,7 +371,7 @@ void move_heap(int64_t delta, Workspace* ws) {
     for (int pass = 0; pass < 2; ++pass) {
         for (uint64_t b = new_start; b < new_top; b += block_size(ws, b) + 8) {
             if ((block_owner_kind(ws, b) == OWNER_FIXED) != (pass == 0)) continue;
-            ws_u64(ws, owning_slot(b, ws, 0)) = b;
+            ws_u64(ws, owning_slot(b, ws, HEAP_OWN_LOCATION)) = b;
         }
     }
     ws->heap_top = new_top;

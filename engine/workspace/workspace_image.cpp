@@ -365,11 +365,11 @@ void clear_transient_fields(Workspace* ws, const HeapMap& map) {
     ws->jump_nested = 0;
     uint64_t held = ws->result_register.value;
     if ((ws->result_register.tag & 0x80) && live_block_at(map, held) >= 0 &&
-        owning_slot(held, ws, 0) == RESULT_VALUE_POS)
+        owning_slot(held, ws, HEAP_OWN_LOCATION) == RESULT_VALUE_POS)
         give_back_unread(held, ws);
     ws->result_register = StackItem{};
     uint64_t line = ws->line_under_construction;
-    if (live_block_at(map, line) >= 0 && owning_slot(line, ws, 0) == LINE_UNDER_CONSTRUCTION_POS)
+    if (live_block_at(map, line) >= 0 && owning_slot(line, ws, HEAP_OWN_LOCATION) == LINE_UNDER_CONSTRUCTION_POS)
         give_back_unread(line, ws);
     ws->line_under_construction = 0;
     ws->capture_pointer = 0;

@@ -699,13 +699,13 @@ void APLTaskRemote::get_profile_state(ProfileState& state) {
     state.pair.ns_per_unit = link.GetInt64(2);
     state.pair.resolution = link.GetInt64(3);
     state.sequence = link.GetInt(4);
-    state.word1 = link.GetInt(5);
-    state.word2 = link.GetInt(6);
+    state.date = link.GetInt(5);
+    state.time_of_day = link.GetInt(6);
     link.Unlock();
 }
 
-// Items: two bytes and two ints, the name, the node, seven totals, five
-// ints (parent, first child, next sibling and two words), then the lines'
+// Items: flags and view bytes, two ids, the name, the node, seven totals, five
+// ints (parent, first child, next sibling and the two definition stamps), then the lines'
 // seven totals each.
 bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
     entry = {};
@@ -717,18 +717,18 @@ bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
     bool found = link.GetInt(0) == 0;
     if (found) {
         int lines = link.GetInt(1);
-        entry.byte1 = uint8_t(link.GetInt(2));
-        entry.byte2 = uint8_t(link.GetInt(3));
-        entry.word1 = link.GetInt(4);
-        entry.word2 = link.GetInt(5);
+        entry.flags = uint8_t(link.GetInt(2));
+        entry.view = uint8_t(link.GetInt(3));
+        entry.id = link.GetInt(4);
+        entry.second_id = link.GetInt(5);
         entry.name = text_or_empty(link.GetString(6));
         entry.node = link.GetInt(7);
         for (unsigned i = 0; i < 7; ++i) entry.totals[i] = link.GetInt64(8 + i);
         entry.parent = link.GetInt(15);
         entry.first_child = link.GetInt(16);
         entry.next_sibling = link.GetInt(17);
-        entry.word3 = link.GetInt(18);
-        entry.word4 = link.GetInt(19);
+        entry.definition_stamps[0] = link.GetInt(18);
+        entry.definition_stamps[1] = link.GetInt(19);
         for (int i = 0; i < 7 * std::max(lines, 0); ++i) entry.line_totals.push_back(link.GetInt64(20 + unsigned(i)));
     }
     link.Unlock();

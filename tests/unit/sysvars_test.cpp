@@ -303,7 +303,7 @@ TEST_F(SysvarsTest, StoredCopiesAreOwnedByTheEntryAndReplaced) {
     ASSERT_NE(first, 0u);
     EXPECT_EQ(block_owner_kind(ws, first), OWNER_SYMBOL);
     EXPECT_EQ(block_backref(ws, first), sysvar_entry_pos(SYSVAR_LX));
-    EXPECT_EQ(owning_slot(first, ws, 0), sysvar_entry_pos(SYSVAR_LX) + 8);
+    EXPECT_EQ(owning_slot(first, ws, HEAP_OWN_LOCATION), sysvar_entry_pos(SYSVAR_LX) + 8);
 
     // The copy survives the assigned value being freed.
     Value lx = read(SYSVAR_LX);
