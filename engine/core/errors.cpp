@@ -9,6 +9,7 @@
 #include "engine/core/errors.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -24,7 +25,6 @@
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/task_area.h"
-#include "engine/primitives/selective_assignment.h"
 #include "engine/server/task.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/workspace_files.h"
@@ -242,6 +242,25 @@ void system_limit_error_10(Workspace* ws) { raise_with_event(ERR_SYSTEM_LIMIT, E
 void symbol_table_full_error(Workspace* ws) { raise_with_event(ERR_SYMBOL_TABLE_FULL, EVENT_SYMBOL_TABLE_FULL, ws); }
 void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_CONTROL, EVENT_STRUCTURED_CONTROL, ws); }
 
+namespace {
+
+constexpr size_t ERROR_CLEANUP_LIMIT = 4;
+ErrorCleanup error_cleanups[ERROR_CLEANUP_LIMIT];
+size_t error_cleanup_count = 0;
+
+void run_error_cleanups(Workspace* ws) {
+    for (size_t i = 0; i < error_cleanup_count; ++i) error_cleanups[i](ws);
+}
+
+}  // namespace
+
+void add_error_cleanup(ErrorCleanup cleanup) {
+    for (size_t i = 0; i < error_cleanup_count; ++i)
+        if (error_cleanups[i] == cleanup) return;
+    if (error_cleanup_count == ERROR_CLEANUP_LIMIT) std::abort();
+    error_cleanups[error_cleanup_count++] = cleanup;
+}
+
 void signal_error(uint32_t code, Workspace* ws) {
     signal_numbered_error(code, error_event_number(code & ~uint32_t(3)), 0, nullptr, ws);
 }
@@ -252,7 +271,7 @@ void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message
     ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
     ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
-    abandon_selective_assignment(ws);
+    run_error_cleanups(ws);
     code &= ~uint32_t(3);
     ws->error_line = uint16_t(ws->line_number);
     ws->member_object = 0;

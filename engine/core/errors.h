@@ -138,6 +138,13 @@ inline void set_event(Workspace* ws, EventType event) {
 // Records the error and enters handle_error.
 [[noreturn]] void signal_error(uint32_t code, Workspace* ws);
 
+// A routine that a signalled error runs before it unwinds, so that a unit
+// above this layer can forget work of its own the error abandons (a
+// selective assignment in progress).  A unit adds its routine once, when
+// the program starts; adding the same routine again changes nothing.
+using ErrorCleanup = void (*)(Workspace* ws);
+void add_error_cleanup(ErrorCleanup cleanup);
+
 // The code that stands for an error without a standard message (an error
 // number of 0 or less, or an event type that has no error number).
 inline constexpr uint32_t ERR_NO_STANDARD_MESSAGE = uint32_t(-4);

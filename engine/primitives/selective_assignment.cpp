@@ -464,3 +464,8 @@ void abandon_selective_assignment(Workspace* ws) {
     assign_flags(ws) &= uint8_t(~(SELECTION_FLAGS | ASSIGN_BRACKET_INDEXED));
     ws->aux_flags &= uint8_t(~AUX_PICK_STORE);
 }
+
+// An error forgets the selective assignment it abandons.
+namespace {
+[[maybe_unused]] const bool cleanup_added = (add_error_cleanup(abandon_selective_assignment), true);
+}  // namespace
