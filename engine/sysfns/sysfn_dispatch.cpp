@@ -24,6 +24,7 @@
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
+#include "engine/sysfns/transfer_form.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_FX_MONADIC, quad_fx_monadic},
     {CODE_QUAD_FX_DYADIC, quad_fx_dyadic},
     {CODE_QUAD_EX, quad_ex},
+    {CODE_QUAD_TF, sysfn_tf},
     {CODE_QUAD_AT, quad_at},
     {CODE_QUAD_STOP_MONADIC, quad_stop_monadic},
     {CODE_QUAD_TRACE_MONADIC, quad_trace_monadic},

@@ -1,0 +1,510 @@
+// The transfer form ⎕TF.
+#include "engine/sysfns/transfer_form.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/names.h"
+#include "engine/core/number_scan.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/core/tokeniser.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/primitives/enclose.h"
+#include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/function_text.h"
+#include "engine/sysfns/name_functions.h"
+#include "engine/sysfns/number_text.h"
+#include "engine/sysfns/sysvars.h"
+
+namespace {
+
+using Text = std::vector<uint8_t>;
+
+// Characters of the forms (APL character code).
+constexpr uint8_t LETTER_C = 99;
+constexpr uint8_t LETTER_N = 110;
+constexpr uint8_t LETTER_F = 102;
+constexpr uint8_t LETTER_A = 97;
+constexpr uint8_t LEFT_ARROW = 91;
+constexpr uint8_t RHO = 82;
+constexpr uint8_t ENCLOSE = 90;
+constexpr uint8_t DIGIT_TWO = APL_DIGIT_ZERO + 2;
+constexpr const char* QUAD_FX = "⎕FX";
+
+constexpr uint64_t FREE_BYTES_NEEDED = 500;
+// An operand-stack item that owns an array value.
+constexpr uint8_t VALUE_ITEM_TAG = 0x81;
+constexpr int NESTING_LIMIT = 100;
+constexpr int FIXED_FORM_FUNCTION = 2;
+constexpr int FLOAT_DIGITS = 15;
+
+struct NoForm {};  // the object has no transfer form
+
+void append_number(int64_t v, Text& out) {
+    uint8_t digits[NUMBER_TEXT_MAX];
+    out.insert(out.end(), digits, digits + format_integer(v, digits));
+}
+
+void append_double(double x, Text& out) {
+    uint8_t digits[NUMBER_TEXT_MAX];
+    out.insert(out.end(), digits, digits + format_double(x, FLOAT_DIGITS, NUMBER_FORM_CHOOSE, digits));
+}
+
+// Element i of a simple numeric array as text.
+void append_element(uint64_t b, uint64_t i, Text& out, Workspace* ws) {
+    const uint8_t* data = array_data(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_BOOL: append_number(bool_element(reinterpret_cast<const uint64_t*>(data), i), out); return;
+        case TYPE_INT: append_number(reinterpret_cast<const int64_t*>(data)[i], out); return;
+        case TYPE_FLOAT: append_double(reinterpret_cast<const double*>(data)[i], out); return;
+        case TYPE_IOTA: append_number(*reinterpret_cast<const int64_t*>(data) + int64_t(i), out); return;
+        default: throw NoForm{};
+    }
+}
+
+void append_numbers(uint64_t b, Text& out, Workspace* ws) {
+    uint64_t n = array_element_count(ws, b);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (i > 0) out.push_back(APL_BLANK);
+        append_element(b, i, out, ws);
+    }
+}
+
+void append_quoted(const uint8_t* text, uint64_t n, Text& out) {
+    out.push_back(APL_QUOTE);
+    for (uint64_t i = 0; i < n; ++i) {
+        out.push_back(text[i]);
+        if (text[i] == APL_QUOTE) out.push_back(APL_QUOTE);
+    }
+    out.push_back(APL_QUOTE);
+}
+
+bool is_simple(uint8_t type) { return type != TYPE_NESTED && type != TYPE_REF; }
+
+// The value expression of the extended form.
+void append_value_expression(uint64_t b, int depth, Text& out, Workspace* ws) {
+    if (depth > NESTING_LIMIT) system_limit_error_8(ws);
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    if (type == TYPE_REF || type == TYPE_WIDE) throw NoForm{};
+    if (rank >= 2) {
+        for (unsigned a = 0; a < rank; ++a) {
+            if (a > 0) out.push_back(APL_BLANK);
+            append_number(int64_t(array_shape(ws, b)[a]), out);
+        }
+        out.push_back(RHO);
+    } else if (rank == 1 && n == 0 && type != TYPE_CHAR) {
+        out.push_back(APL_DIGIT_ZERO);
+        out.push_back(RHO);
+    }
+    if (type == TYPE_CHAR) {
+        append_quoted(array_data(ws, b), n, out);
+    } else if (n == 0) {
+        out.push_back(APL_DIGIT_ZERO);
+    } else if (type != TYPE_NESTED) {
+        append_numbers(b, out, ws);
+    } else if (n == 1) {
+        out.push_back(ENCLOSE);
+        append_value_expression(nested_item(ws, b, 0), depth + 1, out, ws);
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            if (i > 0) out.push_back(APL_BLANK);
+            out.push_back(APL_LEFT_PAREN);
+            append_value_expression(nested_item(ws, b, i), depth + 1, out, ws);
+            out.push_back(APL_RIGHT_PAREN);
+        }
+    }
+}
+
+// The fixed form of a simple value: letter, name, rank, axes, data.
+Text fixed_value_form(const Text& name, uint64_t b, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    if (!is_simple(type) || type == TYPE_WIDE) throw NoForm{};
+    Text out{type == TYPE_CHAR ? LETTER_C : LETTER_N};
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(APL_BLANK);
+    unsigned rank = array_rank(ws, b);
+    append_number(rank, out);
+    out.push_back(APL_BLANK);
+    for (unsigned a = 0; a < rank; ++a) {
+        append_number(int64_t(array_shape(ws, b)[a]), out);
+        out.push_back(APL_BLANK);
+    }
+    if (type == TYPE_CHAR) {
+        const uint8_t* data = array_data(ws, b);
+        out.insert(out.end(), data, data + array_element_count(ws, b));
+    } else {
+        append_numbers(b, out, ws);
+    }
+    return out;
+}
+
+Text extended_function_form(const std::vector<Text>& lines) {
+    Text out = utf8_to_apl(QUAD_FX);
+    for (const Text& line : lines) {
+        out.push_back(APL_BLANK);
+        append_quoted(line.data(), line.size(), out);
+    }
+    return out;
+}
+
+Text fixed_function_form(const Text& name, const std::vector<Text>& lines) {
+    size_t width = 0;
+    for (const Text& line : lines) width = std::max(width, line.size());
+    Text out{LETTER_F};
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(APL_BLANK);
+    append_number(FIXED_FORM_FUNCTION, out);
+    out.push_back(APL_BLANK);
+    append_number(int64_t(lines.size()), out);
+    out.push_back(APL_BLANK);
+    append_number(int64_t(width), out);
+    out.push_back(APL_BLANK);
+    for (const Text& line : lines) {
+        out.insert(out.end(), line.begin(), line.end());
+        out.insert(out.end(), width - line.size(), APL_BLANK);
+    }
+    return out;
+}
+
+// The stored system variable of a name, or −1.
+int stored_slot_of(const Text& name, Workspace* ws) {
+    if (name.size() > SHORT_NAME_LIMIT) return -1;
+    put_name_in_buffer(name.data(), unsigned(name.size()), ws);
+    uint64_t table = 0;
+    int64_t position = find_stored_variable_slot(unsigned(name.size()), table, ws);
+    return position < 0 ? -1 : int(uint64_t(position) / SYSVAR_ENTRY_BYTES);
+}
+
+// A numeric scalar's form: N, the name, rank 0, the number; or name←number.
+Text scalar_number_form(const Text& name, int mode, bool for_file, const Text& number) {
+    Text out;
+    if (mode == 1 || for_file) {
+        out.push_back(LETTER_N);
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(APL_BLANK);
+        out.push_back(APL_DIGIT_ZERO);
+        out.push_back(APL_BLANK);
+    } else {
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(LEFT_ARROW);
+    }
+    out.insert(out.end(), number.begin(), number.end());
+    return out;
+}
+
+Text value_form(const Text& name, uint64_t b, int mode, bool for_file, Workspace* ws);
+
+// The form of a stored system variable; the others have none.
+Text system_variable_form(const Text& name, int mode, bool for_file, Workspace* ws) {
+    int slot = stored_slot_of(name, ws);
+    Text number;
+    switch (slot) {
+        case SYSVAR_IO:
+        case SYSVAR_PP:
+        case SYSVAR_PW:
+        case SYSVAR_CS: append_number(int16_t(sysvar_entry(ws, unsigned(slot)).value), number); break;
+        case SYSVAR_RL: append_number(random_link(ws), number); break;
+        case SYSVAR_CT: append_double(comparison_tolerance(ws), number); break;
+        case SYSVAR_LX:
+        case SYSVAR_FC: {
+            uint64_t b = sysvar_entry(ws, unsigned(slot)).value;
+            if (b != 0) return value_form(name, b, mode, for_file, ws);
+            Text empty{LETTER_C};
+            empty.insert(empty.end(), name.begin(), name.end());
+            Text tail = utf8_to_apl(" 1 0 ");
+            empty.insert(empty.end(), tail.begin(), tail.end());
+            if (mode == 1 || for_file) return empty;
+            Text out(name);
+            out.push_back(LEFT_ARROW);
+            out.push_back(APL_QUOTE);
+            out.push_back(APL_QUOTE);
+            return out;
+        }
+        default: return {};
+    }
+    return scalar_number_form(name, mode, for_file, number);
+}
+
+Text value_form(const Text& name, uint64_t b, int mode, bool for_file, Workspace* ws) {
+    if (mode == 1 || (for_file && is_simple(array_type(ws, b)))) return fixed_value_form(name, b, ws);
+    Text out;
+    if (for_file) out.push_back(LETTER_A);
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(LEFT_ARROW);
+    append_value_expression(b, 0, out, ws);
+    return out;
+}
+
+Text form_of_name(const Text& name, int mode, bool for_file, Workspace* ws) {
+    if (name[0] == APL_QUAD) {
+        return system_variable_form(name, mode, for_file, ws);
+    }
+    uint64_t rel;
+    CommandCursor t{name.data(), name.size()};
+    unsigned length = 0;
+    if (scan_name(t, rel, length, ws) != SCAN_NAME_FOUND || length != name.size()) return {};
+    const SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & 0x7F;
+    if (is_defined_function_class(cls)) {
+        if ((mode == 1 && is_operator_class(cls)) || function_is_locked(ws, e.value)) return {};
+        std::vector<Text> lines = function_lines(e.value, ws);
+        if (mode == 1) return fixed_function_form(name, lines);
+        Text out;
+        if (for_file) {
+            out.push_back(LETTER_F);
+            out.insert(out.end(), name.begin(), name.end());
+            out.push_back(APL_BLANK);
+        }
+        Text fx = extended_function_form(lines);
+        out.insert(out.end(), fx.begin(), fx.end());
+        return out;
+    }
+    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0) return {};
+    return value_form(name, e.value, mode, for_file, ws);
+}
+
+// ------------------------------------------------------------ reading
+
+Text take_word(CommandCursor& c) {
+    Text word;
+    while (c.left > 0 && *c.text != APL_BLANK) {
+        word.push_back(*c.text++);
+        --c.left;
+    }
+    return word;
+}
+
+void skip_one_blank(CommandCursor& c) {
+    if (c.left > 0 && *c.text == APL_BLANK) {
+        ++c.text;
+        --c.left;
+    }
+}
+
+// A decimal number followed by a blank (or the end); −1 when invalid.
+int64_t take_decimal(CommandCursor& c) {
+    int64_t n = read_decimal_from_text(c);
+    skip_one_blank(c);
+    return n;
+}
+
+bool valid_user_name(const Text& name, Workspace* ws) {
+    CommandCursor t{name.data(), name.size()};
+    uint64_t rel;
+    unsigned length = 0;
+    return scan_name(t, rel, length, ws) != SCAN_NAME_INVALID && length == name.size();
+}
+
+Text define_function_from(const std::vector<FixLine>& lines, Workspace* ws) {
+    uint64_t failed = 0;
+    uint64_t rel = fix_definition_from_lines(lines, failed, ws);
+    if (rel == 0) return {};
+    Text name(MAX_NAME_LENGTH);
+    name.resize(symbol_name(rel, name.data(), MAX_NAME_LENGTH, ws));
+    return name;
+}
+
+// The numbers of a fixed N form: exactly `count`, else false.
+bool scan_numbers(CommandCursor c, uint64_t count, std::vector<double>& values, uint32_t& run_flags, Workspace* ws) {
+    run_flags = 0;
+    while (!skip_blanks(c)) {
+        uint8_t first = *c.text++;
+        --c.left;
+        ScannedNumber n = scan_number(first, run_flags, c, ws);
+        if (!(n.flags & NF_STARTED) || (!n.at_end && n.next != APL_BLANK)) return false;
+        run_flags = n.flags & NF_RUN_FLAGS;
+        values.push_back(n.value);
+        if (values.size() > count) return false;
+    }
+    return values.size() == count;
+}
+
+// Builds a simple array in a new unowned block: the rank's axes, then the
+// characters or numbers.
+uint64_t build_simple_array(const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
+                            const std::vector<double>& numbers, Workspace* ws) {
+    uint64_t n = 1;
+    for (uint64_t s : shape) n *= s;
+    uint64_t bytes = ARRAY_SHAPE + 8 * shape.size() + data_bytes_for(type, n);
+    if (bytes + FREE_BYTES_NEEDED > ws->stack_top - ws->heap_top) ws_full_error(ws);
+    uint64_t b = alloc_block(bytes - BLOCK_DATA, ws);
+    array_type(ws, b) = type;
+    array_rank_field(ws, b) = uint16_t(4 * shape.size());
+    std::copy(shape.begin(), shape.end(), array_shape(ws, b));
+    uint8_t* data = array_data(ws, b);
+    std::fill(data, data + data_bytes_for(type, n), 0);
+    for (uint64_t i = 0; i < n; ++i) {
+        switch (type) {
+            case TYPE_CHAR: data[i] = chars[i]; break;
+            case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), i, numbers[i] != 0); break;
+            case TYPE_INT: reinterpret_cast<int64_t*>(data)[i] = int64_t(numbers[i]); break;
+            default: reinterpret_cast<double*>(data)[i] = numbers[i]; break;
+        }
+    }
+    return b;
+}
+
+// Gives a new value to a user name; the old object goes only now, after
+// the new one is complete.  False when the name's object cannot be
+// replaced (a function the state indicator runs, or a system name).
+bool assign_user_value(const Text& name, const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
+                       const std::vector<double>& numbers, Workspace* ws) {
+    uint64_t rel = find_or_add_symbol(name.data(), unsigned(name.size()), ws);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    bool function = is_defined_function_class(cls);
+    if (function && function_on_state_indicator(rel, ws)) return false;
+    if (!function && cls != NC_VARIABLE && cls != NC_UNDEFINED) return false;
+    uint64_t b = build_simple_array(shape, type, chars, numbers, ws);
+    if (function) expunge_name(rel, ws);
+    give_block_to_symbol(b, rel, ws);
+    return true;
+}
+
+bool assign_system_value(const Text& name, const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
+                         const std::vector<double>& numbers, Workspace* ws) {
+    int slot = stored_slot_of(name, ws);
+    if (slot < 0) return false;
+    uint64_t b = build_simple_array(shape, type, chars, numbers, ws);
+    // The block is held by a stack item while the validator reads it.
+    uint64_t item = push_new_item(VALUE_ITEM_TAG, 0, b, ws);
+    assign_system_variable(unsigned(slot), item + offsetof(StackItem, value), ws);
+    drop_items(1, ws);
+    return true;
+}
+
+Text read_fixed_form(const Text& text, Workspace* ws) {
+    CommandCursor c{text.data(), text.size()};
+    Text word = take_word(c);
+    skip_one_blank(c);
+    uint8_t letter = word[0];
+    Text name(word.begin() + 1, word.end());
+    if (name.size() > MAX_NAME_LENGTH) name.resize(MAX_NAME_LENGTH);
+    if (letter == LETTER_F) {
+        if (take_decimal(c) != FIXED_FORM_FUNCTION) return {};
+        int64_t rows = take_decimal(c);
+        int64_t columns = take_decimal(c);
+        if (rows < 1 || columns < 1 || name.empty() || uint64_t(rows) > c.left / uint64_t(columns)) return {};
+        std::vector<FixLine> lines;
+        for (int64_t r = 0; r < rows; ++r) {
+            Text line(c.text + r * columns, c.text + (r + 1) * columns);
+            while (!line.empty() && line.back() == APL_BLANK) line.pop_back();
+            lines.emplace_back(std::move(line));
+        }
+        return define_function_from(lines, ws);
+    }
+    if (letter != LETTER_C && letter != LETTER_N) return {};
+    int64_t rank = take_decimal(c);
+    if (rank < 0) return {};
+    if (rank > MAX_RANK) system_limit_error_8(ws);
+    std::vector<uint64_t> shape;
+    uint64_t count = 1;
+    for (int64_t a = 0; a < rank; ++a) {
+        int64_t length = take_decimal(c);
+        if (length < 0) return {};
+        shape.push_back(uint64_t(length));
+        if (length != 0 && count > (ws->stack_top - ws->heap_top) / uint64_t(length)) ws_full_error(ws);
+        count *= uint64_t(length);
+    }
+    Text chars;
+    std::vector<double> numbers;
+    uint8_t type = TYPE_BOOL;
+    if (letter == LETTER_C) {
+        if (c.left < count) return {};
+        chars.assign(c.text, c.text + count);
+        type = TYPE_CHAR;
+    } else if (count > 0) {
+        uint32_t flags = 0;
+        if (!scan_numbers(c, count, numbers, flags, ws)) return {};
+        type = (flags & NF_FLOAT) ? TYPE_FLOAT : (flags & NF_NOT_BOOLEAN) ? TYPE_INT : TYPE_BOOL;
+    }
+    bool done = name.size() > 0 && name[0] == APL_QUAD ? assign_system_value(name, shape, type, chars, numbers, ws)
+                : valid_user_name(name, ws)            ? assign_user_value(name, shape, type, chars, numbers, ws)
+                                                       : false;
+    return done ? name : Text{};
+}
+
+// The first word of an extended-form text and what follows it.
+enum ExtendedKind { EXTENDED_NAME, EXTENDED_ASSIGNMENT, EXTENDED_EXPRESSION, EXTENDED_NONE };
+
+ExtendedKind classify_extended(const Text& text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] != APL_BLANK) {
+        if (text[i] == LEFT_ARROW) return EXTENDED_ASSIGNMENT;
+        if (text[i] == APL_QUOTE) return EXTENDED_EXPRESSION;
+        ++i;
+    }
+    while (i < text.size() && text[i] == APL_BLANK) ++i;
+    if (i == text.size()) return EXTENDED_NAME;
+    if (text[i] == LEFT_ARROW) return EXTENDED_ASSIGNMENT;
+    if (text[i] == APL_QUOTE) return EXTENDED_EXPRESSION;
+    return EXTENDED_NONE;
+}
+
+Text first_word(const Text& text) {
+    Text word;
+    for (uint8_t ch : text) {
+        if (ch == APL_BLANK || ch == LEFT_ARROW) break;
+        word.push_back(ch);
+    }
+    if (word.size() > MAX_NAME_LENGTH) word.resize(MAX_NAME_LENGTH);
+    return word;
+}
+
+}  // namespace
+
+std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode, bool for_file, Workspace* ws) {
+    Text cut(name.begin(), name.begin() + ptrdiff_t(std::min<size_t>(name.size(), MAX_NAME_LENGTH)));
+    if (cut.empty()) return {};
+    try {
+        return form_of_name(cut, mode, for_file, ws);
+    } catch (const NoForm&) {
+        return {};
+    }
+}
+
+std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws) {
+    if (mode == 1) return read_fixed_form(text, ws);
+    // Extended forms would have to be executed: not part of the engine yet.
+    nonce_error(ws);
+}
+
+int sysfn_tf(Workspace* ws) {
+    uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (array_type(ws, right) != TYPE_CHAR) domain_error(ws);
+    if (array_rank(ws, right) > 1) rank_error(ws);
+    if (ws->stack_top - ws->heap_top < FREE_BYTES_NEEDED) ws_full_error(ws);
+    const uint8_t* data = array_data(ws, right);
+    Text text(data, data + array_element_count(ws, right));
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), [](uint8_t ch) { return ch != APL_BLANK; }));
+    int64_t mode = integer_left_scalar(ws);
+    if (mode != 1 && mode != 2) domain_error(ws);
+    Text result;
+    if (!text.empty()) {
+        if (mode == 1) {
+            CommandCursor c{text.data(), text.size()};
+            Text word = take_word(c);
+            result = skip_blanks(c) ? transfer_form_of(word, 1, false, ws) : read_fixed_form(text, ws);
+        } else if (text[0] >= APL_DIGIT_ZERO && text[0] <= APL_DIGIT_ZERO + 1) {
+            result = define_from_transfer_form(text, 2, ws);
+        } else {
+            switch (classify_extended(text)) {
+                case EXTENDED_NAME: result = transfer_form_of(first_word(text), 2, false, ws); break;
+                case EXTENDED_NONE: break;
+                default: result = define_from_transfer_form(text, 2, ws); break;
+            }
+        }
+    }
+    push_character_vector(result.data(), result.size(), ws);
+    return STATE_FUNCTION_RESULT;
+}
