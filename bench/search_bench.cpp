@@ -4,8 +4,9 @@
 // X∊Y the same way, beside std::unordered_map; ∪ of a million integers
 // beside std::unordered_set; the same three and without (~) on 100,000
 // floats (tolerant, half the probes found) beside the exact look-ups of
-// std::unordered_map and std::unordered_set; ⍋ of a million integers and of a million
-// floats beside std::stable_sort of the positions; ⌹ of a 300×300 system
+// std::unordered_map and std::unordered_set; ⍋ of a million integers, of a
+// million floats, of a million integers below 1000 and of a million
+// characters beside std::stable_sort of the positions; ⌹ of a 300×300 system
 // (its inverse) beside a plain Gauss-Jordan elimination.  Every benchmark reports the
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
 #include <benchmark/benchmark.h>
@@ -41,6 +42,8 @@ struct Data {
     std::vector<int64_t> keys, probes;
     std::vector<double> reals;
     std::vector<double> float_keys, float_probes;
+    std::vector<int64_t> small_integers;
+    std::vector<uint8_t> characters;
     std::vector<double> matrix;
 };
 
@@ -56,6 +59,10 @@ Data& data() {
         }
         // Half the probes are found.
         for (uint64_t i = 0; i < COUNT; ++i) x->probes.push_back(i % 2 ? x->keys[random() % COUNT] : integer(random));
+        for (uint64_t i = 0; i < COUNT; ++i) {
+            x->small_integers.push_back(int64_t(random() % 1000));
+            x->characters.push_back(uint8_t(random()));
+        }
         x->float_keys.assign(x->reals.begin(), x->reals.begin() + FLOAT_COUNT);
         for (uint64_t i = 0; i < FLOAT_COUNT; ++i)
             x->float_probes.push_back(i % 2 ? x->float_keys[random() % FLOAT_COUNT] : real(random));
@@ -90,7 +97,7 @@ void compare(benchmark::State& state, Primitive primitive, Plain plain) {
     compare_with_plain(state, 0, primitive, plain);
 }
 
-// A vector (or a rows × columns matrix) of integers or floats pushed as an
+// A vector (or a rows × columns matrix) of integers, floats or characters pushed as an
 // operand-stack item.
 template <class T>
 void push_array(const std::vector<T>& v, uint8_t type, uint64_t rows = 0) {
@@ -100,7 +107,7 @@ void push_array(const std::vector<T>& v, uint8_t type, uint64_t rows = 0) {
     shape[0] = rows ? rows : v.size();
     if (rows) shape[1] = v.size() / rows;
     uint64_t b = new_array_block(ws);
-    std::memcpy(ws_ptr(ws, b + array_data_offset(ws, b)), v.data(), 8 * v.size());
+    std::memcpy(ws_ptr(ws, b + array_data_offset(ws, b)), v.data(), sizeof(T) * v.size());
     top_item(ws).subtag = 0;
 }
 
@@ -244,6 +251,8 @@ void grade(benchmark::State& state, const std::vector<T>& values, uint8_t type) 
 
 void grade_integers(benchmark::State& state) { grade(state, data().keys, TYPE_INT); }
 void grade_floats(benchmark::State& state) { grade(state, data().reals, TYPE_FLOAT); }
+void grade_small_integers(benchmark::State& state) { grade(state, data().small_integers, TYPE_INT); }
+void grade_characters(benchmark::State& state) { grade(state, data().characters, TYPE_CHAR); }
 
 void divide_square_system(benchmark::State& state) {
     Data& d = data();
@@ -286,6 +295,8 @@ BENCHMARK(unique_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(without_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grade_small_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grade_characters)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(divide_square_system)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,15 +1,22 @@
-// Grade.  Everything is sorted in the result vector itself by a heap sort:
-// the greatest remaining entry is taken out of the heap again and again
-// and written from the vector's end backwards.
+// Grade.  A vector's cells have one key each, which is turned into an
+// unsigned order key (less its minimum, or the maximum less it for a
+// downward grade).  Keys of a small range (characters, small integers) are
+// graded by counting: the positions of each key are dealt out in order.
+// Other keys are graded by a radix sort of {order key, position} pairs,
+// eleven bits a pass from the lowest, skipping the passes in which every
+// key has the same digit; each pass is stable, so equal keys keep their
+// order of position.  Rows of matrices, and rows of characters under a
+// collating sequence, are sorted as positions by a stable merge sort that
+// compares row by row.
 //
-// A vector's cells have one key each, which is turned into an unsigned
-// order key: the result words then hold the order key (less its minimum,
-// or the maximum less it for a downward grade) above the cell's position,
-// so that sorting the words themselves gives the grade order, ties in
-// order of position, without reading the argument again.  When key and
-// position need more than 64 bits the key's low bits are dropped; entries
-// whose shortened keys tie are then ordered again by their whole keys.
-// Rows of matrices are sorted as positions compared row by row.
+// The counters and spare arrays of these sorts lie in the free area past
+// the result (and past its character tables).  When the area is too small
+// for them, a heap sort in the result vector itself takes their place: for
+// order keys the result words then hold the order key above the cell's
+// position, so that sorting the words themselves gives the grade order;
+// when key and position need more than 64 bits the key's low bits are
+// dropped and entries whose shortened keys tie are ordered again by their
+// whole keys.
 //
 // Each key kind has its own comparison, instantiated into the sort, so
 // that a comparison reads raw words (integers, float keys, table entries)
@@ -41,6 +48,13 @@ constexpr uint64_t UNCOLLATED_INDEX = ~uint64_t(0);
 constexpr uint64_t AXIS_TABLE_BYTES = 8 * APL_CHAR_CODES;
 
 constexpr uint64_t SIGN_BIT = uint64_t(1) << 63;
+
+// Order keys are counted when their range is below the larger of these
+// two: a fixed number of counters, or one per cell.
+constexpr uint64_t COUNTING_RANGE = 1 << 16;
+// Bits of order key sorted in one radix pass, and the counters of a pass.
+constexpr unsigned RADIX_BITS = 11;
+constexpr uint64_t RADIX_BUCKETS = uint64_t(1) << RADIX_BITS;
 
 int compare_values(int64_t x, int64_t y) { return (x > y) - (x < y); }
 int compare_unsigned(uint64_t x, uint64_t y) { return (x > y) - (x < y); }
@@ -163,26 +177,109 @@ void add_origin(int64_t* p, uint64_t n, Workspace* ws) {
     for (uint64_t i = 0; i < n; ++i) p[i] += origin;
 }
 
+// Free words past the result (and past its tables) that a sort may use.
+struct Spare {
+    uint64_t* words;
+    uint64_t count;
+};
+
+// Stable merge sort of the n words at p under `before`, through n spare
+// words: runs of doubling length are merged back and forth.
+template <class Before>
+void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, Workspace* ws) {
+    uint64_t* from = p;
+    uint64_t* to = spare;
+    for (uint64_t width = 1; width < n; width *= 2) {
+        check_interrupt(ws);
+        for (uint64_t start = 0; start < n; start += 2 * width) {
+            uint64_t middle = std::min(start + width, n), end = std::min(start + 2 * width, n);
+            uint64_t i = start, j = middle, k = start;
+            while (i < middle && j < end) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < middle) to[k++] = from[i++];
+            while (j < end) to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != p) std::memcpy(p, from, 8 * n);
+}
+
 // Sorts the positions 0 .. n − 1 into `p` (the result's data) in grade
 // order by comparing whole cells, then makes them ⎕IO-based.
 template <class Keys>
-void heap_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Workspace* ws) {
+void compare_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
     auto* words = reinterpret_cast<uint64_t*>(p);
     for (uint64_t i = 0; i < n; ++i) words[i] = i;
-    heap_sort(words, n, [&](uint64_t a, uint64_t b) { return grade_compare(keys, down, a, b); }, ws);
+    auto before = [&](uint64_t a, uint64_t b) { return grade_compare(keys, down, a, b); };
+    if (spare.count >= n) {
+        merge_sort(words, n, spare.words, before, ws);
+    } else {
+        heap_sort(words, n, before, ws);
+    }
     add_origin(p, n, ws);
 }
 
-// The grade of n ≥ 2 cells with one order key each (see the unit's
-// comment), into `p`, ⎕IO-based.
-template <class Key>
-void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Workspace* ws) {
-    uint64_t low = ~uint64_t(0), high = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        uint64_t k = key(i);
-        low = std::min(low, k);
-        high = std::max(high, k);
+// Counting: the positions of each order key (below `range`) dealt out in
+// order of key and then of position, into `words`.
+template <class Order>
+void counting_grade(const Order& order, uint64_t range, uint64_t* words, uint64_t n, uint64_t* counts) {
+    std::memset(counts, 0, 8 * range);
+    for (uint64_t i = 0; i < n; ++i) ++counts[order(i)];
+    uint64_t start = 0;
+    for (uint64_t k = 0; k < range; ++k) {
+        uint64_t c = counts[k];
+        counts[k] = start;
+        start += c;
     }
+    for (uint64_t i = 0; i < n; ++i) words[counts[order(i)]++] = i;
+}
+
+// Radix sort of {order key, position} pairs over the keys' `key_bits` low
+// bits; the positions end in `words`.  `spare` holds 3n words and then the
+// counters of every pass.
+template <class Order>
+void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_t n, uint64_t* spare,
+                 Workspace* ws) {
+    unsigned passes = (key_bits + RADIX_BITS - 1) / RADIX_BITS;
+    uint64_t* keys = spare;
+    uint64_t* other_keys = spare + n;
+    uint64_t* other_positions = spare + 2 * n;
+    uint64_t* counts = spare + 3 * n;
+    std::memset(counts, 0, 8 * RADIX_BUCKETS * passes);
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t k = order(i);
+        keys[i] = k;
+        words[i] = i;
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[RADIX_BUCKETS * pass + (k >> (RADIX_BITS * pass) & (RADIX_BUCKETS - 1))];
+    }
+    uint64_t* positions = words;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        uint64_t* count = counts + RADIX_BUCKETS * pass;
+        unsigned shift = RADIX_BITS * pass;
+        if (count[keys[0] >> shift & (RADIX_BUCKETS - 1)] == n) continue;
+        check_interrupt(ws);
+        uint64_t start = 0;
+        for (uint64_t d = 0; d < RADIX_BUCKETS; ++d) {
+            uint64_t c = count[d];
+            count[d] = start;
+            start += c;
+        }
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t at = count[keys[i] >> shift & (RADIX_BUCKETS - 1)]++;
+            other_keys[at] = keys[i];
+            other_positions[at] = positions[i];
+        }
+        std::swap(keys, other_keys);
+        std::swap(positions, other_positions);
+    }
+    if (positions != words) std::memcpy(words, positions, 8 * n);
+}
+
+// The heap-sort grade of n ≥ 2 cells with one order key each, keys from
+// `low` to `high` (see the unit's comment).
+template <class Key>
+void heap_grade_by_order_keys(const Key& key, uint64_t low, uint64_t high, bool down, int64_t* p, uint64_t n,
+                              Workspace* ws) {
     unsigned position_bits = unsigned(std::bit_width(n - 1));
     unsigned key_bits = unsigned(std::bit_width(high - low));
     unsigned dropped = key_bits > 64 - position_bits ? key_bits - (64 - position_bits) : 0;
@@ -212,11 +309,36 @@ void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Work
     add_origin(p, n, ws);
 }
 
+// The grade of n ≥ 2 cells with one order key each, into `p`, ⎕IO-based.
+template <class Key>
+void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
+    uint64_t low = ~uint64_t(0), high = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t k = key(i);
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    auto* words = reinterpret_cast<uint64_t*>(p);
+    auto order = [&](uint64_t i) { return down ? high - key(i) : key(i) - low; };
+    uint64_t range = high - low;
+    if (range < std::max(COUNTING_RANGE, n) && spare.count > range) {
+        counting_grade(order, range + 1, words, n, spare.words);
+    } else if (unsigned key_bits = unsigned(std::bit_width(range));
+               spare.count >= 3 * n + RADIX_BUCKETS * ((key_bits + RADIX_BITS - 1) / RADIX_BITS)) {
+        radix_grade(order, key_bits, words, n, spare.words, ws);
+    } else {
+        heap_grade_by_order_keys(key, low, high, down, p, n, ws);
+        return;
+    }
+    add_origin(p, n, ws);
+}
+
 // ------------------------------------------------------------ results
 
 struct GradeResult {
     int64_t* positions;
     uint64_t table;  // workspace offset of the table room past the result
+    Spare spare;     // the free words past the table room
 };
 
 // Allocates the integer vector of n elements with `room` bytes past it,
@@ -225,7 +347,9 @@ GradeResult alloc_grade_result(uint64_t n, uint64_t room, Workspace* ws) {
     alloc_array(int64_t(n + room / 8), 4, TYPE_INT, 0, ws)[0] = n;
     uint64_t b = new_array_block(ws);
     if (room != 0) shorten_top_array(b, 8 * n, ws);
-    return {&ws_ref<int64_t>(ws, b + ARRAY_SHAPE + 8), ws->heap_top};
+    uint64_t free = free_work_bytes(ws);
+    Spare spare{&ws_u64(ws, ws->heap_top + room), free > room ? (free - room) / 8 : 0};
+    return {&ws_ref<int64_t>(ws, b + ARRAY_SHAPE + 8), ws->heap_top, spare};
 }
 
 void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
@@ -318,11 +442,12 @@ void grade_general(uint64_t collating, Workspace* ws) {
     const uint8_t* data = array_data(ws, right);
     bool down = grade_is_downward(ws);
     if (type != TYPE_CHAR) {
-        heap_grade(NumericRows{data, type, length}, down, result.positions, n, ws);
+        compare_grade(NumericRows{data, type, length}, down, result.positions, n, result.spare, ws);
     } else if (multi_axis) {
         uint64_t* tables = &ws_u64(ws, result.table);
         build_axis_tables(tables, collating, ws);
-        heap_grade(MultiAxisRows{data, tables, collating_rank, length}, down, result.positions, n, ws);
+        compare_grade(MultiAxisRows{data, tables, collating_rank, length}, down, result.positions, n, result.spare,
+                      ws);
     } else {
         uint8_t* table = ws_ptr(ws, result.table);
         if (collating) {
@@ -331,9 +456,9 @@ void grade_general(uint64_t collating, Workspace* ws) {
             for (uint64_t c = 0; c < APL_CHAR_CODES; ++c) table[c] = uint8_t(c);
         }
         if (length == 1) {
-            grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, ws);
+            grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, result.spare, ws);
         } else {
-            heap_grade(CharRows{data, table, length}, down, result.positions, n, ws);
+            compare_grade(CharRows{data, table, length}, down, result.positions, n, result.spare, ws);
         }
     }
 }
@@ -383,9 +508,9 @@ void prim_grade(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, W
     } else if (n == 1) {
         fill_origin_sequence(result.positions, n, ws);
     } else if (type == TYPE_FLOAT) {
-        grade_by_order_keys(FloatKeys{&ws_ref<double>(ws, data)}, down, result.positions, n, ws);
+        grade_by_order_keys(FloatKeys{&ws_ref<double>(ws, data)}, down, result.positions, n, result.spare, ws);
     } else {
-        grade_by_order_keys(IntegerKeys{&ws_ref<int64_t>(ws, data)}, down, result.positions, n, ws);
+        grade_by_order_keys(IntegerKeys{&ws_ref<int64_t>(ws, data)}, down, result.positions, n, result.spare, ws);
     }
 }
 

@@ -786,6 +786,63 @@ TEST_F(SearchTest, GradeIsAStableSortInBothDirections) {
     }
 }
 
+// Counting (characters, small ranges), radix (wide ranges, floats) and
+// merge (rows) sorts when the free area holds their spare arrays, and the
+// heap sort when it does not, all give the stable order.
+TEST_F(SearchTest, GradeGivesTheStableOrderWithAndWithoutRoomForItsSortsSpareArrays) {
+    constexpr uint64_t N = 3000, COLUMNS = 2, SQUEEZED_SLACK = 64;
+    std::vector<double> reals;
+    for (uint64_t i = 0; i < N; ++i) {
+        const double choices[] = {0.0, -0.0, 1e300, -1e300, 5e-324, -5e-324, 1.5, -1.5, double(draw(-1000, 1000)) / 7};
+        reals.push_back(choices[draw(0, 8)]);
+    }
+    std::vector<int64_t> small, wide;
+    for (uint64_t i = 0; i < N; ++i) {
+        small.push_back(draw(-40, 40));
+        const int64_t choices[] = {INT64_MIN, INT64_MAX, 0, draw(-3, 3), draw(INT64_MIN / 2, INT64_MAX / 2)};
+        wide.push_back(choices[draw(0, 4)]);
+    }
+    struct Case {
+        std::string name;
+        Value v;
+        uint64_t table_room;  // bytes of character tables past the result
+    };
+    const Case cases[] = {{"small integers", ints(small), 0},
+                          {"integers over 2^16", random_ints(N, 5), 0},
+                          {"wide integers", ints(wide), 0},
+                          {"floats", floats(reals), 0},
+                          {"characters", random_chars(N, '0', 'z'), 256},
+                          {"integer rows", reshaped(random_ints(N * COLUMNS, 2), {N, COLUMNS}), 0},
+                          {"character rows", reshaped(random_chars(N * COLUMNS, 'a', 'c'), {N, COLUMNS}), 256}};
+    for (const Case& c : cases) {
+        const Value& v = c.v;
+        uint64_t length = v.shape.size() > 1 ? v.shape[1] : 1;
+        auto compare = [&](uint64_t a, uint64_t b) {
+            for (uint64_t k = 0; k < length; ++k) {
+                uint64_t i = a * length + k, j = b * length + k;
+                if (v.type == TYPE_CHAR) {
+                    if (v.chars[i] != v.chars[j]) return uint8_t(v.chars[i]) < uint8_t(v.chars[j]) ? -1 : 1;
+                } else if (v.type == TYPE_FLOAT) {
+                    if (v.floats[i] != v.floats[j]) return v.floats[i] < v.floats[j] ? -1 : 1;
+                } else if (v.ints[i] != v.ints[j]) {
+                    return v.ints[i] < v.ints[j] ? -1 : 1;
+                }
+            }
+            return 0;
+        };
+        std::vector<int64_t> up = stable_order(N, [&](uint64_t a, uint64_t b) { return compare(a, b) < 0; });
+        std::vector<int64_t> down = stable_order(N, [&](uint64_t a, uint64_t b) { return compare(a, b) > 0; });
+        for (bool squeeze : {false, true}) {
+            std::string what = c.name + (squeeze ? " (heap sort)" : "");
+            uint64_t result = block_bytes(TYPE_INT, N, 1);
+            // Squeezed, a few words are left past the tables: too few for any spare array.
+            uint64_t room = c.table_room + (squeeze ? SQUEEZED_SLACK : 0);
+            EXPECT_EQ(run(nullptr, GRADE_UP, v, squeeze, result, room).result.ints, up) << what;
+            EXPECT_EQ(run(nullptr, GRADE_DOWN, v, squeeze, result, room).result.ints, down) << what;
+        }
+    }
+}
+
 TEST_F(SearchTest, GradeOrdersRowsColumnByColumn) {
     constexpr uint64_t ROWS = 500, COLUMNS = 3;
     Value m = reshaped(random_ints(ROWS * COLUMNS, 2), {ROWS, COLUMNS});
