@@ -25,6 +25,7 @@
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
 #include "engine/sysfns/transfer_form.h"
+#include "engine/workspace/component_functions.h"
 
 namespace {
 
@@ -172,6 +173,30 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
+    {CODE_QUAD_FCREATE, quad_fcreate},
+    {CODE_QUAD_FTIE, quad_ftie},
+    {CODE_QUAD_FSTIE, quad_fstie},
+    {CODE_QUAD_FUNTIE, quad_funtie},
+    {CODE_QUAD_FAPPEND, quad_fappend},
+    {CODE_QUAD_FREPLACE, quad_freplace},
+    {CODE_QUAD_FREAD, quad_fread},
+    {CODE_QUAD_FDROP, quad_fdrop},
+    {CODE_QUAD_FDELETE, quad_fdelete},
+    {CODE_QUAD_FSIZE, quad_fsize},
+    {CODE_QUAD_FRESIZE, quad_fresize},
+    {CODE_QUAD_FRDCI, quad_frdci},
+    {CODE_QUAD_FCSIZE, quad_fcsize},
+    {CODE_QUAD_FRDFI, quad_frdfi},
+    {CODE_QUAD_FRDAC, quad_frdac},
+    {CODE_QUAD_FHOLD, quad_fhold},
+    {CODE_QUAD_FDUP, quad_fdup},
+    {CODE_QUAD_FRENAME, quad_frename},
+    {CODE_QUAD_FERASE_MONADIC, quad_ferase_monadic},
+    {CODE_QUAD_FERASE_DYADIC, quad_ferase_dyadic},
+    {CODE_QUAD_FLIB, quad_flib},
+    {CODE_QUAD_FNAMES, quad_fnames},
+    {CODE_QUAD_FNUMS, quad_fnums},
+    {CODE_QUAD_FERROR, quad_ferror},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

@@ -164,8 +164,6 @@ ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
     return nullptr;
 }
 
-// An array block: its header, shape and data lie inside the block, and
-// the items of a nested array are arrays further on in the same block.
 ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
     uint64_t end = blk + size;
     uint64_t visits = size / 8 + 1;
@@ -436,3 +434,5 @@ ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t 
     clear_transient_fields(ws, map);
     return nullptr;
 }
+
+ImageFault check_array_block(Workspace* ws, uint64_t blk, uint64_t size) { return check_array(ws, blk, size); }

@@ -31,3 +31,8 @@ uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length);
 // structure and clears the writer's transient fields.  On a fault the
 // memory holds garbage and must be thrown away.
 ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t memory_size);
+
+// Checks an array block of `size` bytes at `blk` (read from outside, such
+// as a component file): its header, shape and data lie inside the block,
+// and the items of a nested array are arrays further on in the same block.
+ImageFault check_array_block(Workspace* ws, uint64_t blk, uint64_t size);

@@ -1,0 +1,114 @@
+// The component-file block format: a file of 256-byte blocks of big-endian
+// 32-bit words holding a master directory, a free-extent queue, a user
+// table, per-user file tables, per-file component directories and the
+// components themselves, each a run of blocks whose first is a header.
+// This unit reads, checks and changes that structure for a tied file: one
+// user (1000) with one file (number 1).
+//
+// Invariants:
+// - Nothing read from a file is trusted: every block number, run length
+//   and count is checked against the file's length before it is followed;
+//   a structure that does not hold gives DATA DAMAGED.
+// - Blocks are allocated from the queue before anything is written into
+//   them, and a component's data and header are written before the
+//   directory entry that names them: a process stopped half-way leaves
+//   every earlier component readable.
+// - A freed run is never forgotten: it merges with its neighbours or joins
+//   the queue; when the queue is full the file is marked for compaction,
+//   which rewrites it whole (the old file is replaced by a rename).
+// - Failures are thrown as FileFault with a file error code; the caller
+//   turns them into APL errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint32_t CF_BLOCK_BYTES = 256;
+inline constexpr uint32_t CF_BLOCK_WORDS = 64;
+inline constexpr uint32_t CF_FIXED_BLOCKS = 5;
+inline constexpr uint32_t CF_TIED_USER = 1000;
+inline constexpr uint32_t CF_TIED_FILE = 1;
+inline constexpr uint32_t CF_QUEUE_LIMIT = 62;
+// The owner's access word of a new file: every bit but the one of value 64.
+inline constexpr uint32_t CF_OWNER_ACCESS = uint32_t(-65);
+
+struct FileFault {
+    uint32_t code;
+};
+
+// Directory fields (word index in the first directory block).
+enum DirectoryWord : uint32_t {
+    DIR_MAGIC = 0, DIR_BLOCKS = 1, DIR_OWNER = 2, DIR_FILE = 3, DIR_SIZE_LIMIT = 4, DIR_BYTES_LOW = 5,
+    DIR_COUNT = 6, DIR_CREATE_DATE = 7, DIR_CREATE_TIME = 8, DIR_WRITE_DATE = 9, DIR_WRITE_TIME = 10,
+    DIR_CONSTANT = 11, DIR_HELD_COUNT = 12, DIR_HOLDER = 13, DIR_HOLD_MODE = 14, DIR_PASS = 15,
+    DIR_OWNER_ACCESS = 16, DIR_EVERYONE_ACCESS = 17, DIR_MATRIX_BLOCK = 18, DIR_DROPPED = 19,
+    DIR_WRITER = 20, DIR_BYTES_HIGH = 21,
+};
+
+// Component header fields (word index).
+enum ComponentWord : uint32_t {
+    COMP_MAGIC = 0, COMP_BLOCKS = 1, COMP_FILE = 2, COMP_WRITTEN_AS = 3, COMP_WRITER = 4, COMP_DATE = 5,
+    COMP_TIME = 6, COMP_BYTES = 7, COMP_NUMBER = 8, COMP_HOLDER = 9, COMP_HOLD_MODE = 10, COMP_ZERO = 11,
+    COMP_BYTES_HIGH = 12, COMP_BYTES_LOW = 13,
+};
+
+// The resident structure of one open file (host word order).
+struct ComponentFile {
+    int fd = -1;
+    uint64_t file_blocks = 0;               // the file's length in blocks
+    uint32_t master[CF_BLOCK_WORDS] = {};
+    uint32_t queue[2 * CF_BLOCK_WORDS] = {};
+    uint32_t users[CF_BLOCK_WORDS] = {};
+    uint32_t files[CF_BLOCK_WORDS] = {};    // user 1000's file table (one block)
+    uint32_t file_table_block = 0;
+    uint32_t file_entry = 0;                // word index of file 1's entry, 0 when none
+    std::vector<uint32_t> directory;        // the whole directory run
+    bool needs_compaction = false;          // a run could not join a full queue
+};
+
+// Who writes and when (date and time words of the file-tie clock).
+struct WriteStamp {
+    uint32_t user;
+    uint32_t date;
+    uint32_t time;
+};
+
+// Blocks of the run that holds an array block of `bytes` bytes, header
+// block included.
+uint64_t component_run_blocks(uint64_t bytes);
+
+// Writes the five template blocks into the empty file `fd`.
+void format_component_file(int fd);
+// Reads and checks the fixed blocks, user 1000's file table and, when it
+// exists, file 1's directory.
+void load_component_file(ComponentFile& f, int fd);
+// Creates file 1 with a one-block directory owned by `stamp.user`.
+void create_tied_file_entry(ComponentFile& f, const WriteStamp& stamp);
+
+uint32_t component_count(const ComponentFile& f);
+// The directory's first block of component k (1-based position).
+uint32_t component_block(const ComponentFile& f, uint32_t k);
+// Bytes in use by the components (their runs' blocks × 256).
+uint64_t bytes_in_use(const ComponentFile& f);
+
+// Writes an array block of `length` bytes as component k: k one above the
+// last appends, 1 to the last replaces (always into a new run).
+void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t length, const WriteStamp& stamp);
+// The header of component k (checked), as 64 host-order words.
+void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header)[CF_BLOCK_WORDS]);
+// The length of the array block stored as component k, checked against its
+// run; `first_block` receives its data's first 256 bytes.
+uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]);
+// Reads `length` bytes of component k's data from byte `from` into `out`.
+void read_component_data(const ComponentFile& f, uint32_t k, uint8_t* out, uint64_t from, uint64_t length);
+// Removes component k; `from_front` raises the dropped count.
+void delete_component(ComponentFile& f, uint32_t k, bool from_front);
+// Stores the file's size limit in bytes (0: none).
+void set_size_limit(ComponentFile& f, uint64_t limit);
+// Writes the first directory block back (after a change of its fields).
+void write_directory_head(ComponentFile& f);
+
+// Copies the live structure of `f` into the empty file `fd`: the same
+// directory fields and components, no free space inside.
+void copy_component_structure(const ComponentFile& f, int fd);

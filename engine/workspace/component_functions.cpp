@@ -1,0 +1,766 @@
+// The ⎕F system functions over the tie table and the block format.
+#include "engine/workspace/component_functions.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/stack.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/server/host_services.h"
+#include "engine/server/remote_files.h"
+#include "engine/sysfns/argument_routines.h"
+#include "engine/workspace/component_files.h"
+#include "engine/workspace/file_ties.h"
+#include "engine/workspace/workspace_image.h"
+
+namespace {
+
+// Access bits of the functions.
+constexpr uint32_t ACCESS_READ = 1;
+constexpr uint32_t ACCESS_TIE = 2;
+constexpr uint32_t ACCESS_APPEND = 8;
+constexpr uint32_t ACCESS_REPLACE = 16;
+constexpr uint32_t ACCESS_DROP = 32;
+constexpr uint32_t ACCESS_INFORMATION = 512;
+constexpr uint32_t ACCESS_RESIZE = 1024;
+constexpr uint32_t ACCESS_READ_MATRIX = 4096;
+constexpr uint32_t ACCESS_DUPLICATE = 16384;
+constexpr uint32_t ACCESS_ANY = 0;
+
+// The byte whose lock says how the file is tied, far past any data.
+constexpr off_t TIE_MODE_BYTE = off_t(1) << 40;
+// The range an operation or a hold locks.
+constexpr off_t OPERATION_RANGE = off_t(1) << 32;
+constexpr int OPEN_ATTEMPTS = 50;
+constexpr auto OPEN_RETRY = std::chrono::milliseconds(100);
+// ⎕FHOLD's back-off: attempts below each bound sleep 1 + (random and mask)
+// milliseconds.
+constexpr int HOLD_ROUNDS = 20;
+struct BackOff {
+    int below;
+    uint32_t mask;
+};
+constexpr BackOff HOLD_BACK_OFF[] = {{5, 0}, {10, 15}, {15, 127}, {HOLD_ROUNDS, 1023}};
+
+constexpr const char* DUPLICATE_TIE = "Duplicate tie number";
+constexpr const char* TOO_MANY_TIES = "Too many tied files";
+constexpr const char* NO_PATH_NAME = "Can't form pathname";
+constexpr const char* TIE_NOT_FOUND = "File tie number not found";
+constexpr const char* NAME_NOT_TIE = "File name does not match tie number";
+constexpr const char* FRONT_END_FILE = "Component files on the front end's machine are not available";
+constexpr const char* COPY_SUFFIX = "~";
+constexpr const char* COMPONENT_SUFFIX = ".aqf";
+constexpr size_t SUFFIX_LENGTH = 4;
+constexpr size_t LIBRARY_PATH_LIMIT = 260;
+constexpr uint32_t MATRIX_COLUMNS = 3;
+constexpr int64_t FILE_INFORMATION_ROWS = 4;
+constexpr uint64_t FSIZE_UNUSED_BLOCKS = 6;
+
+ComponentTieTable& table() { return *component_tie_table(); }
+
+// Failures inside this unit carry their own text or the system's errno.
+[[noreturn]] void fail_with_text(const char* text) {
+    ComponentTieTable& t = table();
+    std::strncpy(t.message, text, COMPONENT_MESSAGE_BYTES - 1);
+    t.last_error = NATIVE_ERROR_TEXT;
+    t.text_set = 0;
+    throw FileFault{ERR_FILE_IO};
+}
+[[noreturn]] void fail_with_errno(int error, uint32_t code = ERR_FILE_IO) {
+    table().last_error = error;
+    table().text_set = 0;
+    throw FileFault{code};
+}
+
+bool set_lock(int fd, short type, off_t start, off_t length) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
+
+// Takes a lock, trying every 100 ms for 5 seconds while another process
+// holds a conflicting one (then FILE OR COMPONENT HELD).
+void wait_for_lock(int fd, short type, off_t start, off_t length) {
+    for (int attempt = 0;; ++attempt) {
+        if (set_lock(fd, type, start, length)) return;
+        if (!lock_refused()) fail_with_errno(errno);
+        if (attempt + 1 == OPEN_ATTEMPTS) throw FileFault{ERR_FILE_OR_COMPONENT_HELD};
+        std::this_thread::sleep_for(OPEN_RETRY);
+    }
+}
+
+WriteStamp stamp_now() {
+    WriteStamp s{};
+    s.user = uint32_t(current_task_data().account_number);
+    s.time = packed_time_of_day(s.date);
+    return s;
+}
+
+// ------------------------------------------------------------ arguments
+
+// The right (or left) argument as 1 to `most` integers.
+std::vector<int64_t> integers_of(uint64_t cursor, uint64_t most, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    if (array_type(ws, b) == TYPE_CHAR || array_type(ws, b) == TYPE_NESTED) domain_error(ws);
+    if (array_rank(ws, b) > 1) rank_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    if (n == 0 || n > most) length_error(ws);
+    std::vector<int64_t> v(n);
+    for (int64_t& x : v) x = cursor_next_integer(cursor, ws);
+    cursor_rewind(cursor, ws);
+    return v;
+}
+
+// A file name: a non-empty character scalar or vector.
+std::vector<uint8_t> name_of(uint64_t cursor, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) > 1) domain_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    if (n == 0) domain_error(ws);
+    const uint8_t* p = array_data(ws, b);
+    return std::vector<uint8_t>(p, p + n);
+}
+
+// The host path of a component file on the engine's machine, without its
+// side marker.
+std::string component_path(const std::vector<uint8_t>& name) {
+    std::string path;
+    if (!make_component_file_name(name.data(), name.size(), path)) fail_with_text(NO_PATH_NAME);
+    std::vector<uint8_t> full = utf8_to_apl(path);
+    if (is_client_side_file_name(full)) fail_with_text(FRONT_END_FILE);
+    return apl_to_utf8(full.data(), full.size());
+}
+
+// Tie, component and pass number of a right argument: the pass number is
+// the last element after the `fixed` ones.
+struct TieArgument {
+    int64_t tie = 0;
+    int64_t component = 0;
+    int64_t pass = 0;
+};
+
+TieArgument tie_argument(unsigned fixed, int64_t least_tie, Workspace* ws) {
+    std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, fixed + 1, ws);
+    if (v.size() < fixed) length_error(ws);
+    TieArgument a;
+    a.tie = v[0];
+    if (fixed > 1) a.component = v[1];
+    if (v.size() > fixed) a.pass = v[fixed];
+    if (a.tie < least_tie || (fixed > 1 && a.component < 1)) domain_error(ws);
+    return a;
+}
+
+// ------------------------------------------------------------ operations
+
+ComponentTieEntry& tie_entry(int64_t tie) {
+    int i = find_component_tie(tie);
+    if (i < 0) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
+    return table().entries[i];
+}
+
+uint32_t access_word(const ComponentFile& f) {
+    uint32_t user = uint32_t(current_task_data().account_number);
+    if (user == f.directory[DIR_OWNER]) {
+        uint32_t w = f.directory[DIR_OWNER_ACCESS] | f.directory[DIR_EVERYONE_ACCESS];
+        if (w != 0) return w;
+    }
+    return f.directory[DIR_EVERYONE_ACCESS];
+}
+
+// One operation on a tied file: the tie's pass number, the per-operation
+// lock of a shared tie that is not held, the checked structure and the
+// function's access bit.  The lock goes with the record.
+struct Operation {
+    ComponentTieEntry* entry = nullptr;
+    ComponentFile file;
+    bool locked = false;
+
+    Operation(int64_t tie, int64_t pass, uint32_t bit) {
+        entry = &tie_entry(tie);
+        if (pass != entry->pass_number) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
+        if (!entry->exclusive && !entry->held) {
+            wait_for_lock(entry->local_handle, F_WRLCK, 0, OPERATION_RANGE);
+            locked = true;
+        }
+        load_component_file(file, entry->local_handle);
+        if (file.file_entry == 0) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
+        if (bit != ACCESS_ANY && !(access_word(file) & bit)) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
+    }
+    ~Operation() {
+        if (locked) set_lock(entry->local_handle, F_UNLCK, 0, OPERATION_RANGE);
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    uint32_t dropped() const { return file.directory[DIR_DROPPED]; }
+    // A component number of the functions as a directory position.
+    uint32_t position(int64_t component) const {
+        int64_t k = component - int64_t(dropped());
+        if (k < 1 || k > int64_t(UINT32_MAX)) throw FileFault{ERR_COMPONENT_NOT_IN_FILE};
+        return uint32_t(k);
+    }
+};
+
+void close_tie(ComponentTieEntry& e) {
+    if (e.local_handle >= 0) ::close(e.local_handle);
+    e = ComponentTieEntry{};
+}
+
+int free_entry() {
+    for (size_t i = 0; i < COMPONENT_TIE_COUNT; ++i)
+        if (table().entries[i].tie == 0) return int(i);
+    fail_with_text(TOO_MANY_TIES);
+}
+
+// Checks a requested tie number and finds its entry.
+int entry_for_new_tie(int64_t& tie) {
+    if (find_component_tie(tie) >= 0) fail_with_text(DUPLICATE_TIE);
+    int i = free_entry();
+    if (tie == 0) tie = next_free_component_tie();
+    return i;
+}
+
+void record_tie(int i, int64_t tie, int fd, const std::vector<uint8_t>& name, const std::string& path, int64_t pass,
+                bool exclusive) {
+    ComponentTieEntry& e = table().entries[i];
+    e = ComponentTieEntry{};
+    e.tie = tie;
+    e.local_handle = fd;
+    e.full_path = path;
+    e.given_name.assign(name.begin(), name.end());
+    e.pass_number = pass;
+    e.exclusive = exclusive;
+}
+
+// Opens a component file for a tie and takes its tie-mode lock.
+int open_tied(const std::string& path, bool exclusive) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fail_with_errno(errno, errno == ENOENT ? ERR_FILE_NOT_IN_SYSTEM : ERR_FILE_IO);
+    try {
+        wait_for_lock(fd, exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1);
+    } catch (const FileFault&) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+// The tie number result: the new tie for 0, else an empty vector.
+void push_tie_result(int64_t requested, int64_t tie, Workspace* ws) {
+    if (requested == 0) push_integer_scalar(tie, ws);
+    else push_integer_vector(nullptr, 0, ws);
+}
+
+// Runs a handler's body; a file fault becomes its APL error.
+template <class Body>
+int run_file_operation(Workspace* ws, Body body) {
+    if (!component_tie_table()) ws_full_error(ws);
+    uint32_t code = 0;
+    try {
+        table().text_set = 0;
+        body();
+    } catch (const FileFault& fault) {
+        code = fault.code;
+    }
+    if (code != 0) signal_file_error(code, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+void tie_file(bool exclusive, Workspace* ws) {
+    std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
+    TieArgument a = tie_argument(1, 0, ws);
+    run_file_operation(ws, [&] {
+        int64_t tie = a.tie;
+        int i = entry_for_new_tie(tie);
+        std::string path = component_path(name);
+        int fd = open_tied(path, exclusive);
+        record_tie(i, tie, fd, name, path, a.pass, exclusive);
+        try {
+            Operation op(tie, a.pass, ACCESS_ANY);
+            uint32_t w = access_word(op.file);
+            if (w == 0 || (exclusive && !(w & ACCESS_TIE))) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
+        } catch (const FileFault& fault) {
+            close_tie(table().entries[i]);
+            throw FileFault{fault.code == ERR_FILE_NOT_IN_SYSTEM ? ERR_DATA_DAMAGED : fault.code};
+        }
+        push_tie_result(a.tie, tie, ws);
+    });
+}
+
+void untie(int64_t tie) {
+    int i = find_component_tie(tie);
+    if (i >= 0) close_tie(table().entries[i]);
+}
+
+// Writes an array block (the left argument) as component k.
+void write_left_value(Operation& op, uint32_t k, Workspace* ws) {
+    uint64_t b = cursor_array(ws, LEFT_CURSOR_POS);
+    if (array_type(ws, b) == TYPE_REF) domain_error(ws);
+    write_component(op.file, k, ws_ptr(ws, b), block_size(ws, b), stamp_now());
+}
+
+// Every tie of `path` opened again (after the file was replaced whole).
+void reopen_ties_of(const std::string& path) {
+    for (ComponentTieEntry& e : table().entries) {
+        if (e.tie == 0 || e.full_path != path) continue;
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || !set_lock(fd, e.exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1)) {
+            if (fd >= 0) ::close(fd);
+            close_tie(e);
+            continue;
+        }
+        ::close(e.local_handle);
+        e.local_handle = fd;
+        e.held = 0;
+    }
+}
+
+// Writes a copy of `f` under `path` + "~", then renames it over `path`.
+void write_copy(const ComponentFile& f, const std::string& path) {
+    std::string temporary = path + COPY_SUFFIX;
+    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail_with_errno(errno);
+    try {
+        copy_component_structure(f, fd);
+        if (::fsync(fd) != 0) fail_with_errno(errno);
+    } catch (const FileFault&) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        fail_with_errno(error);
+    }
+}
+
+// A run that could not join a full free queue: an exclusive tie's file is
+// rewritten whole without free space; a shared tie's file is left until it
+// is tied exclusively and written again.
+void compact_if_needed(Operation& op) {
+    if (!op.file.needs_compaction || !op.entry->exclusive) return;
+    std::string path = op.entry->full_path;
+    write_copy(op.file, path);
+    reopen_ties_of(path);
+}
+
+void push_empty(Workspace* ws) { push_integer_vector(nullptr, 0, ws); }
+
+// A character matrix of names padded with blanks.
+void push_name_matrix(const std::vector<std::vector<uint8_t>>& names, bool empty_is_square, Workspace* ws) {
+    uint64_t width = 0;
+    for (const auto& n : names) width = std::max<uint64_t>(width, n.size());
+    if (names.empty() && empty_is_square) width = 0;
+    std::vector<uint8_t> text(names.size() * width, APL_BLANK);
+    for (size_t i = 0; i < names.size(); ++i) std::copy(names[i].begin(), names[i].end(), text.begin() + i * width);
+    push_character_matrix(names.size(), width, text.data(), ws);
+}
+
+}  // namespace
+
+int quad_fcreate(Workspace* ws) {
+    std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
+    std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, 1, ws);
+    if (v[0] < 0) domain_error(ws);
+    return run_file_operation(ws, [&] {
+        int64_t tie = v[0];
+        int i = entry_for_new_tie(tie);
+        std::string path = component_path(name);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) fail_with_errno(errno);
+        try {
+            if (!set_lock(fd, F_WRLCK, TIE_MODE_BYTE, 1)) fail_with_errno(errno);
+            format_component_file(fd);
+            ComponentFile f;
+            load_component_file(f, fd);
+            create_tied_file_entry(f, stamp_now());
+        } catch (const FileFault&) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            throw;
+        }
+        record_tie(i, tie, fd, name, path, 0, true);
+        push_tie_result(v[0], tie, ws);
+    });
+}
+
+int quad_ftie(Workspace* ws) {
+    tie_file(true, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_fstie(Workspace* ws) {
+    tie_file(false, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_funtie(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    std::vector<int64_t> ties;
+    if (array_element_count(ws, b) != 0 || array_type(ws, b) == TYPE_CHAR) {
+        if (array_type(ws, b) == TYPE_CHAR || array_type(ws, b) == TYPE_NESTED) domain_error(ws);
+        if (array_rank(ws, b) > 1) rank_error(ws);
+        for (uint64_t i = 0, n = array_element_count(ws, b); i < n; ++i)
+            ties.push_back(cursor_next_integer(RIGHT_CURSOR_POS, ws));
+    }
+    if (component_tie_table())
+        for (int64_t t : ties) untie(t);
+    push_empty(ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_fappend(Workspace* ws) {
+    TieArgument a = tie_argument(1, 0, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_APPEND);
+        write_left_value(op, component_count(op.file) + 1, ws);
+        int64_t number = int64_t(op.dropped()) + component_count(op.file);
+        compact_if_needed(op);
+        push_integer_scalar(number, ws);
+    });
+}
+
+int quad_freplace(Workspace* ws) {
+    TieArgument a = tie_argument(2, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_REPLACE);
+        write_left_value(op, op.position(a.component), ws);
+        compact_if_needed(op);
+        push_empty(ws);
+    });
+}
+
+int quad_fread(Workspace* ws) {
+    TieArgument a = tie_argument(2, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_READ);
+        uint32_t k = op.position(a.component);
+        uint8_t first[CF_BLOCK_BYTES];
+        uint64_t length = component_data_length(op.file, k, first);
+        // The stored block's own header is not taken: a new block gets its
+        // data, which are checked before they become an array.
+        uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
+        uint64_t b = ws_u64(ws, slot);
+        read_component_data(op.file, k, ws_ptr(ws, b) + BLOCK_DATA, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+        if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};
+        StackItem& it = top_item(ws);
+        it.tag = TAG_OWNS | CLASS_ARRAY;
+        it.subtag = 0;
+    });
+}
+
+int quad_fdrop(Workspace* ws) {
+    std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, 3, ws);
+    if (v.size() < 2) length_error(ws);
+    if (v[0] < 1) domain_error(ws);
+    TieArgument a{v[0], v[1], v.size() > 2 ? v[2] : 0};
+    int64_t n = v[1];
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_DROP);
+        for (int64_t left = n < 0 ? -n : n; left > 0; --left) {
+            uint32_t count = component_count(op.file);
+            if (uint64_t(left) > count) throw FileFault{ERR_COMPONENT_NOT_IN_FILE};
+            delete_component(op.file, n > 0 ? 1 : count, n > 0);
+        }
+        compact_if_needed(op);
+        push_empty(ws);
+    });
+}
+
+int quad_fdelete(Workspace* ws) {
+    TieArgument a = tie_argument(2, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_DROP);
+        delete_component(op.file, op.position(a.component), false);
+        compact_if_needed(op);
+        push_empty(ws);
+    });
+}
+
+int quad_fsize(Workspace* ws) {
+    TieArgument a = tie_argument(1, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_ANY);
+        const ComponentFile& f = op.file;
+        int64_t first = int64_t(op.dropped()) + 1;
+        uint64_t used = bytes_in_use(f) / CF_BLOCK_BYTES + f.directory[DIR_BLOCKS];
+        int64_t unused = int64_t(f.file_blocks) - int64_t(used) - int64_t(FSIZE_UNUSED_BLOCKS);
+        int64_t values[] = {first, first + component_count(f), int64_t(f.file_blocks * CF_BLOCK_BYTES),
+                            int64_t(f.directory[DIR_SIZE_LIMIT] / CF_BLOCK_BYTES * CF_BLOCK_BYTES),
+                            std::max<int64_t>(unused, 0) * CF_BLOCK_BYTES};
+        push_integer_vector(values, std::size(values), ws);
+    });
+}
+
+int quad_fresize(Workspace* ws) {
+    TieArgument a = tie_argument(1, 1, ws);
+    int64_t size = integer_left_scalar(ws);
+    if (size < 0) domain_error(ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_RESIZE);
+        set_size_limit(op.file, uint64_t(size));
+        push_empty(ws);
+    });
+}
+
+int quad_frdci(Workspace* ws) {
+    TieArgument a = tie_argument(2, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_INFORMATION);
+        uint32_t header[CF_BLOCK_WORDS];
+        read_component_header(op.file, op.position(a.component), header);
+        int64_t values[] = {int64_t(header[COMP_BLOCKS]) * CF_BLOCK_BYTES, int64_t(header[COMP_WRITER]),
+                            time_stamp_seconds(header[COMP_DATE], header[COMP_TIME])};
+        push_integer_vector(values, std::size(values), ws);
+    });
+}
+
+int quad_fcsize(Workspace* ws) {
+    TieArgument a = tie_argument(2, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_INFORMATION);
+        uint32_t k = op.position(a.component);
+        uint8_t first[CF_BLOCK_BYTES];
+        uint64_t length = component_data_length(op.file, k, first);
+        uint32_t header[CF_BLOCK_WORDS];
+        read_component_header(op.file, k, header);
+        int64_t values[] = {int64_t(length), int64_t(header[COMP_BLOCKS] - 1) * CF_BLOCK_BYTES};
+        push_integer_vector(values, std::size(values), ws);
+    });
+}
+
+int quad_frdfi(Workspace* ws) {
+    TieArgument a = tie_argument(1, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_ANY);
+        const uint32_t* d = op.file.directory.data();
+        int64_t values[] = {d[DIR_OWNER], time_stamp_seconds(d[DIR_CREATE_DATE], d[DIR_CREATE_TIME]), -1, -1, -1, -1,
+                            d[DIR_WRITER], time_stamp_seconds(d[DIR_WRITE_DATE], d[DIR_WRITE_TIME])};
+        push_integer_matrix(FILE_INFORMATION_ROWS, 2, values, ws);
+    });
+}
+
+int quad_frdac(Workspace* ws) {
+    TieArgument a = tie_argument(1, 1, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_READ_MATRIX);
+        push_integer_matrix(0, MATRIX_COLUMNS, nullptr, ws);
+    });
+}
+
+void release_file_holds() {
+    ComponentTieTable* t = component_tie_table();
+    if (!t || !t->holds) return;
+    for (ComponentTieEntry& e : t->entries)
+        if (e.tie != 0 && e.held) {
+            set_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
+            e.held = 0;
+        }
+    t->holds = 0;
+}
+
+int quad_fhold(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    unsigned rank = array_rank(ws, b);
+    if (array_type(ws, b) == TYPE_CHAR && array_element_count(ws, b) != 0) domain_error(ws);
+    if (rank > 2) rank_error(ws);
+    if (rank == 2 && array_shape(ws, b)[0] != 2) length_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    std::vector<int64_t> values(n);
+    for (int64_t& x : values) x = cursor_next_integer(RIGHT_CURSOR_POS, ws);
+    uint64_t files = rank == 2 ? n / 2 : n;
+    return run_file_operation(ws, [&] {
+        release_file_holds();
+        std::vector<ComponentTieEntry*> entries;
+        for (uint64_t i = 0; i < files; ++i) {
+            ComponentTieEntry& e = tie_entry(values[i]);
+            int64_t pass = rank == 2 ? values[files + i] : 0;
+            if (pass != e.pass_number) throw FileFault{ERR_FILE_LOCKED};
+            entries.push_back(&e);
+        }
+        static std::minstd_rand random_bits(uint32_t(::getpid()));
+        for (int attempt = 0; !entries.empty(); attempt = (attempt + 1) % HOLD_ROUNDS) {
+            bool all = true;
+            for (ComponentTieEntry* e : entries) {
+                if (e->exclusive || e->held) continue;
+                if (!set_lock(e->local_handle, F_WRLCK, 0, OPERATION_RANGE)) {
+                    if (!lock_refused()) {
+                        int error = errno;
+                        release_file_holds();
+                        fail_with_errno(error);
+                    }
+                    all = false;
+                    break;
+                }
+                e->held = 1;
+                table().holds = 1;
+            }
+            if (all) break;
+            release_file_holds();
+            check_interrupt(ws);
+            for (const BackOff& step : HOLD_BACK_OFF)
+                if (attempt < step.below) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1 + (random_bits() & step.mask)));
+                    break;
+                }
+        }
+        push_empty(ws);
+    });
+}
+
+int quad_fdup(Workspace* ws) {
+    std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
+    TieArgument a = tie_argument(1, 0, ws);
+    return run_file_operation(ws, [&] {
+        std::string path = component_path(name);
+        {
+            Operation op(a.tie, a.pass, ACCESS_DUPLICATE);
+            write_copy(op.file, path);
+        }
+        reopen_ties_of(path);
+        push_empty(ws);
+    });
+}
+
+int quad_frename(Workspace* ws) {
+    std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
+    bool by_tie = array_type(ws, cursor_array(ws, RIGHT_CURSOR_POS)) != TYPE_CHAR;
+    std::vector<int64_t> tie;
+    std::vector<uint8_t> old_name;
+    if (by_tie) {
+        tie = integers_of(RIGHT_CURSOR_POS, 1, ws);
+        if (tie[0] == 0) domain_error(ws);
+    } else {
+        old_name = name_of(RIGHT_CURSOR_POS, ws);
+    }
+    return run_file_operation(ws, [&] {
+        std::string path = component_path(name);
+        std::string old_path;
+        if (by_tie) {
+            int i = find_component_tie(tie[0]);
+            if (i < 0) fail_with_text(TIE_NOT_FOUND);
+            old_path = table().entries[i].full_path;
+        } else {
+            old_path = component_path(old_name);
+        }
+        if (::rename(old_path.c_str(), path.c_str()) != 0) fail_with_errno(errno);
+        for (ComponentTieEntry& e : table().entries)
+            if (e.tie != 0 && e.full_path == old_path) {
+                e.full_path = path;
+                e.given_name.assign(name.begin(), name.end());
+            }
+        push_empty(ws);
+    });
+}
+
+namespace {
+
+void erase_file(const std::vector<uint8_t>& name, const int64_t* tie, Workspace* ws) {
+    run_file_operation(ws, [&] {
+        std::string path = component_path(name);
+        if (tie) {
+            int i = find_component_tie(*tie);
+            if (i < 0) fail_with_text(TIE_NOT_FOUND);
+            if (table().entries[i].full_path != path) fail_with_text(NAME_NOT_TIE);
+        }
+        for (ComponentTieEntry& e : table().entries)
+            if (e.tie != 0 && e.full_path == path) close_tie(e);
+        if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+        push_empty(ws);
+    });
+}
+
+}  // namespace
+
+int quad_ferase_monadic(Workspace* ws) {
+    std::vector<uint8_t> name = name_of(RIGHT_CURSOR_POS, ws);
+    erase_file(name, nullptr, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_ferase_dyadic(Workspace* ws) {
+    std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
+    std::vector<int64_t> tie = integers_of(RIGHT_CURSOR_POS, 1, ws);
+    if (tie[0] == 0) domain_error(ws);
+    erase_file(name, &tie[0], ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_flib(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    std::vector<uint8_t> folder;
+    if (array_type(ws, b) == TYPE_CHAR) {
+        if (array_rank(ws, b) > 1) rank_error(ws);
+        uint64_t n = array_element_count(ws, b);
+        if (n > LIBRARY_PATH_LIMIT) length_error(ws);
+        folder.assign(array_data(ws, b), array_data(ws, b) + n);
+        if (n == 0) folder = library_folder(0);
+    } else {
+        std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, 1, ws);
+        if (v[0] < 0) domain_error(ws);
+        folder = library_folder(v[0]);
+    }
+    return run_file_operation(ws, [&] {
+        if (is_client_side_file_name(folder)) fail_with_text(FRONT_END_FILE);
+        std::string path = apl_to_utf8(folder.data(), folder.size());
+        if (path.empty()) path = ".";
+        DIR* d = ::opendir(path.c_str());
+        if (!d) fail_with_errno(errno);
+        std::vector<std::string> found;
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > SUFFIX_LENGTH && n.compare(n.size() - SUFFIX_LENGTH, SUFFIX_LENGTH, COMPONENT_SUFFIX) == 0)
+                found.push_back(n.substr(0, n.size() - SUFFIX_LENGTH));
+        }
+        ::closedir(d);
+        std::sort(found.begin(), found.end());
+        std::vector<std::vector<uint8_t>> names;
+        for (const std::string& n : found) names.push_back(utf8_to_apl(n));
+        push_name_matrix(names, true, ws);
+    });
+}
+
+int quad_fnames(Workspace* ws) {
+    std::vector<std::vector<uint8_t>> names;
+    if (ComponentTieTable* t = component_tie_table())
+        for (const ComponentTieEntry& e : t->entries)
+            if (e.tie != 0) names.emplace_back(e.given_name.begin(), e.given_name.end());
+    push_name_matrix(names, false, ws);
+    return niladic_result(ws);
+}
+
+int quad_fnums(Workspace* ws) {
+    std::vector<int64_t> ties;
+    if (ComponentTieTable* t = component_tie_table())
+        for (const ComponentTieEntry& e : t->entries)
+            if (e.tie != 0) ties.push_back(e.tie);
+    push_integer_vector(ties.data(), ties.size(), ws);
+    return niladic_result(ws);
+}
+
+int quad_ferror(Workspace* ws) {
+    std::vector<uint8_t> text = utf8_to_apl(component_file_error_text());
+    push_character_vector(text.data(), text.size(), ws);
+    return niladic_result(ws);
+}

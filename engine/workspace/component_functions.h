@@ -1,0 +1,77 @@
+// The ⎕F system functions: tying, creating, reading and writing component
+// files by tie number, holds across operations, and the whole-file
+// operations (duplicate, rename, erase, list).
+//
+// Invariants:
+// - A tie keeps its file open with an open-file-description lock on a
+//   byte past any data: a write lock for an exclusive tie, a read lock for
+//   a shared one, so exclusive and shared ties of other processes exclude
+//   each other as the tie modes say.
+// - Every operation on a shared tie that is not held locks bytes 0 to
+//   2^32 − 1 for its duration; ⎕FHOLD keeps that lock across operations.
+//   The locks belong to the open file description, so closing another
+//   descriptor of the same file never drops them.
+// - Every operation gives the pass number its tie was made with, else
+//   UNAUTHORIZED FILE ACCESS; pass numbers never appear in messages.
+// - A file written whole (⎕FDUP, compaction) is written under the final
+//   name followed by "~" and renamed over the old file, never deleted first.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+inline constexpr uint16_t CODE_QUAD_FAPPEND = 2820;
+inline constexpr uint16_t CODE_QUAD_FREPLACE = 2821;
+inline constexpr uint16_t CODE_QUAD_FRENAME = 2822;
+inline constexpr uint16_t CODE_QUAD_FRESIZE = 2823;
+inline constexpr uint16_t CODE_QUAD_FCREATE = 2825;
+inline constexpr uint16_t CODE_QUAD_FTIE = 2826;
+inline constexpr uint16_t CODE_QUAD_FSTIE = 2827;
+inline constexpr uint16_t CODE_QUAD_FERASE_DYADIC = 2828;
+inline constexpr uint16_t CODE_QUAD_FDUP = 2829;
+inline constexpr uint16_t CODE_QUAD_FCSIZE = 2830;
+inline constexpr uint16_t CODE_QUAD_FDELETE = 2831;
+inline constexpr uint16_t CODE_QUAD_FDROP = 2832;
+inline constexpr uint16_t CODE_QUAD_FERASE_MONADIC = 2833;
+inline constexpr uint16_t CODE_QUAD_FHOLD = 2834;
+inline constexpr uint16_t CODE_QUAD_FLIB = 2835;
+inline constexpr uint16_t CODE_QUAD_FRDAC = 2836;
+inline constexpr uint16_t CODE_QUAD_FRDCI = 2837;
+inline constexpr uint16_t CODE_QUAD_FRDFI = 2838;
+inline constexpr uint16_t CODE_QUAD_FREAD = 2839;
+inline constexpr uint16_t CODE_QUAD_FSIZE = 2840;
+inline constexpr uint16_t CODE_QUAD_FUNTIE = 2841;
+inline constexpr uint16_t CODE_QUAD_FERROR = 2854;
+inline constexpr uint16_t CODE_QUAD_FNAMES = 3440;
+inline constexpr uint16_t CODE_QUAD_FNUMS = 3441;
+
+// Handlers by the system-function dispatch's contract; each returns the
+// executor's next state.
+int quad_fcreate(Workspace* ws);
+int quad_ftie(Workspace* ws);
+int quad_fstie(Workspace* ws);
+int quad_funtie(Workspace* ws);
+int quad_fappend(Workspace* ws);
+int quad_freplace(Workspace* ws);
+int quad_fread(Workspace* ws);
+int quad_fdrop(Workspace* ws);
+int quad_fdelete(Workspace* ws);
+int quad_fsize(Workspace* ws);
+int quad_fresize(Workspace* ws);
+int quad_frdci(Workspace* ws);
+int quad_fcsize(Workspace* ws);
+int quad_frdfi(Workspace* ws);
+int quad_frdac(Workspace* ws);
+int quad_fhold(Workspace* ws);
+int quad_fdup(Workspace* ws);
+int quad_frename(Workspace* ws);
+int quad_ferase_monadic(Workspace* ws);
+int quad_ferase_dyadic(Workspace* ws);
+int quad_flib(Workspace* ws);
+int quad_fnames(Workspace* ws);
+int quad_fnums(Workspace* ws);
+int quad_ferror(Workspace* ws);
+
+// Releases every hold of the task (before the session asks for a line).
+void release_file_holds();
