@@ -165,11 +165,7 @@ int branch(Workspace* ws) {
     if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
         !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS)) {
         restart_line(ws);
-        // The line never ends while it branches to itself, so an interrupt
-        // that waits for the line's end is taken here.
-        ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
-        check_interrupt(ws);
-        ws->state_flags |= SF_FIRST_INTERRUPT;
+        check_interrupt_within_line(ws);
         return STATE_START_STATEMENT;
     }
     // Targets outside the function's lines leave it.

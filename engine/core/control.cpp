@@ -13,6 +13,7 @@
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
@@ -100,6 +101,15 @@ int continue_at_statement(const Statement& s, Workspace* ws) {
     statement_keyword(ws) = 0;
     push_statement_marker(ws);
     return STATE_START_STATEMENT;
+}
+
+// Continues at statement `s` of the current line, an earlier one that runs
+// again: the line does not end while it loops within itself, so interrupts
+// are taken here, once the statement's marker is in place.
+int loop_at_statement(const Statement& s, Workspace* ws) {
+    int state = continue_at_statement(s, ws);
+    check_interrupt_within_line(ws);
+    return state;
 }
 
 // The statement's items are done with: the next statement follows.
@@ -505,7 +515,7 @@ int loop_to_start(uint64_t r, Workspace* ws) {
     if (line_is_single(ws)) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         discard_to_marker(ws);
-        return continue_at_statement(s, ws);
+        return loop_at_statement(s, ws);
     }
     discard_to_marker(ws);
     ws->line_number = int32_t(record_start_line(ws, r)) - 1;
@@ -520,7 +530,7 @@ int loop_after_start(uint64_t r, Workspace* ws) {
         Statement body = following(s, ws->current_line, ws);
         if (body.length == 0) structured_control_error(ws);
         discard_to_marker(ws);
-        return continue_at_statement(body, ws);
+        return loop_at_statement(body, ws);
     }
     discard_to_marker(ws);
     ws->line_number = record_start_line(ws, r);

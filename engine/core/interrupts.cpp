@@ -53,6 +53,13 @@ void check_interrupt(Workspace* ws) {
     if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, ws);
 }
 
+void check_interrupt_within_line(Workspace* ws) {
+    uint16_t first = ws->state_flags & SF_FIRST_INTERRUPT;
+    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    check_interrupt(ws);
+    ws->state_flags |= first;
+}
+
 int interrupt_pending() {
     poll_front_end_on_tick();
     return take_attention() ? 1 : 0;

@@ -20,6 +20,11 @@
 // act on.
 void check_interrupt(Workspace* ws);
 
+// Polls like check_interrupt, for a line that runs again within itself (a
+// branch to its own line, a loop of single-line structures): such a line
+// never ends, so a first interrupt that waits for its end is taken here.
+void check_interrupt_within_line(Workspace* ws);
+
 // Polls like check_interrupt without ever acting: 1 when an attention was
 // pending (it is consumed), else 0.  For long operations that stop
 // themselves and for plug-ins.

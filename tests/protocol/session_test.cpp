@@ -276,20 +276,26 @@ TEST(SessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
 }
 
 // While a line runs, the front end's interrupt stops it; the report comes
-// back as session output and the engine asks for the next line.
-TEST(SessionTest, AnAttentionInterruptsALongLoop) {
+// back as session output and the engine asks for the next line.  Each line
+// shows "go" first, so the attention is sent once it runs.
+TEST(SessionTest, AnAttentionInterruptsALineThatNeverEnds) {
     Session s;
     s.start();
     s.output_until_input();
     s.run("∇L");
     s.run("[1] →1");
     s.run("∇");
-    s.type("L");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.c.send_attention();
-    std::string report = s.output_until_input();
-    EXPECT_NE(report.find("INTERRUPT"), std::string::npos) << report;
-    EXPECT_EQ(s.run("1+2"), "3\r      ") << "the session goes on";
+    for (const char* line : {"⎕←'go' ⋄ L", "⎕←'go' ⋄ :While 1 ⋄ :EndWhile", "⎕←'go' ⋄ :Repeat ⋄ :EndRepeat"}) {
+        s.type(line);
+        Message shown = s.c.receive();
+        ASSERT_EQ(shown.code, ENG_SESSION_OUTPUT) << line;
+        EXPECT_EQ(shown.items.at(0).as_string().substr(0, 2), "go") << line;
+        s.c.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
+        s.c.send_attention();
+        std::string report = s.output_until_input();
+        EXPECT_NE(report.find("INTERRUPT"), std::string::npos) << line << ": " << report;
+        EXPECT_EQ(s.run("1+2"), "3\r      ") << "the session goes on";
+    }
 }
 
 // An attention that comes with the line drops it: the engine ends the line
