@@ -40,6 +40,7 @@ enum class OptionKind : uint8_t {
     Number,          // an Int row from a decimal word
     Text,            // a String row from the next word
     Resource,        // one preference line
+    PortFile,        // where the listener reports its port (for programs that start it)
 };
 
 struct Option {
@@ -73,6 +74,7 @@ const Option OPTIONS[] = {
     {"-port", OptionKind::Number, nullptr, &Preferences::port, nullptr, true},
     {"-host", OptionKind::Text, nullptr, nullptr, &Preferences::host, true},
     {"-xrm", OptionKind::Resource},
+    {"-portfile", OptionKind::PortFile},
     {"-kbd", OptionKind::Text, nullptr, nullptr, &Preferences::std_keymap},
     {"-ukbd", OptionKind::Text, nullptr, nullptr, &Preferences::unified_keymap},
 };
@@ -117,6 +119,7 @@ bool apply_option(const Option& o, const std::string* value, StartUp& start) {
             break;
         case OptionKind::Text: prefs.*o.text = *value; break;
         case OptionKind::Resource: parse_preference_line(*value, start.program_name, prefs); return true;
+        case OptionKind::PortFile: start.port_file = *value; return true;
     }
     if (o.selects_remote_engine) prefs.default_apl = REMOTE_ENGINE_CHOICE;
     return true;
@@ -156,6 +159,7 @@ bool parse_command_line(const std::vector<std::string>& args, StartUp& start) {
     start.program_name = args[0];
     start.preference_file.clear();
     start.desktop_folder.clear();
+    start.port_file.clear();
     set_preference_defaults(start.prefs);
     start.defaults_snapshot = start.prefs;
     if (!walk_options(args, start, true)) return false;

@@ -31,6 +31,7 @@ struct StartUp {
     Preferences loaded_snapshot;     // the block after the command line
     bool workspace_to_load = false;  // a workspace was named at start-up
     std::string ap_library_path;     // empty: the auxiliary processors' default
+    std::string port_file;           // -portfile: where the listener writes the port it listens on
 };
 
 extern StartUp engine_start_up;

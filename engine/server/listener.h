@@ -7,48 +7,66 @@
 // characters ("%6d"), then waits up to 5 seconds for three bytes in one
 // read: "ENQ" is a status enquiry and the connection is closed; any other
 // three bytes log on.  A client that sends fewer bytes, none in time, or
-// cannot be written to is dropped and the listener carries on.
+// cannot be written to is dropped.  Clients waiting to answer are waited
+// for together, each with its own deadline, so a silent client never
+// delays another.
 //
-// Invariants: the listener is single-threaded and wakes at least once a
-// second; after a task process has started, the listener keeps no
-// descriptor of its connection (so the client sees the connection close
-// when the task ends); ended task processes are reaped at every pass, so a
-// listener that stays alive accumulates nothing.  The listening socket is
-// never inherited by a task process.
+// Invariants: the listener is single-threaded and sleeps in one poll on the
+// listening socket, the clients being greeted and the pipe that SIGCHLD
+// writes to, so it notices a task's end at once; after a task process has
+// started, the listener keeps no descriptor of its connection (so the
+// client sees the connection close when the task ends); ended task
+// processes are reaped when SIGCHLD says so, so a listener that stays alive
+// accumulates nothing.  The listening socket is never inherited by a task
+// process.  Task processes share the listener's standard error.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+// A client greeted and not yet answered.
+struct GreetedClient {
+    int socket = -1;
+    std::chrono::steady_clock::time_point deadline;   // dropped when no answer has come by then
+};
+
 struct ListenerState {
-    int socket = -1;             // the listening socket; -1 when closed
-    std::vector<pid_t> tasks;    // task processes started and not yet seen to end
-    int live_count = 0;          // live task processes at the last pass
-    bool started = false;        // a task process has been started
+    int socket = -1;                     // the listening socket; -1 when closed
+    int child_ended[2] = {-1, -1};       // the pipe SIGCHLD writes a byte to
+    std::vector<pid_t> tasks;            // task processes started and not yet seen to end
+    std::vector<GreetedClient> greeted;  // clients whose answer is awaited
+    int live_count = 0;                  // live task processes at the last reaping
+    bool started = false;                // a task process has been started
 };
 
 // Makes the listening socket on `address` (IPv4, dotted form) and `port`:
-// address reuse on, backlog 5.  0, or -1 when any step fails.
-int run_listener(ListenerState& listener, const std::string& address, int port);
+// address reuse on, backlog 5.  Port 0 (only with `port_file`) lets the
+// system choose one.  When `port_file` is not empty the port listened on is
+// written there as a decimal line, for a program that started the listener.
+// Also catches SIGCHLD.  0, or -1 when any step fails.
+int run_listener(ListenerState& listener, const std::string& address, int port, const std::string& port_file = "");
 
-// Waits at most one second for a connection and accepts it; -1 when none
-// arrived or the accept failed.
-int accept_client(ListenerState& listener);
+// Accepts the clients waiting on the listening socket and greets each.
+void accept_clients(ListenerState& listener);
 
-// Greets an accepted client and, when it logs on, starts its task process.
-// The client's descriptor is closed in every case.
-void serve_client(ListenerState& listener, int client);
+// Serves the greeted clients that have answered or run out of time: an
+// answer that logs on starts its task process.  Every client served has its
+// descriptor closed.
+void serve_greeted_clients(ListenerState& listener);
 
 // Forgets the task processes that have ended and counts the live ones.
 void reap_tasks(ListenerState& listener);
 
 // Accepts and serves clients until a task has been started and none is
-// still alive (never, with `stay_alive`); then shuts the listener down.
+// still alive nor any client waiting (never, with `stay_alive`); then shuts
+// the listener down.
 void listener_loop(ListenerState& listener, bool stay_alive);
 
-// Shuts down and closes the listening socket.
+// Shuts down and closes the listening socket, drops the clients being
+// greeted and closes the SIGCHLD pipe.
 void shutdown_listener(ListenerState& listener);
 
 // The task process: serves one front end over the inherited socket and runs

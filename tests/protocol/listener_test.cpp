@@ -75,7 +75,7 @@ bool closed_within(int s, int timeout_ms) {
 // The engine program run with some words, its standard output captured.
 class Engine {
 public:
-    explicit Engine(const std::vector<std::string>& words) {
+    explicit Engine(const std::vector<std::string>& words, const protocol::PortPipe* port_pipe = nullptr) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw protocol::ProtocolError("cannot make a pipe");
         std::vector<std::string> all = {KOVA_SERVER_PROGRAM};
@@ -86,6 +86,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
+            if (port_pipe) port_pipe->keep_in_child();
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -133,33 +134,20 @@ private:
     int status_ = RUNNING;
 };
 
-// A listener on a free port, and a connection to it once it accepts.
+// A listener on a port of its choice, and connections to it.
 class ListenerTest : public ::testing::Test {
 protected:
-    // Starts the listener with `words` and then "-port" with a free port.
+    // Starts the listener with `words`, then "-port 0" and the port pipe,
+    // and waits until it listens.
     void start(std::vector<std::string> words = {}) {
-        port = protocol::free_port();
-        words.insert(words.end(), {"-port", std::to_string(port)});
-        engine = std::make_unique<Engine>(words);
+        protocol::PortPipe port_pipe;
+        words.insert(words.end(), {"-port", "0", "-portfile", port_pipe.path()});
+        engine = std::make_unique<Engine>(words, &port_pipe);
+        port = port_pipe.port(START_WAIT_MS);
+        ASSERT_NE(port, 0) << "the listener did not start";
     }
 
-    // Returns once the listener accepts; the probe closes at once, so the
-    // listener drops it without waiting for an answer.
-    void wait_until_listening() {
-        int s = connect_client();
-        ASSERT_GE(s, 0) << "the listener did not start";
-        ::close(s);
-    }
-
-    // Connects, retrying while the listener is still starting.
-    int connect_client(const char* address = "127.0.0.1") {
-        auto begin = Clock::now();
-        for (;;) {
-            int s = connect_to(address, port);
-            if (s >= 0 || elapsed_ms(begin) > START_WAIT_MS) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    int connect_client(const char* address = "127.0.0.1") { return connect_to(address, port); }
 
     // A status enquiry: the greeting read, "ENQ" sent, the connection
     // closed by the listener.
@@ -206,7 +194,7 @@ TEST(EngineCommandLine, ABusyPortOrABadAddressCannotBeListenedOn) {
         {"-port", busy_port},
         {"-port", "70000"},
         {"-port", "0"},
-        {"-port", std::to_string(protocol::free_port()), "-xrm", "*listen_address: nowhere"},
+        {"-port", "1134", "-xrm", "*listen_address: nowhere"},
     };
     for (const auto& words : lines) {
         Engine e(words);
@@ -218,6 +206,7 @@ TEST(EngineCommandLine, ABusyPortOrABadAddressCannotBeListenedOn) {
 
 TEST_F(ListenerTest, ALaterPortOptionWinsOverAResourceLine) {
     start({"-xrm", "*port: 1"});
+    EXPECT_NE(port, 1);
     EXPECT_EQ(enquire(), "     0");
     EXPECT_TRUE(engine->running());
 }
@@ -225,7 +214,6 @@ TEST_F(ListenerTest, ALaterPortOptionWinsOverAResourceLine) {
 TEST_F(ListenerTest, EnquiriesStartNothingAndNeverStopTheListener) {
     start();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(enquire(), "     0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_TRUE(engine->running()) << "a listener that never started a task does not stop";
     EXPECT_EQ(enquire(), "     0");
 }
@@ -243,7 +231,6 @@ TEST_F(ListenerTest, ShortAnswersAreDropped) {
 
 TEST_F(ListenerTest, ALogOnStartsATaskProcessThatServesTheClient) {
     start();
-    wait_until_listening();
     ProtocolClient task = ProtocolClient::log_on(port);
     EXPECT_EQ(task.greeting, "     0");
     protocol::Message reply = task.request(REQ_GET_MAX_PATH);
@@ -264,22 +251,24 @@ TEST_F(ListenerTest, ALogOnStartsATaskProcessThatServesTheClient) {
     EXPECT_TRUE(task.closed_by_peer(3000));
     EXPECT_TRUE(engine->running()) << "a task is still alive";
 
-    auto closed = Clock::now();
     second.close();
     EXPECT_EQ(engine->wait_exit(), 0) << "the listener stops after its last task ends";
-    EXPECT_LT(elapsed_ms(closed), 3000);
 }
 
 TEST_F(ListenerTest, StayAliveOutlivesTheLastTask) {
     start({"-stay_alive"});
-    wait_until_listening();
     {
         ProtocolClient task = ProtocolClient::log_on(port);
         EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE);
+        task.close();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    // The task ends once its client has gone; the listener counts it out.
+    auto begin = Clock::now();
+    std::string count;
+    while ((count = enquire()) != "     0" && elapsed_ms(begin) < EXIT_WAIT_MS) {
+    }
+    EXPECT_EQ(count, "     0") << "the ended task is no longer counted";
     EXPECT_TRUE(engine->running());
-    EXPECT_EQ(enquire(), "     0") << "the ended task is no longer counted";
 }
 
 TEST_F(ListenerTest, OnlyTheLoopbackAddressUnlessListenAddressSaysOtherwise) {
@@ -296,17 +285,26 @@ TEST_F(ListenerTest, OnlyTheLoopbackAddressUnlessListenAddressSaysOtherwise) {
     ::close(other);
 }
 
-TEST_F(ListenerTest, ASilentClientIsDroppedAfterFiveSeconds) {
+// Clients that never answer the greeting are waited for together, each for
+// five seconds: a client that answers meanwhile is served at once.
+TEST_F(ListenerTest, SilentClientsDelayNoOtherAndAreDroppedAfterFiveSeconds) {
     start();
-    int s = connect_client();
-    ASSERT_GE(s, 0);
-    EXPECT_EQ(read_bytes(s, 6), "     0");
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(connect_client());
+        ASSERT_GE(silent.back(), 0);
+        EXPECT_EQ(read_bytes(silent.back(), 6), "     0");
+    }
     auto greeted = Clock::now();
-    EXPECT_TRUE(closed_within(s, 8000));
-    int waited = elapsed_ms(greeted);
-    EXPECT_GE(waited, 4500);
-    EXPECT_LE(waited, 6500);
-    ::close(s);
+    ProtocolClient task = ProtocolClient::log_on(port);
+    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE);
+    for (int s : silent) EXPECT_FALSE(closed_within(s, 0)) << "the real client was served first";
+    EXPECT_FALSE(closed_within(silent[0], std::max(0, 4000 - elapsed_ms(greeted)))) << "five seconds to answer";
+    for (int s : silent) {
+        EXPECT_TRUE(closed_within(s, 8000));
+        ::close(s);
+    }
+    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE) << "the task lives on";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "protocol_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +15,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +166,40 @@ Message decode_message(const Bytes& bytes) {
     return m;
 }
 
+PortPipe::PortPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw ProtocolError("cannot make a pipe");
+    read_end_ = ends[0];
+    write_end_ = ends[1];
+}
+
+PortPipe::~PortPipe() {
+    if (read_end_ >= 0) ::close(read_end_);
+    if (write_end_ >= 0) ::close(write_end_);
+}
+
+std::string PortPipe::path() const { return "/dev/fd/" + std::to_string(write_end_); }
+
+void PortPipe::keep_in_child() const { ::fcntl(write_end_, F_SETFD, 0); }
+
+uint16_t PortPipe::port(int wait_ms) {
+    if (write_end_ >= 0) ::close(write_end_);
+    write_end_ = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{read_end_, POLLIN, 0};
+        char chunk[16];
+        ssize_t n = 0;
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0 || (n = ::read(read_end_, chunk, sizeof chunk)) <= 0)
+            return 0;
+        line.append(chunk, size_t(n));
+    }
+    int port = std::atoi(line.c_str());
+    return port > 0 && port <= 65535 ? uint16_t(port) : 0;
+}
+
 ProtocolClient::ProtocolClient(int socket) : socket_(socket) {}
 
 ProtocolClient::~ProtocolClient() { close(); }
@@ -183,6 +220,9 @@ ProtocolClient ProtocolClient::log_on(uint16_t port) {
         ::close(s);
         throw ProtocolError("cannot connect: " + std::string(std::strerror(errno)));
     }
+    // Small messages leave at once, as a front end's do.
+    int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ProtocolClient client(s);
     char greeting[GREETING_BYTES];
     client.read_exactly(reinterpret_cast<uint8_t*>(greeting), GREETING_BYTES);

@@ -76,6 +76,29 @@ uint16_t free_port();
 // otherwise it is killed and the answer is -1 (also for a signal).
 int wait_or_kill(pid_t pid, int wait_ms);
 
+// The pipe on which a listener started with "-portfile" and `path()`
+// reports the port it listens on (it chooses one with "-port 0").  The
+// child that runs the listener calls `keep_in_child` before its exec; the
+// parent then reads the port.
+class PortPipe {
+public:
+    PortPipe();
+    ~PortPipe();
+    PortPipe(const PortPipe&) = delete;
+    PortPipe& operator=(const PortPipe&) = delete;
+
+    std::string path() const;
+    // Async-signal-safe: lets the write end pass the exec.
+    void keep_in_child() const;
+    // The port reported, once the listener listens; 0 when it reports none
+    // within `wait_ms` (it failed, or ended).
+    uint16_t port(int wait_ms);
+
+private:
+    int read_end_ = -1;
+    int write_end_ = -1;
+};
+
 class ProtocolClient {
 public:
     // Takes over a connected socket.

@@ -1,5 +1,5 @@
 // Runs one session transcript (tests/apl/*.apl) through the TCP link: starts
-// the engine as a listener on a free loopback port, logs on as a front end,
+// the engine as a listener on a loopback port of its choice, logs on as a front end,
 // starts a session, feeds each typed line as request 1004 and collects the
 // session output of engine requests 2005, and compares it with the same
 // expected text as the terminal session's runner.  Typed lines travel in the
@@ -16,21 +16,11 @@
 // terminal.  Exit status 0 when the session wrote exactly the transcript,
 // ended with 2000 and closed the connection, and the listener then ended
 // with status 0.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/apl_chars.h"
@@ -44,10 +34,7 @@ namespace {
 using protocol::Message;
 using protocol::ProtocolClient;
 
-constexpr int CONNECT_TRIES = 100;
-constexpr size_t GREETING_BYTES = 6;
-constexpr char LOG_ON[] = "LOG";
-constexpr auto CONNECT_PAUSE = std::chrono::milliseconds(50);
+constexpr int START_WAIT_MS = 10000;
 constexpr int REPLY_WAIT_MS = 30000;
 constexpr int CLOSE_WAIT_MS = 10000;
 constexpr int EXIT_WAIT_MS = 10000;
@@ -58,51 +45,19 @@ constexpr unsigned LIBRARY_COUNT = 10;
 constexpr const char* SEPARATOR = "/";
 constexpr const char* PLATFORM = "LINUX";
 
-pid_t start_listener(const std::string& server, uint16_t port, const std::filesystem::path& folder) {
-    std::string port_text = std::to_string(port);
+// Starts the listener in `folder` on a port of the system's choice, which
+// it reports on `port_pipe`.
+pid_t start_listener(const std::string& server, protocol::PortPipe& port_pipe, const std::filesystem::path& folder) {
+    std::string port_file = port_pipe.path();
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-port", port_text.c_str(), nullptr);
+        port_pipe.keep_in_child();
+        ::execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-port", "0", "-portfile", port_file.c_str(),
+                nullptr);
         ::_exit(127);
     }
     return pid;
-}
-
-// A connection to the listener, tried until it listens; -1 when it never
-// does.  Small messages leave at once, as a front end's do.
-int connect_to_listener(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < CONNECT_TRIES; ++i) {
-        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            int on = 1;
-            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            return s;
-        }
-        ::close(s);
-        std::this_thread::sleep_for(CONNECT_PAUSE);
-    }
-    return -1;
-}
-
-// Reads the listener's greeting and logs on.
-ProtocolClient log_on(uint16_t port) {
-    int s = connect_to_listener(port);
-    if (s < 0) throw protocol::ProtocolError("the listener does not listen");
-    ProtocolClient client(s);
-    char greeting[GREETING_BYTES];
-    size_t got = 0;
-    while (got < GREETING_BYTES) {
-        ssize_t n = ::recv(s, greeting + got, GREETING_BYTES - got, 0);
-        if (n <= 0) throw protocol::ProtocolError("no greeting");
-        got += size_t(n);
-    }
-    client.send_bytes(protocol::Bytes(LOG_ON, LOG_ON + 3));
-    return client;
 }
 
 // The front end's side of one session: what it shows and what it feeds.
@@ -215,13 +170,15 @@ int main(int argc, char** argv) {
     transcript::Transcript t = transcript::read_transcript(argv[2]);
 
     std::filesystem::path folder = transcript::make_session_folder("kova-tcp-transcript");
-    uint16_t port = protocol::free_port();
-    pid_t listener = start_listener(argv[1], port, folder);
+    protocol::PortPipe port_pipe;
+    pid_t listener = start_listener(argv[1], port_pipe, folder);
 
     bool ok = true;
     std::string shown;
     try {
-        ProtocolClient client = log_on(port);
+        uint16_t port = port_pipe.port(START_WAIT_MS);
+        if (port == 0) throw protocol::ProtocolError("the listener does not listen");
+        ProtocolClient client = ProtocolClient::log_on(port);
         client.timeout_ms = REPLY_WAIT_MS;
         Session session(client, t.typed, folder.string());
         ok = session.run();
