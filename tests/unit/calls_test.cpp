@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct SessionCase {
     std::vector<std::string> lines;
     std::string shown;  // output of the last line
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.what; }
 
 class CallSessionTest : public CallsTest, public ::testing::WithParamInterface<SessionCase> {};
 

@@ -3,6 +3,7 @@
 // functions, the :Try handler search, and the records they leave behind.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct LineCase {
     const char* line;
     const char* output;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class SingleLineTest : public ControlTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -238,6 +242,9 @@ struct FunctionCase {
     const char* call;
     const char* output;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.name; }
 
 class FunctionTest : public ControlTest, public ::testing::WithParamInterface<FunctionCase> {};
 

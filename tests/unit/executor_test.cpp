@@ -4,6 +4,7 @@
 // checks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct TranscriptCase {
     const char* transcript;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
+
 class TranscriptTest : public ExecutorTest, public ::testing::WithParamInterface<TranscriptCase> {};
 
 TEST_P(TranscriptTest, SessionShowsExpectedText) {
@@ -105,6 +109,9 @@ struct CaretCase {
     const char* line;
     unsigned column;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const CaretCase& c, std::ostream* os) { *os << c.line; }
 
 class CaretTest : public ExecutorTest, public ::testing::WithParamInterface<CaretCase> {};
 

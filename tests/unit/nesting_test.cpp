@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ struct AxisCase {
     const char* expected;    // an expression for the result, or null for an error
     uint32_t error;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.left << " [" << c.index << "] axis " << int(c.axis) << " " << c.right; }
 
 class NestingAxisTest : public NestingTest, public ::testing::WithParamInterface<AxisCase> {};
 
@@ -223,6 +227,9 @@ struct LineCase {
     const char* line;
     const char* output;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
 
 class NestingLineTest : public NestingTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -415,6 +422,9 @@ struct ShapeCase {
     const char* line;
     const char* shape;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.line; }
 
 class FormatShapeTest : public NestingTest, public ::testing::WithParamInterface<ShapeCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,9 @@ struct SessionCase {
     std::vector<std::string> lines;
     std::string shown;  // output of the last line
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.what; }
 
 class OperatorSessionTest : public OperatorsTest, public ::testing::WithParamInterface<SessionCase> {};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ struct CutCase {
     uint64_t objects;          // at indices 1 to this
     uint64_t capacity_after;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class ObjectTableCutTest : public ObjectTableTest, public ::testing::WithParamInterface<CutCase> {};
 

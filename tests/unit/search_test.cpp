@@ -15,6 +15,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,9 @@ struct SearchCase {
     std::string name;
     Value left, right;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 // Bytes of the result block a primitive allocates first (without its
 // back-reference) and the free bytes below which its table is refused.

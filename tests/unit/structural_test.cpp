@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ struct LineCase {
     const char* line;
     const char* output;  // the whole output, or the first line of an error report
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
 
 bool is_error_report(const std::string& text) {
     return text.find("ERROR") != std::string::npos || text == "SYSTEM LIMIT" || text == "WS FULL";
