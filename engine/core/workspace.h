@@ -277,12 +277,24 @@ enum OutputFlag : uint8_t {
 inline uint8_t* ws_base(Workspace* ws) { return reinterpret_cast<uint8_t*>(ws); }
 inline uint8_t* ws_ptr(Workspace* ws, uint64_t off) { return ws_base(ws) + off; }
 
+// Workspace words need not stand at multiples of their size (the data of a
+// block starts 12 bytes in, so its 64-bit words are at 4 modulo 8): access
+// by offset goes through types of alignment 1, which the compiler reads and
+// writes as unaligned words.
 template <class T>
-inline T& ws_ref(Workspace* ws, uint64_t off) {
-    return *reinterpret_cast<T*>(ws_base(ws) + off);
+struct unaligned_of {
+    typedef T type __attribute__((aligned(1)));
+};
+template <class T>
+using unaligned = typename unaligned_of<T>::type;
+using unaligned_u64 = unaligned<uint64_t>;
+
+template <class T>
+inline unaligned<T>& ws_ref(Workspace* ws, uint64_t off) {
+    return *reinterpret_cast<unaligned<T>*>(ws_base(ws) + off);
 }
 
-inline uint64_t& ws_u64(Workspace* ws, uint64_t off) { return ws_ref<uint64_t>(ws, off); }
+inline unaligned_u64& ws_u64(Workspace* ws, uint64_t off) { return ws_ref<uint64_t>(ws, off); }
 
 // Loads and stores at positions that may not be naturally aligned (the
 // 64-bit size word of a block header is at block offset 4).

@@ -2,6 +2,7 @@
 // host commands.
 #include "engine/server/host_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,7 +82,7 @@ void fill_mount_table(uint8_t (&table)[MOUNT_TABLE_BYTES]) {
     for (size_t row = 0; row < MOUNT_ROW_COUNT; ++row) {
         std::vector<uint8_t> folder = host_to_apl(server->client_folders.libraries[row]);
         size_t n = folder.size() < MOUNT_ROW_BYTES ? folder.size() : MOUNT_ROW_BYTES;
-        std::memcpy(table + row * MOUNT_ROW_BYTES, folder.data(), n);
+        std::copy_n(folder.begin(), n, table + row * MOUNT_ROW_BYTES);
     }
 }
 

@@ -5,7 +5,6 @@
 // and of an input line, the end of the session, and the requests of the
 // front end's tools.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -70,8 +69,6 @@ public:
         std::string number = std::to_string(far);
         pid_ = ::fork();
         if (pid_ == 0) {
-            int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 2);
             ::execl(KOVA_SERVER_PROGRAM, "kova", "-preferences", "/dev/null", "-socket", number.c_str(), nullptr);
             ::_exit(127);
         }

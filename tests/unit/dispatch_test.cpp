@@ -4,6 +4,7 @@
 // non-conforming arguments), and the axis indices of every descriptor form.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,9 @@ struct LineCase {
     const char* line;
     const char* report;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
 
 class DispatchLineTest : public DispatchTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -211,6 +215,9 @@ TEST_F(DispatchTest, TheDispatcherLeavesTheFlagsAndFunctionCodeForItsHandler) {
     EXPECT_EQ(cursor_type(ws, LEFT_CURSOR_POS), 0);  // monadic: no left argument
     EXPECT_EQ(cursor_at(ws, RIGHT_CURSOR_POS).count, 3u);
 
+    // The axis-list word of the function's descriptor lies two items above
+    // its own: an item whose value is 0 there says "no list".
+    push_new_item(0, 0, 0, ws);
     push_ints({1}, {});
     uint64_t f = push_function(LESS);
     push_ints({2}, {});

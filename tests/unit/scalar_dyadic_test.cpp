@@ -616,12 +616,12 @@ protected:
     }
     uint64_t ints(std::vector<int64_t> v) {
         uint64_t slot = vector(TYPE_INT, v.size());
-        std::memcpy(array_data(ws, ws_u64(ws, slot)), v.data(), 8 * v.size());
+        std::copy(v.begin(), v.end(), reinterpret_cast<int64_t*>(array_data(ws, ws_u64(ws, slot))));
         return slot;
     }
     uint64_t floats(std::vector<double> v) {
         uint64_t slot = vector(TYPE_FLOAT, v.size());
-        std::memcpy(array_data(ws, ws_u64(ws, slot)), v.data(), 8 * v.size());
+        std::copy(v.begin(), v.end(), reinterpret_cast<double*>(array_data(ws, ws_u64(ws, slot))));
         return slot;
     }
     uint64_t booleans(const std::string& text) {

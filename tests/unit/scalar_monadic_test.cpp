@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -71,9 +72,9 @@ void write_contents(const Value& v, uint64_t b, Workspace* ws) {
     uint64_t data = b + header_bytes(v);
     uint64_t n = count_of(v);
     switch (v.type) {
-    case TYPE_INT: std::memcpy(ws_ptr(ws, data), v.ints.data(), 8 * n); break;
-    case TYPE_FLOAT: std::memcpy(ws_ptr(ws, data), v.floats.data(), 8 * n); break;
-    case TYPE_CHAR: std::memcpy(ws_ptr(ws, data), v.text.data(), n); break;
+    case TYPE_INT: std::copy_n(v.ints.begin(), n, &ws_ref<int64_t>(ws, data)); break;
+    case TYPE_FLOAT: std::copy_n(v.floats.begin(), n, &ws_ref<double>(ws, data)); break;
+    case TYPE_CHAR: std::copy_n(v.text.begin(), n, ws_ptr(ws, data)); break;
     case TYPE_BOOL:
         for (uint64_t i = 0; i < n; ++i)
             if (v.text[i] == '1') ws_u64(ws, data + 8 * (i / 64)) |= uint64_t(1) << (63 - i % 64);
@@ -88,7 +89,7 @@ void write_contents(const Value& v, uint64_t b, Workspace* ws) {
             set_block_size(ws, at, bytes);
             array_type(ws, at) = item.type;
             array_rank_field(ws, at) = uint16_t(4 * item.shape.size());
-            std::memcpy(array_shape(ws, at), item.shape.data(), 8 * item.shape.size());
+            std::copy(item.shape.begin(), item.shape.end(), array_shape(ws, at));
             write_contents(item, at, ws);
             at += bytes;
         }
@@ -104,7 +105,7 @@ protected:
         for (const Value& item : v.items) extra += block_bytes(item);
         alloc_array(int64_t(count_of(v)), unsigned(4 * v.shape.size()), v.type, extra, ws);
         uint64_t b = new_array_block(ws);
-        std::memcpy(array_shape(ws, b), v.shape.data(), 8 * v.shape.size());
+        std::copy(v.shape.begin(), v.shape.end(), array_shape(ws, b));
         std::memset(array_data(ws, b), 0, block_size(ws, b) - array_data_offset(ws, b));
         write_contents(v, b, ws);
         return ws->new_slot;
