@@ -78,6 +78,12 @@ bool performance_counter(int64_t& value) { return read_clock(CLOCK_MONOTONIC, va
 
 int64_t performance_frequency() { return NANOSECONDS_PER_SECOND; }
 
+uint64_t physical_memory_bytes() {
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    return uint64_t(info.totalram) * info.mem_unit;
+}
+
 uint64_t available_memory_bytes() {
     struct sysinfo info {};
     if (::sysinfo(&info) != 0) return 0;

@@ -36,6 +36,8 @@ int64_t performance_frequency();
 
 // Bytes of memory the machine could still give: free memory and free swap.
 uint64_t available_memory_bytes();
+// Bytes of memory the machine has in all (0 when that cannot be read).
+uint64_t physical_memory_bytes();
 
 // The next temporary-file name of this process,
 // "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.

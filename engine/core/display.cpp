@@ -514,6 +514,16 @@ struct PictureLineWriter {
         print_char(c, ws);
     }
     void drop_held() { held = 0; }
+    // A number of `length` characters follows: when it would reach the
+    // print width, the line is broken before it (as between the numbers of
+    // a simple array), so that no number is split across two lines.
+    void start_number(uint64_t length) {
+        if (!hold_blanks || (ws->output_flags & OF_NO_WRAP) || ws->column <= PROMPT_LENGTH) return;
+        if (ws->column + held + length < uint64_t(print_width(ws))) return;
+        held = 0;
+        print_newline(ws);
+        print_prompt(ws);
+    }
 };
 
 void print_item_line(const PictureItem& it, uint64_t line, uint64_t width, bool right, PictureLineWriter& out) {
@@ -524,7 +534,15 @@ void print_item_line(const PictureItem& it, uint64_t line, uint64_t width, bool 
     uint64_t pad = width - it.width;
     if (right) out.blanks(pad);
     uint64_t from = it.chars + line * it.width;
-    for (uint64_t k = 0; k < it.width; ++k) out.put(ws_ref<uint8_t>(out.ws, from + k));
+    auto char_at = [&](uint64_t k) { return ws_ref<uint8_t>(out.ws, from + k); };
+    for (uint64_t k = 0; k < it.width; ++k) {
+        if (it.numeric && char_at(k) != APL_BLANK && (k == 0 || char_at(k - 1) == APL_BLANK)) {
+            uint64_t end = k;
+            while (end < it.width && char_at(end) != APL_BLANK) ++end;
+            out.start_number(end - k);
+        }
+        out.put(char_at(k));
+    }
     if (!right) out.blanks(pad);
 }
 
@@ -704,8 +722,11 @@ uint64_t format_nested_display(uint64_t value, Workspace* ws) {
     ws->capture_pointer = table + 8 * count;
 
     uint64_t columns = rank == 0 ? 1 : array_shape(ws, value)[rank - 1];
+    // An empty array's last axis can be of any length: the layouts are
+    // measured only when there are items, so there are never more columns
+    // than items the workspace holds.
     std::vector<FloatFormat> formats;
-    if (rank >= 2) formats = measure_scalar_columns(value, count, columns, ws);
+    if (rank >= 2 && count != 0) formats = measure_scalar_columns(value, count, columns, ws);
     uint64_t items = value + array_data_offset(ws, value);
     for (uint64_t i = 0; i < count; ++i) {
         ws_store<uint64_t>(ws, table + 8 * i, ws->capture_pointer - record);

@@ -305,7 +305,7 @@ bool read_input(std::vector<uint8_t>& line, Workspace* ws) {
     TaskArea& area = task_area(ws);
     area.prompt_word = 0;
     area.newline_suppression = 0;
-    if (read && line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    if (read && line.size() > INPUT_LINE_READ_LIMIT) line.resize(INPUT_LINE_READ_LIMIT);
     return read;
 }
 
@@ -431,7 +431,7 @@ int evaluated_input_loop(Workspace* ws) {
             }
             ws->column = 0;
             try {
-                outcome = tokenise_line(line.data(), line.size(), ws);
+                outcome = tokenise_typed_line(line.data(), line.size(), ws);
             } catch (const TokeniserJump&) {
                 outcome = TOKENISE_NOTHING;
             }

@@ -102,7 +102,7 @@ void immediate_execution_loop(Workspace* ws) {
         }
         ws->column = 0;
         try {
-            last = tokenise_line(line.data(), line.size(), ws);
+            last = tokenise_typed_line(line.data(), line.size(), ws);
         } catch (const TokeniserJump&) {
             last = TOKENISE_ABANDONED;
             continue;

@@ -21,6 +21,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/server/task.h"
 #include "engine/sysfns/system_names.h"
 
 namespace {
@@ -601,4 +602,13 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
         ws->line_under_construction = 0;
         compact_heap(ws);
     }
+}
+
+int tokenise_typed_line(const uint8_t* text, uint64_t length, Workspace* ws) {
+    if (length > INPUT_LINE_LIMIT) {
+        LineWriter w{};
+        w.text = text;
+        tokeniser_error(w, ERR_SYSTEM_LIMIT, 1, 13, 0, ws);
+    }
+    return tokenise_line(text, length, ws);
 }

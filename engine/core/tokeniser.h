@@ -94,6 +94,11 @@ struct LineWriter {
 // of the results above or the system-command parser's result.
 int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws);
 
+// A line typed in the session or at evaluated input, tokenised as above.
+// One longer than a typed line may be (its reader keeps one character more
+// than that to tell) is not run: SYSTEM LIMIT, event 1 13.
+int tokenise_typed_line(const uint8_t* text, uint64_t length, Workspace* ws);
+
 // Writes the fixed fields of a record at the heap top and its first
 // statement; the writer then points at the first token position.
 void start_line_record(LineWriter& w, Workspace* ws);

@@ -84,7 +84,7 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     flags = uint32_t(link.get_int_item(0));
     const char* text = link.get_string_item(1);
     std::string_view typed = text ? text : "";
-    line.assign(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_LIMIT));
+    line.assign(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
     if (link.reply_attention_set()) attention_pending = 1;
     dispatch_request(*this, message);
     return true;

@@ -123,7 +123,7 @@ int EngineTask::read_input_line(const uint8_t*& line) {
     uint32_t flags = 0;
     input_line.clear();
     bool read = read_line(input_line, flags);
-    if (input_line.size() > INPUT_LINE_LIMIT) input_line.resize(INPUT_LINE_LIMIT);
+    if (input_line.size() > INPUT_LINE_READ_LIMIT) input_line.resize(INPUT_LINE_READ_LIMIT);
     line = input_line.data();
     step_word = flags;
     if (ws) ws->step_mode = flags != 0 ? 1 : 0;

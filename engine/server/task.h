@@ -24,7 +24,10 @@
 #include "engine/core/workspace.h"
 
 inline constexpr size_t TASK_OUTPUT_BUFFER = 512;
+// Characters of a typed line.  Readers keep one more than that of a longer
+// line, so that it is refused rather than cut and run as another line.
 inline constexpr size_t INPUT_LINE_LIMIT = 2047;
+inline constexpr size_t INPUT_LINE_READ_LIMIT = INPUT_LINE_LIMIT + 1;
 inline constexpr size_t CAPTURE_INITIAL = 10000;
 inline constexpr int TASK_STATE_ENDING = 2;
 inline constexpr uint32_t TASK_STATE_BYPASS_CAPTURE = 1u << 4;

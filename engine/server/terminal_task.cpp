@@ -152,7 +152,7 @@ bool TerminalTask::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
         text.pop_back();
     }
     line = utf8_to_apl(text);
-    if (line.size() > INPUT_LINE_LIMIT) line.resize(INPUT_LINE_LIMIT);
+    if (line.size() > INPUT_LINE_READ_LIMIT) line.resize(INPUT_LINE_READ_LIMIT);
     return true;
 }
 

@@ -2,9 +2,9 @@
 //
 // The digits of a double come from its exact decimal expansion (a double is
 // m × 2^e, so its expansion is finite: at most 767 significant digits), made
-// with a small base-10^9 integer.  Rounding to p digits then looks at every
-// digit past the p-th, so a value exactly half-way keeps its lower digits and
-// a value above half-way by any amount rounds up.
+// with a small base-10^9 integer.  Rounding to p digits is exact: a value
+// half-way or more to the next p-digit number rounds up (away from zero,
+// the sign being written apart), anything below half-way rounds down.
 #include "engine/sysfns/number_text.h"
 
 #include <algorithm>
@@ -122,9 +122,7 @@ RoundedDigits round_digits(const DecimalDigits& d, int p) {
     RoundedDigits r{};
     r.position = d.position;
     for (int i = 0; i < p; ++i) r.digit[i] = i < d.count ? d.digit[i] : 0;
-    // The digits are trimmed of trailing zeros, so anything after a 5 in
-    // place p + 1 is non-zero and puts the rest above one half.
-    bool up = d.count > p && (d.digit[p] > 5 || (d.digit[p] == 5 && d.count > p + 1));
+    bool up = d.count > p && d.digit[p] >= 5;
     if (up) {
         int i = p - 1;
         while (i >= 0 && r.digit[i] == 9) r.digit[i--] = 0;

@@ -14,6 +14,7 @@
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
+#include "platform/host_system.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ int cmd_clear(const CommandCall&, Workspace* ws) {
 
 int cmd_clear_size(const CommandCall& call, Workspace* ws) {
     if (call.number == 0) cmd_clear(call, ws);
+    if (call.number > physical_memory_bytes()) {
+        cmd_incorrect_command(ws);
+        return COMMAND_REJECTED;
+    }
     give_up_session_state();
     if (resize_workspace(call.number) == 0) shut_down_task();
     clear_workspace(current_task->ws);

@@ -35,8 +35,10 @@ inline constexpr uint64_t MIN_CLEAR_SIZE = 204800;
 [[noreturn]] int cmd_clear(const CommandCall& call, Workspace* ws);
 
 // CLEAR n: a clear workspace of at least n bytes (n = 0 is CLEAR); ends the
-// task when no new workspace memory can be had.
-[[noreturn]] int cmd_clear_size(const CommandCall& call, Workspace* ws);
+// task when no new workspace memory can be had.  A size beyond the memory
+// the machine has is an incorrect command that leaves the workspace as it
+// was.
+int cmd_clear_size(const CommandCall& call, Workspace* ws);
 
 // Replaces the current task's workspace memory by `bytes` (at least
 // MIN_CLEAR_SIZE) or, when that cannot be had, by the largest of smaller

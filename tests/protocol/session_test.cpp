@@ -307,13 +307,22 @@ TEST(SessionTest, AnAttentionWithTheLineDropsIt) {
     EXPECT_EQ(entry.items.at(0).as_int(), 0) << "A was never made";
 }
 
-TEST(SessionTest, AnInputLineIsCutAt2047Characters) {
+// A line longer than 2,047 characters is refused, not cut and run; one of
+// 2,047 runs.
+TEST(SessionTest, AnInputLineLongerThan2047CharactersIsRefused) {
     Session s;
     s.start();
     s.output_until_input();
+    s.run("X←0");
     std::string line = "X←";
     while (line.size() < 3000) line += "1 ";
-    s.run(line);
+    EXPECT_EQ(s.run(line), "SYSTEM LIMIT\r      ");
+    EXPECT_EQ(s.run("⍴X"), "\r      ") << "X is as it was";
+    std::string longest = "X←";
+    for (int i = 0; i < 1022; ++i) longest += "1 ";
+    longest += "1";
+    EXPECT_EQ(characters(longest), 2047u);
+    s.run(longest);
     EXPECT_EQ(s.run("⍴X"), "1023\r      ");
 }
 

@@ -80,7 +80,9 @@ TEST(TerminalTask, InputLinesAreReadAsAplCharactersAndEchoed) {
     EXPECT_EQ(out.drain(), "⍳3\n)CLEAR\nno line end\n");
 }
 
-TEST(TerminalTask, LongInputLinesAreCut) {
+// A longer line keeps one character past the limit, so that it is seen to
+// be too long.
+TEST(TerminalTask, LongInputLinesAreCutPastTheLimit) {
     TerminalTask task(false);
     RedirectedFd in(0);
     RedirectedFd out(1);
@@ -88,7 +90,7 @@ TEST(TerminalTask, LongInputLinesAreCut) {
     std::vector<uint8_t> line;
     uint32_t flags = 0;
     ASSERT_TRUE(task.read_line(line, flags));
-    EXPECT_EQ(line.size(), INPUT_LINE_LIMIT);
+    EXPECT_EQ(line.size(), INPUT_LINE_LIMIT + 1);
     EXPECT_EQ(out.drain(), "") << "no echo";
 }
 
