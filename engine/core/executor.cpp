@@ -776,4 +776,3 @@ void list_current_line_for_report(Workspace* ws) { list_line_for_report(ws); }
 int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }
 int member_step(Workspace* ws) { nonce_error(ws); }
 int shared_variable_step(Workspace* ws) { nonce_error(ws); }
-int character_input_step(Workspace* ws) { nonce_error(ws); }

@@ -118,4 +118,3 @@ void list_current_line_for_report(Workspace* ws);
 [[noreturn]] int parenthesised_list_step(Workspace* ws);     // lists with semicolons in parentheses
 [[noreturn]] int member_step(Workspace* ws);                 // objects: dotted names, members
 [[noreturn]] int shared_variable_step(Workspace* ws);
-[[noreturn]] int character_input_step(Workspace* ws);        // ⍞ input

@@ -3,9 +3,11 @@
 // names.
 #include "engine/core/names.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/arrays.h"
 #include "engine/core/display.h"
@@ -13,11 +15,13 @@
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/line_record.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/selective_assignment.h"
+#include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -30,6 +34,11 @@ constexpr int LOC_ELEMENT_MOVE = 12381;
 constexpr uint8_t NC_SHARED_VARIABLE = 7;
 
 constexpr uint64_t SYMBOL_VALUE_FIELD = offsetof(SymbolEntry, value);
+
+// Character input: the free bytes it leaves, and the most characters a line
+// may have.
+constexpr uint64_t CHARACTER_INPUT_MARGIN = 130;
+constexpr uint64_t CHARACTER_INPUT_LIMIT = 30000;
 
 uint8_t name_class(uint64_t rel, Workspace* ws) { return symbol_at(ws, rel).name_class & 0x7F; }
 
@@ -444,6 +453,39 @@ uint8_t constant_value(Workspace* ws) {
     take_top_into_register(ws);
     return type;
 }
+
+namespace {
+
+// Character input (⍞): a line read after the text already on the session's
+// line, as a character vector (a scalar for one character) in the result
+// register.  The line is read into a host buffer, since the front end's
+// requests served while it waits may use the free workspace.
+int character_input_step(Workspace* ws) {
+    uint16_t kept = ws->state_flags & uint16_t(~SF_INTERRUPTED);
+    ws->state_flags = kept | SF_CHARACTER_INPUT;
+    compact_heap_now(ws);
+    uint64_t free_bytes = ws->stack_top - ws->heap_top;
+    uint64_t limit = free_bytes > CHARACTER_INPUT_MARGIN ? free_bytes - CHARACTER_INPUT_MARGIN : 0;
+    limit = std::min(limit, CHARACTER_INPUT_LIMIT);
+    if (limit <= ws->column) {
+        ws->state_flags = kept;
+        ws_full_error(ws);
+    }
+    std::vector<uint8_t> line(limit);
+    int length = 0;
+    int read = read_input_for_prompt(line.data(), line.size(), length, ws);
+    ws->state_flags = kept;
+    // The line typed ends the session's line.
+    ws->column = 0;
+    if (read != LINE_READ) raise_interrupt_error(ws);
+    uint64_t* shape = alloc_array(length, length == 1 ? 0 : 4, TYPE_CHAR, 0, ws);
+    if (length != 1) shape[0] = uint64_t(length);
+    std::copy(line.begin(), line.begin() + length, array_data(ws, new_array_block(ws)));
+    take_top_into_register(ws);
+    return STATE_SHIFT;
+}
+
+}  // namespace
 
 int system_variable_value(Workspace* ws) {
     const StackItem& r = ws->result_register;

@@ -235,6 +235,7 @@ enum StateFlag : uint16_t {
     SF_CAPTURE_OVERFLOWED = 1u << 9,
     SF_PICTURE_MODE = 1u << 11,
     SF_EXECUTING_TEXT = 1u << 12,
+    SF_CHARACTER_INPUT = 1u << 13,
     SF_EVALUATED_INPUT = 1u << 14,
 };
 

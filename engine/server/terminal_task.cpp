@@ -100,8 +100,10 @@ int TerminalTask::send_output(const uint8_t* text, size_t length, int) {
         uint8_t c = text[i];
         if (c != APL_CARRIAGE_RETURN && c != APL_LINE_FEED) {
             after_carriage_return_ = false;
+            if (open_line_.size() < INPUT_LINE_LIMIT) open_line_.push_back(c);
             continue;
         }
+        open_line_.clear();
         out += apl_to_utf8(text + run, i - run);
         run = i + 1;
         if (c == APL_CARRIAGE_RETURN || !after_carriage_return_) out += '\n';
@@ -151,9 +153,20 @@ bool TerminalTask::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
         write_all(STDOUT_FD, text.data(), text.size());
         text.pop_back();
     }
+    open_line_.clear();
     line = utf8_to_apl(text);
+    if (prompt_taken_) line.insert(line.begin(), prompt_text_.begin(), prompt_text_.end());
+    prompt_taken_ = false;
     if (line.size() > INPUT_LINE_READ_LIMIT) line.resize(INPUT_LINE_READ_LIMIT);
     return true;
+}
+
+const char* TerminalTask::read_text(size_t& length) {
+    flush_output();
+    prompt_text_.assign(open_line_.begin(), open_line_.end());
+    prompt_taken_ = true;
+    length = prompt_text_.size();
+    return prompt_text_.c_str();
 }
 
 // Attentions arrive by signal and are already recorded.

@@ -9,6 +9,10 @@
 // attention: it interrupts a running line and does nothing at the prompt.
 // The end of input ends the session as OFF does.
 //
+// Character input reads a line after the text already on the output line
+// (a prompt): the text asked for by read_text, followed by what is typed,
+// is the line read, as a session window's line holds both.
+//
 // Threads: the interpreter runs on the main thread; a timer thread sets the
 // tick flag every 200 ms, and the SIGINT handler sets the attention byte;
 // neither touches anything else.
@@ -30,6 +34,7 @@ public:
     bool read_line(std::vector<uint8_t>& line, uint32_t& flags) override;
     bool check_attention() override;
     [[noreturn]] void end_session(int code) override;
+    const char* read_text(size_t& length) override;
 
 private:
     // The next line of standard input without its line end; false at the
@@ -41,6 +46,9 @@ private:
     bool after_carriage_return_ = false;
     std::string pending_input_;
     bool input_ended_ = false;
+    std::vector<uint8_t> open_line_;   // output since the last line end (APL characters)
+    std::string prompt_text_;          // the open line as read_text gave it (APL characters)
+    bool prompt_taken_ = false;        // the next line read begins with prompt_text_
 };
 
 // Runs the terminal session with the workspace size and session width of

@@ -86,6 +86,7 @@ public:
                 break;
             case ENG_SET_TASK_FLAG: client_.send(REPLY_DONE, {}); break;
             case ENG_SET_WORKSPACE_NAME: client_.send(REPLY_DONE, {}); break;
+            case ENG_READ_TEXT: answer_open_line(); break;
             case ENG_PRINT: client_.send(REPLY_DONE, {protocol::int_item(0)}); break;
             case ENG_READY_FOR_INPUT:
                 client_.send(REPLY_DONE, {});
@@ -137,6 +138,15 @@ private:
         }
     }
 
+    // The text already on the session's line (character input's prompt):
+    // the line typed next follows it on that line, and is sent with it.
+    void answer_open_line() {
+        size_t line_start = shown_.rfind('\n');
+        prompt_ = shown_.substr(line_start == std::string::npos ? 0 : line_start + 1);
+        std::vector<uint8_t> apl = utf8_to_apl(prompt_);
+        client_.send(REPLY_DONE, {protocol::string_item(std::string(apl.begin(), apl.end()))});
+    }
+
     // The typed line is echoed after its prompt, as a piped terminal
     // session does; after the last one the session is ended.
     void feed_next_line() {
@@ -147,7 +157,8 @@ private:
         }
         const std::string& line = typed_[next_++];
         shown_ += line + "\n";
-        std::vector<uint8_t> apl = utf8_to_apl(line);
+        std::vector<uint8_t> apl = utf8_to_apl(prompt_ + line);
+        prompt_.clear();
         std::string typed(apl.begin(), apl.end());
         expect_reply(client_.request(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(typed)}));
     }
@@ -157,6 +168,7 @@ private:
     std::string library_;
     size_t next_ = 0;
     std::string shown_;
+    std::string prompt_;
     bool after_carriage_return_ = false;
 };
 

@@ -131,4 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EndlessLine{"branch_to_earlier_line", {"∇K", "0", "→1", "∇"}, "K"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Character input reads the line after the prompt already shown: the line
+// holds the prompt (its characters made blanks by ⎕PR) and what is typed.
+TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {
+    TerminalSession s;
+    s.wait_for("CLEAR WS\n");
+    s.type("⍞←'Name: ' ⋄ X←⍞");
+    s.type("Bob");
+    s.type("X ⋄ ⍴X");
+    EXPECT_EQ(s.wait_for("9\n"), "      ⍞←'Name: ' ⋄ X←⍞\nName: Bob\n      X ⋄ ⍴X\n      Bob\n9\n");
+    s.type("⍴⍞");
+    s.type("q");
+    EXPECT_EQ(s.wait_for("      ⍴⍞\nq\n\n"), "      ⍴⍞\nq\n\n") << "one character is a scalar";
+    EXPECT_EQ(s.end(), 0);
+}
+
 }  // namespace
