@@ -608,7 +608,7 @@ int tokenise_typed_line(const uint8_t* text, uint64_t length, Workspace* ws) {
     if (length > INPUT_LINE_LIMIT) {
         LineWriter w{};
         w.text = text;
-        tokeniser_error(w, ERR_SYSTEM_LIMIT, 1, 13, 0, ws);
+        tokeniser_error(w, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, 0, ws);
     }
     return tokenise_line(text, length, ws);
 }

@@ -96,7 +96,8 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws);
 
 // A line typed in the session or at evaluated input, tokenised as above.
 // One longer than a typed line may be (its reader keeps one character more
-// than that to tell) is not run: SYSTEM LIMIT, event 1 13.
+// than that to tell) is not run: SYSTEM LIMIT, event 1 13, as for a
+// statement too long.
 int tokenise_typed_line(const uint8_t* text, uint64_t length, Workspace* ws);
 
 // Writes the fixed fields of a record at the heap top and its first

@@ -321,7 +321,7 @@ TEST(SessionTest, AnInputLineLongerThan2047CharactersIsRefused) {
     std::string longest = "X←";
     for (int i = 0; i < 1022; ++i) longest += "1 ";
     longest += "1";
-    EXPECT_EQ(characters(longest), 2047u);
+    EXPECT_EQ(apl_text(longest).size(), 2047u);
     s.run(longest);
     EXPECT_EQ(s.run("⍴X"), "1023\r      ");
 }
