@@ -93,9 +93,9 @@ SATURDAY
 2
       (⎕TS[1]≥2026),(⎕TS[2]∊⍳12),(⎕TS[3]∊⍳31),(⎕TS[4]<24),(⎕TS[5]<60),(⎕TS[6]<60),⎕TS[7]<1000
 1 1 1 1 1 1 1
-      ⍝ ⎕TIME: the time stamp as the TIME command shows it
-      ⍴⎕TIME
-19
+      ⍝ ⎕TIME: the time stamp as the TIME command shows it (the hour has one or two digits)
+      (⍴⎕TIME)∊18 19
+1
       ⎕DR ⎕TIME
 4
       
