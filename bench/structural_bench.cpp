@@ -1,6 +1,6 @@
 // Cost of the structural primitives on large arguments, each beside a
-// memcpy of the same bytes in the same run: reshape and transpose of a 2000
-// by 2000 integer matrix, catenation of two vectors of ten million
+// memcpy of the same bytes in the same run: reshape, transpose, ⊖ and 1⊖ of
+// a 2000 by 2000 integer matrix, catenation of two vectors of ten million
 // integers, and take and drop on ten million integers.  The primitive is
 // applied through the dispatcher to named arguments, so the time is the
 // primitive's own (no tokenising, no assignment).  Every benchmark reports
@@ -31,7 +31,7 @@ namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(768) << 20;
 
-constexpr unsigned TRANSPOSE = 19, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89;
+constexpr unsigned TRANSPOSE = 19, CIRCLE_BAR = 20, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89;
 
 // One workspace for every benchmark, with the arguments as variables.
 class Arguments {
@@ -134,6 +134,8 @@ constexpr uint64_t VECTOR_BYTES = 8 * 10'000'000;
 void reshape_matrix(benchmark::State& state) { compare(state, "P", RHO, "M", {"M"}, MATRIX_BYTES); }
 void reshape_cycle(benchmark::State& state) { compare(state, "P", RHO, "T", {"M"}, MATRIX_BYTES); }
 void transpose_matrix(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "M", {"M"}, MATRIX_BYTES); }
+void reverse_first_axis(benchmark::State& state) { compare(state, nullptr, CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
+void rotate_first_axis(benchmark::State& state) { compare(state, "D", CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
 void catenate_vectors(benchmark::State& state) { compare(state, "V", COMMA, "V", {"V", "V"}, VECTOR_BYTES); }
 void take_front(benchmark::State& state) { compare(state, "S", TAKE, "V", {"V"}, VECTOR_BYTES - 8); }
 void take_back(benchmark::State& state) { compare(state, "N", TAKE, "V", {"V"}, VECTOR_BYTES - 8); }
@@ -144,6 +146,8 @@ void drop_one(benchmark::State& state) { compare(state, "D", DROP, "V", {"V"}, V
 BENCHMARK(reshape_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reshape_cycle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reverse_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(rotate_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(catenate_vectors)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(take_front)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(take_back)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -196,10 +196,15 @@ void prim_reverse(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Works
     uint64_t count = alloc_same_as_right(ws);
     if (count == 0) return;
     Areas a = areas_of_result(count, ws);
-    int64_t s = int64_t(stride);
-    for (uint64_t block = 0; block < count; block += n * stride)
-        for (uint64_t o = 0; o < stride; ++o)
-            copy_elements(a, block + o, s, block + o + (n - 1) * stride, -s, n, ws);
+    for (uint64_t block = 0; block < count; block += n * stride) {
+        if (stride > 1) {
+            // Along an earlier axis whole rows of `stride` elements move.
+            for (uint64_t k = 0; k < n; ++k)
+                copy_elements(a, block + k * stride, 1, block + (n - 1 - k) * stride, 1, stride, ws);
+            continue;
+        }
+        copy_elements(a, block, 1, block + n - 1, -1, n, ws);
+    }
 }
 
 void prim_rotate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
@@ -223,6 +228,12 @@ void prim_rotate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fl
     int64_t s = int64_t(stride);
     uint64_t r = single ? residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n) : 0;
     for (uint64_t block = 0; block < count; block += n * stride) {
+        if (single) {
+            // One amount for the whole block: two runs of whole rows move.
+            copy_elements(a, block + r * stride, 1, block, 1, (n - r) * stride, ws);
+            copy_elements(a, block, 1, block + (n - r) * stride, 1, r * stride, ws);
+            continue;
+        }
         for (uint64_t o = 0; o < stride; ++o) {
             if (!single) r = residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n);
             // Element k goes to (k − r) mod n.

@@ -118,4 +118,24 @@ AXIS ERROR
 AXIS ERROR
 |      ⌽[3]M
 |      ^
+      ⍝ Whole rows move along the first axis: the same as along the last axis of the transpose, for every type
+      B←5 67⍴1 0 0 1 1 0 1
+      I←4 3 5⍴⍳60
+      F←3 4⍴0.5×⍳12
+      C←4 2 3⍴'ABCDEFGHIJKLMNOPQRSTUVWX'
+      N←3 2⍴1 'A' (2 3) 'BC' (⊂4 5) 6
+      (⊖B)≡⍉⌽⍉B
+1
+      (⊖I)(1⊖I)(¯6⊖I)≡I[⌽⍳4;;]I[1⌽⍳4;;]I[¯6⌽⍳4;;]
+1
+      (⊖F)(⊖C)(⊖N)≡(⍉⌽⍉F)(⌽[1]C)(⍉⌽⍉N)
+1
+      (2⊖B)(¯1⊖B)(69⊖B)≡(⍉2⌽⍉B)(⍉¯1⌽⍉B)(⍉69⌽⍉B)
+1
+      (1⊖I)(¯5⊖F)(3⊖C)(2⊖N)≡(1⌽[1]I)(⍉¯5⌽⍉F)(3⌽[1]C)(⍉2⌽⍉N)
+1
+      (1⌽[2]I)≡2 1 3⍉1⌽[1]2 1 3⍉I
+1
+      (⌽[2]I)≡2 1 3⍉⌽[1]2 1 3⍉I
+1
       
