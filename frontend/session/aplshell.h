@@ -1,0 +1,83 @@
+// APLShell: the per-task hub that ties a task to its session window and to
+// every other window of the task, broadcasts shell messages to them, keeps
+// the list of all shells (in order of creation) that the Window menu and
+// window cycling walk, and prints the session's start-up banner.  The
+// shell owns none of its windows; each window frees itself when closed and
+// leaves the list then.
+//
+// Invariants: a window is in at most one shell's list, at most once, and
+// its `shell` field points to that shell exactly while it is listed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frontend/session/ini_file.h"
+
+namespace kovawin {
+
+class APLTask;
+class TAPLShellWindow;
+class TAPLSessionWin;
+
+inline constexpr int MINIMUM_WS_KB = 100;
+inline constexpr const char* INVALID_WS_SIZE_TEXT = "Invalid WS size (less than %d KB). Program aborted";
+
+}  // namespace kovawin
+
+// Global, as the task object names it.
+class APLShell {
+    using APLTask = kovawin::APLTask;
+    using TAPLShellWindow = kovawin::TAPLShellWindow;
+    using TAPLSessionWin = kovawin::TAPLSessionWin;
+
+public:
+    explicit APLShell(APLTask* task);
+
+    APLTask* task;
+    TAPLSessionWin* sessionWindow = nullptr;
+    APLShell* next = nullptr;
+    int number;
+    TAPLShellWindow* firstWindow = nullptr;
+
+    void AddWindow(TAPLShellWindow* window);
+    void RemoveWindow(TAPLShellWindow* window);
+    TAPLShellWindow* FirstWindow(int kind);
+    TAPLShellWindow* NextWindow(int kind);
+    TAPLShellWindow* FirstMenuWindow();
+    TAPLShellWindow* NextMenuWindow();
+    TAPLShellWindow* WindowAt(int index);
+
+    void ActivateWindow(int index, TAPLShellWindow* current);
+    static void ActivateWindowFromMenu(int index);
+
+    void SendShellMessage(int kind, int code, intptr_t argument1, intptr_t argument2);
+
+    // The banner, the workspace size, the key texts and the ini files.
+    // Returns false when the workspace is too small to run.
+    bool StartSession();
+    static void LoadKeyboardMaps();
+
+    // Links the shell at the end of the list, or takes it out.
+    void Link();
+    void Unlink();
+
+private:
+    TAPLShellWindow* cursor_ = nullptr;
+};
+
+namespace kovawin {
+
+using ::APLShell;
+
+extern APLShell* ShellList;
+// Window positions and the recent workspaces; made by the first session.
+extern std::unique_ptr<IniFile> DesktopFile;
+extern std::unique_ptr<IniFile> AppDataFile;
+
+void ActivateForm(TAPLShellWindow* window);
+
+// The banner's workspace-size line for a size in KB, without its line end.
+std::string WsSizeLine(int kb, int major, int minor, int release);
+
+}  // namespace kovawin

@@ -1,0 +1,105 @@
+// The text-window base: its control, menus, shell messages and word rules.
+#include "frontend/session/baseshelltext.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/preferences.h"
+#include "frontend/session/mrichedit.h"
+
+namespace kovawin {
+
+namespace {
+
+bool ascii_letter_or_digit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool ascii_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+bool apl_letter(uint8_t code) {
+    return (code >= APL_LETTER_A && code <= APL_DELTA) || (code >= APL_SMALL_A && code <= APL_DELTA_UNDERBAR);
+}
+
+}  // namespace
+
+bool IsWordDelimiter(const char* text, int i, int length) {
+    if (i < 0 || i >= length) return true;
+    uint8_t code = AnsiToApl(static_cast<uint8_t>(text[i]));
+    if (code == APL_COLON) {
+        if (i == length - 1 || i == 0 || !ascii_letter(text[i + 1])) return true;
+        return ascii_letter_or_digit(text[i - 1]);
+    }
+    if (code == APL_HIGH_MINUS || code == APL_UNDERSCORE || code == APL_QUAD) return false;
+    if (code < APL_DIGIT_ZERO) return true;
+    if (code <= APL_DIGIT_ZERO + 9) return false;
+    if (apl_letter(code)) return i + 1 < length && AnsiToApl(static_cast<uint8_t>(text[i + 1])) == APL_QUAD;
+    return true;
+}
+
+QFont TextWindowFont() {
+    int size = MainForm ? MainForm->GetTextFont().pointSize() : Prefs.values.text_font_size;
+    QFont font(SESSION_FONT_FAMILY);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(size > 0 ? size : 10);
+    return font;
+}
+
+TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
+    resize(636, 448);
+    setMinimumSize(300, 200);
+    Contents = new MRichEdit(this);
+    Contents->IsDelimiter = [](const std::string& text, int i) {
+        return IsWordDelimiter(text.data(), i, static_cast<int>(text.size()));
+    };
+    Contents->setFont(TextWindowFont());
+    Contents->document()->setDefaultFont(TextWindowFont());
+    setCentralWidget(Contents);
+    StatusKB = new QLabel(this);
+    StatusKB->setEnabled(false);
+    statusBar()->addWidget(StatusKB);
+
+    EditMenu = new QMenu("&Edit", this);
+    EditCutItem = EditMenu->addAction("Cu&t", QKeySequence::Cut);
+    EditCopyItem = EditMenu->addAction("&Copy", QKeySequence::Copy);
+    EditPasteItem = EditMenu->addAction("&Paste", QKeySequence::Paste);
+    EditDeleteItem = EditMenu->addAction("&Delete");
+    EditMenu->addSeparator();
+    EditSelectAllItem = EditMenu->addAction("Select &All", QKeySequence::SelectAll);
+    connect(EditCutItem, &QAction::triggered, Contents, &QPlainTextEdit::cut);
+    connect(EditCopyItem, &QAction::triggered, Contents, &QPlainTextEdit::copy);
+    connect(EditPasteItem, &QAction::triggered, Contents, &QPlainTextEdit::paste);
+    connect(EditDeleteItem, &QAction::triggered, this, [this] { Contents->ReplaceSel({}); });
+    connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
+    OptionsMenu = new QMenu("&Tools", this);
+    AddMenu(EditMenu);
+    ShellMessage(SM_KEYBOARD_MODE, 0, 0);
+}
+
+void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_KEYBOARD_MODE:
+        StatusKB->setText(!Prefs.values.apl_keyboard      ? "KB: Non-APL"
+                          : Prefs.values.unified_keyboard ? "KB: Uni APL"
+                                                          : "KB: Std APL");
+        break;
+    case SM_TEXT_FONT: Contents->SetFontSize(TextWindowFont().pointSize()); break;
+    default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
+    }
+}
+
+void TAPLShellText::AppendText(const std::string& text) {
+    Contents->CaretToEnd();
+    Contents->ReplaceSel(text);
+}
+
+void TAPLShellText::AppendColouredText(const std::string& text, const QColor& colour) {
+    Contents->CaretToEnd();
+    int start = Contents->SelStart();
+    Contents->SetNewColour(colour);
+    Contents->ReplaceSel(text);
+    Contents->SetTextColour(start, Contents->TextLength() - start, colour);
+}
+
+}  // namespace kovawin

@@ -1,0 +1,50 @@
+// TAPLShellText: the base of every window whose content is a text control
+// holding APL text (the session window and the editors): the control
+// `Contents`, the keyboard-mode status, the Edit and Tools menus, appending
+// text, the shell messages of text windows and the APL word rules.
+#pragma once
+
+#include <string>
+
+#include "frontend/session/baseshellwin.h"
+
+class QLabel;
+
+namespace kovawin {
+
+class MRichEdit;
+
+inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
+
+// Whether the character at index i of a text in font code is a word
+// delimiter under the APL word rules (an index outside the text is one).
+bool IsWordDelimiter(const char* text, int i, int length);
+
+// The text font of the windows: DejaVu Sans Mono at the main form's text
+// font size.
+QFont TextWindowFont();
+
+class TAPLShellText : public TAPLShellWindow {
+    Q_OBJECT
+public:
+    explicit TAPLShellText(QWidget* owner = nullptr);
+
+    MRichEdit* Contents;
+    QLabel* StatusKB;
+    QMenu* EditMenu;
+    QAction* EditCutItem;
+    QAction* EditCopyItem;
+    QAction* EditPasteItem;
+    QAction* EditDeleteItem;
+    QAction* EditSelectAllItem;
+    QMenu* OptionsMenu;
+
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    virtual void AppendText(const std::string& text);
+    virtual void AppendColouredText(const std::string& text, const QColor& colour);
+
+protected:
+    bool undoEnabled = false;
+};
+
+}  // namespace kovawin

@@ -1,0 +1,231 @@
+// The base form of a task's windows: Window and Help menus, title, saved
+// positions and the base handling of shell messages.
+#include "frontend/session/baseshellwin.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <cstdio>
+#include <vector>
+
+#include "frontend/app/about_box.h"
+#include "frontend/app/menu_text.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int CASCADE_STEP = 16;
+constexpr int POSITION_MARGIN = 50;
+constexpr int CLOSE_ALL_KINDS[] = {KIND_FUNCTION_EDITOR, KIND_VARIABLE_EDITOR, KIND_SEARCH_RESULTS, KIND_WATCH,
+                                   KIND_DEBUGGER,        KIND_DISPLAY,         KIND_CLASS_EDITOR};
+
+QRect work_area() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+template <typename Visit>
+void for_all_windows(Visit visit) {
+    for (APLShell* s = ShellList; s; s = s->next)
+        for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow()) visit(s, w);
+}
+
+QString caption_of(const std::string& title) {
+    return TextOfBytes(NameToMenuText(title.c_str()));
+}
+
+}  // namespace
+
+std::string CutTitle(const std::string& text) {
+    std::string title = text.substr(0, TITLE_LIMIT);
+    if (title.size() == TITLE_LIMIT) title.replace(TITLE_LIMIT - 3, 3, "...");
+    return title;
+}
+
+QSize TileGrid(int n) {
+    struct Step {
+        int up_to, rows, columns;
+    };
+    static constexpr Step STEPS[] = {{1, 1, 1},  {2, 1, 2},  {3, 1, 3},  {4, 2, 2},  {6, 2, 3},  {9, 3, 3},
+                                     {12, 3, 4}, {16, 4, 4}, {25, 5, 5}, {36, 6, 6}, {49, 7, 7}};
+    for (const Step& s : STEPS)
+        if (n <= s.up_to) return {s.columns, s.rows};
+    return {n / 8 + 1, 8};
+}
+
+TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(618, 360);
+    title_ = "Kova";
+
+    WindowMenu = new QMenu("&Window", this);
+    WindowCloseItem = WindowMenu->addAction("&Close Window", QKeySequence(Qt::CTRL | Qt::Key_W));
+    WindowCloseAllItem = WindowMenu->addAction("Close &all Edit/Debug Windows");
+    WindowMenu->addSeparator();
+    WindowTileItem = WindowMenu->addAction("&Tile");
+    WindowTileItem->setStatusTip("Tile all windows");
+    WindowCascadeItem = WindowMenu->addAction("&Cascade");
+    WindowCascadeItem->setStatusTip("Cascade all windows");
+    WindowNextWindow = WindowMenu->addAction("&Next Window", QKeySequence(Qt::CTRL | Qt::Key_L));
+    WindowMenu->addSeparator();
+    for (int i = 0; i < MENU_WINDOW_ITEMS; ++i) {
+        WindowItems[i] = WindowMenu->addAction(QString("Window%1").arg(i));
+        WindowItems[i]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + i)));
+        WindowItems[i]->setVisible(false);
+        connect(WindowItems[i], &QAction::triggered, this, [this, i] {
+            if (shell) APLShell::ActivateWindowFromMenu(i);
+        });
+    }
+    WindowsMoreWindows = WindowMenu->addAction("&More windows...");
+    WindowsMoreWindows->setVisible(false);
+    WindowsMoreWindows->setEnabled(false);
+    HelpMenu = new QMenu("&Help", this);
+    HelpAboutItem = HelpMenu->addAction("&About...");
+    menuBar()->addMenu(WindowMenu);
+    menuBar()->addMenu(HelpMenu);
+
+    connect(WindowMenu, &QMenu::aboutToShow, this, &TAPLShellWindow::WindowMenuClick);
+    connect(WindowCloseItem, &QAction::triggered, this, [this] { ShellMessage(SM_CLOSE, 0, 0); });
+    connect(WindowCloseAllItem, &QAction::triggered, this, &TAPLShellWindow::WindowCloseAllItemClick);
+    connect(WindowTileItem, &QAction::triggered, this, &TAPLShellWindow::WindowTileItemClick);
+    connect(WindowCascadeItem, &QAction::triggered, this, &TAPLShellWindow::WindowCascadeItemClick);
+    connect(WindowNextWindow, &QAction::triggered, this, [this] {
+        if (shell) shell->ActivateWindow(-1, this);
+    });
+    connect(HelpAboutItem, &QAction::triggered, this, [this] {
+        TAboutBox box(this);
+        box.exec();
+    });
+}
+
+TAPLShellWindow::~TAPLShellWindow() {
+    if (shell) shell->RemoveWindow(this);
+}
+
+void TAPLShellWindow::AddMenu(QMenu* menu) { menuBar()->insertMenu(WindowMenu->menuAction(), menu); }
+
+void TAPLShellWindow::SetTitle(const std::string& text) {
+    title_ = CutTitle(text);
+    setWindowTitle(caption_of(title_));
+}
+
+void TAPLShellWindow::closeEvent(QCloseEvent* event) {
+    if (shell) shell->RemoveWindow(this);
+    event->accept();
+}
+
+void TAPLShellWindow::ShellMessage(int code, intptr_t, intptr_t argument2) {
+    switch (code) {
+    case SM_CLOSE: close(); break;
+    case SM_SET_BOUNDS: {
+        const auto* r = reinterpret_cast<const int*>(argument2);
+        if (r) setGeometry(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+        break;
+    }
+    case SM_MINIMISE: showMinimized(); break;
+    case SM_MAXIMISE: showMaximized(); break;
+    case SM_RESTORE: showNormal(); break;
+    case SM_READY: setEnabled(true); break;
+    case SM_DISABLE: setEnabled(false); break;
+    case SM_ENABLE: setEnabled(true); break;
+    default: break;
+    }
+}
+
+void TAPLShellWindow::DisableAll() {
+    noPositionSave_ = true;
+    for (QWidget* child : findChildren<QWidget*>()) child->setEnabled(false);
+    for (QAction* action : menuBar()->actions()) action->setEnabled(false);
+}
+
+void TAPLShellWindow::SavePosition(const char* window_name) {
+    if (noPositionSave_ || !window_name || !shell || !shell->task || !DesktopFile) return;
+    std::string section = shell->task->get_workspace_name() + ":" + window_name;
+    DesktopFile->EraseSection(section);
+    DesktopFile->WriteInteger(section, "top", y());
+    DesktopFile->WriteInteger(section, "left", x());
+    DesktopFile->WriteInteger(section, "width", width());
+    DesktopFile->WriteInteger(section, "height", height());
+    DesktopFile->Save();
+}
+
+void TAPLShellWindow::RestorePosition(const char* window_name) {
+    if (noPositionSave_ || !Prefs.values.save_window_positions || !window_name || !shell || !shell->task ||
+        !DesktopFile)
+        return;
+    std::string section = shell->task->get_workspace_name() + ":" + window_name;
+    int top = DesktopFile->ReadInteger(section, "top", y());
+    int left = DesktopFile->ReadInteger(section, "left", x());
+    int w = DesktopFile->ReadInteger(section, "width", width());
+    int h = DesktopFile->ReadInteger(section, "height", height());
+    QRect area = work_area();
+    if (top < area.top() || top >= area.bottom() - POSITION_MARGIN) top = area.top();
+    if (left < area.left() || left >= area.right() - POSITION_MARGIN) left = area.left();
+    move(left, top);
+    resize(w, h);
+}
+
+void TAPLShellWindow::WindowMenuClick() {
+    bool closable = false;
+    int count = 0;
+    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
+        for (int kind : CLOSE_ALL_KINDS) closable |= w->WindowKind == kind;
+        if (count < MENU_WINDOW_ITEMS) {
+            QAction* item = WindowItems[count];
+            QString caption = caption_of(w->GetTitle());
+            item->setText(w->WindowKind == KIND_SESSION ? caption : "  " + caption);
+            item->setCheckable(true);
+            item->setChecked(w == this);
+            item->setVisible(true);
+        }
+        ++count;
+    });
+    WindowCloseAllItem->setEnabled(closable);
+    WindowNextWindow->setEnabled(count > 1);
+    for (int i = count; i < MENU_WINDOW_ITEMS; ++i) WindowItems[i]->setVisible(false);
+    WindowsMoreWindows->setVisible(count > MENU_WINDOW_ITEMS);
+    WindowsMoreWindows->setEnabled(count > MENU_WINDOW_ITEMS);
+}
+
+void TAPLShellWindow::WindowCloseAllItemClick() {
+    for (APLShell* s = ShellList; s; s = s->next)
+        for (int kind : CLOSE_ALL_KINDS) s->SendShellMessage(kind, SM_CLOSE, 0, 0);
+}
+
+void TAPLShellWindow::WindowTileItemClick() {
+    std::vector<TAPLShellWindow*> windows;
+    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
+        if (!w->isMinimized() && w->WindowKind != KIND_NONE) windows.push_back(w);
+    });
+    if (windows.empty()) return;
+    QSize grid = TileGrid(static_cast<int>(windows.size()));
+    QRect area = work_area();
+    int cell_w = area.width() / grid.width(), cell_h = area.height() / grid.height();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        int column = static_cast<int>(i) % grid.width(), row = static_cast<int>(i) / grid.width();
+        windows[i]->setGeometry(area.left() + column * cell_w, area.top() + row * cell_h, cell_w, cell_h);
+    }
+}
+
+void TAPLShellWindow::WindowCascadeItemClick() {
+    QRect area = work_area();
+    int top = area.top(), left = area.left();
+    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
+        if (w->isMinimized()) return;
+        w->move(left, top);
+        ActivateForm(w);
+        top += CASCADE_STEP;
+        left += CASCADE_STEP;
+        if (top > area.bottom() - CASCADE_STEP) top = area.top();
+        if (left > area.right() - CASCADE_STEP) left = area.left();
+    });
+}
+
+}  // namespace kovawin

@@ -1,0 +1,117 @@
+// TAPLShellWindow: the base form of every window that belongs to a task.
+// It gives the window its place in the task's shell and its `WindowKind`
+// (the code shell messages are addressed by), the shell-message entry
+// point, a title of at most 50 characters, the contents-modified flag, its
+// position saved per workspace name in the desktop file, and the Window
+// and Help menus.
+//
+// The window manager draws the caption, so the title is always shown as the
+// form's caption (the own-caption drawing of the design stays off).
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <string>
+
+class QAction;
+class QMenu;
+
+class APLShell;
+
+namespace kovawin {
+
+using ::APLShell;
+
+// Window kinds.
+inline constexpr int KIND_SESSION = 1;
+inline constexpr int KIND_FUNCTION_EDITOR = 2;
+inline constexpr int KIND_VARIABLE_EDITOR = 4;
+inline constexpr int KIND_WATCH = 8;
+inline constexpr int KIND_DEBUGGER = 0x10;
+inline constexpr int KIND_DISPLAY = 0x20;
+inline constexpr int KIND_SEARCH_RESULTS = 0x80;
+inline constexpr int KIND_CLASS_EDITOR = 0x100;
+inline constexpr int KIND_NONE = 0xFFFF;
+
+// Shell messages.
+enum ShellMessageCode : int {
+    SM_CLOSE = 1,
+    SM_SET_BOUNDS = 2,
+    SM_MINIMISE = 3,
+    SM_MAXIMISE = 4,
+    SM_RESTORE = 5,
+    SM_PRINT = 6,
+    SM_PREFERENCES = 101,
+    SM_SYNTAX_COLOURS = 102,
+    SM_KEYBOARD_MODE = 103,
+    SM_TEXT_FONT = 104,
+    SM_SESSION_COLOURS = 105,
+    SM_PRINT_WIDTH = 106,
+    SM_SYMBOL_PALETTE = 107,
+    SM_NAME_CHANGED = 201,
+    SM_BUSY = 202,
+    SM_READY = 203,
+    SM_FIXED = 204,
+    SM_DISABLE = 301,
+    SM_ENABLE = 302,
+};
+
+inline constexpr int TITLE_LIMIT = 50;
+inline constexpr int MENU_WINDOW_ITEMS = 10;
+
+class TAPLShellWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAPLShellWindow(QWidget* owner = nullptr);
+    ~TAPLShellWindow() override;
+
+    // Title in font code.
+    void SetTitle(const std::string& text);
+    const std::string& GetTitle() const { return title_; }
+    bool GetModified() const { return modified_; }
+    void SetModified(bool on) { modified_ = on; }
+    void SavePosition(const char* window_name);
+    void RestorePosition(const char* window_name);
+
+    virtual void ShellMessage(int code, intptr_t argument1, intptr_t argument2);
+    virtual void DisableAll();
+
+    int WindowKind = KIND_NONE;
+    APLShell* shell = nullptr;
+    TAPLShellWindow* nextWindow = nullptr;
+
+    QMenu* WindowMenu;
+    QAction* WindowCloseItem;
+    QAction* WindowCloseAllItem;
+    QAction* WindowTileItem;
+    QAction* WindowCascadeItem;
+    QAction* WindowNextWindow;
+    std::array<QAction*, MENU_WINDOW_ITEMS> WindowItems{};
+    QAction* WindowsMoreWindows;
+    QMenu* HelpMenu;
+    QAction* HelpAboutItem;
+
+    void WindowMenuClick();
+    void WindowCloseAllItemClick();
+    void WindowTileItemClick();
+    void WindowCascadeItemClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Adds a menu of the subclass before the Window menu.
+    void AddMenu(QMenu* menu);
+
+private:
+    bool modified_ = false;
+    bool noPositionSave_ = false;
+    std::string title_;
+};
+
+// Rows and columns of the Tile grid for n windows.
+QSize TileGrid(int n);
+
+// The title as stored: at most 50 characters, the last three "..." when cut.
+std::string CutTitle(const std::string& text);
+
+}  // namespace kovawin

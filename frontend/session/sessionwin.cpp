@@ -1,0 +1,606 @@
+// The session window: output, typed input, type-ahead, history, function
+// keys, print width and menus.
+#include "frontend/session/sessionwin.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
+#include <thread>
+
+#include "common/char_tables.h"
+#include "frontend/app/function_keys.h"
+#include "frontend/app/keyboard_tables.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t CTRL_C = 3;
+constexpr int READ_KEY_SLICE_MS = 100;
+constexpr int APL_RIGHT_ARROW = 93;
+constexpr int APL_QUAD_CODE = 76;
+// System commands in the APL character code: ")" is the double-quote byte
+// and the lower-case bytes are the letters.
+const std::string LOAD_COMMAND = "\"load ";
+const std::string SAVE_COMMAND = "\"save";
+const std::string COPY_COMMAND = "\"copy ";
+const std::string CLEAR_COMMAND = "\"clear";
+const std::string SI_CLEAR_COMMAND = "\"sicl";
+const std::string WORKSPACE_EXTENSION = ".aws";
+
+QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
+
+std::string apl_to_font(const std::string& apl) {
+    std::string out(apl);
+    for (char& c : out) c = static_cast<char>(AplToAnsi(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::string font_to_apl(const std::string& text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));
+    return out;
+}
+
+bool ends_with_aws(const std::string& name) {
+    if (name.size() < WORKSPACE_EXTENSION.size()) return false;
+    std::string tail = name.substr(name.size() - WORKSPACE_EXTENSION.size());
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == WORKSPACE_EXTENSION;
+}
+
+}  // namespace
+
+std::string RecentCaption(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return path;
+    std::string name = path.substr(slash + 1);
+    if (name.size() > 5 && ends_with_aws(name)) name.resize(name.size() - WORKSPACE_EXTENSION.size());
+    return name;
+}
+
+TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
+    WindowKind = KIND_SESSION;
+    SetTitle("Kova Session");
+    resize(700, 504);
+    outputColour = ColourFromPreference(Prefs.values.session_apl_output_color);
+    QPalette palette = Contents->palette();
+    palette.setColor(QPalette::Base, ColourFromPreference(Prefs.values.session_background_color));
+    Contents->setPalette(palette);
+    if (Prefs.values.session_win_default_w < 1) {
+        QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                        : QRect(0, 0, 1024, 768);
+        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    } else {
+        setGeometry(Prefs.values.session_win_default_x, Prefs.values.session_win_default_y,
+                    Prefs.values.session_win_default_w, Prefs.values.session_win_default_h);
+    }
+
+    FileMenu = new QMenu("&File", this);
+    FileNewItem = FileMenu->addAction("C&lear          )CLEAR");
+    FileOpenItem = FileMenu->addAction("&Open...      )LOAD..", QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSaveItem = FileMenu->addAction("&Save          )SAVE", QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
+    FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
+    FileMenu->addSeparator();
+    for (int i = 0; i < RECENT_WORKSPACES; ++i) {
+        FileRecentItems[i] = FileMenu->addAction(QString("WS %1").arg(i));
+        connect(FileRecentItems[i], &QAction::triggered, this, [this, i] { FileRecentItemClick(i); });
+    }
+    RecentFilesSeparator = FileMenu->addSeparator();
+    CloseSessionItem = FileMenu->addAction("Close Sess&ion");
+    FileExitItem = FileMenu->addAction("E&xit Kova");
+    connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
+    connect(FileNewItem, &QAction::triggered, this, [this] { SubmitLine(CLEAR_COMMAND); });
+    connect(FileSaveItem, &QAction::triggered, this, [this] { SubmitLine(SAVE_COMMAND); });
+    auto choose = [this](const std::string& command, bool save) {
+        QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
+                            : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
+        if (file.isEmpty()) return;
+        std::string path = file.toStdString();
+        RunWorkspaceCommand(command, path, WORKSPACE_EXTENSION);
+        if (command != COPY_COMMAND) AddRecentWorkspace(path);
+    };
+    connect(FileOpenItem, &QAction::triggered, this, [choose] { choose(LOAD_COMMAND, false); });
+    connect(FileSaveAsItem, &QAction::triggered, this, [this, choose] {
+        renamePositions = true;
+        choose(SAVE_COMMAND + " ", true);
+    });
+    connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
+    connect(CloseSessionItem, &QAction::triggered, this, [this] { close(); });
+    connect(FileExitItem, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    DebugMenu = new QMenu("&Debug", this);
+    DebugInterruptItem = DebugMenu->addAction("&Interrupt");
+    DebugResumeItem = DebugMenu->addAction("&Resume Execution", QKeySequence(Qt::Key_F5));
+    DebugSIClearItem = DebugMenu->addAction("&Clear Execution Stack");
+    connect(DebugMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::DebugMenuClick);
+    connect(DebugInterruptItem, &QAction::triggered, this, [this] {
+        if (shell && shell->task) shell->task->set_attention(1);
+    });
+    connect(DebugResumeItem, &QAction::triggered, this, [this] {
+        SubmitLine({char(APL_RIGHT_ARROW), char(APL_QUAD_CODE), 'c', 'l'});
+    });
+    connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
+    connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
+    connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
+    menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
+    AddMenu(DebugMenu);
+
+    RebuildRecentMenu();
+    undoEnabled = false;
+    Contents->SetText({});
+    Contents->OnKeyPress = [this](uint8_t& key) { ContentsKeyPress(key); };
+    Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) { SessionKeyDown(key, m); };
+    Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
+
+    sessionTimer = new QTimer(this);
+    sessionTimer->setInterval(SESSION_TIMER_MS);
+    connect(sessionTimer, &QTimer::timeout, this, [this] {
+        if (!AwaitingInput() || !shell->task->poll_r_events()) sessionTimer->stop();
+    });
+}
+
+bool TAPLSessionWin::AwaitingInput() const { return shell && shell->task && shell->task->IsAwaitingInput(); }
+
+bool TAPLSessionWin::TaskIdle() const {
+    return AwaitingInput() && (shell->task->get_state() & TASK_BUSY_STATE_BITS) == 0;
+}
+
+// Output.
+
+void TAPLSessionWin::AppendOutput(const std::string& text) {
+    if (text.empty()) return;
+    int p;
+    if (overtype) {
+        p = Contents->SelStart();
+        int line = Contents->CharToLineNum(p);
+        int column = p - Contents->LineToChar(line);
+        int n = std::min<int>(Contents->LineLength(line) - column, static_cast<int>(text.size()));
+        Contents->SetSel(p, std::max(n, 0));
+    } else {
+        TrimSession();
+        Contents->CaretToEnd();
+        p = Contents->SelStart();
+    }
+    QColor colour = outputMode == OUTPUT_ERROR ? ColourFromPreference(Prefs.values.session_error_message_color)
+                                               : outputColour;
+    Contents->SetNewColour(colour);
+    Contents->ReplaceSel(text);
+    if (outputMode == OUTPUT_INPUT_WAIT) Contents->SetNewColour(input_colour());
+    if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, static_cast<int>(text.size()), colour);
+    Contents->ensureCursorVisible();
+}
+
+void TAPLSessionWin::AppendSystemMessage(const std::string& text) {
+    if (text.empty()) return;
+    TrimSession();
+    Contents->CaretToEnd();
+    Contents->SetNewColour(ColourFromPreference(Prefs.values.session_system_message_color));
+    Contents->ReplaceSel(text);
+    Contents->SetNewColour(outputMode == OUTPUT_INPUT_WAIT ? input_colour() : outputColour);
+}
+
+void TAPLSessionWin::TrimSession() {
+    int length = Contents->TextLength();
+    if (length <= Prefs.values.session_length - TRIM_MARGIN) return;
+    int cut = Contents->CharToLineStart(length / 3);
+    QTextCursor cursor(Contents->document());
+    cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TAPLSessionWin::SetErrorOutput(bool error) {
+    int wanted = error ? OUTPUT_ERROR : OUTPUT_ORDINARY;
+    outputMode = wanted;
+}
+
+void TAPLSessionWin::SubmitLine(const std::string& line) {
+    if (!shell || !shell->task) return;
+    shell->task->supply_input_line(apl_to_utf8(reinterpret_cast<const uint8_t*>(line.data()), line.size()).c_str());
+    Contents->CaretToEnd();
+    int last = Contents->CharToLineNum(Contents->SelStart());
+    std::string text = Contents->GetLine(last, INPUT_LINE_LIMIT + 1);
+    if (text.empty()) return;
+    if (text.find_first_not_of(' ') != std::string::npos) {
+        if (!shell->task->printer_echo) AppendOutput("\r\n");
+        return;
+    }
+    Contents->SetSel(Contents->LineToChar(last), static_cast<int>(text.size()));
+    Contents->ReplaceSel({});
+}
+
+void TAPLSessionWin::UpdatePrintWidth(bool force) {
+    if (Prefs.values.fixed_print_width && !force) return;
+    if (!shell || !shell->task) return;
+    int w = Prefs.values.fixed_print_width
+                ? Prefs.values.quad_pw
+                : Contents->viewport()->width() / Contents->fontMetrics().horizontalAdvance(u'm') - 1;
+    w = std::clamp(w, PRINT_WIDTH_MIN, PRINT_WIDTH_MAX);
+    // While a line runs the engine takes the width with its next output.
+    auto* remote = dynamic_cast<APLTaskRemote*>(shell->task);
+    if (remote && !remote->IsAwaitingInput())
+        remote->pending_print_width = w;
+    else
+        shell->task->set_print_width(w);
+}
+
+void TAPLSessionWin::resizeEvent(QResizeEvent* event) {
+    TAPLShellText::resizeEvent(event);
+    UpdatePrintWidth(false);
+}
+
+void TAPLSessionWin::showEvent(QShowEvent* event) {
+    TAPLShellText::showEvent(event);
+    UpdatePrintWidth(false);
+}
+
+void TAPLSessionWin::RenamePositionSections(const std::string& old_name, const std::string& new_name) {
+    if (old_name == new_name || !DesktopFile) return;
+    std::string old_prefix = old_name + ":", new_prefix = new_name + ":";
+    for (const std::string& s : DesktopFile->Sections())
+        if (s.starts_with(new_prefix)) DesktopFile->EraseSection(s);
+    for (const std::string& s : DesktopFile->Sections()) {
+        if (!s.starts_with(old_prefix)) continue;
+        auto values = DesktopFile->ReadSection(s);
+        DesktopFile->EraseSection(s);
+        for (const auto& [k, v] : values) DesktopFile->WriteString(new_name + s.substr(old_name.size()), k, v);
+    }
+    auto sections = DesktopFile->Sections();
+    for (size_t i = 0; sections.size() - i > 100; ++i) DesktopFile->EraseSection(sections[i]);
+    DesktopFile->Save();
+}
+
+void TAPLSessionWin::UpdateCaption() {
+    if (!shell || !shell->task) return;
+    std::string name = shell->task->get_workspace_name();
+    if (renamePositions) {
+        renamePositions = false;
+        RenamePositionSections(previousTaskName, name);
+    }
+    previousTaskName = name;
+    std::string caption = shell->task->get_session_caption() + ": " + name;
+    auto apl = utf8_to_apl(caption);
+    SetTitle(apl_to_font(std::string(apl.begin(), apl.end())));
+}
+
+void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_PREFERENCES:
+        if (Prefs.values.session_win_default_w != 0)
+            setGeometry(Prefs.values.session_win_default_x, Prefs.values.session_win_default_y,
+                        Prefs.values.session_win_default_w, Prefs.values.session_win_default_h);
+        RebuildRecentMenu();
+        Contents->SetFontSize(TextWindowFont().pointSize());
+        UpdatePrintWidth(true);
+        break;
+    case SM_TEXT_FONT:
+        TAPLShellText::ShellMessage(code, argument1, argument2);
+        UpdatePrintWidth(true);
+        break;
+    case SM_SESSION_COLOURS: {
+        QPalette palette = Contents->palette();
+        palette.setColor(QPalette::Base, ColourFromPreference(Prefs.values.session_background_color));
+        Contents->setPalette(palette);
+        outputColour = ColourFromPreference(Prefs.values.session_apl_output_color);
+        break;
+    }
+    case SM_PRINT_WIDTH: UpdatePrintWidth(true); break;
+    case SM_NAME_CHANGED: UpdateCaption(); break;
+    case SM_BUSY:
+        Contents->viewport()->setCursor(Qt::WaitCursor);
+        UpdatePrintWidth(false);
+        sessionTimer->stop();
+        break;
+    case SM_READY:
+        setEnabled(true);
+        Contents->viewport()->setCursor(Qt::IBeamCursor);
+        Contents->SetNewColour(input_colour());
+        outputMode = OUTPUT_INPUT_WAIT;
+        ReplayTypeAhead();
+        sessionTimer->start();
+        break;
+    default: TAPLShellText::ShellMessage(code, argument1, argument2);
+    }
+}
+
+// Typed input.
+
+void TAPLSessionWin::InsertInInputColour(const std::string& text) {
+    Contents->CaretToEnd();
+    int start = Contents->SelStart();
+    Contents->SetNewColour(input_colour());
+    Contents->ReplaceSel(text);
+    Contents->SetTextColour(start, Contents->TextLength() - start, input_colour());
+}
+
+void TAPLSessionWin::ReplayTypeAhead() {
+    std::string typed;
+    bool enter = false;
+    {
+        std::lock_guard<std::mutex> hold(typeAheadLock);
+        if (typeAheadCount == 0) return;
+        while (typeAheadRead < typeAheadCount && typeAhead[typeAheadRead] != CR &&
+               static_cast<int>(typed.size()) < TYPE_AHEAD_REPLAY_LIMIT)
+            typed.push_back(static_cast<char>(typeAhead[typeAheadRead++]));
+        if (typeAheadRead < typeAheadCount && typeAhead[typeAheadRead] == CR) {
+            enter = true;
+            ++typeAheadRead;
+        }
+        if (typeAheadRead >= typeAheadCount) typeAheadRead = typeAheadCount = 0;
+    }
+    Contents->CaretToEnd();
+    Contents->SetNewColour(input_colour());
+    Contents->ReplaceSel(typed);
+    if (enter) {
+        uint8_t key = CR;
+        ContentsKeyPress(key);
+    }
+}
+
+void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
+    if (key == CTRL_C) return;
+    if (!AwaitingInput()) {
+        std::lock_guard<std::mutex> hold(typeAheadLock);
+        if (typeAheadCount < TYPE_AHEAD_LIMIT)
+            typeAhead[typeAheadCount++] = key;
+        else
+            QApplication::beep();
+        key = 0;
+        return;
+    }
+    Contents->SetNewColour(input_colour());
+    if (key != CR) return;
+
+    std::string buffer;
+    bool copied = false;
+    if (Contents->SelLength() != 0) {
+        buffer = Contents->GetSelText().substr(0, INPUT_LINE_LIMIT);
+        RestoreCaretLine();
+        InsertInInputColour(buffer);
+        copied = true;
+    } else {
+        int line = Contents->CharToLineNum(Contents->SelStart());
+        buffer = Contents->GetLine(line, INPUT_LINE_LIMIT + 1);
+        int last = Contents->GetLineCount() - 1;
+        if (Contents->GetLineCount() > 0 && line != last) {
+            RestoreCaretLine();
+            if (Contents->GetLine(last, INPUT_LINE_LIMIT + 1) == EMPTY_PROMPT) {
+                Contents->SetSel(Contents->LineToChar(last), Contents->LineLength(last));
+                Contents->ReplaceSel({});
+            } else {
+                InsertInInputColour("\r\n");
+            }
+            InsertInInputColour(buffer);
+            copied = true;
+        }
+    }
+    (void)copied;
+    size_t first = buffer.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+        history[historyNext] = buffer.substr(first);
+        historyNext = (historyNext + 1) % HISTORY_SLOTS;
+    }
+    historyCursor = -1;
+    size_t end = buffer.find_first_of("\r\n");
+    if (end != std::string::npos) buffer.resize(end);
+    std::string line = font_to_apl(buffer);
+    Contents->CaretToEnd();
+    Contents->ReplaceSel("\r\n");
+    key = 0;
+    shell->task->supply_input_line(apl_to_utf8(reinterpret_cast<const uint8_t*>(line.data()), line.size()).c_str());
+}
+
+void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
+    bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier, shift = m & Qt::ShiftModifier;
+    if (key >= VK_F1_KEY && key <= VK_F15_KEY && !ctrl && !alt) {
+        if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) key = 0;
+        return;
+    }
+    if (key == VK_CANCEL_KEY) {
+        if (shell && shell->task) shell->task->set_attention(1);
+        key = 0;
+    } else if ((key == VK_BACK_KEY && alt) || (key == VK_INSERT_KEY && shift) || (key == 'L' && ctrl) ||
+               ((key == VK_OEM_PLUS_KEY || key == '=') && ctrl)) {
+        key = 0;
+    } else if ((key == VK_UP_KEY || key == 'R') && ctrl) {
+        RecallHistoryLine(true);
+        key = 0;
+    } else if (key == VK_DOWN_KEY && ctrl) {
+        RecallHistoryLine(false);
+        key = 0;
+    }
+}
+
+void TAPLSessionWin::ContentsSelectionChange() {
+    if (restoringLine) return;
+    int line = Contents->CharToLineNum(Contents->SelStart());
+    if (line == caretLine && !caretLineText.empty()) return;
+    caretLine = line;
+    caretLineText = Contents->GetLine(line, CARET_LINE_LIMIT);
+    caretLineColour = Contents->ColourAt(Contents->LineToChar(line));
+}
+
+void TAPLSessionWin::RestoreCaretLine() {
+    if (caretLineText.empty()) return;
+    restoringLine = true;
+    bool was = Contents->SetRedraw(false);
+    int start = Contents->LineToChar(caretLine);
+    if (start >= 0) {
+        Contents->SetSel(start, Contents->LineLength(caretLine));
+        Contents->SetNewColour(caretLineColour);
+        Contents->ReplaceSel(caretLineText);
+        Contents->SetTextColour(start, static_cast<int>(caretLineText.size()), caretLineColour);
+    }
+    Contents->SetRedraw(was);
+    restoringLine = false;
+}
+
+void TAPLSessionWin::RecallHistoryLine(bool backwards) {
+    if (!TaskIdle()) return;
+    int slot;
+    if (historyCursor == -1) {
+        if (!backwards) return;
+        slot = (historyNext + HISTORY_SLOTS - 1) % HISTORY_SLOTS;
+    } else {
+        slot = (historyCursor + (backwards ? HISTORY_SLOTS - 1 : HISTORY_SLOTS + 1)) % HISTORY_SLOTS;
+    }
+    if (history[slot].empty() || history[0].empty()) return;
+    historyCursor = slot;
+    if (Contents->TextLength() == 0) caretLineText = EMPTY_PROMPT;
+    RestoreCaretLine();
+    InsertInInputColour(history[slot]);
+}
+
+bool TAPLSessionWin::TypeFunctionKeyRow(int index, bool backwards) {
+    auto matrix = FunctionKeyMatrixOf(index + 1);
+    if (!matrix || matrix->rows == 0 || !AwaitingInput()) return false;
+    int& cursor = FunctionKeyCursor(index + 1);
+    int rows = static_cast<int>(matrix->rows);
+    if (backwards) {
+        int row = (cursor & 0x7F) - 1;
+        cursor = (row < 0 ? rows - 1 : row) | FUNCTION_KEY_BACKWARDS;
+    } else if (cursor & FUNCTION_KEY_BACKWARDS) {
+        int row = (cursor & 0x7F) + 1;
+        cursor = row >= rows ? 0 : row;
+    }
+    int row = cursor & 0x7F;
+    size_t columns = std::min<size_t>(matrix->columns, 1023);
+    std::string text;
+    for (size_t c = 0; c < columns; ++c)
+        text.push_back(static_cast<char>(AplToAnsi(matrix->chars[size_t(row) * matrix->columns + c])));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    RestoreCaretLine();
+    InsertInInputColour(text);
+    if (!backwards) cursor = row + 1 >= rows ? 0 : row + 1;
+    return true;
+}
+
+int TAPLSessionWin::ReadInputChar() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(typeAheadLock);
+            if (typeAheadCount != 0) {
+                uint8_t key = typeAhead[typeAheadRead++];
+                if (typeAheadRead >= typeAheadCount) typeAheadRead = typeAheadCount = 0;
+                return AnsiToApl(key);
+            }
+        }
+        if (!shell || !shell->task || shell->task->attention_pending) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(READ_KEY_SLICE_MS));
+    }
+}
+
+// Menus.
+
+void TAPLSessionWin::FileMenuClick() {
+    bool awaiting = AwaitingInput();
+    bool idle = awaiting && TaskIdle();
+    for (QAction* item : {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem})
+        item->setEnabled(idle);
+    for (QAction* item : FileRecentItems) item->setEnabled(idle);
+    FileExitItem->setEnabled(awaiting);
+    CloseSessionItem->setEnabled(awaiting);
+}
+
+void TAPLSessionWin::EditMenuClick() {
+    bool awaiting = AwaitingInput();
+    bool sel = Contents->SelLength() != 0;
+    for (QAction* item : {EditCutItem, EditCopyItem, EditDeleteItem}) item->setEnabled(awaiting && sel);
+    EditPasteItem->setEnabled(awaiting && Contents->canPaste());
+    EditSelectAllItem->setEnabled(awaiting);
+}
+
+void TAPLSessionWin::DebugMenuClick() {
+    if (!AwaitingInput()) {
+        DebugInterruptItem->setEnabled(true);
+        DebugResumeItem->setEnabled(false);
+        DebugSIClearItem->setEnabled(false);
+        return;
+    }
+    int state = shell->task->get_state();
+    DebugInterruptItem->setEnabled(state & TASK_SUSPENDED_STATE_BIT);
+    DebugResumeItem->setEnabled(false);
+    DebugSIClearItem->setEnabled(false);
+    if ((state & TASK_BUSY_STATE_BITS) == 0 && !shell->task->get_si_text(2, 0, 0).empty()) {
+        DebugResumeItem->setEnabled(true);
+        DebugSIClearItem->setEnabled(true);
+    }
+}
+
+void TAPLSessionWin::OptionsMenuClick() {}
+
+void TAPLSessionWin::AddRecentWorkspace(const std::string& path) {
+    if (!AppDataFile) return;
+    std::vector<std::string> old;
+    for (const auto& [key, value] : AppDataFile->ReadSection(RECENT_SECTION)) old.push_back(value);
+    AppDataFile->EraseSection(RECENT_SECTION);
+    AppDataFile->WriteString(RECENT_SECTION, "0", path);
+    int written = 1;
+    for (size_t i = 0; i < old.size() && written < RECENT_WORKSPACES; ++i)
+        if (old[i] != path) AppDataFile->WriteString(RECENT_SECTION, std::to_string(written++), old[i]);
+    AppDataFile->Save();
+    RebuildRecentMenu();
+}
+
+void TAPLSessionWin::RebuildRecentMenu() {
+    if (!shell || !AppDataFile) return;
+    auto entries = AppDataFile->ReadSection(RECENT_SECTION);
+    std::array<std::string, RECENT_WORKSPACES> captions;
+    for (int i = 0; i < RECENT_WORKSPACES; ++i) {
+        QAction* item = FileRecentItems[i];
+        if (static_cast<int>(entries.size()) > i) {
+            recentPaths[i] = entries[i].second;
+            captions[i] = RecentCaption(recentPaths[i]);
+            for (int j = 0; j < i; ++j)
+                if (captions[j] == captions[i]) {
+                    captions[j] = recentPaths[j];
+                    captions[i] = recentPaths[i];
+                }
+            item->setEnabled(true);
+            item->setVisible(true);
+        } else {
+            recentPaths[i].clear();
+            item->setEnabled(false);
+            item->setVisible(false);
+        }
+    }
+    for (int i = 0; i < RECENT_WORKSPACES; ++i) FileRecentItems[i]->setText(QString::fromStdString(captions[i]));
+    RecentFilesSeparator->setVisible(!entries.empty());
+}
+
+void TAPLSessionWin::FileRecentItemClick(int index) {
+    std::string path = recentPaths[index];
+    if (path.empty() || !shell || !shell->task) return;
+    if (Prefs.values.safety && shell->task->ws_not_clear() &&
+        QMessageBox::warning(this, WARNING_TITLE, OVERWRITE_WARNING, QMessageBox::Ok | QMessageBox::Cancel) !=
+            QMessageBox::Ok)
+        return;
+    RunWorkspaceCommand(LOAD_COMMAND, path, WORKSPACE_EXTENSION);
+    AddRecentWorkspace(path);
+}
+
+void TAPLSessionWin::RunWorkspaceCommand(const std::string& command, const std::string& path,
+                                         const std::string&) {
+    if (!shell || !shell->task) return;
+    std::snprintf(shell->task->workspace_file_path, sizeof shell->task->workspace_file_path, "%s", path.c_str());
+    std::string quoted;
+    for (char c : path) {
+        quoted.push_back(c);
+        if (c == '\'') quoted.push_back(c);
+    }
+    auto apl = utf8_to_apl("'" + quoted + "'");
+    SubmitLine(command + std::string(apl.begin(), apl.end()));
+}
+
+}  // namespace kovawin

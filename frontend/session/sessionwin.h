@@ -1,0 +1,133 @@
+// TAPLSessionWin: the window of a task in which the user types APL lines and
+// the interpreter's output is shown.  It writes output (ordinary, error,
+// overtype) and its own messages, keeps the session under the
+// `session_length` preference, hands typed lines to the task (Enter on the
+// last line, on an earlier line, or on a selection), holds keys typed while
+// the task is busy and replays them at the next prompt, serves the
+// interpreter's key reads, recalls earlier lines, types function-key rows,
+// sets the print width from its width, and carries the File, Edit, Debug
+// and Tools menus with their enabling rules and the recent workspaces.
+//
+// All of it runs on the GUI thread except `ReadInputChar`, which the task's
+// worker calls; the type-ahead buffer is shared under a lock.
+#pragma once
+
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "frontend/session/baseshelltext.h"
+
+namespace kovawin {
+
+inline constexpr int TYPE_AHEAD_LIMIT = 100;
+inline constexpr int TYPE_AHEAD_REPLAY_LIMIT = 376;
+inline constexpr int HISTORY_SLOTS = 100;
+inline constexpr int INPUT_LINE_LIMIT = 511;
+inline constexpr int CARET_LINE_LIMIT = 2000;
+inline constexpr int RECENT_WORKSPACES = 5;
+inline constexpr int PRINT_WIDTH_MIN = 40;
+inline constexpr int PRINT_WIDTH_MAX = 390;
+inline constexpr int SESSION_TIMER_MS = 250;
+inline constexpr int TRIM_MARGIN = 100;
+inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
+inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
+inline constexpr const char* EMPTY_PROMPT = "      ";
+inline constexpr const char* RECENT_SECTION = "recent workspaces";
+inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
+inline constexpr const char* WARNING_TITLE = "Kova Warning";
+
+enum OutputMode : int { OUTPUT_INPUT_WAIT = 0, OUTPUT_ORDINARY = 1, OUTPUT_ERROR = 2 };
+
+class TAPLSessionWin : public TAPLShellText {
+    Q_OBJECT
+public:
+    explicit TAPLSessionWin(QWidget* owner = nullptr);
+
+    // Output in font code (line ends CR LF).
+    void AppendOutput(const std::string& text);
+    void AppendSystemMessage(const std::string& text);
+    void TrimSession();
+    void SetErrorOutput(bool error);
+    // A line in the APL character code.
+    void SubmitLine(const std::string& line);
+    void UpdatePrintWidth(bool force);
+    void RenamePositionSections(const std::string& old_name, const std::string& new_name);
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+
+    // Keyboard input.
+    void ContentsKeyPress(uint8_t& key);
+    void SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
+    void ContentsSelectionChange();
+    void RestoreCaretLine();
+    void RecallHistoryLine(bool backwards);
+    bool TypeFunctionKeyRow(int index, bool backwards);
+    // On the worker: the next typed key in the APL character code; 0 when
+    // the attention flag is set while it waits.
+    int ReadInputChar();
+
+    // Menus.
+    void FileMenuClick();
+    void EditMenuClick();
+    void DebugMenuClick();
+    void OptionsMenuClick();
+    void AddRecentWorkspace(const std::string& path);
+    void RebuildRecentMenu();
+    void FileRecentItemClick(int index);
+    void RunWorkspaceCommand(const std::string& command, const std::string& path, const std::string& extension);
+
+    QMenu* FileMenu;
+    QAction* FileNewItem;
+    QAction* FileOpenItem;
+    QAction* FileSaveItem;
+    QAction* FileSaveAsItem;
+    QAction* FileCopyItem;
+    std::array<QAction*, RECENT_WORKSPACES> FileRecentItems{};
+    QAction* RecentFilesSeparator;
+    QAction* CloseSessionItem;
+    QAction* FileExitItem;
+    QMenu* DebugMenu;
+    QAction* DebugInterruptItem;
+    QAction* DebugResumeItem;
+    QAction* DebugSIClearItem;
+    QTimer* sessionTimer;
+
+    int OutputModeNow() const { return outputMode; }
+    bool overtype = false;
+    QColor outputColour;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool AwaitingInput() const;
+    bool TaskIdle() const;
+    void InsertInInputColour(const std::string& text);
+    void ReplayTypeAhead();
+    void UpdateCaption();
+
+    std::mutex typeAheadLock;
+    std::array<uint8_t, TYPE_AHEAD_LIMIT> typeAhead{};
+    int typeAheadRead = 0;
+    int typeAheadCount = 0;
+    int outputMode = OUTPUT_ORDINARY;
+    bool renamePositions = false;
+    std::string previousTaskName = "CLEAR WS";
+    int caretLine = 0;
+    std::string caretLineText;
+    QColor caretLineColour;
+    bool restoringLine = false;
+    std::array<std::string, HISTORY_SLOTS> history;
+    int historyNext = 0;
+    int historyCursor = -1;
+    std::array<std::string, RECENT_WORKSPACES> recentPaths;
+};
+
+// The caption of a recent workspace's menu item from its path.
+std::string RecentCaption(const std::string& path);
+
+}  // namespace kovawin

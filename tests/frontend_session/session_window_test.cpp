@@ -1,0 +1,393 @@
+// The session window with real widgets, bound to a scripted task: typing
+// and submitting lines, the APL keyboard, type-ahead, overtype, trimming,
+// error colour, re-entry of earlier lines, history, function-key rows,
+// print width, menu enabling, recent workspaces, titles and word rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/function_keys.h"
+#include "frontend/app/key_translation.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/sessionwin.h"
+
+using namespace kovawin;
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "kova_session_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A task that records what the window asks of it.
+class ScriptedTask : public kovawin::APLTask {
+public:
+    std::vector<std::string> lines;  // as UTF-8
+    int state = 0;
+    int print_width = 0;
+    std::string si_text;
+    bool not_clear = false;
+
+    void supply_input_line(const char* line) override {
+        lines.emplace_back(line);
+        awaiting_input = false;
+    }
+    int get_state() override { return state; }
+    void set_print_width(int width) override { print_width = width; }
+    int get_print_width() override { return print_width; }
+    std::string get_workspace_name() override { return "CLEAR WS"; }
+    std::string get_session_caption() override { return "Kova Session 1"; }
+    std::string get_si_text(int, int, int) override { return si_text; }
+    bool ws_not_clear() override { return not_clear; }
+    bool poll_r_events() override { return false; }
+};
+
+class SessionWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        SetPreferenceDefaults();
+        Prefs.values.apl_keyboard = true;
+        Prefs.values.unified_keyboard = true;
+        Keyboard.united_kingdom = false;
+        InstallAplKeyboard();
+        shell = new ::APLShell(&task);
+        window = new TAPLSessionWin;
+        shell->sessionWindow = window;
+        shell->AddWindow(window);
+        window->show();
+        window->Contents->setFocus();
+    }
+    void TearDown() override {
+        delete window;
+        delete shell;
+    }
+
+    // The interpreter's prompt: six blanks and the ready notice.
+    void prompt() {
+        window->AppendOutput(EMPTY_PROMPT);
+        task.awaiting_input = true;
+        window->ShellMessage(SM_READY, 0, 0);
+    }
+    void type_unicode(const QString& text) {
+        for (QChar c : text) QTest::sendKeyEvent(QTest::KeyAction::Click, window->Contents, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
+        QTest::sendKeyEvent(QTest::KeyAction::Click, window->Contents, k, text, m);
+    }
+    std::string text() const { return window->Contents->GetTextCopy(); }
+    QString shown() const { return window->Contents->toPlainText(); }
+
+    ScriptedTask task;
+    ::APLShell* shell = nullptr;
+    TAPLSessionWin* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SessionWindow, TypedLineGoesToTheTaskAndOutputFollows) {
+    prompt();
+    QTest::keyClicks(window->Contents, "1");
+    key(Qt::Key_Equal, Qt::ShiftModifier, "+");
+    QTest::keyClicks(window->Contents, "1");
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 1u);
+    EXPECT_EQ(task.lines[0], "      1+1");
+    window->AppendOutput("2\r\n");
+    prompt();
+    EXPECT_EQ(shown(), "      1+1\n2\n      ");
+    EXPECT_EQ(window->Contents->ColourAt(6), ColourFromPreference(Prefs.values.session_user_input_color));
+}
+
+TEST_F(SessionWindow, AplKeyboardTypesIotaInBothLayoutsAndWithCapsLock) {
+    struct Case {
+        bool unified;
+        Qt::KeyboardModifiers modifiers;
+        QString key_text;
+        QString expected;
+    } cases[] = {
+        {true, Qt::AltModifier, "i", "⍳"},
+        {false, Qt::ShiftModifier, "I", "⍳"},
+        {false, Qt::NoModifier, "I", "I"},  // Caps Lock on: a capital without Shift
+        {true, Qt::NoModifier, "I", "I"},
+        {true, Qt::NoModifier, "i", "i"},
+        {false, Qt::NoModifier, "i", "I"},
+    };
+    for (const Case& c : cases) {
+        Prefs.values.unified_keyboard = c.unified;
+        window->Contents->SetText({});
+        prompt();
+        key(Qt::Key_I, c.modifiers, c.key_text);
+        EXPECT_EQ(shown(), "      " + c.expected) << c.unified << " " << c.key_text.toStdString();
+    }
+    Prefs.values.unified_keyboard = true;
+    window->Contents->SetText({});
+    prompt();
+    key(Qt::Key_I, Qt::AltModifier, "i");
+    QTest::keyClicks(window->Contents, "5");
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 1u);
+    EXPECT_EQ(task.lines[0], "      ⍳5");
+}
+
+TEST_F(SessionWindow, KeysTypedWhileBusyAreReplayedUpToTheFirstEnter) {
+    prompt();
+    QTest::keyClicks(window->Contents, "7");
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 1u);
+    QTest::keyClicks(window->Contents, "1");
+    key(Qt::Key_Equal, Qt::ShiftModifier, "+");
+    QTest::keyClicks(window->Contents, "1");
+    key(Qt::Key_Return);
+    QTest::keyClicks(window->Contents, "2");
+    EXPECT_EQ(shown(), "      7\n");
+    window->AppendOutput("7\r\n");
+    prompt();
+    ASSERT_EQ(task.lines.size(), 2u);
+    EXPECT_EQ(task.lines[1], "      1+1");
+    window->AppendOutput("2\r\n");
+    prompt();
+    EXPECT_EQ(shown(), "      7\n7\n      1+1\n2\n      2");
+    EXPECT_EQ(task.lines.size(), 2u);
+}
+
+TEST_F(SessionWindow, TypeAheadHoldsAHundredKeys) {
+    task.awaiting_input = false;
+    for (int i = 0; i < TYPE_AHEAD_LIMIT + 5; ++i) QTest::keyClicks(window->Contents, "x");
+    EXPECT_EQ(shown(), "");
+    prompt();
+    EXPECT_EQ(shown().size(), 6 + TYPE_AHEAD_LIMIT);
+}
+
+TEST_F(SessionWindow, KeyReadTakesTypeAheadThenStopsAtAnAttention) {
+    task.awaiting_input = false;
+    QTest::keyClicks(window->Contents, "ab");
+    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'a'));
+    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'b'));
+    task.set_attention(1);
+    EXPECT_EQ(window->ReadInputChar(), 0);
+}
+
+TEST_F(SessionWindow, OvertypeReplacesTheRestOfTheLineAsFarAsItReaches) {
+    const struct {
+        std::string output;
+        QString expected;
+    } cases[] = {{"xy", "abxyef"}, {"wxyz12", "abwxyz12"}};
+    for (const auto& c : cases) {
+        window->Contents->SetText("abcdef");
+        window->Contents->SetSel(2, 0);
+        window->overtype = true;
+        window->AppendOutput(c.output);
+        window->overtype = false;
+        EXPECT_EQ(shown(), c.expected);
+    }
+}
+
+TEST_F(SessionWindow, LongSessionLosesItsOldestThirdAtALineStart) {
+    Prefs.values.session_length = 2000;
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(1000 + i) + "\r\n";  // 10 in the control
+    window->AppendOutput(lines);
+    int before = window->Contents->TextLength();
+    ASSERT_GT(before, 1900);
+    window->AppendOutput("end");
+    EXPECT_TRUE(shown().startsWith("line 1066\n"));
+    EXPECT_EQ(window->Contents->TextLength(), before - (before / 3 / 10) * 10 + 3);
+}
+
+TEST_F(SessionWindow, ErrorOutputShowsInTheErrorColour) {
+    window->SetErrorOutput(true);
+    window->AppendOutput("DOMAIN ERROR\r\n");
+    window->SetErrorOutput(false);
+    window->AppendOutput("ok");
+    EXPECT_EQ(window->Contents->ColourAt(0), ColourFromPreference(Prefs.values.session_error_message_color));
+    EXPECT_EQ(window->Contents->ColourAt(13), ColourFromPreference(Prefs.values.session_apl_output_color));
+}
+
+TEST_F(SessionWindow, EnterOnAnEarlierLineRestoresItAndSubmitsItsTextAtTheEnd) {
+    prompt();
+    QTest::keyClicks(window->Contents, "3");
+    key(Qt::Key_Return);
+    window->AppendOutput("3\r\n");
+    prompt();
+    window->Contents->SetSel(6, 0);  // onto the earlier line
+    QTest::keyClicks(window->Contents, "4");
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 2u);
+    EXPECT_EQ(task.lines[1], "      43");
+    EXPECT_EQ(shown(), "      3\n3\n      43\n");
+}
+
+TEST_F(SessionWindow, HistoryRecallsLinesNewestFirst) {
+    for (const char* line : {"1", "2"}) {
+        prompt();
+        QTest::keyClicks(window->Contents, line);
+        key(Qt::Key_Return);
+    }
+    prompt();
+    key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_TRUE(shown().endsWith("      2"));
+    key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_TRUE(shown().endsWith("      1"));
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(shown().endsWith("      2"));
+}
+
+TEST_F(SessionWindow, FunctionKeyRowsStepForwardAndBack) {
+    std::vector<uint8_t> record(12 + 8 + 6, 0);
+    uint32_t total = static_cast<uint32_t>(record.size()), type = 11 | (8u << 16), rows = 3, columns = 2;
+    std::memcpy(&record[4], &total, 4);
+    std::memcpy(&record[8], &type, 4);
+    std::memcpy(&record[12], &rows, 4);
+    std::memcpy(&record[16], &columns, 4);
+    for (int r = 0; r < 3; ++r) record[20 + 2 * r] = static_cast<uint8_t>(unicode_to_apl(u'A' + r));
+    ASSERT_EQ(SetFunctionKey(3, record.data()), 0);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        QChar row;
+    } presses[] = {{Qt::NoModifier, 'A'}, {Qt::NoModifier, 'B'},    {Qt::NoModifier, 'C'},
+                   {Qt::NoModifier, 'A'}, {Qt::ShiftModifier, 'A'}, {Qt::ShiftModifier, 'C'},
+                   {Qt::NoModifier, 'A'}};
+    for (const auto& p : presses) {
+        window->Contents->SetText({});
+        prompt();
+        key(Qt::Key_F3, p.modifiers);
+        EXPECT_EQ(shown(), QString("      ") + p.row);
+    }
+    ClearFunctionKeys();
+}
+
+TEST_F(SessionWindow, PrintWidthFollowsTheWidthOnlyWhenNotFixed) {
+    prompt();
+    Prefs.values.fixed_print_width = false;
+    window->resize(400, 300);
+    QApplication::processEvents();
+    int narrow = task.print_width;
+    window->resize(1200, 300);
+    QApplication::processEvents();
+    EXPECT_GT(task.print_width, narrow);
+    EXPECT_GE(narrow, PRINT_WIDTH_MIN);
+    Prefs.values.fixed_print_width = true;
+    Prefs.values.quad_pw = 77;
+    window->resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_NE(task.print_width, 77);
+    window->ShellMessage(SM_PRINT_WIDTH, 0, 0);
+    EXPECT_EQ(task.print_width, 77);
+}
+
+TEST_F(SessionWindow, MenusEnableByTaskState) {
+    task.awaiting_input = false;
+    window->FileMenuClick();
+    window->DebugMenuClick();
+    EXPECT_FALSE(window->FileOpenItem->isEnabled());
+    EXPECT_FALSE(window->FileExitItem->isEnabled());
+    EXPECT_TRUE(window->DebugInterruptItem->isEnabled());
+    EXPECT_FALSE(window->DebugResumeItem->isEnabled());
+    prompt();
+    window->FileMenuClick();
+    window->DebugMenuClick();
+    EXPECT_TRUE(window->FileOpenItem->isEnabled());
+    EXPECT_FALSE(window->DebugInterruptItem->isEnabled());
+    EXPECT_FALSE(window->DebugResumeItem->isEnabled());
+    task.si_text = "F[2]";
+    window->DebugMenuClick();
+    EXPECT_TRUE(window->DebugResumeItem->isEnabled());
+    task.state = 0x0004;
+    window->FileMenuClick();
+    EXPECT_FALSE(window->FileOpenItem->isEnabled());
+    EXPECT_TRUE(window->FileExitItem->isEnabled());
+    window->Contents->SetText("abc");
+    window->Contents->SetSel(0, 0);
+    window->EditMenuClick();
+    EXPECT_FALSE(window->EditCopyItem->isEnabled());
+    window->Contents->SetSel(0, 2);
+    window->EditMenuClick();
+    EXPECT_TRUE(window->EditCopyItem->isEnabled());
+}
+
+TEST_F(SessionWindow, ResumeAndClearStackSendTheirLines) {
+    prompt();
+    window->DebugResumeItem->trigger();
+    prompt();
+    window->DebugSIClearItem->trigger();
+    ASSERT_EQ(task.lines.size(), 2u);
+    EXPECT_EQ(task.lines[0], "→⎕CL");
+    EXPECT_EQ(task.lines[1], ")SICL");
+    EXPECT_EQ(shown(), "");  // the empty prompts were removed
+}
+
+TEST_F(SessionWindow, RecentWorkspacesKeepFiveDistinctPaths) {
+    auto folder = std::filesystem::temp_directory_path() / ("kova_recent_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    AppDataFile = std::make_unique<IniFile>((folder / "kova.ini").string());
+    for (const char* p : {"/a/one.aws", "/a/two.aws", "/a/three.aws", "/a/four.aws", "/a/five.aws", "/b/x.aws",
+                          "/a/two.aws"})
+        window->AddRecentWorkspace(p);
+    auto entries = IniFile((folder / "kova.ini").string()).ReadSection(RECENT_SECTION);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].second, "/a/two.aws");
+    EXPECT_EQ(entries[1].second, "/b/x.aws");
+    EXPECT_EQ(entries[4].second, "/a/three.aws");
+    EXPECT_EQ(window->FileRecentItems[0]->text(), "two");
+    EXPECT_EQ(window->FileRecentItems[1]->text(), "x.aws");
+    window->AddRecentWorkspace("/c/x.aws");
+    EXPECT_EQ(window->FileRecentItems[0]->text(), "/c/x.aws");
+    EXPECT_EQ(window->FileRecentItems[2]->text(), "/b/x.aws");
+    AppDataFile.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(SessionWindow, CaptionShowsTheSessionAndWorkspace) {
+    window->ShellMessage(SM_NAME_CHANGED, 0, 0);
+    EXPECT_EQ(window->windowTitle(), "Kova Session 1: CLEAR WS");
+}
+
+TEST(ShellWindow, TitlesAndTileGrid) {
+    EXPECT_EQ(CutTitle(std::string(50, 'x')), std::string(47, 'x') + "...");
+    EXPECT_EQ(CutTitle(std::string(49, 'x')), std::string(49, 'x'));
+    const struct {
+        int n, rows, columns;
+    } grids[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 2}, {5, 2, 3}, {9, 3, 3}, {12, 3, 4}, {50, 8, 7}};
+    for (const auto& g : grids) {
+        QSize size = TileGrid(g.n);
+        EXPECT_EQ(size.height(), g.rows) << g.n;
+        EXPECT_EQ(size.width(), g.columns) << g.n;
+    }
+    EXPECT_EQ(WsSizeLine(1023, 5, 1, 0), "WS Size = 1023KB, Version = 5.1.0 ");
+    EXPECT_EQ(WsSizeLine(1024, 5, 1, 0), "WS Size = 1.0MB, Version = 5.1.0 ");
+    EXPECT_EQ(WsSizeLine(102400, 5, 1, 0), "WS Size = 100MB, Version = 5.1.0 ");
+}
+
+TEST(ShellWindow, WordDelimiters) {
+    auto font = [](const std::u16string& s) {
+        std::string out;
+        for (char16_t c : s) out.push_back(static_cast<char>(AplToAnsi(unicode_to_apl(c))));
+        return out;
+    };
+    const struct {
+        std::u16string text;
+        int index;
+        bool delimiter;
+    } cases[] = {{u" :EndIf", 1, false}, {u":EndIf", 0, true}, {u"x:y", 1, true}, {u"2:y", 1, true}, {u"¯3", 0, false},
+                 {u"my_name", 2, false}, {u"A⎕IO", 0, true}, {u"A⎕IO", 1, false}, {u"a+b", 1, true},
+                 {u"ab", -1, true},      {u"ab", 2, true}};
+    for (const auto& c : cases) {
+        std::string text = font(c.text);
+        EXPECT_EQ(IsWordDelimiter(text.data(), c.index, static_cast<int>(text.size())), c.delimiter)
+            << c.index;
+    }
+}
