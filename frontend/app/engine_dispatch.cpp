@@ -13,10 +13,12 @@
 
 #include "common/message_format.h"
 #include "frontend/app/file_services.h"
+#include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/host_services.h"
 #include "frontend/app/native_files.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
 
 namespace kovawin {
@@ -139,11 +141,21 @@ void get_client_folders(APLTaskRemote& task, APLLink& link, const MessageHeader&
     link.EndReply();
 }
 
-void read_key(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {NO_SESSION_KEY}); }
+void read_key(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    if (task.attention_pending || !session_services.read_key) {
+        reply_ints(link, {NO_SESSION_KEY});
+        return;
+    }
+    int32_t key = session_services.read_key(task);
+    task.attention_pending = 0;
+    reply_ints(link, {key});
+}
 
-void read_text(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void read_text(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    std::string line;
+    if (session_services.read_line) RunOnGuiThread([&] { line = session_services.read_line(task); });
     link.BeginReply();
-    link.PutItem(ITEM_STRING, "");
+    link.PutItem(ITEM_STRING, line.c_str());
     link.SendReply();
     link.EndReply();
 }
@@ -178,7 +190,10 @@ void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.attention_pending = false;
     reply_empty(link);
     task.awaiting_input = true;
-    RunOnGuiThread([&task] { first_prompt_work(task); });
+    RunOnGuiThread([&task] {
+        if (session_services.ready_for_input) session_services.ready_for_input(task);
+        first_prompt_work(task);
+    });
     if (link.IsInProcess()) {
         while (!task.end_session_requested) {
             task.WaitSignal();
@@ -195,7 +210,16 @@ void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     send_input(task, link);
 }
 
-void session_output(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {PRINT_WIDTH_UNCHANGED}); }
+// The reply carries the width the session window asked for while the line
+// ran, which becomes the print width.
+void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    if (session_services.session_output) {
+        std::string text = text_item(link, 0);
+        bool overtype = link.GetInt(1) != 0;
+        RunOnGuiThread([&] { session_services.session_output(task, text, overtype); });
+    }
+    reply_ints(link, {task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED)});
+}
 
 void session_edit_line(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.request_integer_b = link.GetInt(0);
@@ -216,6 +240,7 @@ void set_workspace_name(APLTaskRemote& task, APLLink& link, const MessageHeader&
     std::memcpy(task.task_name, name.data(), length);
     task.task_name[length] = 0;
     reply_empty(link);
+    if (session_services.name_changed) RunOnGuiThread([&task] { session_services.name_changed(task); });
 }
 
 void open_editor(APLTaskRemote&, APLLink& link, const MessageHeader&) {
@@ -229,9 +254,28 @@ void show_chart(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.chart_index_origin = -1;
 }
 
+// The flag says whether the output that follows is error output.
 void set_task_flag(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.request_integer_b = link.GetInt(0);
+    if (session_services.error_output)
+        RunOnGuiThread([&task] { session_services.error_output(task, task.request_integer_b != 0); });
     reply_empty(link);
+}
+
+void set_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    int32_t key = link.GetInt(0);
+    reply_ints(link, {SetFunctionKey(key, link.GetArray(1))});
+}
+
+void get_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+    int32_t key = link.GetInt(0);
+    std::vector<uint8_t> record(FUNCTION_KEY_RECORD_ROOM);
+    int32_t status = GetFunctionKey(key, record.data(), record.size());
+    link.BeginReply();
+    link.PutItem(ITEM_INT32, &status);
+    if (status == 0) link.PutItem(ITEM_ARRAY, record.data());
+    link.SendReply();
+    link.EndReply();
 }
 
 void report_stop(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
@@ -534,7 +578,9 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_SHOW_CHART, show_chart);
     at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_empty(link); });
     at(ENG_SET_TASK_FLAG, set_task_flag);
-    for (uint16_t code : {ENG_SET_FUNCTION_KEY, ENG_GET_FUNCTION_KEY, ENG_GUI_SET_PROPERTY, ENG_GUI_GET_PROPERTY,
+    at(ENG_SET_FUNCTION_KEY, set_function_key);
+    at(ENG_GET_FUNCTION_KEY, get_function_key);
+    for (uint16_t code : {ENG_GUI_SET_PROPERTY, ENG_GUI_GET_PROPERTY,
                           ENG_GUI_EVENT_QUEUE, ENG_GUI_OBJECT_IS_OPEN, ENG_GUI_CURRENT_EVENT_OBJECT, ENG_PRINT,
                           ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2})
         at(code, not_possible_here);

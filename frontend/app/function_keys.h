@@ -17,6 +17,8 @@
 namespace kovawin {
 
 inline constexpr int FUNCTION_KEY_TEXT_LIMIT = 499;
+// Room for the record that reading a key answers with.
+inline constexpr size_t FUNCTION_KEY_RECORD_ROOM = 65536;
 
 struct FunctionKeyMatrix {
     uint32_t rows = 0;

@@ -8,6 +8,7 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/main_form.h"
+#include "frontend/session/session_binding.h"
 
 int main(int argc, char** argv) {
     // The command line as given, before the application takes its own
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(kovawin::APPLICATION_TITLE);
     QApplication::setQuitOnLastWindowClosed(false);
+    kovawin::InstallSessionServices();
     kovawin::TMainForm form;
     try {
         if (std::optional<int> code = form.FormCreate(arguments)) return *code;

@@ -16,6 +16,7 @@
 #include "frontend/app/engine_start.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
 
 namespace kovawin {
@@ -198,6 +199,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     Timer->start(SPLASH_MS);
     move(screen()->availableGeometry().center() - rect().center());
     show();
+    if (session_services.open_session && !session_services.open_session(*first_task_)) return 1;
     first_task_->Resume();
     return std::nullopt;
 }

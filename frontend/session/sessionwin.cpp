@@ -146,8 +146,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
 
     sessionTimer = new QTimer(this);
     sessionTimer->setInterval(SESSION_TIMER_MS);
+    // Only an interpreter in this process has events of its own to poll;
+    // an engine over TCP answers the poll with nothing.
     connect(sessionTimer, &QTimer::timeout, this, [this] {
-        if (!AwaitingInput() || !shell->task->poll_r_events()) sessionTimer->stop();
+        auto* remote = AwaitingInput() ? dynamic_cast<APLTaskRemote*>(shell->task) : nullptr;
+        if (!remote || !remote->Link().IsInProcess() || !remote->poll_r_events()) sessionTimer->stop();
     });
 }
 

@@ -1,0 +1,32 @@
+// What the dispatcher of engine requests and the start-up need of the
+// session windows, which live in a layer above this one: the windows fill
+// these in when the program starts (`InstallSessionServices`).  Without
+// them the session requests get neutral answers.
+//
+// Each service runs on the GUI thread except `read_key`, which runs on the
+// task's worker thread.  Texts cross as the link carries them (UTF-8).
+#pragma once
+
+#include <string>
+
+namespace kovawin {
+
+class APLTask;
+
+struct SessionServices {
+    // The task's shell and session window, made and shown with the banner;
+    // false when the session cannot start.
+    bool (*open_session)(APLTask& task) = nullptr;
+    void (*session_output)(APLTask& task, const std::string& text, bool overtype) = nullptr;
+    void (*ready_for_input)(APLTask& task) = nullptr;
+    void (*name_changed)(APLTask& task) = nullptr;
+    void (*error_output)(APLTask& task, bool error) = nullptr;
+    // The next typed key in the APL character code; 0 on an attention.
+    int (*read_key)(APLTask& task) = nullptr;
+    // The session line that holds the caret.
+    std::string (*read_line)(APLTask& task) = nullptr;
+};
+
+extern SessionServices session_services;
+
+}  // namespace kovawin

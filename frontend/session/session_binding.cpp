@@ -1,0 +1,111 @@
+// Binding tasks to their shells and session windows.
+#include "frontend/session/session_binding.h"
+
+#include "common/char_tables.h"
+#include "frontend/app/key_translation.h"
+#include "frontend/app/session_services.h"
+#include "frontend/app/task_remote.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/sessionwin.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int READ_LINE_BYTES = 77;
+
+TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
+
+std::string font_text(const std::string& utf8) {
+    std::vector<uint8_t> apl = utf8_to_apl(utf8);
+    std::string text(apl.size(), '\0');
+    for (size_t i = 0; i < apl.size(); ++i) text[i] = static_cast<char>(AplToAnsi(apl[i]));
+    return text;
+}
+
+bool open_session(APLTask& task) {
+    auto* shell = new APLShell(&task);
+    shell->Link();
+    if (auto* remote = dynamic_cast<APLTaskRemote*>(&task)) remote->session_number = shell->number;
+    auto* window = new TAPLSessionWin;
+    shell->sessionWindow = window;
+    shell->AddWindow(window);
+    window->ShellMessage(SM_PREFERENCES, 0, 0);
+    window->show();
+    window->Contents->setFocus();
+    return shell->StartSession();
+}
+
+void session_output(APLTask& task, const std::string& text, bool overtype) {
+    TAPLSessionWin* window = session_of(task);
+    if (!window) return;
+    window->overtype = overtype;
+    window->AppendOutput(font_text(text));
+    window->overtype = false;
+}
+
+void ready_for_input(APLTask& task) {
+    if (!task.shell) return;
+    if (task.first_prompt_pending) task.shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
+    task.shell->SendShellMessage(KIND_NONE, SM_READY, 0, 0);
+}
+
+void name_changed(APLTask& task) {
+    if (task.shell) task.shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
+}
+
+void error_output(APLTask& task, bool error) {
+    if (TAPLSessionWin* window = session_of(task)) window->SetErrorOutput(error);
+}
+
+int read_key(APLTask& task) {
+    TAPLSessionWin* window = session_of(task);
+    return window ? window->ReadInputChar() : 0;
+}
+
+std::string read_line(APLTask& task) {
+    TAPLSessionWin* window = session_of(task);
+    if (!window) return {};
+    MRichEdit* text = window->Contents;
+    std::string line = text->GetLine(text->CharToLineNum(text->SelStart()), READ_LINE_BYTES);
+    std::vector<uint8_t> apl(line.size());
+    for (size_t i = 0; i < line.size(); ++i) apl[i] = AnsiToApl(static_cast<uint8_t>(line[i]));
+    return apl_to_utf8(apl.data(), apl.size());
+}
+
+void line_supplied(APLTask& task) {
+    if (task.shell) task.shell->SendShellMessage(KIND_NONE, SM_BUSY, 0, 0);
+}
+
+void tear_down_windows(APLTask& task) {
+    APLShell* shell = task.shell;
+    if (!shell) return;
+    while (TAPLShellWindow* window = shell->firstWindow) {
+        shell->RemoveWindow(window);
+        window->close();
+    }
+    shell->Unlink();
+    task.shell = nullptr;
+    delete shell;
+}
+
+bool shell_exists() { return ShellList != nullptr; }
+
+}  // namespace
+
+void InstallSessionServices() {
+    InstallAplKeyboard();
+    session_services.open_session = open_session;
+    session_services.session_output = session_output;
+    session_services.ready_for_input = ready_for_input;
+    session_services.name_changed = name_changed;
+    session_services.error_output = error_output;
+    session_services.read_key = read_key;
+    session_services.read_line = read_line;
+    front_end_services.line_supplied = line_supplied;
+    front_end_services.tear_down_windows = tear_down_windows;
+    front_end_services.shell_exists = shell_exists;
+}
+
+}  // namespace kovawin
