@@ -65,6 +65,9 @@ uint16_t key_at_place(quint32 x11_code) {
     return 0;
 }
 
+// X11 gives Ctrl+Pause as the keysym Break, which Qt leaves unnamed.
+constexpr quint32 X11_BREAK_KEYSYM = 0xFF6B;
+
 bool is_letter_key(uint16_t key) { return key >= 0x41 && key <= 0x5A; }
 
 // Index of a function-key text: F1-F15, Shift, Ctrl.
@@ -85,6 +88,7 @@ void send_text(QObject* target, const QString& text) {
 
 uint16_t VirtualKeyOf(const QKeyEvent& event) {
     if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_Pause) return VK_CANCEL_KEY;
+    if (event.nativeVirtualKey() == X11_BREAK_KEYSYM) return VK_CANCEL_KEY;
     auto found = named_keys().find(event.key());
     if (found != named_keys().end()) return found->second;
     return key_at_place(event.nativeScanCode());
@@ -106,8 +110,26 @@ bool PlatformLayoutIsUnitedKingdom() {
     return locale.language() == QLocale::English && locale.territory() == QLocale::UnitedKingdom;
 }
 
+namespace {
+
+// A key that the APL keyboard turns into a character is taken before menus
+// and shortcuts see it (Alt+letter gives a symbol, not a menu).
+bool is_apl_key(const QKeyEvent& event, uint16_t key) {
+    return Prefs.values.apl_keyboard && !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           KeyToAplChar(key, ModifiersOf(event)) != 0;
+}
+
+}  // namespace
+
 bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !target->isWidgetType()) return false;
+    if (!target->isWidgetType()) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        if (!is_apl_key(*key_event, VirtualKeyOf(*key_event))) return false;
+        event->accept();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
     auto* key_event = static_cast<QKeyEvent*>(event);
     uint16_t key = VirtualKeyOf(*key_event);
     if (key == 0) return false;
@@ -120,8 +142,7 @@ bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
         send_text(target, typed);
         return true;
     }
-    if (!Prefs.values.apl_keyboard || (key_event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
-        return false;
+    if (!is_apl_key(*key_event, key)) return false;
     uint8_t c = KeyToAplChar(key, ModifiersOf(*key_event));
     if (c == 0) return false;
     send_text(target, QString(QChar(apl_to_unicode(c))));

@@ -4,7 +4,8 @@
 // them the session requests get neutral answers.
 //
 // Each service runs on the GUI thread except `read_key`, which runs on the
-// task's worker thread.  Texts cross as the link carries them (UTF-8).
+// task's worker thread.  Output and names are host text (the font code);
+// lines read and typed are in the APL character code.
 #pragma once
 
 #include <string>

@@ -17,13 +17,6 @@ constexpr int READ_LINE_BYTES = 77;
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
-std::string font_text(const std::string& utf8) {
-    std::vector<uint8_t> apl = utf8_to_apl(utf8);
-    std::string text(apl.size(), '\0');
-    for (size_t i = 0; i < apl.size(); ++i) text[i] = static_cast<char>(AplToAnsi(apl[i]));
-    return text;
-}
-
 bool open_session(APLTask& task) {
     auto* shell = new APLShell(&task);
     shell->Link();
@@ -41,7 +34,7 @@ void session_output(APLTask& task, const std::string& text, bool overtype) {
     TAPLSessionWin* window = session_of(task);
     if (!window) return;
     window->overtype = overtype;
-    window->AppendOutput(font_text(text));
+    window->AppendOutput(text);
     window->overtype = false;
 }
 
@@ -69,9 +62,8 @@ std::string read_line(APLTask& task) {
     if (!window) return {};
     MRichEdit* text = window->Contents;
     std::string line = text->GetLine(text->CharToLineNum(text->SelStart()), READ_LINE_BYTES);
-    std::vector<uint8_t> apl(line.size());
-    for (size_t i = 0; i < line.size(); ++i) apl[i] = AnsiToApl(static_cast<uint8_t>(line[i]));
-    return apl_to_utf8(apl.data(), apl.size());
+    for (char& c : line) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));
+    return line;
 }
 
 void line_supplied(APLTask& task) {

@@ -40,12 +40,6 @@ const std::string WORKSPACE_EXTENSION = ".aws";
 
 QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
 
-std::string apl_to_font(const std::string& apl) {
-    std::string out(apl);
-    for (char& c : out) c = static_cast<char>(AplToAnsi(static_cast<uint8_t>(c)));
-    return out;
-}
-
 std::string font_to_apl(const std::string& text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));
@@ -210,7 +204,7 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
 
 void TAPLSessionWin::SubmitLine(const std::string& line) {
     if (!shell || !shell->task) return;
-    shell->task->supply_input_line(apl_to_utf8(reinterpret_cast<const uint8_t*>(line.data()), line.size()).c_str());
+    shell->task->supply_input_line(line.c_str());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
     std::string text = Contents->GetLine(last, INPUT_LINE_LIMIT + 1);
@@ -272,9 +266,7 @@ void TAPLSessionWin::UpdateCaption() {
         RenamePositionSections(previousTaskName, name);
     }
     previousTaskName = name;
-    std::string caption = shell->task->get_session_caption() + ": " + name;
-    auto apl = utf8_to_apl(caption);
-    SetTitle(apl_to_font(std::string(apl.begin(), apl.end())));
+    SetTitle(shell->task->get_session_caption() + ": " + name);
 }
 
 void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
@@ -401,7 +393,7 @@ void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
     Contents->CaretToEnd();
     Contents->ReplaceSel("\r\n");
     key = 0;
-    shell->task->supply_input_line(apl_to_utf8(reinterpret_cast<const uint8_t*>(line.data()), line.size()).c_str());
+    shell->task->supply_input_line(line.c_str());
 }
 
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {

@@ -35,14 +35,14 @@ QApplication& application() {
 // A task that records what the window asks of it.
 class ScriptedTask : public kovawin::APLTask {
 public:
-    std::vector<std::string> lines;  // as UTF-8
+    std::vector<std::string> lines;  // as UTF-8 for reading
     int state = 0;
     int print_width = 0;
     std::string si_text;
     bool not_clear = false;
 
     void supply_input_line(const char* line) override {
-        lines.emplace_back(line);
+        lines.push_back(apl_to_utf8(reinterpret_cast<const uint8_t*>(line), std::strlen(line)));
         awaiting_input = false;
     }
     int get_state() override { return state; }
