@@ -216,7 +216,7 @@ void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     if (session_services.session_output) {
         std::string text = text_item(link, 0);
         bool overtype = link.GetInt(1) != 0;
-        RunOnGuiThread([&] { session_services.session_output(task, text, overtype); });
+        session_services.session_output(task, text, overtype);
     }
     reply_ints(link, {task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED)});
 }

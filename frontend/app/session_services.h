@@ -3,8 +3,10 @@
 // these in when the program starts (`InstallSessionServices`).  Without
 // them the session requests get neutral answers.
 //
-// Each service runs on the GUI thread except `read_key`, which runs on the
-// task's worker thread.  Output and names are host text (the font code);
+// Each service runs on the GUI thread except `session_output` and
+// `read_key`, which run on the task's worker thread: output is handed to the
+// GUI thread without waiting for it to be shown, in order with the other GUI
+// work, so the interpreter goes on while the window draws.  Output and names are host text (the font code);
 // lines read and typed are in the APL character code.
 #pragma once
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "frontend/session/ini_file.h"
 
@@ -52,6 +54,16 @@ public:
     static void ActivateWindowFromMenu(int index);
 
     void SendShellMessage(int kind, int code, intptr_t argument1, intptr_t argument2);
+
+    // Session output received on the worker and not yet shown: runs of
+    // text, each ordinary or overtype, in order.  Under `outputLock`.
+    struct OutputRun {
+        std::string text;
+        bool overtype;
+    };
+    std::mutex outputLock;
+    std::vector<OutputRun> pendingOutput;
+    bool outputPosted = false;
 
     // The banner, the workspace size, the key texts and the ini files.
     // Returns false when the workspace is too small to run.

@@ -1,6 +1,8 @@
 // Binding tasks to their shells and session windows.
 #include "frontend/session/session_binding.h"
 
+#include <QApplication>
+
 #include "common/char_tables.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
@@ -30,12 +32,42 @@ bool open_session(APLTask& task) {
     return shell->StartSession();
 }
 
-void session_output(APLTask& task, const std::string& text, bool overtype) {
-    TAPLSessionWin* window = session_of(task);
+// On the GUI thread: shows the output that came in since the last time.
+void show_pending_output(APLTask& task) {
+    APLShell* shell = task.shell;
+    if (!shell) return;
+    std::vector<APLShell::OutputRun> runs;
+    {
+        std::lock_guard<std::mutex> hold(shell->outputLock);
+        runs.swap(shell->pendingOutput);
+        shell->outputPosted = false;
+    }
+    TAPLSessionWin* window = shell->sessionWindow;
     if (!window) return;
-    window->overtype = overtype;
-    window->AppendOutput(text);
+    for (const APLShell::OutputRun& run : runs) {
+        window->overtype = run.overtype;
+        window->AppendOutput(run.text);
+    }
     window->overtype = false;
+}
+
+// On the worker: ordinary output joins the run before it; the GUI thread is
+// asked once to show what gathered.
+void session_output(APLTask& task, const std::string& text, bool overtype) {
+    APLShell* shell = task.shell;
+    if (!shell) return;
+    bool post;
+    {
+        std::lock_guard<std::mutex> hold(shell->outputLock);
+        auto& runs = shell->pendingOutput;
+        if (!overtype && !runs.empty() && !runs.back().overtype)
+            runs.back().text += text;
+        else
+            runs.push_back({text, overtype});
+        post = !shell->outputPosted;
+        shell->outputPosted = true;
+    }
+    if (post) QMetaObject::invokeMethod(qApp, [&task] { show_pending_output(task); }, Qt::QueuedConnection);
 }
 
 void ready_for_input(APLTask& task) {

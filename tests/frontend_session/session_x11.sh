@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The main road under a real X server: kovawin bound to a real engine, ⍳5
+# typed on the APL keyboard (Alt+I in the unified layout), the session text
+# read back through the clipboard, and a picture of the screen saved.
+# Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 picture=$4
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display <"$work/display"
+export DISPLAY=:$display
+unset QT_QPA_PLATFORM
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
+pids+=($!)
+"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
+pids+=($!)
+
+session_text() {
+    xdotool key ctrl+a ctrl+c
+    "$reader"
+}
+
+# The session window is shown once the banner is there.
+for _ in $(seq 200); do
+    if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
+    sleep 0.05
+done
+for _ in $(seq 100); do
+    if session_text | grep -q 'WS Size'; then break; fi
+    sleep 0.05
+done
+xdotool key End
+xdotool key alt+i
+xdotool type 5
+xdotool key Return
+for _ in $(seq 100); do
+    text=$(session_text)
+    if grep -q '^1 2 3 4 5$' <<<"$text"; then
+        xdotool key End
+        sleep 0.2
+        import -window root "$picture"
+        grep -q '^      ⍳5$' <<<"$text" || { echo "the typed line is not in the session:"; echo "$text"; exit 1; }
+        echo "$text"
+        echo "saved $picture"
+        exit 0
+    fi
+    sleep 0.05
+done
+echo "no result in the session:"
+session_text
+cat "$work/kovawin.log"
+exit 1
