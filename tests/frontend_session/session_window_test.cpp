@@ -24,12 +24,14 @@ using namespace kovawin;
 
 namespace {
 
+// Made once and kept to the end of the process: destroying it among the
+// static objects would run after the devices it owns are gone.
 QApplication& application() {
     static int argc = 1;
     static char name[] = "kova_session_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A task that records what the window asks of it.
