@@ -213,12 +213,14 @@ void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 // The reply carries the width the session window asked for while the line
 // ran, which becomes the print width.
 void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+    int32_t width = PRINT_WIDTH_UNCHANGED;
     if (session_services.session_output) {
         std::string text = text_item(link, 0);
         bool overtype = link.GetInt(1) != 0;
         session_services.session_output(task, text, overtype);
+        width = task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED);
     }
-    reply_ints(link, {task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED)});
+    reply_ints(link, {width});
 }
 
 void session_edit_line(APLTaskRemote& task, APLLink& link, const MessageHeader&) {

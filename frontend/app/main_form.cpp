@@ -199,7 +199,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     Timer->start(SPLASH_MS);
     move(screen()->availableGeometry().center() - rect().center());
     show();
-    if (session_services.open_session && !session_services.open_session(*first_task_)) return 1;
+    if (session_services.open_session) session_services.open_session(*first_task_);
     first_task_->Resume();
     return std::nullopt;
 }

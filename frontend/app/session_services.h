@@ -17,9 +17,8 @@ namespace kovawin {
 class APLTask;
 
 struct SessionServices {
-    // The task's shell and session window, made and shown with the banner;
-    // false when the session cannot start.
-    bool (*open_session)(APLTask& task) = nullptr;
+    // The task's shell and session window, made and shown with the banner.
+    void (*open_session)(APLTask& task) = nullptr;
     void (*session_output)(APLTask& task, const std::string& text, bool overtype) = nullptr;
     void (*ready_for_input)(APLTask& task) = nullptr;
     void (*name_changed)(APLTask& task) = nullptr;

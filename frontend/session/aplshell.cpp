@@ -161,17 +161,10 @@ void APLShell::LoadKeyboardMaps() {
     }
 }
 
-bool APLShell::StartSession() {
+void APLShell::StartSession() {
     LoadKeyboardMaps();
     ClearFunctionKeys();
-    task->set_ws_size(Prefs.values.wssize * KB);
     int kb = static_cast<int>(task->get_ws_size() * (1 / KB));
-    if (kb < MINIMUM_WS_KB) {
-        char text[128];
-        std::snprintf(text, sizeof text, INVALID_WS_SIZE_TEXT, MINIMUM_WS_KB);
-        FatalErrorBox(text);
-        return false;
-    }
     if (sessionWindow && !Prefs.start_workspace) {
         auto* remote = dynamic_cast<APLTaskRemote*>(task);
         std::string banner;
@@ -194,6 +187,5 @@ bool APLShell::StartSession() {
         std::filesystem::create_directories(Prefs.appdata_folder, ignored);
         AppDataFile = std::make_unique<IniFile>(Prefs.appdata_folder + "/" + APPDATA_FILE_NAME);
     }
-    return true;
 }
 

@@ -22,9 +22,6 @@ class APLTask;
 class TAPLShellWindow;
 class TAPLSessionWin;
 
-inline constexpr int MINIMUM_WS_KB = 100;
-inline constexpr const char* INVALID_WS_SIZE_TEXT = "Invalid WS size (less than %d KB). Program aborted";
-
 }  // namespace kovawin
 
 // Global, as the task object names it.
@@ -65,9 +62,9 @@ public:
     std::vector<OutputRun> pendingOutput;
     bool outputPosted = false;
 
-    // The banner, the workspace size, the key texts and the ini files.
-    // Returns false when the workspace is too small to run.
-    bool StartSession();
+    // The keyboard maps, the function keys, the banner with the workspace
+    // size (set and checked by the start-up before) and the ini files.
+    void StartSession();
     static void LoadKeyboardMaps();
 
     // Links the shell at the end of the list, or takes it out.

@@ -19,7 +19,7 @@ constexpr int READ_LINE_BYTES = 77;
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
-bool open_session(APLTask& task) {
+void open_session(APLTask& task) {
     auto* shell = new APLShell(&task);
     shell->Link();
     if (auto* remote = dynamic_cast<APLTaskRemote*>(&task)) remote->session_number = shell->number;
@@ -29,7 +29,7 @@ bool open_session(APLTask& task) {
     window->ShellMessage(SM_PREFERENCES, 0, 0);
     window->show();
     window->Contents->setFocus();
-    return shell->StartSession();
+    shell->StartSession();
 }
 
 // On the GUI thread: shows the output that came in since the last time.
