@@ -139,7 +139,7 @@ void request_library_folders(APLTaskServer& task) {
 }
 
 void APLTaskServer::end_session(int code) {
-    if (session_ended) std::exit(code);
+    if (session_ended) leave_session(code);
     session_ended = 1;
     if (session_started) {
         poll_attention();
@@ -148,6 +148,11 @@ void APLTaskServer::end_session(int code) {
         begin_engine_request(*this, ENG_SESSION_ENDED, false);
         exchange_engine_request(*this, false);
     }
+    leave_session(code);
+}
+
+void APLTaskServer::leave_session(int code) {
+    if (link.in_callback_mode()) throw SessionLeft{code};
     std::exit(code);
 }
 

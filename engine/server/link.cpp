@@ -28,6 +28,7 @@ constexpr const char* ITEM_MISSING = "A message lacks an item its code requires"
 constexpr const char* ITEM_WRONG_KIND = "An item is not of the kind its code requires";
 constexpr const char* ITEM_DOES_NOT_FIT = "An item does not fit in the send buffer";
 constexpr const char* ITEM_KIND_UNKNOWN = "An item of unknown kind was put";
+constexpr const char* NO_REPLY = "The front end returned no reply";
 constexpr const char* ARRAY_NOT_WRITTEN = "An array could not be put into a message, code ";
 
 constexpr uint32_t ABSENT_COUNT = 1;
@@ -46,7 +47,7 @@ APLLink::APLLink() {
 }
 
 APLLink::~APLLink() {
-    if (socket >= 0) {
+    if (socket > 0) {
         ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
     }
@@ -162,11 +163,32 @@ uint64_t APLLink::send_message() {
 }
 
 void APLLink::send_and_wait() {
+    if (in_callback_mode()) {
+        uint8_t* reply = callback(callback_context, send_buffer);
+        if (!reply) fail(NO_REPLY);
+        take_message(reply);
+        return;
+    }
     send_message();
     receive_message();
 }
 
-void APLLink::send_reply() { send_message(); }
+void APLLink::send_reply() {
+    if (!in_callback_mode()) send_message();
+}
+
+void APLLink::bind_callback(LinkCallback entry, void* context) {
+    socket = 0;
+    callback = entry;
+    callback_context = context;
+}
+
+void APLLink::take_message(uint8_t* message) {
+    if (const char* fault = check_message_items(message, message_total(message))) fail(fault);
+    receive_buffer = message;
+    receive_capacity = uint32_t(message_total(message));
+    peer_level = message[HEADER_LEVEL];
+}
 
 void APLLink::send_error_reply() {
     MessageHeader h;
@@ -175,7 +197,7 @@ void APLLink::send_error_reply() {
     h.level = PROTOCOL_LEVEL;
     h.value = ERR_NONCE;
     write_message_header(send_buffer, h);
-    send_message();
+    send_reply();
 }
 
 void APLLink::read_header(uint8_t* into) {
@@ -219,7 +241,7 @@ void APLLink::receive_message() {
 }
 
 uint8_t* APLLink::next_message() {
-    receive_message();
+    if (!in_callback_mode()) receive_message();
     return receive_buffer;
 }
 
@@ -270,6 +292,7 @@ bool APLLink::reply_attention_set() const {
 // stays whole.  Only a bare attention may come while the engine is busy: a
 // message with a body would be cut in two.
 bool APLLink::link_poll_attention() {
+    if (in_callback_mode()) return attention_flag.exchange(false);
     pollfd readable{socket, POLLIN, 0};
     int ready = ::poll(&readable, 1, 0);
     if (ready == 0) return false;

@@ -1,5 +1,9 @@
 // The engine's end of a task's link to its front end: a connected socket,
 // a send and a receive buffer, and the messages built and read in them.
+// In callback mode (socket 0, the interpreter running inside the front
+// end's process) no socket is used: an engine request is handed to the
+// front end's callback, which returns the reply, and a reply stays in the
+// send buffer for the host to take.
 //
 // Invariants:
 // - The link is used by the task process's main thread only.
@@ -13,6 +17,7 @@
 //   a LinkFailure; the link is then unusable and the task process ends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +25,10 @@
 #include "common/message_format.h"
 
 class APLLink;
+
+// The front end's entry for engine requests in callback mode: it takes the
+// request in the send buffer and returns the reply.
+using LinkCallback = uint8_t* (*)(void* context, uint8_t* message);
 
 struct LinkFailure {
     APLLink* link;
@@ -65,11 +74,22 @@ public:
     // True when an attention has arrived, without waiting.
     bool link_poll_attention();
 
+    // Callback mode: requests go to `callback`; `message` is taken as the
+    // current received message, as if it had been read from a socket.
+    void bind_callback(LinkCallback callback, void* context);
+    bool in_callback_mode() const { return socket == 0; }
+    void take_message(uint8_t* message);
+    // Set by the host's thread; consumed by link_poll_attention.
+    void set_attention_flag() { attention_flag.store(true); }
+
     uint8_t* receive_buffer = nullptr;
     uint8_t* send_buffer = nullptr;
     uint32_t receive_capacity = 0;
     uint32_t send_capacity = 0;
     int socket = -1;
+    LinkCallback callback = nullptr;
+    void* callback_context = nullptr;
+    std::atomic<bool> attention_flag{false};
     uint32_t peer_level = 0;
 
 private:

@@ -312,7 +312,7 @@ const RequestFamily REQUEST_FAMILIES[] = {
 };
 
 [[noreturn]] void end_task_process(const char* fault) {
-    std::fprintf(stderr, CONSOLE_ERROR, fault);
+    report_console_error(fault);
     std::exit(END_STATUS_LINK_FAILED);
 }
 
@@ -329,6 +329,8 @@ void mark_reply_as_value(APLTaskServer& task) { store_le16(task.link.send_buffer
 }  // namespace
 
 RequestFamily workspace_request_rows() { return WORKSPACE_ROWS; }
+
+void report_console_error(const char* fault) { std::fprintf(stderr, CONSOLE_ERROR, fault); }
 
 void reply_done(APLTaskServer& task) {
     task.link.begin_reply(0);

@@ -66,6 +66,10 @@ void dispatch_request(APLTaskServer& task, uint8_t* message);
 // console ("KOVA Error: %s").
 [[noreturn]] void serve_front_end(APLTaskServer& task);
 
+// Writes "KOVA Error: " and `fault` as a line on the console (standard
+// error).
+void report_console_error(const char* fault);
+
 // Replies for the routines of every family.
 void reply_done(APLTaskServer& task);
 void reply_int(APLTaskServer& task, int32_t value);

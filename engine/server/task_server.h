@@ -4,7 +4,8 @@
 // each sent as an engine request (engine_requests.h, session_io.h).
 //
 // One exists per task process; it is made before the first message is read
-// and never destroyed (the process ends by leaving).  Its link is the
+// and never destroyed (the process ends by leaving).  Inside a front end's
+// process (in_process.h) the one task's link is in callback mode.  Its link is the
 // process's only connection to its front end.
 #pragma once
 
@@ -37,6 +38,12 @@ struct StopReport {
     int32_t kind = 0;                // 0 a stop flag, 1 a step, 2 an error
     const uint8_t* message = nullptr;  // the error's message array (kind 2)
     std::string name;                // the function's name, APL code
+};
+
+// Thrown where a task process would end, when the interpreter runs inside
+// its host's process: the host's call that started the session returns.
+struct SessionLeft {
+    int code;
 };
 
 class APLTaskServer : public APLTaskLocal {
@@ -75,9 +82,12 @@ public:
     void show_profiler() override;
     void save_profile() override;
     // Once only: flushes, switches printing off (2022), tells the front end
-    // (2000) and leaves the process with `code`.  A task whose session never
+    // (2000) and leaves the session with `code`.  A task whose session never
     // started leaves without a word to the front end.
     [[noreturn]] void end_session(int code) override;
+    // A task process leaves the process; in callback mode the session is
+    // left by throwing SessionLeft back to the host's call.
+    [[noreturn]] void leave_session(int code);
     int gui_get_property() override;
     int gui_set_property() override;
     void open_pending_window() override;

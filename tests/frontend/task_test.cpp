@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -171,6 +172,7 @@ void serve_engine_request(APLTask& base, uint8_t* message) {
         reply_empty(link);
         kovawin::RunOnGuiThread([&task] { task.CloseSession(); });
         session_log->update([](SessionLog& s) { s.ended = true; });
+        if (link.IsInProcess()) throw kovawin::EndApl{};
         break;
     default: reply_empty(link); break;
     }
@@ -183,6 +185,7 @@ void note_teardown(APLTask&) {
 class FrontEndTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (wants_engine()) engine.emplace();
         session_log = &log;
         kovawin::front_end_services.dispatch_engine_request = serve_engine_request;
         kovawin::front_end_services.tear_down_windows = note_teardown;
@@ -197,13 +200,16 @@ protected:
         for (int n; (n = APLTask::running_threads.load()) != 0;) APLTask::running_threads.wait(n);
     }
 
-    Engine engine;
+    // A binding without a socket needs no engine process.
+    virtual bool wants_engine() const { return true; }
+
+    std::optional<Engine> engine;
     SessionLog log;
 };
 
 TEST_F(FrontEndTaskTest, CaptionsShowTheHostUnlessItIsLocalhost) {
-    APLTaskRemote local("localhost", engine.port);
-    APLTaskRemote remote("127.0.0.1", engine.port);
+    APLTaskRemote local("localhost", engine->port);
+    APLTaskRemote remote("127.0.0.1", engine->port);
     EXPECT_TRUE(local.IsLocal());
     EXPECT_FALSE(remote.IsLocal()) << "the comparison is exact";
     struct Case {
@@ -230,7 +236,7 @@ TEST_F(FrontEndTaskTest, CaptionsShowTheHostUnlessItIsLocalhost) {
 // Before the peer has sent anything its level is 0: operations whose codes
 // need a higher level send nothing and answer their fall-backs.
 TEST_F(FrontEndTaskTest, OperationsAPeerBelowTheirLevelLacksAnswerTheirFallBacks) {
-    APLTaskRemote task("localhost", engine.port);
+    APLTaskRemote task("localhost", engine->port);
     ASSERT_EQ(task.Link().PeerLevel(), 0u);
     int32_t high = 5, low = 5, time = 5, date = 5;
     int byte = 0;
@@ -330,7 +336,7 @@ class FrontEndSessionTest : public FrontEndTaskTest {
 protected:
     void SetUp() override {
         FrontEndTaskTest::SetUp();
-        task = new APLTaskRemote("localhost", engine.port);
+        task = make_task();
         task->set_ws_size(WORKSPACE_BYTES);
         EXPECT_EQ(task->get_ws_size(), WORKSPACE_BYTES);
         task->Resume();
@@ -357,6 +363,30 @@ protected:
         return shown(log.output);
     }
     void type(const std::string& utf8) { task->supply_input_line(apl_line(utf8).c_str()); }
+
+    virtual APLTaskRemote* make_task() { return new APLTaskRemote("localhost", engine->port); }
+
+    // An endless loop, typed and then interrupted by an attention while the
+    // engine runs it.
+    void expect_attention_stops_a_running_loop() {
+        run("⎕FX 'LOOP' ':While 1' ':EndWhile'");
+        int prompts = 0, lines = 0;
+        log.update([&](SessionLog& s) {
+            prompts = s.prompts;
+            lines = s.lines_sent;
+            s.output.clear();
+        });
+        type("LOOP");
+        ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.lines_sent > lines; }));
+        EXPECT_FALSE(task->IsAwaitingInput());
+        EXPECT_EQ(task->get_state(), 0) << "no request while the engine runs";
+        task->set_print_width(70);
+        EXPECT_EQ(task->pending_print_width, 70) << "kept until the engine asks";
+        task->set_attention(1);
+        ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
+        std::lock_guard lock(log.mutex);
+        EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
+    }
 
     APLTaskRemote* task = nullptr;
 };
@@ -422,25 +452,7 @@ TEST_F(FrontEndSessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
     EXPECT_EQ(run("⎕STOP 'F'"), "2 3\r      ");
 }
 
-TEST_F(FrontEndSessionTest, AttentionStopsARunningLoop) {
-    run("⎕FX 'LOOP' ':While 1' ':EndWhile'");
-    int prompts = 0, lines = 0;
-    log.update([&](SessionLog& s) {
-        prompts = s.prompts;
-        lines = s.lines_sent;
-        s.output.clear();
-    });
-    type("LOOP");
-    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.lines_sent > lines; }));
-    EXPECT_FALSE(task->IsAwaitingInput());
-    EXPECT_EQ(task->get_state(), 0) << "no request while the engine runs";
-    task->set_print_width(70);
-    EXPECT_EQ(task->pending_print_width, 70) << "kept until the engine asks";
-    task->set_attention(1);
-    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
-    std::lock_guard lock(log.mutex);
-    EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
-}
+TEST_F(FrontEndSessionTest, AttentionStopsARunningLoop) { expect_attention_stops_a_running_loop(); }
 
 TEST_F(FrontEndSessionTest, AttentionWhileWaitingForALineIsOnlyKept) {
     task->set_attention(1);
@@ -451,6 +463,49 @@ TEST_F(FrontEndSessionTest, AttentionWhileWaitingForALineIsOnlyKept) {
 TEST_F(FrontEndSessionTest, OffEndsTheSessionAndTearsItDown) {
     type(")OFF");
     EXPECT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
+}
+
+// The same session on the real in-process interpreter library: the
+// session runs inside the library on the task's thread, the engine's
+// requests come through the callback, and )OFF leaves the library's call.
+class InProcessSessionTest : public FrontEndSessionTest {
+protected:
+    bool wants_engine() const override { return false; }
+    APLTaskRemote* make_task() override {
+        library = ::dlopen(KOVACORE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        EXPECT_NE(library, nullptr) << ::dlerror();
+        auto* bound = new APLTaskRemote("", 0);
+        EXPECT_TRUE(bound->Link().IsInProcess());
+        return bound;
+    }
+    void* library = nullptr;
+};
+
+TEST_F(InProcessSessionTest, ATypedLineRunsInsideTheLibrary) {
+    EXPECT_TRUE(task->IsAwaitingInput());
+    EXPECT_TRUE(task->peer_is_64_bit);
+    EXPECT_EQ(task->Link().PeerLevel(), PROTOCOL_LEVEL);
+    EXPECT_EQ(run("1+1"), "2\r      ");
+    EXPECT_EQ(run("⍳3"), "1 2 3\r      ");
+    run("⎕IO←0");
+    EXPECT_EQ(task->get_index_origin(), 0) << "a request from another thread while the session waits";
+}
+
+TEST_F(InProcessSessionTest, AttentionStopsARunningLoop) { expect_attention_stops_a_running_loop(); }
+
+// The interpreter's state belongs to the process: a second in-process task
+// is told so in its session, which ends at once; the first runs on.
+TEST_F(InProcessSessionTest, ASecondSessionIsRefusedWithAMessage) {
+    log.update([](SessionLog& s) { s.output.clear(); });
+    auto* second = new APLTaskRemote("", 0);
+    second->Resume();
+    ASSERT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
+    {
+        std::lock_guard lock(log.mutex);
+        EXPECT_NE(log.output.find("Only one in-process session"), std::string::npos) << log.output;
+    }
+    log.update([](SessionLog& s) { s.ended = s.torn_down = false; });
+    EXPECT_EQ(run("2×3"), "6\r      ");
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ public:
         }, timeout_ms);
         return done ? status_ : -1;
     }
+    pid_t pid() const { return pid_; }
     void stop() {
         if (ended_ || pid_ <= 0) return;
         ::kill(pid_, SIGKILL);

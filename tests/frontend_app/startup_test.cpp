@@ -2,6 +2,7 @@
 // kovawin run as a program against real engines for each binding.
 #include <QTest>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,15 +121,59 @@ TEST(Kovawin, PortBindsToARunningEngineWithoutADialog) {
     EXPECT_TRUE(poll_until([&] { return live_tasks(engine.port()) == 0; }, BIND_WAIT_MS));
 }
 
-// kovawin and, when asked, the engine, linked into a folder of their own so
-// that kovawin finds (or misses) the engine beside it.
+// The in-process binding on the real interpreter library: the session
+// runs inside the library on the task's thread and ends by the engine's
+// own end, writing the preference file and ending the program.
+TEST(StartUp, DefaultAplZeroBindsTheInProcessLibrary) {
+    application();
+    ASSERT_NE(::dlopen(KOVACORE_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << ::dlerror();
+    WorkFolder folder("in_process");
+    TMainForm form;
+    ASSERT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 0", "-xrm", "*quad_pw: 100"})),
+              std::nullopt);
+    front_end_services.quit = [] { ++quit_calls; };
+    APLTaskRemote* task = form.FirstTask();
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->Link().IsInProcess());
+    ASSERT_TRUE(wait_until([&] { return task->IsAwaitingInput(); }, BIND_WAIT_MS));
+    EXPECT_TRUE(task->peer_is_64_bit);
+    Prefs.values.quad_pw = 120;
+    task->end_session_requested = true;
+    task->Signal();
+    ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));
+    std::ifstream written(folder.preferences());
+    std::string text((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(text.find("*quad_pw: 120\n"), std::string::npos) << text;
+}
+
+// kovawin and, when asked, the engine and the interpreter library, linked
+// into a folder of their own so that kovawin finds (or misses) them beside
+// it.
 struct Installation : WorkFolder {
-    Installation(const char* name, bool with_engine) : WorkFolder(name) {
+    Installation(const char* name, bool with_engine, bool with_library = false) : WorkFolder(name) {
         fs::create_hard_link(KOVAWIN_PROGRAM, path / "kovawin");
         if (with_engine) fs::create_hard_link(KOVA_SERVER_PROGRAM, path / "kova64_server");
+        if (with_library) fs::create_hard_link(KOVACORE_LIBRARY, path / "libkovacore.so");
     }
     std::string program() const { return (path / "kovawin").string(); }
+    std::string library() const { return (path / "libkovacore.so").string(); }
 };
+
+// True when the process has mapped the file.
+bool maps_file(pid_t pid, const std::string& file) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.ends_with(" " + file)) return true;
+    return false;
+}
+
+TEST(Kovawin, DefaultAplZeroBindsTheLibraryBesideTheProgram) {
+    Installation installation("in_process", false, true);
+    Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 0"});
+    EXPECT_TRUE(poll_until([&] { return maps_file(kovawin.pid(), installation.library()); }, BIND_WAIT_MS));
+    EXPECT_EQ(kovawin.wait_exit(0), -1) << "the session runs";
+}
 
 TEST(Kovawin, LocalEngineIsStartedBesideTheProgram) {
     Installation installation("start_engine", true);
