@@ -388,15 +388,20 @@ protected:
         EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
     }
 
+    // The first prompt came from a 64-bit engine; typed lines are answered.
+    void expect_typed_lines_answered() {
+        EXPECT_TRUE(task->IsAwaitingInput());
+        EXPECT_TRUE(task->peer_is_64_bit);
+        EXPECT_EQ(task->Link().PeerLevel(), PROTOCOL_LEVEL);
+        EXPECT_EQ(run("1+1"), "2\r      ");
+        EXPECT_EQ(run("⍳3"), "1 2 3\r      ") << "APL symbols travel in the APL code";
+    }
+
     APLTaskRemote* task = nullptr;
 };
 
 TEST_F(FrontEndSessionTest, ATypedLineReachesTheEngineAndItsResultComesBack) {
-    EXPECT_TRUE(task->IsAwaitingInput());
-    EXPECT_TRUE(task->peer_is_64_bit);
-    EXPECT_EQ(task->Link().PeerLevel(), PROTOCOL_LEVEL);
-    EXPECT_EQ(run("1+1"), "2\r      ");
-    EXPECT_EQ(run("⍳3"), "1 2 3\r      ") << "APL symbols travel in the APL code";
+    expect_typed_lines_answered();
     EXPECT_EQ(run("'⍝←∆'"), "⍝←∆\r      ") << "and come back as host text";
 }
 
@@ -482,11 +487,7 @@ protected:
 };
 
 TEST_F(InProcessSessionTest, ATypedLineRunsInsideTheLibrary) {
-    EXPECT_TRUE(task->IsAwaitingInput());
-    EXPECT_TRUE(task->peer_is_64_bit);
-    EXPECT_EQ(task->Link().PeerLevel(), PROTOCOL_LEVEL);
-    EXPECT_EQ(run("1+1"), "2\r      ");
-    EXPECT_EQ(run("⍳3"), "1 2 3\r      ");
+    expect_typed_lines_answered();
     run("⎕IO←0");
     EXPECT_EQ(task->get_index_origin(), 0) << "a request from another thread while the session waits";
 }

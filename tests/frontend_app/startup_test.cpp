@@ -45,6 +45,19 @@ std::vector<std::string> arguments(const WorkFolder& folder, std::vector<std::st
     return all;
 }
 
+// Ends the waiting session as the session window's end does; the task's
+// teardown writes the preference file (with a value changed meanwhile) and
+// ends the program.
+void expect_session_end_writes_preferences(APLTaskRemote& task, const WorkFolder& folder) {
+    Prefs.values.quad_pw = 120;
+    task.end_session_requested = true;
+    task.Signal();
+    ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));
+    std::ifstream written(folder.preferences());
+    std::string text((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(text.find("*quad_pw: 120\n"), std::string::npos) << text;
+}
+
 TEST(StartUp, AnIllegalCommandLineEndsWithABox) {
     application();
     WorkFolder folder("illegal");
@@ -100,13 +113,7 @@ TEST(StartUp, PortBindsToARunningEngineAndTheSessionEnds) {
     EXPECT_TRUE(form.Timer->isActive());
     ASSERT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 1; }, BIND_WAIT_MS));
     ASSERT_TRUE(wait_until([&] { return task->IsAwaitingInput(); }, BIND_WAIT_MS));
-    Prefs.values.quad_pw = 120;
-    task->end_session_requested = true;
-    task->Signal();
-    ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));
-    std::ifstream written(folder.preferences());
-    std::string text((std::istreambuf_iterator<char>(written)), {});
-    EXPECT_NE(text.find("*quad_pw: 120\n"), std::string::npos) << text;
+    expect_session_end_writes_preferences(*task, folder);
     EXPECT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 0; }, BIND_WAIT_MS));
 }
 
@@ -137,13 +144,7 @@ TEST(StartUp, DefaultAplZeroBindsTheInProcessLibrary) {
     EXPECT_TRUE(task->Link().IsInProcess());
     ASSERT_TRUE(wait_until([&] { return task->IsAwaitingInput(); }, BIND_WAIT_MS));
     EXPECT_TRUE(task->peer_is_64_bit);
-    Prefs.values.quad_pw = 120;
-    task->end_session_requested = true;
-    task->Signal();
-    ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));
-    std::ifstream written(folder.preferences());
-    std::string text((std::istreambuf_iterator<char>(written)), {});
-    EXPECT_NE(text.find("*quad_pw: 120\n"), std::string::npos) << text;
+    expect_session_end_writes_preferences(*task, folder);
 }
 
 // kovawin and, when asked, the engine and the interpreter library, linked
