@@ -318,7 +318,8 @@ TEST(ArrayValuesTest, ElementReaders) {
     EXPECT_TRUE(error);
     const uint8_t* at = nullptr;
     EXPECT_EQ(GetArrayElementPointer(0, bits.get(), &at), -1) << "a Boolean record has no element addresses";
-    EXPECT_EQ(GetArrayElementPointer(1, int_vector({4, 5}).get(), &at), 7);
+    auto four_five = int_vector({4, 5});
+    EXPECT_EQ(GetArrayElementPointer(1, four_five.get(), &at), 7);
     EXPECT_EQ(load_le32(at), 5u);
 }
 

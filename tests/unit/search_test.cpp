@@ -621,7 +621,7 @@ TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolera
     std::vector<int64_t> big_integers;
     for (int64_t k : {0, 1, 2, 3, 7, 30, 31, -1, -2}) {
         big_integers.push_back((int64_t(1) << 53) + k);
-        big_integers.push_back(INT64_MAX - 1 - k);
+        big_integers.push_back(int64_t(uint64_t(INT64_MAX) - 1 - uint64_t(k)));  // wraps past the top for k<0
         big_integers.push_back(INT64_MIN + 2 + k);
         big_integers.push_back(k);
     }
