@@ -5,6 +5,7 @@
 #include <sys/sysinfo.h>
 
 #include <unistd.h>
+#include <climits>
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,12 @@ bool thread_user_time_100ns(int64_t& value) {
 bool performance_counter(int64_t& value) { return read_clock(CLOCK_MONOTONIC, value); }
 
 int64_t performance_frequency() { return NANOSECONDS_PER_SECOND; }
+
+std::string own_program_path() {
+    char path[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
 
 uint64_t physical_memory_bytes() {
     struct sysinfo info {};

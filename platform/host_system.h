@@ -39,6 +39,9 @@ uint64_t available_memory_bytes();
 // Bytes of memory the machine has in all (0 when that cannot be read).
 uint64_t physical_memory_bytes();
 
+// The full path of the running program (empty when it cannot be read).
+std::string own_program_path();
+
 // The next temporary-file name of this process,
 // "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.
 std::string next_temporary_file_name();

@@ -44,12 +44,6 @@ struct WorkspaceListing {
 };
 WorkspaceListing listing;
 
-std::string executable_path() {
-    char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 bool ends_with(std::string_view name, std::string_view tail) { return name.size() >= tail.size() && name.ends_with(tail); }
 
 void put_word(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
@@ -61,12 +55,12 @@ std::string MakeInstallPath(std::string_view a, std::string_view b) { return pro
 std::string MakePrefsPath(std::string_view name) { return prefs_path(name); }
 
 std::string GetProgramFileName() {
-    std::string path = executable_path();
+    std::string path = own_program_path();
     return path.substr(path.find_last_of(SEPARATOR) + 1);
 }
 
 std::string GetProgramFolder() {
-    std::string path = executable_path();
+    std::string path = own_program_path();
     size_t slash = path.find_last_of(SEPARATOR);
     return slash == std::string::npos ? path : path.substr(0, slash + 1);
 }

@@ -11,9 +11,21 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host_system.h"
+
 namespace kovawin {
 
 namespace {
+
+// The in-process library is looked for beside the program first, by its full
+// path (a run-time search path is not applied when a sanitizer runtime stands
+// between the program and dlopen), then by the system's library search.
+void* open_in_process_library() {
+    std::string program = own_program_path();
+    std::string beside = program.substr(0, program.find_last_of('/') + 1) + IN_PROCESS_LIBRARY;
+    if (void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    return ::dlopen(IN_PROCESS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+}
 
 constexpr const char* CAPTION_FORMATS[2][2] = {
     {"Kova Session %d", "Kova64 Session %d"},
@@ -94,7 +106,7 @@ APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : "
         }
         return;
     }
-    void* library = ::dlopen(IN_PROCESS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = open_in_process_library();
     const char* failure = library ? nullptr : NO_LIBRARY_TEXT;
     auto init = library ? reinterpret_cast<InitTaskEntry>(library_entry(library, "DLLInitTask")) : nullptr;
     auto execute = library ? reinterpret_cast<ExecuteEntry>(library_entry(library, "DLLExecuteCommand")) : nullptr;
