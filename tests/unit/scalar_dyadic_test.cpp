@@ -46,6 +46,12 @@ std::string bit_text(const std::vector<uint64_t>& words, size_t n) {
     return text;
 }
 
+// Field by field: the record's padding bytes carry nothing and may differ.
+bool same_extended(const ExtendedValue& a, const ExtendedValue& b) {
+    return a.sign_exponent == b.sign_exponent && a.mantissa_high == b.mantissa_high &&
+           a.mantissa_low == b.mantissa_low;
+}
+
 class ScalarDyadicTest : public WorkspaceTest {
 protected:
     void set_ct(double ct) { ext_ct(ws) = double_to_extended(ct); }
@@ -566,8 +572,8 @@ TEST_F(ScalarDyadicTest, TolerantEqualityOfRegisters) {
         extended_not_equal_op(ws);
         EXPECT_EQ(extended_is_zero(ext_r(ws)), c.equal);
         // The operands are left as they were.
-        EXPECT_EQ(std::memcmp(&a, &ext_a(ws), sizeof a), 0);
-        EXPECT_EQ(std::memcmp(&b, &ext_b(ws), sizeof b), 0);
+        EXPECT_TRUE(same_extended(a, ext_a(ws)));
+        EXPECT_TRUE(same_extended(b, ext_b(ws)));
     }
 }
 
