@@ -4,22 +4,7 @@
 # Arguments: kovawin, kova64_server, the picture file to write.
 set -euo pipefail
 kovawin=$1 engine=$2 picture=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The X server chooses a free display and writes its number.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display <"$work/display"
-export DISPLAY=:$display
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/../x11_server.sh"
 
 # A port where nothing answers.
 port=

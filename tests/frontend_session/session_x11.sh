@@ -5,21 +5,7 @@
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display <"$work/display"
-export DISPLAY=:$display
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/../x11_server.sh"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 "$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
