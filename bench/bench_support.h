@@ -75,18 +75,18 @@ public:
     explicit TypingSession(uint64_t bytes) : ws_(allocate_workspace_image(bytes)) {
         lay_out_clear_workspace(ws_);
         task_.ws = ws_;
-        current_task = &task_;
+        set_current_task(&task_);
         init_system_variables(ws_);
     }
     ~TypingSession() {
-        current_task = nullptr;
+        set_current_task(nullptr);
         free_workspace_image(ws_);
     }
     TypingSession(const TypingSession&) = delete;
     TypingSession& operator=(const TypingSession&) = delete;
 
     bool type(const std::string& utf8) {
-        current_task = &task_;
+        set_current_task(&task_);
         return type_line(utf8, ws_);
     }
 

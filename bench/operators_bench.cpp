@@ -60,11 +60,11 @@ Session& session() {
         x->ws = allocate_workspace_image(WORKSPACE_BYTES);
         lay_out_clear_workspace(x->ws);
         x->task.ws = x->ws;
-        current_task = &x->task;
+        set_current_task(&x->task);
         init_system_variables(x->ws);
         return x;
     }();
-    current_task = &s->task;
+    set_current_task(&s->task);
     return *s;
 }
 

@@ -39,7 +39,7 @@ public:
     Arguments() : ws_(allocate_workspace_image(WORKSPACE_BYTES)) {
         lay_out_clear_workspace(ws_);
         task_.ws = ws_;
-        current_task = &task_;
+        set_current_task(&task_);
         init_system_variables(ws_);
         ok_ = type("M←2000 2000⍴1 2 3 4 5 6 7") && type("V←10000000⍴1 2 3 4 5 6 7") && type("S←9999999") &&
               type("N←¯9999999") && type("D←1") && type("P←2000 2000") && type("T←1 2 3 4 5 6 7");
@@ -51,7 +51,7 @@ public:
     // Applies primitive `index` to the named arguments (no left name:
     // monadic use) and discards the result; false on an error.
     bool apply(const char* left, unsigned index, const char* right) {
-        current_task = &task_;
+        set_current_task(&task_);
         uint64_t top = ws_->stack_top;
         push_new_item(CLASS_ARRAY, 0, token(right), ws_);
         uint64_t descriptor = push_new_item(CLASS_PRIMITIVE, 0, 2 * index + 1, ws_);

@@ -21,7 +21,7 @@
 #include "engine/objects/shared_values.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
-#include "engine/server/task.h"
+#include "engine/core/task_services.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
@@ -155,7 +155,7 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
     // The task's working copies follow the restored values.
     switch (slot) {
         case SYSVAR_PW:
-            if (current_task) current_task->print_width = int(saved);
+            task_services().set_print_width(task_services().task, int(saved));
             break;
         case SYSVAR_PR: set_prompt_replacement(uint16_t(saved)); break;
         case SYSVAR_MC: set_missing_character(uint8_t(saved)); break;

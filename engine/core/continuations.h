@@ -142,3 +142,9 @@ int start_scan_loop(const AxisLoop& loop, Workspace* ws);
 // the left shape followed by the right shape.  SYSTEM LIMIT above rank 63,
 // WS FULL when the count overflows.  Returns state 0, or 2 with the result.
 int outer_product_loop_setup(Workspace* ws);
+
+// Abandons an operand loop whose results cannot be gathered: frees the
+// blocks of the results below the record at `p` (their number is the
+// record's count), and leaves an empty value in the record's last item as
+// the new stack top.  Returns executor state 2.
+int reset_frame_with_empty_result(uint64_t p, Workspace* ws);

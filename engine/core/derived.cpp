@@ -28,6 +28,22 @@
 
 namespace {
 
+// The subtag bits that make a derived item a slash operator's.
+constexpr uint8_t SLASH_FORM_BITS = SUBTAG_FIRST_AXIS | SUBTAG_SCAN | MOD_REDUCE_SCAN;
+
+// The block an item's value is embedded from: its own block, or the value
+// of the variable or derived-function name it holds.
+uint64_t embedding_source(const StackItem& it, Workspace* ws) {
+    if (item_owns(it)) {
+        if (it.value == 0) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
+        return it.value;
+    }
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(it.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    if (!(class_has_value(cls) || cls == NC_DERIVED_FUNCTION) || e.value == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    return e.value;
+}
+
 constexpr uint8_t MODIFIER_BITS = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
 
 // ≡, whose outer product compares nested items.
@@ -585,4 +601,79 @@ int derived_dyadic(Workspace* ws) {
             next = inner_product(record, ws);
         return leave_application(next, t, ws);
     }
+}
+
+uint64_t make_item_reference_block(uint64_t item, uint64_t extra, Workspace* ws) {
+    StackItem it = ws_item(ws, item);
+    uint8_t cls = item_class(it);
+    bool embed = cls == CLASS_ARRAY || cls == CLASS_DERIVED;
+    uint64_t embedded = embed ? block_size(ws, embedding_source(it, ws)) : 0;
+    uint64_t record = alloc_block(DERIVED_RECORD_DATA + extra + embedded, ws);
+    std::memset(ws_ptr(ws, record + BLOCK_DATA), 0, DERIVED_RECORD_DATA);
+    array_type(ws, record) = TYPE_DERIVED;
+    ws_ref<uint8_t>(ws, record + DR_FIRST + SLOT_SUBTAG) = it.subtag;
+    if (embed) {
+        // The allocation may have moved an owned source: read the item again.
+        uint64_t source = embedding_source(ws_item(ws, item), ws);
+        std::memcpy(ws_ptr(ws, record + DR_EMBEDDED), ws_ptr(ws, source), embedded);
+        block_kind(ws, record + DR_EMBEDDED) = 0;
+        block_flags(ws, record + DR_EMBEDDED) = 0;
+        ws_ref<uint8_t>(ws, record + DR_FIRST) = OPERAND_EMBEDDED;
+        ws_store<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE, DR_EMBEDDED);
+        if (item_owns(it)) {
+            // The references an array holds now belong to the copy.
+            if (array_type(ws, source) != TYPE_DERIVED) array_type(ws, source) = TYPE_CHAR;
+            free_block(source, ws);
+        }
+    } else {
+        // A slash token used as a function is the primitive of its token.
+        ws_ref<uint8_t>(ws, record + DR_FIRST) = cls == CLASS_SLASH ? 0 : it.tag;
+        ws_store<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE, it.value);
+    }
+    StackItem& wrapped = ws_item(ws, item);
+    wrapped.tag = TAG_DERIVED;
+    wrapped.subtag = 0;
+    adopt_block(item, record, ws);
+    return record;
+}
+
+int make_item_value_reference(Workspace* ws) {
+    uint64_t function = ws->stack_top;
+    check_operator_nesting(function, ws);
+    uint64_t record = make_item_reference_block(function, 0, ws);
+    uint64_t slot = function + 16;
+    StackItem& each = ws_item(ws, slot);
+    each.tag = TAG_DERIVED;
+    each.subtag = SUBTAG_VALUE_REFERENCE;
+    adopt_block(slot, record, ws);
+    ws->stack_top = slot;
+    return 9;
+}
+
+void copy_value_to_item(Workspace* ws) {
+    uint64_t top = ws->stack_top;
+    uint64_t below = top + 16;
+    uint64_t record = ws_item(ws, below).value;
+    uint64_t value = record + ws_load<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE);
+    uint64_t bytes = block_size(ws, value) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    record = ws_item(ws, below).value;
+    value = record + ws_load<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, value + BLOCK_DATA), bytes);
+    StackItem& array = top_item(ws);
+    free_item_block(array, ws);
+    array.tag = TAG_OWNS | CLASS_ARRAY;
+    array.subtag = 0;
+    adopt_block(top, copy, ws);
+
+    StackItem& function = ws_item(ws, below);
+    uint8_t form = function.subtag;
+    // The replicate or expand primitive the slash stands for.
+    uint8_t token = form & SUBTAG_FIRST_AXIS ? (form & SUBTAG_SCAN ? TOKEN_BACKSLASH_FIRST : TOKEN_SLASH_FIRST)
+                                             : (form & SUBTAG_SCAN ? TOKEN_BACKSLASH : TOKEN_SLASH);
+    uint64_t axis = ws_load<uint64_t>(ws, record + DR_SLASH_AXIS) & 0xFF;
+    free_block(record, ws);
+    function.tag = 0;
+    function.subtag = uint8_t(form & ~SLASH_FORM_BITS);
+    function.value = token | axis << 16;
 }

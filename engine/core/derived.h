@@ -122,3 +122,22 @@ int shift_operator_over_operand(Workspace* ws);
 // argument on top of the derived item and the right argument.
 int derived_monadic(Workspace* ws);
 int derived_dyadic(Workspace* ws);
+
+// Wraps the item at `item` in a new record of DERIVED_RECORD_DATA + `extra`
+// data bytes, plus the block of its value when the item is an array or a
+// derived function (a name or an owned block), which is embedded at the
+// record's offset 88 (an owned block is freed); `extra` bytes follow the
+// embedded value.  The item becomes class 21 owning the record (tag 0x95,
+// subtag 0), its old subtag kept in the record's slot.  Returns the record.
+uint64_t make_item_reference_block(uint64_t item, uint64_t extra, Workspace* ws);
+
+// The each binding (the function on top, the each token beneath): the
+// function is wrapped in a record whose item, marked each, takes the
+// token's slot.  Returns executor state 9.
+int make_item_value_reference(Workspace* ws);
+
+// A slash operator whose operand turned out to be an array (the derived item
+// beneath the top): the array becomes an owned value in the top item, and the
+// derived item becomes the replicate or expand primitive of its form, with
+// the operator's axis.
+void copy_value_to_item(Workspace* ws);

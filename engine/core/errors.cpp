@@ -16,20 +16,15 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
-#include "engine/core/calls.h"
-#include "engine/core/control.h"
-#include "engine/core/execute.h"
-#include "engine/core/executor.h"
-#include "engine/core/function_record.h"
 #include "engine/core/heap.h"
-#include "engine/core/session_output.h"
 #include "engine/core/stack.h"
-#include "engine/core/task_area.h"
-#include "engine/server/task.h"
-#include "engine/workspace/clear_workspace.h"
-#include "engine/workspace/workspace_files.h"
+#include "engine/core/task_services.h"
 
 namespace {
+
+ErrorRoutines above;
+
+void print_char(uint8_t c, Workspace* ws) { above.print_chars(&c, 1, ws); }
 
 struct ErrorEntry {
     const char* message;
@@ -86,25 +81,25 @@ constexpr uint64_t CAPTURE_HEADER = 24;
 void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     if (ws->aux_flags & AUX_CUSTOM_MESSAGE) {
         ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
-        print_chars(message, message_length, ws);
-        print_newline(ws);
+        above.print_chars(message, message_length, ws);
+        above.print_newline(ws);
     } else if (error_message(code) && (code != ERR_INTERRUPT || (ws->state_flags & SF_EXECUTING))) {
         if ((ws->state_flags & SF_EXECUTING_TEXT) &&
             !(ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED))) {
             print_char(unicode_to_apl(EXECUTE_SYMBOL), ws);
             print_char(APL_BLANK, ws);
         }
-        print_utf8(error_message(code), ws);
-        print_newline(ws);
+        above.print_utf8(error_message(code), ws);
+        above.print_newline(ws);
     }
     ws->caret_column = 0;
     if (ws->current_line == 0) return;
-    list_current_line_for_report(ws);
-    print_newline(ws);
+    above.list_current_line(ws);
+    above.print_newline(ws);
     if ((ws->state_flags & SF_EXECUTING) && ws->caret_column != 0) {
         for (unsigned i = 0; i < ws->caret_column; ++i) print_char(APL_BLANK, ws);
         print_char(unicode_to_apl(CARET), ws);
-        print_newline(ws);
+        above.print_newline(ws);
     }
 }
 
@@ -147,9 +142,9 @@ void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* m
 // Shows the error-information block in the session.
 void display_error_info(Workspace* ws) {
     if (ws->error_info == 0) return;
-    end_line_if_started(ws);
+    above.end_line_if_started(ws);
     uint64_t b = ws->error_info;
-    print_chars(array_data(ws, b), array_shape(ws, b)[0], ws);
+    above.print_chars(array_data(ws, b), array_shape(ws, b)[0], ws);
 }
 
 void free_line_in_hand(Workspace* ws) {
@@ -167,12 +162,12 @@ void free_line_in_hand(Workspace* ws) {
 void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
-    if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) execute_trap(ws);
-    while (ws->state_flags & SF_EXECUTING_TEXT) leave_executed_text_level(ws);
+    if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) above.execute_trap(ws);
+    while (ws->state_flags & SF_EXECUTING_TEXT) above.leave_executed_text_level(ws);
     // A :Try that cannot take the error gives back the trap word it saved,
     // under which an enclosing :Try may.
     int32_t line = -1;
-    while (line < 0 && (ws->trap_flags & TRAP_TRY)) line = find_try_handler(ws);
+    while (line < 0 && (ws->trap_flags & TRAP_TRY)) line = above.find_try_handler(ws);
     if (line < 0 && trap_word(ws) != 0) line = int32_t(trap_line_number(ws));
     if (line >= 0) {
         free_line_in_hand(ws);
@@ -188,11 +183,11 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
 // that the error is raised again in its caller; `locked` tells which it
 // was.  False when there is no function to leave.
 bool leave_locked_function(bool& locked, Workspace* ws) {
-    while (ws->state_flags & SF_EXECUTING_TEXT) leave_executed_text_level(ws);
+    while (ws->state_flags & SF_EXECUTING_TEXT) above.leave_executed_text_level(ws);
     if (ws->state_flags & SF_IMMEDIATE) return false;
-    locked = function_is_locked(ws, running_function_header(ws));
+    locked = above.running_function_locked(ws);
     free_line_in_hand(ws);
-    return_from_function(ws);
+    above.return_from_function(ws);
     clear_error_info(ws);
     ws->error_line = uint16_t(ws->line_number);
     return true;
@@ -202,8 +197,8 @@ bool leave_locked_function(bool& locked, Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_REPORTING);
     // Executed text ends with the error; the function that executed it is
     // suspended, or evaluated input asks again.
-    if (ws->state_flags & SF_EXECUTING_TEXT) unwind_executed_text(ws);
-    if (ws->state_flags & SF_EVALUATED_INPUT) throw ExecutorJump{evaluated_input_loop(ws) + 1};
+    if (ws->state_flags & SF_EXECUTING_TEXT) above.unwind_executed_text(ws);
+    if (ws->state_flags & SF_EVALUATED_INPUT) throw ExecutorJump{above.evaluated_input_loop(ws) + 1};
     ws->state_flags |= SF_IMMEDIATE;
     ws->step_mode = 0;
     abandon_to_immediate(ws);
@@ -254,6 +249,8 @@ void run_error_cleanups(Workspace* ws) {
 
 }  // namespace
 
+void install_error_routines(const ErrorRoutines& routines) { above = routines; }
+
 void add_error_cleanup(ErrorCleanup cleanup) {
     for (size_t i = 0; i < error_cleanup_count; ++i)
         if (error_cleanups[i] == cleanup) return;
@@ -277,7 +274,7 @@ void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message
     ws->member_object = 0;
     ws->error_code = uint16_t(code);
     clear_error_info(ws);
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     ws->event_number = error_number;
     if (message) ws->aux_flags |= AUX_CUSTOM_MESSAGE;
     handle_error(code, message_length, code, message, ws);
@@ -285,9 +282,9 @@ void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message
 
 bool leave_function_for_caller(Workspace* ws) {
     if (ws->state_flags & (SF_IMMEDIATE | SF_EXECUTING_TEXT)) return false;
-    if ((ws->trap_flags & TRAP_TRY) || state_indicator_empty(ws)) return false;
+    if ((ws->trap_flags & TRAP_TRY) || above.state_indicator_empty(ws)) return false;
     free_line_in_hand(ws);
-    return_from_function(ws);
+    above.return_from_function(ws);
     return true;
 }
 
@@ -344,17 +341,17 @@ void print_message_text(const char* text, Workspace* ws) {
     if (!text || !*text || trap_word(ws) != 0) return;
     uint16_t saved = ws->state_flags & SF_REPORTING;
     ws->state_flags |= SF_REPORTING;
-    print_utf8(text, ws);
-    print_newline(ws);
+    above.print_utf8(text, ws);
+    above.print_newline(ws);
     ws->state_flags = uint16_t((ws->state_flags & ~SF_REPORTING) | saved);
 }
 
 void print_error_message(uint32_t code, Workspace* ws) {
     uint16_t saved = ws->state_flags & SF_REPORTING;
     ws->state_flags |= SF_REPORTING;
-    end_line_if_started(ws);
-    if (const char* m = error_message(code)) print_utf8(m, ws);
-    print_newline(ws);
+    above.end_line_if_started(ws);
+    if (const char* m = error_message(code)) above.print_utf8(m, ws);
+    above.print_newline(ws);
     ws->state_flags = uint16_t((ws->state_flags & ~SF_REPORTING) | saved);
 }
 
@@ -392,7 +389,7 @@ uint64_t clear_error_info(Workspace* ws) {
 
 void abandon_to_immediate(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_EXECUTING);
-    end_line_if_started(ws);
+    above.end_line_if_started(ws);
     throw ExecutorJump{JUMP_LINE_FINISHED};
 }
 
@@ -411,8 +408,8 @@ void reset_execution_state(uint32_t code, Workspace* ws) {
     discard_to_marker(ws);
     print_error_message(code == ERR_WS_FULL || code == ERR_SYMBOL_TABLE_FULL ? code : ERR_DATA_DAMAGED, ws);
     ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);
-    end_line_if_started(ws);
-    close_open_stream(ws);
+    above.end_line_if_started(ws);
+    above.close_open_stream(ws);
     throw TaskRestart{};
 }
 
@@ -423,13 +420,14 @@ void system_error_at(const char* unit, int line, Workspace* ws) {
     size_t n = std::strlen(location);
     std::memcpy(ws->name_buffer, location, n < sizeof ws->name_buffer ? n : sizeof ws->name_buffer);
 
-    write_workspace_dump(ws);
+    above.write_workspace_dump(ws);
 
     ws->state_flags |= SF_REPORTING;
-    end_line_if_started(ws);
-    print_utf8(error_message(ERR_SYSTEM), ws);
-    print_newline(ws);
-    print_utf8(location, ws);
-    print_newline(ws);
-    clear_workspace(ws);
+    above.end_line_if_started(ws);
+    above.print_utf8(error_message(ERR_SYSTEM), ws);
+    above.print_newline(ws);
+    above.print_utf8(location, ws);
+    above.print_newline(ws);
+    above.clear_workspace(ws);
+    std::abort();
 }

@@ -8,7 +8,9 @@
 // system_error_at, which dumps and clears the workspace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/workspace.h"
 
@@ -144,6 +146,40 @@ inline void set_event(Workspace* ws, EventType event) {
 // the program starts; adding the same routine again changes nothing.
 using ErrorCleanup = void (*)(Workspace* ws);
 void add_error_cleanup(ErrorCleanup cleanup);
+
+// The routines of the layers above through which the unwinder prints the
+// report and leaves what an error abandons: the executor installs them
+// once, when the program starts, so that this layer names nothing above it.
+struct ErrorRoutines {
+    // Session output: APL character codes, UTF-8 host text, line ends.
+    void (*print_chars)(const uint8_t* text, size_t count, Workspace* ws);
+    void (*print_utf8)(std::string_view text, Workspace* ws);
+    void (*print_newline)(Workspace* ws);
+    void (*end_line_if_started)(Workspace* ws);
+    // Lists the line in hand for the report and sets the caret column.
+    void (*list_current_line)(Workspace* ws);
+    // ⎕EA or ⎕EC takes the error in its text; does not return.
+    void (*execute_trap)(Workspace* ws);
+    // Leaves one level of executed text; leaves all of it, suspending the
+    // function that executed it.
+    void (*leave_executed_text_level)(Workspace* ws);
+    void (*unwind_executed_text)(Workspace* ws);
+    // The handling line of the innermost :Try (negative when it cannot
+    // take the error, after giving back the trap word it saved).
+    int32_t (*find_try_handler)(Workspace* ws);
+    // Leaves the running defined function for its caller.
+    void (*return_from_function)(Workspace* ws);
+    bool (*running_function_locked)(Workspace* ws);
+    bool (*state_indicator_empty)(Workspace* ws);
+    // Asks evaluated input again; its state number.
+    int (*evaluated_input_loop)(Workspace* ws);
+    // Workspace files: a stream left open, the dump of a system error.
+    void (*close_open_stream)(Workspace* ws);
+    void (*write_workspace_dump)(Workspace* ws);
+    // Clears the workspace after a system error; does not return.
+    void (*clear_workspace)(Workspace* ws);
+};
+void install_error_routines(const ErrorRoutines& routines);
 
 // The code that stands for an error without a standard message (an error
 // number of 0 or less, or an event type that has no error number).

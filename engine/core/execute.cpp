@@ -22,7 +22,7 @@
 #include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/server/task.h"
+#include "engine/core/task_services.h"
 #include "engine/workspace/clear_workspace.h"
 
 namespace {
@@ -244,7 +244,7 @@ void run_text(uint64_t argument, Workspace* ws) {
     // The output of a system command executed for a value is that value.
     if (mode == EXECUTE_PRIMITIVE && starts_with_command(text, length, ws) &&
         item_class(ws->result_register) != CLASS_STATEMENT_START)
-        start_output_capture();
+        task_services().start_output_capture(task_services().task);
     caller_line_index(ws) =
         class_being_defined(ws) || ws->current_line == 0 ? 0 : ws_load<uint16_t>(ws, ws->current_line + LR_NESTING);
 
@@ -298,10 +298,11 @@ void prompt_for_input(Workspace* ws) {
 
 bool read_input(std::vector<uint8_t>& line, Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_INTERRUPTED);
-    flush_output();
+    const TaskServices& task = task_services();
+    task.flush_output(task.task);
     uint32_t flags = 0;
     line.clear();
-    bool read = current_task != nullptr && current_task->read_line(line, flags);
+    bool read = task.read_line(task.task, line, flags);
     TaskArea& area = task_area(ws);
     area.prompt_word = 0;
     area.newline_suppression = 0;
@@ -332,7 +333,7 @@ uint16_t push_execute_frame(Workspace* ws) {
 }
 
 void execute_text(uint64_t argument, Workspace* ws) {
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
     if (array_type(ws, item_value_block(argument, ws)) == TYPE_CHAR) {
         run_text(argument, ws);
@@ -449,7 +450,7 @@ void leave_executed_text_level(Workspace* ws) {
 }
 
 void unwind_executed_text(Workspace* ws) {
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     finish_open_definition(ws);
     while (ws->state_flags & SF_EXECUTING_TEXT) {
         pop_si_frame(ws);
@@ -503,16 +504,18 @@ int ec_result_escape(Workspace* ws) {
 }
 
 void capture_result(Workspace* ws) {
-    EngineTask* task = current_task;
-    if (task == nullptr || task->captured_length < 0) {
+    const TaskServices& task = task_services();
+    const uint8_t* text = nullptr;
+    size_t n = 0;
+    if (!task.captured_output(task.task, text, n)) {
         alloc_array(0, 4, TYPE_INT, 0, ws)[0] = 0;
         top_item(ws).subtag = 0;
         return;
     }
-    uint64_t n = uint64_t(task->captured_length);
-    if (n != 0 && task->capture[n - 1] == APL_CARRIAGE_RETURN) --n;
+    if (n != 0 && text[n - 1] == APL_CARRIAGE_RETURN) --n;
     alloc_array(int64_t(n), 4, TYPE_CHAR, 0, ws)[0] = n;
-    std::memcpy(array_data(ws, new_array_block(ws)), task->capture.data(), n);
+    // The allocation leaves the task's capture where it was.
+    std::memcpy(array_data(ws, new_array_block(ws)), text, n);
     top_item(ws).subtag = 0;
-    free_output_capture();
+    task.free_output_capture(task.task);
 }

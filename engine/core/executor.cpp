@@ -17,6 +17,7 @@
 #include "engine/core/control.h"
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
+#include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
@@ -24,12 +25,15 @@
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/object_table.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/indexing.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/workspace_files.h"
 
 namespace {
 
@@ -770,9 +774,40 @@ bool token_left_is_dot(Workspace* ws) {
     return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;
 }
 
-void list_current_line_for_report(Workspace* ws) { list_line_for_report(ws); }
-
 // The steps of the features still to come.
 int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }
 int member_step(Workspace* ws) { nonce_error(ws); }
 int shared_variable_step(Workspace* ws) { nonce_error(ws); }
+
+// The routines through which the runtime layer reaches this layer and those
+// beside it: the error unwinder's, and the compactor's pre-pass.  They are
+// installed when the program starts.
+namespace {
+
+bool running_function_locked(Workspace* ws) { return function_is_locked(ws, running_function_header(ws)); }
+void close_stream(Workspace* ws) { close_open_stream(ws); }
+void write_dump(Workspace* ws) { write_workspace_dump(ws); }
+
+constexpr ErrorRoutines ERROR_ROUTINES{
+    print_chars,
+    print_utf8,
+    print_newline,
+    end_line_if_started,
+    list_line_for_report,
+    execute_trap,
+    leave_executed_text_level,
+    unwind_executed_text,
+    find_try_handler,
+    return_from_function,
+    running_function_locked,
+    state_indicator_empty,
+    evaluated_input_loop,
+    close_stream,
+    write_dump,
+    clear_workspace,
+};
+
+[[maybe_unused]] const bool runtime_routines_installed =
+    (install_error_routines(ERROR_ROUTINES), set_compaction_prepass(shrink_object_table), true);
+
+}  // namespace

@@ -13,7 +13,7 @@
 // - The result register owns no block when a token is read into it.
 // - `tokens_read` counts the tokens consumed since the line started, one
 //   more at each statement start; at an error it names the failing token
-//   (see list_current_line_for_report).
+//   (see list_line_for_report).
 #pragma once
 
 #include <cstdint>
@@ -106,11 +106,6 @@ bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws);
 // True when the token to the left of the one just read is the dot.
 bool token_left_is_dot(Workspace* ws);
 
-// Lists the line being executed for the error report (after the six-blank
-// prompt at immediate level), without ending the output line, and sets
-// `caret_column` to the output column of the token where execution stopped
-// (0 when it stopped at no token of the line).
-void list_current_line_for_report(Workspace* ws);
 
 // Steps of features the interpreter does not have yet.  Each stands for the
 // whole feature wherever the machine reaches it and refuses with NONCE

@@ -13,7 +13,6 @@
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
-#include "engine/objects/object_table.h"
 #include "engine/objects/shared_values.h"
 #include "common/char_tables.h"
 
@@ -175,8 +174,16 @@ void release_line_symbols(uint64_t b, Workspace* ws) {
     for_each_line_name_token(b, ws, [ws](uint16_t token) { release_shared_value(token_position(token), ws); });
 }
 
+namespace {
+
+CompactionPrepass compaction_prepass = nullptr;
+
+}  // namespace
+
+void set_compaction_prepass(CompactionPrepass prepass) { compaction_prepass = prepass; }
+
 void compact_heap(Workspace* ws) {
-    shrink_object_table(ws);
+    if (compaction_prepass) compaction_prepass(ws);
     if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
 
     uint64_t scan = ws->first_hole;

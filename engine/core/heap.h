@@ -98,6 +98,10 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
 void release_line_symbols(uint64_t b, Workspace* ws);
 void compact_heap(Workspace* ws);
+// The routine compact_heap runs first, every time: the object table's
+// pre-pass, which the layer above installs when the program starts.
+using CompactionPrepass = void (*)(Workspace* ws);
+void set_compaction_prepass(CompactionPrepass prepass);
 void compact_heap_now(Workspace* ws);
 void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);

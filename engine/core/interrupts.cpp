@@ -3,28 +3,20 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/task_area.h"
-#include "engine/server/task.h"
+#include "engine/core/task_services.h"
 
 namespace {
 
 // The 200 ms poll of the front end: pending output goes out and the link is
 // asked, without waiting, whether an attention has arrived.
 void poll_front_end_on_tick() {
-    if (!current_task || !tick_flag.load(std::memory_order_relaxed)) return;
-    flush_output();
-    poll_attention();
-    tick_flag.store(false, std::memory_order_relaxed);
+    const TaskServices& task = task_services();
+    task.poll_on_tick(task.task);
 }
 
-// Takes a pending attention off the task; true when there was one.
 bool take_attention() {
-    EngineTask* t = current_task;
-    if (!t || !t->attention_pending.load(std::memory_order_relaxed)) return false;
-    if (t->attention_enabled.load(std::memory_order_relaxed)) {
-        flush_output();
-        set_attention(0);
-    }
-    return true;
+    const TaskServices& task = task_services();
+    return task.take_attention(task.task);
 }
 
 // A first interrupt during a line that asked for it to be counted only.

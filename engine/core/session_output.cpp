@@ -9,7 +9,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/task_area.h"
-#include "engine/server/task.h"
+#include "engine/core/task_services.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -111,15 +111,8 @@ void send_raw_char(uint8_t c, Workspace* ws) {
 }
 
 bool send_session_char(uint8_t c) {
-    EngineTask* t = current_task;
-    if (!t || t->state == TASK_STATE_ENDING) return false;
-    if (t->output_suppressed[0] && t->output_suppressed[1]) return false;
-    if (t->captured_length >= 0 && !(get_state() & TASK_STATE_BYPASS_CAPTURE)) {
-        capture_output_char(c);
-    } else {
-        task_output_char(c);
-    }
-    return true;
+    const TaskServices& task = task_services();
+    return task.send_char(task.task, c);
 }
 
 // The column counts characters since the last carriage return, so a stored

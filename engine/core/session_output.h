@@ -36,9 +36,6 @@ extern const uint8_t SESSION_PROMPT[PROMPT_LENGTH + 1];
 // Room the output buffer keeps below the operand-stack top.
 inline constexpr uint64_t CAPTURE_MARGIN = 100;
 
-// Bit of `output_flags_2`: the newline that ends a displayed value is left out.
-inline constexpr uint8_t OF2_KEEP_LINE_OPEN = 1u << 7;
-
 // The central routine (see the unit comment).
 void print_char(uint8_t c, Workspace* ws);
 void print_chars(const uint8_t* text, size_t count, Workspace* ws);

@@ -48,6 +48,8 @@ uint64_t pop_into_result(Workspace* ws);
 uint64_t push_result_register(Workspace* ws);
 uint64_t push_scratch_item(uint64_t value, Workspace* ws);
 uint64_t drop_items(uint64_t n, Workspace* ws);
+// Frees the block an item owns (nothing for an item that owns none).
+void free_item_block(const StackItem& it, Workspace* ws);
 void discard_to_marker(Workspace* ws);
 void check_item_value(uint64_t item, Workspace* ws);
 void copy_name_value_to_item(uint64_t item, Workspace* ws);
@@ -59,30 +61,3 @@ void adopt_block(uint64_t item, uint64_t b, Workspace* ws);
 // and value: an owned block gets the lower item as owner; an item that
 // owns nothing is given its value (check_item_value).
 void pop_item_over_next(Workspace* ws);
-
-// Derived-function records (layout in derived.h).
-
-// Wraps the item at `item` in a new record of DERIVED_RECORD_DATA + `extra`
-// data bytes, plus the block of its value when the item is an array or a
-// derived function (a name or an owned block), which is embedded at the
-// record's offset 88 (an owned block is freed); `extra` bytes follow the
-// embedded value.  The item becomes class 21 owning the record (tag 0x95,
-// subtag 0), its old subtag kept in the record's slot.  Returns the record.
-uint64_t make_item_reference_block(uint64_t item, uint64_t extra, Workspace* ws);
-
-// The each binding (the function on top, the each token beneath): the
-// function is wrapped in a record whose item, marked each, takes the
-// token's slot.  Returns executor state 9.
-int make_item_value_reference(Workspace* ws);
-
-// A slash operator whose operand turned out to be an array (the derived item
-// beneath the top): the array becomes an owned value in the top item, and the
-// derived item becomes the replicate or expand primitive of its form, with
-// the operator's axis.
-void copy_value_to_item(Workspace* ws);
-
-// Abandons an operand loop whose results cannot be gathered: frees the
-// blocks of the results below the record at `p` (their number is the
-// record's count), and leaves an empty value in the record's last item as
-// the new stack top.  Returns executor state 2.
-int reset_frame_with_empty_result(uint64_t p, Workspace* ws);

@@ -21,7 +21,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/server/task.h"
+#include "engine/core/task_services.h"
 #include "engine/sysfns/system_names.h"
 
 namespace {

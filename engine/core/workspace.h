@@ -274,6 +274,9 @@ enum OutputFlag : uint8_t {
     OF_COUNT_ONLY = 1u << 7,
 };
 
+// Bit of `output_flags_2`: the newline that ends a displayed value is left out.
+inline constexpr uint8_t OF2_KEEP_LINE_OPEN = 1u << 7;
+
 // Typed access to workspace memory by offset.
 inline uint8_t* ws_base(Workspace* ws) { return reinterpret_cast<uint8_t*>(ws); }
 inline uint8_t* ws_ptr(Workspace* ws, uint64_t off) { return ws_base(ws) + off; }

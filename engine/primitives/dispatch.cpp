@@ -396,14 +396,6 @@ void reject_marked_argument(Workspace* ws) {
     if (ws_item(ws, ws->stack_top + 32).subtag & ARGUMENT_MARKED_TARGET) domain_error(ws);
 }
 
-uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
-    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
-    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
-    uint8_t left = cursor_type(ws, LEFT_CURSOR_POS);
-    if ((left | cursor_type(ws, RIGHT_CURSOR_POS)) < 8) return TYPE_INT;
-    return left == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
-}
-
 uint8_t numeric_result_type(Workspace* ws) {
     uint32_t flags = argument_domain(ws);
     if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;

@@ -122,11 +122,5 @@ void reject_marked_argument(Workspace* ws);
 // argument is a single element and the shapes differ.
 uint64_t shape_donor(Workspace* ws);
 
-// The element type of a scalar function's result (5, 7 or 9): float under
-// execution flag 4; else Boolean under flag 2; else integer when the left
-// and right cursors' types are Boolean or integer (type 0, no left
-// argument, counts as such); else integer under flag 7 in monadic use;
-// else float.
-uint8_t scalar_result_type(uint32_t flags, Workspace* ws);
 // The same from the execution flags word, without the monadic case.
 uint8_t numeric_result_type(Workspace* ws);

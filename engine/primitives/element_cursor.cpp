@@ -16,7 +16,6 @@
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
-#include "engine/primitives/dispatch.h"
 
 namespace {
 
@@ -308,6 +307,14 @@ void clear_left_cursor(Workspace* ws) {
     c.flags = 0;
     c.count = 0;
     cursor_type(ws, LEFT_CURSOR_POS) = 0;
+}
+
+uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
+    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
+    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
+    uint8_t left = cursor_type(ws, LEFT_CURSOR_POS);
+    if ((left | cursor_type(ws, RIGHT_CURSOR_POS)) < 8) return TYPE_INT;
+    return left == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
 }
 
 void cursor_init_result(Workspace* ws) {

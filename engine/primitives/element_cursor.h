@@ -156,6 +156,13 @@ void clear_left_cursor(Workspace* ws);
 // in its own slot.
 void cursor_init_result(Workspace* ws);
 
+// The element type of a scalar function's result (5, 7 or 9): float under
+// execution flag 4; else Boolean under flag 2; else integer when the left
+// and right cursors' types are Boolean or integer (type 0, no left
+// argument, counts as such); else integer under flag 7 in monadic use;
+// else float.
+uint8_t scalar_result_type(uint32_t flags, Workspace* ws);
+
 // Allocates a result with the shape of the cursor's array (a scalar when the
 // cursor was made single by entering an element), nested when the array is
 // nested, otherwise of `scalar_result_type(flags)`; sets the result cursor

@@ -8,7 +8,6 @@
 
 #include "engine/core/arrays.h"
 #include "engine/sysfns/extended.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ bool numbers_tolerantly_equal(Workspace* ws) {
 
 }  // namespace
 
-double ct_as_double(Workspace* ws) { return comparison_tolerance(ws); }
+double ct_as_double(Workspace* ws) { return extended_to_double(ext_ct(ws), ws); }
 
 bool tolerant_reach(double ct, uint64_t& reach) {
     if (ct == 0) {

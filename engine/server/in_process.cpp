@@ -107,7 +107,7 @@ uint32_t DLLInitTask(void* context, LinkCallback callback) {
         load_engine_preferences();
         auto* task = new APLTaskServer;
         task->link.bind_callback(callback, context);
-        current_task = task;
+        set_current_task(task);
         session_task = task;
         return SESSION_HANDLE;
     } catch (const LinkFailure& failure) {

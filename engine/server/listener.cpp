@@ -302,7 +302,7 @@ void shutdown_listener(ListenerState& listener) {
 void run_task_process(int socket) {
     // The task object lives as long as the process, which ends by leaving.
     APLTaskServer* task = new APLTaskServer;
-    current_task = task;
+    set_current_task(task);
     task->link.socket = socket;
     serve_front_end(*task);
 }

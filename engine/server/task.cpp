@@ -27,6 +27,22 @@ constexpr uint8_t SEVEN_BITS = 0x7F;
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(200);
 
+void start_capture(EngineTask& t) {
+    t.capture.assign(CAPTURE_INITIAL, 0);
+    t.captured_length = 0;
+}
+
+void free_capture(EngineTask& t) {
+    t.capture.clear();
+    t.capture.shrink_to_fit();
+    t.captured_length = -1;
+}
+
+void capture_char(EngineTask& t, uint8_t c) {
+    if (size_t(t.captured_length) == t.capture.size()) t.capture.resize(t.capture.size() * 2);
+    t.capture[size_t(t.captured_length++)] = c;
+}
+
 }  // namespace
 
 EngineTask::EngineTask() {
@@ -36,6 +52,7 @@ EngineTask::EngineTask() {
 }
 
 EngineTask::~EngineTask() {
+    if (task_services().task == this) clear_task_services();
     for (EngineTask** link = &task_list; *link; link = &(*link)->next_task) {
         if (*link == this) {
             *link = next_task;
@@ -112,7 +129,7 @@ void EngineTask::write_output_text(const char* text) {
             c = CR;
         }
         if (ws) ws->column = c == CR ? 0 : uint16_t(ws->column + 1);
-        if (to_capture) capture_output_char(c);
+        if (to_capture) capture_char(*this, c);
         else append_output(c);
     }
 }
@@ -156,10 +173,6 @@ void flush_output() {
     if (current_task) current_task->flush_output();
 }
 
-void task_output_char(uint8_t c) {
-    if (current_task) current_task->put_session_char(c);
-}
-
 bool poll_attention() { return current_task && current_task->poll_attention(); }
 
 void set_attention(uint8_t v) {
@@ -172,30 +185,80 @@ void set_attention_enabled(uint8_t v) {
     if (!v) set_attention(0);
 }
 
-uint32_t get_state() { return current_task ? current_task->state_flags : 0; }
-
 int get_print_width() { return current_task ? current_task->print_width : 80; }
 
-void start_output_capture() {
-    EngineTask* t = current_task;
-    if (!t) return;
-    t->capture.assign(CAPTURE_INITIAL, 0);
-    t->captured_length = 0;
+namespace {
+
+// The task services of an engine task, the task being the context.
+EngineTask& task_of(void* task) { return *static_cast<EngineTask*>(task); }
+
+bool send_char(void* task, uint8_t c) {
+    EngineTask& t = task_of(task);
+    if (t.state == TASK_STATE_ENDING) return false;
+    if (t.output_suppressed[0] && t.output_suppressed[1]) return false;
+    if (t.captured_length >= 0 && !(t.state_flags & TASK_STATE_BYPASS_CAPTURE))
+        capture_char(t, c);
+    else
+        t.put_session_char(c);
+    return true;
 }
 
-void capture_output_char(uint8_t c) {
-    EngineTask* t = current_task;
-    if (!t || t->captured_length < 0) return;
-    if (size_t(t->captured_length) == t->capture.size()) t->capture.resize(t->capture.size() * 2);
-    t->capture[size_t(t->captured_length++)] = c;
+void flush_task_output(void* task) { task_of(task).flush_output(); }
+
+bool read_task_line(void* task, std::vector<uint8_t>& line, uint32_t& flags) {
+    return task_of(task).read_line(line, flags);
+}
+
+void poll_on_tick(void* task) {
+    if (!tick_flag.load(std::memory_order_relaxed)) return;
+    EngineTask& t = task_of(task);
+    t.flush_output();
+    t.poll_attention();
+    tick_flag.store(false, std::memory_order_relaxed);
+}
+
+bool take_attention(void* task) {
+    EngineTask& t = task_of(task);
+    if (!t.attention_pending.load(std::memory_order_relaxed)) return false;
+    if (t.attention_enabled.load(std::memory_order_relaxed)) {
+        t.flush_output();
+        t.set_attention(0);
+    }
+    return true;
+}
+
+void start_task_capture(void* task) { start_capture(task_of(task)); }
+void free_task_capture(void* task) { free_capture(task_of(task)); }
+
+bool task_captured_output(void* task, const uint8_t*& text, size_t& length) {
+    EngineTask& t = task_of(task);
+    if (t.captured_length < 0) return false;
+    text = t.capture.data();
+    length = size_t(t.captured_length);
+    return true;
+}
+
+void set_task_print_width(void* task, int width) { task_of(task).print_width = width; }
+
+}  // namespace
+
+void set_current_task(EngineTask* task) {
+    current_task = task;
+    if (!task) {
+        clear_task_services();
+        return;
+    }
+    set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
+                                   start_task_capture, free_task_capture, task_captured_output,
+                                   set_task_print_width});
+}
+
+void start_output_capture() {
+    if (current_task) start_capture(*current_task);
 }
 
 void free_output_capture() {
-    EngineTask* t = current_task;
-    if (!t) return;
-    t->capture.clear();
-    t->capture.shrink_to_fit();
-    t->captured_length = -1;
+    if (current_task) free_capture(*current_task);
 }
 
 void shut_down_task() {

@@ -21,13 +21,10 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "engine/core/task_services.h"
 #include "engine/core/workspace.h"
 
 inline constexpr size_t TASK_OUTPUT_BUFFER = 512;
-// Characters of a typed line.  Readers keep one more than that of a longer
-// line, so that it is refused rather than cut and run as another line.
-inline constexpr size_t INPUT_LINE_LIMIT = 2047;
-inline constexpr size_t INPUT_LINE_READ_LIMIT = INPUT_LINE_LIMIT + 1;
 inline constexpr size_t CAPTURE_INITIAL = 10000;
 inline constexpr int TASK_STATE_ENDING = 2;
 inline constexpr uint32_t TASK_STATE_BYPASS_CAPTURE = 1u << 4;
@@ -60,7 +57,13 @@ public:
     // The fourth hook is the interface's end_session: flush, clean up, tell
     // the front end; it does not return.
 
-    // Appends a character to the output buffer (see task_output_char).
+    // The session-output operation: appends a character to the output
+    // buffer (control characters below 32 other than carriage return become
+    // blanks; trailing blanks are removed before a carriage return),
+    // advances the workspace's output column, and flushes when the buffer is
+    // full, at a line feed, and after a carriage return when the room left
+    // is below the width.  A server task first turns line feeds, backspaces
+    // and character 135 into session actions.
     int put_session_char(int c) override;
     // Flushes, then writes an APL-coded string with the overtype flag set:
     // a line feed (or a carriage return and line feed) ends a line.
@@ -113,7 +116,11 @@ protected:
     void append_output(uint8_t c);
 };
 
+// The task the interpreter serves; set only through set_current_task.
 extern EngineTask* current_task;
+// Makes `task` (or none, when null) the task the interpreter serves: the
+// current-task pointer and the interpreter's task services both name it.
+void set_current_task(EngineTask* task);
 // The first of the process's tasks, in order of construction.
 extern EngineTask* task_list;
 extern std::atomic<bool> tick_flag;
@@ -123,23 +130,13 @@ extern std::atomic<bool> tick_flag;
 // takes no signals.
 void start_poll_timer();
 
-// The session-output operation, the current task's put_session_char:
-// appends a character to the task's buffer (control characters below 32
-// other than carriage return become blanks; trailing blanks are removed
-// before a carriage return), advances the workspace's output column, and
-// flushes when the buffer is full, at a line feed, and after a carriage
-// return when the room left is below the width.  A server task first turns
-// line feeds, backspaces and character 135 into session actions.
-void task_output_char(uint8_t c);
 // Sends what is buffered; the reply's width becomes the print width.
 void flush_output();
 bool poll_attention();
 void set_attention(uint8_t v);
 void set_attention_enabled(uint8_t v);
-uint32_t get_state();
 int get_print_width();
 void start_output_capture();
-void capture_output_char(uint8_t c);
 void free_output_capture();
 // Asks the current task to end the session (as OFF does); does not return.
 [[noreturn]] void shut_down_task();

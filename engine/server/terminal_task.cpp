@@ -183,7 +183,7 @@ void TerminalTask::end_session(int code) {
 void run_terminal_session(const Preferences& prefs) {
     static TerminalTask task(!prefs.noecho && !::isatty(STDIN_FD));
     task.print_width = prefs.quad_pw;
-    current_task = &task;
+    set_current_task(&task);
     catch_interrupt_signal(task.attention_pending);
     task.ws = allocate_session_workspace(uint64_t(std::max(prefs.wssize, 0)));
     if (!task.ws) {

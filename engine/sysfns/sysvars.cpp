@@ -22,6 +22,7 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/server/task.h"
+#include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/number_text.h"
 
@@ -237,7 +238,7 @@ constexpr SysvarReader SYSVAR_READERS[STORED_SYSVAR_COUNT] = {
 
 }  // namespace
 
-double comparison_tolerance(Workspace* ws) { return extended_to_double(ext_ct(ws), ws); }
+double comparison_tolerance(Workspace* ws) { return ct_as_double(ws); }
 
 uint8_t format_control_char(Workspace* ws, unsigned position) {
     uint64_t b = sysvar_entry(ws, SYSVAR_FC).value;

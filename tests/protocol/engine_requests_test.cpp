@@ -48,11 +48,11 @@ public:
         task.link.socket = pair[0];
         client_socket_ = pair[1];
         client = std::make_unique<ProtocolClient>(pair[1]);
-        current_task = &task;
+        set_current_task(&task);
     }
     ~LinkedTask() {
         if (engine.joinable()) engine.join();
-        current_task = nullptr;
+        set_current_task(nullptr);
     }
 
     void start(std::function<void()> work) {
@@ -481,7 +481,7 @@ TEST(EngineRequestsTest, CharacterInputAfterAPrompt) {
 }
 
 TEST(EngineRequestsTest, WithoutAServerTaskTheCurrentTaskFormsAnswerAtOnce) {
-    current_task = nullptr;
+    set_current_task(nullptr);
     char buffer[8];
     EXPECT_EQ(task_request_simple(5), ERR_LOGICAL_UNIT_NOT_FOUND);
     EXPECT_EQ(task_append_minus_one(3), ERR_LOGICAL_UNIT_NOT_FOUND);

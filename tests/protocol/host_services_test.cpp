@@ -301,12 +301,12 @@ protected:
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
         task = std::make_unique<APLTaskServer>();
         task->link.socket = pair[0];
-        current_task = task.get();
+        set_current_task(task.get());
         client = std::make_unique<ProtocolClient>(pair[1]);
     }
     void TearDown() override {
         if (engine.joinable()) engine.join();
-        current_task = nullptr;
+        set_current_task(nullptr);
         task.reset();
         client.reset();
     }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     bool session = argc > 2 && std::string(argv[2]) == SESSION_MODE;
     APLTaskServer* task = session ? new SessionProbe : new APLTaskServer;
-    current_task = task;
+    set_current_task(task);
     task->link.socket = std::atoi(argv[1]);
     serve_front_end(*task);
 }

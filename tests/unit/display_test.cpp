@@ -353,10 +353,10 @@ TEST_F(DisplayTest, InterruptStopsTheDisplay) {
         }
     } interrupting;
     interrupting.ws = ws;
-    current_task = &interrupting;
+    set_current_task(&interrupting);
     display_value(place(ints({1000}, iota(1000))), ws);
     flush_output();
-    current_task = &task;
+    set_current_task(&task);
     EXPECT_FALSE(interrupting.output.empty());
     EXPECT_EQ(interrupting.output.find("1000"), std::string::npos);
     EXPECT_LT(interrupting.output.size(), 1000u);

@@ -101,7 +101,7 @@ protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
         session.ws = ws;
-        current_task = &session;
+        set_current_task(&session);
         fake = FakeClock{};
         set_host_clock(&FAKE_CLOCK);
     }

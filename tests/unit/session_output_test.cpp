@@ -245,7 +245,7 @@ TEST_F(SessionOutputTest, NothingIsSentToAnEndingOrSilencedTask) {
     EXPECT_FALSE(send_session_char(100));
     task.state = 0;
     EXPECT_EQ(shown(), "AB");
-    current_task = nullptr;
+    set_current_task(nullptr);
     EXPECT_FALSE(send_session_char(97));
 }
 

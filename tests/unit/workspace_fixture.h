@@ -72,11 +72,11 @@ protected:
         ASSERT_NE(ws, nullptr);
         lay_out_clear_workspace(ws);
         task.ws = ws;
-        current_task = &task;
+        set_current_task(&task);
         init_system_variables(ws);
     }
     void TearDown() override {
-        current_task = nullptr;
+        set_current_task(nullptr);
         free_workspace_image(ws);
     }
 
@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
         session.ws = ws;
-        current_task = &session;
+        set_current_task(&session);
     }
 
     // Runs the lines in a fresh session; returns everything it sent, line

@@ -1,0 +1,22 @@
+// The task services in force, and the set that reaches no task.
+#include "engine/core/task_services.h"
+
+namespace {
+
+bool send_nowhere(void*, uint8_t) { return false; }
+void do_nothing(void*) {}
+bool read_nothing(void*, std::vector<uint8_t>&, uint32_t&) { return false; }
+bool no_attention(void*) { return false; }
+bool no_capture(void*, const uint8_t*&, size_t&) { return false; }
+void keep_no_width(void*, int) {}
+
+constexpr TaskServices NO_TASK{nullptr,    send_nowhere, do_nothing, read_nothing, do_nothing,
+                               no_attention, do_nothing,   do_nothing, no_capture,   keep_no_width};
+
+TaskServices services_in_force = NO_TASK;
+
+}  // namespace
+
+const TaskServices& task_services() { return services_in_force; }
+void set_task_services(const TaskServices& services) { services_in_force = services; }
+void clear_task_services() { services_in_force = NO_TASK; }

@@ -1,0 +1,47 @@
+// The task services: the routines through which the interpreter reaches the
+// task it serves (session output, typed lines, attentions, the output
+// capture, the print width), each called with the task as its context.
+//
+// The server sets them when a task becomes the one the interpreter serves;
+// until then, and after, the set in force reaches no task: output goes
+// nowhere, reads fail and no attention arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Characters of a typed line.  Readers keep one more than that of a longer
+// line, so that it is refused rather than cut and run as another line.
+inline constexpr size_t INPUT_LINE_LIMIT = 2047;
+inline constexpr size_t INPUT_LINE_READ_LIMIT = INPUT_LINE_LIMIT + 1;
+
+struct TaskServices {
+    void* task;
+    // Sends one character of session output, or stores it in the output
+    // capture while one runs; false when the task takes no output.
+    bool (*send_char)(void* task, uint8_t c);
+    // Sends what is buffered to the front end.
+    void (*flush_output)(void* task);
+    // Reads one input line (APL character codes) and the front end's flag
+    // word; false when the read failed.
+    bool (*read_line)(void* task, std::vector<uint8_t>& line, uint32_t& flags);
+    // When the poll timer has ticked since the last poll: sends pending
+    // output and asks the front end, without waiting, for an attention.
+    void (*poll_on_tick)(void* task);
+    // Takes a pending attention off the task; true when there was one.
+    bool (*take_attention)(void* task);
+    // The output capture of a system command executed for a value.
+    void (*start_output_capture)(void* task);
+    void (*free_output_capture)(void* task);
+    // The text captured so far (APL character codes); false when no capture
+    // runs.
+    bool (*captured_output)(void* task, const uint8_t*& text, size_t& length);
+    // The task's working copy of the print width.
+    void (*set_print_width)(void* task, int width);
+};
+
+const TaskServices& task_services();
+void set_task_services(const TaskServices& services);
+// Back to the set that reaches no task.
+void clear_task_services();
