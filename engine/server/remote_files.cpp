@@ -204,8 +204,11 @@ bool is_client_side_file_name(std::vector<uint8_t>& name) {
         if (!name.empty() && name.front() == APL_UP_ARROW) name.erase(name.begin());
         return false;
     }
-    if (!name.empty() && name.front() == APL_UP_ARROW) name.erase(name.begin());
-    else if (!name.empty() && name.front() == APL_TILDE) return true;
+    if (!name.empty() && name.front() == APL_UP_ARROW) {
+        name.erase(name.begin());
+        return true;
+    }
+    if (!name.empty() && name.front() == APL_TILDE) return true;
     return !server->is_local;
 }
 

@@ -33,15 +33,6 @@ constexpr uint64_t ITEM_HEADER_BYTES = ARRAY_SHAPE + 8 - BLOCK_HEADER_BYTES;
 // The items a niladic call leaves on the operand stack below its value.
 constexpr uint64_t NILADIC_CALL_ITEMS = 3;
 
-// Allocates an array of `n` elements with the shape given; returns the
-// address of its data, valid until the next allocation.
-uint8_t* push_new_array(uint8_t type, uint64_t n, std::initializer_list<uint64_t> shape, Workspace* ws) {
-    uint64_t* words = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
-    for (uint64_t s : shape) *words++ = s;
-    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
-    return reinterpret_cast<uint8_t*>(words);
-}
-
 uint64_t argument_count(uint64_t cursor, Workspace* ws) {
     return array_element_count(ws, cursor_array(ws, cursor));
 }
@@ -167,6 +158,13 @@ uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fil
     double ct = ct_as_double(ws);
     while (end > first && is_fill_element(end - 1, fill, ct, ws)) --end;
     return end;
+}
+
+uint8_t* push_new_array(uint8_t type, uint64_t n, std::initializer_list<uint64_t> shape, Workspace* ws) {
+    uint64_t* words = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
+    for (uint64_t s : shape) *words++ = s;
+    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
+    return reinterpret_cast<uint8_t*>(words);
 }
 
 void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/core/workspace.h"
@@ -83,6 +84,9 @@ uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fil
 // Results.  Each pushes one new temporary array, whole, on the operand
 // stack; data given by address lies outside the workspace (the allocation
 // may move everything inside it).
+// An array of `n` elements of `type` with the shape given; returns the
+// address of its data, valid until the next allocation.
+uint8_t* push_new_array(uint8_t type, uint64_t n, std::initializer_list<uint64_t> shape, Workspace* ws);
 void push_integer_vector(const int64_t* values, uint64_t n, Workspace* ws);
 void push_integer_scalar(int64_t value, Workspace* ws);
 void push_integer_matrix(uint64_t rows, uint64_t columns, const int64_t* values, Workspace* ws);

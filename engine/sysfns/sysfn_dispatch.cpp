@@ -26,6 +26,7 @@
 #include "engine/sysfns/numeric_input.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
+#include "engine/workspace/native_files.h"
 
 namespace {
 
@@ -197,6 +198,24 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_FNAMES, quad_fnames},
     {CODE_QUAD_FNUMS, quad_fnums},
     {CODE_QUAD_FERROR, quad_ferror},
+    {CODE_QUAD_NTIE, quad_ntie},
+    {CODE_QUAD_NCREATE, quad_ncreate},
+    {CODE_QUAD_NUNTIE, quad_nuntie},
+    {CODE_QUAD_NREAD, quad_nread},
+    {CODE_QUAD_NWRITE, quad_nwrite},
+    {CODE_QUAD_NREPLACE, quad_nreplace},
+    {CODE_QUAD_NAPPEND, quad_nappend},
+    {CODE_QUAD_NSIZE, quad_nsize},
+    {CODE_QUAD_NRESIZE, quad_nresize},
+    {CODE_QUAD_NRENAME, quad_nrename},
+    {CODE_QUAD_NERASE_MONADIC, quad_nerase_monadic},
+    {CODE_QUAD_NERASE_DYADIC, quad_nerase_dyadic},
+    {CODE_QUAD_NLOCK, quad_nlock},
+    {CODE_QUAD_NTYPE_MONADIC, quad_ntype_monadic},
+    {CODE_QUAD_NTYPE_DYADIC, quad_ntype_dyadic},
+    {CODE_QUAD_NNUMS, quad_nnums},
+    {CODE_QUAD_NNAMES, quad_nnames},
+    {CODE_QUAD_NERROR, quad_nerror},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

@@ -57,11 +57,7 @@ struct BackOff {
 };
 constexpr BackOff HOLD_BACK_OFF[] = {{5, 0}, {10, 15}, {15, 127}, {HOLD_ROUNDS, 1023}};
 
-constexpr const char* DUPLICATE_TIE = "Duplicate tie number";
-constexpr const char* TOO_MANY_TIES = "Too many tied files";
-constexpr const char* NO_PATH_NAME = "Can't form pathname";
 constexpr const char* TIE_NOT_FOUND = "File tie number not found";
-constexpr const char* NAME_NOT_TIE = "File name does not match tie number";
 constexpr const char* FRONT_END_FILE = "Component files on the front end's machine are not available";
 constexpr const char* COPY_SUFFIX = "~";
 constexpr const char* COMPONENT_SUFFIX = ".aqf";
@@ -144,7 +140,7 @@ std::vector<uint8_t> name_of(uint64_t cursor, Workspace* ws) {
 // side marker.
 std::string component_path(const std::vector<uint8_t>& name) {
     std::string path;
-    if (!make_component_file_name(name.data(), name.size(), path)) fail_with_text(NO_PATH_NAME);
+    if (!make_component_file_name(name.data(), name.size(), path)) fail_with_text(NO_PATH_NAME_TEXT);
     std::vector<uint8_t> full = utf8_to_apl(path);
     if (is_client_side_file_name(full)) fail_with_text(FRONT_END_FILE);
     return apl_to_utf8(full.data(), full.size());
@@ -228,12 +224,12 @@ void close_tie(ComponentTieEntry& e) {
 int free_entry() {
     for (size_t i = 0; i < COMPONENT_TIE_COUNT; ++i)
         if (table().entries[i].tie == 0) return int(i);
-    fail_with_text(TOO_MANY_TIES);
+    fail_with_text(TOO_MANY_TIES_TEXT);
 }
 
 // Checks a requested tie number and finds its entry.
 int entry_for_new_tie(int64_t& tie) {
-    if (find_component_tie(tie) >= 0) fail_with_text(DUPLICATE_TIE);
+    if (find_component_tie(tie) >= 0) fail_with_text(DUPLICATE_TIE_TEXT);
     int i = free_entry();
     if (tie == 0) tie = next_free_component_tie();
     return i;
@@ -682,7 +678,7 @@ void erase_file(const std::vector<uint8_t>& name, const int64_t* tie, Workspace*
         if (tie) {
             int i = find_component_tie(*tie);
             if (i < 0) fail_with_text(TIE_NOT_FOUND);
-            if (table().entries[i].full_path != path) fail_with_text(NAME_NOT_TIE);
+            if (table().entries[i].full_path != path) fail_with_text(NAME_NOT_TIE_TEXT);
         }
         for (ComponentTieEntry& e : table().entries)
             if (e.tie != 0 && e.full_path == path) close_tie(e);

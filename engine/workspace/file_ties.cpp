@@ -97,16 +97,26 @@ int find_component_tie(int64_t tie) { return find_tie(component_table.get(), tie
 int64_t next_free_native_tie() { return next_free(native_table.get()); }
 int64_t next_free_component_tie() { return next_free(component_table.get()); }
 
-void signal_file_error(uint32_t code, Workspace* ws) {
+namespace {
+
+[[noreturn]] void signal_file_error_with(uint32_t code, std::string (*error_text)(), Workspace* ws) {
     if (code == ERR_WS_FULL) {
         raise_with_event(code, EVENT_WS_FULL, ws);
     }
     if (code == ERR_FILE_IO && trap_line_number(ws) == 0) {
         end_line_if_started(ws);
-        print_utf8(component_file_error_text(), ws);
+        print_utf8(error_text(), ws);
         print_newline(ws);
     }
     raise_with_event(code, EventType{FILE_EVENT_CLASS, uint16_t((code - FIRST_FILE_ERROR) / 4 + 1)}, ws);
+}
+
+}  // namespace
+
+void signal_file_error(uint32_t code, Workspace* ws) { signal_file_error_with(code, component_file_error_text, ws); }
+
+void signal_native_file_error(uint32_t code, Workspace* ws) {
+    signal_file_error_with(code, native_file_error_text, ws);
 }
 
 std::string file_error_text_for_code(int32_t code, const char* own_message) {
@@ -124,6 +134,11 @@ std::string file_error_text_for_code(int32_t code, const char* own_message) {
     }
     drop_line_ends(text);
     return text;
+}
+
+std::string native_file_error_text() {
+    if (!native_table) return NO_MESSAGE;
+    return file_error_text_for_code(native_table->last_error, native_table->message);
 }
 
 std::string component_file_error_text() {

@@ -28,6 +28,12 @@ inline constexpr size_t COMPONENT_MESSAGE_BYTES = 512;
 inline constexpr size_t FULL_PATH_LIMIT = 260;
 inline constexpr size_t COMPONENT_NAME_LIMIT = 1000;
 
+// Messages of both tables' file functions.
+inline constexpr const char* DUPLICATE_TIE_TEXT = "Duplicate tie number";
+inline constexpr const char* TOO_MANY_TIES_TEXT = "Too many tied files";
+inline constexpr const char* NO_PATH_NAME_TEXT = "Can't form pathname";
+inline constexpr const char* NAME_NOT_TIE_TEXT = "File name does not match tie number";
+
 struct NativeTieEntry {
     std::string full_path;    // 8-bit full path name
     int64_t tie = 0;          // 0: a free entry
@@ -88,13 +94,16 @@ int64_t next_free_component_tie();
 // FILE I/O ERROR first prints the component file's error text unless an
 // error branch (⎕ERX) is set.
 [[noreturn]] void signal_file_error(uint32_t code, Workspace* ws);
+// The same for a native-file operation, with the native table's text.
+[[noreturn]] void signal_native_file_error(uint32_t code, Workspace* ws);
 // The host text of a file error number: 0 "No error message available",
 // HOST_ERROR_FRONT_END the front end's last file error, NATIVE_ERROR_TEXT
 // the table's own message, else the system's text; trailing line ends
 // removed.
 std::string file_error_text_for_code(int32_t code, const char* own_message);
-// The component table's last error as host text.
+// The component (native) table's last error as host text.
 std::string component_file_error_text();
+std::string native_file_error_text();
 
 // Component-file time stamps: the time word hh×10000 + mm×100 + ss and the
 // date word month×10000 + day×100 + (year − 2000).

@@ -564,4 +564,59 @@ TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
     EXPECT_EQ(s.run("1"), "1\r      ") << "the session goes on";
 }
 
+// Native files whose names lie on the front end's machine are read and
+// written through its file requests; a failure there is told in the front
+// end's own words.
+TEST(SessionTest, NativeFilesOnTheFrontEndsMachine) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    // Receives the request the engine sends next and answers it.
+    auto serve = [&](uint16_t code, std::vector<protocol::Item> reply) {
+        Message m = s.c.receive();
+        EXPECT_EQ(m.code, code);
+        s.c.send(REPLY_DONE, reply);
+        return m;
+    };
+    auto position = [](int32_t at) { return std::vector<protocol::Item>{protocol::int_item(0), protocol::int_item(at)}; };
+
+    s.type("T←'↑/fe/n.bin' ⎕NCREATE 0");
+    Message created = serve(ENG_NFILE_CREATE, {protocol::int_item(7)});
+    EXPECT_EQ(created.items.at(0).as_string(), "/fe/n.bin") << "without its side marker";
+    EXPECT_EQ(created.items.at(1).as_int(), 438);
+    EXPECT_EQ(s.output_until_input(), "      ");
+
+    s.type("¯1 256 ⎕NAPPEND T 2");
+    Message to_end = serve(ENG_NFILE_SEEK, position(0));
+    EXPECT_EQ(to_end.items.at(0).as_int(), 7);
+    EXPECT_EQ(to_end.items.at(3).as_int(), 2) << "from the end";
+    Message written = serve(ENG_NFILE_WRITE, {protocol::int_item(8)});
+    EXPECT_EQ(written.items.at(1).as_int(), 8);
+    const protocol::Bytes& data = written.items.at(2).data;
+    EXPECT_EQ(protocol::Bytes(data.begin(), data.begin() + std::min<size_t>(data.size(), 8)),
+              (protocol::Bytes{255, 255, 255, 255, 0, 1, 0, 0}));
+    EXPECT_EQ(s.output_until_input(), "\r      ");
+
+    s.type("⎕NREAD T 2 2 0");
+    // Where it is, then the size: where it is, the end and back.
+    for (int i = 0; i < 4; ++i) serve(ENG_NFILE_SEEK, position(8));
+    Message to_start = serve(ENG_NFILE_SEEK, position(0));
+    EXPECT_EQ(to_start.items.at(3).as_int(), 0);
+    Message read = serve(ENG_NFILE_READ, {protocol::int_item(8), protocol::bytes_item({255, 255, 255, 255, 0, 1, 0, 0})});
+    EXPECT_EQ(read.items.at(1).as_int(), 8);
+    EXPECT_EQ(s.output_until_input(), host_text("¯1 256\r      "));
+
+    s.type("⎕NUNTIE T");
+    EXPECT_EQ(serve(ENG_NFILE_CLOSE, {protocol::int_item(0)}).items.at(0).as_int(), 7);
+    s.output_until_input();
+
+    s.type("'↑/fe/none' ⎕NTIE 0 0");
+    Message opened = serve(ENG_NFILE_OPEN, {protocol::int_item(-1)});
+    EXPECT_EQ(opened.items.at(1).as_int(), 0) << "the mode";
+    serve(ENG_GET_FILE_ERROR, {protocol::string_item("gone away\r\n")});
+    std::string shown = s.output_until_input();
+    EXPECT_EQ(shown.rfind(host_text("gone away\rFILE I/O ERROR\r"), 0), 0u) << shown;
+    s.end();
+}
+
 }  // namespace
