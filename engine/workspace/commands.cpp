@@ -68,6 +68,7 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_CLEAR - CMD_HOST] = cmd_clear;
     table[CMD_CLEAR_SIZE - CMD_HOST] = cmd_clear_size;
     table[CMD_OFF - CMD_HOST] = end_task_and_shut_down;
+    table[CMD_CONTINUE - CMD_HOST] = cmd_continue;
     table[CMD_SYMBOLS_SET - CMD_HOST] = cmd_symbols_set;
     table[CMD_HOST - CMD_HOST] = cmd_host;
     table[CMD_LIB - CMD_HOST] = cmd_lib;

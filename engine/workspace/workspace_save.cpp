@@ -2,6 +2,9 @@
 #include "engine/workspace/workspace_save.h"
 
 #include <cstring>
+#include <vector>
+
+#include "common/char_tables.h"
 
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr const char* NOT_SAVED_THIS_WS_IS = "NOT SAVED, THIS WS IS ";
 constexpr const char* NOT_SAVED_WS_LOCKED = "NOT SAVED, WS LOCKED";
 constexpr const char* NOT_WITH_OPEN_CLASS = "NOT WITH OPEN CLASS DEFINITION";
+// The workspace CONTINUE saves, in library 0.
+constexpr const char* CONTINUE_NAME = "CONTINUE";
 
 void refuse_other_workspace(Workspace* ws) {
     end_line_if_started(ws);
@@ -123,4 +128,28 @@ int cmd_save_as(const CommandCall& call, Workspace* ws) {
     }
     set_workspace_identification(call.flags, ws);
     return save_workspace_file(true, call.flags, place, ws);
+}
+
+int cmd_continue(const CommandCall& call, Workspace* ws) {
+    std::vector<uint8_t> name = utf8_to_apl(CONTINUE_NAME);
+    uint8_t n = uint8_t(name.size());
+    int64_t old_library = ws_load<int64_t>(ws, ID_LIBRARY_POS);
+    uint8_t* full = ws_ptr(ws, FULL_ID_POS);
+    std::vector<uint8_t> old_full(full, full + 1 + full[0]);
+    ws_store<int64_t>(ws, ID_LIBRARY_POS, 0);
+    full[0] = n;
+    std::memcpy(full + 1, name.data(), n);
+    std::memcpy(command_name(ws), name.data(), n);
+    command_name(ws)[n] = APL_BLANK;
+    command_name_length(ws) = n;
+    command_library(ws) = 0;
+    command_flags(ws) = call.flags;
+    // The task ends only when the workspace is safely saved; a save that
+    // failed has said why, and the session goes on as it was.
+    if (save_workspace_file(false, call.flags, command_file_place(ws), ws) != COMMAND_DONE) {
+        ws_store<int64_t>(ws, ID_LIBRARY_POS, old_library);
+        std::memcpy(ws_ptr(ws, FULL_ID_POS), old_full.data(), old_full.size());
+        return COMMAND_REJECTED;
+    }
+    end_task_and_shut_down(call, ws);
 }

@@ -25,3 +25,6 @@ int write_workspace_image(const FilePlace& place, Workspace* ws);
 
 int cmd_save(const CommandCall& call, Workspace* ws);
 int cmd_save_as(const CommandCall& call, Workspace* ws);
+// CONTINUE: saves the workspace as CONTINUE in library 0 and, when that
+// succeeded, ends the task as OFF does.
+int cmd_continue(const CommandCall& call, Workspace* ws);
