@@ -162,13 +162,13 @@ struct HandlerEntry {
 constexpr HandlerEntry HANDLERS[] = {
     {2561, prim_matrix_inverse},
     {2562, prim_matrix_divide},
-    {2816, prim_not_built},  // file_write_primitive
-    {2842, prim_not_built},  // file_read_primitive
-    {2843, prim_not_built},  // prim_quad_up_arrow_monadic
-    {2844, prim_not_built},  // prim_quad_down_arrow_monadic
+    {2816, prim_file_write},
+    {2842, prim_file_read},
+    {2843, prim_quad_up_arrow_monadic},
+    {2844, prim_quad_down_arrow_monadic},
     {2845, prim_quad_left_arrow_dyadic},
     {2846, prim_quad_up_arrow_dyadic},
-    {2847, prim_not_built},  // prim_quad_down_arrow_dyadic
+    {2847, prim_quad_down_arrow_dyadic},
     {3073, prim_format_dyadic_alt},
     {3076, prim_format_monadic},
     {3077, prim_format_dyadic},

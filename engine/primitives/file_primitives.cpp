@@ -1,6 +1,5 @@
-// Dyadic ⍐ and ⍇.  The component-file operations and queries they select
-// are not part of the engine yet: every form that passes its checks ends in
-// the one routine that stands for them, which raises NONCE ERROR.
+// The file primitives ⍈ ⍇ ⍐ ⍗: their argument checks, and the library
+// container operation or logical unit each form reaches.
 #include "engine/primitives/file_primitives.h"
 
 #include <cmath>
@@ -11,8 +10,14 @@
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/server/host_services.h"
+#include "engine/primitives/match_find_iota.h"
+#include "engine/server/logical_units.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/component_functions.h"
+#include "engine/workspace/file_ties.h"
+#include "engine/workspace/library_containers.h"
 
 namespace {
 
@@ -29,8 +34,25 @@ constexpr int64_t PAIR_OPERATION_64 = 64;
 // A component number with a fraction must leave room for its insertion
 // point as a negative integer.
 constexpr double COMPONENT_LIMIT = 9223372036854775808.0;
+// The hold inquiries that several left numbers of ⍐ ask for first.
+constexpr int64_t HOLD_INQUIRY_FILE = 6;
+constexpr int64_t HOLD_INQUIRY_COMPONENT = 7;
+constexpr uint32_t ACCESS_MATRIX_COLUMNS = 2;
 
-[[noreturn]] void run_component_file_service(Workspace* ws) { nonce_error(ws); }
+// Reads or writes logical unit `a.tie` with the unit's operation code
+// `a.component`; a unit that answers with a status raises it.
+void run_logical_unit(bool write, const FileArgument& a, uint64_t value, Workspace* ws) {
+    if (a.tie < 1 || a.tie > int64_t(LOGICAL_UNIT_COUNT)) nonce_error(ws);
+    UnitCall call;
+    call.code = a.component;
+    call.values[0] = a.user;
+    call.values[1] = a.pass;
+    call.value = value;
+    const LogicalUnit& unit = LOGICAL_UNITS[a.tie];
+    if ((write ? unit.write : unit.read)(call, ws) == UNIT_STATUS) signal_file_error(uint32_t(call.code), ws);
+}
+
+void push_empty_vector(Workspace* ws) { push_integer_vector(nullptr, 0, ws); }
 
 // The component number: a whole number, or for a number c with a fraction
 // the insertion point −(⌊c⌋)−1.
@@ -87,10 +109,17 @@ void prim_quad_up_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t
     if (!parse_file_right_argument(right, unit, ws) || right.tie == 0) domain_error(ws);
     parse_file_left_argument(left, unit, ws);
     // One left number is the mode; several are the mode and a 0, and ask
-    // for the information vector as it stands before the operation.
+    // for the hold information as it stands before the operation.
     bool several = argument_count(LEFT_CURSOR_POS, ws) != 1;
     if (uint64_t(left.tie) > LAST_MODE || (several && left.component != 0)) domain_error(ws);
-    run_component_file_service(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+    bool done = false;
+    run_file_operation(ws, [&] {
+        if (several)
+            container_inquiry(unit, right.component == 0 ? HOLD_INQUIRY_FILE : HOLD_INQUIRY_COMPONENT, right, ws);
+        done = container_hold(unit, right, left.tie);
+    });
+    if (!several) push_boolean_scalar(done, ws);
 }
 
 void prim_quad_left_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
@@ -102,10 +131,81 @@ void prim_quad_left_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32
     if (argument_count(LEFT_CURSOR_POS, ws) == 1) {
         uint64_t selector = uint64_t(left.tie);
         if (selector >= SELECTOR_COUNT || !SELECTOR_NAMES_QUERY[selector]) nonce_error(ws);
-        run_component_file_service(ws);
+        if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+        run_file_operation(ws, [&] { container_inquiry(unit, int64_t(selector), right, ws); });
+        return;
     }
     if (argument_count(LEFT_CURSOR_POS, ws) != argument_count(RIGHT_CURSOR_POS, ws)) length_error(ws);
     if (left.tie == 0 || right.component != 0) domain_error(ws);
     if (left.component != PAIR_OPERATION && left.component != PAIR_OPERATION_64) domain_error(ws);
-    run_component_file_service(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+    bool done = false;
+    run_file_operation(ws, [&] { done = container_renumber(unit, left, right); });
+    push_boolean_scalar(done, ws);
+}
+
+void prim_file_write(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t unit = file_primitive_axis(flags, descriptor, ws);
+    FileArgument right;
+    parse_file_right_argument(right, unit, ws);
+    uint64_t value = cursor_array(ws, LEFT_CURSOR_POS);
+    if (unit == LOGICAL_UNIT_SELECTOR) {
+        if (right.component < 0) domain_error(ws);
+        run_logical_unit(true, right, value, ws);
+    } else if (right.tie < 0) {
+        if (right.component != 0) domain_error(ws);
+        AccessMatrix m = access_matrix_argument(LEFT_CURSOR_POS, ACCESS_MATRIX_COLUMNS, ws);
+        run_file_operation(ws, [&] { container_store_matrix(unit, right, m); });
+    } else {
+        if (right.tie == 0 || array_type(ws, value) == TYPE_REF) domain_error(ws);
+        run_file_operation(ws, [&] { container_write(unit, right, value, ws); });
+    }
+    push_empty_vector(ws);
+}
+
+void prim_file_read(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t unit = file_primitive_axis(flags, descriptor, ws);
+    FileArgument right;
+    parse_file_right_argument(right, unit, ws);
+    if (right.component < 0) domain_error(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) {
+        run_logical_unit(false, right, 0, ws);
+    } else if (right.tie == 0) {
+        domain_error(ws);
+    } else if (right.tie < 0) {
+        if (right.component != 0) domain_error(ws);
+        run_file_operation(ws, [&] { container_read_matrix(unit, right, ws); });
+    } else {
+        run_file_operation(ws, [&] { container_read(unit, right, ws); });
+    }
+}
+
+void prim_quad_up_arrow_monadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t unit = file_primitive_axis(flags, descriptor, ws);
+    FileArgument right;
+    if (!parse_file_right_argument(right, unit, ws)) domain_error(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+    run_file_operation(ws, [&] { container_size_limit(unit, right, ws); });
+}
+
+void prim_quad_down_arrow_monadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t unit = file_primitive_axis(flags, descriptor, ws);
+    FileArgument right;
+    if (!parse_file_right_argument(right, unit, ws) || right.tie == 0) domain_error(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+    bool done = false;
+    run_file_operation(ws, [&] { done = container_delete(unit, right); });
+    push_boolean_scalar(done, ws);
+}
+
+void prim_quad_down_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    uint64_t unit = file_primitive_axis(flags, descriptor, ws);
+    FileArgument right;
+    FileArgument left;
+    if (!parse_file_right_argument(right, unit, ws) || right.tie == 0 || right.component != 0) domain_error(ws);
+    if (!parse_file_left_argument(left, unit, ws)) domain_error(ws);
+    if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
+    bool done = false;
+    run_file_operation(ws, [&] { done = container_erase(unit, left, right); });
+    push_boolean_scalar(done, ws);
 }

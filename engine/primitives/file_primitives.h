@@ -1,6 +1,6 @@
-// The dyadic forms of ⍐ and ⍇: how they read their arguments and their
-// unit selector, and which component-file operation each form of left
-// argument selects, with every check made before that operation runs.
+// The file primitives ⍈ ⍇ ⍐ ⍗: how they read their arguments and their
+// unit selector, and which library-container operation or logical unit
+// each form selects, with every check made before that operation runs.
 //
 // A file argument is one to four integers: tie number, component number,
 // user number and pass number, the missing ones 0.  The unit selector is
@@ -10,7 +10,8 @@
 // Invariants:
 // - The checks run in a fixed order, which decides which error wins: unit
 //   selector, right argument, left argument, then the form's own checks.
-// - The component-file service is reached through one routine only.
+// - A unit selector of 1000 reaches the logical units, any other the
+//   library containers; the forms no unit serves give NONCE ERROR.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,18 @@ uint64_t file_primitive_axis(uint32_t flags, uint64_t descriptor, Workspace* ws)
 bool parse_file_right_argument(FileArgument& out, uint64_t unit, Workspace* ws);
 bool parse_file_left_argument(FileArgument& out, uint64_t unit, Workspace* ws);
 
-// Dyadic ⍐ (code 2846) and dyadic ⍇ (code 2845), by the handler contract
-// of the primitive dispatch.
+// Dyadic ⍐ (code 2846), dyadic ⍇ (2845), dyadic ⍈ (2816), monadic ⍇
+// (2842), monadic ⍐ (2843), monadic ⍗ (2844) and dyadic ⍗ (2847), by the
+// handler contract of the primitive dispatch.
 void prim_quad_up_arrow_dyadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
                                Workspace* ws);
 void prim_quad_left_arrow_dyadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
+                                 Workspace* ws);
+void prim_file_write(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+void prim_file_read(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
+void prim_quad_up_arrow_monadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
+                                Workspace* ws);
+void prim_quad_down_arrow_monadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
+                                  Workspace* ws);
+void prim_quad_down_arrow_dyadic(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags,
                                  Workspace* ws);

@@ -27,6 +27,11 @@
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 
+void push_boolean_scalar(bool value, Workspace* ws) {
+    alloc_array(1, 0, TYPE_BOOL, 0, ws);
+    ws_store<uint64_t>(ws, new_array_block(ws) + ARRAY_SHAPE, uint64_t(value) << 63);
+}
+
 namespace {
 
 // A character vector at least this long is searched with a skip table for
@@ -225,11 +230,6 @@ void find_general(uint64_t left, uint64_t right, uint64_t result_data, Workspace
 bool iota_feeds_for_loop(Workspace* ws) {
     const StackItem& lookahead = ws->result_register;
     return lookahead.tag == CLASS_CONTROL && uint8_t(lookahead.value) == CW_IN && stack_entry_is_plain(3, ws);
-}
-
-void push_boolean_scalar(bool value, Workspace* ws) {
-    alloc_array(1, 0, TYPE_BOOL, 0, ws);
-    ws_store<uint64_t>(ws, new_array_block(ws) + ARRAY_SHAPE, uint64_t(value) << 63);
 }
 
 void match_handler(bool negate, uint32_t flags, uint64_t descriptor, Workspace* ws) {

@@ -31,6 +31,9 @@ uint64_t array_depth(uint64_t array, Workspace* ws);
 // characters; two empty simple non-character arrays always match).
 bool arrays_match(uint64_t left, uint64_t right, Workspace* ws);
 
+// Pushes a new Boolean scalar.
+void push_boolean_scalar(bool value, Workspace* ws);
+
 // Whether two object references name the same object.
 bool objects_equal(uint64_t left, uint64_t right, Workspace* ws);
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/char_tables.h"
@@ -23,6 +24,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/stack.h"
 #include "engine/server/host_services.h"
+#include "engine/workspace/file_ties.h"
 #include "platform/host_system.h"
 
 namespace {
@@ -31,6 +33,9 @@ namespace {
 constexpr int64_t STATUS_READ_CODE = 24;
 constexpr int64_t CONTROL_WRITE_CODE = 23;
 constexpr int64_t UNIT1_STATUS[] = {1000, 6000, 0, 6000};
+
+// Unit 7.
+constexpr int64_t ERROR_TEXT_READ_CODE = 25;
 
 // Unit 6.
 enum Unit6Translation : int64_t {
@@ -259,9 +264,8 @@ int leave_status(UnitCall& call, int64_t status) {
 int unit_not_served(UnitCall& call, Workspace*) { return leave_status(call, UNIT_NOT_SERVED); }
 
 // Units that serve nothing, and units whose services come with layers the
-// engine does not have yet: the last file error's text (unit 7), the GUI
-// system's events (15), auxiliary processors (20) and the front end's
-// objects (21).
+// engine does not have yet: the GUI system's events (15), auxiliary
+// processors (20) and the front end's objects (21).
 [[noreturn]] int unit_nonce(UnitCall&, Workspace* ws) { nonce_error(ws); }
 
 // Every axis but the last of the array has length 1.
@@ -287,7 +291,7 @@ const LogicalUnit LOGICAL_UNITS[LOGICAL_UNIT_COUNT + 1] = {
     {lu_read_status, lu_write_control},                // 1
     NOT_SERVED, NOT_SERVED, NOT_SERVED, NOT_SERVED,    // 2-5
     {lu_read_workspace_value, lu_write_select_code},   // 6
-    NONCE,                                             // 7
+    {lu_read_error_text, unit_nonce},                  // 7
     NOT_SERVED,                                        // 8
     NONCE, NONCE, NONCE, NONCE,                        // 9-12
     NOT_SERVED,                                        // 13
@@ -312,8 +316,10 @@ int lu_read_status(UnitCall& call, Workspace* ws) {
 
 // Any value that is not an integer becomes the table first; the table is
 // then read as the integer value would be, so that a table of one element
-// is also the account number and a longer one is refused after it has
-// been stored.
+// also names a user number and a longer one is refused after it has been
+// stored.  The task keeps the user number it was started with: a value
+// that names another is refused, since APL code choosing its own user
+// number would pass every access matrix.
 int lu_write_control(UnitCall& call, Workspace* ws) {
     if (call.code != CONTROL_WRITE_CODE) return leave_status(call, UNIT_NOT_SERVED);
     uint64_t b = call.value;
@@ -332,8 +338,16 @@ int lu_write_control(UnitCall& call, Workspace* ws) {
         if (n != 1) length_error(ws);
         account = unit_state.table[0];
     }
-    current_task_data().account_number = account;
+    if (account != current_task_data().account_number) return leave_status(call, UNIT_REFUSED);
     return UNIT_DONE;
+}
+
+int lu_read_error_text(UnitCall& call, Workspace* ws) {
+    if (call.code != ERROR_TEXT_READ_CODE) nonce_error(ws);
+    ComponentTieTable* t = component_tie_table();
+    std::string text = file_error_text_for_code(int32_t(call.values[0]), t ? t->message : nullptr);
+    std::vector<uint8_t> apl = utf8_to_apl(text);
+    return push_characters(apl.data(), apl.size(), ws);
 }
 
 int lu_read_workspace_value(UnitCall& call, Workspace* ws) {

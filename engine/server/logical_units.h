@@ -1,7 +1,7 @@
 // Logical units: the numbered channels 1-21 through which the file
-// primitives (with the tie argument 1000) reach services of the engine: the
-// unit-1 status and control, the unit-6 text, and global memory blocks on
-// unit 19.  The units whose services belong to layers the engine does not
+// primitives (with the unit selector 1000) reach services of the engine:
+// the unit-1 status and control, the unit-6 text, the text of a file error
+// on unit 7, and global memory blocks on unit 19.  The units whose services belong to layers the engine does not
 // have yet answer NONCE ERROR, as the units that serve nothing do.
 //
 // A unit operation either pushes its result as a new array and returns
@@ -35,6 +35,7 @@ inline constexpr int UNIT_STATUS = 0;
 // Statuses.
 inline constexpr int64_t UNIT_BAD_VALUE = 12;
 inline constexpr int64_t UNIT_NOT_SERVED = 24;
+inline constexpr int64_t UNIT_REFUSED = 36;
 
 inline constexpr size_t UNIT6_TEXT_LIMIT = 1792;
 inline constexpr size_t UNIT1_TABLE_LIMIT = 120;
@@ -50,10 +51,11 @@ inline constexpr unsigned LOGICAL_UNIT_COUNT = 21;
 // Units by number; entry 0 is no unit and serves nothing.
 extern const LogicalUnit LOGICAL_UNITS[LOGICAL_UNIT_COUNT + 1];
 
-// Unit 1: read sub-code 24 gives 1000 6000 0 6000; write sub-code 23 sets
-// the account number from an integer value, or the unit-1 table from a
-// Boolean vector of at most 120 elements (a one-element table then also
-// becomes the account number).
+// Unit 1: read sub-code 24 gives 1000 6000 0 6000; write sub-code 23
+// takes an integer value, or stores the unit-1 table from a Boolean vector
+// of at most 120 elements (a one-element table then also counts as the
+// value); a value other than the task's user number is refused with the
+// status UNIT_REFUSED (the user number never changes from APL code).
 int lu_read_status(UnitCall& call, Workspace* ws);
 int lu_write_control(UnitCall& call, Workspace* ws);
 // Unit 6: the stored text, translated by the read sub-code: 0 and 5 table
@@ -61,6 +63,9 @@ int lu_write_control(UnitCall& call, Workspace* ws);
 // stores a character vector of at most UNIT6_TEXT_LIMIT characters.
 int lu_read_workspace_value(UnitCall& call, Workspace* ws);
 int lu_write_select_code(UnitCall& call, Workspace* ws);
+// Unit 7: read sub-code 25 gives the text of the file error whose number
+// is the first value; other sub-codes NONCE ERROR.
+int lu_read_error_text(UnitCall& call, Workspace* ws);
 // Unit 19: global memory blocks (see the sub-codes in the source).
 int lu_read_global_block(UnitCall& call, Workspace* ws);
 int lu_write_global_block(UnitCall& call, Workspace* ws);

@@ -189,6 +189,8 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_FCSIZE, quad_fcsize},
     {CODE_QUAD_FRDFI, quad_frdfi},
     {CODE_QUAD_FRDAC, quad_frdac},
+    {CODE_QUAD_FSTAC, quad_fstac},
+    {CODE_QUAD_FWRITE, quad_fwrite},
     {CODE_QUAD_FHOLD, quad_fhold},
     {CODE_QUAD_FDUP, quad_fdup},
     {CODE_QUAD_FRENAME, quad_frename},

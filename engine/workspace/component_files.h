@@ -1,9 +1,10 @@
 // The component-file block format: a file of 256-byte blocks of big-endian
 // 32-bit words holding a master directory, a free-extent queue, a user
-// table, per-user file tables, per-file component directories and the
-// components themselves, each a run of blocks whose first is a header.
-// This unit reads, checks and changes that structure for a tied file: one
-// user (1000) with one file (number 1).
+// table, per-user file tables, per-file component directories, access
+// matrices and the components themselves, each a run of blocks whose first
+// is a header.  This unit reads, checks and changes that structure, both
+// for a tied file (one user, 1000, with one file, number 1) and for a
+// library container (many users, each with many numbered files).
 //
 // Invariants:
 // - Nothing read from a file is trusted: every block number, run length
@@ -12,7 +13,8 @@
 // - Blocks are allocated from the queue before anything is written into
 //   them, and a component's data and header are written before the
 //   directory entry that names them: a process stopped half-way leaves
-//   every earlier component readable.
+//   every earlier component readable.  Runs that move (directories, file
+//   tables) are written whole in their new place before they are named.
 // - A freed run is never forgotten: it merges with its neighbours or joins
 //   the queue; when the queue is full the file is marked for compaction,
 //   which rewrites it whole (the old file is replaced by a rename).
@@ -32,6 +34,7 @@ inline constexpr uint32_t CF_TIED_FILE = 1;
 inline constexpr uint32_t CF_QUEUE_LIMIT = 62;
 // The owner's access word of a new file: every bit but the one of value 64.
 inline constexpr uint32_t CF_OWNER_ACCESS = uint32_t(-65);
+inline constexpr uint32_t CF_ALL_ACCESS = uint32_t(-1);
 
 struct FileFault {
     uint32_t code;
@@ -53,17 +56,26 @@ enum ComponentWord : uint32_t {
     COMP_BYTES_HIGH = 12, COMP_BYTES_LOW = 13,
 };
 
-// The resident structure of one open file (host word order).
+// File table fields (word index in the first file-table block).
+enum FileTableWord : uint32_t {
+    FILES_MAGIC = 0, FILES_BLOCKS = 1, FILES_USER = 2, FILES_LIMIT_LOW = 3, FILES_BYTES_LOW = 4,
+    FILES_MAXIMUM = 5, FILES_COUNT = 6, FILES_NEW_LIMIT_LOW = 7, FILES_LIMIT_HIGH = 8, FILES_BYTES_HIGH = 9,
+    FILES_NEW_LIMIT_HIGH = 10,
+};
+
+// The resident structure of one open file (host word order): the fixed
+// blocks, one user's file table and, when one is selected, one file's
+// directory.
 struct ComponentFile {
     int fd = -1;
     uint64_t file_blocks = 0;               // the file's length in blocks
     uint32_t master[CF_BLOCK_WORDS] = {};
     uint32_t queue[2 * CF_BLOCK_WORDS] = {};
     uint32_t users[CF_BLOCK_WORDS] = {};
-    uint32_t files[CF_BLOCK_WORDS] = {};    // user 1000's file table (one block)
-    uint32_t file_table_block = 0;
-    uint32_t file_entry = 0;                // word index of file 1's entry, 0 when none
-    std::vector<uint32_t> directory;        // the whole directory run
+    uint32_t user_entry = 0;                // word index of the user's entry in the user table
+    std::vector<uint32_t> files;            // the user's whole file-table run
+    uint32_t file_entry = 0;                // word index of the selected file's entry, 0 when none
+    std::vector<uint32_t> directory;        // the selected file's whole directory run
     bool needs_compaction = false;          // a run could not join a full queue
 };
 
@@ -74,17 +86,41 @@ struct WriteStamp {
     uint32_t time;
 };
 
+// An access matrix: rows of (user, access word) or (user, access word,
+// pass number).
+struct AccessMatrix {
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    std::vector<int64_t> values;
+};
+
 // Blocks of the run that holds an array block of `bytes` bytes, header
 // block included.
 uint64_t component_run_blocks(uint64_t bytes);
 
 // Writes the five template blocks into the empty file `fd`.
 void format_component_file(int fd);
-// Reads and checks the fixed blocks, user 1000's file table and, when it
-// exists, file 1's directory.
-void load_component_file(ComponentFile& f, int fd);
-// Creates file 1 with a one-block directory owned by `stamp.user`.
+// Reads and checks the fixed blocks and `user`'s file table (no such user:
+// UNAUTHORIZED FILE ACCESS); for the tied user it also selects file 1 when
+// it exists.
+void load_component_file(ComponentFile& f, int fd, uint32_t user = CF_TIED_USER);
+// Selects file `number` of the loaded user, reading its directory; false
+// when the user has no such file.
+bool select_file(ComponentFile& f, uint32_t number);
+// Creates file `number` of the loaded user with a one-block directory
+// owned by `stamp.user`, and selects it.
+void create_file_entry(ComponentFile& f, uint32_t number, uint32_t pass, const WriteStamp& stamp);
+// The tied file's entry: file 1 with pass number 0.
 void create_tied_file_entry(ComponentFile& f, const WriteStamp& stamp);
+// Removes the selected file: its components, access matrix and directory
+// become free; the user's last file entry moves into its place.
+void erase_selected_file(ComponentFile& f);
+// Gives the selected file the number `number` and the pass number `pass`.
+void renumber_selected_file(ComponentFile& f, uint32_t number, uint32_t pass);
+// The loaded user's file numbers in ascending order.
+std::vector<uint32_t> user_file_numbers(const ComponentFile& f);
+// Free blocks inside the file's length: their total and the longest run.
+void free_space_blocks(const ComponentFile& f, uint64_t& total, uint64_t& longest);
 
 uint32_t component_count(const ComponentFile& f);
 // The directory's first block of component k (1-based position).
@@ -93,10 +129,15 @@ uint32_t component_block(const ComponentFile& f, uint32_t k);
 uint64_t bytes_in_use(const ComponentFile& f);
 
 // Writes an array block of `length` bytes as component k: k one above the
-// last appends, 1 to the last replaces (always into a new run).
-void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t length, const WriteStamp& stamp);
+// last appends, 1 to the last replaces (always into a new run); with
+// `insert` the new component goes in at position k and those from k on
+// move up by one.
+void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t length, const WriteStamp& stamp,
+                     bool insert = false);
 // The header of component k (checked), as 64 host-order words.
 void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header)[CF_BLOCK_WORDS]);
+// Writes component k's header back (after a change of its hold fields).
+void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&header)[CF_BLOCK_WORDS]);
 // The length of the array block stored as component k, checked against its
 // run; `first_block` receives its data's first 256 bytes.
 uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]);
@@ -104,11 +145,25 @@ uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&fir
 void read_component_data(const ComponentFile& f, uint32_t k, uint8_t* out, uint64_t from, uint64_t length);
 // Removes component k; `from_front` raises the dropped count.
 void delete_component(ComponentFile& f, uint32_t k, bool from_front);
-// Stores the file's size limit in bytes (0: none).
+// Stores the file's size limit in bytes (0, or 2^32 or more: none).
 void set_size_limit(ComponentFile& f, uint64_t limit);
+// Stores the loaded user's size limit for new files.
+void set_new_file_limit(ComponentFile& f, uint64_t limit);
 // Writes the first directory block back (after a change of its fields).
 void write_directory_head(ComponentFile& f);
 
-// Copies the live structure of `f` into the empty file `fd`: the same
-// directory fields and components, no free space inside.
-void copy_component_structure(const ComponentFile& f, int fd);
+// The access word of `user` giving pass number `pass` to the selected
+// file: the owner's and everyone's words, then the access matrix.
+uint32_t access_word(const ComponentFile& f, uint32_t user, uint32_t pass);
+// The stored access matrix; false when the file has none.
+bool read_access_matrix(const ComponentFile& f, AccessMatrix& m);
+// Stores a matrix of 2 or 3 columns: rows of 2 columns for user 0 and the
+// owner fold into everyone's and the owner's words, anything more goes
+// into a matrix block.  DOMAIN ERROR when it does not fit one block or
+// holds a value beyond 32 bits.
+void store_access_matrix(ComponentFile& f, const AccessMatrix& m);
+
+// Copies the live structure of `f` into the empty file `fd`: every user,
+// file and component with no free space inside.  A duplicate leaves out
+// the holds and pass numbers.
+void copy_component_structure(const ComponentFile& f, int fd, bool duplicate = true);

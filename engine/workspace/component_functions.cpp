@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/stack.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/primitives/file_primitives.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
@@ -39,6 +41,7 @@ constexpr uint32_t ACCESS_DROP = 32;
 constexpr uint32_t ACCESS_INFORMATION = 512;
 constexpr uint32_t ACCESS_RESIZE = 1024;
 constexpr uint32_t ACCESS_READ_MATRIX = 4096;
+constexpr uint32_t ACCESS_SET_MATRIX = 8192;
 constexpr uint32_t ACCESS_DUPLICATE = 16384;
 constexpr uint32_t ACCESS_ANY = 0;
 
@@ -69,7 +72,10 @@ constexpr uint64_t FSIZE_UNUSED_BLOCKS = 6;
 
 ComponentTieTable& table() { return *component_tie_table(); }
 
-// Failures inside this unit carry their own text or the system's errno.
+bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
+
+}  // namespace
+
 [[noreturn]] void fail_with_text(const char* text) {
     ComponentTieTable& t = table();
     std::strncpy(t.message, text, COMPONENT_MESSAGE_BYTES - 1);
@@ -77,13 +83,13 @@ ComponentTieTable& table() { return *component_tie_table(); }
     t.text_set = 0;
     throw FileFault{ERR_FILE_IO};
 }
-[[noreturn]] void fail_with_errno(int error, uint32_t code = ERR_FILE_IO) {
+[[noreturn]] void fail_with_errno(int error, uint32_t code) {
     table().last_error = error;
     table().text_set = 0;
     throw FileFault{code};
 }
 
-bool set_lock(int fd, short type, off_t start, off_t length) {
+bool set_file_lock(int fd, short type, off_t start, off_t length) {
     struct flock l {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
@@ -91,25 +97,31 @@ bool set_lock(int fd, short type, off_t start, off_t length) {
     l.l_len = length;
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
-bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
 
-// Takes a lock, trying every 100 ms for 5 seconds while another process
-// holds a conflicting one (then FILE OR COMPONENT HELD).
-void wait_for_lock(int fd, short type, off_t start, off_t length) {
+void wait_for_file_lock(int fd, short type, off_t start, off_t length) {
     for (int attempt = 0;; ++attempt) {
-        if (set_lock(fd, type, start, length)) return;
+        if (set_file_lock(fd, type, start, length)) return;
         if (!lock_refused()) fail_with_errno(errno);
         if (attempt + 1 == OPEN_ATTEMPTS) throw FileFault{ERR_FILE_OR_COMPONENT_HELD};
         std::this_thread::sleep_for(OPEN_RETRY);
     }
 }
 
-WriteStamp stamp_now() {
+uint32_t task_user_number() { return uint32_t(current_task_data().account_number); }
+
+WriteStamp write_stamp_now() {
     WriteStamp s{};
-    s.user = uint32_t(current_task_data().account_number);
+    s.user = task_user_number();
     s.time = packed_time_of_day(s.date);
     return s;
 }
+
+bool file_replaced(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
+namespace {
 
 // ------------------------------------------------------------ arguments
 
@@ -173,40 +185,51 @@ ComponentTieEntry& tie_entry(int64_t tie) {
     return table().entries[i];
 }
 
-uint32_t access_word(const ComponentFile& f) {
-    uint32_t user = uint32_t(current_task_data().account_number);
-    if (user == f.directory[DIR_OWNER]) {
-        uint32_t w = f.directory[DIR_OWNER_ACCESS] | f.directory[DIR_EVERYONE_ACCESS];
-        if (w != 0) return w;
+void reopen_tie(ComponentTieEntry& e);
+
+// Takes the operation range of a tie's file, waiting as an operation does;
+// a file replaced under the tie is opened again by its name first.
+void lock_operation_range(ComponentTieEntry& e) {
+    for (;;) {
+        wait_for_file_lock(e.local_handle, F_WRLCK, 0, OPERATION_RANGE);
+        if (!file_replaced(e.local_handle)) return;
+        set_file_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
+        reopen_tie(e);
     }
-    return f.directory[DIR_EVERYONE_ACCESS];
 }
+
+// The operation range held for the life of the record.
+struct RangeLock {
+    ComponentTieEntry* entry = nullptr;
+    ~RangeLock() {
+        if (entry) set_file_lock(entry->local_handle, F_UNLCK, 0, OPERATION_RANGE);
+    }
+};
 
 // One operation on a tied file: the tie's pass number, the per-operation
 // lock of a shared tie that is not held, the checked structure and the
-// function's access bit.  The lock goes with the record.
+// function's access bit.  The lock goes with the record, also when the
+// record is not completed.
 struct Operation {
     ComponentTieEntry* entry = nullptr;
+    RangeLock lock;
     ComponentFile file;
-    bool locked = false;
 
     Operation(int64_t tie, int64_t pass, uint32_t bit) {
         entry = &tie_entry(tie);
         if (pass != entry->pass_number) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
         if (!entry->exclusive && !entry->held) {
-            wait_for_lock(entry->local_handle, F_WRLCK, 0, OPERATION_RANGE);
-            locked = true;
+            lock_operation_range(*entry);
+            lock.entry = entry;
         }
         load_component_file(file, entry->local_handle);
         if (file.file_entry == 0) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
-        if (bit != ACCESS_ANY && !(access_word(file) & bit)) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
-    }
-    ~Operation() {
-        if (locked) set_lock(entry->local_handle, F_UNLCK, 0, OPERATION_RANGE);
+        if (bit != ACCESS_ANY && !(access() & bit)) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
+    uint32_t access() const { return access_word(file, task_user_number(), uint32_t(entry->pass_number)); }
     uint32_t dropped() const { return file.directory[DIR_DROPPED]; }
     // A component number of the functions as a directory position.
     uint32_t position(int64_t component) const {
@@ -252,7 +275,7 @@ int open_tied(const std::string& path, bool exclusive) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fail_with_errno(errno, errno == ENOENT ? ERR_FILE_NOT_IN_SYSTEM : ERR_FILE_IO);
     try {
-        wait_for_lock(fd, exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1);
+        wait_for_file_lock(fd, exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1);
     } catch (const FileFault&) {
         ::close(fd);
         throw;
@@ -266,20 +289,6 @@ void push_tie_result(int64_t requested, int64_t tie, Workspace* ws) {
     else push_integer_vector(nullptr, 0, ws);
 }
 
-// Runs a handler's body; a file fault becomes its APL error.
-template <class Body>
-int run_file_operation(Workspace* ws, Body body) {
-    if (!component_tie_table()) ws_full_error(ws);
-    uint32_t code = 0;
-    try {
-        table().text_set = 0;
-        body();
-    } catch (const FileFault& fault) {
-        code = fault.code;
-    }
-    if (code != 0) signal_file_error(code, ws);
-    return STATE_FUNCTION_RESULT;
-}
 
 void tie_file(bool exclusive, Workspace* ws) {
     std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
@@ -292,7 +301,7 @@ void tie_file(bool exclusive, Workspace* ws) {
         record_tie(i, tie, fd, name, path, a.pass, exclusive);
         try {
             Operation op(tie, a.pass, ACCESS_ANY);
-            uint32_t w = access_word(op.file);
+            uint32_t w = op.access();
             if (w == 0 || (exclusive && !(w & ACCESS_TIE))) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
         } catch (const FileFault& fault) {
             close_tie(table().entries[i]);
@@ -307,36 +316,50 @@ void untie(int64_t tie) {
     if (i >= 0) close_tie(table().entries[i]);
 }
 
-// Writes an array block (the left argument) as component k.
-void write_left_value(Operation& op, uint32_t k, Workspace* ws) {
+// Writes an array block (the left argument) as component k, or inserts it
+// there.
+void write_left_value(Operation& op, uint32_t k, Workspace* ws, bool insert = false) {
     uint64_t b = cursor_array(ws, LEFT_CURSOR_POS);
     if (array_type(ws, b) == TYPE_REF) domain_error(ws);
-    write_component(op.file, k, ws_ptr(ws, b), block_size(ws, b), stamp_now());
+    write_component(op.file, k, ws_ptr(ws, b), block_size(ws, b), write_stamp_now(), insert);
+}
+
+// Opens a tie's file again by its name with its tie mode; a file that
+// cannot be had again ends the tie.
+void reopen_tie(ComponentTieEntry& e) {
+    int fd = ::open(e.full_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || !set_file_lock(fd, e.exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1)) {
+        int error = fd < 0 ? errno : EBUSY;
+        if (fd >= 0) ::close(fd);
+        close_tie(e);
+        fail_with_errno(error);
+    }
+    ::close(e.local_handle);
+    e.local_handle = fd;
+    e.held = 0;
 }
 
 // Every tie of `path` opened again (after the file was replaced whole).
 void reopen_ties_of(const std::string& path) {
     for (ComponentTieEntry& e : table().entries) {
         if (e.tie == 0 || e.full_path != path) continue;
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 || !set_lock(fd, e.exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1)) {
-            if (fd >= 0) ::close(fd);
-            close_tie(e);
-            continue;
+        try {
+            reopen_tie(e);
+        } catch (const FileFault&) {
         }
-        ::close(e.local_handle);
-        e.local_handle = fd;
-        e.held = 0;
     }
 }
 
-// Writes a copy of `f` under `path` + "~", then renames it over `path`.
-void write_copy(const ComponentFile& f, const std::string& path) {
+}  // namespace
+
+// Writes a copy of `f` under `path` + "~", then renames it over `path`; a
+// duplicate leaves out holds and pass numbers, a compaction keeps them.
+void write_copy(const ComponentFile& f, const std::string& path, bool duplicate) {
     std::string temporary = path + COPY_SUFFIX;
     int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) fail_with_errno(errno);
     try {
-        copy_component_structure(f, fd);
+        copy_component_structure(f, fd, duplicate);
         if (::fsync(fd) != 0) fail_with_errno(errno);
     } catch (const FileFault&) {
         ::close(fd);
@@ -351,13 +374,15 @@ void write_copy(const ComponentFile& f, const std::string& path) {
     }
 }
 
+namespace {
+
 // A run that could not join a full free queue: an exclusive tie's file is
 // rewritten whole without free space; a shared tie's file is left until it
 // is tied exclusively and written again.
 void compact_if_needed(Operation& op) {
     if (!op.file.needs_compaction || !op.entry->exclusive) return;
     std::string path = op.entry->full_path;
-    write_copy(op.file, path);
+    write_copy(op.file, path, false);
     reopen_ties_of(path);
 }
 
@@ -375,6 +400,39 @@ void push_name_matrix(const std::vector<std::vector<uint8_t>>& names, bool empty
 
 }  // namespace
 
+AccessMatrix access_matrix_argument(uint64_t cursor, uint32_t columns, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    if (type == TYPE_CHAR || type == TYPE_NESTED || type == TYPE_REF || rank > 2) domain_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    uint64_t last = rank == 0 ? 1 : array_shape(ws, b)[rank - 1];
+    // More rows than a block holds are refused when stored; they are not
+    // read at all.
+    if (last != columns || (rank < 2 && n != columns) || n > CF_BLOCK_WORDS) domain_error(ws);
+    AccessMatrix m;
+    m.columns = columns;
+    m.rows = uint32_t(n / columns);
+    m.values.resize(n);
+    for (int64_t& v : m.values) v = cursor_next_integer(cursor, ws);
+    cursor_rewind(cursor, ws);
+    return m;
+}
+
+void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws) {
+    uint8_t first[CF_BLOCK_BYTES];
+    uint64_t length = component_data_length(f, k, first);
+    // The stored block's own header is not taken: a new block gets its
+    // data, which are checked before they become an array.
+    uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
+    uint64_t b = ws_u64(ws, slot);
+    read_component_data(f, k, ws_ptr(ws, b) + BLOCK_DATA, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};
+    StackItem& it = top_item(ws);
+    it.tag = TAG_OWNS | CLASS_ARRAY;
+    it.subtag = 0;
+}
+
 int quad_fcreate(Workspace* ws) {
     std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
     std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, 1, ws);
@@ -386,11 +444,11 @@ int quad_fcreate(Workspace* ws) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) fail_with_errno(errno);
         try {
-            if (!set_lock(fd, F_WRLCK, TIE_MODE_BYTE, 1)) fail_with_errno(errno);
+            if (!set_file_lock(fd, F_WRLCK, TIE_MODE_BYTE, 1)) fail_with_errno(errno);
             format_component_file(fd);
             ComponentFile f;
             load_component_file(f, fd);
-            create_tied_file_entry(f, stamp_now());
+            create_tied_file_entry(f, write_stamp_now());
         } catch (const FileFault&) {
             ::close(fd);
             ::unlink(path.c_str());
@@ -451,18 +509,7 @@ int quad_fread(Workspace* ws) {
     TieArgument a = tie_argument(2, 1, ws);
     return run_file_operation(ws, [&] {
         Operation op(a.tie, a.pass, ACCESS_READ);
-        uint32_t k = op.position(a.component);
-        uint8_t first[CF_BLOCK_BYTES];
-        uint64_t length = component_data_length(op.file, k, first);
-        // The stored block's own header is not taken: a new block gets its
-        // data, which are checked before they become an array.
-        uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
-        uint64_t b = ws_u64(ws, slot);
-        read_component_data(op.file, k, ws_ptr(ws, b) + BLOCK_DATA, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
-        if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};
-        StackItem& it = top_item(ws);
-        it.tag = TAG_OWNS | CLASS_ARRAY;
-        it.subtag = 0;
+        push_component_value(op.file, op.position(a.component), ws);
     });
 }
 
@@ -561,7 +608,37 @@ int quad_frdac(Workspace* ws) {
     TieArgument a = tie_argument(1, 1, ws);
     return run_file_operation(ws, [&] {
         Operation op(a.tie, a.pass, ACCESS_READ_MATRIX);
-        push_integer_matrix(0, MATRIX_COLUMNS, nullptr, ws);
+        AccessMatrix m;
+        if (!read_access_matrix(op.file, m)) m.columns = MATRIX_COLUMNS;
+        push_integer_matrix(m.rows, m.columns, m.values.data(), ws);
+    });
+}
+
+int quad_fstac(Workspace* ws) {
+    TieArgument a = tie_argument(1, 1, ws);
+    AccessMatrix m = access_matrix_argument(LEFT_CURSOR_POS, MATRIX_COLUMNS, ws);
+    return run_file_operation(ws, [&] {
+        Operation op(a.tie, a.pass, ACCESS_SET_MATRIX);
+        store_access_matrix(op.file, m);
+        compact_if_needed(op);
+        push_empty(ws);
+    });
+}
+
+int quad_fwrite(Workspace* ws) {
+    // The right argument reads as a file primitive's, whose third number
+    // is here the pass number.
+    FileArgument r;
+    if (!parse_file_right_argument(r, LOGICAL_UNIT_SELECTOR, ws)) domain_error(ws);
+    if (array_element_count(ws, cursor_array(ws, RIGHT_CURSOR_POS)) > 3) length_error(ws);
+    return run_file_operation(ws, [&] {
+        bool insert = r.component < 0;
+        Operation op(r.tie, r.user, r.component == 0 ? ACCESS_APPEND : ACCESS_REPLACE);
+        uint32_t k = r.component == 0 ? component_count(op.file) + 1
+                                       : op.position(insert ? -r.component : r.component);
+        write_left_value(op, k, ws, insert);
+        compact_if_needed(op);
+        push_empty(ws);
     });
 }
 
@@ -570,7 +647,7 @@ void release_file_holds() {
     if (!t || !t->holds) return;
     for (ComponentTieEntry& e : t->entries)
         if (e.tie != 0 && e.held) {
-            set_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
+            set_file_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
             e.held = 0;
         }
     t->holds = 0;
@@ -600,7 +677,7 @@ int quad_fhold(Workspace* ws) {
             bool all = true;
             for (ComponentTieEntry* e : entries) {
                 if (e->exclusive || e->held) continue;
-                if (!set_lock(e->local_handle, F_WRLCK, 0, OPERATION_RANGE)) {
+                if (!set_file_lock(e->local_handle, F_WRLCK, 0, OPERATION_RANGE)) {
                     if (!lock_refused()) {
                         int error = errno;
                         release_file_holds();
@@ -632,7 +709,7 @@ int quad_fdup(Workspace* ws) {
         std::string path = component_path(name);
         {
             Operation op(a.tie, a.pass, ACCESS_DUPLICATE);
-            write_copy(op.file, path);
+            write_copy(op.file, path, true);
         }
         reopen_ties_of(path);
         push_empty(ws);

@@ -17,14 +17,23 @@
 //   name followed by "~" and renamed over the old file, never deleted first.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
 
+#include "engine/core/errors.h"
 #include "engine/core/workspace.h"
+#include "engine/core/executor.h"
+#include "engine/workspace/component_files.h"
+#include "engine/workspace/file_ties.h"
 
+inline constexpr uint16_t CODE_QUAD_FWRITE = 2819;
 inline constexpr uint16_t CODE_QUAD_FAPPEND = 2820;
 inline constexpr uint16_t CODE_QUAD_FREPLACE = 2821;
 inline constexpr uint16_t CODE_QUAD_FRENAME = 2822;
 inline constexpr uint16_t CODE_QUAD_FRESIZE = 2823;
+inline constexpr uint16_t CODE_QUAD_FSTAC = 2824;
 inline constexpr uint16_t CODE_QUAD_FCREATE = 2825;
 inline constexpr uint16_t CODE_QUAD_FTIE = 2826;
 inline constexpr uint16_t CODE_QUAD_FSTIE = 2827;
@@ -63,6 +72,8 @@ int quad_frdci(Workspace* ws);
 int quad_fcsize(Workspace* ws);
 int quad_frdfi(Workspace* ws);
 int quad_frdac(Workspace* ws);
+int quad_fstac(Workspace* ws);
+int quad_fwrite(Workspace* ws);
 int quad_fhold(Workspace* ws);
 int quad_fdup(Workspace* ws);
 int quad_frename(Workspace* ws);
@@ -75,3 +86,45 @@ int quad_ferror(Workspace* ws);
 
 // Releases every hold of the task (before the session asks for a line).
 void release_file_holds();
+
+// Shared with the library containers of the file primitives.
+//
+// Failures that carry the program's own text, or the system's error number,
+// as the component table's last error (thrown as FileFault).
+[[noreturn]] void fail_with_text(const char* text);
+[[noreturn]] void fail_with_errno(int error, uint32_t code = ERR_FILE_IO);
+// An open-file-description lock of the range, taken at once (false when
+// refused), or waited for: tried every 100 ms for 5 seconds while another
+// process holds a conflicting one (then FILE OR COMPONENT HELD).
+bool set_file_lock(int fd, short type, off_t start, off_t length);
+void wait_for_file_lock(int fd, short type, off_t start, off_t length);
+// True when the file open as `fd` no longer has a name: another process
+// replaced it whole (compaction) while this one had it open.
+bool file_replaced(int fd);
+// The task's user number, and the stamp of a write by it now.
+uint32_t task_user_number();
+WriteStamp write_stamp_now();
+// Pushes component k's value as a new array, its data checked first.
+void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws);
+// Rewrites the file at `path` whole from `f`, without free space inside,
+// replacing it by a rename; a duplicate leaves out holds and pass numbers.
+void write_copy(const ComponentFile& f, const std::string& path, bool duplicate);
+
+// Runs a file operation's body; a file fault becomes its APL error.
+template <class Body>
+int run_file_operation(Workspace* ws, Body body) {
+    if (!component_tie_table()) ws_full_error(ws);
+    uint32_t code = 0;
+    try {
+        component_tie_table()->text_set = 0;
+        body();
+    } catch (const FileFault& fault) {
+        code = fault.code;
+    }
+    if (code != 0) signal_file_error(code, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+// An access matrix given as an argument: a matrix of `columns` integer
+// columns, or one row as a vector of that many (DOMAIN ERROR otherwise).
+AccessMatrix access_matrix_argument(uint64_t cursor, uint32_t columns, Workspace* ws);

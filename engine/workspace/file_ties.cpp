@@ -103,6 +103,8 @@ namespace {
     if (code == ERR_WS_FULL) {
         raise_with_event(code, EVENT_WS_FULL, ws);
     }
+    // An argument error found inside a file operation is an ordinary error.
+    if (code < FIRST_FILE_ERROR) signal_error(code, ws);
     if (code == ERR_FILE_IO && trap_line_number(ws) == 0) {
         end_line_if_started(ws);
         print_utf8(error_text(), ws);

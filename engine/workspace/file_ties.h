@@ -92,7 +92,8 @@ int64_t next_free_component_tie();
 
 // Raises the file error `code` (36-88, or WS FULL) with its event type;
 // FILE I/O ERROR first prints the component file's error text unless an
-// error branch (⎕ERX) is set.
+// error branch (⎕ERX) is set.  A code below the file errors (an argument
+// error found by a file operation) is raised as it stands.
 [[noreturn]] void signal_file_error(uint32_t code, Workspace* ws);
 // The same for a native-file operation, with the native table's text.
 [[noreturn]] void signal_native_file_error(uint32_t code, Workspace* ws);

@@ -403,11 +403,15 @@ TEST_F(LogicalUnitsTest, UnitsThatServeNothingOrAreNotHere) {
         EXPECT_EQ(w.code, UNIT_NOT_SERVED) << unit;
     }
     for (unsigned unit : {7u, 9u, 10u, 11u, 12u, 14u, 17u, 20u, 21u}) {
-        UnitCall r{25, {}, 0};
+        UnitCall r{unit == 7 ? 24 : 25, {}, 0};
         EXPECT_EQ(error_code_of([&] { read(unit, r); }), uint32_t(ERR_NONCE)) << unit;
         UnitCall w{1, {}, push_chars(apl("x"))};
         EXPECT_EQ(error_code_of([&] { write(unit, w); }), uint32_t(ERR_NONCE)) << unit;
     }
+    // Unit 7, code 25: the text of the file error named by the first value.
+    UnitCall text{25, {2, 0}, 0};
+    EXPECT_EQ(read(7, text), UNIT_DONE);
+    EXPECT_EQ(utf8(result_chars()), "No such file or directory");
     UnitCall w{1, {}, push_chars(apl("x"))};
     EXPECT_EQ(write(15, w), UNIT_STATUS);
     EXPECT_EQ(w.code, UNIT_NOT_SERVED);
@@ -424,27 +428,39 @@ TEST_F(LogicalUnitsTest, UnitOneStatusAndAccountNumber) {
     EXPECT_EQ(read(1, call), UNIT_STATUS);
     EXPECT_EQ(call.code, UNIT_NOT_SERVED);
 
+    // The user number the task started with stays: a value naming another
+    // is refused with the status of UNAUTHORIZED FILE ACCESS.
+    current_task_data().account_number = 77;
     struct Case {
         const char* what;
         std::function<uint64_t()> value;
         uint32_t error;
-        int64_t account;
+        int64_t status;   // 0: done
     };
     const Case cases[] = {
-        {"integer scalar", [&] { return push_ints({77}, {}); }, 0, 77},
-        {"1 1 1 matrix", [&] { return push_ints({78}, {1, 1, 1}); }, 0, 78},
-        {"two integers", [&] { return push_ints({1, 2}, {2}); }, ERR_LENGTH, 78},
-        {"2 1 matrix", [&] { return push_ints({1, 2}, {2, 1}); }, ERR_DOMAIN, 78},
-        {"one Boolean", [&] { return push_bools({1}, {1}); }, 0, 1},
-        {"Boolean table", [&] { return push_bools({0, 1, 1}, {3}); }, ERR_LENGTH, 1},
-        {"121 Booleans", [&] { return push_bools(std::vector<int>(121, 1), {121}); }, ERR_DOMAIN, 1},
-        {"float", [&] { return push_float(2.5); }, ERR_DOMAIN, 1},
-        {"characters", [&] { return push_chars(apl("a")); }, ERR_DOMAIN, 1},
+        {"the same number", [&] { return push_ints({77}, {}); }, 0, 0},
+        {"1 1 1 matrix", [&] { return push_ints({78}, {1, 1, 1}); }, 0, UNIT_REFUSED},
+        {"another number", [&] { return push_ints({1000}, {}); }, 0, UNIT_REFUSED},
+        {"two integers", [&] { return push_ints({1, 2}, {2}); }, ERR_LENGTH, 0},
+        {"2 1 matrix", [&] { return push_ints({1, 2}, {2, 1}); }, ERR_DOMAIN, 0},
+        {"one Boolean", [&] { return push_bools({1}, {1}); }, 0, UNIT_REFUSED},
+        {"Boolean table", [&] { return push_bools({0, 1, 1}, {3}); }, ERR_LENGTH, 0},
+        {"121 Booleans", [&] { return push_bools(std::vector<int>(121, 1), {121}); }, ERR_DOMAIN, 0},
+        {"float", [&] { return push_float(2.5); }, ERR_DOMAIN, 0},
+        {"characters", [&] { return push_chars(apl("a")); }, ERR_DOMAIN, 0},
     };
     for (const Case& c : cases) {
         UnitCall w{23, {}, c.value()};
-        EXPECT_EQ(error_code_of([&] { EXPECT_EQ(write(1, w), UNIT_DONE); }), c.error) << c.what;
-        EXPECT_EQ(current_task_data().account_number, c.account) << c.what;
+        EXPECT_EQ(error_code_of([&] {
+                      int r = write(1, w);
+                      EXPECT_EQ(r, c.status == 0 ? UNIT_DONE : UNIT_STATUS) << c.what;
+                      if (c.status != 0) {
+                          EXPECT_EQ(w.code, c.status) << c.what;
+                      }
+                  }),
+                  c.error)
+            << c.what;
+        EXPECT_EQ(current_task_data().account_number, 77) << c.what;
     }
     UnitCall other{22, {}, push_ints({5}, {})};
     EXPECT_EQ(write(1, other), UNIT_STATUS);
@@ -506,7 +522,7 @@ TEST_F(LogicalUnitsTest, UnitOneTableLeavesTheUnitSixText) {
     UnitCall w{1, {}, push_chars(apl("KEEP THIS TEXT"))};
     ASSERT_EQ(write(6, w), UNIT_DONE);
     UnitCall table{23, {}, push_bools({1}, {1})};
-    ASSERT_EQ(write(1, table), UNIT_DONE);
+    write(1, table);
     UnitCall r{0, {}, 0};
     ASSERT_EQ(read(6, r), UNIT_DONE);
     EXPECT_EQ(utf8(result_chars()), "KEEP THIS TEXT");
