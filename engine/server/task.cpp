@@ -13,6 +13,7 @@
 
 #include "common/char_tables.h"
 #include "engine/core/workspace.h"
+#include "engine/workspace/component_functions.h"
 
 EngineTask* current_task = nullptr;
 EngineTask* task_list = nullptr;
@@ -135,6 +136,7 @@ void EngineTask::write_output_text(const char* text) {
 }
 
 int EngineTask::read_input_line(const uint8_t*& line) {
+    release_file_holds();
     poll_attention();
     flush_output();
     uint32_t flags = 0;
@@ -206,6 +208,7 @@ bool send_char(void* task, uint8_t c) {
 void flush_task_output(void* task) { task_of(task).flush_output(); }
 
 bool read_task_line(void* task, std::vector<uint8_t>& line, uint32_t& flags) {
+    release_file_holds();
     return task_of(task).read_line(line, flags);
 }
 

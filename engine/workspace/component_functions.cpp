@@ -629,7 +629,8 @@ int quad_fwrite(Workspace* ws) {
     // The right argument reads as a file primitive's, whose third number
     // is here the pass number.
     FileArgument r;
-    if (!parse_file_right_argument(r, LOGICAL_UNIT_SELECTOR, ws)) domain_error(ws);
+    parse_file_right_argument(r, LOGICAL_UNIT_SELECTOR, ws);
+    if (r.tie < 0) domain_error(ws);
     if (array_element_count(ws, cursor_array(ws, RIGHT_CURSOR_POS)) > 3) length_error(ws);
     return run_file_operation(ws, [&] {
         bool insert = r.component < 0;

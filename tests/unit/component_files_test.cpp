@@ -158,4 +158,94 @@ TEST_F(ComponentFileTest, DamagedStructuresAreRefused) {
     EXPECT_THROW(component_data_length(file, 1, first), FileFault);
 }
 
+TEST_F(ComponentFileTest, FileTableMovesWhenItOutgrowsItsFirstBlock) {
+    for (uint32_t n = 2; n <= 14; ++n) create_file_entry(file, n, 0, STAMP);
+    ASSERT_EQ(reload_code(), 0u);
+    EXPECT_EQ(file.files[FILES_COUNT], 14u);
+    EXPECT_EQ(file.files[FILES_BLOCKS], 2u);
+    EXPECT_NE(file.users[11], 4u) << "the user entry names the new run";
+    std::vector<uint32_t> numbers = user_file_numbers(file);
+    ASSERT_EQ(numbers.size(), 14u);
+    for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(numbers[i], i + 1);
+    ASSERT_TRUE(select_file(file, 14));
+    EXPECT_EQ(file.directory[DIR_FILE], 14u);
+}
+
+TEST_F(ComponentFileTest, ErasedFileGivesBackEveryBlock) {
+    uint64_t free_before = 0, longest = 0;
+    create_file_entry(file, 2, 0, STAMP);
+    for (int i = 0; i < 3; ++i) append(600);
+    AccessMatrix m{2, 2, {1000, -1, 1001, 1}};
+    store_access_matrix(file, m);
+    append(16);   // the last run lies past the matrix block
+    ASSERT_TRUE(select_file(file, 1));
+    free_space_blocks(file, free_before, longest);
+    ASSERT_TRUE(select_file(file, 2));
+    erase_selected_file(file);
+    ASSERT_EQ(reload_code(), 0u);
+    EXPECT_FALSE(select_file(file, 2));
+    uint64_t free_after = 0;
+    free_space_blocks(file, free_after, longest);
+    // Three runs of 4 blocks, one of 2, the matrix and the directory.
+    EXPECT_EQ(free_after - free_before, 3u * 4 + 2 + 1 + 1);
+    EXPECT_EQ(user_file_numbers(file), std::vector<uint32_t>{1});
+}
+
+TEST_F(ComponentFileTest, AccessWordsFromTheDirectoryAndTheMatrix) {
+    struct Case {
+        const char* what;
+        AccessMatrix matrix;
+        uint32_t user, pass, word;
+    };
+    const Case cases[] = {
+        {"owner's row folds into the owner's word", {1, 2, {1000, 9}}, 1000, 3, 9},
+        {"everyone's row reaches any user", {1, 2, {0, 5}}, 1234, 0, 5},
+        {"another user's row needs a matrix block", {2, 2, {0, 1, 1234, 4}}, 1234, 0, 5},
+        {"no row for this user", {1, 2, {1234, 4}}, 99, 0, 0},
+        {"three columns: the pass number must match", {1, 3, {1234, 7, 5}}, 1234, 4, 0},
+        {"three columns: a matching row gives its word", {1, 3, {1234, 7, 5}}, 1234, 5, 7},
+        {"three columns: user 0 ends the scan", {2, 3, {0, 1, 0, 1234, 2, 0}}, 1234, 0, 1},
+        {"the owner with pass number 0 has every right", {1, 3, {1234, 7, 5}}, 1000, 0, CF_ALL_ACCESS},
+    };
+    for (const Case& c : cases) {
+        store_access_matrix(file, c.matrix);
+        EXPECT_EQ(access_word(file, c.user, c.pass), c.word) << c.what;
+    }
+    EXPECT_THROW(store_access_matrix(file, AccessMatrix{20, 3, std::vector<int64_t>(60, 1)}), FileFault)
+        << "more than a block holds";
+}
+
+TEST_F(ComponentFileTest, CompactionKeepsUsersFilesHoldsAndPassNumbers) {
+    append(40, 1);
+    append(296, 2);
+    create_file_entry(file, 7, 42, STAMP);
+    append(40, 3);
+    file.directory[DIR_HOLDER] = 1000;
+    file.directory[DIR_HOLD_MODE] = 2;
+    write_directory_head(file);
+    char name[] = "/tmp/component_copy_testXXXXXX";
+    int copy = mkstemp(name);
+    ASSERT_GE(copy, 0);
+    for (bool duplicate : {false, true}) try {
+        ASSERT_EQ(::ftruncate(copy, 0), 0);
+        copy_component_structure(file, copy, duplicate);
+        ComponentFile c;
+        load_component_file(c, copy);
+        EXPECT_EQ(user_file_numbers(c), (std::vector<uint32_t>{1, 7}));
+        uint8_t first[CF_BLOCK_BYTES];
+        ASSERT_EQ(component_count(c), 2u);
+        EXPECT_EQ(component_data_length(c, 2, first), 296u);
+        EXPECT_EQ(first[12], 2);
+        ASSERT_TRUE(select_file(c, 7));
+        EXPECT_EQ(c.directory[DIR_PASS], duplicate ? 0u : 42u);
+        EXPECT_EQ(c.directory[DIR_HOLDER], duplicate ? 0u : 1000u);
+        EXPECT_EQ(component_data_length(c, 1, first), 40u);
+        EXPECT_EQ(first[12], 3);
+    } catch (const FileFault& f) {
+        ADD_FAILURE() << f.code;
+    }
+    ::close(copy);
+    ::unlink(name);
+}
+
 }  // namespace
