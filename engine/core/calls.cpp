@@ -518,6 +518,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
     if (valence >= 1) check_item_value(right_item, ws);
     if (valence == 2) check_item_value(left_item, ws);
+    if (profile_hook) profile_hook(PROFILE_CALL, ws);
     if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
 
     uint64_t header = symbol_at(ws, rel).value;

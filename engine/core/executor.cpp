@@ -35,6 +35,9 @@
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/workspace_files.h"
 
+
+void (*profile_hook)(ProfileEvent event, Workspace* ws) = nullptr;
+
 namespace {
 
 constexpr const char* UNIT = "aplssyn";
@@ -593,6 +596,7 @@ int shift(Workspace* ws) {
 
 // State 13: the LineRecord waiting in `line_under_construction` starts.
 int start_pending_line(Workspace* ws) {
+    if (profile_hook) profile_hook(PROFILE_LINE_START, ws);
     ws->state_flags |= SF_EXECUTING;
     // The marker goes first: a WS FULL on pushing it must find the line
     // still pending, not in hand above a marker that is not there.

@@ -39,6 +39,7 @@ void print_definition_prompt(Workspace* ws) {
 }
 
 void prompt(Workspace* ws) {
+    if (profile_hook) profile_hook(PROFILE_PROMPT, ws);
     TaskArea& area = task_area(ws);
     area.interpreter_state_word = INTERPRETER_PROMPTING;
     area.prompt_word = PROMPT_SESSION;

@@ -309,6 +309,7 @@ const RequestFamily REQUEST_FAMILIES[] = {
     session_request_rows(),
     completion_request_rows(),
     host_service_request_rows(),
+    profiler_request_rows(),
 };
 
 [[noreturn]] void end_task_process(const char* fault) {

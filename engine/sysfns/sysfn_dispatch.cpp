@@ -24,6 +24,7 @@
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
+#include "engine/sysfns/profiler.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/native_files.h"
@@ -218,6 +219,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_NNUMS, quad_nnums},
     {CODE_QUAD_NNAMES, quad_nnames},
     {CODE_QUAD_NERROR, quad_nerror},
+    {CODE_QUAD_PROFILE, quad_profile},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

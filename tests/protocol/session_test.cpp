@@ -555,7 +555,7 @@ TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
     Session s;
     s.start();
     s.output_until_input();
-    for (uint16_t code : {uint16_t(REQ_DESCRIBE_VALUE), uint16_t(REQ_GET_OBJECT_SERIAL), uint16_t(REQ_GET_PROFILE_ENTRY)}) {
+    for (uint16_t code : {uint16_t(REQ_DESCRIBE_VALUE), uint16_t(REQ_GET_OBJECT_SERIAL)}) {
         Message m = s.c.request(code, {protocol::int_item(0)});
         EXPECT_EQ(m.code, REPLY_VALUE) << code;
         EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << code;
@@ -617,6 +617,36 @@ TEST(SessionTest, NativeFilesOnTheFrontEndsMachine) {
     std::string shown = s.output_until_input();
     EXPECT_EQ(shown.rfind(host_text("gone away\rFILE I/O ERROR\r"), 0), 0u) << shown;
     s.end();
+}
+
+// The profiler's window reads the call tree node by node: a recursive
+// function has a node per depth, each the child of the one above.
+TEST(SessionTest, TheProfilersCallTree) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕FX 'R←F N' 'R←1' '→(N≤1)/0' 'R←N×F N-1'");
+    Message control = s.c.request(REQ_PROFILE_CONTROL, {protocol::int_item(1), protocol::int_item(-1)});
+    EXPECT_EQ(control.items.at(0).as_int(), 0) << "started with the first clock there is";
+    EXPECT_EQ(s.run("F 3"), "6\r      ");
+    Message state = s.c.request(REQ_GET_PROFILE_STATE);
+    ASSERT_EQ(state.items.size(), 7u);
+    EXPECT_EQ(state.items.at(0).as_int(), 3) << "nodes";
+    Message root = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(0)});
+    EXPECT_EQ(root.items.at(0).as_int(), 0);
+    EXPECT_EQ(root.items.at(1).as_int(), 3) << "lines";
+    EXPECT_EQ(root.items.at(6).as_string(), host_text("F"));
+    EXPECT_EQ(root.items.at(8).as_int64(), 1) << "called once at this depth";
+    EXPECT_EQ(root.items.at(15).as_int(), -1) << "no parent";
+    EXPECT_EQ(root.items.at(16).as_int(), 1) << "its child";
+    EXPECT_EQ(root.items.size(), 20u + 3 * 7);
+    EXPECT_EQ(root.items.at(20).as_int64(), 1) << "line 1 ran once";
+    Message last = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(2)});
+    EXPECT_EQ(last.items.at(15).as_int(), 1);
+    EXPECT_EQ(last.items.at(16).as_int(), -1);
+    EXPECT_EQ(s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(3)}).items.at(0).as_int(), int(ERR_DOMAIN));
+    EXPECT_EQ(s.c.request(REQ_PROFILE_CONTROL, {protocol::int_item(0), protocol::int_item(0)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(s.c.request(REQ_GET_PROFILE_STATE).items.at(0).as_int(), 0) << "stopping frees the tree";
 }
 
 }  // namespace
