@@ -28,6 +28,7 @@
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/native_files.h"
+#include "engine/workspace/overlays.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_NNAMES, quad_nnames},
     {CODE_QUAD_NERROR, quad_nerror},
     {CODE_QUAD_PROFILE, quad_profile},
+    {CODE_QUAD_OV_DYADIC, quad_ov_dyadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
