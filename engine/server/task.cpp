@@ -11,6 +11,7 @@
 
 #include <pthread.h>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/workspace.h"
 #include "engine/workspace/component_functions.h"
@@ -198,10 +199,14 @@ bool send_char(void* task, uint8_t c) {
     EngineTask& t = task_of(task);
     if (t.state == TASK_STATE_ENDING) return false;
     if (t.output_suppressed[0] && t.output_suppressed[1]) return false;
-    if (t.captured_length >= 0 && !(t.state_flags & TASK_STATE_BYPASS_CAPTURE))
+    if (t.captured_length >= 0 && !(t.state_flags & TASK_STATE_BYPASS_CAPTURE)) {
+        // Captured output keeps the column as shown output does, so that
+        // lines that pad to tab stops or end only when started still end.
         capture_char(t, c);
-    else
+        if (t.ws) t.ws->column = c == APL_CARRIAGE_RETURN ? 0 : uint16_t(t.ws->column + 1);
+    } else {
         t.put_session_char(c);
+    }
     return true;
 }
 

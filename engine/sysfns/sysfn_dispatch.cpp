@@ -27,6 +27,7 @@
 #include "engine/sysfns/profiler.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
+#include "engine/workspace/si_commands.h"
 #include "engine/workspace/native_files.h"
 #include "engine/workspace/overlays.h"
 
@@ -199,6 +200,9 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_FERASE_MONADIC, quad_ferase_monadic},
     {CODE_QUAD_FERASE_DYADIC, quad_ferase_dyadic},
     {CODE_QUAD_FLIB, quad_flib},
+    {CODE_QUAD_LIB_MONADIC, quad_lib},
+    {CODE_QUAD_LIB_DYADIC, quad_lib},
+    {CODE_QUAD_SI, quad_si},
     {CODE_QUAD_FNAMES, quad_fnames},
     {CODE_QUAD_FNUMS, quad_fnums},
     {CODE_QUAD_FERROR, quad_ferror},

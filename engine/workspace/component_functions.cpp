@@ -781,7 +781,13 @@ int quad_ferase_dyadic(Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
-int quad_flib(Workspace* ws) {
+namespace {
+
+// The names in the folder the right argument names (a library number, or
+// a path of at most 260 characters where an empty one means library 0):
+// every name but "." and "..", or only the component files' names without
+// their ".aqf", sorted, as a character matrix (0 by 0 when there are none).
+int push_folder_listing(bool component_files_only, Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     std::vector<uint8_t> folder;
     if (array_type(ws, b) == TYPE_CHAR) {
@@ -804,8 +810,12 @@ int quad_flib(Workspace* ws) {
         std::vector<std::string> found;
         while (dirent* e = ::readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > SUFFIX_LENGTH && n.compare(n.size() - SUFFIX_LENGTH, SUFFIX_LENGTH, COMPONENT_SUFFIX) == 0)
+            if (!component_files_only) {
+                if (n != "." && n != "..") found.push_back(n);
+            } else if (n.size() > SUFFIX_LENGTH &&
+                       n.compare(n.size() - SUFFIX_LENGTH, SUFFIX_LENGTH, COMPONENT_SUFFIX) == 0) {
                 found.push_back(n.substr(0, n.size() - SUFFIX_LENGTH));
+            }
         }
         ::closedir(d);
         std::sort(found.begin(), found.end());
@@ -814,6 +824,12 @@ int quad_flib(Workspace* ws) {
         push_name_matrix(names, true, ws);
     });
 }
+
+}  // namespace
+
+int quad_flib(Workspace* ws) { return push_folder_listing(true, ws); }
+
+int quad_lib(Workspace* ws) { return push_folder_listing(false, ws); }
 
 int quad_fnames(Workspace* ws) {
     std::vector<std::vector<uint8_t>> names;

@@ -1,6 +1,6 @@
 // The ⎕F system functions: tying, creating, reading and writing component
 // files by tie number, holds across operations, and the whole-file
-// operations (duplicate, rename, erase, list).
+// operations (duplicate, rename, erase, list); ⎕LIB shares the listing.
 //
 // Invariants:
 // - A tie keeps its file open with an open-file-description lock on a
@@ -54,6 +54,8 @@ inline constexpr uint16_t CODE_QUAD_FUNTIE = 2841;
 inline constexpr uint16_t CODE_QUAD_FERROR = 2854;
 inline constexpr uint16_t CODE_QUAD_FNAMES = 3440;
 inline constexpr uint16_t CODE_QUAD_FNUMS = 3441;
+inline constexpr uint16_t CODE_QUAD_LIB_MONADIC = 3414;
+inline constexpr uint16_t CODE_QUAD_LIB_DYADIC = 3435;
 
 // Handlers by the system-function dispatch's contract; each returns the
 // executor's next state.
@@ -80,6 +82,9 @@ int quad_frename(Workspace* ws);
 int quad_ferase_monadic(Workspace* ws);
 int quad_ferase_dyadic(Workspace* ws);
 int quad_flib(Workspace* ws);
+// ⎕LIB, monadic and dyadic (which reads only its right argument): every
+// file of a library's folder or of a path, as ⎕FLIB lists component files.
+int quad_lib(Workspace* ws);
 int quad_fnames(Workspace* ws);
 int quad_fnums(Workspace* ws);
 int quad_ferror(Workspace* ws);

@@ -3,12 +3,14 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/calls.h"
+#include "engine/core/execute.h"
 #include "engine/core/line_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/number_text.h"
+#include "engine/sysfns/argument_routines.h"
 
 namespace {
 
@@ -147,6 +149,13 @@ int cmd_si(const CommandCall&, Workspace* ws) {
     return COMMAND_DONE;
 }
 int cmd_si_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_PLAIN, ws); }
+
+int quad_si(Workspace* ws) {
+    start_output_capture();
+    display_state_indicator(UINT64_MAX, SI_PLAIN, ws);
+    capture_result(ws);
+    return niladic_result(ws);
+}
 int cmd_sis(const CommandCall&, Workspace* ws) {
     display_state_indicator(UINT64_MAX, SI_LINES, ws);
     return COMMAND_DONE;

@@ -23,6 +23,10 @@ enum SIDisplayMode : unsigned {
 void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws);
 
 int cmd_si(const CommandCall& call, Workspace* ws);
+// ⎕SI: what )SI shows, as one character vector with its lines ended by
+// carriage returns (the last one left out).
+inline constexpr uint16_t CODE_QUAD_SI = 1280;
+int quad_si(Workspace* ws);
 int cmd_si_limited(const CommandCall& call, Workspace* ws);
 int cmd_sis(const CommandCall& call, Workspace* ws);
 int cmd_sis_limited(const CommandCall& call, Workspace* ws);
