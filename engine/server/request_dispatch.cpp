@@ -310,6 +310,7 @@ const RequestFamily REQUEST_FAMILIES[] = {
     completion_request_rows(),
     host_service_request_rows(),
     profiler_request_rows(),
+    packaging_request_rows(),
 };
 
 [[noreturn]] void end_task_process(const char* fault) {

@@ -649,4 +649,25 @@ TEST(SessionTest, TheProfilersCallTree) {
     EXPECT_EQ(s.c.request(REQ_GET_PROFILE_STATE).items.at(0).as_int(), 0) << "stopping frees the tree";
 }
 
+// Packaging the workspace is asked for by the front end; without the
+// installation's stub nothing is made and the answer says so.
+TEST(SessionTest, PackagingWithoutTheStub) {
+    char pattern[] = "/tmp/kova-nostub-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string kept = std::getenv("KOVA_PATH") ? std::getenv("KOVA_PATH") : "";
+    ::setenv("KOVA_PATH", folder.c_str(), 1);
+    Session s;
+    if (kept.empty()) ::unsetenv("KOVA_PATH");
+    else ::setenv("KOVA_PATH", kept.c_str(), 1);
+    s.start();
+    s.output_until_input();
+    std::string target = folder + "/app";
+    Message reply = s.c.request(REQ_PACKAGE_WORKSPACE, {protocol::string_item(target)});
+    EXPECT_EQ(reply.items.at(0).as_int(), int(ERR_LOGICAL_UNIT_NOT_FOUND));
+    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    EXPECT_EQ(s.run("1"), "1\r      ") << "the session goes on";
+    ::rmdir(folder.c_str());
+}
+
 }  // namespace

@@ -1,0 +1,106 @@
+// Packaging a workspace behind the launcher stub.
+#include "engine/workspace/packaging.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/server/command_line.h"
+#include "engine/server/request_dispatch.h"
+#include "engine/workspace/workspace_files.h"
+#include "platform/config_store.h"
+
+namespace {
+
+constexpr uint64_t KILOBYTE = 1024;
+constexpr size_t COPY_PIECE = size_t(1) << 20;
+constexpr uint64_t TRAILER_SIZE_FIELD = 16;
+constexpr uint64_t TRAILER_OFFSET_FIELD = 20;
+constexpr uint64_t TRAILER_LENGTH_FIELD = 24;
+constexpr uint64_t TRAILER_MAGIC_FIELD = 28;
+
+bool write_all(int fd, const uint8_t* data, uint64_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, size_t(std::min<uint64_t>(n, COPY_PIECE)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= uint64_t(w);
+    }
+    return true;
+}
+
+// Copies the stub to a new `target`; its size, or -1.
+int64_t copy_stub(const std::string& target) {
+    int in = ::open(program_path(PACKAGE_STUB_FOLDER, PACKAGE_STUB_NAME).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    int64_t size = out < 0 ? -1 : 0;
+    std::vector<uint8_t> piece(COPY_PIECE);
+    while (size >= 0) {
+        ssize_t r = ::read(in, piece.data(), piece.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) break;
+        if (r < 0 || !write_all(out, piece.data(), uint64_t(r))) size = -1;
+        else size += r;
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) size = -1;
+    if (size < 0 && out >= 0) ::unlink(target.c_str());
+    return size;
+}
+
+uint32_t application_kilobytes(Workspace* ws) {
+    uint64_t asked = ws_load<uint64_t>(ws, PACKAGED_SIZE_POS);
+    if (asked >= 1) return uint32_t(std::min<uint64_t>(asked, UINT32_MAX));
+    return uint32_t(std::max(engine_start_up.prefs.wssize, 0));
+}
+
+void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+// 1038 {file}: packages the workspace as that program.
+void serve_package_workspace(APLTaskServer& task) {
+    const char* name = task.link.get_string_item(0);
+    std::vector<uint8_t> apl = host_to_apl(name ? name : "");
+    std::string target = apl_to_utf8(apl.data(), apl.size());
+    reply_int(task, package_workspace_as_application(target, task.ws));
+}
+
+constexpr RequestRow PACKAGING_ROWS[] = {
+    {REQ_PACKAGE_WORKSPACE, serve_package_workspace},
+};
+
+}  // namespace
+
+int package_workspace_as_application(const std::string& target, Workspace* ws) {
+    int64_t stub = copy_stub(target);
+    if (stub < 0) return ERR_LOGICAL_UNIT_NOT_FOUND;
+    compact_heap_fully(ws);
+    compact_heap_now(ws);
+    uint64_t heap = ws->heap_top, stack = ws->stack_base - ws->stack_top;
+    uint64_t length = heap + stack;
+    uint8_t trailer[PACKAGE_TRAILER_BYTES] = {};
+    put32(trailer + TRAILER_SIZE_FIELD, application_kilobytes(ws));
+    put32(trailer + TRAILER_OFFSET_FIELD, uint32_t(stub));
+    put32(trailer + TRAILER_LENGTH_FIELD, uint32_t(length));
+    put32(trailer + TRAILER_MAGIC_FIELD, PACKAGE_MAGIC);
+    bool written = uint64_t(stub) <= UINT32_MAX && length <= UINT32_MAX;
+    int fd = written ? ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    written = fd >= 0 && write_all(fd, ws_base(ws), heap) && write_all(fd, ws_ptr(ws, ws->stack_top), stack) &&
+              write_all(fd, trailer, sizeof trailer) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    if (!written) {
+        ::unlink(target.c_str());
+        return ERR_FILE_IO;
+    }
+    return 0;
+}
+
+RequestFamily packaging_request_rows() { return PACKAGING_ROWS; }
