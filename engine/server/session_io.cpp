@@ -97,9 +97,12 @@ int APLTaskServer::read_input_line(const uint8_t*& line) {
 }
 
 // The session's character set repeats its control characters above 128, so
-// the line-feed test looks at the low seven bits.
+// the line-feed test looks at the low seven bits.  The characters of an
+// error report (the workspace's reporting bit) and of a report that bypasses
+// the output capture are error output: the front end hears of each change
+// of that before the characters.
 int APLTaskServer::put_session_char(int code) {
-    set_task_flag(state_flags & TASK_STATE_BYPASS_CAPTURE);
+    set_task_flag((get_state() & SF_REPORTING) || (state_flags & TASK_STATE_BYPASS_CAPTURE));
     uint8_t c = uint8_t(code);
     int action = 0;
     if ((c & SEVEN_BITS) == LF) action = SESSION_ACTION_NEW_LINE;

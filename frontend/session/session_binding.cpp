@@ -32,27 +32,22 @@ void open_session(APLTask& task) {
     shell->StartSession();
 }
 
-// On the GUI thread: shows the output that came in since the last time.
-void show_pending_output(APLTask& task) {
+// On the GUI thread: the window shows what gathered soon; without a window
+// it is dropped.
+void schedule_output(APLTask& task) {
     APLShell* shell = task.shell;
     if (!shell) return;
-    std::vector<APLShell::OutputRun> runs;
-    {
-        std::lock_guard<std::mutex> hold(shell->outputLock);
-        runs.swap(shell->pendingOutput);
-        shell->outputPosted = false;
+    if (TAPLSessionWin* window = shell->sessionWindow) {
+        window->ScheduleOutputFlush();
+        return;
     }
-    TAPLSessionWin* window = shell->sessionWindow;
-    if (!window) return;
-    for (const APLShell::OutputRun& run : runs) {
-        window->overtype = run.overtype;
-        window->AppendOutput(run.text);
-    }
-    window->overtype = false;
+    std::lock_guard<std::mutex> hold(shell->outputLock);
+    shell->pendingOutput.clear();
+    shell->outputPosted = false;
 }
 
 // On the worker: ordinary output joins the run before it; the GUI thread is
-// asked once to show what gathered.
+// asked once to show what gathers.
 void session_output(APLTask& task, const std::string& text, bool overtype) {
     APLShell* shell = task.shell;
     if (!shell) return;
@@ -67,7 +62,7 @@ void session_output(APLTask& task, const std::string& text, bool overtype) {
         post = !shell->outputPosted;
         shell->outputPosted = true;
     }
-    if (post) QMetaObject::invokeMethod(qApp, [&task] { show_pending_output(task); }, Qt::QueuedConnection);
+    if (post) QMetaObject::invokeMethod(qApp, [&task] { schedule_output(task); }, Qt::QueuedConnection);
 }
 
 void ready_for_input(APLTask& task) {
@@ -92,6 +87,7 @@ int read_key(APLTask& task) {
 std::string read_line(APLTask& task) {
     TAPLSessionWin* window = session_of(task);
     if (!window) return {};
+    window->FlushOutput();
     MRichEdit* text = window->Contents;
     std::string line = text->GetLine(text->CharToLineNum(text->SelStart()), READ_LINE_BYTES);
     for (char& c : line) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));

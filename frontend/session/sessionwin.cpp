@@ -138,6 +138,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) { SessionKeyDown(key, m); };
     Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
 
+    outputTimer = new QTimer(this);
+    outputTimer->setSingleShot(true);
+    outputTimer->setInterval(OUTPUT_GATHER_MS);
+    connect(outputTimer, &QTimer::timeout, this, &TAPLSessionWin::FlushOutput);
+
     sessionTimer = new QTimer(this);
     sessionTimer->setInterval(SESSION_TIMER_MS);
     // Only an interpreter in this process has events of its own to poll;
@@ -179,6 +184,26 @@ void TAPLSessionWin::AppendOutput(const std::string& text) {
     Contents->ensureCursorVisible();
 }
 
+void TAPLSessionWin::FlushOutput() {
+    outputTimer->stop();
+    if (!shell) return;
+    std::vector<APLShell::OutputRun> runs;
+    {
+        std::lock_guard<std::mutex> hold(shell->outputLock);
+        runs.swap(shell->pendingOutput);
+        shell->outputPosted = false;
+    }
+    for (const APLShell::OutputRun& run : runs) {
+        overtype = run.overtype;
+        AppendOutput(run.text);
+    }
+    overtype = false;
+}
+
+void TAPLSessionWin::ScheduleOutputFlush() {
+    if (!outputTimer->isActive()) outputTimer->start();
+}
+
 void TAPLSessionWin::AppendSystemMessage(const std::string& text) {
     if (text.empty()) return;
     TrimSession();
@@ -199,6 +224,7 @@ void TAPLSessionWin::TrimSession() {
 
 void TAPLSessionWin::SetErrorOutput(bool error) {
     int wanted = error ? OUTPUT_ERROR : OUTPUT_ORDINARY;
+    if (outputMode != wanted) FlushOutput();
     outputMode = wanted;
 }
 
@@ -298,6 +324,7 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
         sessionTimer->stop();
         break;
     case SM_READY:
+        FlushOutput();
         setEnabled(true);
         Contents->viewport()->setCursor(Qt::IBeamCursor);
         Contents->SetNewColour(input_colour());

@@ -32,6 +32,9 @@ inline constexpr int RECENT_WORKSPACES = 5;
 inline constexpr int PRINT_WIDTH_MIN = 40;
 inline constexpr int PRINT_WIDTH_MAX = 390;
 inline constexpr int SESSION_TIMER_MS = 250;
+// Output that arrives in many small pieces is gathered this long and shown
+// in one edit of the text.
+inline constexpr int OUTPUT_GATHER_MS = 20;
 inline constexpr int TRIM_MARGIN = 100;
 inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
@@ -49,6 +52,13 @@ public:
 
     // Output in font code (line ends CR LF).
     void AppendOutput(const std::string& text);
+    // Shows the output that the task's worker has left with the shell since
+    // the last time, ordinary runs in one edit each.  Runs before anything
+    // that must find the output shown: a change of the output mode, the
+    // prompt, a read of the input line.
+    void FlushOutput();
+    // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`.
+    void ScheduleOutputFlush();
     void AppendSystemMessage(const std::string& text);
     void TrimSession();
     void SetErrorOutput(bool error);
@@ -94,6 +104,7 @@ public:
     QAction* DebugResumeItem;
     QAction* DebugSIClearItem;
     QTimer* sessionTimer;
+    QTimer* outputTimer;
 
     int OutputModeNow() const { return outputMode; }
     bool overtype = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main road under a real X server: kovawin bound to a real engine, ⍳5
-# typed on the APL keyboard (Alt+I in the unified layout), the session text
-# read back through the clipboard, and a picture of the screen saved.
+# typed on the APL keyboard (Alt+I in the unified layout) and a line that
+# fails, the session text read back through the clipboard, and a picture of
+# the screen saved.
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
@@ -31,20 +32,26 @@ xdotool key End
 xdotool key alt+i
 xdotool type 5
 xdotool key Return
-for _ in $(seq 100); do
-    text=$(session_text)
-    if grep -q '^1 2 3 4 5$' <<<"$text"; then
-        xdotool key End
-        sleep 0.2
-        import -window root "$picture"
-        grep -q '^      ⍳5$' <<<"$text" || { echo "the typed line is not in the session:"; echo "$text"; exit 1; }
-        echo "$text"
-        echo "saved $picture"
-        exit 0
-    fi
-    sleep 0.05
-done
-echo "no result in the session:"
-session_text
-cat "$work/kovawin.log"
-exit 1
+wait_for() {
+    for _ in $(seq 100); do
+        text=$(session_text)
+        if grep -q "$1" <<<"$text"; then return 0; fi
+        sleep 0.05
+    done
+    echo "not in the session: $1"
+    session_text
+    cat "$work/kovawin.log"
+    exit 1
+}
+wait_for '^1 2 3 4 5$'
+grep -q '^      ⍳5$' <<<"$text" || { echo "the typed line is not in the session:"; echo "$text"; exit 1; }
+# An error report, for the picture to show it in the error colour.
+xdotool key End
+xdotool type '1 2+1 2 3'
+xdotool key Return
+wait_for '^LENGTH ERROR$'
+xdotool key End
+sleep 0.2
+import -window root "$picture"
+echo "$text"
+echo "saved $picture"

@@ -116,7 +116,9 @@ public:
     }
 
     // Serves output (each 2005 text kept in `texts`, answered with `width`)
-    // until the engine asks for a line; answers that 2004.
+    // until the engine asks for a line; answers that 2004.  Each switch of
+    // error output (2013) is kept in `switches` with the place in the
+    // output where it came.
     std::string output_until_input(int32_t width = WIDTH_UNCHANGED) {
         std::string shown;
         for (;;) {
@@ -125,6 +127,11 @@ public:
                 EXPECT_EQ(m.item_count, 0);
                 c.send(REPLY_DONE, {});
                 return shown;
+            }
+            if (m.code == ENG_SET_TASK_FLAG) {
+                switches.push_back({shown.size(), m.items.at(0).as_int()});
+                c.send(REPLY_DONE, {});
+                continue;
             }
             EXPECT_EQ(m.code, ENG_SESSION_OUTPUT) << "while waiting for output";
             if (m.code != ENG_SESSION_OUTPUT) return shown;
@@ -165,6 +172,7 @@ public:
     TaskProcess process;
     ProtocolClient& c;
     std::vector<std::string> texts;
+    std::vector<std::pair<size_t, int32_t>> switches;
 };
 
 TEST(SessionTest, TheRoadOfOneLine) {
@@ -177,6 +185,24 @@ TEST(SessionTest, TheRoadOfOneLine) {
     s.end();
     EXPECT_TRUE(s.c.closed_by_peer(EXIT_WAIT_MS));
     EXPECT_EQ(s.process.exit_status(), 0);
+}
+
+// An error report's lines are error output from their first character to
+// the prompt after them; output without an error switches nothing.
+TEST(SessionTest, AnErrorReportIsErrorOutput) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    EXPECT_TRUE(s.switches.empty());
+    std::string shown = s.run("1 2+1 2 3");
+    size_t prompt = shown.rfind('\r') + 1;
+    EXPECT_EQ(shown.substr(0, prompt), host_text("LENGTH ERROR\r      1 2+1 2 3\r         ^\r")) << shown;
+    std::vector<std::pair<size_t, int32_t>> expected = {{0, 1}, {prompt, 0}};
+    EXPECT_EQ(s.switches, expected) << shown;
+    s.switches.clear();
+    s.run("1+1");
+    EXPECT_TRUE(s.switches.empty());
+    s.end();
 }
 
 // The typed line is in the APL code; the output is host text of the

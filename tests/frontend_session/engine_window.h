@@ -1,0 +1,119 @@
+// A session window of kovawin's own classes under the offscreen platform,
+// bound to a real engine listening on a loopback port: for the tests and
+// benchmarks that drive the window as a person would.  Needs
+// KOVA_SERVER_PROGRAM, the engine program's path.
+#pragma once
+
+#include <QApplication>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/session_services.h"
+#include "frontend/app/task_remote.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/session_binding.h"
+#include "frontend/session/sessionwin.h"
+
+extern char** environ;
+
+namespace kovawin::engine_window {
+
+inline constexpr const char* PROMPT = "      ";
+inline constexpr int CONNECT_ATTEMPTS = 250;
+inline constexpr int CONNECT_RETRY_MS = 20;
+inline constexpr double KILOBYTE = 1024.0;
+
+inline pid_t spawn_program(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+inline int free_port() {
+    FILE* p = popen("python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); "
+                    "print(s.getsockname()[1])'", "r");
+    int port = 0;
+    if (p && std::fscanf(p, "%d", &port) != 1) port = 0;
+    if (p) pclose(p);
+    return port;
+}
+
+// Made once and kept to the end of the process.
+inline QApplication& offscreen_application() {
+    static int argc = 1;
+    static char name[] = "kova_engine_window";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Font-code text typed as a person would, in the APL code of a UTF-8 line.
+inline std::string typed_text(const std::string& utf8) {
+    std::string typed;
+    for (uint8_t c : utf8_to_apl(utf8)) typed.push_back(static_cast<char>(AplToAnsi(c)));
+    return typed;
+}
+
+// The engine and the window; `window` is null when no engine answered.
+struct EngineWindow {
+    pid_t engine = -1;
+    APLTaskRemote* task = nullptr;
+    TAPLSessionWin* window = nullptr;
+
+    EngineWindow() {
+        offscreen_application();
+        SetPreferenceDefaults();
+        CheckPreferences();
+        InstallFrontEndServices();
+        InstallSessionServices();
+        int port = free_port();
+        engine = spawn_program(
+            {KOVA_SERVER_PROGRAM, "-port", std::to_string(port), "-stay_alive", "-preferences", "/dev/null"}, nullptr);
+        for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !task; ++attempt) {
+            try {
+                task = new APLTaskRemote("127.0.0.1", port);
+            } catch (...) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(CONNECT_RETRY_MS));
+            }
+        }
+        if (!task) return;
+        task->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
+        session_services.open_session(*task);
+        window = task->shell->sessionWindow;
+        task->Resume();
+    }
+    ~EngineWindow() {
+        if (engine > 0) {
+            kill(engine, SIGTERM);
+            waitpid(engine, nullptr, 0);
+        }
+    }
+    bool AtPrompt() const {
+        MRichEdit* text = window->Contents;
+        return task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == PROMPT;
+    }
+    // Types the line at the end of the session and presses Enter.
+    void Type(const std::string& utf8) {
+        window->Contents->CaretToEnd();
+        window->Contents->ReplaceSel(typed_text(utf8));
+        uint8_t enter = 13;
+        window->ContentsKeyPress(enter);
+    }
+};
+
+}  // namespace kovawin::engine_window

@@ -1,0 +1,89 @@
+// The session window bound to a real engine over TCP: error reports shown
+// in the error colour and the output around them in the output colour, and
+// the text of a character-input prompt found on the input line.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+class EngineSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
+    // The last line of the session whose text is `utf8`, or -1.
+    int LineOf(const std::string& utf8) const {
+        MRichEdit* text = session.window->Contents;
+        std::string wanted = typed_text(utf8);
+        for (int line = text->GetLineCount() - 1; line >= 0; --line)
+            if (text->GetLine(line, 200) == wanted) return line;
+        return -1;
+    }
+    QColor ColourOfLine(int line) const {
+        MRichEdit* text = session.window->Contents;
+        return text->ColourAt(text->LineToChar(line) + text->LineLength(line) - 1);
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+TEST_F(EngineSession, AnErrorReportIsShownInTheErrorColour) {
+    session.Type("1+1");
+    ASSERT_TRUE(WaitForPrompt());
+    session.Type("1 2+1 2 3");
+    ASSERT_TRUE(WaitForPrompt());
+    session.Type("3+4");
+    ASSERT_TRUE(WaitForPrompt());
+    QColor error = ColourFromPreference(Prefs.values.session_error_message_color);
+    QColor output = ColourFromPreference(Prefs.values.session_apl_output_color);
+    ASSERT_NE(error, output);
+    struct Case {
+        const char* line;
+        QColor colour;
+    } cases[] = {
+        {"2", output},
+        {"LENGTH ERROR", error},
+        {"      1 2+1 2 3", error},
+        {"         ^", error},
+        {"7", output},
+    };
+    for (const Case& c : cases) {
+        int line = LineOf(c.line);
+        ASSERT_GE(line, 0) << c.line << "\n" << session.window->Contents->toPlainText().toStdString();
+        EXPECT_EQ(ColourOfLine(line), c.colour) << c.line;
+    }
+    int prompt = session.window->Contents->GetLineCount() - 1;
+    EXPECT_NE(session.window->Contents->ColourAt(session.window->Contents->LineToChar(prompt)), error);
+}
+
+// The prompt written just before the read is on the input line when the
+// engine asks for it: it becomes blanks in what was typed after it.
+TEST_F(EngineSession, CharacterInputFindsItsPromptOnTheLine) {
+    session.Type("⍞←'ab' ⋄ X←⍞");
+    MRichEdit* text = session.window->Contents;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == "ab";
+    }, WAIT_MS)) << text->toPlainText().toStdString();
+    text->CaretToEnd();
+    text->ReplaceSel("cd");
+    uint8_t enter = 13;
+    session.window->ContentsKeyPress(enter);
+    ASSERT_TRUE(WaitForPrompt());
+    session.Type("'[',X,']'");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_GE(LineOf("[  cd]"), 0) << text->toPlainText().toStdString();
+}
