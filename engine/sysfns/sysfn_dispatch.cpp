@@ -10,6 +10,8 @@
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/string_search_function.h"
+#include "engine/objects/text_form_functions.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
@@ -226,6 +228,10 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_NERROR, quad_nerror},
     {CODE_QUAD_PROFILE, quad_profile},
     {CODE_QUAD_OV_DYADIC, quad_ov_dyadic},
+    {CODE_QUAD_SS_MONADIC, quad_ss_monadic},
+    {CODE_QUAD_SS_DYADIC, quad_ss_dyadic},
+    {CODE_QUAD_EXPORT, quad_export_dyadic},
+    {CODE_QUAD_IMPORT, quad_import_monadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

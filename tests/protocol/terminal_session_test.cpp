@@ -54,6 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EndlessLine{"branch_to_earlier_line", {"∇K", "0", "→1", "∇"}, "K"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A long regular-expression replacement polls for the user's attention
+// after every match: SIGINT ends it with INTERRUPT and the text is kept.
+TEST(TerminalStringSearch, SigintStopsALongSearch) {
+    TerminalSession s;
+    s.wait_for("CLEAR WS\n");
+    s.type(")CLEAR 400000K");
+    s.wait_for("CLEAR WS\n");
+    s.type("T←100000000⍴'ab'");
+    s.type("R←1 ⎕SS T 'a(?=b)' 'c'");
+    s.wait_for("      R←1 ⎕SS T 'a(?=b)' 'c'\n");
+    s.interrupt();
+    EXPECT_NE(s.wait_for("INTERRUPT").find("INTERRUPT"), std::string::npos);
+    s.type("⍴T");
+    std::string after = s.wait_for("      ⍴T\n100000000\n");
+    EXPECT_TRUE(after.ends_with("      ⍴T\n100000000\n")) << after;
+    EXPECT_EQ(s.end(), 0);
+}
+
 // Character input reads the line after the prompt already shown: the line
 // holds the prompt (its characters made blanks by ⎕PR) and what is typed.
 TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {

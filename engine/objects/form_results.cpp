@@ -1,0 +1,50 @@
+// Results and errors of the text-form and string-search handlers.
+#include "engine/objects/form_results.h"
+
+#include <cstring>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
+#include "engine/core/stack.h"
+#include "engine/core/task_area.h"
+
+void push_array_image(const std::vector<uint8_t>& image, Workspace* ws) {
+    uint64_t slot = push_new_block_item(image.size() - BLOCK_HEADER_BYTES, ws);
+    uint64_t b = ws_u64(ws, slot);
+    std::memcpy(ws_ptr(ws, b) + BLOCK_HEADER_BYTES, image.data() + BLOCK_HEADER_BYTES,
+                image.size() - BLOCK_HEADER_BYTES);
+    StackItem& it = top_item(ws);
+    it.tag = TAG_OWNS | CLASS_ARRAY;
+    it.subtag = 0;
+}
+
+void raise_form_status(const textforms::FormStatus& status, Workspace* ws) {
+    using namespace textforms;
+    if (status.code == FORM_INTERRUPT) {
+        TaskArea& area = task_area(ws);
+        area.newline_suppression = 0;
+        area.pending_interrupts = 0;
+        raise_interrupt(ws);
+    }
+    if (status.message.empty()) {
+        switch (status.code) {
+            case FORM_WS_FULL: ws_full_error(ws);
+            case FORM_DOMAIN: domain_error(ws);
+            case FORM_RANK: rank_error(ws);
+            case FORM_LENGTH: length_error(ws);
+            case FORM_NONCE: nonce_error(ws);
+            default: raise_with_event(status.code, EVENT_RAISED_BY_CODE, ws);
+        }
+    }
+    std::vector<uint8_t> apl(status.message.size());
+    for (size_t i = 0; i < apl.size(); ++i) apl[i] = AnsiToApl(uint8_t(status.message[i]));
+    raise_error_with_detail(status.code, apl_to_utf8(apl.data(), apl.size()).c_str(), ws);
+}
+
+void require_free_workspace(uint64_t bytes, Workspace* ws) {
+    compact_heap_now(ws);
+    if (ws->stack_top < ws->heap_top + bytes) ws_full_error(ws);
+}

@@ -1,0 +1,174 @@
+// ⎕EXPORT and ⎕IMPORT over the shared text forms, with files on the
+// engine's machine.
+#include "engine/objects/text_form_functions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/objects/form_results.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/server/remote_files.h"
+#include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/boxed_display.h"
+#include "engine/sysfns/sysfn_results.h"
+#include "engine/workspace/file_ties.h"
+
+namespace {
+
+using textforms::ArrayImage;
+using textforms::FormStatus;
+
+constexpr uint64_t IMPORT_MINIMUM_FREE = 1000;
+// Pieces in which a file is written.
+constexpr uint64_t LOCAL_WRITE_PIECE = 0x7FFFF000;
+// Files larger than this are not read whole.
+constexpr uint64_t IMPORT_FILE_LIMIT = uint64_t(1) << 40;
+
+constexpr const char* UNKNOWN_TYPE = "Unknown file type";
+constexpr const char* NO_PATH_NAME = "Can't form pathname";
+constexpr const char* CREATE_FAILED = "Problem creating file";
+constexpr const char* SHORT_WRITE = "Wrong number of bytes returned in write loop";
+constexpr const char* FRONT_END_FILE = "Text files on the front end's machine are not available";
+
+[[noreturn]] void fail(uint32_t code, const std::string& message, Workspace* ws) {
+    raise_form_status(FormStatus::fail(code, message), ws);
+}
+
+std::string text_of(const ArrayImage& a, Workspace* ws) {
+    if (a.rank() > 1) rank_error(ws);
+    if (!a.is_char() || a.count() == 0) domain_error(ws);
+    return a.text();
+}
+
+// The file name and type of a right argument: a name, or a name and type.
+struct FileArgument {
+    std::string name;
+    std::string type;
+};
+
+FileArgument file_argument(Workspace* ws) {
+    ArrayImage r = image_of_block(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    FileArgument f;
+    if (r.is_char() && r.rank() <= 1) {
+        f.name = text_of(r, ws);
+        return f;
+    }
+    if (r.rank() != 1) rank_error(ws);
+    if (!r.is_nested()) domain_error(ws);
+    if (r.count() != 2) length_error(ws);
+    f.name = text_of(r.item(0), ws);
+    f.type = text_of(r.item(1), ws);
+    return f;
+}
+
+int classify(const FileArgument& f, Workspace* ws) {
+    int form = textforms::classify_text_form_extension(f.name, f.type);
+    if (form == textforms::FORM_UNKNOWN) fail(textforms::FORM_DOMAIN, UNKNOWN_TYPE, ws);
+    return form;
+}
+
+// The engine-side path of a file name.
+std::string local_path(const std::string& name, Workspace* ws) {
+    std::string path;
+    if (!make_full_path_name(reinterpret_cast<const uint8_t*>(name.data()), name.size(), path))
+        fail(textforms::FORM_FILE_IO, NO_PATH_NAME, ws);
+    std::vector<uint8_t> full = utf8_to_apl(path);
+    if (is_client_side_file_name(full)) fail(textforms::FORM_FILE_IO, FRONT_END_FILE, ws);
+    return apl_to_utf8(full.data(), full.size());
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes, Workspace* ws) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail(textforms::FORM_FILE_IO, CREATE_FAILED, ws);
+    uint64_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        uint64_t piece = std::min<uint64_t>(bytes.size() - done, LOCAL_WRITE_PIECE);
+        ssize_t n = ::write(fd, bytes.data() + done, piece);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n == ssize_t(piece);
+        if (ok) done += piece;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) fail(textforms::FORM_FILE_IO, SHORT_WRITE, ws);
+}
+
+std::vector<uint8_t> read_file(const std::string& path, Workspace* ws) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(textforms::FORM_FILE_IO, std::strerror(errno), ws);
+    struct stat st;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) problem = "Not a file";
+    else if (uint64_t(st.st_size) > IMPORT_FILE_LIMIT) problem = "File too large";
+    if (problem.empty()) {
+        try {
+            bytes.resize(uint64_t(st.st_size));
+        } catch (const std::bad_alloc&) {
+            problem = "Could not allocate memory for array";
+        }
+    }
+    uint64_t done = 0;
+    while (problem.empty() && done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) problem = std::strerror(errno);
+        if (n <= 0) break;
+        done += uint64_t(n);
+    }
+    ::close(fd);
+    if (!problem.empty()) fail(textforms::FORM_FILE_IO, problem, ws);
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
+textforms::DisplayFormatter workspace_display_formatter(Workspace* ws) {
+    return [ws](const ArrayImage& item, textforms::DisplayMatrix& out) {
+        uint64_t b = uint64_t(item.block() - ws_ptr(ws, 0));
+        CharPicture p = format_array_display(b, ws);
+        out.rows = p.rows;
+        out.width = p.width;
+        out.chars = std::move(p.chars);
+        return FormStatus{};
+    };
+}
+
+std::vector<uint8_t> text_form_of_block(uint64_t b, int form, Workspace* ws) {
+    std::vector<uint8_t> text;
+    FormStatus s = textforms::text_form_from_array(image_of_block(b, ws), form, workspace_display_formatter(ws), text);
+    if (!s.ok()) raise_form_status(s, ws);
+    return text;
+}
+
+int quad_export_dyadic(Workspace* ws) {
+    compact_heap_now(ws);
+    FileArgument f = file_argument(ws);
+    int form = classify(f, ws);
+    std::vector<uint8_t> text = text_form_of_block(cursor_array(ws, LEFT_CURSOR_POS), form, ws);
+    write_file(local_path(f.name, ws), text, ws);
+    new_result_array(TYPE_CHAR, {0, 0}, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_import_monadic(Workspace* ws) {
+    require_free_workspace(IMPORT_MINIMUM_FREE, ws);
+    FileArgument f = file_argument(ws);
+    int form = classify(f, ws);
+    std::vector<uint8_t> bytes = read_file(local_path(f.name, ws), ws);
+    std::vector<uint8_t> image;
+    FormStatus s = textforms::import_text_form(bytes.data(), bytes.size(), form, image);
+    if (!s.ok()) raise_form_status(s, ws);
+    bytes = std::vector<uint8_t>();
+    push_array_image(image, ws);
+    return STATE_FUNCTION_RESULT;
+}

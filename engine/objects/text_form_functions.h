@@ -1,0 +1,26 @@
+// ⎕EXPORT and ⎕IMPORT: an array written to a file in one of the array text
+// forms (chosen by the file's extension or an explicit type), and a file of
+// such a form read back as an array; and the engine's side of the text
+// forms: the session display of items for the writers.
+//
+//   array ⎕EXPORT 'name.csv'         array ⎕EXPORT 'name' 'csv'
+//   ⎕IMPORT 'name.csv'               ⎕IMPORT 'name' 'csv'
+#pragma once
+
+#include <cstdint>
+
+#include "common/textforms/text_forms.h"
+#include "engine/core/workspace.h"
+
+inline constexpr uint16_t CODE_QUAD_EXPORT = 3446;
+inline constexpr uint16_t CODE_QUAD_IMPORT = 3447;
+
+int quad_export_dyadic(Workspace* ws);
+int quad_import_monadic(Workspace* ws);
+
+// The session display of items, for the writers of the text forms.
+textforms::DisplayFormatter workspace_display_formatter(Workspace* ws);
+
+// The text form of the array block `b`, raising any failure with its
+// message.
+std::vector<uint8_t> text_form_of_block(uint64_t b, int form, Workspace* ws);
