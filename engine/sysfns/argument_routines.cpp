@@ -160,6 +160,30 @@ uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fil
     return end;
 }
 
+std::vector<std::vector<uint8_t>> name_list_argument(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 2) rank_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    uint64_t width = rank == 2 ? array_shape(ws, b)[1] : n;
+    const uint8_t* p = array_data(ws, b);
+    std::vector<std::vector<uint8_t>> names;
+    for (uint64_t row = 0; width != 0 && row < n / width; ++row) {
+        std::vector<uint8_t> word;
+        for (uint64_t i = 0; i <= width; ++i) {
+            if (i < width && p[row * width + i] != APL_BLANK) {
+                word.push_back(p[row * width + i]);
+            } else if (!word.empty()) {
+                names.push_back(word);
+                word.clear();
+                if (rank == 2) break;
+            }
+        }
+    }
+    return names;
+}
+
 uint8_t* push_new_array(uint8_t type, uint64_t n, std::initializer_list<uint64_t> shape, Workspace* ws) {
     uint64_t* words = alloc_array(int64_t(n), unsigned(4 * shape.size()), type, 0, ws);
     for (uint64_t s : shape) *words++ = s;

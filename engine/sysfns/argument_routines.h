@@ -81,6 +81,11 @@ uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Wor
 // when all do).
 uint64_t trim_trailing_fill(uint64_t first, uint64_t end, const FillElement& fill, Workspace* ws);
 
+// The right argument as a list of names: the rows of a character matrix,
+// or the words of a character vector separated by blanks (DOMAIN ERROR for
+// other types, RANK ERROR above rank 2).
+std::vector<std::vector<uint8_t>> name_list_argument(Workspace* ws);
+
 // Results.  Each pushes one new temporary array, whole, on the operand
 // stack; data given by address lies outside the workspace (the allocation
 // may move everything inside it).

@@ -27,6 +27,7 @@
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
 #include "engine/sysfns/profiler.h"
+#include "engine/sysfns/shared_variables.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/si_commands.h"
@@ -232,6 +233,11 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_SS_DYADIC, quad_ss_dyadic},
     {CODE_QUAD_EXPORT, quad_export_dyadic},
     {CODE_QUAD_IMPORT, quad_import_monadic},
+    {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
+    {CODE_QUAD_SVR, quad_svr},
+    {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
+    {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
+    {CODE_QUAD_SVQ, quad_svq},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

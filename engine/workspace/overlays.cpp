@@ -68,32 +68,6 @@ struct PackedObject {
     std::vector<uint8_t> payload;
 };
 
-// The names of the right argument: the rows of a matrix, or the words of a
-// vector separated by blanks.
-std::vector<std::vector<uint8_t>> names_to_pack(Workspace* ws) {
-    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
-    if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
-    unsigned rank = array_rank(ws, b);
-    if (rank > 2) rank_error(ws);
-    uint64_t n = array_element_count(ws, b);
-    uint64_t width = rank == 2 ? array_shape(ws, b)[1] : n;
-    const uint8_t* p = array_data(ws, b);
-    std::vector<std::vector<uint8_t>> names;
-    for (uint64_t row = 0; width != 0 && row < n / width; ++row) {
-        std::vector<uint8_t> word;
-        for (uint64_t i = 0; i <= width; ++i) {
-            if (i < width && p[row * width + i] != APL_BLANK) {
-                word.push_back(p[row * width + i]);
-            } else if (!word.empty()) {
-                names.push_back(word);
-                word.clear();
-                if (rank == 2) break;
-            }
-        }
-    }
-    return names;
-}
-
 std::vector<uint8_t> record_of(uint64_t block, Workspace* ws) {
     std::vector<uint8_t> record;
     uint64_t room = 2 * block_size(ws, block) + RECORD_SLACK;
@@ -142,7 +116,7 @@ std::vector<FixLine> lines_of_payload(const std::vector<uint8_t>& payload) {
 }
 
 void pack(Workspace* ws) {
-    std::vector<std::vector<uint8_t>> names = names_to_pack(ws);
+    std::vector<std::vector<uint8_t>> names = name_list_argument(ws);
     std::vector<PackedObject> objects;
     for (const auto& name : names) {
         CommandCursor t{name.data(), name.size()};
