@@ -8,6 +8,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/textforms/csv_form.h"
+#include "common/textforms/xml_form.h"
 
 namespace textforms {
 
@@ -207,6 +208,7 @@ FormStatus text_form_from_array(const ArrayImage& array, int form, const Display
     switch (form) {
         case FORM_CSV:
         case FORM_TSV: return csv_export(array, form, format, out);
+        case FORM_XML: return xml_export_to_utf8(array, format, out);
         case FORM_TEXT_8BIT:
         case FORM_TEXT_UTF16:
         case FORM_TEXT_UTF8: return text_export(array, form, format, out);
@@ -218,6 +220,7 @@ FormStatus import_text_form(const uint8_t* bytes, uint64_t length, int form, std
     switch (form) {
         case FORM_CSV:
         case FORM_TSV: return csv_import(bytes, length, form, image);
+        case FORM_XML: return xml_import(bytes, length, image);
         case FORM_TEXT_8BIT:
         case FORM_TEXT_UTF16:
         case FORM_TEXT_UTF8: return text_import(bytes, length, form, image);

@@ -13,6 +13,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
+#include "common/textforms/xml_form.h"
 #include "engine/objects/form_results.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/server/remote_files.h"
@@ -171,4 +172,37 @@ int quad_import_monadic(Workspace* ws) {
     bytes = std::vector<uint8_t>();
     push_array_image(image, ws);
     return STATE_FUNCTION_RESULT;
+}
+
+namespace {
+
+int xml_convert(const textforms::XmlOptions& options, Workspace* ws) {
+    compact_heap_now(ws);
+    ArrayImage right = image_of_block(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    FormStatus s;
+    if (right.is_char() && right.rank() == 1) {
+        std::string text(right.count(), '\0');
+        for (uint64_t i = 0; i < right.count(); ++i) text[i] = char(AplToAnsi(right.data()[i]));
+        std::vector<uint8_t> image;
+        s = textforms::xml_parse_text(text, options, image);
+        if (!s.ok()) raise_form_status(s, ws);
+        push_array_image(image, ws);
+    } else {
+        std::vector<uint8_t> text;
+        s = textforms::xml_array_to_text(right, options, workspace_display_formatter(ws), text);
+        if (!s.ok()) raise_form_status(s, ws);
+        push_character_vector(text.data(), text.size(), ws);
+    }
+    return STATE_FUNCTION_RESULT;
+}
+
+}  // namespace
+
+int quad_xml_monadic(Workspace* ws) { return xml_convert(textforms::XmlOptions{}, ws); }
+
+int quad_xml_dyadic(Workspace* ws) {
+    textforms::XmlOptions options;
+    FormStatus s = textforms::xml_options_from_array(image_of_block(cursor_array(ws, LEFT_CURSOR_POS), ws), options);
+    if (!s.ok()) raise_form_status(s, ws);
+    return xml_convert(options, ws);
 }

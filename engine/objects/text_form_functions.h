@@ -1,4 +1,4 @@
-// ⎕EXPORT and ⎕IMPORT: an array written to a file in one of the array text
+// ⎕EXPORT, ⎕IMPORT and ⎕XML: an array written to a file in one of the array text
 // forms (chosen by the file's extension or an explicit type), and a file of
 // such a form read back as an array; and the engine's side of the text
 // forms: the session display of items for the writers.
@@ -15,8 +15,17 @@
 inline constexpr uint16_t CODE_QUAD_EXPORT = 3446;
 inline constexpr uint16_t CODE_QUAD_IMPORT = 3447;
 
+inline constexpr uint16_t CODE_QUAD_XML_MONADIC = 3490;
+inline constexpr uint16_t CODE_QUAD_XML_DYADIC = 3491;
+
 int quad_export_dyadic(Workspace* ws);
 int quad_import_monadic(Workspace* ws);
+
+// ⎕XML R and L ⎕XML R: XML text (a character vector) into the XML array
+// form, any other array (in that form) into XML text; L holds keyword and
+// value pairs (whitespace, markup, unknown-entity).
+int quad_xml_monadic(Workspace* ws);
+int quad_xml_dyadic(Workspace* ws);
 
 // The session display of items, for the writers of the text forms.
 textforms::DisplayFormatter workspace_display_formatter(Workspace* ws);

@@ -238,6 +238,8 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
     {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
     {CODE_QUAD_SVQ, quad_svq},
+    {CODE_QUAD_XML_MONADIC, quad_xml_monadic},
+    {CODE_QUAD_XML_DYADIC, quad_xml_dyadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
