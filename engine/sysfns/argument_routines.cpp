@@ -2,6 +2,7 @@
 // functions.
 #include "engine/sysfns/argument_routines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -215,6 +216,14 @@ void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text,
     uint64_t n = rows * columns;
     uint8_t* data = push_new_array(TYPE_CHAR, n, {rows, columns}, ws);
     if (n) std::memcpy(data, text, n);
+}
+
+void push_name_rows(const std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
+    uint64_t width = 0;
+    for (const auto& n : names) width = std::max<uint64_t>(width, n.size());
+    std::vector<uint8_t> text(names.size() * width, APL_BLANK);
+    for (size_t i = 0; i < names.size(); ++i) std::copy(names[i].begin(), names[i].end(), text.begin() + int64_t(i * width));
+    push_character_matrix(names.size(), width, text.data(), ws);
 }
 
 void push_text_vectors(const std::vector<std::vector<uint8_t>>& texts, Workspace* ws) {

@@ -97,6 +97,9 @@ void push_integer_scalar(int64_t value, Workspace* ws);
 void push_integer_matrix(uint64_t rows, uint64_t columns, const int64_t* values, Workspace* ws);
 void push_character_vector(const uint8_t* text, uint64_t n, Workspace* ws);
 void push_character_matrix(uint64_t rows, uint64_t columns, const uint8_t* text, Workspace* ws);
+// A character matrix of one row per name, as wide as the longest, padded
+// with blanks.
+void push_name_rows(const std::vector<std::vector<uint8_t>>& names, Workspace* ws);
 // A nested vector of character vectors, one per text (at least one).
 void push_text_vectors(const std::vector<std::vector<uint8_t>>& texts, Workspace* ws);
 

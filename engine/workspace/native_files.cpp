@@ -301,8 +301,11 @@ void clear_boolean_padding(const NativeFormat& f, uint8_t* data, uint64_t elemen
 // `offset` (the current position when negative) and pushes them.
 void read_data(NativeTieEntry& e, const NativeFormat& f, int64_t code, int64_t count, int64_t offset, Workspace* ws) {
     if (e.mode % MODE_ACCESS == ACCESS_WRITE_ONLY) fail_with_text(WRITE_ONLY);
-    int64_t start = position_of(e);
-    int64_t size = size_of(e);
+    // The position and size are asked for only where they are needed: a
+    // read of a count from the current position takes one request.
+    bool whole_rest = count < 0;
+    int64_t start = offset >= 0 || whole_rest ? position_of(e) : 0;
+    int64_t size = offset >= 0 || whole_rest ? size_of(e) : 0;
     int64_t at = offset < 0 ? start : offset;
     bool bytes_counted = code == NATIVE_CODE_BOOLEAN_BYTES || code == -NATIVE_CODE_BOOLEAN_BYTES;
     uint64_t needed = 0, elements = 0;
@@ -730,16 +733,10 @@ int quad_nnums(Workspace* ws) {
 
 int quad_nnames(Workspace* ws) {
     std::vector<std::vector<uint8_t>> names;
-    size_t width = 0;
     if (NativeTieTable* t = native_tie_table())
         for (const NativeTieEntry& e : t->entries)
-            if (e.tie != 0) {
-                names.push_back(utf8_to_apl(e.full_path));
-                width = std::max(width, names.back().size());
-            }
-    std::vector<uint8_t> text(names.size() * width, APL_BLANK);
-    for (size_t i = 0; i < names.size(); ++i) std::copy(names[i].begin(), names[i].end(), text.begin() + i * width);
-    push_character_matrix(names.size(), width, text.data(), ws);
+            if (e.tie != 0) names.push_back(utf8_to_apl(e.full_path));
+    push_name_rows(names, ws);
     return niladic_result(ws);
 }
 

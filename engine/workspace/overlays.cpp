@@ -210,24 +210,20 @@ std::vector<PackedObject> objects_of(const std::vector<uint8_t>& image, Workspac
     return objects;
 }
 
-void push_names(const std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
-    uint64_t width = 0;
-    for (const auto& n : names) width = std::max<uint64_t>(width, n.size());
-    std::vector<uint8_t> text(names.size() * width, APL_BLANK);
-    for (size_t i = 0; i < names.size(); ++i) std::copy(names[i].begin(), names[i].end(), text.begin() + int64_t(i * width));
-    push_character_matrix(names.size(), width, text.data(), ws);
-}
-
-bool define_variable(const PackedObject& o, Workspace* ws) {
-    CommandCursor t{o.name.data(), o.name.size()};
+// The class a name has now: NC_UNDEFINED for a name not in the table, −1
+// for a text that is not a name.
+int present_class(const std::vector<uint8_t>& name, Workspace* ws) {
+    CommandCursor t{name.data(), name.size()};
     uint64_t slot = 0;
     unsigned length = 0;
     int found = scan_name(t, slot, length, ws);
-    if (found == SCAN_NAME_INVALID) return false;
-    if (found == SCAN_NAME_FOUND) {
-        uint8_t cls = symbol_at(ws, slot).name_class & 0x7F;
-        if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return false;
-    }
+    if (found == SCAN_NAME_INVALID) return -1;
+    return found == SCAN_NAME_FOUND ? symbol_at(ws, slot).name_class & 0x7F : NC_UNDEFINED;
+}
+
+bool define_variable(const PackedObject& o, Workspace* ws) {
+    int cls = present_class(o.name, ws);
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return false;
     std::vector<uint8_t> block;
     int rc = ERR_WS_FULL;
     uint64_t room = 2 * o.payload.size() + RECORD_SLACK;
@@ -248,15 +244,8 @@ bool define_variable(const PackedObject& o, Workspace* ws) {
 }
 
 bool define_function(const PackedObject& o, Workspace* ws) {
-    CommandCursor t{o.name.data(), o.name.size()};
-    uint64_t slot = 0;
-    unsigned length = 0;
-    int found = scan_name(t, slot, length, ws);
-    if (found == SCAN_NAME_INVALID) return false;
-    if (found == SCAN_NAME_FOUND) {
-        uint8_t cls = symbol_at(ws, slot).name_class & 0x7F;
-        if (!is_defined_function_class(cls) && cls != NC_UNDEFINED) return false;
-    }
+    int cls = present_class(o.name, ws);
+    if (cls < 0 || (!is_defined_function_class(uint8_t(cls)) && cls != NC_UNDEFINED)) return false;
     uint64_t failed = 0;
     return fix_definition_from_lines(lines_of_payload(o.payload), failed, ws) != 0;
 }
@@ -280,6 +269,6 @@ int quad_ov_dyadic(Workspace* ws) {
         bool defined = mode == OV_LIST || (o.kind == KIND_VARIABLE ? define_variable(o, ws) : define_function(o, ws));
         if (defined) names.push_back(o.name);
     }
-    push_names(names, ws);
+    push_name_rows(names, ws);
     return STATE_FUNCTION_RESULT;
 }
