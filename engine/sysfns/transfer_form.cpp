@@ -206,6 +206,20 @@ Text scalar_number_form(const Text& name, int mode, bool for_file, const Text& n
 Text value_form(const Text& name, uint64_t b, int mode, bool for_file, Workspace* ws);
 
 // The form of a stored system variable; the others have none.
+// The form of a system variable holding an empty character vector.
+Text empty_text_form(const Text& name, int mode, bool for_file) {
+    Text empty{LETTER_C};
+    empty.insert(empty.end(), name.begin(), name.end());
+    Text tail = utf8_to_apl(" 1 0 ");
+    empty.insert(empty.end(), tail.begin(), tail.end());
+    if (mode == 1 || for_file) return empty;
+    Text out(name);
+    out.push_back(LEFT_ARROW);
+    out.push_back(APL_QUOTE);
+    out.push_back(APL_QUOTE);
+    return out;
+}
+
 Text system_variable_form(const Text& name, int mode, bool for_file, Workspace* ws) {
     int slot = stored_slot_of(name, ws);
     Text number;
@@ -216,25 +230,39 @@ Text system_variable_form(const Text& name, int mode, bool for_file, Workspace* 
         case SYSVAR_CS: append_number(int16_t(sysvar_entry(ws, unsigned(slot)).value), number); break;
         case SYSVAR_RL: append_number(random_link(ws), number); break;
         case SYSVAR_CT: append_double(comparison_tolerance(ws), number); break;
+        case SYSVAR_PR:
+        case SYSVAR_MC: {
+            // One character, or for ⎕PR none at all.
+            uint16_t code = uint16_t(sysvar_entry(ws, unsigned(slot)).value);
+            if (slot == SYSVAR_PR && code == NO_PROMPT_REPLACEMENT) return empty_text_form(name, mode, for_file);
+            Text out;
+            if (mode == 1 || for_file) {
+                out.push_back(LETTER_C);
+                out.insert(out.end(), name.begin(), name.end());
+                Text tail = utf8_to_apl(" 0 ");
+                out.insert(out.end(), tail.begin(), tail.end());
+                out.push_back(uint8_t(code));
+                return out;
+            }
+            out = name;
+            out.push_back(LEFT_ARROW);
+            out.push_back(APL_QUOTE);
+            out.push_back(uint8_t(code));
+            if (uint8_t(code) == APL_QUOTE) out.push_back(APL_QUOTE);
+            out.push_back(APL_QUOTE);
+            return out;
+        }
         case SYSVAR_LX:
         case SYSVAR_FC: {
             uint64_t b = sysvar_entry(ws, unsigned(slot)).value;
             if (b != 0) return value_form(name, b, mode, for_file, ws);
-            Text empty{LETTER_C};
-            empty.insert(empty.end(), name.begin(), name.end());
-            Text tail = utf8_to_apl(" 1 0 ");
-            empty.insert(empty.end(), tail.begin(), tail.end());
-            if (mode == 1 || for_file) return empty;
-            Text out(name);
-            out.push_back(LEFT_ARROW);
-            out.push_back(APL_QUOTE);
-            out.push_back(APL_QUOTE);
-            return out;
+            return empty_text_form(name, mode, for_file);
         }
         default: return {};
     }
     return scalar_number_form(name, mode, for_file, number);
 }
+
 
 Text value_form(const Text& name, uint64_t b, int mode, bool for_file, Workspace* ws) {
     if (mode == 1 || (for_file && is_simple(array_type(ws, b)))) return fixed_value_form(name, b, ws);
@@ -473,10 +501,133 @@ std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode
     }
 }
 
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws) {
+namespace {
+
+constexpr uint8_t LETTER_X = 120;
+
+// A quoted text from `i` (at the opening quote), its doubled quotes made
+// single; `i` moves past the closing quote.  False when it does not close.
+bool take_quoted(const Text& text, size_t& i, Text& out) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] != APL_QUOTE) {
+            out.push_back(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == APL_QUOTE) {
+            out.push_back(APL_QUOTE);
+            ++i;
+        } else {
+            ++i;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t skip_blanks_at(const Text& text, size_t i) {
+    while (i < text.size() && text[i] == APL_BLANK) ++i;
+    return i;
+}
+
+// ⎕FX followed by the function's lines, each quoted.
+Text read_fx_form(const Text& text, size_t i, Workspace* ws) {
+    std::vector<FixLine> lines;
+    for (i = skip_blanks_at(text, i); i < text.size(); i = skip_blanks_at(text, i)) {
+        Text line;
+        if (text[i] != APL_QUOTE || !take_quoted(text, i, line)) return {};
+        lines.emplace_back(std::move(line));
+    }
+    if (lines.empty()) return {};
+    return define_function_from(lines, ws);
+}
+
+// name←value for a simple value: an optional shape and ⍴, then quoted
+// characters or blank-separated numbers, taken in order as often as the
+// shape needs.
+Text read_simple_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) {
+    size_t arrow = std::find(text.begin(), text.end(), LEFT_ARROW) - text.begin();
+    Text name(text.begin(), text.begin() + ptrdiff_t(arrow));
+    while (!name.empty() && name.back() == APL_BLANK) name.pop_back();
+    size_t i = skip_blanks_at(text, arrow + 1);
+    std::vector<uint64_t> shape;
+    bool shaped = false;
+    size_t rho = std::find(text.begin() + ptrdiff_t(i), text.end(), RHO) - text.begin();
+    size_t quote = std::find(text.begin() + ptrdiff_t(i), text.end(), APL_QUOTE) - text.begin();
+    if (rho < text.size() && rho < quote) {
+        CommandCursor c{text.data() + i, rho - i};
+        while (!skip_blanks(c)) {
+            int64_t length = take_decimal(c);
+            if (length < 0) return {};
+            shape.push_back(uint64_t(length));
+        }
+        if (shape.size() > MAX_RANK) system_limit_error_8(ws);
+        shaped = true;
+        i = skip_blanks_at(text, rho + 1);
+    }
+    Text chars;
+    std::vector<double> numbers;
+    uint8_t type = TYPE_BOOL;
+    uint64_t given = 0;
+    if (i < text.size() && text[i] == APL_QUOTE) {
+        if (!take_quoted(text, i, chars) || skip_blanks_at(text, i) != text.size()) return {};
+        type = TYPE_CHAR;
+        given = chars.size();
+    } else {
+        for (size_t j = i; j < text.size();) {
+            if (text[j] == ENCLOSE || text[j] == APL_LEFT_PAREN || text[j] == APL_QUOTE) {
+                if (unreadable_is_empty) return {};
+                nonce_error(ws);
+            }
+            size_t end = std::find(text.begin() + ptrdiff_t(j), text.end(), APL_BLANK) - text.begin();
+            if (end > j) ++given;
+            j = skip_blanks_at(text, end);
+        }
+        uint32_t flags = 0;
+        // Anything but numbers here is an expression to execute.
+        if (given == 0 || !scan_numbers(CommandCursor{text.data() + i, text.size() - i}, given, numbers, flags, ws)) {
+            if (unreadable_is_empty) return {};
+            nonce_error(ws);
+        }
+        type = (flags & NF_FLOAT) ? TYPE_FLOAT : (flags & NF_NOT_BOOLEAN) ? TYPE_INT : TYPE_BOOL;
+    }
+    if (!shaped && given != 1) shape.push_back(given);
+    uint64_t count = 1;
+    for (uint64_t length : shape) {
+        if (length != 0 && count > (ws->stack_top - ws->heap_top) / length) ws_full_error(ws);
+        count *= length;
+    }
+    if (count > 0 && given == 0) return {};
+    for (uint64_t k = given; k < count; ++k) {
+        if (type == TYPE_CHAR) chars.push_back(chars[k % given]);
+        else numbers.push_back(numbers[k % given]);
+    }
+    chars.resize(type == TYPE_CHAR ? count : 0);
+    numbers.resize(type == TYPE_CHAR ? 0 : count);
+    if (count == 0 && type != TYPE_CHAR) type = TYPE_BOOL;
+    bool done = name.size() > 0 && name[0] == APL_QUAD ? assign_system_value(name, shape, type, chars, numbers, ws)
+                : valid_user_name(name, ws)            ? assign_user_value(name, shape, type, chars, numbers, ws)
+                                                       : false;
+    return done ? name : Text{};
+}
+
+// The extended forms this engine writes, read without executing them: a
+// ⎕FX call of quoted lines and the assignment of a simple value.  Nested
+// values and other expressions would have to be executed: NONCE ERROR.
+Text read_extended_form(const Text& text, bool unreadable_is_empty, Workspace* ws) {
+    size_t i = skip_blanks_at(text, 0);
+    if (text.size() - i >= 3 && text[i] == APL_QUAD && text[i + 1] == LETTER_F && text[i + 2] == LETTER_X)
+        return read_fx_form(text, i + 3, ws);
+    if (std::find(text.begin(), text.end(), LEFT_ARROW) == text.end()) {
+        if (unreadable_is_empty) return {};
+        nonce_error(ws);
+    }
+    return read_simple_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), unreadable_is_empty, ws);
+}
+
+}  // namespace
+
+std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws,
+                                               bool unreadable_is_empty) {
     if (mode == 1) return read_fixed_form(text, ws);
-    // Extended forms would have to be executed: not part of the engine yet.
-    nonce_error(ws);
+    return read_extended_form(text, unreadable_is_empty, ws);
 }
 
 int sysfn_tf(Workspace* ws) {

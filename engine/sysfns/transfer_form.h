@@ -12,8 +12,9 @@
 //   the errors of a stored system variable's validator.
 // - An object is recreated completely before it replaces the old object
 //   of its name, so a failed recreation changes nothing.
-// - Reading an extended form back, which executes it, is not part of the
-//   engine yet: it raises NONCE ERROR.
+// - Extended forms are read back without executing them: the ⎕FX calls
+//   and simple-value assignments this engine writes; nested values and
+//   other expressions raise NONCE ERROR.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +30,12 @@ inline constexpr uint16_t CODE_QUAD_TF = 3330;
 // form, functions as "F", the name, a blank and the ⎕FX text.
 std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode, bool for_file, Workspace* ws);
 
-// Recreates an object from a fixed transfer form (mode 1): the name
-// recreated, or an empty text on failure.  Mode 2 raises NONCE ERROR.
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws);
+// Recreates an object from a fixed (mode 1) or extended (mode 2) transfer
+// form: the name recreated, or an empty text on failure.  An extended form
+// that would have to be executed raises NONCE ERROR, or with
+// `unreadable_is_empty` gives an empty text.
+std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws,
+                                               bool unreadable_is_empty = false);
 
 // mode ⎕TF text.
 int sysfn_tf(Workspace* ws);

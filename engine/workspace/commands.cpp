@@ -22,6 +22,7 @@
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/copy_commands.h"
+#include "engine/workspace/transfer_files.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/name_commands.h"
@@ -119,6 +120,10 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_COPY_NAMES - CMD_HOST] = cmd_copy_names;
     table[CMD_PCOPY_NAMES - CMD_HOST] = cmd_copy_names;
     table[CMD_DISPLAY - CMD_HOST] = cmd_display;
+    table[CMD_OUT - CMD_HOST] = cmd_out;
+    table[CMD_OUT_NAMES - CMD_HOST] = cmd_out_names;
+    table[CMD_IN - CMD_HOST] = cmd_in;
+    table[CMD_IN_NAMES - CMD_HOST] = cmd_in_names;
     return table;
 }
 

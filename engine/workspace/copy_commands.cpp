@@ -25,7 +25,6 @@
 namespace {
 
 constexpr const char* SAVED_TEXT = "SAVED  ";
-constexpr const char* NOT_COPIED_TEXT = "NOT COPIED: ";
 
 constexpr uint8_t CLASS_BITS = 0x7F;
 

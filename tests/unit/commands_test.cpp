@@ -97,7 +97,7 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
 // they find no state indicator, a clear workspace or no file).
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
     const std::string not_built[] = {
-        ")OUT FILE ⎕IO X",
+        ")CLASSES",
     };
     for (const std::string& line : not_built) {
         clear_output();
@@ -105,7 +105,7 @@ TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
         EXPECT_NE(session_text().find("NONCE ERROR"), std::string::npos) << line;
     }
     const std::string built[] = {
-        ")SI", ")SIS 3", ")SINL", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
+        ")SI", ")SIS 3", ")SINL", ")IN /nonexistent/x ⎕IO X", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
         ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'), ")TABS 8 5 3", ")ERASE (G) A.B", ")GRP G", ")DISPLAY V",
         ")FNS A B", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A",
     };
