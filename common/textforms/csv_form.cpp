@@ -17,6 +17,10 @@ constexpr int MAX_DECIMAL_EXPONENT = 511;
 constexpr double POWERS_OF_TEN[] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
 // Integral values beyond this are kept as floats.
 constexpr double INTEGER_LIMIT = 9.2233720368547758e18;
+// A sheet may be padded with missing cells up to this many cells, or to a
+// few times the cells actually read.
+constexpr uint64_t SHEET_PADDED_LIMIT = uint64_t(1) << 24;
+constexpr uint64_t PADDING_FACTOR = 4;
 
 uint8_t separator_of(int form) { return form == FORM_TSV ? TAB : ','; }
 
@@ -153,6 +157,12 @@ double text_to_number(const uint8_t* p, const uint8_t* end, const uint8_t*& stop
     return negative ? -value : value;
 }
 
+bool sheet_fits(uint64_t rows, uint64_t columns, uint64_t cells) {
+    if (columns != 0 && rows > SHEET_PADDED_LIMIT / columns) return false;
+    uint64_t total = rows * columns;
+    return total <= SHEET_PADDED_LIMIT || total <= PADDING_FACTOR * cells;
+}
+
 void Sheet::set_number(SheetCell& cell, double value) {
     if (std::nearbyint(value) == value && std::fabs(value) < INTEGER_LIMIT) {
         cell.kind = SheetCell::INTEGER;
@@ -268,6 +278,8 @@ FormStatus csv_import(const uint8_t* bytes, uint64_t length, int form, std::vect
     }
     sheet.rows = row_lengths.size();
     for (uint64_t n : row_lengths) sheet.columns = std::max(sheet.columns, n);
+    if (!sheet_fits(sheet.rows, sheet.columns, cells.size()))
+        return FormStatus::fail(FORM_FILE_IO, "Could not allocate memory for array");
     if (sheet.rows * sheet.columns == cells.size()) {
         sheet.cells = std::move(cells);
     } else {

@@ -30,6 +30,11 @@ struct SheetCell {
     uint64_t text_length = 0;
 };
 
+// False when a sheet of that size, `cells` of which were read, would be
+// mostly padding beyond any reasonable size: a few bytes of hostile input
+// must not ask for gigabytes.
+bool sheet_fits(uint64_t rows, uint64_t columns, uint64_t cells);
+
 // A sheet of rows and columns being read; its cells, in row order, become
 // an integer, float or nested matrix.
 struct Sheet {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -284,7 +285,12 @@ uint64_t PlainSearcher::find(const uint8_t* text, uint64_t length, uint64_t from
 FormStatus string_search(const SearchRequest& request, SearchResult& result) {
     if (request.replace && request.replacements.size() != 1 && request.replacements.size() != request.patterns.size())
         return FormStatus::fail(FORM_LENGTH);
-    return request.mode == SEARCH_PLAIN ? plain_search(request, result) : regex_search(request, result);
+    try {
+        return request.mode == SEARCH_PLAIN ? plain_search(request, result) : regex_search(request, result);
+    } catch (const std::bad_alloc&) {
+        result = SearchResult();
+        return FormStatus::fail(FORM_FILE_IO, "Out of memory");
+    }
 }
 
 }  // namespace textforms

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/textforms/csv_form.h"
+#include "common/textforms/html_form.h"
+#include "common/textforms/sylk_form.h"
 #include "common/textforms/xml_form.h"
 
 namespace textforms {
@@ -203,11 +206,16 @@ FormStatus text_import(const uint8_t* bytes, uint64_t length, int form, std::vec
     return FormStatus{};
 }
 
-FormStatus text_form_from_array(const ArrayImage& array, int form, const DisplayFormatter& format,
-                                std::vector<uint8_t>& out) {
+namespace {
+
+FormStatus writer_of_form(const ArrayImage& array, int form, const DisplayFormatter& format,
+                          std::vector<uint8_t>& out) {
     switch (form) {
+        case FORM_SYLK: return slk_export(array, format, out);
         case FORM_CSV:
         case FORM_TSV: return csv_export(array, form, format, out);
+        case FORM_HTML:
+        case FORM_CLIPBOARD_HTML: return html_export(array, form, format, out);
         case FORM_XML: return xml_export_to_utf8(array, format, out);
         case FORM_TEXT_8BIT:
         case FORM_TEXT_UTF16:
@@ -216,8 +224,9 @@ FormStatus text_form_from_array(const ArrayImage& array, int form, const Display
     }
 }
 
-FormStatus import_text_form(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& image) {
+FormStatus reader_of_form(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& image) {
     switch (form) {
+        case FORM_SYLK: return slk_import(bytes, length, image);
         case FORM_CSV:
         case FORM_TSV: return csv_import(bytes, length, form, image);
         case FORM_XML: return xml_import(bytes, length, image);
@@ -225,6 +234,27 @@ FormStatus import_text_form(const uint8_t* bytes, uint64_t length, int form, std
         case FORM_TEXT_UTF16:
         case FORM_TEXT_UTF8: return text_import(bytes, length, form, image);
         default: return FormStatus::fail(FORM_NONCE, "Conversion not implemented");
+    }
+}
+
+}  // namespace
+
+FormStatus text_form_from_array(const ArrayImage& array, int form, const DisplayFormatter& format,
+                                std::vector<uint8_t>& out) {
+    try {
+        return writer_of_form(array, form, format, out);
+    } catch (const std::bad_alloc&) {
+        out = std::vector<uint8_t>();
+        return FormStatus::fail(FORM_FILE_IO, "Could not allocate memory for text form of array");
+    }
+}
+
+FormStatus import_text_form(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& image) {
+    try {
+        return reader_of_form(bytes, length, form, image);
+    } catch (const std::bad_alloc&) {
+        image = std::vector<uint8_t>();
+        return FormStatus::fail(FORM_FILE_IO, "Could not allocate memory for array");
     }
 }
 

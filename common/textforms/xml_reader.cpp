@@ -1,5 +1,6 @@
 // The XML reader: text into the N-by-5 XML array form.
 #include <cstring>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -404,8 +405,13 @@ FormStatus xml_parse_text(std::string& text, const XmlOptions& options, std::vec
         text[to++] = c == '\n' ? '\r' : c;
     }
     text.resize(to);
-    Parser parser(text, options);
-    return parser.run(image);
+    try {
+        Parser parser(text, options);
+        return parser.run(image);
+    } catch (const std::bad_alloc&) {
+        image = std::vector<uint8_t>();
+        return FormStatus::fail(FORM_FILE_IO, "Could not allocate memory for array");
+    }
 }
 
 FormStatus xml_import(const uint8_t* bytes, uint64_t length, std::vector<uint8_t>& image) {

@@ -1,5 +1,6 @@
 // The XML writer: the XML array form into text; and ⎕XML's options.
 #include <cstring>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -314,8 +315,13 @@ FormStatus xml_options_from_array(const ArrayImage& left, XmlOptions& o) {
 FormStatus xml_array_to_text(const ArrayImage& array, const XmlOptions& options, const DisplayFormatter& format,
                              std::vector<uint8_t>& text) {
     std::string out;
-    Writer writer(array, options, format);
-    FormStatus s = writer.run(out);
+    FormStatus s;
+    try {
+        Writer writer(array, options, format);
+        s = writer.run(out);
+    } catch (const std::bad_alloc&) {
+        s = FormStatus::fail(FORM_FILE_IO, "Could not allocate memory for array");
+    }
     if (!s.ok()) return s;
     text.resize(out.size());
     for (size_t i = 0; i < out.size(); ++i) {
