@@ -109,6 +109,23 @@ bool numeric_as_float(uint8_t type, const uint8_t* data, uint64_t i, double& out
     }
 }
 
+// Every element of a scalar, vector or one-row matrix through `convert`;
+// the count is written only on success.
+template <class L, class T>
+int read_elements(const void* data, T* dest, int64_t maxlen, int64_t* number_received,
+                  bool (*convert)(uint8_t, const uint8_t*, uint64_t, T&)) {
+    const uint8_t* first;
+    uint64_t count;
+    if (int rc = find_vector<L>(data, first, count)) return rc;
+    if (count > uint64_t(maxlen)) return KOVA_ERR_LENGTH;
+    uint8_t type = wsobj_type<L>(data);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!convert(type, first, i, dest[i])) return KOVA_ERR_DOMAIN;
+    }
+    *number_received = int64_t(count);
+    return KOVA_OK;
+}
+
 template <class L>
 void write_scalar(void* result_area, uint8_t type, const void* value, size_t bytes) {
     wsobj_write_header<L>(result_area, wsobj_padded<L>(wsobj_data_offset<L>(0) + bytes), type, 0, nullptr);
@@ -238,30 +255,12 @@ int keep_translated_text(const void* data, char** result_ptr, const _ExportedPro
 
 template <class L>
 int get_n_floats(const void* data, double* dest, int64_t maxlen, int64_t* number_received) {
-    const uint8_t* first;
-    uint64_t count;
-    if (int rc = find_vector<L>(data, first, count)) return rc;
-    if (count > uint64_t(maxlen)) return KOVA_ERR_LENGTH;
-    uint8_t type = wsobj_type<L>(data);
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!numeric_as_float<L>(type, first, i, dest[i])) return KOVA_ERR_DOMAIN;
-    }
-    *number_received = int64_t(count);
-    return KOVA_OK;
+    return read_elements<L>(data, dest, maxlen, number_received, numeric_as_float<L>);
 }
 
 template <class L>
 int get_n_integers(const void* data, typename L::Integer* dest, int64_t maxlen, int64_t* number_received) {
-    const uint8_t* first;
-    uint64_t count;
-    if (int rc = find_vector<L>(data, first, count)) return rc;
-    if (count > uint64_t(maxlen)) return KOVA_ERR_LENGTH;
-    uint8_t type = wsobj_type<L>(data);
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!numeric_as_integer<L>(type, first, i, dest[i])) return KOVA_ERR_DOMAIN;
-    }
-    *number_received = int64_t(count);
-    return KOVA_OK;
+    return read_elements<L>(data, dest, maxlen, number_received, numeric_as_integer<L>);
 }
 
 template <class L>

@@ -6,6 +6,7 @@
 // table at the far end of the area, and at the end the items are either
 // compacted in place into a simple integer or float matrix or indexed by an
 // offset table moved in before them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 // Room kept after every item, and below the end of a text read.
 constexpr int64_t ITEM_RESERVE = 256;
 constexpr int64_t TEXT_RESERVE = 100;
+// Bytes offered for the first piece of a text or binary value.
+constexpr int64_t FIRST_PIECE = 256;
 
 enum ColumnClass : int32_t { COLUMN_TEXT, COLUMN_INTEGER, COLUMN_FLOAT, COLUMN_BINARY };
 
@@ -92,6 +95,35 @@ struct RowKinds {
     bool nested = false;
 };
 
+enum PiecesRead { PIECES_READ, PIECES_NULL, PIECES_TOO_LONG, PIECES_FAILED };
+
+// Reads a text (C characters, each piece NUL-ended) or binary value into
+// `space` bytes at `out`, in pieces that start small and double: some
+// drivers fill the whole buffer they are offered, so offering all the space
+// at once would cost the space for every value.  A text needs room for its
+// NUL as well.  The first piece decides on null: the null value, or a length
+// the source cannot tell.
+PiecesRead read_long_value(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type, uint8_t* out,
+                           int64_t space, int64_t& n) {
+    const int64_t terminator = c_type == SQL_C_CHAR ? 1 : 0;
+    int64_t offer = FIRST_PIECE;
+    n = 0;
+    for (bool first = true;; first = false) {
+        offer = std::min(offer, space - n);
+        SQLLEN indicator = 0;
+        if (!sql_ok(SQLGetData(statement, column, c_type, out + n, SQLLEN(offer), &indicator))) return PIECES_FAILED;
+        if (first && (indicator == SQL_NULL_DATA || indicator == SQL_NO_TOTAL)) return PIECES_NULL;
+        int64_t capacity = offer - terminator;
+        if (indicator != SQL_NO_TOTAL && indicator <= capacity) {
+            n += indicator;
+            return PIECES_READ;
+        }
+        n += std::max<int64_t>(capacity, 0);
+        if (n + terminator >= space) return PIECES_TOO_LONG;
+        offer *= 2;
+    }
+}
+
 // Reads one value of a row as an item record at `item` and answers the
 // item's length, or one of the two answers above.
 int64_t read_value(SQLHSTMT statement, SQLUSMALLINT column, ColumnClass cls, uint8_t* item, int64_t room,
@@ -111,20 +143,22 @@ int64_t read_value(SQLHSTMT statement, SQLUSMALLINT column, ColumnClass cls, uin
         int64_t space = room - int64_t(VECTOR_DATA) - TEXT_RESERVE;
         if (space <= 0) return VALUE_DOES_NOT_FIT;
         uint8_t* chars = item + VECTOR_DATA;
-        SQLSMALLINT c_type = cls == COLUMN_TEXT ? SQL_C_CHAR : SQL_C_BINARY;
-        if (!sql_ok(SQLGetData(statement, column, c_type, chars, SQLLEN(space), &indicator))) return VALUE_READ_FAILED;
-        if (indicator != SQL_NULL_DATA && indicator != SQL_NO_TOTAL) {
-            // A text needs room for its NUL as well.
-            if (indicator >= space + (cls == COLUMN_TEXT ? 0 : 1)) return VALUE_DOES_NOT_FIT;
-            uint64_t n = uint64_t(indicator);
+        int64_t n = 0;
+        switch (read_long_value(statement, column, cls == COLUMN_TEXT ? SQL_C_CHAR : SQL_C_BINARY, chars, space, n)) {
+        case PIECES_FAILED: return VALUE_READ_FAILED;
+        case PIECES_TOO_LONG: return VALUE_DOES_NOT_FIT;
+        case PIECES_NULL: break;
+        case PIECES_READ: {
             if (cls == COLUMN_TEXT) {
-                for (uint64_t i = 0; i < n; ++i) chars[i] = uint8_t(procs->host_to_apl_char(chars[i]));
+                for (int64_t i = 0; i < n; ++i) chars[i] = uint8_t(procs->host_to_apl_char(chars[i]));
             }
-            uint64_t length = wsobj_padded<Layout>(VECTOR_DATA + n);
-            wsobj_write_header<Layout>(item, length, WSOBJ_CHAR, 1, &n);
-            std::memset(chars + n, 0, length - VECTOR_DATA - n);
+            uint64_t count = uint64_t(n);
+            uint64_t length = wsobj_padded<Layout>(VECTOR_DATA + count);
+            wsobj_write_header<Layout>(item, length, WSOBJ_CHAR, 1, &count);
+            std::memset(chars + n, 0, length - VECTOR_DATA - count);
             kinds.nested = true;
             return int64_t(length);
+        }
         }
     }
     kinds.nested = true;
@@ -166,14 +200,17 @@ void convert_type_to_string(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, 
     std::snprintf(text, text_size, UNKNOWN_TYPE, int(type), unsigned(size));
 }
 
+bool result_column_count(SQLHSTMT statement, char* errmsg, int64_t* status, SQLSMALLINT& columns) {
+    columns = 0;
+    if (sql_ok(SQLNumResultCols(statement, &columns))) return true;
+    report_statement_error(statement, errmsg, status);
+    return false;
+}
+
 int return_result_set(SQLHSTMT statement, char* errmsg, int64_t* status, uint8_t* result_area,
                       int64_t wsfree, int64_t limit, const _ExportedProcs* procs) {
-    SQLSMALLINT n = 0;
-    if (!sql_ok(SQLNumResultCols(statement, &n))) {
-        report_statement_error(statement, errmsg, status);
-        return KOVA_OK;
-    }
-    if (n == 0) return KOVA_OK;
+    SQLSMALLINT n;
+    if (!result_column_count(statement, errmsg, status, n) || n == 0) return KOVA_OK;
     uint64_t columns = uint64_t(n);
 
     wsfree -= int64_t(4 * columns);

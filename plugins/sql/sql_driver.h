@@ -67,6 +67,10 @@ void report_connect_error(const ConnectionBlock* conn, char* errmsg, int64_t* st
 // The first diagnostic of the statement (kind 3), 2002, or 2003 without one.
 void report_statement_error(SQLHSTMT statement, char* errmsg, int64_t* status);
 
+// The number of result columns of a statement; false after reporting a
+// failure.
+bool result_column_count(SQLHSTMT statement, char* errmsg, int64_t* status, SQLSMALLINT& columns);
+
 // Reads the rows of an executed statement into a value in the result area
 // (at most `limit` rows; `more` set when the limit stopped the reading).
 int return_result_set(SQLHSTMT statement, char* errmsg, int64_t* status, uint8_t* result_area,

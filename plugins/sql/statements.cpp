@@ -211,12 +211,8 @@ int run_listing(ConnectionBlock* conn, const _ExportedProcs* procs, uint8_t* res
 // The 4-by-n description of a statement's result columns.
 int describe_columns(SQLHSTMT statement, uint8_t* result_area, int64_t wsfree, char* errmsg,
                      int64_t* status, const _ExportedProcs* procs) {
-    SQLSMALLINT n = 0;
-    if (!sql_ok(SQLNumResultCols(statement, &n))) {
-        report_statement_error(statement, errmsg, status);
-        return KOVA_OK;
-    }
-    if (n == 0) return KOVA_OK;
+    SQLSMALLINT n;
+    if (!result_column_count(statement, errmsg, status, n) || n == 0) return KOVA_OK;
     uint64_t columns = uint64_t(n);
     uint64_t header = wsobj_data_offset<Layout>(2) + 4 * columns * Layout::WORD;
     if (int64_t(header) > wsfree) return KOVA_ERR_WS_FULL;

@@ -200,7 +200,10 @@ protected:
     }
     void TearDown() override {
         db.close_all();
-        if (db.connected()) db.run("DROP TABLE IF EXISTS goods");
+        if (db.connected()) {
+            db.run("DROP TABLE IF EXISTS goods");
+            db.run("DROP TABLE IF EXISTS notes");
+        }
     }
 
     void insert_rows() {
@@ -269,6 +272,19 @@ TEST_P(SqlDatabase, ParametersGoInAndResultsComeBackAsTheirKindOfMatrix) {
     ASSERT_EQ(db.prepare("by_id", "SELECT name FROM goods WHERE id = ?").status[0], 0);
     db.execute("by_id", {R::booleans({1}, {})});
     EXPECT_EQ(db.fetch("by_id").value, "[1 1]{'pen'}");
+}
+
+TEST_P(SqlDatabase, LongTextsGoInAndComeBackWhole) {
+    ASSERT_EQ(db.run("CREATE TABLE notes (body TEXT)").status[0], 0);
+    ASSERT_EQ(db.prepare("note", "INSERT INTO notes VALUES (?)").status[0], 0);
+    std::string body;
+    for (int i = 0; body.size() < 5000; ++i) body += "line " + std::to_string(i) + ";";
+    for (const std::string& text : {body, std::string(), std::string(255, 'x'), std::string(256, 'y')}) {
+        Outcome o = db.execute("note", {R::text(text)});
+        ASSERT_EQ(o.status[0], 0) << o.message;
+    }
+    EXPECT_EQ(db.run("SELECT body FROM notes").value,
+              "[4 1]{'" + body + "'}{[0]''}{'" + std::string(255, 'x') + "'}{'" + std::string(256, 'y') + "'}");
 }
 
 TEST_P(SqlDatabase, FetchStopsAtItsLimitAndSaysMore) {
