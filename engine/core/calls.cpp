@@ -18,6 +18,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/core/object_hooks.h"
 #include "engine/objects/shared_values.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -303,6 +304,17 @@ void reset_error_state(Workspace* ws) {
     ws->error_line = 0;
 }
 
+// The pending method's name keeps its own meaning in the frame's record.
+void take_pending_method(uint64_t record, Workspace* ws) {
+    uint16_t token = pending_method_token(ws);
+    uint64_t value = ws_load<uint64_t>(ws, PENDING_METHOD_VALUE_POS);
+    uint8_t cls = ws_ref<uint8_t>(ws, PENDING_METHOD_CLASS_POS);
+    write_record(record, LREC_NAME, token, value, cls, ws);
+    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = record;
+    ws_store<uint64_t>(ws, PENDING_METHOD_VALUE_POS, 0);
+    pending_method_token(ws) = 0;
+}
+
 // ------------------------------------------------------------ lines
 
 [[noreturn]] void report_integrity_failure(Workspace* ws) {
@@ -352,7 +364,7 @@ int function_return(Workspace* ws) {
     if (!(ws->state_flags & SF_IMMEDIATE) && ws->line_number < 0) return leave_damaged_level(ws);
     // A niladic call left nothing on the stack: its value is read like a
     // value token.
-    if (niladic) {
+    if (niladic && ws_ref<uint8_t>(ws, ws->stack_top + 16) != TAG_CONTINUATION) {
         pop_into_result(ws);
         return STATE_SHIFT;
     }
@@ -362,6 +374,23 @@ int function_return(Workspace* ws) {
 }
 
 }  // namespace
+
+void restore_pending_method(Workspace* ws) {
+    uint16_t token = pending_method_token(ws);
+    if (token == 0) return;
+    uint64_t rel = token_position(token);
+    SymbolEntry& e = symbol_at(ws, rel);
+    free_meaning_value(e.name_class, e.value, ws);
+    uint64_t value = ws_load<uint64_t>(ws, PENDING_METHOD_VALUE_POS);
+    uint8_t cls = ws_ref<uint8_t>(ws, PENDING_METHOD_CLASS_POS);
+    SymbolEntry& restored = symbol_at(ws, rel);
+    restored.value = value;
+    restored.name_class = cls;
+    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
+    ws_store<uint64_t>(ws, PENDING_METHOD_VALUE_POS, 0);
+    pending_method_token(ws) = 0;
+    drop_symbol_use(rel, ws);
+}
 
 void unwind_newest_level(Workspace* ws) {
     abandon_level_statement(ws);
@@ -487,6 +516,8 @@ uint64_t pop_si_frame(Workspace* ws) {
 // ------------------------------------------------------------ calls
 
 bool prepare_function_call(uint64_t item, Workspace* ws) {
+    if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
+        object_routines.prepare_method_call(item, ws);
     for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
     uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));
@@ -526,7 +557,10 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     unsigned locals = function_local_count(ws, header);
     int deepest = function_deepest_slot(ws, header);
     unsigned control_slots = deepest >= 0 ? unsigned(deepest) + 1 : 0;
-    unsigned records = HEADER_SLOTS + locals + labels + control_slots;
+    // A method put in its name for this call: one more record keeps the
+    // name's own meaning, given back at the return.
+    bool method = pending_method_token(ws) == token;
+    unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
     // Room for the labels' values, so that making them compacts nothing.
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
     uint64_t frame = push_si_frame(room, records, ws);
@@ -546,6 +580,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     }
     if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
     localise_labels(frame, HEADER_SLOTS + locals, ws);
+    if (method) take_pending_method(frame_record(frame, HEADER_SLOTS + locals + labels), ws);
     for (unsigned s = 0; s < control_slots; ++s)
         write_record(control_slot_record(ws, frame, s), LREC_CONTROL, 0, 0, 0, ws);
 

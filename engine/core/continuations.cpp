@@ -4,6 +4,7 @@
 // empty argument, and the gathering of the results into the operator's
 // result.
 #include "engine/core/continuations.h"
+#include "engine/core/object_hooks.h"
 
 #include <array>
 #include <cstring>
@@ -485,6 +486,9 @@ int resume_continuation(Workspace* ws) {
         case CK_EACH_EMPTY:
         case CK_EACH_DYADIC_EMPTY:
         case CK_OUTER_PRODUCT_EMPTY: return finish_empty_loop(k, ws);
+        case CK_CONSTRUCTOR_END:
+            if (object_routines.resume_object_continuation) return object_routines.resume_object_continuation(CK_CONSTRUCTOR_END, ws);
+            system_error_at(UNIT, LOC_UNKNOWN_KIND, ws);
         default: system_error_at(UNIT, LOC_UNKNOWN_KIND, ws);
     }
 }

@@ -1,6 +1,7 @@
 // Function definition: header parsing, the placing of lines by number, the
 // bracket commands, displays and the finishing of a definition.
 #include "engine/core/definition.h"
+#include "engine/core/object_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -457,6 +458,11 @@ void parse_function_header(LineWriter& w, Workspace* ws) {
         tokeniser_error(w, ERR_NONCE, EVENT_NONCE, 0, ws);  // class definitions are not part of the engine yet
     HeaderForm form;
     if (!parse_header_form(tokens, form, ws)) defn_error(w, 0, ws);
+    // A method of a class being defined is a new definition: what its name
+    // means outside the class is set aside while it is defined.
+    if (class_being_defined(ws) && !(ws->state_flags & SF_DEFINING) && object_routines.set_name_aside &&
+        symbol_class(token_position(form.names.function), ws) != NC_UNDEFINED)
+        object_routines.set_name_aside(token_position(form.names.function), ws);
 
     if (!(ws->state_flags & SF_DEFINING))
         open_by_del(w, form, ws);
@@ -859,7 +865,11 @@ int finish_function_definition(Workspace* ws) {
         report_si_damage(token, ws);
     }
 
+    uint64_t position = definition_function(ws);
     close_definition(ws);
+    // A function defined while a class definition is open is its method.
+    if (class_being_defined(ws) && object_routines.take_method_into_class)
+        object_routines.take_method_into_class(position, ws);
     return EDITOR_DONE;
 }
 

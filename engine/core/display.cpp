@@ -2,6 +2,8 @@
 // column layout, nested arrays laid out as pictures in the free workspace
 // and then printed.
 #include "engine/core/display.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/stack.h"
 
 #include <algorithm>
 #include <array>
@@ -665,6 +667,14 @@ void display_nested_value(uint64_t value, Workspace* ws) {
 // ---------------------------------------------------------------------------
 
 void display_value(uint64_t value, Workspace* ws) {
+    uint8_t type = array_type(ws, value);
+    if ((type == TYPE_REF || type == TYPE_NESTED) && object_routines.push_display_copy &&
+        object_routines.push_display_copy(value, ws)) {
+        // References are shown by the text the object model gives them.
+        display_value(top_item(ws).value, ws);
+        drop_items(1, ws);
+        return;
+    }
     if (array_type(ws, value) == TYPE_NESTED) {
         display_nested_value(value, ws);
     } else if (display_array(value, ws) == EMPTY_MATRIX) {

@@ -23,6 +23,7 @@
 #include "engine/core/listing.h"
 #include "engine/core/line_record.h"
 #include "engine/core/names.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/object_table.h"
@@ -540,6 +541,10 @@ int push_lookahead(Workspace* ws) {
         (symbol_at(ws, token_position(uint16_t(r.value))).name_class & 0x7F) == NC_UNDEFINED &&
         !(r.subtag & SUBTAG_CLASS_MEMBER) && !token_left_is_dot(ws))
         raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    // A field of the current object goes on the stack as its value.
+    if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
+        object_routines.take_member_value)
+        object_routines.take_member_value(ws);
     uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
     push_item(RESULT_REGISTER_POS, ws);
     ws->result_register.tag &= uint8_t(~TAG_OWNS);
@@ -567,7 +572,9 @@ int shift(Workspace* ws) {
             constant_value(ws);
             return STATE_FIRST_TOKEN;
         case CLASS_NILADIC:
-            if (top == CLASS_ASSIGN && !token_left_is_dot(ws)) return assignment(ws);
+            // A name after a dot is a member's name, not called here.
+            if (token_left_is_dot(ws)) break;
+            if (top == CLASS_ASSIGN) return assignment(ws);
             ws->member_object = ws->current_class;
             return sysfn_niladic_dispatch(ws);
         case CLASS_SYSTEM_VARIABLE:
@@ -750,6 +757,10 @@ void exec_next_token(Workspace* ws) {
     if (is_name_token_end(low)) {
         --ws->token_position;
         cls = name_token_class(uint16_t(r.value), ws);
+        // In class code a name may be a member of the current object.
+        if (ws->current_class != 0 && object_routines.member_token_class && !token_left_is_dot(ws) &&
+            object_routines.member_token_class(uint16_t(r.value), cls, ws))
+            r.subtag |= SUBTAG_CLASS_MEMBER;
     } else {
         cls = token_class_table[low >> 1];
     }
@@ -780,7 +791,10 @@ bool token_left_is_dot(Workspace* ws) {
 
 // The steps of the features still to come.
 int parenthesised_list_step(Workspace* ws) { nonce_error(ws); }
-int member_step(Workspace* ws) { nonce_error(ws); }
+int member_step(Workspace* ws) {
+    if (!object_routines.member_step) nonce_error(ws);
+    return object_routines.member_step(ws);
+}
 int shared_variable_step(Workspace* ws) { nonce_error(ws); }
 
 // The routines through which the runtime layer reaches this layer and those
@@ -811,7 +825,14 @@ constexpr ErrorRoutines ERROR_ROUTINES{
     clear_workspace,
 };
 
+// Before every compaction: the objects nothing refers to are collected,
+// then the object table is shrunk.
+void compaction_prepass(Workspace* ws) {
+    if (object_routines.collect_unreachable_objects) object_routines.collect_unreachable_objects(ws);
+    shrink_object_table(ws);
+}
+
 [[maybe_unused]] const bool runtime_routines_installed =
-    (install_error_routines(ERROR_ROUTINES), set_compaction_prepass(shrink_object_table), true);
+    (install_error_routines(ERROR_ROUTINES), set_compaction_prepass(compaction_prepass), true);
 
 }  // namespace

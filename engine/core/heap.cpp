@@ -30,6 +30,9 @@ constexpr int LOC_FREED_OUTSIDE_HEAP = 5057;
 
 constexpr const char* CLEAR_WS_ID = "CLEAR WS";
 
+CompactionPrepass compaction_prepass = nullptr;
+ClassRecordRelease class_record_release = nullptr;
+
 void write_block_header(Workspace* ws, uint64_t b, uint8_t kind, uint64_t size) {
     block_kind(ws, b) = kind;
     block_flags(ws, b) = 0;
@@ -163,9 +166,19 @@ void free_block(uint64_t b, Workspace* ws) {
             b = next;
             continue;
         }
+        if (owner == OWNER_CLASS) {
+            if (class_record_release) class_record_release(b, ws);
+            return;
+        }
         if (block_flags(ws, b) & BF_ENCODED_LINE) release_line_symbols(b, ws);
         return;
     }
+}
+
+void add_line_symbols(uint64_t b, Workspace* ws) {
+    uint16_t label = ws_load<uint16_t>(ws, b + LR_LABEL);
+    if (label != 0) add_symbol_use(token_position(label), ws);
+    for_each_line_name_token(b, ws, [ws](uint16_t token) { add_symbol_use(token_position(token), ws); });
 }
 
 void release_line_symbols(uint64_t b, Workspace* ws) {
@@ -174,13 +187,9 @@ void release_line_symbols(uint64_t b, Workspace* ws) {
     for_each_line_name_token(b, ws, [ws](uint16_t token) { release_shared_value(token_position(token), ws); });
 }
 
-namespace {
-
-CompactionPrepass compaction_prepass = nullptr;
-
-}  // namespace
-
 void set_compaction_prepass(CompactionPrepass prepass) { compaction_prepass = prepass; }
+
+void set_class_record_release(ClassRecordRelease release) { class_record_release = release; }
 
 void compact_heap(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);

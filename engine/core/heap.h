@@ -97,11 +97,18 @@ uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
 void release_line_symbols(uint64_t b, Workspace* ws);
+// The mirror of release_line_symbols, for a copy of an encoded line: one
+// more use of its label and of every name it holds.
+void add_line_symbols(uint64_t b, Workspace* ws);
 void compact_heap(Workspace* ws);
 // The routine compact_heap runs first, every time: the object table's
 // pre-pass, which the layer above installs when the program starts.
 using CompactionPrepass = void (*)(Workspace* ws);
 void set_compaction_prepass(CompactionPrepass prepass);
+// What free_block does with a class record (owner kind 5), installed by the
+// object model.
+using ClassRecordRelease = void (*)(uint64_t record, Workspace* ws);
+void set_class_record_release(ClassRecordRelease release);
 void compact_heap_now(Workspace* ws);
 void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);

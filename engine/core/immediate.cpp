@@ -13,6 +13,9 @@
 #include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
+#include "engine/core/line_record.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/symbols.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
@@ -38,8 +41,21 @@ void print_definition_prompt(Workspace* ws) {
     print_blank(ws);
 }
 
+// In the class-definition mode: "{", the class's name, "}:" on a line.
+void print_class_prompt(Workspace* ws) {
+    uint8_t name[MAX_NAME_LENGTH];
+    unsigned n = symbol_name(token_position(ws_load<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS)), name, MAX_NAME_LENGTH, ws);
+    std::vector<uint8_t> text{token_character(TOKEN_LEFT_BRACE)};
+    text.insert(text.end(), name, name + n);
+    text.push_back(token_character(TOKEN_RIGHT_BRACE));
+    text.push_back(APL_COLON);
+    print_chars(text.data(), text.size(), ws);
+    print_newline(ws);
+}
+
 void prompt(Workspace* ws) {
     if (profile_hook) profile_hook(PROFILE_PROMPT, ws);
+    if (class_being_defined(ws) && !(ws->state_flags & SF_DEFINING) && trap_word(ws) == 0) print_class_prompt(ws);
     TaskArea& area = task_area(ws);
     area.interpreter_state_word = INTERPRETER_PROMPTING;
     area.prompt_word = PROMPT_SESSION;
@@ -112,5 +128,6 @@ void immediate_execution_loop(Workspace* ws) {
             continue;
         }
         if (last == TOKENISE_READY) run_line_record(ws);
+        if (object_routines.line_ended) object_routines.line_ended(ws);
     }
 }

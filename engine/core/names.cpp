@@ -17,6 +17,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/line_record.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -57,6 +58,9 @@ uint64_t item_value_slot(uint64_t item, Workspace* ws) {
     // Only a name token refers to a symbol; an item made from any other
     // token (a function standing where an argument belongs) has no value.
     if (!is_name_token_end(uint8_t(it.value))) raise_with_event(ERR_VALUE, EVENT_ITEM_WITHOUT_VALUE, ws);
+    // A member of the object whose code runs.
+    if ((it.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 && object_routines.member_value_slot)
+        return object_routines.member_value_slot(uint16_t(it.value), ws);
     uint64_t rel = token_position(uint16_t(it.value));
     if (!class_has_value(name_class(rel, ws))) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     return SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD;
@@ -241,9 +245,20 @@ int assign_names(unsigned n, Workspace* ws) {
         if (array_rank(ws, b) != 1) rank_error(ws);
         if (count != n) length_error(ws);
     }
-    for (unsigned i = 0; i < n; ++i) check_assignable(item_symbol(names + 16 * i, ws), ws);
+    auto is_member = [ws](uint64_t item) {
+        return (ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 && object_routines.assign_member;
+    };
+    for (unsigned i = 0; i < n; ++i)
+        if (!is_member(names + 16 * i)) check_assignable(item_symbol(names + 16 * i, ws), ws);
     for (unsigned i = 0; i < n; ++i) {
         uint64_t element = element_as_new_block(value_item, single ? 0 : i, ws);
+        if (is_member(names + 16 * i)) {
+            // A field of the current object takes the element from an item.
+            push_new_item(TAG_OWNS | CLASS_ARRAY, 0, element, ws);
+            object_routines.assign_member(uint16_t(ws_item(ws, names + 16 * i).value), ws->stack_top, ws);
+            drop_items(1, ws);
+            continue;
+        }
         give_block_to_symbol(element, item_symbol(names + 16 * i, ws), ws);
     }
     ws->stack_top = value_item;
@@ -501,6 +516,14 @@ int assignment(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
     if (token_left_is_dot(ws)) return STATE_SHIFT;
     const StackItem& r = ws->result_register;
+    if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
+        object_routines.assign_member) {
+        uint16_t token = uint16_t(r.value);
+        object_routines.assign_member(token, ws->stack_top + 16, ws);
+        // The value stays as the statement's value.
+        ws->stack_top += 16;
+        return finish_assignment(ws);
+    }
     if (r.tag == CLASS_ARRAY) {
         uint16_t token = uint16_t(r.value);
         store_value_in_name(token_position(token), ws->stack_top + 16, ws);

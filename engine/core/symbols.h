@@ -34,7 +34,9 @@ enum NameClass : uint8_t {
 inline constexpr uint8_t NC_SHADOWED = 0x80;
 
 // Classes whose entry owns a value block that a name item reads.
-inline constexpr bool class_has_value(uint8_t cls) { return cls == NC_VARIABLE || cls == NC_LABEL; }
+inline constexpr bool class_has_value(uint8_t cls) {
+    return cls == NC_VARIABLE || cls == NC_LABEL || cls == NC_OBJECT_REFERENCE;
+}
 inline constexpr unsigned MAX_NAME_LENGTH = 30;
 inline constexpr unsigned SHORT_NAME_LIMIT = 7;
 

@@ -8,6 +8,7 @@
 // are then absorbed into the heap, because nothing may be allocated while
 // the record is open at the heap top.
 #include "engine/core/tokeniser.h"
+#include "engine/core/object_hooks.h"
 
 #include <cstring>
 #include <vector>
@@ -318,12 +319,6 @@ void tokenise_diamond(LineWriter& w, CommandCursor& t, Workspace* ws) {
     begin_statement(w, ws);
 }
 
-// The class definer is not part of the engine yet: a line for it is
-// refused.
-[[noreturn]] void hand_to_class_definer(LineWriter& w, Workspace* ws) {
-    tokeniser_error(w, ERR_NONCE, EVENT_NONCE, 0, ws);
-}
-
 // Absorbs the long names made for the line into the heap.
 void absorb_long_names(Workspace* ws) {
     if (ws->name_area_bottom != 0 && ws->name_area_bottom < ws->stack_top) compact_heap_fully(ws);
@@ -591,10 +586,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
         bool bracket_follows = tokenise_tokens(w, t, ws);
         finish_line(w, ws);
 
-        if (!(ws->state_flags & SF_DEFINING) && !(ws->definition_flags & DEF_LINE_FLAGS)) {
-            if (class_being_defined(ws)) hand_to_class_definer(w, ws);
-            return TOKENISE_READY;
-        }
+        if (!(ws->state_flags & SF_DEFINING) && !(ws->definition_flags & DEF_LINE_FLAGS)) return TOKENISE_READY;
         add_definition_line(w, ws);
         if (!bracket_follows || !(ws->state_flags & SF_DEFINING)) return TOKENISE_NOTHING;
         // The header is taken; the bracket command starts a line of its own.
@@ -610,5 +602,10 @@ int tokenise_typed_line(const uint8_t* text, uint64_t length, Workspace* ws) {
         w.text = text;
         tokeniser_error(w, ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, 0, ws);
     }
+    // A class header, or a line of an open class definition.
+    int result;
+    if (!(ws->state_flags & (SF_DEFINING | SF_EXECUTING_TEXT)) && object_routines.class_definition_line &&
+        object_routines.class_definition_line(text, length, result, ws))
+        return result;
     return tokenise_line(text, length, ws);
 }

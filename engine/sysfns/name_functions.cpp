@@ -238,7 +238,7 @@ bool expunge_name(uint64_t rel, Workspace* ws) {
     uint8_t cls = e.name_class & CLASS_MASK;
     bool function = is_defined_function_class(cls);
     if (function && function_on_state_indicator(rel, ws)) return false;
-    if (!function && cls != NC_VARIABLE && cls != SHARED_VARIABLE_CLASS) return false;
+    if (!function && cls != NC_VARIABLE && cls != SHARED_VARIABLE_CLASS && cls != NC_OBJECT_REFERENCE) return false;
     uint64_t value = e.value;
     bool shadowed = e.name_class & NC_SHADOWED;
     e.value = 0;

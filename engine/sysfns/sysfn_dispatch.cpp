@@ -1,6 +1,7 @@
 // The named-function dispatch by valence, and the table of system-function
 // codes.
 #include "engine/sysfns/sysfn_dispatch.h"
+#include "engine/objects/object_functions.h"
 
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
@@ -178,6 +179,14 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_ID, quad_id},
     {CODE_QUAD_TT, quad_tt},
     {CODE_QUAD_TS, quad_ts},
+    {CODE_QUAD_NEW_MONADIC, quad_new_monadic},
+    {CODE_QUAD_THIS, quad_this},
+    {CODE_QUAD_NULL, quad_null},
+    {CODE_QUAD_OID, quad_oid},
+    {CODE_QUAD_CLASSES, quad_classes},
+    {CODE_QUAD_CLASSNAME, quad_classname},
+    {CODE_QUAD_INSTANCES_MONADIC, quad_instances_monadic},
+    {CODE_QUAD_INSTANCES_DYADIC, quad_instances_dyadic},
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
     {CODE_QUAD_FCREATE, quad_fcreate},

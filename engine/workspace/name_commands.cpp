@@ -48,7 +48,8 @@ int listing_kind_of_class(uint8_t cls) {
 
 bool class_holds_object(uint8_t cls) {
     cls &= CLASS_BITS;
-    return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS || cls == NC_GROUP;
+    return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS || cls == NC_GROUP ||
+           cls == NC_OBJECT_REFERENCE;
 }
 
 uint64_t user_entry(uint64_t k) { return USER_SYMBOL_POS - SYSVAR_TABLE_POS + sizeof(SymbolEntry) * k; }

@@ -1,0 +1,88 @@
+// The interpreter core's calls into the object model.  The core does not
+// know classes and objects: the object model registers its routines in
+// this table when the workspace is first laid out, and the core calls them
+// through it.  A routine left null means the core goes on as if the
+// workspace held no objects.
+//
+// Also the workspace fields that the core and the object model share.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+struct ObjectRoutines {
+    // The compaction pre-pass: frees the objects nothing refers to, when
+    // objects were made since the last collection.
+    void (*collect_unreachable_objects)(Workspace* ws);
+    // The executor's member selection: the object on top of the stack, the
+    // dot item and the member item below it.  Returns the next state.
+    int (*member_step)(Workspace* ws);
+    // A name token read while class code runs: true (with the item class
+    // the member gives) when the name is a member of the current object.
+    bool (*member_token_class)(uint16_t token, int8_t& item_class, Workspace* ws);
+    // The word holding the value block of the member named by `token` in
+    // the current object; VALUE ERROR for a member without a value.
+    uint64_t (*member_value_slot)(uint16_t token, Workspace* ws);
+    // Replaces the member name in the result register by an owned copy of
+    // its value.
+    void (*take_member_value)(Workspace* ws);
+    // Assigns the value of the item at `value_item` to the member named by
+    // `token` of the current object.
+    void (*assign_member)(uint16_t token, uint64_t value_item, Workspace* ws);
+    // Before a call of the function item at `item` that is a member: the
+    // method's definition is put in its name for the call (see below).
+    void (*prepare_method_call)(uint64_t item, Workspace* ws);
+    // A continuation of the object model came back to (kind in the record).
+    int (*resume_object_continuation)(uint64_t kind, Workspace* ws);
+    // Display of a value holding object references: pushes a copy in which
+    // every reference is its display text; false when it holds none.
+    bool (*push_display_copy)(uint64_t value, Workspace* ws);
+    // A typed line while no function is being defined: true when it is a
+    // class header or a line of an open class definition, with the
+    // tokeniser's result.
+    bool (*class_definition_line)(const uint8_t* text, uint64_t length, int& result, Workspace* ws);
+    // A method's name is opened for definition while a class definition is
+    // open: the name's own meaning waits until the definition closes.
+    void (*set_name_aside)(uint64_t rel, Workspace* ws);
+    // A function definition closed while a class definition is open: the
+    // function named by the symbol at `rel` becomes a method of the class.
+    void (*take_method_into_class)(uint64_t rel, Workspace* ws);
+    // The end of an immediate-execution line.
+    void (*line_ended)(Workspace* ws);
+};
+
+extern ObjectRoutines object_routines;
+
+// Continuation kinds of the object model (multiples of 4 beyond the
+// operand loops' kinds).
+inline constexpr uint64_t CK_CONSTRUCTOR_END = 60;
+
+// Workspace fields of the object model.
+//   5584 u32,u32  object serial counter, high word then low word
+//   5600 u16      symbol token of the class being defined
+//   5602 u8       flags: bit 7 the collector is sweeping
+//   5608 u64      a method put in its name for a call not yet entered: the
+//                 name's previous value (owner: this field)
+//   5616 u8       its previous class byte
+//   5618 u16      the name's symbol token (0: none pending)
+inline constexpr uint64_t OBJECT_SERIAL_POS = 5584;
+inline constexpr uint64_t DEFINED_CLASS_TOKEN_POS = 5600;
+inline constexpr uint64_t OBJECT_FLAGS_POS = 5602;
+inline constexpr uint64_t PENDING_METHOD_VALUE_POS = 5608;
+inline constexpr uint64_t PENDING_METHOD_CLASS_POS = 5616;
+inline constexpr uint64_t PENDING_METHOD_TOKEN_POS = 5618;
+//   5624          a name's meaning set aside while a method of the class
+//                 being defined is defined, held as a localisation record
+//                 holds it: u16 symbol token at +2, value at +8 (owner
+//                 kind 4, back-reference 5624), class byte at +16
+inline constexpr uint64_t SET_ASIDE_RECORD_POS = 5624;
+inline constexpr uint8_t OBJECT_FLAG_SWEEPING = 0x80;
+
+inline uint16_t& pending_method_token(Workspace* ws) { return ws_ref<uint16_t>(ws, PENDING_METHOD_TOKEN_POS); }
+
+// A method put in its name for a call leaves the name's previous meaning in
+// the pending fields; the call takes it into a localisation record of its
+// frame (so that the return restores the name), and an error before the
+// frame is pushed restores it here.
+void restore_pending_method(Workspace* ws);

@@ -1,0 +1,551 @@
+// Class records, fields, methods and the class-definition mode.
+#include "engine/objects/classes.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/line_record.h"
+#include "engine/core/names.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/core/tokeniser.h"
+#include "engine/objects/object_model.h"
+#include "engine/objects/shared_values.h"
+#include "engine/workspace/commands.h"
+
+namespace {
+
+
+constexpr uint8_t CHAR_LEFT_BRACE = token_character(TOKEN_LEFT_BRACE);
+constexpr uint8_t CHAR_RIGHT_BRACE = token_character(TOKEN_RIGHT_BRACE);
+constexpr uint8_t CHAR_ASSIGN = token_character(TOKEN_ASSIGN);
+
+// Bit of the object model's flag byte: a field line of a class definition
+// runs.
+constexpr uint8_t OBJECT_FLAG_FIELD_LINE = 1u << 0;
+// The result of a refused class-definition line.
+constexpr int CLASS_LINE_REFUSED = 12;
+// Longest "Not found in class:" line.
+constexpr size_t NOT_FOUND_LINE_LIMIT = 472;
+
+uint8_t& object_flags(Workspace* ws) { return ws_ref<uint8_t>(ws, OBJECT_FLAGS_POS); }
+uint16_t& defined_class_token(Workspace* ws) { return ws_ref<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS); }
+
+bool is_name_start(uint8_t c) { return is_name_letter(c); }
+bool is_name_char(uint8_t c) {
+    return is_name_letter(c) || is_digit_char(c) || c == APL_HIGH_MINUS || c == APL_UNDERSCORE;
+}
+
+// A cursor over a line's text.
+struct TextScan {
+    const uint8_t* text;
+    uint64_t at;
+    uint64_t end;
+    void blanks() {
+        while (at < end && is_blank_char(text[at])) ++at;
+    }
+    bool done() {
+        blanks();
+        return at >= end;
+    }
+    uint8_t peek() { return at < end ? text[at] : 0; }
+    // A name (a ⎕ name reads as one too, starting with ⎕); empty when none.
+    std::vector<uint8_t> name() {
+        blanks();
+        std::vector<uint8_t> out;
+        uint64_t start = at;
+        if (at < end && text[at] == APL_QUAD) ++at;
+        if (at < end && is_name_start(text[at])) {
+            while (at < end && is_name_char(text[at])) ++at;
+        } else {
+            at = start;
+            return out;
+        }
+        out.assign(text + start, text + at);
+        return out;
+    }
+};
+
+bool is_system_name(const std::vector<uint8_t>& n) { return !n.empty() && n[0] == APL_QUAD; }
+
+void class_message(const char* text, Workspace* ws) { print_message_text(text, ws); }
+
+int refuse_line(const char* message, Workspace* ws) {
+    class_message(message, ws);
+    return CLASS_LINE_REFUSED;
+}
+
+uint64_t symbol_of(const std::vector<uint8_t>& name, Workspace* ws) {
+    return find_or_add_symbol(name.data(), unsigned(name.size()), ws);
+}
+
+uint64_t class_number(uint64_t record, Workspace* ws) { return ws_load<uint64_t>(ws, record + OR_NUMBER); }
+
+// Makes a class named by the symbol at `rel` with the given parent number.
+uint64_t make_class(uint64_t rel, uint64_t parent, Workspace* ws) {
+    CollectionHold hold(ws);
+    push_object_reference(0, ws);
+    uint64_t n = new_object_record(OR_MEMBERS, ws);
+    uint64_t r = lookup_object(n, ws);
+    block_kind(ws, r) = OWNER_CLASS;
+    ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
+    ws_ref<uint8_t>(ws, r + OR_TYPE) = OBJECT_TYPE_CLASS;
+    ws_store<uint64_t>(ws, r + OR_LINK, parent);
+    ws_store<uint32_t>(ws, r + OR_NAME, uint32_t(rel));
+    stamp_class_change(r, ws);
+    uint64_t b = top_item(ws).value;
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, n);
+    top_item(ws).tag &= uint8_t(~TAG_OWNS);
+    ws->stack_top += 16;
+    give_block_to_symbol(b, rel, ws);
+    SymbolEntry& e = symbol_at(ws, rel);
+    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_OBJECT_REFERENCE);
+    return n;
+}
+
+void free_member_value(uint8_t kind, uint64_t value, Workspace* ws) {
+    if (value == 0) return;
+    if (is_defined_function_class(kind))
+        free_function_definition(value, ws);
+    else
+        free_block(value, ws);
+}
+
+// Adds an entry for `token` at the end of object n's member table; returns
+// it.  One use of the symbol is counted.
+uint64_t add_member_entry(uint64_t n, uint16_t token, uint8_t kind, Workspace* ws) {
+    uint64_t r = grow_object_record(n, MEMBER_ENTRY_BYTES, ws);
+    uint64_t count = member_count(ws, r);
+    uint64_t e = member_entry(r, count);
+    std::memset(ws_ptr(ws, e), 0, MEMBER_ENTRY_BYTES);
+    ws_store<uint16_t>(ws, e + ME_SYMBOL, token);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = kind;
+    ws_store<uint64_t>(ws, r + OR_MEMBER_COUNT, count + 1);
+    add_symbol_use(token_position(token), ws);
+    return e;
+}
+
+void attach_value(uint64_t entry, uint64_t value, Workspace* ws) {
+    ws_store<uint64_t>(ws, entry + ME_VALUE, value);
+    if (value == 0) return;
+    block_kind(ws, value) = OWNER_FIXED;
+    block_backref(ws, value) = entry + ME_VALUE;
+}
+
+uint64_t own_entry(uint64_t record, uint16_t token, Workspace* ws) {
+    for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i)
+        if (ws_load<uint16_t>(ws, member_entry(record, i) + ME_SYMBOL) == token) return member_entry(record, i);
+    return 0;
+}
+
+// Gives the entry of `token` (present) in object n a copy of the value of
+// the item at `value_item`; its old value is freed.
+void store_field_value(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    uint64_t bytes = block_size(ws, item_value_block(value_item, ws)) - BLOCK_HEADER_BYTES;
+    uint64_t copy = alloc_block(bytes, ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item_value_block(value_item, ws) + BLOCK_DATA), bytes);
+    block_kind(ws, copy) = OWNER_FIXED;
+    uint64_t e = own_entry(lookup_object(n, ws), token, ws);
+    uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
+    attach_value(e, copy, ws);
+    if (old != 0) free_block(old, ws);
+}
+
+// ------------------------------------------------------------ definition mode
+
+constexpr uint64_t ASIDE_TOKEN = SET_ASIDE_RECORD_POS + 2;
+constexpr uint64_t ASIDE_VALUE = SET_ASIDE_RECORD_POS + 8;
+constexpr uint64_t ASIDE_CLASS = SET_ASIDE_RECORD_POS + 16;
+
+bool meaning_holds_block(uint8_t cls) {
+    cls &= 0x7F;
+    return cls != NC_UNDEFINED && cls != NC_SYSTEM_FUNCTION && cls != NC_SYSTEM_VARIABLE && cls != NC_PERMANENT;
+}
+
+// Gives a name set aside its own meaning back.
+void restore_name_set_aside(Workspace* ws) {
+    uint16_t token = ws_load<uint16_t>(ws, ASIDE_TOKEN);
+    if (token == 0) return;
+    uint64_t rel = token_position(token);
+    SymbolEntry& s = symbol_at(ws, rel);
+    if (is_defined_function_class(s.name_class & 0x7F) && s.value != 0) free_function_definition(s.value, ws);
+    SymbolEntry& e = symbol_at(ws, rel);
+    e.value = ws_load<uint64_t>(ws, ASIDE_VALUE);
+    e.name_class = ws_ref<uint8_t>(ws, ASIDE_CLASS);
+    if (meaning_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = SYSVAR_TABLE_POS + rel;
+    std::memset(ws_ptr(ws, SET_ASIDE_RECORD_POS), 0, 24);
+}
+
+std::vector<uint8_t> header_text(Workspace* ws) {
+    uint64_t b = ws_load<uint64_t>(ws, OPEN_CLASS_POS);
+    uint64_t length = ws_load<uint64_t>(ws, b + BLOCK_DATA);
+    const uint8_t* text = ws_ptr(ws, b + BLOCK_DATA + 8);
+    return std::vector<uint8_t>(text, text + length);
+}
+
+struct ClassHeader {
+    std::vector<uint8_t> label;
+    std::vector<std::vector<uint8_t>> names;
+    bool closes = false;
+};
+
+// Reads a header "∇ [label:] names {" or "... {}"; false when the line is no
+// class header.  `error` receives a refusal's message.
+bool read_class_header(const uint8_t* text, uint64_t length, ClassHeader& h, const char*& error) {
+    error = nullptr;
+    TextScan t{text, 0, length};
+    if (t.done() || t.peek() != APL_DEL) return false;
+    uint64_t last = length;
+    while (last > 0 && is_blank_char(text[last - 1])) --last;
+    if (last == 0) return false;
+    bool braces = text[last - 1] == CHAR_LEFT_BRACE ||
+                  (text[last - 1] == CHAR_RIGHT_BRACE && last >= 2 && text[last - 2] == CHAR_LEFT_BRACE);
+    if (!braces) return false;
+    h.closes = text[last - 1] == CHAR_RIGHT_BRACE;
+    t.end = last - (h.closes ? 2 : 1);
+    ++t.at;
+    std::vector<uint8_t> first = t.name();
+    if (first.empty()) {
+        error = "";
+        return true;
+    }
+    t.blanks();
+    if (t.peek() == APL_COLON) {
+        ++t.at;
+        h.label = first;
+    } else {
+        h.names.push_back(first);
+    }
+    while (!t.done()) {
+        std::vector<uint8_t> n = t.name();
+        if (n.empty()) {
+            error = "";
+            return true;
+        }
+        h.names.push_back(n);
+    }
+    if (h.label.empty() && h.names.empty()) error = "";
+    for (const auto& n : h.names)
+        if (is_system_name(n)) error = "System functions/variables not valid in class header";
+    if (is_system_name(h.label)) error = "System functions/variables not valid in class header";
+    return true;
+}
+
+// The class name, the parent name (empty for none) and the private names.
+void header_parts(const ClassHeader& h, std::vector<uint8_t>& name, std::vector<uint8_t>& parent,
+                  std::vector<std::vector<uint8_t>>& privates) {
+    size_t next = 0;
+    if (!h.label.empty()) {
+        name = h.label;
+        if (!h.names.empty()) parent = h.names[next++];
+    } else {
+        name = h.names[next++];
+    }
+    privates.assign(h.names.begin() + long(next), h.names.end());
+}
+
+void end_class_definition(Workspace* ws);
+
+int begin_class_definition(const uint8_t* text, uint64_t length, const ClassHeader& h, Workspace* ws) {
+    if (class_being_defined(ws)) return refuse_line("Already in class definition mode", ws);
+    std::vector<uint8_t> name, parent;
+    std::vector<std::vector<uint8_t>> privates;
+    header_parts(h, name, parent, privates);
+    if (name.size() > MAX_NAME_LENGTH || parent.size() > MAX_NAME_LENGTH) syntax_error_invalid_item(ws);
+    uint64_t parent_record = 0;
+    if (!parent.empty()) {
+        parent_record = find_class_by_name(parent.data(), unsigned(parent.size()), ws);
+        if (parent_record == 0) return refuse_line("Parent class not valid", ws);
+    }
+    uint64_t rel = symbol_of(name, ws);
+    uint64_t existing = class_of_symbol(rel, ws);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (existing != 0) {
+        if (parent_record != 0 && ws_load<uint64_t>(ws, existing + OR_LINK) != class_number(parent_record, ws))
+            return refuse_line("Class already inherits from a different parent class", ws);
+    } else if (cls != NC_UNDEFINED) {
+        return refuse_line("Name already in use", ws);
+    } else {
+        make_class(rel, parent_record != 0 ? class_number(parent_record, ws) : 0, ws);
+    }
+    // The header's text is kept for the end of the definition.
+    uint64_t b = alloc_block(8 + length, ws);
+    block_kind(ws, b) = OWNER_FIXED;
+    block_backref(ws, b) = OPEN_CLASS_POS;
+    ws_store<uint64_t>(ws, b + BLOCK_DATA, length);
+    std::memcpy(ws_ptr(ws, b + BLOCK_DATA + 8), text, length);
+    ws_store<uint64_t>(ws, OPEN_CLASS_POS, b);
+    defined_class_token(ws) = symbol_token(rel);
+    if (h.closes) end_class_definition(ws);
+    return TOKENISE_NOTHING;
+}
+
+// The class being defined, also while its name is set aside for the
+// definition of its constructor.
+uint64_t defined_class(Workspace* ws) {
+    if (ws_load<uint16_t>(ws, ASIDE_TOKEN) == defined_class_token(ws) &&
+        (ws_ref<uint8_t>(ws, ASIDE_CLASS) & 0x7F) == NC_OBJECT_REFERENCE) {
+        int64_t n = single_reference(ws_load<uint64_t>(ws, ASIDE_VALUE), false, ws);
+        return n > 0 ? lookup_object(uint64_t(n), ws) : 0;
+    }
+    return class_of_symbol(token_position(defined_class_token(ws)), ws);
+}
+
+void end_class_definition(Workspace* ws) {
+    std::vector<uint8_t> text = header_text(ws);
+    ClassHeader h;
+    const char* error;
+    read_class_header(text.data(), text.size(), h, error);
+    std::vector<uint8_t> name, parent;
+    std::vector<std::vector<uint8_t>> privates;
+    header_parts(h, name, parent, privates);
+    if (uint64_t r = defined_class(ws)) {
+        for (uint64_t i = 0, count = member_count(ws, r); i < count; ++i)
+            ws_ref<uint8_t>(ws, member_entry(r, i) + ME_ATTRIBUTES) &= uint8_t(~MEMBER_PRIVATE);
+        std::vector<uint8_t> missing = utf8_to_apl("Not found in class:");
+        size_t base = missing.size();
+        for (const auto& p : privates) {
+            put_name_in_buffer(p.data(), unsigned(p.size()), ws);
+            SymbolLookup found = lookup_symbol(unsigned(p.size()), ws);
+            uint64_t e = found.absent ? 0 : own_entry(r, symbol_token(found.position), ws);
+            if (e != 0) {
+                ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES) |= MEMBER_PRIVATE;
+            } else if (missing.size() < NOT_FOUND_LINE_LIMIT) {
+                missing.push_back(APL_BLANK);
+                missing.insert(missing.end(), p.begin(), p.end());
+            }
+        }
+        if (missing.size() > base) class_message(apl_to_utf8(missing.data(), missing.size()).c_str(), ws);
+        stamp_class_change(r, ws);
+    }
+    restore_name_set_aside(ws);
+    free_block(ws_load<uint64_t>(ws, OPEN_CLASS_POS), ws);
+    ws_store<uint64_t>(ws, OPEN_CLASS_POS, 0);
+    defined_class_token(ws) = 0;
+}
+
+// A field line: [{] name [← [←] expression] [}].
+int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspace* ws) {
+    TextScan t{text, 0, length};
+    t.blanks();
+    uint64_t last = length;
+    while (last > t.at && is_blank_char(text[last - 1])) --last;
+    bool opens = t.peek() == CHAR_LEFT_BRACE;
+    bool closes = last > t.at && text[last - 1] == CHAR_RIGHT_BRACE;
+    if (opens != closes) return refuse_line("Class defn error: Mis-matched curly braces", ws);
+    if (opens) {
+        ++t.at;
+        t.end = last - 1;
+    } else {
+        t.end = last;
+    }
+    std::vector<uint8_t> name = t.name();
+    if (name.empty()) return refuse_line("Class defn error: Expecting property name", ws);
+    if (is_system_name(name) || name.size() > MAX_NAME_LENGTH) return refuse_line("Class defn error: Invalid property name", ws);
+    uint8_t attributes = opens ? MEMBER_SHARED : 0;
+    uint64_t n = class_number(defined_class(ws), ws);
+    uint16_t token = symbol_token(symbol_of(name, ws));
+    if (t.done()) {
+        set_class_field(n, token, 0, ws);
+    } else {
+        if (t.peek() != CHAR_ASSIGN) return refuse_line("Class defn error: Expecting assignment arrow after property name", ws);
+        ++t.at;
+        if (t.at < t.end && text[t.at] == CHAR_ASSIGN) {
+            ++t.at;
+            attributes |= MEMBER_READONLY;
+        }
+        uint64_t owner;
+        uint64_t e = find_class_member(token, lookup_object(n, ws), owner, ws);
+        if (e == 0 || owner != lookup_object(n, ws)) set_class_field(n, token, 0, ws);
+        // The line runs as name←expression in the class's context; its
+        // assignment sets the class-wide value.
+        std::vector<uint8_t> line(name);
+        line.push_back(CHAR_ASSIGN);
+        line.insert(line.end(), text + t.at, text + t.end);
+        result = tokenise_line(line.data(), line.size(), ws);
+        if (result == TOKENISE_READY) {
+            object_flags(ws) |= OBJECT_FLAG_FIELD_LINE;
+            ws->current_class = n;
+        }
+    }
+    uint64_t r = lookup_object(n, ws);
+    uint64_t e = own_entry(r, token, ws);
+    uint8_t& a = ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES);
+    a = uint8_t((a & ~MEMBER_ATTRIBUTE_BITS) | attributes);
+    stamp_class_change(r, ws);
+    return result;
+}
+
+}  // namespace
+
+uint64_t class_of_symbol(uint64_t rel, Workspace* ws) {
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) != NC_OBJECT_REFERENCE || e.value == 0) return 0;
+    int64_t n = single_reference(e.value, false, ws);
+    if (n <= 0) return 0;
+    uint64_t r = lookup_object(uint64_t(n), ws);
+    return r != 0 && is_class_record(ws, r) ? r : 0;
+}
+
+uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws) {
+    if (length == 0 || length > MAX_NAME_LENGTH) return 0;
+    put_name_in_buffer(name, length, ws);
+    SymbolLookup found = lookup_symbol(length, ws);
+    return found.absent ? 0 : class_of_symbol(found.position, ws);
+}
+
+uint64_t class_of_object(uint64_t record, Workspace* ws) {
+    if (record == 0 || ws_ref<uint8_t>(ws, record + OR_ARCHITECTURE) != ARCHITECTURE_APL) return 0;
+    if (is_class_record(ws, record)) return record;
+    uint64_t c = lookup_object(ws_load<uint64_t>(ws, record + OR_CLASS), ws);
+    return c != 0 && ws_load<uint32_t>(ws, c + OR_NAME) != 0 ? c : 0;
+}
+
+uint64_t parent_class(uint64_t class_record, Workspace* ws) {
+    return lookup_object(ws_load<uint64_t>(ws, class_record + OR_LINK), ws);
+}
+
+uint64_t find_class_member(uint16_t token, uint64_t class_record, uint64_t& owner, Workspace* ws) {
+    for (uint64_t c = class_record; c != 0; c = parent_class(c, ws)) {
+        if (uint64_t e = own_entry(c, token, ws)) {
+            owner = c;
+            return e;
+        }
+    }
+    owner = 0;
+    return 0;
+}
+
+uint64_t find_own_member(uint16_t token, uint64_t record, Workspace* ws) {
+    if (record == 0 || is_class_record(ws, record)) return 0;
+    return own_entry(record, token, ws);
+}
+
+void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    uint64_t e = own_entry(lookup_object(n, ws), token, ws);
+    if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) {
+        free_member_value(ws_ref<uint8_t>(ws, e + ME_KIND), ws_load<uint64_t>(ws, e + ME_VALUE), ws);
+        ws_store<uint64_t>(ws, e + ME_VALUE, 0);
+        ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD_EMPTY;
+    }
+    if (e == 0) add_member_entry(n, token, MEMBER_FIELD_EMPTY, ws);
+    if (value_item != 0) store_field_value(n, token, value_item, ws);
+    stamp_class_change(lookup_object(n, ws), ws);
+}
+
+void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    if (own_entry(lookup_object(n, ws), token, ws) == 0) add_member_entry(n, token, MEMBER_FIELD, ws);
+    store_field_value(n, token, value_item, ws);
+}
+
+void unlink_deleted_class(uint64_t record, Workspace* ws) {
+    uint64_t n = ws_load<uint64_t>(ws, record + OR_NUMBER);
+    uint64_t parent = ws_load<uint64_t>(ws, record + OR_LINK);
+    if (n != 0) {
+        uint32_t parent_name = parent != 0 && lookup_object(parent, ws) ? ws_load<uint32_t>(ws, lookup_object(parent, ws) + OR_NAME) : 0;
+        for_each_object(ws, [&](uint64_t m) {
+            uint64_t r = lookup_object(m, ws);
+            if (ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return;
+            if (is_class_record(ws, r)) {
+                if (ws_load<uint64_t>(ws, r + OR_LINK) == n) ws_store<uint64_t>(ws, r + OR_LINK, parent);
+            } else if (ws_load<uint64_t>(ws, r + OR_CLASS) == n) {
+                ws_store<uint64_t>(ws, r + OR_CLASS, parent);
+                ws_store<uint32_t>(ws, r + OR_NAME, parent_name);
+            }
+        });
+    }
+    for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i) {
+        uint64_t e = member_entry(record, i);
+        uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+        uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+        ws_store<uint64_t>(ws, e + ME_VALUE, 0);
+        if (kind != MEMBER_FIELD_EMPTY) free_member_value(kind, value, ws);
+        release_shared_value(token_position(ws_load<uint16_t>(ws, e + ME_SYMBOL)), ws);
+    }
+}
+
+bool class_definition_line(const uint8_t* text, uint64_t length, int& result, Workspace* ws) {
+    result = TOKENISE_NOTHING;
+    ClassHeader h;
+    const char* error;
+    if (read_class_header(text, length, h, error)) {
+        if (error != nullptr) {
+            if (*error) class_message(error, ws);
+            syntax_error_invalid_item(ws);
+        }
+        result = begin_class_definition(text, length, h, ws);
+        return true;
+    }
+    if (!class_being_defined(ws)) return false;
+    restore_name_set_aside(ws);
+    TextScan t{text, 0, length};
+    if (t.done()) return false;
+    uint8_t first = t.peek();
+    if (first == APL_DEL || first == APL_DEL_TILDE || first == APL_RIGHT_PAREN || first == APL_LAMP) return false;
+    if (first == CHAR_RIGHT_BRACE) {
+        ++t.at;
+        if (t.done()) {
+            end_class_definition(ws);
+            return true;
+        }
+    }
+    result = class_field_line(text, length, result, ws);
+    return true;
+}
+
+void take_method_into_class(uint64_t rel, Workspace* ws) {
+    uint64_t r = defined_class(ws);
+    SymbolEntry& s = symbol_at(ws, rel);
+    uint8_t kind = s.name_class & 0x7F;
+    if (r == 0 || !is_defined_function_class(kind) || s.value == 0) {
+        restore_name_set_aside(ws);
+        return;
+    }
+    uint64_t n = class_number(r, ws);
+    uint16_t token = symbol_token(rel);
+    uint64_t e = own_entry(r, token, ws);
+    if (e == 0) {
+        e = add_member_entry(n, token, kind, ws);
+    } else {
+        uint8_t old_kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+        free_member_value(old_kind, ws_load<uint64_t>(ws, e + ME_VALUE), ws);
+    }
+    // The function leaves its name, which becomes undefined; the entry
+    // holds it.
+    SymbolEntry& moved = symbol_at(ws, rel);
+    uint64_t header = moved.value;
+    moved.value = 0;
+    moved.name_class = uint8_t((moved.name_class & NC_SHADOWED) | NC_UNDEFINED);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = kind;
+    attach_value(e, header, ws);
+    stamp_class_change(lookup_object(n, ws), ws);
+    restore_name_set_aside(ws);
+}
+
+void set_name_aside(uint64_t rel, Workspace* ws) {
+    restore_name_set_aside(ws);
+    SymbolEntry& s = symbol_at(ws, rel);
+    ws_store<uint16_t>(ws, ASIDE_TOKEN, symbol_token(rel));
+    ws_store<uint64_t>(ws, ASIDE_VALUE, s.value);
+    ws_ref<uint8_t>(ws, ASIDE_CLASS) = s.name_class;
+    if (meaning_holds_block(s.name_class) && s.value != 0) block_backref(ws, s.value) = SET_ASIDE_RECORD_POS;
+    s.value = 0;
+    s.name_class = uint8_t((s.name_class & NC_SHADOWED) | NC_UNDEFINED);
+}
+
+bool class_field_line_running(Workspace* ws) { return object_flags(ws) & OBJECT_FLAG_FIELD_LINE; }
+
+void end_class_field_line(Workspace* ws) {
+    if (!(object_flags(ws) & OBJECT_FLAG_FIELD_LINE)) return;
+    object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_LINE);
+    ws->current_class = 0;
+}

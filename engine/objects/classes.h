@@ -1,0 +1,64 @@
+// Classes: their records, fields and methods, and the class-definition
+// mode of the session.
+//
+// A class is an object record of type 6 (block kind 5) whose name is a
+// symbol of name class 16 holding a scalar reference to it.  In the
+// class-definition mode, opened by a ∇ line whose header ends in { (or {},
+// which closes it at once), each typed line declares a field (Name, or
+// Name←value; {Name←value} a class-wide one; Name←←value a read-only one),
+// a ∇ definition becomes a method, and } alone closes the definition,
+// making the names listed in the header after the class name (and the
+// parent) private.
+//
+// Invariants:
+// - While the mode is open the field at OPEN_CLASS_POS owns a block that
+//   holds the header line's text, and DEFINED_CLASS_TOKEN_POS holds the
+//   class name's symbol token.
+// - A member entry counts one use of its name's symbol.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+// The class record named by a symbol of name class 16, or 0.
+uint64_t class_of_symbol(uint64_t rel, Workspace* ws);
+// The class named by APL text, or 0.
+uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws);
+// The class of an object: itself for a class, an instance's class (0 when
+// it is gone); the next class up the chain: a class's parent.
+uint64_t class_of_object(uint64_t record, Workspace* ws);
+uint64_t parent_class(uint64_t class_record, Workspace* ws);
+
+// The entry of member `token` in the class chain from `class_record` up,
+// or 0; `owner` receives the class that defines it.
+uint64_t find_class_member(uint16_t token, uint64_t class_record, uint64_t& owner, Workspace* ws);
+// The entry of `token` among an instance's own members, or 0.
+uint64_t find_own_member(uint16_t token, uint64_t record, Workspace* ws);
+
+// Declares the field `token` of class number n (a method of that name goes)
+// and, when `value_item` is not 0, gives it a copy of that item's value as
+// its class-wide value.
+void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
+// Gives an instance its own value of field `token`: a copy of the value of
+// the item at `value_item`.
+void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
+
+// free_block of a class record: re-links its subclasses and instances to
+// its parent and frees its members.
+void unlink_deleted_class(uint64_t record, Workspace* ws);
+
+// A typed line while no function is being defined: true when it belongs to
+// the class-definition mode (a class header, or a line of an open class
+// definition), with the tokeniser's result in `result`.
+bool class_definition_line(const uint8_t* text, uint64_t length, int& result, Workspace* ws);
+// A function definition closed while a class definition is open.
+void take_method_into_class(uint64_t rel, Workspace* ws);
+// Sets the meaning of the symbol at `rel` aside while a method of that name
+// is defined.
+void set_name_aside(uint64_t rel, Workspace* ws);
+// Whether a field line of the class definition is running (its assignment
+// sets the class-wide value).
+bool class_field_line_running(Workspace* ws);
+// The end of an immediate-execution line.
+void end_class_field_line(Workspace* ws);

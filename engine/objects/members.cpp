@@ -1,0 +1,287 @@
+// Member lookup and access.
+#include "engine/objects/members.h"
+
+#include <cstring>
+
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
+#include "engine/core/line_record.h"
+#include "engine/core/names.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/objects/classes.h"
+#include "engine/objects/object_model.h"
+
+namespace {
+
+constexpr const char* PRIVATE_MESSAGE = "Cannot access private class member from outside the class";
+constexpr const char* NOT_A_PROPERTY = "Cannot assign to class member - not a property";
+constexpr const char* READ_ONLY = "Cannot assign to read-only property";
+constexpr const char* NO_INSTANCE = "Cannot assign to property without an instance of the class";
+constexpr const char* CLASS_DELETED = "Cannot assign to property - class has been deleted";
+
+// The pending method's name is held as a localisation record would hold
+// it: its value word at +8 and its class byte at +16 of this position.
+constexpr uint64_t PENDING_RECORD_POS = PENDING_METHOD_VALUE_POS - 8;
+static_assert(PENDING_METHOD_CLASS_POS == PENDING_RECORD_POS + 16);
+
+// A member found for an object.
+struct Member {
+    uint64_t entry = 0;    // its entry (0: not found)
+    uint8_t kind = MEMBER_NOT_FOUND;
+    uint8_t attributes = 0;
+    bool own = false;      // the instance's own value
+};
+
+Member find_member(uint16_t token, uint64_t record, Workspace* ws) {
+    Member m;
+    if (uint64_t e = find_own_member(token, record, ws)) {
+        m.entry = e;
+        m.own = true;
+    } else {
+        uint64_t owner;
+        m.entry = find_class_member(token, class_of_object(record, ws), owner, ws);
+        if (m.entry == 0) return m;
+        m.attributes = ws_ref<uint8_t>(ws, m.entry + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
+    }
+    m.kind = ws_ref<uint8_t>(ws, m.entry + ME_KIND);
+    return m;
+}
+
+bool is_method_kind(uint8_t kind) { return kind <= NC_DYADIC_FUNCTION; }
+
+uint64_t current_object(Workspace* ws) { return lookup_object(ws->current_class, ws); }
+
+// Copies the function definition of `entry` (re-found by token in object
+// n's chain after every allocation) into the symbol at `rel`.
+void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* ws) {
+    uint64_t previous = 0;
+    for (unsigned line = 0;; ++line) {
+        uint64_t source = ws_load<uint64_t>(ws, find_method(token, lookup_object(n, ws), ws) + ME_VALUE);
+        for (unsigned i = 0; i < line && source != 0; ++i) source = next_line_record(ws, source);
+        if (source == 0) return;
+        uint64_t size = block_size(ws, source);
+        uint64_t copy = alloc_block(size - BLOCK_HEADER_BYTES, ws);
+        source = ws_load<uint64_t>(ws, find_method(token, lookup_object(n, ws), ws) + ME_VALUE);
+        for (unsigned i = 0; i < line; ++i) source = next_line_record(ws, source);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), size - BLOCK_DATA);
+        block_flags(ws, copy) = block_flags(ws, source);
+        ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
+        if (line == 0) {
+            block_kind(ws, copy) = OWNER_SYMBOL;
+            block_backref(ws, copy) = SYSVAR_TABLE_POS + rel;
+            symbol_at(ws, rel).value = copy;
+        } else {
+            previous = line == 1 ? symbol_at(ws, rel).value : previous;
+            block_kind(ws, copy) = OWNER_DEPENDENT;
+            block_backref(ws, copy) = previous;
+            ws_store<uint64_t>(ws, previous + LR_NEXT_LINE, copy);
+        }
+        if (block_flags(ws, copy) & BF_ENCODED_LINE) add_line_symbols(copy, ws);
+        previous = copy;
+    }
+}
+
+[[noreturn]] void private_member_error(Workspace* ws) { raise_error_with_detail(ERR_DOMAIN, PRIVATE_MESSAGE, ws); }
+
+// Stores the value of `value_item` into member `token` of object n.
+void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
+    uint64_t record = lookup_object(n, ws);
+    Member m = find_member(token, record, ws);
+    if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    if (!is_field_kind(m.kind)) raise_error_with_detail(ERR_DOMAIN, NOT_A_PROPERTY, ws);
+    if (m.attributes & MEMBER_READONLY) raise_error_with_detail(ERR_DOMAIN, READ_ONLY, ws);
+    if (outside && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
+    if (m.attributes & MEMBER_SHARED) {
+        uint64_t owner;
+        find_class_member(token, class_of_object(record, ws), owner, ws);
+        if (array_holds_object_references(item_value_block(value_item, ws), ws)) {
+            print_message_text("Cannot assign array containing an object reference to a class-wide property", ws);
+            domain_error(ws);
+        }
+        set_class_field(ws_load<uint64_t>(ws, owner + OR_NUMBER), token, value_item, ws);
+        return;
+    }
+    if (is_class_record(ws, record)) raise_error_with_detail(ERR_SYNTAX, NO_INSTANCE, ws);
+    if (class_of_object(record, ws) == 0) raise_error_with_detail(ERR_VALUE, CLASS_DELETED, ws);
+    set_instance_field(n, token, value_item, ws);
+}
+
+// The object number held by the item at `item`: DOMAIN ERROR for a value
+// that is no single reference, VALUE ERROR for the null or a gone object.
+uint64_t object_of_item(uint64_t item, Workspace* ws) {
+    int64_t n = single_reference(item_value_block(item, ws), false, ws);
+    if (n < 0) domain_error(ws);
+    if (n == 0 || lookup_object(uint64_t(n), ws) == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    return uint64_t(n);
+}
+
+void free_owned(uint64_t item, Workspace* ws) {
+    StackItem& it = ws_item(ws, item);
+    if (item_owns(it) && it.value != 0) free_block(it.value, ws);
+    it.tag &= uint8_t(~TAG_OWNS);
+}
+
+// Puts the lookahead token back, to be read again after the step.
+void unread_lookahead(Workspace* ws) {
+    uint8_t low = uint8_t(ws->result_register.value);
+    ws->token_position += is_name_token_end(low) ? 2 : 1;
+    --ws->tokens_read;
+    ws->result_register = StackItem{};
+}
+
+}  // namespace
+
+uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws) {
+    uint64_t owner;
+    uint64_t e = find_class_member(token, class_of_object(record, ws), owner, ws);
+    return e != 0 && is_method_kind(ws_ref<uint8_t>(ws, e + ME_KIND)) ? e : 0;
+}
+
+bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
+    uint64_t record = current_object(ws);
+    if (record == 0) return false;
+    const SymbolEntry& s = symbol_at(ws, token_position(token));
+    if (s.name_class & NC_SHADOWED) return false;
+    Member m = find_member(token, record, ws);
+    if (m.kind == MEMBER_NOT_FOUND) return false;
+    if (is_field_kind(m.kind))
+        item_class = CLASS_ARRAY;
+    else if (m.kind == NC_NILADIC_FUNCTION)
+        item_class = CLASS_NILADIC;
+    else if (is_method_kind(m.kind))
+        item_class = CLASS_NAMED_FUNCTION;
+    else
+        return false;
+    return true;
+}
+
+uint64_t member_value_slot(uint16_t token, Workspace* ws) {
+    Member m = find_member(token, current_object(ws), ws);
+    if (m.kind != MEMBER_FIELD || ws_load<uint64_t>(ws, m.entry + ME_VALUE) == 0)
+        raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    return m.entry + ME_VALUE;
+}
+
+void take_member_value(Workspace* ws) {
+    StackItem name = ws->result_register;
+    uint64_t slot = member_value_slot(uint16_t(name.value), ws);
+    uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
+    CollectionHold hold(ws);
+    uint64_t copy = alloc_block(bytes, ws);
+    slot = member_value_slot(uint16_t(name.value), ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+    StackItem& r = ws->result_register;
+    r.tag = TAG_OWNS | CLASS_ARRAY;
+    r.subtag = 0;
+    r.value = copy;
+}
+
+void assign_member(uint16_t token, uint64_t value_item, Workspace* ws) {
+    check_item_value(value_item, ws);
+    if (class_field_line_running(ws)) {
+        set_class_field(ws->current_class, token, value_item, ws);
+        return;
+    }
+    store_member(ws->current_class, token, value_item, false, ws);
+}
+
+void prepare_method_call(uint64_t item, Workspace* ws) {
+    restore_pending_method(ws);
+    const StackItem& it = ws_item(ws, item);
+    uint16_t token = uint16_t(it.value);
+    uint64_t n = it.value >> 16;
+    if (n == 0) n = ws->current_class;
+    uint64_t record = lookup_object(n, ws);
+    uint64_t e = record != 0 ? find_method(token, record, ws) : 0;
+    if (e == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    uint64_t rel = token_position(token);
+    ws->member_object = n;
+    // The name's own meaning waits in the pending fields.
+    SymbolEntry& s = symbol_at(ws, rel);
+    add_symbol_use(rel, ws);
+    ws_store<uint64_t>(ws, PENDING_METHOD_VALUE_POS, s.value);
+    ws_ref<uint8_t>(ws, PENDING_METHOD_CLASS_POS) = s.name_class;
+    uint8_t cls = s.name_class & 0x7F;
+    if (s.value != 0 && cls != NC_UNDEFINED && cls != NC_SYSTEM_FUNCTION && cls != NC_SYSTEM_VARIABLE &&
+        cls != NC_PERMANENT)
+        block_backref(ws, s.value) = PENDING_RECORD_POS;
+    s.value = 0;
+    s.name_class = uint8_t(NC_SHADOWED | kind);
+    pending_method_token(ws) = token;
+    CollectionHold hold(ws);
+    copy_method_into_name(n, token, rel, ws);
+}
+
+int object_member_step(Workspace* ws) {
+    uint64_t object_item = ws->stack_top;
+    uint64_t member_item = object_item + 32;
+    const StackItem& mi = ws_item(ws, member_item);
+    if (item_owns(mi) || !is_name_token_end(uint8_t(mi.value))) syntax_error_invalid_item(ws);
+    uint16_t token = uint16_t(mi.value);
+    // Errors are reported at the member's name.
+    uint32_t reached = ws->tokens_read;
+    if (uint32_t at = item_token_count(mi)) ws->tokens_read = at;
+    SymbolEntry& s = symbol_at(ws, token_position(token));
+    uint8_t scls = s.name_class & 0x7F;
+    if (scls == NC_SYSTEM_FUNCTION || scls == NC_SYSTEM_VARIABLE) nonce_error(ws);
+    uint64_t n = object_of_item(object_item, ws);
+    uint64_t record = lookup_object(n, ws);
+    bool outside = n != ws->current_class;
+    uint64_t next = member_item + 16;
+    if (next < ws->stack_base - 8 && (ws_item(ws, next).tag & TAG_CLASS_MASK) == CLASS_ASSIGN) {
+        uint64_t value_item = next + 16;
+        check_item_value(value_item, ws);
+        store_member(n, token, value_item, outside, ws);
+        free_owned(object_item, ws);
+        ws->stack_top = value_item;
+        top_item(ws).subtag |= SUBTAG_ASSIGNED;
+        ws->tokens_read = reached;
+        return STATE_REDUCE;
+    }
+    Member m = find_member(token, record, ws);
+    if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    if (outside && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
+    if (is_field_kind(m.kind)) {
+        if (m.kind == MEMBER_FIELD_EMPTY || ws_load<uint64_t>(ws, m.entry + ME_VALUE) == 0)
+            raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+        uint64_t bytes = block_size(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE)) - BLOCK_HEADER_BYTES;
+        CollectionHold hold(ws);
+        push_new_block_item(bytes, ws);
+        uint64_t copy = top_item(ws).value;
+        m = find_member(token, lookup_object(n, ws), ws);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE) + BLOCK_DATA),
+                    bytes - BLOCK_DATA + BLOCK_HEADER_BYTES);
+        free_owned(object_item, ws);
+        StackItem value = top_item(ws);
+        value.subtag = 0;
+        ws_item(ws, member_item) = value;
+        adopt_block(member_item, copy, ws);
+        ws->stack_top = member_item;
+        ws->tokens_read = reached;
+        return STATE_REDUCE;
+    }
+    if (!is_method_kind(m.kind)) nonce_error(ws);
+    ws->tokens_read = reached;
+    free_owned(object_item, ws);
+    StackItem function{};
+    function.tag = m.kind == NC_NILADIC_FUNCTION ? CLASS_NILADIC : CLASS_NAMED_FUNCTION;
+    function.subtag = SUBTAG_CLASS_MEMBER;
+    function.value = uint64_t(token) | n << 16;
+    set_item_token_count(function, item_token_count(ws_item(ws, member_item)));
+    if (m.kind == NC_NILADIC_FUNCTION) {
+        // A niladic method runs as a niladic name read in the register.
+        unread_lookahead(ws);
+        ws->stack_top = member_item + 16;
+        ws->result_register = function;
+        return STATE_SHIFT;
+    }
+    ws_item(ws, member_item) = function;
+    ws->stack_top = member_item;
+    return STATE_REDUCE;
+}

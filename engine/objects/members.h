@@ -1,0 +1,25 @@
+// Members: the names of class code, the dot (obj.member read, assigned and
+// called), and the call of a method.
+//
+// A method runs from a copy of its definition put in its name's symbol for
+// the call: the name's own meaning waits in the pending-method fields until
+// the call's frame takes it into a localisation record, which gives it back
+// at the return.  The call runs with the object as the current object.
+//
+// A member function left on the operand stack by the dot carries its
+// object's number in the item's value word above the symbol token (bits
+// 16-63), with the item's member mark.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+
+bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws);
+uint64_t member_value_slot(uint16_t token, Workspace* ws);
+void take_member_value(Workspace* ws);
+void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);
+void prepare_method_call(uint64_t item, Workspace* ws);
+int object_member_step(Workspace* ws);
+// The method `token` of the class chain of `record`: its entry, or 0.
+uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws);
