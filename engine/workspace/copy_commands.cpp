@@ -15,6 +15,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/object_model.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
 #include "engine/workspace/identification.h"
@@ -79,6 +80,9 @@ bool take_object(uint64_t rel, Workspace* image, CopyRecord& record) {
         return !record.lines.empty();
     }
     if (e.value == 0 || (cls == NC_GROUP && !is_sound_group_value(e.value, image))) return false;
+    // Object numbers name objects of the saved workspace only: classes and
+    // values that refer to objects do not travel.
+    if (cls == NC_OBJECT_REFERENCE || (cls == NC_VARIABLE && array_holds_object_references(e.value, image))) return false;
     const uint8_t* b = ws_ptr(image, e.value);
     record.block.assign(b, b + block_size(image, e.value));
     return true;

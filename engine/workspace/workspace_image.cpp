@@ -10,6 +10,8 @@
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
+#include "engine/core/function_record.h"
+#include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -107,6 +109,18 @@ ImageFault check_owners(Workspace* ws, const Bounds& b, const HeapMap& map) {
             case OWNER_ITEM:
             case OWNER_SYMBOL: slot = back + 8; break;
             case OWNER_DEPENDENT: slot = back + 12; break;
+            case OWNER_OBJECT:
+            case OWNER_CLASS: {
+                // An object is owned through its entry of the object table.
+                uint64_t table = ws->object_table;
+                uint64_t index = ws_load<uint64_t>(ws, blk + OBJECT_INDEX);
+                if (table == 0 || live_block_at(map, table) < 0 || index == 0 ||
+                    index >= ws_load<uint64_t>(ws, table + OBJECT_TABLE_CAPACITY))
+                    return "an object lies outside the object table";
+                slot = object_table_entry_pos(table, index);
+                back = 0;
+                break;
+            }
             default: return "a block has an owner kind this engine cannot hold";
         }
         if (back > b.stack_base) return "an owner lies outside the image";
@@ -192,6 +206,14 @@ ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
             case TYPE_IOTA:
                 if (room < 8) return "an array passes its block";
                 break;
+            case TYPE_REF: {
+                // Object numbers lie inside the object table.
+                if (n > room / 8) return "an array passes its block";
+                uint64_t capacity = ws->object_table != 0 ? ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY) : 1;
+                for (uint64_t i = 0; i < n; ++i)
+                    if (ws_load<uint64_t>(ws, data + 8 * i) >= capacity) return "an object reference is out of bounds";
+                break;
+            }
             case TYPE_NESTED: {
                 if (n > room / 8) return "an array passes its block";
                 uint64_t after = data + 8 * n - h;
@@ -314,8 +336,9 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
     return nullptr;
 }
 
-// The object table: its entries lie in its block, and no object lives (no
-// block of this image is owned through the table).
+// The object table: its entries lie in its block and each names a live
+// object record that holds its own number, its member entries inside it;
+// the live count is the entries in use plus one.
 ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
     uint64_t table = ws->object_table;
     if (table == 0) return nullptr;
@@ -326,8 +349,40 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
     uint64_t capacity = ws_load<uint64_t>(ws, table + OBJECT_TABLE_CAPACITY);
     uint64_t live = ws_load<uint64_t>(ws, table + OBJECT_TABLE_LIVE);
     uint64_t first_free = ws_load<uint64_t>(ws, table + OBJECT_TABLE_FIRST_FREE);
-    if (capacity > (size - OBJECT_TABLE_ENTRIES) / 8 || live > 1 || first_free > capacity)
+    if (capacity == 0 || capacity > (size - OBJECT_TABLE_ENTRIES) / 8 || first_free > capacity)
         return "the object table is out of bounds";
+    uint64_t used = 1;
+    for (uint64_t n = 1; n < capacity; ++n) {
+        uint64_t record = ws_load<uint64_t>(ws, object_table_entry_pos(table, n));
+        if (record == 0) continue;
+        ++used;
+        int64_t r = live_block_at(map, record);
+        if (r < 0) return "an object names no block";
+        uint8_t owner = block_owner_kind(ws, record);
+        uint64_t record_size = map.sizes[size_t(r)];
+        if ((owner != OWNER_OBJECT && owner != OWNER_CLASS) || record_size < OR_MEMBERS ||
+            ws_load<uint64_t>(ws, record + OBJECT_INDEX) != n)
+            return "an object record is damaged";
+        if (ws_ref<uint8_t>(ws, record + OR_ARCHITECTURE) != ARCHITECTURE_APL) continue;
+        uint64_t members = ws_load<uint64_t>(ws, record + OR_MEMBER_COUNT);
+        if (members > (record_size - OR_MEMBERS) / MEMBER_ENTRY_BYTES) return "an object record is damaged";
+        for (uint64_t m = 0; m < members; ++m) {
+            uint64_t e = member_entry(record, m);
+            uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+            uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+            if (ws_load<uint16_t>(ws, e + ME_SYMBOL) / 2 >= SYSVAR_ENTRY_COUNT + ws->symbol_count)
+                return "a member names a symbol outside the table";
+            if (kind == MEMBER_FIELD_EMPTY) continue;
+            int64_t v = live_block_at(map, value);
+            if (v < 0) return "a member's value names no block";
+            if (kind == MEMBER_FIELD) {
+                if (ImageFault f = check_array(ws, value, map.sizes[size_t(v)])) return f;
+            } else if (!is_defined_function_class(kind)) {
+                return "a member has a kind this engine cannot hold";
+            }
+        }
+    }
+    if (used != live) return "the object table is out of bounds";
     return nullptr;
 }
 
