@@ -37,6 +37,9 @@ constexpr const char* UNKNOWN_TYPE = "Unknown file type";
 constexpr const char* NO_PATH_NAME = "Can't form pathname";
 constexpr const char* CREATE_FAILED = "Problem creating file";
 constexpr const char* SHORT_WRITE = "Wrong number of bytes returned in write loop";
+constexpr const char* NOT_IN_WORKSPACE = "Could not create text form of array - valid only for local APL task";
+constexpr const char* TOO_LARGE = "Array is too large to export";
+constexpr uint64_t LARGEST_TEXT_FORM = 0x7FFFFFFF;
 constexpr const char* FRONT_END_FILE = "Text files on the front end's machine are not available";
 
 [[noreturn]] void fail(uint32_t code, const std::string& message, Workspace* ws) {
@@ -135,6 +138,8 @@ std::vector<uint8_t> read_file(const std::string& path, Workspace* ws) {
 
 textforms::DisplayFormatter workspace_display_formatter(Workspace* ws) {
     return [ws](const ArrayImage& item, textforms::DisplayMatrix& out) {
+        if (item.block() < ws_ptr(ws, 0) || item.block() >= ws_ptr(ws, ws->stack_base))
+            return FormStatus::fail(textforms::FORM_FILE_IO, NOT_IN_WORKSPACE);
         uint64_t b = uint64_t(item.block() - ws_ptr(ws, 0));
         CharPicture p = format_array_display(b, ws);
         out.rows = p.rows;
@@ -149,6 +154,15 @@ std::vector<uint8_t> text_form_of_block(uint64_t b, int form, Workspace* ws) {
     FormStatus s = textforms::text_form_from_array(image_of_block(b, ws), form, workspace_display_formatter(ws), text);
     if (!s.ok()) raise_form_status(s, ws);
     return text;
+}
+
+int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws) {
+    compact_heap_now(ws);
+    FormStatus s = textforms::text_form_from_array(ArrayImage(block), form, workspace_display_formatter(ws), text);
+    if (s.ok() && text.size() > LARGEST_TEXT_FORM) s = FormStatus::fail(textforms::FORM_SYSTEM_LIMIT, TOO_LARGE);
+    if (!s.ok()) text.clear();
+    message = s.message;
+    return int(s.code);
 }
 
 int quad_export_dyadic(Workspace* ws) {

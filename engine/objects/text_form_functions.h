@@ -27,8 +27,15 @@ int quad_import_monadic(Workspace* ws);
 int quad_xml_monadic(Workspace* ws);
 int quad_xml_dyadic(Workspace* ws);
 
-// The session display of items, for the writers of the text forms.
+// The session display of items, for the writers of the text forms: items
+// of arrays in the workspace only (others are refused with the forms'
+// message).
 textforms::DisplayFormatter workspace_display_formatter(Workspace* ws);
+
+// The text form of an array block in host memory for the front end
+// (request 1055): 0, or an error code with its message (host text).  A text
+// beyond 2,147,483,647 bytes is SYSTEM LIMIT.
+int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws);
 
 // The text form of the array block `b`, raising any failure with its
 // message.

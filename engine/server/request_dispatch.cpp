@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/errors.h"
+#include "engine/objects/text_form_functions.h"
 
 namespace {
 
@@ -263,6 +264,24 @@ void serve_fix_definition(APLTaskServer& task) {
     reply_int(task, task.fix_definition(name.c_str(), block.data(), flags));
 }
 
+// 1055: the text form of an array for the front end's clipboard: the code,
+// the message and the text.
+void serve_array_text_form(APLTaskServer& task) {
+    int form = task.link.get_int_item(0);
+    std::vector<uint8_t> block(2 * uint64_t(task.link.receive_capacity) + FIX_TEXT_MARGIN);
+    std::string message;
+    std::vector<uint8_t> text;
+    int code = task.link.record_item_to_array(block.data(), block.size()) != 0 ? int(ERR_FILE_IO)
+               : task.ws                                                      ? array_text_form(block.data(), form, message, text, task.ws)
+                                                                              : int(ERR_NONCE);
+    int32_t code_item = code;
+    task.link.begin_reply(reply_size_for(message.size() + text.size()));
+    task.link.put_item(ITEM_INT32, &code_item);
+    task.link.put_item(ITEM_STRING, message.c_str());
+    task.link.put_bytes(code == 0 ? text.data() : nullptr, code == 0 ? uint32_t(text.size()) : 0);
+    task.link.send_reply();
+}
+
 constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_SET_WS_SIZE, serve_set_ws_size},
     {REQ_GET_WS_SIZE, serve_get_ws_size},
@@ -277,6 +296,7 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_LOOKUP_NAME, serve_lookup_name},
     {REQ_DEFINE_FROM_TEXT, serve_define_from_text},
     {REQ_FIX_DEFINITION, serve_fix_definition},
+    {REQ_ARRAY_TEXT_FORM, serve_array_text_form},
     {REQ_GET_SYMBOL_COUNT, serve_get_symbol_count},
     {REQ_RESET_ITERATION, serve_reset_iteration},
     {REQ_NOP, serve_nop},

@@ -433,6 +433,37 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
     EXPECT_EQ(refused.items.at(0).as_int(), ERR_FILE_IO) << "numbers are no text";
 }
 
+// The front end asks for text forms of arrays it holds (its clipboard
+// formats): the code, the message and the text.
+TEST(SessionTest, ArrayTextForms) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("M←2 2⍴1 ¯2 3 4 ⋄ N←1 2⍴'a' (2 2⍴⍳4)");
+    Message m = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("M")});
+    ASSERT_EQ(m.items.at(1).kind, uint32_t(ITEM_ARRAY));
+    struct Case {
+        int form;
+        const char* text;
+    } cases[] = {{1, "1,-2\r\n3,4\r\n"}, {2, "1\t-2\r\n3\t4\r\n"}};
+    for (const Case& c : cases) {
+        Message t = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(c.form), protocol::array_item(m.items[1].data)});
+        ASSERT_EQ(t.items.at(0).as_int(), 0);
+        const protocol::Item& b = t.items.at(2);
+        EXPECT_EQ(std::string(b.data.begin(), b.data.begin() + b.count), c.text) << c.form;
+    }
+    Message html = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(8), protocol::array_item(m.items[1].data)});
+    ASSERT_EQ(html.items.at(0).as_int(), 0);
+    EXPECT_EQ(std::string(html.items.at(2).data.begin(), html.items.at(2).data.begin() + 12), "Version:0.9\n");
+    Message unknown = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(9), protocol::array_item(m.items[1].data)});
+    EXPECT_EQ(unknown.items.at(0).as_int(), ERR_NONCE);
+    Message n = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("N")});
+    Message nested = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(1), protocol::array_item(n.items.at(1).data)});
+    EXPECT_EQ(nested.items.at(0).as_int(), ERR_FILE_IO) << "an item that needs the display lies outside the workspace";
+    EXPECT_EQ(nested.items.at(1).as_string(), "Could not create text form of array - valid only for local APL task");
+    EXPECT_EQ(s.run("⍴M"), "2 2\r      ") << "the session goes on";
+}
+
 // The state indicator as the front end's tools read it.
 TEST(SessionTest, StateIndicatorText) {
     Session s;
