@@ -232,7 +232,14 @@ int return_result_set(SQLHSTMT statement, char* errmsg, int64_t* status, uint8_t
     uint64_t end = MATRIX_HEADER;
     uint64_t rows = 0;
     RowKinds kinds;
-    while (sql_ok(SQLFetch(statement))) {
+    for (;;) {
+        SQLRETURN fetched = SQLFetch(statement);
+        if (fetched == SQL_NO_DATA) break;
+        // A row that cannot be fetched is reported, not taken for the end.
+        if (!sql_ok(fetched)) {
+            report_statement_error(statement, errmsg, status);
+            return KOVA_OK;
+        }
         for (SQLUSMALLINT j = 1; j <= n; ++j) {
             int32_t cls;
             std::memcpy(&cls, classes + 4 * (j - 1), 4);

@@ -57,6 +57,10 @@ inline constexpr SQLSMALLINT DIAGNOSTIC_BYTES = KOVA_SQL_MESSAGE_BYTES - 1;
 
 inline bool sql_ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
+// A statement ran: also "no data", which is what an update or delete that
+// touches no row answers.
+inline bool statement_ran(SQLRETURN rc) { return sql_ok(rc) || rc == SQL_NO_DATA; }
+
 // Sets kind 2 with `code` and a formatted message.
 void set_driver_status(char* errmsg, int64_t* status, int64_t code, const char* format, ...);
 

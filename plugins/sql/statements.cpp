@@ -299,7 +299,7 @@ extern "C" {
         return KOVA_OK;
     }
     int rc = KOVA_OK;
-    if (sql_ok(SQLExecDirect(statement, sql_text(text), SQL_NTS)))
+    if (statement_ran(SQLExecDirect(statement, sql_text(text), SQL_NTS)))
         rc = return_result_set(statement, errmsg, status, result_area, wsfree, NO_ROW_LIMIT, procs);
     else
         report_statement_error(statement, errmsg, status);
@@ -358,7 +358,7 @@ extern "C" {
     }
     SQLRETURN r = SQLExecute(statement);
     if (parameters) free_parameters(parameters, p);
-    if (!sql_ok(r)) {
+    if (!statement_ran(r)) {
         report_statement_error(statement, errmsg, status);
         return KOVA_OK;
     }

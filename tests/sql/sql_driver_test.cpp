@@ -287,6 +287,17 @@ TEST_P(SqlDatabase, LongTextsGoInAndComeBackWhole) {
               "[4 1]{'" + body + "'}{[0]''}{'" + std::string(255, 'x') + "'}{'" + std::string(256, 'y') + "'}");
 }
 
+TEST_P(SqlDatabase, UpdatesThatTouchNoRowSucceed) {
+    insert_rows();
+    Outcome direct = db.run("UPDATE goods SET qty = 1 WHERE id = 999");
+    EXPECT_EQ(direct.status[0], 0) << direct.message;
+    EXPECT_EQ(direct.value, "");
+    ASSERT_EQ(db.prepare("del", "DELETE FROM goods WHERE id = ?").status[0], 0);
+    Outcome prepared = db.execute("del", {R::integers({999}, {})});
+    EXPECT_EQ(prepared.status[0], 0) << prepared.message;
+    EXPECT_EQ(prepared.status[3], 0);
+}
+
 TEST_P(SqlDatabase, FetchStopsAtItsLimitAndSaysMore) {
     insert_rows();
     ASSERT_EQ(db.prepare("sel", "SELECT id FROM goods ORDER BY id").status[0], 0);
@@ -414,6 +425,21 @@ TEST_P(SqlDatabase, ResultsThatDoNotFitAreWsFull) {
     int rc = driver().run(const_cast<void**>(db.block()), &PROCS, reinterpret_cast<wsobj*>(small.data()),
                           int64_t(small.size()), errmsg, status, "SELECT name FROM goods");
     EXPECT_EQ(rc, KOVA_ERR_WS_FULL);
+}
+
+// SQLite's driver reads rows as they are fetched when asked to, so a row
+// that fails is met by the fetch, after good ones.
+TEST(SqlDriverFetch, ARowThatFailsIsReportedNotTakenForTheEnd) {
+    Connection db;
+    std::string text = "Driver=SQLite3;Database=" + test_dir() + "/test.db;StepAPI=1;";
+    ASSERT_EQ(db.connect(text.c_str()).status[0], 0);
+    ASSERT_EQ(db.prepare("overflow", "SELECT abs(x) FROM (SELECT 1 AS x UNION ALL SELECT -9223372036854775808)")
+                  .status[0],
+              0);
+    ASSERT_EQ(db.execute("overflow", {}).status[0], 0);
+    Outcome o = db.fetch("overflow");
+    EXPECT_EQ(o.status[0], 3);
+    EXPECT_FALSE(o.message.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlDatabase, ::testing::Values(&SQLITE, &POSTGRES),
