@@ -29,22 +29,32 @@ inline uint8_t key(uint8_t c, const uint8_t* lower) {
     else return c;
 }
 
+// Horspool's search: `skip` gives each character's shift, 0 for the
+// string's last character, so the inner loop only shifts; `shift` is the
+// last character's own shift after a failed comparison.
 template <bool Fold>
 uint64_t horspool(const uint8_t* t, uint64_t n, uint64_t from, uint64_t stop, const std::string& s,
-                  const uint64_t* skip) {
+                  const uint64_t* skip, uint64_t shift) {
     const uint8_t* lower = apl_case_tables().lower;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
     uint64_t m = s.size();
-    uint8_t last = key<Fold>(p[m - 1], lower);
+    if (n < m) return n;
+    uint64_t last_start = std::min(n - m, stop == 0 ? 0 : stop - 1);
     uint64_t pos = from;
-    while (pos < stop && pos + m <= n) {
-        uint8_t c = key<Fold>(t[pos + m - 1], lower);
-        if (c == last) {
-            uint64_t j = m - 1;
-            while (j > 0 && key<Fold>(t[pos + j - 1], lower) == key<Fold>(p[j - 1], lower)) --j;
-            if (j == 0) return pos;
+    while (pos <= last_start) {
+        uint64_t k;
+        while ((k = skip[key<Fold>(t[pos + m - 1], lower)]) != 0) {
+            pos += k;
+            if (pos > last_start) return n;
         }
-        pos += skip[c];
+        uint64_t j = 0;
+        if constexpr (Fold) {
+            while (j + 1 < m && lower[t[pos + j]] == lower[p[j]]) ++j;
+        } else {
+            j = std::memcmp(t + pos, p, m - 1) == 0 ? m - 1 : 0;
+        }
+        if (j + 1 == m) return pos;
+        pos += shift;
     }
     return n;
 }
@@ -271,13 +281,18 @@ PlainSearcher::PlainSearcher(const std::string& pattern, bool caseless, uint64_t
         uint8_t c = uint8_t(pattern_[i]);
         skip_[caseless ? lower[c] : c] = m - 1 - i;
     }
+    if (m != 0) {
+        uint8_t last = uint8_t(caseless ? lower[uint8_t(pattern_[m - 1])] : uint8_t(pattern_[m - 1]));
+        shift_ = skip_[last];
+        skip_[last] = 0;
+    }
 }
 
 uint64_t PlainSearcher::find(const uint8_t* text, uint64_t length, uint64_t from, uint64_t stop) const {
     if (pattern_.empty()) return length;
     if (horspool_)
-        return caseless_ ? horspool<true>(text, length, from, stop, pattern_, skip_)
-                         : horspool<false>(text, length, from, stop, pattern_, skip_);
+        return caseless_ ? horspool<true>(text, length, from, stop, pattern_, skip_, shift_)
+                         : horspool<false>(text, length, from, stop, pattern_, skip_, shift_);
     return caseless_ ? first_character_scan<true>(text, length, from, stop, pattern_)
                      : first_character_scan<false>(text, length, from, stop, pattern_);
 }

@@ -79,7 +79,8 @@ private:
     std::string pattern_;
     bool caseless_;
     bool horspool_;
-    uint64_t skip_[256];
+    uint64_t skip_[256];  // each character's shift, 0 for the last one
+    uint64_t shift_ = 1;  // the last character's shift after a mismatch
 };
 
 }  // namespace textforms

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/apl_chars.h"
@@ -111,6 +112,35 @@ TEST(TextForms, ReadersTakeDamagedInput) {
                 EXPECT_FALSE(image.empty()) << in << " " << form;
             }
         }
+}
+
+// Both ways of the plain search find every occurrence a naive scan finds,
+// in texts over an alphabet small enough to make near misses common.
+TEST(TextForms, PlainSearchFindsWhatANaiveScanFinds) {
+    std::string text;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text.push_back(char(APL_SMALL_A + (seed >> 16) % 3));
+    }
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t length : {1, 2, 3, 5, 9}) {
+        std::string needle = text.substr(1000 + length, length);
+        for (uint64_t size : {uint64_t(50), uint64_t(text.size())}) {
+            PlainSearcher searcher(needle, false, size);
+            uint64_t from = 0;
+            for (;;) {
+                size_t expected = std::string_view(text.data(), size).find(needle, from);
+                uint64_t found = searcher.find(t, size, from, size);
+                if (expected == std::string::npos) {
+                    EXPECT_EQ(found, size) << length;
+                    break;
+                }
+                ASSERT_EQ(found, expected) << length << " from " << from;
+                from = found + 1;
+            }
+        }
+    }
 }
 
 TEST(TextForms, OverlappingAndFirstOnlySearches) {
