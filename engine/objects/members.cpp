@@ -14,7 +14,9 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
+#include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {
 
@@ -134,6 +136,36 @@ void unread_lookahead(Workspace* ws) {
     ws->result_register = StackItem{};
 }
 
+// obj.⎕name and obj.⎕name argument: the object system names with the
+// object before the dot; the null object is allowed.
+int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
+    uint64_t object_item = ws->stack_top;
+    uint64_t member_item = object_item + 32;
+    int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
+    if (n < 0) domain_error(ws);
+    uint32_t code_field;
+    sysfn_table_entry(token_position(token), code_field, ws);
+    const SystemFunctionCodes& codes = system_function_codes[code_field / 4];
+    uint64_t below = member_item + 16;
+    bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
+    uint64_t last = member_item;
+    if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
+        set_display_format(uint64_t(n), below, ws);
+        last = below;
+    } else if (!push_object_value(codes.niladic, uint64_t(n), true, ws)) {
+        syntax_error_wrong_kind(ws);
+    }
+    ws->tokens_read = reached;
+    // The result takes the place of the items it was made from.
+    StackItem result = top_item(ws);
+    for (uint64_t item = object_item; item <= last; item += 16) free_owned(item, ws);
+    result.subtag = 0;
+    ws_item(ws, last) = result;
+    adopt_block(last, result.value, ws);
+    ws->stack_top = last;
+    return STATE_REDUCE;
+}
+
 }  // namespace
 
 uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws) {
@@ -229,7 +261,10 @@ int object_member_step(Workspace* ws) {
     if (uint32_t at = item_token_count(mi)) ws->tokens_read = at;
     SymbolEntry& s = symbol_at(ws, token_position(token));
     uint8_t scls = s.name_class & 0x7F;
-    if (scls == NC_SYSTEM_FUNCTION || scls == NC_SYSTEM_VARIABLE) nonce_error(ws);
+    if (scls == NC_SYSTEM_FUNCTION || scls == NC_SYSTEM_VARIABLE) {
+        int state = system_member_step(token, reached, ws);
+        return state;
+    }
     uint64_t n = object_of_item(object_item, ws);
     uint64_t record = lookup_object(n, ws);
     bool outside = n != ws->current_class;

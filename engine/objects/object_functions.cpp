@@ -1,7 +1,10 @@
 // Object system functions, reference display and the routines' registration.
 #include "engine/objects/object_functions.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/char_tables.h"
@@ -19,6 +22,7 @@
 #include "engine/objects/members.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {
 
@@ -177,33 +181,84 @@ void push_text(std::vector<uint8_t>& out, const char* text) {
     out.insert(out.end(), t.begin(), t.end());
 }
 
-// A copy of the simple reference array at b as characters: a vector of
-// the display forms separated by blanks, or a matrix of them by rows.
-bool push_display_copy(uint64_t value, Workspace* ws) {
-    if (array_type(ws, value) != TYPE_REF) {
-        if (array_type(ws, value) == TYPE_NESTED && array_holds_object_references(value, ws)) nonce_error(ws);
-        return false;
-    }
+// The display text of a simple reference array: rows of the display
+// forms separated by blanks, one row per row of the array.
+std::vector<std::vector<uint8_t>> reference_rows(uint64_t value, Workspace* ws) {
     unsigned rank = array_rank(ws, value);
     uint64_t count = array_element_count(ws, value);
     uint64_t columns = rank == 0 ? 1 : array_shape(ws, value)[rank - 1];
     uint64_t rows = columns == 0 ? 0 : count / columns;
-    std::vector<std::vector<uint8_t>> lines(rows);
-    uint64_t width = 0;
+    std::vector<std::vector<uint8_t>> lines(rank <= 1 ? 1 : rows);
     for (uint64_t i = 0; i < count; ++i) {
         std::vector<uint8_t>& line = lines[i / columns];
         if (!line.empty()) line.push_back(APL_BLANK);
         object_display_text(ws_load<uint64_t>(ws, value + array_data_offset(ws, value) + 8 * i), line, ws);
-        width = std::max<uint64_t>(width, line.size());
     }
-    if (rank <= 1) {
-        std::vector<uint8_t> line = lines.empty() ? std::vector<uint8_t>() : lines[0];
-        push_character_vector(line.data(), line.size(), ws);
-        return true;
+    return lines;
+}
+
+void append_word(std::vector<uint8_t>& out, size_t at, uint64_t v) { std::memcpy(out.data() + at, &v, 8); }
+
+// A sub-block (block header first) holding a character vector or matrix.
+std::vector<uint8_t> character_sub_block(const std::vector<std::vector<uint8_t>>& rows, bool matrix) {
+    uint64_t width = 0;
+    for (const auto& r : rows) width = std::max<uint64_t>(width, r.size());
+    unsigned rank = matrix ? 2 : 1;
+    uint64_t data = ARRAY_SHAPE + 8 * rank;
+    uint64_t count = matrix ? rows.size() * width : width;
+    std::vector<uint8_t> out(block_size_for(data - BLOCK_HEADER_BYTES + count), 0);
+    append_word(out, BLOCK_SIZE, out.size());
+    out[ARRAY_TYPE] = TYPE_CHAR;
+    out[ARRAY_RANK_FIELD] = uint8_t(4 * rank);
+    if (matrix) {
+        append_word(out, ARRAY_SHAPE, rows.size());
+        append_word(out, ARRAY_SHAPE + 8, width);
+    } else {
+        append_word(out, ARRAY_SHAPE, width);
     }
-    std::vector<uint8_t> text(rows * width, APL_BLANK);
-    for (uint64_t r = 0; r < rows; ++r) std::memcpy(text.data() + r * width, lines[r].data(), lines[r].size());
-    push_character_matrix(rows, width, text.data(), ws);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::fill_n(out.begin() + long(data + r * width), width, APL_BLANK);
+        std::copy(rows[r].begin(), rows[r].end(), out.begin() + long(data + r * width));
+    }
+    return out;
+}
+
+// The array (or sub-array) at b as a sub-block in which every reference
+// array is its display text.
+std::vector<uint8_t> display_sub_block(uint64_t b, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    if (type == TYPE_REF) return character_sub_block(reference_rows(b, ws), array_rank(ws, b) > 1);
+    uint64_t n = array_element_count(ws, b);
+    if (type != TYPE_NESTED || n == 0 || !array_holds_object_references(b, ws)) {
+        std::vector<uint8_t> out(ws_ptr(ws, b), ws_ptr(ws, b) + block_size(ws, b));
+        out[BLOCK_KIND] = 0;
+        out[BLOCK_FLAGS] = 0;
+        return out;
+    }
+    uint64_t table = array_data_offset(ws, b);
+    std::vector<uint8_t> out(ws_ptr(ws, b), ws_ptr(ws, b) + table + 8 * n);
+    out[BLOCK_KIND] = 0;
+    out[BLOCK_FLAGS] = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t item = ws_load<uint64_t>(ws, b + table + 8 * i);
+        if (item == 0) continue;
+        std::vector<uint8_t> child = display_sub_block(b + item, ws);
+        append_word(out, table + 8 * i, out.size());
+        out.insert(out.end(), child.begin(), child.end());
+    }
+    out.resize((out.size() + 7) & ~size_t(7), 0);
+    append_word(out, BLOCK_SIZE, out.size());
+    return out;
+}
+
+// A copy of a value that holds references, for the display: each
+// reference array becomes the text of its display forms.
+bool push_display_copy(uint64_t value, Workspace* ws) {
+    if (!array_holds_object_references(value, ws)) return false;
+    std::vector<uint8_t> copy = display_sub_block(value, ws);
+    push_new_block_item(copy.size() - BLOCK_HEADER_BYTES, ws);
+    std::memcpy(ws_ptr(ws, top_item(ws).value + BLOCK_DATA), copy.data() + BLOCK_DATA, copy.size() - BLOCK_DATA);
+    top_item(ws).subtag = 0;
     return true;
 }
 
@@ -357,27 +412,8 @@ int quad_null(Workspace* ws) {
     return niladic_result(ws);
 }
 
-int quad_oid(Workspace* ws) {
-    uint64_t r = lookup_object(ws->current_class, ws);
-    if (r != 0 && is_class_record(ws, r)) domain_error(ws);
-    int64_t serial = 0;
-    if (r != 0)
-        serial = int64_t(uint64_t(ws_load<uint32_t>(ws, r + OR_SERIAL_HIGH)) << 32 | ws_load<uint32_t>(ws, r + OR_SERIAL_LOW));
-    push_integer_scalar(serial, ws);
-    return niladic_result(ws);
-}
-
 int quad_classes(Workspace* ws) {
     push_object_list([ws](uint64_t r) { return is_class_record(ws, r); }, ws);
-    return niladic_result(ws);
-}
-
-int quad_classname(Workspace* ws) {
-    uint64_t r = lookup_object(ws->current_class, ws);
-    if (r == 0) domain_error(ws);
-    uint32_t name = ws_load<uint32_t>(ws, r + OR_NAME);
-    std::vector<uint8_t> text = name != 0 ? symbol_text(name, ws) : utf8_to_apl("NULL");
-    push_character_vector(text.data(), text.size(), ws);
     return niladic_result(ws);
 }
 
@@ -394,4 +430,263 @@ int quad_instances_dyadic(Workspace* ws) {
     else if (t == TYPE_INT) std::memcpy(&v, array_data(ws, left), 8);
     if (v != 0 && v != 1) domain_error(ws);
     return instances(item_value_block(ws->stack_top + 32, ws), v == 1, ws);
+}
+
+// ------------------------------------------------------------ queries
+
+namespace {
+
+constexpr const char* CLASS_NOT_FOUND = "Class not found";
+constexpr const char* CLASS_GONE = "Class has been deleted";
+constexpr uint64_t DS_VALUE_LIMIT = 50;
+
+void push_reference_list(const std::vector<uint64_t>& numbers, Workspace* ws) {
+    alloc_array(int64_t(numbers.size()), 4, TYPE_REF, 0, ws)[0] = numbers.size();
+    uint64_t b = new_array_block(ws);
+    for (size_t i = 0; i < numbers.size(); ++i) ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 + 8 * i, numbers[i]);
+}
+
+uint64_t number_of(uint64_t record, Workspace* ws) { return record != 0 ? ws_load<uint64_t>(ws, record + OR_NUMBER) : 0; }
+
+void append_text(std::vector<uint8_t>& out, const std::string& text) {
+    std::vector<uint8_t> t = utf8_to_apl(text);
+    out.insert(out.end(), t.begin(), t.end());
+}
+
+// The literal text of a value, as ⎕DS writes it.
+void literal_text(uint64_t b, std::vector<uint8_t>& out, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    // A character vector is its quoted text alone.
+    if (rank != 0 && !(type == TYPE_CHAR && rank == 1)) {
+        for (unsigned i = 0; i < rank; ++i) append_text(out, std::to_string(array_shape(ws, b)[i]) + " ");
+        out.back() = utf8_to_apl("⍴")[0];  // in place of the blank after the shape
+    }
+    const uint8_t* data = array_data(ws, b);
+    if (type == TYPE_CHAR) {
+        out.push_back(APL_QUOTE);
+        out.insert(out.end(), data, data + n);
+        out.push_back(APL_QUOTE);
+        return;
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+        if (i != 0) out.push_back(APL_BLANK);
+        uint64_t word = 0;
+        if (type != TYPE_BOOL) std::memcpy(&word, data + 8 * i, 8);
+        std::string t;
+        switch (type) {
+            case TYPE_BOOL: t = bool_element(reinterpret_cast<const uint64_t*>(data), i) ? "1" : "0"; break;
+            case TYPE_INT: t = std::to_string(int64_t(word)); break;
+            case TYPE_FLOAT: {
+                double d;
+                std::memcpy(&d, &word, 8);
+                char buffer[32];
+                std::snprintf(buffer, sizeof buffer, "%g", d);
+                t = buffer;
+                break;
+            }
+            case TYPE_REF: {
+                std::vector<uint8_t> form;
+                object_display_text(word, form, ws);
+                out.insert(out.end(), form.begin(), form.end());
+                continue;
+            }
+            case TYPE_NESTED: {
+                uint64_t item = b + word;
+                uint8_t item_type = array_type(ws, item);
+                bool simple_text = (item_type == TYPE_CHAR && array_rank(ws, item) <= 1) ||
+                                   (item_type != TYPE_NESTED && array_rank(ws, item) == 0);
+                if (!simple_text) out.push_back(APL_LEFT_PAREN);
+                literal_text(item, out, ws);
+                if (!simple_text) out.push_back(APL_RIGHT_PAREN);
+                continue;
+            }
+            default: t = "?"; break;
+        }
+        for (char c : t) out.push_back(c == '-' ? APL_HIGH_MINUS : utf8_to_apl(std::string(1, c))[0]);
+    }
+}
+
+// ⎕DS of an instance: its fields with values, its own and then its
+// classes', in name order, as Name=literal joined by ", ".
+void push_instance_text(uint64_t n, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    if (r == 0 || is_class_record(ws, r)) domain_error(ws);
+    std::vector<std::pair<std::vector<uint8_t>, uint64_t>> fields;
+    std::vector<uint16_t> seen;
+    auto take = [&](uint64_t record) {
+        for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i) {
+            uint64_t e = member_entry(record, i);
+            uint16_t token = ws_load<uint16_t>(ws, e + ME_SYMBOL);
+            if (ws_ref<uint8_t>(ws, e + ME_KIND) != MEMBER_FIELD) continue;
+            if (std::find(seen.begin(), seen.end(), token) != seen.end()) continue;
+            seen.push_back(token);
+            fields.emplace_back(symbol_text(token_position(token), ws), ws_load<uint64_t>(ws, e + ME_VALUE));
+        }
+    };
+    take(r);
+    for (uint64_t c = class_of_object(r, ws); c != 0; c = parent_class(c, ws)) take(c);
+    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint8_t> text;
+    for (const auto& [name, value] : fields) {
+        if (!text.empty()) append_text(text, ", ");
+        text.insert(text.end(), name.begin(), name.end());
+        append_text(text, "=");
+        std::vector<uint8_t> literal;
+        literal_text(value, literal, ws);
+        if (literal.size() > DS_VALUE_LIMIT) {
+            literal.resize(DS_VALUE_LIMIT);
+            append_text(literal, "...");
+        }
+        text.insert(text.end(), literal.begin(), literal.end());
+    }
+    push_character_vector(text.data(), text.size(), ws);
+}
+
+// The class named by a class argument (a name or a reference): the class
+// record; messages for what is not an APL class.
+uint64_t class_argument(uint64_t b, Workspace* ws) {
+    uint64_t c = class_from_value(b, false, ws);
+    if (c == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_NOT_FOUND, ws);
+    if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_GONE, ws);
+    return c;
+}
+
+}  // namespace
+
+bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    switch (code) {
+        case CODE_QUAD_CLASSNAME: {
+            if (r == 0 && !member) domain_error(ws);
+            uint32_t name = r != 0 ? ws_load<uint32_t>(ws, r + OR_NAME) : 0;
+            std::vector<uint8_t> text = name != 0 ? symbol_text(name, ws) : utf8_to_apl("NULL");
+            push_character_vector(text.data(), text.size(), ws);
+            return true;
+        }
+        case CODE_QUAD_CLASSREF: push_object_reference(number_of(class_of_object(r, ws), ws), ws); return true;
+        case CODE_QUAD_REF:
+            if (!member) syntax_error_wrong_kind(ws);
+            push_object_reference(n, ws);
+            return true;
+        case CODE_QUAD_PARENT:
+        case CODE_QUAD_BASE: {
+            uint64_t c = class_of_object(r, ws);
+            push_object_reference(c != 0 ? ws_load<uint64_t>(ws, c + OR_LINK) : 0, ws);
+            return true;
+        }
+        case CODE_QUAD_OID:
+        case CODE_QUAD_HANDLE: {
+            if (r != 0 && is_class_record(ws, r)) domain_error(ws);
+            int64_t v = 0;
+            if (r != 0 && code == CODE_QUAD_OID)
+                v = int64_t(uint64_t(ws_load<uint32_t>(ws, r + OR_SERIAL_HIGH)) << 32 | ws_load<uint32_t>(ws, r + OR_SERIAL_LOW));
+            push_integer_scalar(v, ws);
+            return true;
+        }
+        case CODE_QUAD_DS: push_instance_text(n, ws); return true;
+        case CODE_QUAD_CHILDREN: {
+            if (r == 0) nonce_error(ws);
+            if (!is_class_record(ws, r)) domain_error(ws);
+            std::vector<uint64_t> children;
+            for_each_object(ws, [&](uint64_t m) {
+                uint64_t c = lookup_object(m, ws);
+                if (is_class_record(ws, c) && ws_load<uint64_t>(ws, c + OR_LINK) == n) children.push_back(m);
+            });
+            push_reference_list(children, ws);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int quad_object_value(Workspace* ws) {
+    push_object_value(uint16_t(system_function_codes[current_system_function(ws) / 4].niladic), ws->current_class, false, ws);
+    return niladic_result(ws);
+}
+
+void set_display_format(uint64_t n, uint64_t argument, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    if (r == 0) nonce_error(ws);
+    if (is_class_record(ws, r)) domain_error(ws);
+    uint64_t b = item_value_block(argument, ws);
+    if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) > 1) domain_error(ws);
+    CollectionHold hold(ws);
+    uint64_t old = ws_load<uint64_t>(ws, r + OR_DISPLAY_FORMAT);
+    std::vector<uint8_t> previous;
+    if (old != 0) previous.assign(array_data(ws, old), array_data(ws, old) + array_element_count(ws, old));
+    uint64_t bytes = block_size(ws, b) - BLOCK_HEADER_BYTES;
+    uint64_t copy = 0;
+    if (array_element_count(ws, b) != 0) {
+        copy = alloc_block(bytes, ws);
+        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item_value_block(argument, ws) + BLOCK_DATA), bytes);
+        block_kind(ws, copy) = OWNER_FIXED;
+    }
+    r = lookup_object(n, ws);
+    old = ws_load<uint64_t>(ws, r + OR_DISPLAY_FORMAT);
+    ws_store<uint64_t>(ws, r + OR_DISPLAY_FORMAT, copy);
+    if (copy != 0) block_backref(ws, copy) = r + OR_DISPLAY_FORMAT;
+    if (old != 0) free_block(old, ws);
+    push_character_vector(previous.data(), previous.size(), ws);
+}
+
+int quad_df_monadic(Workspace* ws) {
+    set_display_format(ws->current_class, ws->stack_top + CALL_ARGUMENT, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_class_monadic(Workspace* ws) {
+    int64_t n = single_reference(item_value_block(ws->stack_top + CALL_ARGUMENT, ws), false, ws);
+    if (n < 0) domain_error(ws);
+    std::vector<uint64_t> chain;
+    for (uint64_t c = class_of_object(lookup_object(uint64_t(n), ws), ws); c != 0; c = parent_class(c, ws))
+        chain.push_back(number_of(c, ws));
+    if (chain.empty()) chain.push_back(0);
+    push_reference_list(chain, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_getclass_monadic(Workspace* ws) {
+    uint64_t b = item_value_block(ws->stack_top + CALL_ARGUMENT, ws);
+    if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
+    uint64_t c = class_from_value(b, false, ws);
+    if (c == 0) domain_error(ws);
+    push_object_reference(number_of(c, ws), ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_reparent_dyadic(Workspace* ws) {
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t parent = class_from_value(item_value_block(ws->stack_top + 32, ws), false, ws);
+    uint64_t cn = number_of(c, ws);
+    // A class may not become its own ancestor.
+    for (uint64_t p = parent; p != 0; p = parent_class(p, ws))
+        if (number_of(p, ws) == cn) domain_error(ws);
+    ws_store<uint64_t>(ws, c + OR_LINK, number_of(parent, ws));
+    if (parent != 0) stamp_class_change(c, ws);
+    push_integer_matrix(0, 0, nullptr, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_reclass_dyadic(Workspace* ws) {
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t cn = number_of(c, ws);
+    uint32_t name = ws_load<uint32_t>(ws, c + OR_NAME);
+    uint64_t b = item_value_block(ws->stack_top + 32, ws);
+    if (array_type(ws, b) != TYPE_REF) domain_error(ws);
+    uint64_t count = array_element_count(ws, b);
+    std::vector<uint64_t> instances;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t r = lookup_object(ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i), ws);
+        if (r == 0) continue;
+        if (is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) domain_error(ws);
+        instances.push_back(r);
+    }
+    for (uint64_t r : instances) {
+        ws_store<uint64_t>(ws, r + OR_CLASS, cn);
+        ws_store<uint32_t>(ws, r + OR_NAME, name);
+    }
+    push_integer_matrix(0, 0, nullptr, ws);
+    return STATE_FUNCTION_RESULT;
 }

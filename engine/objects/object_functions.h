@@ -23,12 +23,40 @@ enum ObjectFunctionCode : uint16_t {
 int quad_new_monadic(Workspace* ws);
 int quad_this(Workspace* ws);
 int quad_null(Workspace* ws);
-int quad_oid(Workspace* ws);
 int quad_classes(Workspace* ws);
-int quad_classname(Workspace* ws);
 int quad_instances_monadic(Workspace* ws);
 int quad_instances_dyadic(Workspace* ws);
 
 // The display form of object n: [Name] for an instance, {Name} for a
 // class, [NULL OBJECT] for 0 (APL characters).
 void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws);
+
+enum ObjectQueryCode : uint16_t {
+    CODE_QUAD_BASE = 3449,
+    CODE_QUAD_HANDLE = 3457,
+    CODE_QUAD_DS = 3459,
+    CODE_QUAD_CLASS_MONADIC = 3460,
+    CODE_QUAD_DF_MONADIC = 3462,
+    CODE_QUAD_PARENT = 3466,
+    CODE_QUAD_CHILDREN = 3467,
+    CODE_QUAD_CLASSREF = 3470,
+    CODE_QUAD_REPARENT_DYADIC = 3471,
+    CODE_QUAD_RECLASS_DYADIC = 3472,
+    CODE_QUAD_REF = 3478,
+    CODE_QUAD_GETCLASS_MONADIC = 3484,
+};
+
+// Pushes the value of the niladic object system name `code` for object n
+// (0: none), as the current object or, with `member`, as the object named
+// before the dot; false when the name has no such value.
+bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws);
+// The niladic names for the current object.
+int quad_object_value(Workspace* ws);
+// ⎕DF for object n with the argument item at `argument`; pushes the old
+// display format.
+void set_display_format(uint64_t n, uint64_t argument, Workspace* ws);
+int quad_df_monadic(Workspace* ws);
+int quad_class_monadic(Workspace* ws);
+int quad_getclass_monadic(Workspace* ws);
+int quad_reparent_dyadic(Workspace* ws);
+int quad_reclass_dyadic(Workspace* ws);
