@@ -539,78 +539,224 @@ Text read_fx_form(const Text& text, size_t i, Workspace* ws) {
     return define_function_from(lines, ws);
 }
 
-// name←value for a simple value: an optional shape and ⍴, then quoted
-// characters or blank-separated numbers, taken in order as often as the
-// shape needs.
-Text read_simple_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) {
+// A value read from an extended form, before it becomes an array.
+struct ReadValue {
+    uint8_t type = TYPE_BOOL;
+    std::vector<uint64_t> shape;
+    Text chars;
+    std::vector<double> numbers;
+    std::vector<ReadValue> items;
+};
+
+// A text that is not one of the value expressions this engine writes: it
+// would have to be executed.
+struct NeedsExecution {};
+
+// Reads the value expressions of the extended form: an optional shape and
+// ⍴, then quoted characters, numbers, ⊂ and one value, or values each in
+// parentheses.
+class ValueReader {
+public:
+    ValueReader(const Text& text, size_t at, Workspace* ws) : text_(text), i_(at), ws_(ws) {}
+
+    ReadValue value(int depth) {
+        if (depth > NESTING_LIMIT) system_limit_error_8(ws_);
+        i_ = skip_blanks_at(text_, i_);
+        std::vector<uint64_t> shape;
+        bool shaped = take_shape(shape);
+        if (i_ == text_.size()) throw NeedsExecution{};
+        ReadValue v;
+        uint64_t given = 0;
+        uint8_t ch = text_[i_];
+        if (ch == ENCLOSE) {
+            ++i_;
+            v.type = TYPE_NESTED;
+            v.items.push_back(value(depth + 1));
+            given = 1;
+        } else if (ch == APL_LEFT_PAREN) {
+            v.type = TYPE_NESTED;
+            while (i_ < text_.size() && text_[i_] == APL_LEFT_PAREN) {
+                ++i_;
+                v.items.push_back(value(depth + 1));
+                i_ = skip_blanks_at(text_, i_);
+                if (i_ == text_.size() || text_[i_] != APL_RIGHT_PAREN) throw NeedsExecution{};
+                i_ = skip_blanks_at(text_, i_ + 1);
+            }
+            given = v.items.size();
+            if (!shaped) shape.push_back(given);
+            shaped = true;
+        } else if (ch == APL_QUOTE) {
+            if (!take_quoted(text_, i_, v.chars)) throw NeedsExecution{};
+            v.type = TYPE_CHAR;
+            given = v.chars.size();
+        } else {
+            size_t end = std::find(text_.begin() + ptrdiff_t(i_), text_.end(), APL_RIGHT_PAREN) - text_.begin();
+            for (size_t j = skip_blanks_at(text_, i_); j < end;) {
+                size_t word = std::find(text_.begin() + ptrdiff_t(j), text_.begin() + ptrdiff_t(end), APL_BLANK) -
+                              text_.begin();
+                ++given;
+                j = skip_blanks_at(text_, word);
+            }
+            uint32_t flags = 0;
+            if (given == 0 || !scan_numbers(CommandCursor{text_.data() + i_, end - i_}, given, v.numbers, flags, ws_))
+                throw NeedsExecution{};
+            v.type = (flags & NF_FLOAT) ? TYPE_FLOAT : (flags & NF_NOT_BOOLEAN) ? TYPE_INT : TYPE_BOOL;
+            i_ = end;
+        }
+        if (!shaped && given != 1 && v.type != TYPE_NESTED) shape.push_back(given);
+        v.shape = shape;
+        reshape(v, given);
+        make_simple_if_it_is(v);
+        return v;
+    }
+
+    bool at_end() { return skip_blanks_at(text_, i_) == text_.size(); }
+
+private:
+    // Whole numbers followed by ⍴.
+    bool take_shape(std::vector<uint64_t>& shape) {
+        size_t rho = i_;
+        while (rho < text_.size() && (text_[rho] == APL_BLANK || is_digit(text_[rho]))) ++rho;
+        if (rho == text_.size() || text_[rho] != RHO || rho == i_) return false;
+        CommandCursor c{text_.data() + i_, rho - i_};
+        while (!skip_blanks(c)) {
+            int64_t length = take_decimal(c);
+            if (length < 0) return false;
+            shape.push_back(uint64_t(length));
+        }
+        if (shape.empty()) return false;
+        if (shape.size() > MAX_RANK) system_limit_error_8(ws_);
+        i_ = rho + 1;
+        return true;
+    }
+
+    static bool is_digit(uint8_t ch) { return ch >= APL_DIGIT_ZERO && ch <= APL_DIGIT_ZERO + 9; }
+
+    // The elements given, taken in order as often as the shape needs.
+    void reshape(ReadValue& v, uint64_t given) {
+        uint64_t count = 1;
+        for (uint64_t length : v.shape) {
+            if (length != 0 && count > (ws_->stack_top - ws_->heap_top) / length) ws_full_error(ws_);
+            count *= length;
+        }
+        if (count > 0 && given == 0) throw NeedsExecution{};
+        for (uint64_t k = given; k < count; ++k) {
+            if (v.type == TYPE_CHAR) v.chars.push_back(v.chars[k % given]);
+            else if (v.type == TYPE_NESTED) v.items.push_back(v.items[k % given]);
+            else v.numbers.push_back(v.numbers[k % given]);
+        }
+        v.chars.resize(v.type == TYPE_CHAR ? count : 0);
+        v.items.resize(v.type == TYPE_NESTED ? count : 0);
+        v.numbers.resize(v.type == TYPE_CHAR || v.type == TYPE_NESTED ? 0 : count);
+        if (count == 0 && v.type == TYPE_NESTED) v.type = TYPE_BOOL;
+    }
+
+    // Items that are all simple scalars of one kind make a simple array,
+    // as they do in APL (an enclosed simple scalar is the scalar itself).
+    static void make_simple_if_it_is(ReadValue& v) {
+        if (v.type != TYPE_NESTED || v.items.empty()) return;
+        bool characters = v.items[0].type == TYPE_CHAR;
+        uint8_t widest = TYPE_BOOL;
+        for (const ReadValue& item : v.items) {
+            if (!item.shape.empty() || item.type == TYPE_NESTED || (item.type == TYPE_CHAR) != characters) return;
+            if (item.type == TYPE_FLOAT || (item.type == TYPE_INT && widest != TYPE_FLOAT)) widest = item.type;
+        }
+        v.type = characters ? uint8_t(TYPE_CHAR) : widest;
+        for (const ReadValue& item : v.items) {
+            if (characters) v.chars.push_back(item.chars[0]);
+            else v.numbers.push_back(item.numbers[0]);
+        }
+        v.items.clear();
+    }
+
+    const Text& text_;
+    size_t i_;
+    Workspace* ws_;
+};
+
+// Appends the array block of `v` (its own size in its header, nested
+// elements as offsets from its start).
+void append_block(const ReadValue& v, std::vector<uint8_t>& out) {
+    size_t start = out.size();
+    uint64_t n = 1;
+    for (uint64_t length : v.shape) n *= length;
+    out.resize(start + ARRAY_SHAPE + 8 * v.shape.size(), 0);
+    out[start + ARRAY_TYPE] = v.type;
+    uint16_t rank_field = uint16_t(4 * v.shape.size());
+    std::memcpy(&out[start + ARRAY_RANK_FIELD], &rank_field, sizeof rank_field);
+    std::memcpy(&out[start + ARRAY_SHAPE], v.shape.data(), 8 * v.shape.size());
+    if (v.type == TYPE_NESTED) {
+        size_t table = out.size();
+        out.resize(table + 8 * n, 0);
+        for (uint64_t k = 0; k < n; ++k) {
+            uint64_t offset = out.size() - start;
+            std::memcpy(&out[table + 8 * k], &offset, sizeof offset);
+            append_block(v.items[k], out);
+        }
+    } else {
+        size_t at = out.size();
+        out.resize(at + data_bytes_for(v.type, n), 0);
+        uint8_t* data = &out[at];
+        for (uint64_t k = 0; k < n; ++k) {
+            switch (v.type) {
+                case TYPE_CHAR: data[k] = v.chars[k]; break;
+                case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), k, v.numbers[k] != 0); break;
+                case TYPE_INT: {
+                    int64_t x = int64_t(v.numbers[k]);
+                    std::memcpy(data + 8 * k, &x, 8);
+                    break;
+                }
+                default: std::memcpy(data + 8 * k, &v.numbers[k], 8); break;
+            }
+        }
+    }
+    uint64_t size = out.size() - start;
+    std::memcpy(&out[start + BLOCK_SIZE], &size, sizeof size);
+}
+
+// Gives a nested value to a user name, the old object kept until the new
+// value is whole.
+bool assign_nested_value(const Text& name, const ReadValue& v, Workspace* ws) {
+    std::vector<uint8_t> bytes;
+    append_block(v, bytes);
+    if (bytes.size() + FREE_BYTES_NEEDED > ws->stack_top - ws->heap_top) ws_full_error(ws);
+    uint64_t rel = find_or_add_symbol(name.data(), unsigned(name.size()), ws);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    bool function = is_defined_function_class(cls);
+    if (function && function_on_state_indicator(rel, ws)) return false;
+    if (!function && cls != NC_VARIABLE && cls != NC_UNDEFINED) return false;
+    uint64_t b = alloc_block(bytes.size() - BLOCK_DATA, ws);
+    std::memcpy(ws_ptr(ws, b) + BLOCK_DATA, bytes.data() + BLOCK_DATA, bytes.size() - BLOCK_DATA);
+    if (function) expunge_name(rel, ws);
+    give_block_to_symbol(b, rel, ws);
+    return true;
+}
+
+// name←value.
+Text read_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) {
     size_t arrow = std::find(text.begin(), text.end(), LEFT_ARROW) - text.begin();
     Text name(text.begin(), text.begin() + ptrdiff_t(arrow));
     while (!name.empty() && name.back() == APL_BLANK) name.pop_back();
-    size_t i = skip_blanks_at(text, arrow + 1);
-    std::vector<uint64_t> shape;
-    bool shaped = false;
-    size_t rho = std::find(text.begin() + ptrdiff_t(i), text.end(), RHO) - text.begin();
-    size_t quote = std::find(text.begin() + ptrdiff_t(i), text.end(), APL_QUOTE) - text.begin();
-    if (rho < text.size() && rho < quote) {
-        CommandCursor c{text.data() + i, rho - i};
-        while (!skip_blanks(c)) {
-            int64_t length = take_decimal(c);
-            if (length < 0) return {};
-            shape.push_back(uint64_t(length));
-        }
-        if (shape.size() > MAX_RANK) system_limit_error_8(ws);
-        shaped = true;
-        i = skip_blanks_at(text, rho + 1);
+    ReadValue v;
+    try {
+        ValueReader reader(text, arrow + 1, ws);
+        v = reader.value(0);
+        if (!reader.at_end()) throw NeedsExecution{};
+    } catch (const NeedsExecution&) {
+        if (unreadable_is_empty) return {};
+        nonce_error(ws);
     }
-    Text chars;
-    std::vector<double> numbers;
-    uint8_t type = TYPE_BOOL;
-    uint64_t given = 0;
-    if (i < text.size() && text[i] == APL_QUOTE) {
-        if (!take_quoted(text, i, chars) || skip_blanks_at(text, i) != text.size()) return {};
-        type = TYPE_CHAR;
-        given = chars.size();
-    } else {
-        for (size_t j = i; j < text.size();) {
-            if (text[j] == ENCLOSE || text[j] == APL_LEFT_PAREN || text[j] == APL_QUOTE) {
-                if (unreadable_is_empty) return {};
-                nonce_error(ws);
-            }
-            size_t end = std::find(text.begin() + ptrdiff_t(j), text.end(), APL_BLANK) - text.begin();
-            if (end > j) ++given;
-            j = skip_blanks_at(text, end);
-        }
-        uint32_t flags = 0;
-        // Anything but numbers here is an expression to execute.
-        if (given == 0 || !scan_numbers(CommandCursor{text.data() + i, text.size() - i}, given, numbers, flags, ws)) {
-            if (unreadable_is_empty) return {};
-            nonce_error(ws);
-        }
-        type = (flags & NF_FLOAT) ? TYPE_FLOAT : (flags & NF_NOT_BOOLEAN) ? TYPE_INT : TYPE_BOOL;
-    }
-    if (!shaped && given != 1) shape.push_back(given);
-    uint64_t count = 1;
-    for (uint64_t length : shape) {
-        if (length != 0 && count > (ws->stack_top - ws->heap_top) / length) ws_full_error(ws);
-        count *= length;
-    }
-    if (count > 0 && given == 0) return {};
-    for (uint64_t k = given; k < count; ++k) {
-        if (type == TYPE_CHAR) chars.push_back(chars[k % given]);
-        else numbers.push_back(numbers[k % given]);
-    }
-    chars.resize(type == TYPE_CHAR ? count : 0);
-    numbers.resize(type == TYPE_CHAR ? 0 : count);
-    if (count == 0 && type != TYPE_CHAR) type = TYPE_BOOL;
-    bool done = name.size() > 0 && name[0] == APL_QUAD ? assign_system_value(name, shape, type, chars, numbers, ws)
-                : valid_user_name(name, ws)            ? assign_user_value(name, shape, type, chars, numbers, ws)
-                                                       : false;
+    bool system = !name.empty() && name[0] == APL_QUAD;
+    bool done = false;
+    if (v.type == TYPE_NESTED) done = !system && valid_user_name(name, ws) && assign_nested_value(name, v, ws);
+    else if (system) done = assign_system_value(name, v.shape, v.type, v.chars, v.numbers, ws);
+    else done = valid_user_name(name, ws) && assign_user_value(name, v.shape, v.type, v.chars, v.numbers, ws);
     return done ? name : Text{};
 }
 
 // The extended forms this engine writes, read without executing them: a
-// ⎕FX call of quoted lines and the assignment of a simple value.  Nested
-// values and other expressions would have to be executed: NONCE ERROR.
+// ⎕FX call of quoted lines and the assignment of a value expression.
+// Other expressions would have to be executed: NONCE ERROR.
 Text read_extended_form(const Text& text, bool unreadable_is_empty, Workspace* ws) {
     size_t i = skip_blanks_at(text, 0);
     if (text.size() - i >= 3 && text[i] == APL_QUAD && text[i + 1] == LETTER_F && text[i + 2] == LETTER_X)
@@ -619,7 +765,7 @@ Text read_extended_form(const Text& text, bool unreadable_is_empty, Workspace* w
         if (unreadable_is_empty) return {};
         nonce_error(ws);
     }
-    return read_simple_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), unreadable_is_empty, ws);
+    return read_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), unreadable_is_empty, ws);
 }
 
 }  // namespace

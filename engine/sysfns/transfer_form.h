@@ -13,8 +13,8 @@
 // - An object is recreated completely before it replaces the old object
 //   of its name, so a failed recreation changes nothing.
 // - Extended forms are read back without executing them: the ⎕FX calls
-//   and simple-value assignments this engine writes; nested values and
-//   other expressions raise NONCE ERROR.
+//   and value assignments this engine writes; other expressions raise
+//   NONCE ERROR.
 #pragma once
 
 #include <cstdint>

@@ -35,7 +35,6 @@ X
       )CLEAR
 CLEAR WS
       )IN all
-NOT COPIED: N
       A ⋄ T ⋄ F ⋄ ⍴E ⋄ ⎕IO ⋄ ⎕PR
 1 2 3
 4 5 6
@@ -47,9 +46,20 @@ it's
       G 1
 q
 2
-      ⍝ nested values are left out on reading; names asked for and not there are reported
-      )IN all A ZZ
+      N≡(1 2)(3 4)
+1
+      ⍝ names asked for and not there are reported
+      )ERASE N
+      )IN all N ZZ
 NOT FOUND: ZZ
+      N
+1 2  3 4
+      M←2 2⍴(1 'ab')(⊂2 3)(3.5)('x' (4 5)) ⋄ M2←M
+      )OUT nest M
+      )ERASE M
+      )IN nest
+      M≡M2
+1
       ⍝ an EBCDIC record of 80 bytes without a line end
       ⍴⎕HOST 'printf ''\347\303\301@\361@\362@\301\302'' > eb.atf; printf ''@%.0s'' $(seq 70) >> eb.atf'
 0
@@ -88,9 +98,9 @@ H
       H
 7
       2 ⎕TF 'W←(1 2) (3 4)'
-NONCE ERROR
-|      2 ⎕TF 'W←(1 2) (3 4)'
-|        ^
+W
+      W
+1 2  3 4
       2 ⎕TF 'W←1+2'
 NONCE ERROR
 |      2 ⎕TF 'W←1+2'
