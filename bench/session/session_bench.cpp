@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
+
 #include "tests/frontend_session/engine_window.h"
 
 namespace {
@@ -113,6 +115,31 @@ void BM_SessionWindowLongResult(benchmark::State& state) {
     state.counters["terminal_ms"] = 1000 * terminal_total / static_cast<double>(state.iterations());
     state.counters["ratio"] = window_total / terminal_total;
 }
+// A key typed at the prompt of a session that holds 10,000 lines, from the
+// key event to its character drawn (the key handled and the text repainted
+// at once); to be within one frame (16 ms).
+void BM_KeyShownAtThePrompt(benchmark::State& state) {
+    static WindowSession window;
+    if (!window.window) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    if (window.window->Contents->GetLineCount() < 10000) window.Run(LINES[1]);
+    MRichEdit* text = window.window->Contents;
+    text->CaretToEnd();
+    for (auto _ : state) {
+        auto start = Clock::now();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(text, &key);
+        text->viewport()->repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(text, &back);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_KeyShownAtThePrompt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 BENCHMARK(BM_SessionWindowLongResult)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/windowlistdialog.h"
 
 namespace kovawin {
 
@@ -99,6 +100,7 @@ TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
     connect(WindowNextWindow, &QAction::triggered, this, [this] {
         if (shell) shell->ActivateWindow(-1, this);
     });
+    connect(WindowsMoreWindows, &QAction::triggered, this, &TAPLShellWindow::WindowsMoreWindowsClick);
     connect(HelpAboutItem, &QAction::triggered, this, [this] {
         TAboutBox box(this);
         box.exec();
@@ -192,6 +194,12 @@ void TAPLShellWindow::WindowMenuClick() {
     for (int i = count; i < MENU_WINDOW_ITEMS; ++i) WindowItems[i]->setVisible(false);
     WindowsMoreWindows->setVisible(count > MENU_WINDOW_ITEMS);
     WindowsMoreWindows->setEnabled(count > MENU_WINDOW_ITEMS);
+}
+
+void TAPLShellWindow::WindowsMoreWindowsClick() {
+    TAPLWindowListDialog dialog(this);
+    int chosen = dialog.Run();
+    if (chosen != -1 && shell) APLShell::ActivateWindowFromMenu(chosen);
 }
 
 void TAPLShellWindow::WindowCloseAllItemClick() {

@@ -94,6 +94,7 @@ public:
 
     void WindowMenuClick();
     void WindowCloseAllItemClick();
+    void WindowsMoreWindowsClick();
     void WindowTileItemClick();
     void WindowCascadeItemClick();
 

@@ -2,6 +2,7 @@
 #include "frontend/session/mrichedit.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -79,6 +80,17 @@ std::string BytesOfText(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) bytes.push_back(static_cast<char>(ByteOfChar(c)));
+    return bytes;
+}
+
+std::string PastedBytes(const QString& text) {
+    constexpr QChar BYTE_ORDER_MARK = QChar(0xFEFF);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = text.startsWith(BYTE_ORDER_MARK) ? 1 : 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        bytes.push_back(static_cast<char>(c == QChar(CR) || c == QChar(LF) ? c.unicode() : ByteOfChar(c)));
+    }
     return bytes;
 }
 
@@ -285,6 +297,14 @@ int MRichEdit::GetLastVisibleLine() const {
 }
 
 void MRichEdit::ScrollBy(int lines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + lines); }
+
+void MRichEdit::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source || !source->hasText()) return;
+    std::string bytes = PastedBytes(source->text());
+    if (OnPaste) OnPaste();
+    ReplaceSel(bytes);
+    ensureCursorVisible();
+}
 
 void MRichEdit::keyPressEvent(QKeyEvent* event) {
     uint16_t key = VirtualKeyOf(*event);

@@ -24,6 +24,10 @@ namespace kovawin {
 // A colour preference (0x00BBGGRR) as a colour.
 QColor ColourFromPreference(int32_t value);
 
+// The font-code text of pasted Unicode text (see `insertFromMimeData`),
+// line ends kept.
+std::string PastedBytes(const QString& text);
+
 // The font-code byte of a character shown in the control, and back.
 uint8_t ByteOfChar(QChar c);
 QChar CharOfByte(uint8_t byte);
@@ -43,6 +47,9 @@ public:
     std::function<void()> OnSelectionChange;
     // A change of the text: where, characters removed, characters added.
     std::function<void(int start, int removed, int added)> OnChange;
+    // Just before pasted text replaces the selection: the owner may set the
+    // colour of the text inserted next.
+    std::function<void()> OnPaste;
 
     int TextLength() const;
     std::string GetText() const;
@@ -97,6 +104,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Pasted text comes as Unicode, as the control's own copy writes it:
+    // each character becomes the font-code byte of the glyph it is (a
+    // look-alike the byte of the APL character it stands for), a leading
+    // byte-order mark is left out, and it replaces the selection through
+    // `ReplaceSel`.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void SelectionChanged();

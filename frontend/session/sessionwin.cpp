@@ -137,6 +137,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     Contents->OnKeyPress = [this](uint8_t& key) { ContentsKeyPress(key); };
     Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) { SessionKeyDown(key, m); };
     Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
+    Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
 
     outputTimer = new QTimer(this);
     outputTimer->setSingleShot(true);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/windowlistdialog.h"
 
 using namespace kovawin;
 
@@ -356,6 +360,65 @@ TEST_F(SessionWindow, RecentWorkspacesKeepFiveDistinctPaths) {
 TEST_F(SessionWindow, CaptionShowsTheSessionAndWorkspace) {
     window->ShellMessage(SM_NAME_CHANGED, 0, 0);
     EXPECT_EQ(window->windowTitle(), "Kova Session 1: CLEAR WS");
+}
+
+// The clipboard holds Unicode: what is pasted becomes the APL characters
+// it shows or stands for (a Greek rho is ⍴), a byte-order mark is dropped,
+// and in the session it takes the input colour; a copy gives the glyphs.
+TEST_F(SessionWindow, PasteAndCopyGoThroughTheCharacterTables) {
+    prompt();
+    QApplication::clipboard()->setText(QString::fromUtf8("\xEF\xBB\xBF\xCF\x81\xE2\x8D\xB3" "3\r\n\xC2\xAF" "1+\xE2\x8E\x95IO"));
+    window->EditMenuClick();
+    ASSERT_TRUE(window->EditPasteItem->isEnabled());
+    window->EditPasteItem->trigger();
+    EXPECT_EQ(shown(), "      ⍴⍳3\n¯1+⎕IO");
+    EXPECT_EQ(window->Contents->ColourAt(6), ColourFromPreference(Prefs.values.session_user_input_color));
+    window->Contents->SetSel(6, 3);
+    window->EditMenuClick();
+    ASSERT_TRUE(window->EditCopyItem->isEnabled());
+    window->EditCopyItem->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "⍴⍳3");
+}
+
+// Twelve windows of two tasks: the Window menu numbers the first ten and
+// offers the list dialog, which holds all twelve in the menu's order.
+TEST_F(SessionWindow, MoreWindowsListsEveryWindowOfEveryTask) {
+    ScriptedTask second_task;
+    ::APLShell second(&second_task);
+    shell->Link();
+    second.Link();
+    std::vector<std::unique_ptr<TAPLShellWindow>> editors;
+    for (int i = 0; i < 11; ++i) {
+        editors.push_back(std::make_unique<TAPLShellWindow>());
+        editors.back()->WindowKind = KIND_FUNCTION_EDITOR;
+        editors.back()->SetTitle("F" + std::to_string(i));
+        (i < 5 ? shell : &second)->AddWindow(editors.back().get());
+    }
+    window->SetTitle("Kova Session 1: CLEAR WS");
+    window->WindowMenuClick();
+    EXPECT_TRUE(window->WindowsMoreWindows->isVisible());
+    EXPECT_TRUE(window->WindowsMoreWindows->isEnabled());
+    EXPECT_EQ(window->WindowItems[0]->text(), "Kova Session 1: CLEAR WS");
+    EXPECT_EQ(window->WindowItems[9]->text(), "  F8");
+
+    TAPLWindowListDialog dialog(window);
+    dialog.FillList();
+    ASSERT_EQ(dialog.WindowListBox->count(), 12);
+    EXPECT_EQ(dialog.WindowListBox->item(0)->text(), "Kova Session 1: CLEAR WS");
+    EXPECT_EQ(dialog.WindowListBox->item(6)->text(), "F5");
+    EXPECT_EQ(dialog.WindowListBox->item(11)->text(), "F10");
+    EXPECT_EQ(dialog.WindowListBox->currentRow(), 0);
+    dialog.WindowListBox->setCurrentRow(11);
+    dialog.WindowListBoxDblClick();
+    EXPECT_EQ(dialog.Chosen(), 11);
+    dialog.reject();
+    EXPECT_EQ(dialog.Chosen(), -1);
+
+    editors.clear();
+    second.Unlink();
+    shell->Unlink();
+    window->WindowMenuClick();
+    EXPECT_FALSE(window->WindowsMoreWindows->isVisible());
 }
 
 TEST(ShellWindow, TitlesAndTileGrid) {
