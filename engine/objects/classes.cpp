@@ -549,3 +549,48 @@ void end_class_field_line(Workspace* ws) {
     object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_LINE);
     ws->current_class = 0;
 }
+
+void clone_instance(uint64_t source, uint64_t count, uint64_t result_item, Workspace* ws) {
+    CollectionHold hold(ws);
+    for (uint64_t k = 0; k < count; ++k) {
+        uint64_t size = block_size(ws, lookup_object(source, ws));
+        uint64_t m = new_object_record(size, ws);
+        uint64_t from = lookup_object(source, ws);
+        uint64_t to = lookup_object(m, ws);
+        ws_ref<uint8_t>(ws, to + OR_ARCHITECTURE) = ARCHITECTURE_APL;
+        ws_ref<uint8_t>(ws, to + OR_FLAGS) = ws_ref<uint8_t>(ws, from + OR_FLAGS);
+        ws_store<uint64_t>(ws, to + OR_CLASS, ws_load<uint64_t>(ws, from + OR_CLASS));
+        ws_store<uint32_t>(ws, to + OR_NAME, ws_load<uint32_t>(ws, from + OR_NAME));
+        uint64_t members = member_count(ws, from);
+        for (uint64_t i = 0; i < members; ++i) {
+            uint64_t e = member_entry(from, i);
+            uint64_t copy = 0;
+            if (uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE)) {
+                uint64_t bytes = block_size(ws, value) - BLOCK_HEADER_BYTES;
+                copy = alloc_block(bytes, ws);
+                value = ws_load<uint64_t>(ws, member_entry(lookup_object(source, ws), i) + ME_VALUE);
+                std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, value + BLOCK_DATA), bytes);
+            }
+            from = lookup_object(source, ws);
+            to = lookup_object(m, ws);
+            e = member_entry(from, i);
+            uint64_t f = member_entry(to, i);
+            std::memcpy(ws_ptr(ws, f), ws_ptr(ws, e), MEMBER_ENTRY_BYTES);
+            attach_value(f, copy, ws);
+            add_symbol_use(token_position(ws_load<uint16_t>(ws, f + ME_SYMBOL)), ws);
+            ws_store<uint64_t>(ws, to + OR_MEMBER_COUNT, i + 1);
+        }
+        if (uint64_t format = ws_load<uint64_t>(ws, lookup_object(source, ws) + OR_DISPLAY_FORMAT)) {
+            uint64_t bytes = block_size(ws, format) - BLOCK_HEADER_BYTES;
+            uint64_t copy = alloc_block(bytes, ws);
+            format = ws_load<uint64_t>(ws, lookup_object(source, ws) + OR_DISPLAY_FORMAT);
+            std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, format + BLOCK_DATA), bytes);
+            block_kind(ws, copy) = OWNER_FIXED;
+            to = lookup_object(m, ws);
+            ws_store<uint64_t>(ws, to + OR_DISPLAY_FORMAT, copy);
+            block_backref(ws, copy) = to + OR_DISPLAY_FORMAT;
+        }
+        uint64_t result = ws_item(ws, result_item).value;
+        ws_store<uint64_t>(ws, result + array_data_offset(ws, result) + 8 * k, m);
+    }
+}

@@ -62,3 +62,8 @@ void set_name_aside(uint64_t rel, Workspace* ws);
 bool class_field_line_running(Workspace* ws);
 // The end of an immediate-execution line.
 void end_class_field_line(Workspace* ws);
+// n new instances with the class, own member values and display text of
+// instance `source` (its mixed-in objects are not copied, and no
+// constructor runs); their numbers go into the reference array held by the
+// stack item at `result_item`.
+void clone_instance(uint64_t source, uint64_t count, uint64_t result_item, Workspace* ws);

@@ -152,6 +152,9 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
         set_display_format(uint64_t(n), below, ws);
         last = below;
+    } else if (argument && codes.monadic == CODE_QUAD_CLONE_MONADIC) {
+        clone_object(uint64_t(n), true, below, ws);
+        last = below;
     } else if (!push_object_value(codes.niladic, uint64_t(n), true, ws)) {
         syntax_error_wrong_kind(ws);
     }

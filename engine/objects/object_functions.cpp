@@ -690,3 +690,26 @@ int quad_reclass_dyadic(Workspace* ws) {
     push_integer_matrix(0, 0, nullptr, ws);
     return STATE_FUNCTION_RESULT;
 }
+
+void clone_object(uint64_t n, bool member, uint64_t argument, Workspace* ws) {
+    uint64_t b = item_value_block(argument, ws);
+    if (array_element_count(ws, b) != 1) length_error(ws);
+    uint8_t type = array_type(ws, b);
+    int64_t count = -1;
+    if (type == TYPE_BOOL) count = first_bit(b, ws);
+    else if (type == TYPE_INT) std::memcpy(&count, array_data(ws, b), 8);
+    else domain_error(ws);
+    if (count < 0) domain_error(ws);
+    uint64_t r = lookup_object(n, ws);
+    if (r == 0 && !member) domain_error(ws);
+    if (r != 0 && (is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL))
+        domain_error(ws);
+    std::vector<uint64_t> nulls(uint64_t(count), 0);
+    push_reference_list(nulls, ws);
+    if (r != 0) clone_instance(n, uint64_t(count), ws->stack_top, ws);
+}
+
+int quad_clone_monadic(Workspace* ws) {
+    clone_object(ws->current_class, false, ws->stack_top + CALL_ARGUMENT, ws);
+    return STATE_FUNCTION_RESULT;
+}

@@ -42,6 +42,7 @@ enum ObjectQueryCode : uint16_t {
     CODE_QUAD_CLASSREF = 3470,
     CODE_QUAD_REPARENT_DYADIC = 3471,
     CODE_QUAD_RECLASS_DYADIC = 3472,
+    CODE_QUAD_CLONE_MONADIC = 3474,
     CODE_QUAD_REF = 3478,
     CODE_QUAD_GETCLASS_MONADIC = 3484,
 };
@@ -56,6 +57,10 @@ int quad_object_value(Workspace* ws);
 // display format.
 void set_display_format(uint64_t n, uint64_t argument, Workspace* ws);
 int quad_df_monadic(Workspace* ws);
+// ⎕CLONE of object n (0: the null object, in member context only) with the
+// count in the argument item; pushes the vector of new references.
+void clone_object(uint64_t n, bool member, uint64_t argument, Workspace* ws);
+int quad_clone_monadic(Workspace* ws);
 int quad_class_monadic(Workspace* ws);
 int quad_getclass_monadic(Workspace* ws);
 int quad_reparent_dyadic(Workspace* ws);

@@ -192,6 +192,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_CHILDREN, quad_object_value},
     {CODE_QUAD_CLASSREF, quad_object_value},
     {CODE_QUAD_DF_MONADIC, quad_df_monadic},
+    {CODE_QUAD_CLONE_MONADIC, quad_clone_monadic},
     {CODE_QUAD_CLASS_MONADIC, quad_class_monadic},
     {CODE_QUAD_GETCLASS_MONADIC, quad_getclass_monadic},
     {CODE_QUAD_REPARENT_DYADIC, quad_reparent_dyadic},

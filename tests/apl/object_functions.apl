@@ -118,4 +118,54 @@ Class not found
 DOMAIN ERROR
 |      'None' ⎕RECLASS M
 |             ^
+      ⍝ cloning an instance: its own values and display text, a new serial, no constructor
+      ∇Cell {
+{Cell}:
+      V←0
+{Cell}:
+      ∇R←Copies N
+[1] R←⎕CLONE N
+[2] ∇
+{Cell}:
+      }
+      A←⎕NEW 'Cell'
+      A.V←1 2 3
+      A.⎕DF 'cell A'
+
+      C←A.⎕CLONE 2
+      C
+cell A cell A
+      ⍴C
+2
+      C[1].V
+1 2 3
+      C[1].V←9
+      A.V
+1 2 3
+      C[1].V
+9
+      C[1].⎕OID=A.⎕OID
+0
+      A.⎕CLONE 0
+
+      ⍴A.⎕CLONE 0
+0
+      A.⎕CLONE ¯1
+DOMAIN ERROR
+|      A.⎕CLONE ¯1
+|        ^
+      A.⎕CLONE 1 2
+LENGTH ERROR
+|      A.⎕CLONE 1 2
+|        ^
+      ⎕NULL.⎕CLONE 2
+[NULL OBJECT] [NULL OBJECT]
+      (A.Copies 1).V
+1 2 3
+      Cell.⎕CLONE 1
+DOMAIN ERROR
+|      Cell.⎕CLONE 1
+|           ^
+      ⍴⎕INSTANCES 'Cell'
+3
       )OFF
