@@ -368,6 +368,9 @@ int selected_set = int(CharacterSet::W);
 const uint8_t* AplToAnsiTable = host_tables[int(CharacterSet::W)][TO_HOST];
 const uint8_t* AnsiToAplTable = host_tables[int(CharacterSet::W)][TO_APL];
 
+const uint8_t* windows_apl_to_ansi_table() { return host_tables[int(CharacterSet::W)][TO_HOST]; }
+const uint8_t* windows_ansi_to_apl_table() { return host_tables[int(CharacterSet::W)][TO_APL]; }
+
 bool character_set_from_name(std::string_view charset, CharacterSet& out) {
     if (charset.empty()) {
         out = CharacterSet::W;

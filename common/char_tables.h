@@ -68,6 +68,11 @@ void select_character_set(CharacterSet set);
 extern const uint8_t* AplToAnsiTable;
 extern const uint8_t* AnsiToAplTable;
 
+// The pair of the Windows set (w), whatever pair is selected: the fixed
+// tables handed to plug-ins.
+const uint8_t* windows_apl_to_ansi_table();
+const uint8_t* windows_ansi_to_apl_table();
+
 inline uint8_t AplToAnsi(uint8_t code) { return AplToAnsiTable[code]; }
 inline uint8_t AnsiToApl(uint8_t code) { return AnsiToAplTable[code]; }
 

@@ -56,9 +56,6 @@ constexpr uint16_t FLAGS_KEPT_BY_POP = SF_INTERRUPTED | SF_DEFINING;
 // which a level suspended by clearing no longer runs.
 constexpr uint16_t TEXT_AND_INPUT_FLAGS = 0xF000;
 
-// The no-value item: a function result that was never set.
-constexpr uint8_t TAG_VALUE = TAG_OWNS | CLASS_ARRAY;
-constexpr uint8_t SUBTAG_NO_VALUE = 1;
 
 // Data bytes of a label's value, an integer scalar.
 constexpr uint64_t LABEL_VALUE_DATA = ARRAY_SHAPE - BLOCK_DATA + 8;

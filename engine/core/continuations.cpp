@@ -22,9 +22,6 @@
 
 namespace {
 
-// The item that ends an abandoned operand loop: a value that is none.
-constexpr uint8_t SUBTAG_NO_VALUE = 1;
-
 constexpr const char* UNIT = "aplssyn";
 constexpr int LOC_UNKNOWN_KIND = 8555;
 
@@ -555,6 +552,6 @@ int reset_frame_with_empty_result(uint64_t p, Workspace* ws) {
     uint64_t results = ws_u64(ws, p + 24);
     for (uint64_t i = 1; i <= results; ++i) free_item_block(ws_item(ws, p - 16 * i), ws);
     ws->stack_top = p + 256;
-    top_item(ws) = StackItem{TAG_OWNS | CLASS_ARRAY, SUBTAG_NO_VALUE, {}, 0};
+    top_item(ws) = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
     return 2;
 }

@@ -40,9 +40,6 @@ constexpr const char* EVALUATED_INPUT_PROMPT = "⎕:";
 constexpr uint16_t PROMPT_SESSION = 2;
 constexpr uint16_t NEWLINE_SUPPRESSED = 2;
 
-// The item of a statement that leaves no value.
-constexpr uint8_t SUBTAG_NO_VALUE = 1;
-
 // `assign_flags` bits that a failed tokenising of a text clears.
 constexpr uint8_t ASSIGN_RESTRICTIONS = 3;
 
@@ -476,7 +473,7 @@ void execute_trap(Workspace* ws) {
 bool branch_out_of_executed_text(int64_t target, int& state, Workspace* ws) {
     while (ws->state_flags & SF_EVALUATED_INPUT) {
         if (!(ws->state_flags & SF_EXECUTING_TEXT)) {
-            push_new_item(TAG_OWNS | CLASS_ARRAY, SUBTAG_NO_VALUE, 0, ws);
+            push_new_item(TAG_VALUE, SUBTAG_NO_VALUE, 0, ws);
             state = STATE_END_STATEMENT;
             return true;
         }

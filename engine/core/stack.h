@@ -30,6 +30,11 @@ inline constexpr uint8_t SUBTAG_CLASS_MEMBER = 1u << 2;
 inline constexpr uint8_t SUBTAG_BUILDING = 1u << 3;
 inline constexpr uint8_t SUBTAG_VALUE_REFERENCE = 1u << 6;
 
+// The no-value item (an owning array item with value 0 and this subtag):
+// a statement or call that leaves no value.
+inline constexpr uint8_t TAG_VALUE = TAG_OWNS | CLASS_ARRAY;
+inline constexpr uint8_t SUBTAG_NO_VALUE = 1;
+
 inline StackItem& top_item(Workspace* ws) { return ws_item(ws, ws->stack_top); }
 inline bool item_owns(const StackItem& it) { return it.tag & TAG_OWNS; }
 inline uint8_t item_class(const StackItem& it) { return it.tag & TAG_CLASS_MASK; }

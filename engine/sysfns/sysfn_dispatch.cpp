@@ -10,6 +10,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/objects/native_calls.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/string_search_function.h"
 #include "engine/objects/text_form_functions.h"
@@ -261,6 +262,8 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_SVQ, quad_svq},
     {CODE_QUAD_XML_MONADIC, quad_xml_monadic},
     {CODE_QUAD_XML_DYADIC, quad_xml_dyadic},
+    {CODE_QUAD_NA_MONADIC, quad_na_monadic},
+    {CODE_QUAD_NA_DYADIC, quad_na_dyadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
@@ -346,6 +349,7 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     push_new_item(0, 0, 0, ws);
     uint64_t function = ws->stack_top + 16;
     if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return call_native_function(0, ws);
         call_valence(ws) = 0;
         return call_defined_function(ws->tokens_read, ws);
     }
@@ -366,6 +370,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
     if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return call_native_function(1, ws);
         call_valence(ws) = 1;
         return call_defined_function(reached - 1, ws);
     }
@@ -390,6 +395,7 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     uint32_t reached = report_at_function(function, ws);
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return call_native_function(2, ws);
         call_valence(ws) = 2;
         return call_defined_function(reached - 1, ws);
     }

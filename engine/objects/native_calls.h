@@ -1,0 +1,44 @@
+// ⎕NA: functions of outside libraries declared as APL functions, and the
+// call marshaller that converts APL arguments into the values and buffers
+// a declared function expects, calls it (through libffi, on the 64-bit
+// System V convention) and converts its return value and output buffers
+// back into APL arrays.
+//
+// Invariants:
+// - A declared function is a defined function of two lines (its name; a
+//   comment holding the declaration text) whose header carries the native
+//   mark; the executor hands its calls here instead of running the body.
+// - Every value and buffer the outside function sees lies in process
+//   memory; nothing it writes reaches the workspace except through the
+//   checked result record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/workspace.h"
+
+inline constexpr uint16_t CODE_QUAD_NA_MONADIC = 3406;
+inline constexpr uint16_t CODE_QUAD_NA_DYADIC = 3437;
+
+// Longest declaration text, and the most argument descriptors of a call.
+inline constexpr size_t NATIVE_DECLARATION_LIMIT = 512;
+inline constexpr size_t NATIVE_ARGUMENT_LIMIT = 16;
+
+int quad_na_monadic(Workspace* ws);
+int quad_na_dyadic(Workspace* ws);
+
+// True when the defined function of the name item at `function_item`
+// carries the native mark.
+bool is_native_function(uint64_t function_item, Workspace* ws);
+
+// Runs the call of the native function of the call items in place (as the
+// named-function dispatch leaves them, `valence` 0, 1 or 2) and returns
+// the executor's next state, as a system function's handler does.
+int call_native_function(unsigned valence, Workspace* ws);
+
+// The marshaller on a declaration text already translated to host
+// characters (without its location mark) and a copy of the right
+// argument (null for none): 0 with the result record written into
+// `area`, or an error number.  Exposed for the descriptor tests.
+uint32_t marshal_native_call(const std::string& declaration, const uint8_t* right, uint8_t* area, uint64_t size);

@@ -1,0 +1,28 @@
+// Loading the libraries that APL code names (bridges, SQL drivers,
+// auxiliary processors, native-call libraries): the stand-in for the
+// system's library loading by name.
+//
+// A name from APL is never handed to the dynamic loader's own search: it
+// must be a plain file name (no folder part), and it is looked for only in
+// the configured folders: the value "LIBPATH" (folders separated by ':'),
+// then the "lib" folder of the installation.  In each folder the name is
+// tried as given, then as lib<name>.so and <name>.so.  Libraries stay
+// loaded for the life of the process unless a caller frees one that failed
+// its checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The folders searched, in order.
+std::vector<std::string> plugin_library_folders();
+
+// The loaded library, or null when the name is not a plain file name or no
+// folder holds a library of that name that loads.
+void* load_library(const std::string& name);
+
+// The entry point `name`, or the same name with a leading underscore; null
+// when the library has neither.
+void* find_library_entry(void* library, const char* name);
+
+void free_library(void* library);
