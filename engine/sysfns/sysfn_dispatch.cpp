@@ -11,6 +11,7 @@
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/objects/native_calls.h"
+#include "engine/objects/sql_host.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/string_search_function.h"
 #include "engine/objects/text_form_functions.h"
@@ -264,6 +265,8 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_XML_DYADIC, quad_xml_dyadic},
     {CODE_QUAD_NA_MONADIC, quad_na_monadic},
     {CODE_QUAD_NA_DYADIC, quad_na_dyadic},
+    {CODE_QUAD_SQL_MONADIC, quad_sql_monadic},
+    {CODE_QUAD_SQL_DYADIC, quad_sql_dyadic},
 };
 
 // Runs the operation a code names, or raises the error it stands for.
