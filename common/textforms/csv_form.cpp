@@ -215,7 +215,7 @@ FormStatus Sheet::image(std::vector<uint8_t>& out, bool missing_as_zero) const {
 
 FormStatus csv_import(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& image) {
     const uint8_t* end = bytes + length;
-    if (const void* nul = std::memchr(bytes, 0, length)) end = static_cast<const uint8_t*>(nul);
+    if (const void* nul = length ? std::memchr(bytes, 0, length) : nullptr) end = static_cast<const uint8_t*>(nul);
     uint8_t separator = separator_of(form);
     Sheet sheet;
     std::vector<uint64_t> row_lengths;  // cells read in each row

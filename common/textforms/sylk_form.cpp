@@ -213,7 +213,7 @@ FormStatus slk_export(const ArrayImage& a, const DisplayFormatter& format, std::
 
 FormStatus slk_import(const uint8_t* bytes, uint64_t length, std::vector<uint8_t>& image) {
     const uint8_t* end = bytes + length;
-    if (const void* nul = std::memchr(bytes, 0, length)) end = static_cast<const uint8_t*>(nul);
+    if (const void* nul = length ? std::memchr(bytes, 0, length) : nullptr) end = static_cast<const uint8_t*>(nul);
     struct Value {
         uint64_t row, column;
         SheetCell cell;

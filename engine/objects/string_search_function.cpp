@@ -74,7 +74,7 @@ int quad_ss_common(unsigned mode, unsigned options, Workspace* ws) {
     if (text.rank() > 2 || (text.rank() == 2 && text.shape(0) != 1)) rank_error(ws);
     if (!text.is_char() && text.count() != 0) domain_error(ws);
     textforms::SearchRequest request;
-    request.text = text.is_char() ? text.data() : nullptr;
+    request.text = text.data();
     request.length = text.is_char() ? text.count() : 0;
     request.patterns = strings_of(right.item(1), request.several, ws);
     if (right.count() == 3) {
