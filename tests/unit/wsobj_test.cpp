@@ -166,7 +166,8 @@ TYPED_TEST(WsobjForms, NthElementOfSimpleAndNestedArguments) {
     EXPECT_EQ(get_nth_ptr<L>(2, nested.data(), &p), WSOBJ_INTEGER);
     EXPECT_EQ(get_nth_ptr<L>(4, nested.data(), &p), -1);
     EXPECT_EQ(get_nth_ptr<L>(1, R::booleans({1, 0}, {2}).data(), &p), -1);
-    EXPECT_EQ(get_nth_ptr<L>(1, R::text("AB").data(), &p), WSOBJ_CHAR);
+    auto text = R::text("AB");
+    EXPECT_EQ(get_nth_ptr<L>(1, text.data(), &p), WSOBJ_CHAR);
     EXPECT_EQ(*p, uint8_t(apl("B")[0]));
 
     struct Case {
@@ -177,7 +178,6 @@ TYPED_TEST(WsobjForms, NthElementOfSimpleAndNestedArguments) {
     };
     auto bits = R::booleans({0, 1, 1}, {3});
     auto scalar_bit = R::booleans({1}, {});
-    auto text = R::text("AB");
     const Case cases[] = {
         {0, &nested, 1.25, false}, {2, &nested, 9, false},       {3, &nested, 1, false},
         {1, &nested, 0, true},     {1, &bits, 1, false},         {3, &bits, 0, true},
