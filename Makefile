@@ -4,10 +4,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 SANITIZE_BUILD_DIR ?= build-sanitize
+CLANG_BUILD_DIR ?= build-clang
 # The sanitizers stop a process at its first report, so a report fails its test.
 SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all setup configure build run test test-sanitize bench clean
+.PHONY: all setup configure build run test test-sanitize test-clang bench clean
 
 all: build
 
@@ -31,8 +32,17 @@ test-sanitize: setup
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure --timeout 300 -j $(JOBS)
 
+# The whole tree built a second time with clang, any warning an error, at a
+# light optimisation without debug information to keep the build short; then
+# every test against that build.
+test-clang: setup
+	@cmake -S . -B $(CLANG_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
+		-DCMAKE_CXX_FLAGS="-O1 -Werror" >/dev/null
+	@cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
+	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+
 bench: build
 	@bash scripts/bench $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(CLANG_BUILD_DIR)

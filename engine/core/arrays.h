@@ -49,8 +49,9 @@ unsigned element_size_of_type(uint8_t type);
 uint64_t data_bytes_for(uint8_t type, uint64_t n);
 
 // Boolean element i of the words at `data` (bit 63 − i mod 64 of word i ÷ 64).
-inline bool bool_element(const uint64_t* data, uint64_t i) { return (data[i >> 6] >> (63 - (i & 63))) & 1; }
-inline void set_bool_element(uint64_t* data, uint64_t i, bool v) {
+// The words may stand at any position of the workspace.
+inline bool bool_element(const unaligned_u64* data, uint64_t i) { return (data[i >> 6] >> (63 - (i & 63))) & 1; }
+inline void set_bool_element(unaligned_u64* data, uint64_t i, bool v) {
     uint64_t bit = uint64_t(1) << (63 - (i & 63));
     if (v) data[i >> 6] |= bit; else data[i >> 6] &= ~bit;
 }

@@ -16,7 +16,13 @@
 #include "engine/core/workspace.h"
 #include "engine/workspace/component_functions.h"
 
-EngineTask* current_task = nullptr;
+namespace {
+
+EngineTask* served_task = nullptr;
+
+}  // namespace
+
+EngineTask* const& current_task = served_task;
 EngineTask* task_list = nullptr;
 std::atomic<bool> tick_flag{false};
 
@@ -251,7 +257,7 @@ void set_task_print_width(void* task, int width) { task_of(task).print_width = w
 }  // namespace
 
 void set_current_task(EngineTask* task) {
-    current_task = task;
+    served_task = task;
     if (!task) {
         clear_task_services();
         return;

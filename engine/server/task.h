@@ -116,8 +116,9 @@ protected:
     void append_output(uint8_t c);
 };
 
-// The task the interpreter serves; set only through set_current_task.
-extern EngineTask* current_task;
+// The task the interpreter serves (null when none); read-only, set through
+// set_current_task.
+extern EngineTask* const& current_task;
 // Makes `task` (or none, when null) the task the interpreter serves: the
 // current-task pointer and the interpreter's task services both name it.
 void set_current_task(EngineTask* task);

@@ -21,10 +21,9 @@
 namespace {
 
 constexpr uint8_t CLASS_MASK = 0x7F;
-// Symbol classes that the engine does not make yet, named by the table of
+// A symbol class that the engine does not make yet, named by the table of
 // name classes.
 constexpr uint8_t SHARED_VARIABLE_CLASS = 7;
-constexpr uint8_t EXTERNAL_FUNCTION_CLASS = 10;
 
 // Name classes of symbol classes 0 to 16.
 constexpr int NAME_CLASS_OF_SYMBOL_CLASS[] = {3, 3, 3, 2, 1, 2, 2, 2, 5, 3, 3, 4, 4, 4, 4, 0, 9};

@@ -37,7 +37,6 @@ constexpr uint8_t LETTER_A = 97;
 constexpr uint8_t LEFT_ARROW = 91;
 constexpr uint8_t RHO = 82;
 constexpr uint8_t ENCLOSE = 90;
-constexpr uint8_t DIGIT_TWO = APL_DIGIT_ZERO + 2;
 constexpr const char* QUAD_FX = "⎕FX";
 
 constexpr uint64_t FREE_BYTES_NEEDED = 500;

@@ -673,7 +673,7 @@ int quad_fhold(Workspace* ws) {
             if (pass != e.pass_number) throw FileFault{ERR_FILE_LOCKED};
             entries.push_back(&e);
         }
-        static std::minstd_rand random_bits(uint32_t(::getpid()));
+        static std::minstd_rand random_bits{uint32_t(::getpid())};
         for (int attempt = 0; !entries.empty(); attempt = (attempt + 1) % HOLD_ROUNDS) {
             bool all = true;
             for (ComponentTieEntry* e : entries) {

@@ -24,7 +24,6 @@ namespace kovawin {
 namespace {
 
 constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
 constexpr uint8_t CTRL_C = 3;
 constexpr int READ_KEY_SLICE_MS = 100;
 constexpr int APL_RIGHT_ARROW = 93;

@@ -226,9 +226,9 @@ TEST_F(ScalarDyadicTest, FloatCircle) {
     EXPECT_DOUBLE_EQ(float_circle(-7, 0.5, ws), std::atanh(0.5));
     // A large negative argument of ¯5 keeps its value instead of cancelling.
     EXPECT_NEAR(float_circle(-5, -1e10, ws), -std::asinh(1e10), 1e-9);
-    for (auto [a, b] : {std::pair{0.9999999999999, 0.0}, {8.0, 1.0}, {-8.0, 1.0}, {1.5, 1.0}, {1.0, 3e15},
-                        {-6.0, 0.5}, {-1.0, 2.0}, {-7.0, 1.0}, {0.0, 2.0}, {5.0, 1000.0}})
-        EXPECT_EQ(error_code_of([&] { float_circle(a, b, ws); }), ERR_DOMAIN) << a << "○" << b;
+    for (std::pair<double, double> c : {std::pair{0.9999999999999, 0.0}, {8.0, 1.0}, {-8.0, 1.0}, {1.5, 1.0},
+                                        {1.0, 3e15}, {-6.0, 0.5}, {-1.0, 2.0}, {-7.0, 1.0}, {0.0, 2.0}, {5.0, 1000.0}})
+        EXPECT_EQ(error_code_of([&] { float_circle(c.first, c.second, ws); }), ERR_DOMAIN) << c.first << "○" << c.second;
 }
 
 TEST_F(ScalarDyadicTest, FloatPowerAndLogarithm) {
