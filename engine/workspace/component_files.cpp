@@ -48,9 +48,7 @@ constexpr uint32_t USERS_LIMIT = (CF_BLOCK_WORDS - USERS_NEW_ENTRIES) / USER_ENT
 // File table entries.
 constexpr uint32_t FILES_ENTRIES = 12;
 constexpr uint32_t FILE_ENTRY_WORDS = 4;
-// Access matrix block.
-constexpr uint32_t MATRIX_LENGTH = 1;
-constexpr uint32_t MATRIX_TYPE = 2;
+// Access matrix block: words 1 and 2 hold its length and type word.
 constexpr uint32_t MATRIX_ROWS = 3;
 constexpr uint32_t MATRIX_COLUMNS = 4;
 constexpr uint32_t MATRIX_VALUES = 5;

@@ -59,9 +59,8 @@ constexpr int FROM_START = 0;
 constexpr int FROM_CURRENT = 1;
 constexpr int FROM_END = 2;
 
-// Lock types of ⎕NLOCK.
+// Lock types of ⎕NLOCK; 1, between them, is a shared lock.
 constexpr int64_t LOCK_NONE = 0;
-constexpr int64_t LOCK_SHARED = 1;
 constexpr int64_t LOCK_EXCLUSIVE = 2;
 // The lock length sent to the front end for "to the end and beyond".
 constexpr int64_t LOCK_WHOLE = -1;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint64_t KILOBYTE = 1024;
 constexpr size_t COPY_PIECE = size_t(1) << 20;
 constexpr uint64_t TRAILER_SIZE_FIELD = 16;
 constexpr uint64_t TRAILER_OFFSET_FIELD = 20;
