@@ -91,4 +91,27 @@ void BM_ForLoopScalarWork(benchmark::State& state) {
 }
 BENCHMARK(BM_ForLoopScalarWork)->Unit(benchmark::kMillisecond);
 
+// A branch loop of simple lines standing below a dozen others, so that
+// finding a line by its number costs what it costs in a longer function.
+// Each iteration runs the loop's four lines.
+void BM_BranchLoopLines(benchmark::State& state) {
+    Session session;
+    std::initializer_list<std::string> lines = {
+        "∇R←LOOP N;I;A", "A←0", "A←0", "A←0", "A←0", "A←0", "A←0", "A←0", "A←0", "A←0", "A←0",
+        "R←0 ⋄ I←0", "TOP:I←I+1", "R←R+I", "A←I", "→TOP×⍳I<N", "∇"};
+    if (!session.define(lines)) {
+        state.SkipWithError("LOOP could not be defined");
+        return;
+    }
+    constexpr int64_t ITERATIONS = 500000;
+    for (auto _ : state) {
+        if (!session.type("X←LOOP 500000")) {
+            state.SkipWithError("LOOP failed");
+            return;
+        }
+    }
+    state.counters["lines/s"] = benchmark::Counter(4.0 * ITERATIONS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BranchLoopLines)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -180,7 +180,7 @@ bool parse_header_form(const std::vector<HeaderToken>& tokens, HeaderForm& form,
 // ------------------------------------------------------------ the chain
 
 void link_after(uint64_t previous, uint64_t record, Workspace* ws) {
-    ws_store<uint64_t>(ws, previous + LR_NEXT_LINE, record);
+    set_next_line_record(ws, previous, record);
     block_kind(ws, record) = uint8_t((block_kind(ws, record) & ~KIND_OWNER_MASK) | OWNER_DEPENDENT);
     block_backref(ws, record) = previous;
 }
@@ -228,9 +228,9 @@ void store_body_line(uint32_t number, Workspace* ws) {
     if (current != 0 && line_number_of(current, ws) == number) {
         replaced = current;
         current = next_line_record(ws, current);
-        ws_store<uint64_t>(ws, replaced + LR_NEXT_LINE, 0);
+        set_next_line_record(ws, replaced, 0);
     }
-    ws_store<uint64_t>(ws, r + LR_NEXT_LINE, current);
+    set_next_line_record(ws, r, current);
     relink_next(r, ws);
     link_after(previous, r, ws);
     if (replaced != 0) free_block(replaced, ws);
@@ -240,9 +240,9 @@ void delete_line(uint32_t number, Workspace* ws) {
     uint64_t previous = defined_header(ws);
     for (uint64_t r = next_line_record(ws, previous); r != 0; previous = r, r = next_line_record(ws, r)) {
         if (line_number_of(r, ws) != number) continue;
-        ws_store<uint64_t>(ws, previous + LR_NEXT_LINE, next_line_record(ws, r));
+        set_next_line_record(ws, previous, next_line_record(ws, r));
         relink_next(previous, ws);
-        ws_store<uint64_t>(ws, r + LR_NEXT_LINE, 0);
+        set_next_line_record(ws, r, 0);
         free_block(r, ws);
         return;
     }
@@ -383,8 +383,8 @@ void install_header(uint64_t position, uint64_t old, const HeaderForm& form, Wor
     ws_store<uint16_t>(ws, h + FH_LOCAL_COUNT, form.names.local_count);
     ws_store<int16_t>(ws, h + FH_DEEPEST_SLOT, -1);
     if (old != 0) {
-        ws_store<uint64_t>(ws, h + FH_FIRST_LINE, next_line_record(ws, old));
-        ws_store<uint64_t>(ws, old + FH_FIRST_LINE, 0);
+        set_next_line_record(ws, h, next_line_record(ws, old));
+        set_next_line_record(ws, old, 0);
         relink_next(h, ws);
         free_block(old, ws);
     }
@@ -882,7 +882,7 @@ FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws) {
 void free_function_definition(uint64_t h, Workspace* ws) {
     while (h != 0) {
         uint64_t next = next_line_record(ws, h);
-        ws_store<uint64_t>(ws, h + LR_NEXT_LINE, 0);
+        set_next_line_record(ws, h, 0);
         free_block(h, ws);
         h = next;
     }

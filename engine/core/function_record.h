@@ -69,13 +69,14 @@ inline bool is_header_record(Workspace* ws, uint64_t r) { return block_flags(ws,
 // header), 0 at the end.
 inline uint64_t next_line_record(Workspace* ws, uint64_t r) { return ws_load<uint64_t>(ws, r + LR_NEXT_LINE); }
 
+// Links `next` after the record `r` of a function's chain (for the header,
+// makes it the first body line).
+void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next);
+
 // Line n of the function (n links from the header; line 0 is the header),
-// 0 when the chain ends first.
-inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
-    uint64_t r = h;
-    for (; n != 0 && r != 0; --n) r = next_line_record(ws, r);
-    return r;
-}
+// 0 when the chain ends first.  Read from an index of the chain kept for
+// the function last asked about, rebuilt when the chains may have changed.
+uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n);
 inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
     uint64_t n = 0;
     for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r)) ++n;

@@ -139,6 +139,13 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
     return b;
 }
 
+namespace {
+thread_local uint64_t chain_generation = 1;
+}
+
+uint64_t line_chain_generation() { return chain_generation; }
+void note_line_chains_changed() { ++chain_generation; }
+
 void free_block(uint64_t b, Workspace* ws) {
     while (b != 0) {
         if (b < heap_start(ws) || b >= ws->stack_top) system_error_at(UNIT, LOC_FREED_OUTSIDE_HEAP, ws);
@@ -154,6 +161,7 @@ void free_block(uint64_t b, Workspace* ws) {
         }
 
         uint8_t owner = kind & KIND_OWNER_MASK;
+        if (owner == OWNER_DEPENDENT || (block_flags(ws, b) & BF_HEADER_RECORD)) note_line_chains_changed();
         if (owner == OWNER_OBJECT) {
             // Members first; then the one further block, as a loop so that a
             // chain of such blocks does not recurse.
@@ -195,6 +203,7 @@ void compact_heap(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
 
+    note_line_chains_changed();
     uint64_t scan = ws->first_hole;
     uint64_t dest = scan;
     uint64_t left = ws->freed_bytes;

@@ -101,6 +101,13 @@ void release_line_symbols(uint64_t b, Workspace* ws);
 // more use of its label and of every name it holds.
 void add_line_symbols(uint64_t b, Workspace* ws);
 void compact_heap(Workspace* ws);
+
+// A count that changes whenever blocks may have moved (compaction, a moved
+// heap, another workspace made active) or a defined function's chain of
+// line records may have changed (a line or header record freed, a chain
+// relinked), so that offsets cached from a chain are known to be stale.
+uint64_t line_chain_generation();
+void note_line_chains_changed();
 // The routine compact_heap runs first, every time: the object table's
 // pre-pass, which the layer above installs when the program starts.
 using CompactionPrepass = void (*)(Workspace* ws);

@@ -72,7 +72,7 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
         for (unsigned i = 0; i < line; ++i) source = next_line_record(ws, source);
         std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), size - BLOCK_DATA);
         block_flags(ws, copy) = block_flags(ws, source);
-        ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
+        set_next_line_record(ws, copy, 0);
         if (line == 0) {
             block_kind(ws, copy) = OWNER_SYMBOL;
             block_backref(ws, copy) = SYSVAR_TABLE_POS + rel;
@@ -81,7 +81,7 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
             previous = line == 1 ? symbol_at(ws, rel).value : previous;
             block_kind(ws, copy) = OWNER_DEPENDENT;
             block_backref(ws, copy) = previous;
-            ws_store<uint64_t>(ws, previous + LR_NEXT_LINE, copy);
+            set_next_line_record(ws, previous, copy);
         }
         if (block_flags(ws, copy) & BF_ENCODED_LINE) add_line_symbols(copy, ws);
         previous = copy;

@@ -367,6 +367,7 @@ void move_heap(int64_t delta, Workspace* ws) {
     uint64_t old_top = ws->heap_top;
     uint64_t low = old_start - 8;
     std::memmove(ws_ptr(ws, low + delta), ws_ptr(ws, low), old_top - low);
+    note_line_chains_changed();
     uint64_t new_start = old_start + delta;
     uint64_t new_top = old_top + delta;
     for (uint64_t b = new_start; b < new_top; b += block_size(ws, b) + 8) {

@@ -73,6 +73,7 @@ Workspace* move_to_larger(Workspace* image, uint64_t length, uint64_t size) {
 
 // The loaded workspace takes the old one's place as the task's memory.
 Workspace* replace_active(Workspace* fresh, Workspace* old) {
+    note_line_chains_changed();
     TaskArea& area = task_area(fresh);
     TaskArea kept = task_area(old);
     kept.memory_end = area.memory_end;
