@@ -752,9 +752,9 @@ int task_save_profile(const char* file_name, int option) {
 }
 
 int task_show_chart(Workspace* ws, uint64_t data, uint64_t second, uint64_t option_text) {
+    if (!value_can_be_charted(ws, data)) return ERR_DOMAIN;
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
-    if (!value_can_be_charted(ws, data)) return ERR_DOMAIN;
     std::string option;
     if (option_text != 0) {
         if (int rc = array_to_text(ws, option_text, option, SIZE_MAX)) return rc;

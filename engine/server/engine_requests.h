@@ -161,6 +161,7 @@ int task_show_profiler();
 int task_save_profile(const char* file_name, int option);
 // The quick chart (2011) of the data array at `data`, the second array at
 // `second` and the option text (a character array) at `option_text` (0:
-// none): ERR_DOMAIN when the data cannot be charted, the option text's
-// error when it is not text, else the front end's result.
+// none): ERR_DOMAIN when the data cannot be charted (with or without a
+// server task), the option text's error when it is not text, else the
+// front end's result.
 int task_show_chart(Workspace* ws, uint64_t data, uint64_t second, uint64_t option_text);

@@ -1,15 +1,20 @@
-// ⎕AI, ⎕DL, ⎕HOST, HOST and LIB.
+// ⎕AI, ⎕DL, ⎕HOST, ⎕PFKEY, ⎕HC, ⎕EDIT, ⎕CHART, HOST and LIB.
 #include "engine/sysfns/host_functions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/editor_command.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/objects/form_results.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
@@ -35,20 +40,76 @@ void load_single_number(uint64_t cursor, Workspace* ws) {
     else load_left_element(0, ws);
 }
 
+// The one number of an argument, which must be an integer from `low` to
+// `high` (DOMAIN ERROR otherwise).
+int64_t single_integer(uint64_t cursor, int64_t low, int64_t high, Workspace* ws) {
+    load_single_number(cursor, ws);
+    int64_t value = 0;
+    if (!extended_to_integer(ext_r(ws), value) || value < low || value > high) domain_error(ws);
+    return value;
+}
+
 // The seconds of the left argument of ⎕HOST: a non-negative integer.
-uint32_t time_out_seconds(Workspace* ws) {
-    load_single_number(LEFT_CURSOR_POS, ws);
-    int64_t seconds = 0;
-    if (extended_is_negative(ext_r(ws)) || !extended_to_integer(ext_r(ws), seconds) || seconds > UINT32_MAX)
-        domain_error(ws);
-    return uint32_t(seconds);
+uint32_t time_out_seconds(Workspace* ws) { return uint32_t(single_integer(LEFT_CURSOR_POS, 0, UINT32_MAX, ws)); }
+
+// A function-key number or a printer-echo code.
+int front_end_int(uint64_t cursor, Workspace* ws) {
+    return int(single_integer(cursor, INT32_MIN, INT32_MAX, ws));
+}
+
+uint64_t free_workspace(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
+
+// A character scalar or vector argument (DOMAIN ERROR, RANK ERROR).
+uint64_t text_argument(uint64_t cursor, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
+    if (array_rank(ws, b) > 1) rank_error(ws);
+    return b;
+}
+
+// A front end's failure code as the function's error.
+void raise_front_end_failure(int failed, Workspace* ws) {
+    if (failed != 0) raise_with_event(uint32_t(failed), EVENT_RAISED_BY_CODE, ws);
+}
+
+// The result of a function that only acts: an empty integer vector that
+// the session does not show.
+int quiet_empty_result(Workspace* ws) {
+    push_new_array(TYPE_INT, 0, {0}, ws);
+    top_item(ws).subtag |= SUBTAG_ASSIGNED;
+    return STATE_FUNCTION_RESULT;
+}
+
+void quad_edit(int64_t mode, Workspace* ws) {
+    uint64_t b = text_argument(RIGHT_CURSOR_POS, ws);
+    std::vector<uint8_t> name(array_data(ws, b), array_data(ws, b) + array_element_count(ws, b));
+    raise_front_end_failure(edit_name_request(name.data(), name.size(), uint16_t(mode), ws), ws);
+    push_new_array(TYPE_CHAR, 0, {0, 0}, ws);
+}
+
+// The chart's title: the name of the variable whose value is the data, as
+// a new character vector on the stack (0 when the data are no variable's).
+uint64_t push_chart_title(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (block_owner_kind(ws, b) != OWNER_SYMBOL) return 0;
+    uint8_t name[CHART_TEXT_LIMIT];
+    unsigned length = symbol_name(block_backref(ws, b) - SYSVAR_TABLE_POS, name, CHART_TEXT_LIMIT, ws);
+    if (length == 0) return 0;
+    push_character_vector(name, std::min<unsigned>(length, CHART_TEXT_LIMIT), ws);
+    return top_item(ws).value;
+}
+
+int quad_chart(uint64_t second_cursor, Workspace* ws) {
+    uint64_t title = push_chart_title(ws);
+    uint64_t second = second_cursor != 0 ? cursor_array(ws, second_cursor) : 0;
+    raise_front_end_failure(task_show_chart(ws, cursor_array(ws, RIGHT_CURSOR_POS), second, title), ws);
+    if (title != 0) drop_items(1, ws);
+    return quiet_empty_result(ws);
 }
 
 void quad_host(uint32_t seconds, Workspace* ws) {
-    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
-    if (array_type(ws, b) != TYPE_CHAR) domain_error(ws);
-    if (array_rank(ws, b) > 1) rank_error(ws);
-    uint64_t free = ws->stack_top - ws->heap_top + ws->freed_bytes;
+    uint64_t b = text_argument(RIGHT_CURSOR_POS, ws);
+    uint64_t free = free_workspace(ws);
     if (free < QUAD_HOST_RESERVE) ws_full_error(ws);
     const uint8_t* text = array_data(ws, b);
     std::vector<uint8_t> command(text, text + array_element_count(ws, b));
@@ -93,6 +154,47 @@ int quad_host_dyadic(Workspace* ws) {
     quad_host(time_out_seconds(ws), ws);
     return STATE_FUNCTION_RESULT;
 }
+
+int quad_pfkey_monadic(Workspace* ws) {
+    int key = front_end_int(RIGHT_CURSOR_POS, ws);
+    uint64_t free = free_workspace(ws);
+    if (free < QUAD_PFKEY_RESERVE) ws_full_error(ws);
+    std::vector<uint8_t> block(std::min(free - QUAD_PFKEY_RESERVE, QUAD_PFKEY_ROOM));
+    raise_front_end_failure(request_get_function_key(key, block.data(), block.size()), ws);
+    uint64_t size = 0;
+    std::memcpy(&size, block.data() + BLOCK_SIZE, sizeof size);
+    if (size < BLOCK_HEADER_BYTES || size > block.size()) raise_with_event(ERR_DOMAIN, EVENT_RAISED_BY_CODE, ws);
+    block.resize(size);
+    push_array_image(block, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_pfkey_dyadic(Workspace* ws) {
+    int key = front_end_int(RIGHT_CURSOR_POS, ws);
+    uint64_t text = cursor_array(ws, LEFT_CURSOR_POS);
+    raise_front_end_failure(request_set_function_key(key, ws_ptr(ws, text)), ws);
+    return quiet_empty_result(ws);
+}
+
+int quad_hc(Workspace* ws) {
+    int code = front_end_int(RIGHT_CURSOR_POS, ws);
+    push_integer_scalar(task_print_request(code), ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_edit_monadic(Workspace* ws) {
+    quad_edit(0, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_edit_dyadic(Workspace* ws) {
+    quad_edit(single_integer(LEFT_CURSOR_POS, 0, QUAD_EDIT_LAST_MODE, ws), ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+int quad_chart_monadic(Workspace* ws) { return quad_chart(0, ws); }
+
+int quad_chart_dyadic(Workspace* ws) { return quad_chart(LEFT_CURSOR_POS, ws); }
 
 int cmd_host(const CommandCall& call, Workspace* ws) {
     compact_heap_now(ws);

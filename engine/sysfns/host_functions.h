@@ -1,5 +1,6 @@
 // The system functions and commands through which APL code reaches the
-// host services: ⎕AI, ⎕DL and ⎕HOST, and the commands HOST and LIB.
+// host services and the front end's session services: ⎕AI, ⎕DL, ⎕HOST,
+// ⎕PFKEY, ⎕HC, ⎕EDIT and ⎕CHART, and the commands HOST and LIB.
 //
 // The system-function handlers are called by the named-function dispatch
 // with the argument cursors loaded (sysfn_dispatch.h) and return the
@@ -19,11 +20,24 @@ inline constexpr uint16_t CODE_QUAD_AI = 3338;
 inline constexpr uint16_t CODE_QUAD_DL = 3381;
 inline constexpr uint16_t CODE_QUAD_HOST_MONADIC = 3403;
 inline constexpr uint16_t CODE_QUAD_HOST_DYADIC = 3426;
+inline constexpr uint16_t CODE_QUAD_PFKEY_MONADIC = 3411;
+inline constexpr uint16_t CODE_QUAD_PFKEY_DYADIC = 3432;
+inline constexpr uint16_t CODE_QUAD_HC = 3380;
+inline constexpr uint16_t CODE_QUAD_EDIT_MONADIC = 3401;
+inline constexpr uint16_t CODE_QUAD_EDIT_DYADIC = 3425;
+inline constexpr uint16_t CODE_QUAD_CHART_MONADIC = 3413;
+inline constexpr uint16_t CODE_QUAD_CHART_DYADIC = 3434;
 
 // The time-out of monadic ⎕HOST, in seconds.
 inline constexpr uint32_t QUAD_HOST_SECONDS = 20;
 // Free workspace that ⎕HOST leaves aside besides its output.
 inline constexpr uint64_t QUAD_HOST_RESERVE = 256;
+// Free workspace that ⎕PFKEY leaves aside besides the key's text, and the
+// most room it offers the text.
+inline constexpr uint64_t QUAD_PFKEY_RESERVE = 100;
+inline constexpr uint64_t QUAD_PFKEY_ROOM = 262144;
+// The largest ⎕EDIT mode.
+inline constexpr int64_t QUAD_EDIT_LAST_MODE = 2;
 
 // ⎕AI: seven integers (account number, processor time, connect time,
 // keying time, 700, processor time, connect time).
@@ -36,6 +50,24 @@ int quad_dl(Workspace* ws);
 // vector.
 int quad_host_monadic(Workspace* ws);
 int quad_host_dyadic(Workspace* ws);
+// ⎕PFKEY R: the text of function key R, as the front end holds it.
+// L ⎕PFKEY R: defines L as the text of key R; an empty integer vector that
+// is not shown.  Without a front end: NONCE ERROR.
+int quad_pfkey_monadic(Workspace* ws);
+int quad_pfkey_dyadic(Workspace* ws);
+// ⎕HC R: the session printer echo (1 on, ¯1 suspended, 0 off, 99 its
+// state, 1000 printer only, ¯1000 session again); the front end's answer
+// as an integer scalar, 1 without a front end.
+int quad_hc(Workspace* ws);
+// ⎕EDIT R and L ⎕EDIT R: opens the front end's editor on the name R in
+// mode L (0 to 2; 0 when monadic); an empty 0-by-0 character matrix.
+int quad_edit_monadic(Workspace* ws);
+int quad_edit_dyadic(Workspace* ws);
+// ⎕CHART R and L ⎕CHART R: shows the data R as a chart (titled with R's
+// name when R is a variable), with the options L; an empty integer vector
+// that is not shown.  DOMAIN ERROR for data that cannot be charted.
+int quad_chart_monadic(Workspace* ws);
+int quad_chart_dyadic(Workspace* ws);
 
 // HOST: runs the rest of the line and shows its output.  0, or 12 when the
 // command failed.

@@ -66,6 +66,63 @@ RANK ERROR
 DOMAIN ERROR
 |      ⎕HOST 5
 |      ^
+      ⍝ the front end's session services check their arguments before asking it
+      ⎕PFKEY 'a'
+DOMAIN ERROR
+|      ⎕PFKEY 'a'
+|      ^
+      ⎕PFKEY 1 2
+RANK ERROR
+|      ⎕PFKEY 1 2
+|      ^
+      ⎕PFKEY 1.5
+DOMAIN ERROR
+|      ⎕PFKEY 1.5
+|      ^
+      'abc' ⎕PFKEY 2 2⍴1
+RANK ERROR
+|      'abc' ⎕PFKEY 2 2⍴1
+|            ^
+      ⎕HC 'x'
+DOMAIN ERROR
+|      ⎕HC 'x'
+|      ^
+      ⎕HC 1 2
+RANK ERROR
+|      ⎕HC 1 2
+|      ^
+      3 ⎕EDIT 'F'
+DOMAIN ERROR
+|      3 ⎕EDIT 'F'
+|        ^
+      ¯1 ⎕EDIT 'F'
+DOMAIN ERROR
+|      ¯1 ⎕EDIT 'F'
+|         ^
+      'a' ⎕EDIT 'F'
+DOMAIN ERROR
+|      'a' ⎕EDIT 'F'
+|          ^
+      1 2 ⎕EDIT 'F'
+RANK ERROR
+|      1 2 ⎕EDIT 'F'
+|          ^
+      ⎕EDIT 5
+DOMAIN ERROR
+|      ⎕EDIT 5
+|      ^
+      ⎕EDIT 2 2⍴'ab'
+RANK ERROR
+|      ⎕EDIT 2 2⍴'ab'
+|      ^
+      ⎕CHART 'abc'
+DOMAIN ERROR
+|      ⎕CHART 'abc'
+|      ^
+      ⎕CHART 5
+DOMAIN ERROR
+|      ⎕CHART 5
+|      ^
       ⍝ HOST shows the output in the session
       )HOST
 IS WINDOWS

@@ -488,6 +488,7 @@ TEST(EngineRequestsTest, WithoutAServerTaskTheCurrentTaskFormsAnswerAtOnce) {
     EXPECT_EQ(task_print_default(), 1);
     EXPECT_EQ(task_list_next(buffer, sizeof buffer, 0), FILE_STATUS_FAILED);
     EXPECT_EQ(task_open_editor("F", 0, 0), ERR_NONCE);
+    EXPECT_EQ(request_get_function_key(1, reinterpret_cast<uint8_t*>(buffer), sizeof buffer), ERR_NONCE);
     EXPECT_EQ(request_delete_file("f"), ERR_NONCE);
 }
 

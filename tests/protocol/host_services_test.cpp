@@ -21,6 +21,7 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "engine/core/errors.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/task_server.h"
 #include "protocol_client.h"
@@ -213,6 +214,61 @@ TEST(HostServicesProtocolTest, ALocalTaskRunsCommandsHereUnlessTheyAskForTheFron
     EXPECT_EQ(fe.seen[0].items.at(0).as_string(), apl_code("dir"));
     EXPECT_EQ(fe.type("⎕AI[5]"), "700\n");
     EXPECT_EQ(fe.type("⍴⎕AI"), "7\n");
+    EXPECT_TRUE(fe.end());
+}
+
+// Function keys, the printer echo, the editor and charts are the front
+// end's: each call is one request, whose answer is the function's result or
+// error.
+TEST(HostServicesProtocolTest, SessionServicesAskTheFrontEnd) {
+    FrontEnd fe(false);
+    Bytes stored;
+    fe.handlers[ENG_SET_FUNCTION_KEY] = [&](const Message& m) {
+        stored = m.items.at(1).data;
+        fe.client->send(REPLY_DONE, {protocol::int_item(0)});
+    };
+    fe.handlers[ENG_GET_FUNCTION_KEY] = [&](const Message&) {
+        fe.client->send(REPLY_DONE, {protocol::int_item(0), protocol::array_item(stored)});
+    };
+    EXPECT_EQ(fe.type("')LOAD X' ⎕PFKEY 3"), "") << "defining a key shows nothing";
+    ASSERT_EQ(fe.seen.size(), 1u);
+    EXPECT_EQ(fe.seen[0].items.at(0).as_int(), 3);
+    EXPECT_EQ(fe.type("⎕PFKEY 3"), ")LOAD X\n");
+    EXPECT_EQ(fe.seen.at(1).items.at(0).as_int(), 3);
+    EXPECT_EQ(fe.type("⍴⎕PFKEY 3"), "7\n");
+
+    fe.handlers[ENG_GET_FUNCTION_KEY] = [&](const Message&) { fe.client->send(REPLY_DONE, {protocol::int_item(12)}); };
+    std::string refused = fe.type("⎕PFKEY 99");
+    EXPECT_EQ(refused.substr(0, refused.find('\n')), "DOMAIN ERROR") << "the front end's refusal";
+
+    fe.handlers[ENG_PRINT] = [&](const Message& m) { fe.client->send(REPLY_DONE, {protocol::int_item(m.items.at(0).as_int() == 99 ? 0 : 1)}); };
+    EXPECT_EQ(fe.type("⎕HC 99"), "0\n");
+    EXPECT_EQ(fe.type("⎕HC 1"), "1\n");
+    EXPECT_EQ(fe.seen.back().items.at(0).as_int(), 1);
+
+    fe.handlers[ENG_OPEN_EDITOR] = [&](const Message&) {
+        fe.client->send(REPLY_DONE, {});
+        fe.client->request(REQ_SET_EDIT_RESULT, {protocol::int_item(0)});
+    };
+    EXPECT_EQ(fe.type("⍴2 ⎕EDIT 'FN'"), "0 0\n");
+    EXPECT_EQ(fe.seen.back().items.at(0).as_string(), "FN");
+    EXPECT_EQ(fe.seen.back().items.at(1).as_int(), 2);
+    EXPECT_EQ(fe.seen.back().items.at(2).as_int(), 0) << "typed at the immediate level";
+
+    int32_t chart_answer = 0;
+    fe.handlers[ENG_SHOW_CHART] = [&](const Message&) { fe.client->send(REPLY_DONE, {protocol::int_item(chart_answer)}); };
+    EXPECT_EQ(fe.type("SALES←2 3⍴⍳6"), "");
+    EXPECT_EQ(fe.type("⎕CHART SALES"), "") << "a chart's result is not shown";
+    EXPECT_EQ(fe.seen.back().items.at(2).as_string(), "SALES") << "the variable's name is the title";
+    EXPECT_EQ(fe.type("⍴'bar' ⎕CHART 1 2 3"), "0\n");
+    EXPECT_EQ(fe.seen.back().items.at(1).kind, uint32_t(ITEM_ARRAY)) << "the left argument goes along";
+    size_t asked = fe.seen.size();
+    std::string refused_data = fe.type("⎕CHART 'abc'");
+    EXPECT_EQ(refused_data.substr(0, refused_data.find('\n')), "DOMAIN ERROR");
+    EXPECT_EQ(fe.seen.size(), asked) << "data that cannot be charted are not sent";
+    chart_answer = ERR_FILE_IO;
+    std::string failed = fe.type("⎕CHART 1 2");
+    EXPECT_EQ(failed.substr(0, failed.find('\n')), "FILE I/O ERROR");
     EXPECT_TRUE(fe.end());
 }
 
