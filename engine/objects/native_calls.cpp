@@ -401,8 +401,8 @@ void write_item(const ResultItem& item, uint8_t* at) {
     if (item.type != WSOBJ_NESTED) {
         uint8_t* data = write_record_header(at, item.type, shape, item.type == WSOBJ_CHAR ? item.chars.size() : 8 * item.count());
         if (item.type == WSOBJ_CHAR) std::copy(item.chars.begin(), item.chars.end(), data);
-        else if (item.type == WSOBJ_FLOAT) std::memcpy(data, item.floats.data(), 8 * item.floats.size());
-        else std::memcpy(data, item.integers.data(), 8 * item.integers.size());
+        else if (item.type == WSOBJ_FLOAT && !item.floats.empty()) std::memcpy(data, item.floats.data(), 8 * item.floats.size());
+        else if (!item.integers.empty()) std::memcpy(data, item.integers.data(), 8 * item.integers.size());
         return;
     }
     uint8_t* words = write_record_header(at, WSOBJ_NESTED, shape, 8 * item.members.size());

@@ -284,7 +284,7 @@ uint32_t run_sql_command(int64_t tie, const std::string& command, Call& call, Wo
         check_items(call, 0, ~uint64_t(0), ws);
         std::vector<int64_t> ties = sql_connection_ties();
         uint8_t* data = write_record_header(call.value.bytes(), WSOBJ_INTEGER, {ties.size()}, 8 * ties.size());
-        std::memcpy(data, ties.data(), 8 * ties.size());
+        if (!ties.empty()) std::memcpy(data, ties.data(), 8 * ties.size());
         return 0;
     }
     return run_connection_command(c, command, call, ws);

@@ -683,7 +683,7 @@ void append_block(const ReadValue& v, std::vector<uint8_t>& out) {
     out[start + ARRAY_TYPE] = v.type;
     uint16_t rank_field = uint16_t(4 * v.shape.size());
     std::memcpy(&out[start + ARRAY_RANK_FIELD], &rank_field, sizeof rank_field);
-    std::memcpy(&out[start + ARRAY_SHAPE], v.shape.data(), 8 * v.shape.size());
+    if (!v.shape.empty()) std::memcpy(&out[start + ARRAY_SHAPE], v.shape.data(), 8 * v.shape.size());
     if (v.type == TYPE_NESTED) {
         size_t table = out.size();
         out.resize(table + 8 * n, 0);
