@@ -694,7 +694,8 @@ void append_block(const ReadValue& v, std::vector<uint8_t>& out) {
         }
     } else {
         size_t at = out.size();
-        out.resize(at + data_bytes_for(v.type, n), 0);
+        // Padded to whole words, so the next item's block starts aligned.
+        out.resize(at + ((data_bytes_for(v.type, n) + 7) & ~uint64_t(7)), 0);
         uint8_t* data = &out[at];
         for (uint64_t k = 0; k < n; ++k) {
             switch (v.type) {

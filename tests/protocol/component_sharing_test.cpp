@@ -53,7 +53,8 @@ protected:
 
 // Components of 800 KB are appended until the file passes 8 MB; the
 // process is then killed at whatever point of an append it stands.  A new
-// process ties the file and finds every component it names whole.
+// process ties the file and finds every component it names whole: at
+// least nine, since the tenth may be the one cut off.
 TEST_F(ComponentSharingTest, AKilledAppendLeavesEveryEarlierComponent) {
     auto writer = session();
     writer->type("Z←'big' ⎕FCREATE 1");
@@ -65,7 +66,7 @@ TEST_F(ComponentSharingTest, AKilledAppendLeavesEveryEarlierComponent) {
     writer->kill();
 
     auto reader = session();
-    EXPECT_EQ(answer(*reader, "Z←'big' ⎕FTIE 1 ⋄ N←¯1+2⊃⎕FSIZE 1 ⋄ 9<N"), "1\n");
+    EXPECT_EQ(answer(*reader, "Z←'big' ⎕FTIE 1 ⋄ N←¯1+2⊃⎕FSIZE 1 ⋄ 8<N"), "1\n");
     reader->type("∇Z←WHOLE N");
     reader->type("Z←1 ⋄ :For I :In ⍳N ⋄ Z←Z∧(⎕FREAD 1 I)≡I,100000⍴I ⋄ :EndFor");
     reader->type("∇");

@@ -72,8 +72,8 @@ void write_contents(const Value& v, uint64_t b, Workspace* ws) {
     uint64_t data = b + header_bytes(v);
     uint64_t n = count_of(v);
     switch (v.type) {
-    case TYPE_INT: std::memcpy(ws_ptr(ws, data), v.ints.data(), n * sizeof(int64_t)); break;
-    case TYPE_FLOAT: std::memcpy(ws_ptr(ws, data), v.floats.data(), n * sizeof(double)); break;
+    case TYPE_INT: if (n) std::memcpy(ws_ptr(ws, data), v.ints.data(), n * sizeof(int64_t)); break;
+    case TYPE_FLOAT: if (n) std::memcpy(ws_ptr(ws, data), v.floats.data(), n * sizeof(double)); break;
     case TYPE_CHAR: std::copy_n(v.text.begin(), n, ws_ptr(ws, data)); break;
     case TYPE_BOOL:
         for (uint64_t i = 0; i < n; ++i)
