@@ -14,6 +14,7 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/mixins.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/sysfn_dispatch.h"
@@ -56,6 +57,34 @@ Member find_member(uint16_t token, uint64_t record, Workspace* ws) {
 
 bool is_method_kind(uint8_t kind) { return kind <= NC_DYADIC_FUNCTION; }
 
+// Which object of a mixin chain answers for a member.
+enum class ChainAnswer {
+    // The first object that has the member in any form: the owner that the
+    // dot reads, assigns and calls.
+    first_holder,
+    // The first that has it with a value (or as a method), else the first
+    // that declares it without one: names in class code.
+    first_value,
+};
+
+// The object of n's mixin chain (n first, then each object mixed into it)
+// that answers for member `token`; n itself when none has it.
+uint64_t member_owner(uint16_t token, uint64_t n, ChainAnswer rule, Workspace* ws) {
+    uint64_t declared = 0;
+    uint64_t steps = ws->object_table != 0 ? ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY) : 0;
+    for (uint64_t m = n; m != 0 && steps-- != 0;) {
+        uint64_t r = lookup_object(m, ws);
+        if (r == 0) break;
+        Member found = find_member(token, r, ws);
+        if (found.kind != MEMBER_NOT_FOUND) {
+            if (rule == ChainAnswer::first_holder || found.kind != MEMBER_FIELD_EMPTY) return m;
+            if (declared == 0) declared = m;
+        }
+        m = next_mixed_in_object(r, ws);
+    }
+    return declared != 0 ? declared : n;
+}
+
 uint64_t current_object(Workspace* ws) { return lookup_object(ws->current_class, ws); }
 
 // Copies the function definition of `entry` (re-found by token in object
@@ -90,8 +119,11 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
 
 [[noreturn]] void private_member_error(Workspace* ws) { raise_error_with_detail(ERR_DOMAIN, PRIVATE_MESSAGE, ws); }
 
-// Stores the value of `value_item` into member `token` of object n.
+// Stores the value of `value_item` into member `token` of object n (the
+// owner in its mixin chain).
 void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
+    n = member_owner(token, n, ChainAnswer::first_holder, ws);
+    outside = outside && n != ws->current_class;
     uint64_t record = lookup_object(n, ws);
     Member m = find_member(token, record, ws);
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
@@ -149,7 +181,19 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
     uint64_t last = member_item;
-    if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
+    if (argument && codes.monadic == CODE_QUAD_MIXIN_MONADIC) {
+        // The new object's reference is the call's result, made when its
+        // constructor returns: the dot, the name and the argument stand for
+        // the call's three items.
+        free_owned(object_item, ws);
+        ws->stack_top = object_item + 16;
+        ws_item(ws, ws->stack_top).tag = 0;
+        return mix_in(uint64_t(n), true, below, reached - 1, ws);
+    }
+    if (argument && codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
+        unmix(uint64_t(n), true, below, ws);
+        last = below;
+    } else if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
         set_display_format(uint64_t(n), below, ws);
         last = below;
     } else if (argument && codes.monadic == CODE_QUAD_CLONE_MONADIC) {
@@ -178,12 +222,13 @@ uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws) {
 }
 
 bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
-    uint64_t record = current_object(ws);
-    if (record == 0) return false;
+    if (current_object(ws) == 0) return false;
     const SymbolEntry& s = symbol_at(ws, token_position(token));
     if (s.name_class & NC_SHADOWED) return false;
-    Member m = find_member(token, record, ws);
+    uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    Member m = find_member(token, lookup_object(owner, ws), ws);
     if (m.kind == MEMBER_NOT_FOUND) return false;
+    if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (is_field_kind(m.kind))
         item_class = CLASS_ARRAY;
     else if (m.kind == NC_NILADIC_FUNCTION)
@@ -196,7 +241,8 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
 }
 
 uint64_t member_value_slot(uint16_t token, Workspace* ws) {
-    Member m = find_member(token, current_object(ws), ws);
+    uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    Member m = find_member(token, lookup_object(owner, ws), ws);
     if (m.kind != MEMBER_FIELD || ws_load<uint64_t>(ws, m.entry + ME_VALUE) == 0)
         raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     return m.entry + ME_VALUE;
@@ -230,7 +276,7 @@ void prepare_method_call(uint64_t item, Workspace* ws) {
     const StackItem& it = ws_item(ws, item);
     uint16_t token = uint16_t(it.value);
     uint64_t n = it.value >> 16;
-    if (n == 0) n = ws->current_class;
+    if (n == 0) n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
     uint64_t record = lookup_object(n, ws);
     uint64_t e = record != 0 ? find_method(token, record, ws) : 0;
     if (e == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
@@ -269,20 +315,20 @@ int object_member_step(Workspace* ws) {
         return state;
     }
     uint64_t n = object_of_item(object_item, ws);
-    uint64_t record = lookup_object(n, ws);
-    bool outside = n != ws->current_class;
     uint64_t next = member_item + 16;
     if (next < ws->stack_base - 8 && (ws_item(ws, next).tag & TAG_CLASS_MASK) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;
         check_item_value(value_item, ws);
-        store_member(n, token, value_item, outside, ws);
+        store_member(n, token, value_item, true, ws);
         free_owned(object_item, ws);
         ws->stack_top = value_item;
         top_item(ws).subtag |= SUBTAG_ASSIGNED;
         ws->tokens_read = reached;
         return STATE_REDUCE;
     }
-    Member m = find_member(token, record, ws);
+    n = member_owner(token, n, ChainAnswer::first_holder, ws);
+    bool outside = n != ws->current_class;
+    Member m = find_member(token, lookup_object(n, ws), ws);
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     if (outside && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (is_field_kind(m.kind)) {

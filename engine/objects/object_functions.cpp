@@ -20,6 +20,7 @@
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/members.h"
+#include "engine/objects/mixins.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_dispatch.h"
@@ -335,8 +336,7 @@ void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws) {
     out.push_back(is_class ? token_character(TOKEN_RIGHT_BRACE) : APL_RIGHT_BRACKET);
 }
 
-int quad_new_monadic(Workspace* ws) {
-    uint64_t argument = ws->stack_top + CALL_ARGUMENT;
+uint64_t new_instance(uint64_t argument, Workspace* ws) {
     uint64_t b = item_value_block(argument, ws);
     bool nested = array_type(ws, b) == TYPE_NESTED;
     uint64_t class_value = b;
@@ -347,28 +347,32 @@ int quad_new_monadic(Workspace* ws) {
     uint64_t c = class_from_value(class_value, !nested, ws);
     if (c == 0) domain_error(ws);
     if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_DELETED, ws);
-    bool by_reference = array_type(ws, class_value) == TYPE_REF;
     uint64_t cn = ws_load<uint64_t>(ws, c + OR_NUMBER);
 
     push_object_reference(0, ws);
-    uint64_t n;
-    {
-        CollectionHold hold(ws);
-        n = new_object_record(OR_MEMBERS, ws);
-        c = lookup_object(cn, ws);
-        uint64_t r = lookup_object(n, ws);
-        ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
-        ws_store<uint64_t>(ws, r + OR_CLASS, cn);
-        ws_store<uint32_t>(ws, r + OR_NAME, ws_load<uint32_t>(ws, c + OR_NAME));
-        ws_store<uint64_t>(ws, top_item(ws).value + ARRAY_SHAPE, n);
-    }
+    CollectionHold hold(ws);
+    uint64_t n = new_object_record(OR_MEMBERS, ws);
+    c = lookup_object(cn, ws);
+    uint64_t r = lookup_object(n, ws);
+    ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
+    ws_store<uint64_t>(ws, r + OR_CLASS, cn);
+    ws_store<uint32_t>(ws, r + OR_NAME, ws_load<uint32_t>(ws, c + OR_NAME));
+    ws_store<uint64_t>(ws, top_item(ws).value + ARRAY_SHAPE, n);
+    return n;
+}
+
+int run_constructor(uint64_t n, uint64_t argument, Workspace* ws) {
+    uint64_t b = item_value_block(argument, ws);
+    bool nested = array_type(ws, b) == TYPE_NESTED;
+    uint64_t class_value = nested ? b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b)) : b;
+    bool by_reference = array_type(ws, class_value) == TYPE_REF;
     uint16_t token = 0;
-    uint64_t e = find_constructor(lookup_object(cn, ws), token, ws);
+    uint64_t e = find_constructor(lookup_object(ws_load<uint64_t>(ws, lookup_object(n, ws) + OR_CLASS), ws), token, ws);
     if (e == 0) return STATE_FUNCTION_RESULT;
     uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
     if (kind == NC_NILADIC_FUNCTION && nested)
         raise_error_with_detail(ERR_VALENCE, NILADIC_CONSTRUCTOR, ws);
-    // The continuation that gives ⎕NEW's reference back when the
+    // The continuation that gives the new reference back when the
     // constructor returns: its kind item, then its pointer.
     uint64_t k = push_new_item(TAG_CONTINUATION, 0, CK_CONSTRUCTOR_END, ws);
     push_new_item(TAG_CONTINUATION, 0, k, ws);
@@ -386,6 +390,12 @@ int quad_new_monadic(Workspace* ws) {
     prepare_function_call(ws->stack_top + 16, ws);
     call_valence(ws) = kind == NC_NILADIC_FUNCTION ? 0 : 1;
     return call_defined_function(ws->tokens_read, ws);
+}
+
+int quad_new_monadic(Workspace* ws) {
+    uint64_t argument = ws->stack_top + CALL_ARGUMENT;
+    uint64_t n = new_instance(argument, ws);
+    return run_constructor(n, argument, ws);
 }
 
 int quad_this(Workspace* ws) {
@@ -586,6 +596,12 @@ bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws) {
             return true;
         }
         case CODE_QUAD_DS: push_instance_text(n, ws); return true;
+        case CODE_QUAD_MIXINS:
+            if (n == 0 && !member) domain_error(ws);
+            if (r == 0) nonce_error(ws);
+            if (is_class_record(ws, r)) domain_error(ws);
+            push_reference_list(mixed_in_objects(n, ws), ws);
+            return true;
         case CODE_QUAD_CHILDREN: {
             if (r == 0) nonce_error(ws);
             if (!is_class_record(ws, r)) domain_error(ws);

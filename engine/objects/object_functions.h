@@ -21,6 +21,16 @@ enum ObjectFunctionCode : uint16_t {
 };
 
 int quad_new_monadic(Workspace* ws);
+// The instance that a class argument (the value of the item at `argument`:
+// a class name, a class reference, or a nested vector whose first item is
+// one of those) names, new and without members; its reference is pushed
+// and its number returned.
+uint64_t new_instance(uint64_t argument, Workspace* ws);
+// Starts the constructor of instance n, which receives the items of a
+// nested class argument after the first; the reference on top of the stack
+// is the call's result when it returns.  Returns the executor's next state
+// (the function result at once when the class has no constructor).
+int run_constructor(uint64_t n, uint64_t argument, Workspace* ws);
 int quad_this(Workspace* ws);
 int quad_null(Workspace* ws);
 int quad_classes(Workspace* ws);
@@ -45,6 +55,9 @@ enum ObjectQueryCode : uint16_t {
     CODE_QUAD_CLONE_MONADIC = 3474,
     CODE_QUAD_REF = 3478,
     CODE_QUAD_GETCLASS_MONADIC = 3484,
+    CODE_QUAD_MIXIN_MONADIC = 3486,
+    CODE_QUAD_MIXINS = 3492,
+    CODE_QUAD_UNMIX_MONADIC = 3493,
 };
 
 // Pushes the value of the niladic object system name `code` for object n

@@ -80,6 +80,12 @@ inline uint64_t member_count(Workspace* ws, uint64_t record) { return ws_load<ui
 inline uint8_t object_type(Workspace* ws, uint64_t record) { return ws_ref<uint8_t>(ws, record + OR_TYPE); }
 inline bool is_class_record(Workspace* ws, uint64_t record) { return object_type(ws, record) == OBJECT_TYPE_CLASS; }
 
+// The next object of an instance's mixin chain after the record: 0 at the
+// end of the chain, and for a class, which has none.
+inline uint64_t next_mixed_in_object(uint64_t record, Workspace* ws) {
+    return is_class_record(ws, record) ? 0 : ws_load<uint64_t>(ws, record + OR_LINK);
+}
+
 // The record of object n, or 0 (for 0, a free number, no table).  A number
 // at or above the table's capacity is an internal error.
 uint64_t lookup_object(uint64_t n, Workspace* ws);

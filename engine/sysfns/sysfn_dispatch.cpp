@@ -2,6 +2,7 @@
 // codes.
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/objects/object_functions.h"
+#include "engine/objects/mixins.h"
 
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
@@ -206,6 +207,9 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_GETCLASS_MONADIC, quad_getclass_monadic},
     {CODE_QUAD_REPARENT_DYADIC, quad_reparent_dyadic},
     {CODE_QUAD_RECLASS_DYADIC, quad_reclass_dyadic},
+    {CODE_QUAD_MIXINS, quad_object_value},
+    {CODE_QUAD_MIXIN_MONADIC, quad_mixin_monadic},
+    {CODE_QUAD_UNMIX_MONADIC, quad_unmix_monadic},
     {CODE_QUAD_INSTANCES_MONADIC, quad_instances_monadic},
     {CODE_QUAD_INSTANCES_DYADIC, quad_instances_dyadic},
     {CODE_QUAD_UL, quad_ul},

@@ -1,0 +1,31 @@
+// Mixins: ⎕MIXIN makes an instance and attaches it at the end of another
+// instance's mixin chain, whose objects' members then answer for that
+// instance (member lookup in members.cpp); ⎕UNMIX detaches objects from
+// the chain and ⎕MIXINS lists them.
+//
+// Invariants:
+// - The chain runs through the link word of each instance record: the
+//   instance, then each mixed-in object in the order it was added.  A mixin
+//   is always a new object, appended at the end, so a chain cannot close on
+//   itself.
+// - The chain keeps its objects alive (the collector follows the links).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/workspace.h"
+
+// The objects mixed into instance n, in order.
+std::vector<uint64_t> mixed_in_objects(uint64_t n, Workspace* ws);
+// ⎕MIXIN for object n (the current object, or with `member` the object
+// before the dot) with the class argument at `argument`: pushes a shy
+// reference to the new object, which then runs its constructor.  Returns
+// the executor's next state.  A `resume` count other than 0 replaces the
+// token count once the arguments have been checked.
+int mix_in(uint64_t n, bool member, uint64_t argument, uint32_t resume, Workspace* ws);
+// ⎕UNMIX for object n with the references at `argument`: pushes a Boolean
+// vector, 1 for each reference that was unlinked from the chain.
+void unmix(uint64_t n, bool member, uint64_t argument, Workspace* ws);
+int quad_mixin_monadic(Workspace* ws);
+int quad_unmix_monadic(Workspace* ws);
