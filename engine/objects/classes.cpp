@@ -93,23 +93,12 @@ uint64_t class_number(uint64_t record, Workspace* ws) { return ws_load<uint64_t>
 uint64_t make_class(uint64_t rel, uint64_t parent, Workspace* ws) {
     CollectionHold hold(ws);
     push_object_reference(0, ws);
-    uint64_t n = new_object_record(OR_MEMBERS, ws);
-    uint64_t r = lookup_object(n, ws);
-    block_kind(ws, r) = OWNER_CLASS;
-    ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
-    ws_ref<uint8_t>(ws, r + OR_TYPE) = OBJECT_TYPE_CLASS;
-    ws_store<uint64_t>(ws, r + OR_LINK, parent);
-    ws_store<uint32_t>(ws, r + OR_NAME, uint32_t(rel));
-    stamp_class_change(r, ws);
-    uint64_t b = top_item(ws).value;
-    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, n);
-    top_item(ws).tag &= uint8_t(~TAG_OWNS);
-    ws->stack_top += 16;
-    give_block_to_symbol(b, rel, ws);
-    SymbolEntry& e = symbol_at(ws, rel);
-    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_OBJECT_REFERENCE);
+    uint64_t n = new_class_record(parent, rel, ws);
+    name_class_record(n, rel, ws);
     return n;
 }
+
+}  // namespace
 
 void free_member_value(uint8_t kind, uint64_t value, Workspace* ws) {
     if (value == 0) return;
@@ -140,11 +129,35 @@ void attach_value(uint64_t entry, uint64_t value, Workspace* ws) {
     block_backref(ws, value) = entry + ME_VALUE;
 }
 
-uint64_t own_entry(uint64_t record, uint16_t token, Workspace* ws) {
+uint64_t own_member_entry(uint64_t record, uint16_t token, Workspace* ws) {
     for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i)
         if (ws_load<uint16_t>(ws, member_entry(record, i) + ME_SYMBOL) == token) return member_entry(record, i);
     return 0;
 }
+
+uint64_t new_class_record(uint64_t parent, uint64_t rel, Workspace* ws) {
+    uint64_t n = new_object_record(OR_MEMBERS, ws);
+    uint64_t r = lookup_object(n, ws);
+    block_kind(ws, r) = OWNER_CLASS;
+    ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
+    ws_ref<uint8_t>(ws, r + OR_TYPE) = OBJECT_TYPE_CLASS;
+    ws_store<uint64_t>(ws, r + OR_LINK, parent);
+    ws_store<uint32_t>(ws, r + OR_NAME, uint32_t(rel));
+    stamp_class_change(r, ws);
+    return n;
+}
+
+void name_class_record(uint64_t n, uint64_t rel, Workspace* ws) {
+    uint64_t b = top_item(ws).value;
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, n);
+    top_item(ws).tag &= uint8_t(~TAG_OWNS);
+    ws->stack_top += 16;
+    give_block_to_symbol(b, rel, ws);
+    SymbolEntry& e = symbol_at(ws, rel);
+    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_OBJECT_REFERENCE);
+}
+
+namespace {
 
 // Gives the entry of `token` (present) in object n a copy of the value of
 // the item at `value_item`; its old value is freed.
@@ -153,7 +166,7 @@ void store_field_value(uint64_t n, uint16_t token, uint64_t value_item, Workspac
     uint64_t copy = alloc_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item_value_block(value_item, ws) + BLOCK_DATA), bytes);
     block_kind(ws, copy) = OWNER_FIXED;
-    uint64_t e = own_entry(lookup_object(n, ws), token, ws);
+    uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
     uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
     ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
     attach_value(e, copy, ws);
@@ -316,7 +329,7 @@ void end_class_definition(Workspace* ws) {
         for (const auto& p : privates) {
             put_name_in_buffer(p.data(), unsigned(p.size()), ws);
             SymbolLookup found = lookup_symbol(unsigned(p.size()), ws);
-            uint64_t e = found.absent ? 0 : own_entry(r, symbol_token(found.position), ws);
+            uint64_t e = found.absent ? 0 : own_member_entry(r, symbol_token(found.position), ws);
             if (e != 0) {
                 ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES) |= MEMBER_PRIVATE;
             } else if (missing.size() < NOT_FOUND_LINE_LIMIT) {
@@ -378,7 +391,7 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         }
     }
     uint64_t r = lookup_object(n, ws);
-    uint64_t e = own_entry(r, token, ws);
+    uint64_t e = own_member_entry(r, token, ws);
     uint8_t& a = ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES);
     a = uint8_t((a & ~MEMBER_ATTRIBUTE_BITS) | attributes);
     stamp_class_change(r, ws);
@@ -416,7 +429,7 @@ uint64_t parent_class(uint64_t class_record, Workspace* ws) {
 
 uint64_t find_class_member(uint16_t token, uint64_t class_record, uint64_t& owner, Workspace* ws) {
     for (uint64_t c = class_record; c != 0; c = parent_class(c, ws)) {
-        if (uint64_t e = own_entry(c, token, ws)) {
+        if (uint64_t e = own_member_entry(c, token, ws)) {
             owner = c;
             return e;
         }
@@ -427,11 +440,11 @@ uint64_t find_class_member(uint16_t token, uint64_t class_record, uint64_t& owne
 
 uint64_t find_own_member(uint16_t token, uint64_t record, Workspace* ws) {
     if (record == 0 || is_class_record(ws, record)) return 0;
-    return own_entry(record, token, ws);
+    return own_member_entry(record, token, ws);
 }
 
 void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
-    uint64_t e = own_entry(lookup_object(n, ws), token, ws);
+    uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
     if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) {
         free_member_value(ws_ref<uint8_t>(ws, e + ME_KIND), ws_load<uint64_t>(ws, e + ME_VALUE), ws);
         ws_store<uint64_t>(ws, e + ME_VALUE, 0);
@@ -443,7 +456,7 @@ void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace*
 }
 
 void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
-    if (own_entry(lookup_object(n, ws), token, ws) == 0) add_member_entry(n, token, MEMBER_FIELD, ws);
+    if (own_member_entry(lookup_object(n, ws), token, ws) == 0) add_member_entry(n, token, MEMBER_FIELD, ws);
     store_field_value(n, token, value_item, ws);
 }
 
@@ -512,7 +525,7 @@ void take_method_into_class(uint64_t rel, Workspace* ws) {
     }
     uint64_t n = class_number(r, ws);
     uint16_t token = symbol_token(rel);
-    uint64_t e = own_entry(r, token, ws);
+    uint64_t e = own_member_entry(r, token, ws);
     if (e == 0) {
         e = add_member_entry(n, token, kind, ws);
     } else {
@@ -593,4 +606,74 @@ void clone_instance(uint64_t source, uint64_t count, uint64_t result_item, Works
         uint64_t result = ws_item(ws, result_item).value;
         ws_store<uint64_t>(ws, result + array_data_offset(ws, result) + 8 * k, m);
     }
+}
+
+bool is_valid_name_text(const uint8_t* text, uint64_t length) {
+    if (length == 0) return false;
+    for (uint64_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        if (c == APL_DOLLAR) {
+            if (++i == length) return false;
+            continue;
+        }
+        if (!(i == 0 ? is_name_start(c) : is_name_char(c))) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Removes the entry of `token` from the record of object n, freeing its
+// value and giving back its use of the symbol; false when there is none.
+bool remove_member_entry(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    uint64_t e = own_member_entry(r, token, ws);
+    if (e == 0) return false;
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+    ws_store<uint64_t>(ws, e + ME_VALUE, 0);
+    if (kind != MEMBER_FIELD_EMPTY) free_member_value(kind, value, ws);
+    r = lookup_object(n, ws);
+    e = own_member_entry(r, token, ws);
+    uint64_t count = member_count(ws, r);
+    uint64_t last = member_entry(r, count - 1);
+    for (uint64_t at = e; at < last; at += MEMBER_ENTRY_BYTES) {
+        std::memcpy(ws_ptr(ws, at), ws_ptr(ws, at + MEMBER_ENTRY_BYTES), MEMBER_ENTRY_BYTES);
+        if (uint64_t v = ws_load<uint64_t>(ws, at + ME_VALUE)) block_backref(ws, v) = at + ME_VALUE;
+    }
+    std::memset(ws_ptr(ws, last), 0, MEMBER_ENTRY_BYTES);
+    ws_store<uint64_t>(ws, r + OR_MEMBER_COUNT, count - 1);
+    release_shared_value(token_position(token), ws);
+    return true;
+}
+
+bool defines_field(uint16_t token, uint64_t class_record, Workspace* ws) {
+    uint64_t owner;
+    uint64_t e = find_class_member(token, class_record, owner, ws);
+    return e != 0 && is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND));
+}
+
+}  // namespace
+
+int erase_class_member(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
+    if (e == 0) return ERR_VALUE;
+    bool field = is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND));
+    add_symbol_use(token_position(token), ws);
+    remove_member_entry(n, token, ws);
+    stamp_class_change(lookup_object(n, ws), ws);
+    if (field && !defines_field(token, lookup_object(n, ws), ws)) {
+        // Instances of the class, or of a class derived from it, that no
+        // longer find the field lose their own values of it.
+        for_each_object(ws, [&](uint64_t m) {
+            uint64_t r = lookup_object(m, ws);
+            if (is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return;
+            uint64_t c = class_of_object(r, ws);
+            bool derived = false;
+            for (uint64_t k = c; k != 0 && !derived; k = parent_class(k, ws)) derived = class_number(k, ws) == n;
+            if (derived && !defines_field(token, c, ws)) remove_member_entry(m, token, ws);
+        });
+    }
+    release_shared_value(token_position(token), ws);
+    return 0;
 }

@@ -44,6 +44,32 @@ void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace*
 // the item at `value_item`.
 void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
 
+// A name text valid for a class or member: a letter, ∆ or ⍙ first, then
+// also digits, ¯ and _; $ takes the next character whatever it is.
+bool is_valid_name_text(const uint8_t* text, uint64_t length);
+
+// The entry of `token` among the record's own members, or 0.
+uint64_t own_member_entry(uint64_t record, uint16_t token, Workspace* ws);
+// Adds an entry for `token` of `kind` at the end of object n's member
+// table, counting one use of the symbol; returns the entry.
+uint64_t add_member_entry(uint64_t n, uint16_t token, uint8_t kind, Workspace* ws);
+// The entry owns the value block (0 for none) from now on.
+void attach_value(uint64_t entry, uint64_t value, Workspace* ws);
+// Frees a member's value of the given kind (a function's whole definition).
+void free_member_value(uint8_t kind, uint64_t value, Workspace* ws);
+// A new class record without members, its name word the symbol at `rel`:
+// its number (the caller holds collection off until it names it).
+uint64_t new_class_record(uint64_t parent, uint64_t rel, Workspace* ws);
+// Names class n: the reference scalar owned by the top stack item (pushed
+// before the record was made) takes n, leaves the stack and becomes the
+// value of the symbol at `rel`, of name class 16.
+void name_class_record(uint64_t n, uint64_t rel, Workspace* ws);
+
+// Removes member `token` of class n: 28 when the class has none.  A field
+// that no ancestor still defines leaves the instances of the class and of
+// its subclasses too.
+int erase_class_member(uint64_t n, uint16_t token, Workspace* ws);
+
 // free_block of a class record: re-links its subclasses and instances to
 // its parent and frees its members.
 void unlink_deleted_class(uint64_t record, Workspace* ws);

@@ -14,7 +14,9 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
+#include "engine/primitives/name_list.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/sysfn_dispatch.h"
@@ -42,14 +44,16 @@ struct Member {
 
 Member find_member(uint16_t token, uint64_t record, Workspace* ws) {
     Member m;
+    uint64_t owner;
+    // An instance's own value keeps the attributes its class declares.
+    uint64_t declared = find_class_member(token, class_of_object(record, ws), owner, ws);
+    if (declared != 0) m.attributes = ws_ref<uint8_t>(ws, declared + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
     if (uint64_t e = find_own_member(token, record, ws)) {
         m.entry = e;
         m.own = true;
     } else {
-        uint64_t owner;
-        m.entry = find_class_member(token, class_of_object(record, ws), owner, ws);
+        m.entry = declared;
         if (m.entry == 0) return m;
-        m.attributes = ws_ref<uint8_t>(ws, m.entry + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
     }
     m.kind = ws_ref<uint8_t>(ws, m.entry + ME_KIND);
     return m;
@@ -190,7 +194,14 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
         ws_item(ws, ws->stack_top).tag = 0;
         return mix_in(uint64_t(n), true, below, reached - 1, ws);
     }
-    if (argument && codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
+    if (argument && (codes.monadic == CODE_QUAD_NL_MONADIC || codes.monadic == CODE_QUAD_DESC_MONADIC)) {
+        uint32_t mask = name_class_bits(item_value_block(below, ws), ws);
+        push_object_names_by_kind(mask, uint64_t(n), ws);
+        last = below;
+    } else if (argument && codes.monadic == CODE_QUAD_STATE_MONADIC) {
+        push_object_state(uint64_t(n), true, below, ws);
+        last = below;
+    } else if (argument && codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
         unmix(uint64_t(n), true, below, ws);
         last = below;
     } else if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {

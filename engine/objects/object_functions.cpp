@@ -20,6 +20,7 @@
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/members.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/argument_routines.h"
@@ -523,28 +524,13 @@ void literal_text(uint64_t b, std::vector<uint8_t>& out, Workspace* ws) {
 void push_instance_text(uint64_t n, Workspace* ws) {
     uint64_t r = lookup_object(n, ws);
     if (r == 0 || is_class_record(ws, r)) domain_error(ws);
-    std::vector<std::pair<std::vector<uint8_t>, uint64_t>> fields;
-    std::vector<uint16_t> seen;
-    auto take = [&](uint64_t record) {
-        for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i) {
-            uint64_t e = member_entry(record, i);
-            uint16_t token = ws_load<uint16_t>(ws, e + ME_SYMBOL);
-            if (ws_ref<uint8_t>(ws, e + ME_KIND) != MEMBER_FIELD) continue;
-            if (std::find(seen.begin(), seen.end(), token) != seen.end()) continue;
-            seen.push_back(token);
-            fields.emplace_back(symbol_text(token_position(token), ws), ws_load<uint64_t>(ws, e + ME_VALUE));
-        }
-    };
-    take(r);
-    for (uint64_t c = class_of_object(r, ws); c != 0; c = parent_class(c, ws)) take(c);
-    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<uint8_t> text;
-    for (const auto& [name, value] : fields) {
+    for (const FieldValue& field : instance_field_values(r, true, ws)) {
         if (!text.empty()) append_text(text, ", ");
-        text.insert(text.end(), name.begin(), name.end());
+        text.insert(text.end(), field.name.begin(), field.name.end());
         append_text(text, "=");
         std::vector<uint8_t> literal;
-        literal_text(value, literal, ws);
+        literal_text(field.value, literal, ws);
         if (literal.size() > DS_VALUE_LIMIT) {
             literal.resize(DS_VALUE_LIMIT);
             append_text(literal, "...");
@@ -596,6 +582,10 @@ bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws) {
             return true;
         }
         case CODE_QUAD_DS: push_instance_text(n, ws); return true;
+        case CODE_QUAD_MEMBERS:
+            if (n == 0 && !member) domain_error(ws);
+            push_object_member_table(n, true, ws);
+            return true;
         case CODE_QUAD_MIXINS:
             if (n == 0 && !member) domain_error(ws);
             if (r == 0) nonce_error(ws);

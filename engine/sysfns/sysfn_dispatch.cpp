@@ -2,6 +2,8 @@
 // codes.
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/objects/object_functions.h"
+#include "engine/objects/class_functions.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
 
 #include "engine/core/arrays.h"
@@ -208,6 +210,12 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_REPARENT_DYADIC, quad_reparent_dyadic},
     {CODE_QUAD_RECLASS_DYADIC, quad_reclass_dyadic},
     {CODE_QUAD_MIXINS, quad_object_value},
+    {CODE_QUAD_MA_MONADIC, quad_ma_monadic},
+    {CODE_QUAD_MA_DYADIC, quad_ma_dyadic},
+    {CODE_QUAD_RC_DYADIC, quad_rc_dyadic},
+    {CODE_QUAD_IC_DYADIC, quad_ic_dyadic},
+    {CODE_QUAD_MEMBERS, quad_object_value},
+    {CODE_QUAD_STATE_MONADIC, quad_state_monadic},
     {CODE_QUAD_MIXIN_MONADIC, quad_mixin_monadic},
     {CODE_QUAD_UNMIX_MONADIC, quad_unmix_monadic},
     {CODE_QUAD_INSTANCES_MONADIC, quad_instances_monadic},
