@@ -104,6 +104,8 @@ const ReverseTable& reverse_table() {
 
 std::atomic<uint8_t> current_missing_character{DEFAULT_MISSING_CHARACTER};
 
+}  // namespace
+
 void append_utf8(std::string& out, uint16_t code_point) {
     if (code_point < 0x80) {
         out.push_back(static_cast<char>(code_point));
@@ -117,8 +119,7 @@ void append_utf8(std::string& out, uint16_t code_point) {
     }
 }
 
-// A code point no character can have; stands for a malformed sequence.
-constexpr uint32_t MALFORMED = 0xFFFFFFFF;
+namespace {
 
 // Length of the sequence a lead byte opens, and the range its second byte
 // must lie in; the narrowed ranges after E0, ED, F0 and F4 exclude overlong
@@ -142,28 +143,25 @@ Utf8Lead utf8_lead(uint8_t byte) {
     return {0, 0, 0};
 }
 
-// Decodes the character at `pos`, advancing `pos` past it.  A malformed
-// sequence gives MALFORMED and is consumed only up to the first byte that
-// breaks it, so that byte is read afresh as the start of what follows.
+}  // namespace
+
 uint32_t decode_utf8(std::string_view text, size_t& pos) {
     uint8_t lead = static_cast<uint8_t>(text[pos++]);
     Utf8Lead form = utf8_lead(lead);
-    if (form.length == 0) return MALFORMED;
+    if (form.length == 0) return UTF8_MALFORMED;
     if (form.length == 1) return lead;
     uint32_t code_point = lead & (0xFF >> (form.length + 1));
     for (unsigned i = 1; i < form.length; ++i) {
-        if (pos == text.size()) return MALFORMED;
+        if (pos == text.size()) return UTF8_MALFORMED;
         uint8_t byte = static_cast<uint8_t>(text[pos]);
         uint8_t low = i == 1 ? form.second_low : 0x80;
         uint8_t high = i == 1 ? form.second_high : 0xBF;
-        if (byte < low || byte > high) return MALFORMED;
+        if (byte < low || byte > high) return UTF8_MALFORMED;
         code_point = (code_point << 6) | (byte & 0x3F);
         ++pos;
     }
     return code_point;
 }
-
-}  // namespace
 
 uint16_t apl_to_unicode(uint8_t code) {
     uint16_t code_point = AplToUnicodeTable[code];
@@ -203,7 +201,7 @@ std::vector<uint8_t> utf8_to_apl(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
         uint32_t code_point = decode_utf8(text, pos);
-        out.push_back(code_point == MALFORMED ? missing_character() : unicode_to_apl(code_point));
+        out.push_back(code_point == UTF8_MALFORMED ? missing_character() : unicode_to_apl(code_point));
     }
     return out;
 }

@@ -45,6 +45,17 @@ uint8_t unicode_to_apl(uint32_t code_point);
 void set_missing_character(uint8_t code);
 uint8_t missing_character();
 
+// Appends the UTF-8 form of one code point of the basic plane.
+void append_utf8(std::string& out, uint16_t code_point);
+
+// A code point no character can have; stands for a malformed sequence.
+constexpr uint32_t UTF8_MALFORMED = 0xFFFFFFFF;
+
+// Decodes the character at `pos`, advancing `pos` past it.  A malformed
+// sequence gives UTF8_MALFORMED and is consumed only up to the first byte
+// that breaks it, so that byte is read afresh as the start of what follows.
+uint32_t decode_utf8(std::string_view text, size_t& pos);
+
 // APL text as UTF-8.
 std::string apl_to_utf8(const uint8_t* text, size_t length);
 

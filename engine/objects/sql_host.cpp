@@ -108,9 +108,12 @@ std::string raw_text(const uint8_t* item, size_t limit, Workspace* ws) {
     return text;
 }
 
+// Texts cross to the drivers as UTF-8, the narrow text of the platform's
+// call-level interfaces, so that characters outside ASCII reach the database
+// as typed; messages come back the same way.
 std::string host_text(const uint8_t* item, size_t limit, Workspace* ws) {
     std::string raw = raw_text(item, limit, ws);
-    return apl_to_host(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+    return apl_to_utf8(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
 }
 
 SqlConnection* find_sql_connection(int64_t tie) {
@@ -326,12 +329,12 @@ int quad_sql(int64_t tie, Workspace* ws) {
     }
     call.message[KOVA_SQL_MESSAGE_BYTES - 1] = 0;
     if (answer != 0) {
-        std::vector<uint8_t> text = host_to_apl(call.message);
+        std::vector<uint8_t> text = utf8_to_apl(call.message);
         raise_error_with_detail(answer, apl_to_utf8(text.data(), text.size()).c_str(), ws);
     }
     if (check_wsobj_record(call.value.bytes(), uint64_t(call.value_room), false) != 0) domain_error(ws);
 
-    std::vector<uint8_t> message = host_to_apl(call.message);
+    std::vector<uint8_t> message = utf8_to_apl(call.message);
     RecordBuffer empty(EMPTY_TEXT_BYTES);
     write_record_header(empty.bytes(), WSOBJ_CHAR, {0}, 0);
     const uint8_t* value = message.empty() ? call.value.bytes() : empty.bytes();

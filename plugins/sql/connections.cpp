@@ -173,7 +173,7 @@ extern "C" {
         return KOVA_OK;
     }
     std::string shown = mask_passwords(reinterpret_cast<const char*>(completed));
-    return return_translated_text<Layout>(result_area, shown.c_str(), wsfree, procs);
+    return return_host_text(result_area, shown.c_str(), wsfree, procs);
 }
 
 [[gnu::visibility("default")]] int KOVA_SQLDisconnect(ConnectionBlock* conn, const _ExportedProcs*, uint8_t*,
@@ -233,7 +233,7 @@ extern "C" {
             name[1] = char(std::toupper(uint8_t(l.name[1])));
         }
     }
-    return return_translated_text<Layout>(result_area, name, wsfree, procs);
+    return return_host_text(result_area, name, wsfree, procs);
 }
 
 [[gnu::visibility("default")]] int KOVA_SQLAutocommit(ConnectionBlock* conn, const _ExportedProcs*,
@@ -290,12 +290,10 @@ extern "C" {
             report_diagnostic(SQL_HANDLE_ENV, henv, errmsg, status, MSG_DRIVER_NO_DETAILS);
         if (!sql_ok(r)) break;
         direction = SQL_FETCH_NEXT;
-        rc = return_translated_text<Layout>(result_area + end, reinterpret_cast<char*>(name),
-                                            wsfree - int64_t(end), procs);
+        rc = return_host_text(result_area + end, reinterpret_cast<char*>(name), wsfree - int64_t(end), procs);
         if (rc) break;
         end += wsobj_length<Layout>(result_area + end);
-        rc = return_translated_text<Layout>(result_area + end, reinterpret_cast<char*>(description),
-                                            wsfree - int64_t(end), procs);
+        rc = return_host_text(result_area + end, reinterpret_cast<char*>(description), wsfree - int64_t(end), procs);
         if (rc) break;
         end += wsobj_length<Layout>(result_area + end);
         ++rows;

@@ -30,6 +30,9 @@ ColumnClass column_class(SQLSMALLINT type) {
     case -95: case -96: case -97: case -99: case -350: case -400:
         return COLUMN_TEXT;
     case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT: case SQL_BIGINT:
+    // Some drivers (SQLite's among them) give a BIGINT column the code of
+    // the C type they would read it as.
+    case SQL_C_SBIGINT: case SQL_C_UBIGINT:
         return COLUMN_INTEGER;
     case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
         return COLUMN_FLOAT;
@@ -149,13 +152,10 @@ int64_t read_value(SQLHSTMT statement, SQLUSMALLINT column, ColumnClass cls, uin
         case PIECES_TOO_LONG: return VALUE_DOES_NOT_FIT;
         case PIECES_NULL: break;
         case PIECES_READ: {
-            if (cls == COLUMN_TEXT) {
-                for (int64_t i = 0; i < n; ++i) chars[i] = uint8_t(procs->host_to_apl_char(chars[i]));
-            }
-            uint64_t count = uint64_t(n);
+            uint64_t count = cls == COLUMN_TEXT ? host_to_apl_in_place(chars, uint64_t(n), procs) : uint64_t(n);
             uint64_t length = wsobj_padded<Layout>(VECTOR_DATA + count);
             wsobj_write_header<Layout>(item, length, WSOBJ_CHAR, 1, &count);
-            std::memset(chars + n, 0, length - VECTOR_DATA - count);
+            std::memset(chars + count, 0, length - VECTOR_DATA - count);
             kinds.nested = true;
             return int64_t(length);
         }

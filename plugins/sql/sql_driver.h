@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <string>
 
 #include "common/plugin_abi.h"
 #include "common/wsobj.h"
@@ -79,6 +80,16 @@ bool result_column_count(SQLHSTMT statement, char* errmsg, int64_t* status, SQLS
 // (at most `limit` rows; `more` set when the limit stopped the reading).
 int return_result_set(SQLHSTMT statement, char* errmsg, int64_t* status, uint8_t* result_area,
                       int64_t wsfree, int64_t limit, const _ExportedProcs* procs);
+
+// Host text (UTF-8) and interpreter characters.  In place: the count of
+// characters the bytes held.
+uint64_t host_to_apl_in_place(uint8_t* text, uint64_t length, const _ExportedProcs* procs);
+std::string apl_to_host_text(const uint8_t* chars, uint64_t count, const _ExportedProcs* procs);
+// A character vector of NUL-ended host text; 4 when it does not fit.
+int return_host_text(uint8_t* result_area, const char* text, int64_t wsfree, const _ExportedProcs* procs);
+// Host text of a character scalar, vector or one-row matrix of at most
+// `max_chars` characters; the wsobj text errors (12, 16, 20).
+int get_host_text(const void* data, std::string& out, int64_t max_chars, const _ExportedProcs* procs);
 
 // Text naming an SQL type with its size and decimal digits.
 void convert_type_to_string(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits, char* text, size_t text_size);

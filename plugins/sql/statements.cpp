@@ -57,7 +57,10 @@ struct ParameterSlot {
 
 SQLCHAR* sql_text(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
+// Items of a nested argument; none for a missing one (the engine passes none
+// when the command came alone) or a simple one.
 uint64_t item_count(const uint8_t* argument) {
+    if (!argument) return 0;
     return wsobj_type_word<Layout>(argument) == WSOBJ_NESTED_VECTOR ? wsobj_axis<Layout>(argument, 0) : 0;
 }
 
@@ -138,14 +141,16 @@ int setup_parameter(SQLHSTMT statement, char* errmsg, int64_t* status, Parameter
                                  const_cast<uint8_t*>(data), SQLLEN(count), &slot->indicator);
             break;
         }
-        slot->value.text = static_cast<char*>(std::malloc(count + 1));
-        if (!slot->value.text) return KOVA_ERR_FILE_IO;
-        slot->own_buffer = 1;
-        for (uint64_t i = 0; i < count; ++i) slot->value.text[i] = char(procs->apl_to_host_char(data[i]));
-        slot->value.text[count] = 0;
-        slot->indicator = SQL_NTS;
-        r = SQLBindParameter(statement, n, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, count + 1, 0, slot->value.text,
-                             SQLLEN(count + 1), &slot->indicator);
+        {
+            std::string text = apl_to_host_text(data, count, procs);
+            slot->value.text = static_cast<char*>(std::malloc(text.size() + 1));
+            if (!slot->value.text) return KOVA_ERR_FILE_IO;
+            slot->own_buffer = 1;
+            std::memcpy(slot->value.text, text.c_str(), text.size() + 1);
+            slot->indicator = SQL_NTS;
+            r = SQLBindParameter(statement, n, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, text.size() + 1, 0,
+                                 slot->value.text, SQLLEN(text.size() + 1), &slot->indicator);
+        }
         break;
     default:
         code = CODE_PARAMETER_TYPE;
@@ -164,7 +169,7 @@ int setup_parameter(SQLHSTMT statement, char* errmsg, int64_t* status, Parameter
 // Reads the listing patterns from items 2 to 5 of the argument: null and
 // length 0 for a missing or empty one.
 struct ListingPatterns {
-    char text[4][LISTING_LAST_LIMIT + 1];
+    std::string text[4];
     SQLCHAR* pointer[4];
     SQLSMALLINT length[4];
 };
@@ -176,9 +181,9 @@ int read_patterns(const uint8_t* argument, const _ExportedProcs* procs, ListingP
         patterns.length[k] = 0;
         if (k + 1 >= items) continue;
         int64_t limit = k == 3 ? LISTING_LAST_LIMIT : LISTING_NAME_LIMIT;
-        if (int rc = get_translated_text<Layout>(item_of(argument, k + 1), patterns.text[k], limit, procs)) return rc;
-        if (patterns.text[k][0]) {
-            patterns.pointer[k] = reinterpret_cast<SQLCHAR*>(patterns.text[k]);
+        if (int rc = get_host_text(item_of(argument, k + 1), patterns.text[k], limit, procs)) return rc;
+        if (!patterns.text[k].empty()) {
+            patterns.pointer[k] = reinterpret_cast<SQLCHAR*>(patterns.text[k].data());
             patterns.length[k] = SQL_NTS;
         }
     }
@@ -234,7 +239,7 @@ int describe_columns(SQLHSTMT statement, uint8_t* result_area, int64_t wsfree, c
         convert_type_to_string(type, size, digits, type_text, sizeof type_text);
         const char* texts[3] = {reinterpret_cast<const char*>(name), label, type_text};
         for (uint64_t row = 0; row < 3; ++row) {
-            if (int rc = return_translated_text<Layout>(result_area + end, texts[row], wsfree - int64_t(end), procs))
+            if (int rc = return_host_text(result_area + end, texts[row], wsfree - int64_t(end), procs))
                 return rc;
             wsobj_set_word<Layout>(result_area, wsobj_data_offset<Layout>(2) + (row * columns + j - 1) * Layout::WORD,
                                    end);
@@ -276,7 +281,7 @@ int describe_source(ConnectionBlock* conn, uint8_t* result_area, int64_t wsfree,
             else
                 std::snprintf(text, sizeof text, CONFORMANCE_UNKNOWN, int(conformance));
         }
-        if (int rc = return_translated_text<Layout>(result_area + end, text, wsfree - int64_t(end), procs)) return rc;
+        if (int rc = return_host_text(result_area + end, text, wsfree - int64_t(end), procs)) return rc;
         wsobj_set_word<Layout>(result_area, wsobj_data_offset<Layout>(1) + k * Layout::WORD, end);
         end += wsobj_length<Layout>(result_area + end);
     }
@@ -330,7 +335,7 @@ extern "C" {
         report_statement_error(statement, errmsg, status);
         return KOVA_OK;
     }
-    if (wsobj_type_word<Layout>(argument) != WSOBJ_NESTED_VECTOR) return KOVA_ERR_DOMAIN;
+    if (!argument || wsobj_type_word<Layout>(argument) != WSOBJ_NESTED_VECTOR) return KOVA_ERR_DOMAIN;
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_RESET_PARAMS);
     SQLSMALLINT p = 0;
@@ -367,7 +372,7 @@ extern "C" {
     SQLCHAR cursor[CURSOR_NAME_BYTES];
     SQLSMALLINT cursor_length;
     if (sql_ok(SQLGetCursorName(statement, cursor, CURSOR_NAME_BYTES, &cursor_length)))
-        return return_translated_text<Layout>(result_area, reinterpret_cast<char*>(cursor), wsfree, procs);
+        return return_host_text(result_area, reinterpret_cast<char*>(cursor), wsfree, procs);
     return KOVA_OK;
 }
 
