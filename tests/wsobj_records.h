@@ -81,7 +81,8 @@ struct Records {
 
 // A record as text: a character vector in quotes ('abc'), numbers as they
 // are (1.5), Booleans with a b (b1), other shapes and empties with their
-// shape in brackets ([2 3]1 2 3 4 5 6, [0]), nested items in braces.
+// shape in brackets ([2 3]1 2 3 4 5 6, [0]), nested items in braces, object
+// handles as @ (@0 for the null handle).
 template <class L>
 std::string render(const uint8_t* r) {
     uint32_t rank = wsobj_rank<L>(r);
@@ -114,6 +115,7 @@ std::string render(const uint8_t* r) {
             break;
         }
         case WSOBJ_NESTED: out += "{" + render<L>(r + wsobj_word<L>(data, L::WORD * i)) + "}"; break;
+        case WSOBJ_OBJECT: out += wsobj_word<L>(data, L::WORD * i) ? "@" : "@0"; break;
         default: out += "?"; break;
         }
     }
