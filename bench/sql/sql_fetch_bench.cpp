@@ -1,4 +1,5 @@
-// Fetching a large result from SQLite: through the SQL driver's entry
+// Fetching a large result from SQLite: from APL through ⎕SQL (the engine
+// loading the driver and adopting its value), through the SQL driver's entry
 // points (the driver manager, SQLite's ODBC driver, and the rows read into a
 // result area as the engine would hand it over) beside the same query read
 // with SQLite's own C API into a buffer of the same values, and beside a
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/plugin_abi.h"
 #include "common/wsobj.h"
 #include "tests/wsobj_records.h"
@@ -119,6 +121,35 @@ void through_driver(benchmark::State& state, const char* query) {
     state.SetItemsProcessed(int64_t(state.iterations()) * ROWS);
 }
 
+// A workspace that holds the item records the driver writes for a million
+// rows before it compacts or indexes them, and the result beside them.
+constexpr uint64_t QUAD_SQL_WORKSPACE_BYTES = uint64_t(1) << 30;
+
+// The same rows from APL: one ⎕SQL 'do' per iteration, its value kept in a
+// variable as a user would keep it.
+void through_quad_sql(benchmark::State& state, const char* query) {
+    Fixture& f = fixture();
+    std::string driver_folder = KOVA_SQL_DRIVER;
+    driver_folder.erase(driver_folder.rfind('/'));
+    setenv("KOVA_LIBPATH", driver_folder.c_str(), 1);
+    TypingSession session(QUAD_SQL_WORKSPACE_BYTES);
+    std::string connect = "S←1 ⎕SQL 'connect' 'kova64_odbc' 'Driver=SQLite3;Database=" + f.database + ";'";
+    // Each check divides by 0 (an error) when the status kind is not 0.
+    if (!session.type(connect) || !session.type("X←÷0=↑↑S")) {
+        state.SkipWithError("the driver did not connect");
+        return;
+    }
+    std::string line = std::string("R←1 ⎕SQL 'do' '") + query + "'";
+    for (auto _ : state) {
+        if (!session.type(line) || !session.type("X←÷(0=↑↑R)∧" + std::to_string(ROWS) + "=↑⍴3⊃R")) {
+            state.SkipWithError("⎕SQL did not read every row");
+            break;
+        }
+    }
+    session.type("S←1 ⎕SQL 'disconnect'");
+    state.SetItemsProcessed(int64_t(state.iterations()) * ROWS);
+}
+
 // The same rows with SQLite's C API: numbers into a vector of 8-byte
 // values, texts copied after one another into a buffer.
 void through_sqlite(benchmark::State& state, const char* query) {
@@ -214,16 +245,20 @@ void through_odbc(benchmark::State& state, const char* query) {
     state.SetItemsProcessed(int64_t(state.iterations()) * ROWS);
 }
 
+void BM_SqlNumericRowsThroughQuadSql(benchmark::State& state) { through_quad_sql(state, NUMERIC_QUERY); }
 void BM_SqlNumericRowsThroughDriver(benchmark::State& state) { through_driver(state, NUMERIC_QUERY); }
 void BM_SqlNumericRowsThroughOdbc(benchmark::State& state) { through_odbc(state, NUMERIC_QUERY); }
 void BM_SqlNumericRowsThroughSqlite(benchmark::State& state) { through_sqlite(state, NUMERIC_QUERY); }
+void BM_SqlMixedRowsThroughQuadSql(benchmark::State& state) { through_quad_sql(state, MIXED_QUERY); }
 void BM_SqlMixedRowsThroughDriver(benchmark::State& state) { through_driver(state, MIXED_QUERY); }
 void BM_SqlMixedRowsThroughOdbc(benchmark::State& state) { through_odbc(state, MIXED_QUERY); }
 void BM_SqlMixedRowsThroughSqlite(benchmark::State& state) { through_sqlite(state, MIXED_QUERY); }
 
+BENCHMARK(BM_SqlNumericRowsThroughQuadSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlNumericRowsThroughDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlNumericRowsThroughOdbc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlNumericRowsThroughSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlMixedRowsThroughQuadSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlMixedRowsThroughDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlMixedRowsThroughOdbc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlMixedRowsThroughSqlite)->Unit(benchmark::kMillisecond);

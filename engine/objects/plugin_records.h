@@ -15,6 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "common/plugin_abi.h"
@@ -35,17 +38,26 @@ private:
     Workspace* previous_;
 };
 
-// A record in process memory, 8-byte aligned.
+// A record in process memory, 8-byte aligned and zeroed.  The memory comes
+// from calloc: a result area as large as the free workspace costs only the
+// pages a plug-in writes, not a pass over all of them.
 class RecordBuffer {
 public:
-    explicit RecordBuffer(uint64_t bytes = 0) : words_((bytes + 7) / 8 + 1, 0) {}
-    wsobj* record() { return reinterpret_cast<wsobj*>(words_.data()); }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words_.data()); }
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(words_.data()); }
-    uint64_t size() const { return 8 * (words_.size() - 1); }
+    explicit RecordBuffer(uint64_t bytes = 0) : words_((bytes + 7) / 8 + 1) {
+        storage_.reset(static_cast<uint64_t*>(std::calloc(words_, sizeof(uint64_t))));
+        if (!storage_) throw std::bad_alloc();
+    }
+    wsobj* record() { return reinterpret_cast<wsobj*>(storage_.get()); }
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(storage_.get()); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(storage_.get()); }
+    uint64_t size() const { return 8 * (words_ - 1); }
 
 private:
-    std::vector<uint64_t> words_;
+    struct Free {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    uint64_t words_;
+    std::unique_ptr<uint64_t[], Free> storage_;
 };
 
 // A copy of the array block `b` as a record (kind word 0).
