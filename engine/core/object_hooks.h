@@ -50,6 +50,10 @@ struct ObjectRoutines {
     void (*take_method_into_class)(uint64_t rel, Workspace* ws);
     // The end of an immediate-execution line.
     void (*line_ended)(Workspace* ws);
+    // Whether the name `token` is a member of the current object (its
+    // class, its ancestors or the objects mixed into it), which hides the
+    // name's own meaning.
+    bool (*is_current_member)(uint16_t token, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

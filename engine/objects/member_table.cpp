@@ -42,9 +42,13 @@ std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws) {
 }
 
 // The header line of the function whose header record is `header`.
-std::vector<uint8_t> header_line(uint64_t header, Workspace* ws) {
+std::vector<uint8_t> header_line(uint64_t header, Workspace* ws, bool* short_of_space) {
     std::string text;
-    if (!printed_text(ws, [&] { list_function_line(header, 0, false, ws); }, text)) ws_full_error(ws);
+    if (!printed_text(ws, [&] { list_function_line(header, 0, false, ws); }, text)) {
+        if (!short_of_space) ws_full_error(ws);
+        *short_of_space = true;
+        return {};
+    }
     while (!text.empty() && (uint8_t(text.back()) == APL_CARRIAGE_RETURN || uint8_t(text.back()) == APL_BLANK))
         text.pop_back();
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -94,7 +98,7 @@ std::vector<int64_t> whole_numbers(uint64_t b, Workspace* ws) {
 
 }  // namespace
 
-std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspace* ws) {
+std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspace* ws, bool* short_of_space) {
     std::vector<MemberRow> rows;
     std::vector<uint16_t> seen;
     uint64_t level = 1;
@@ -117,7 +121,7 @@ std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspac
                 } else if (kind != MEMBER_FIELD) {
                     row.kind = is_operator_class(kind) ? MEMBER_ROW_OPERATOR
                                   : token_position(token) == class_rel ? MEMBER_ROW_CONSTRUCTOR : MEMBER_ROW_METHOD;
-                    if (value != 0) row.header = header_line(value, ws);
+                    if (value != 0) row.header = header_line(value, ws, short_of_space);
                 }
                 rows.push_back(std::move(row));
             }
@@ -133,8 +137,7 @@ std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspac
     return rows;
 }
 
-void push_object_member_table(uint64_t n, bool with_mixins, Workspace* ws) {
-    std::vector<MemberRow> rows = object_member_rows(n, with_mixins, ws);
+std::vector<uint8_t> member_table_image(const std::vector<MemberRow>& rows) {
     ImageBuilder image;
     uint64_t count = rows.size() * MEMBER_TABLE_COLUMNS;
     uint64_t top = image.begin(textforms::IMAGE_NESTED, {rows.size(), MEMBER_TABLE_COLUMNS}, 8 * count);
@@ -156,8 +159,13 @@ void push_object_member_table(uint64_t n, bool with_mixins, Workspace* ws) {
         image.character_vector(row.header.data(), row.header.size());
     }
     image.end(top);
+    return std::move(image.bytes());
+}
+
+void push_object_member_table(uint64_t n, bool with_mixins, Workspace* ws) {
+    std::vector<uint8_t> image = member_table_image(object_member_rows(n, with_mixins, ws));
     require_free_workspace(image.size() + MEMBER_TABLE_SPARE, ws);
-    push_array_image(image.bytes(), ws);
+    push_array_image(image, ws);
 }
 
 uint32_t name_class_bits(uint64_t b, Workspace* ws) {
@@ -216,7 +224,13 @@ void push_object_state(uint64_t n, bool member, uint64_t argument, Workspace* ws
     }
     if (r == 0 || is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL)
         domain_error(ws);
-    std::vector<FieldValue> fields = instance_field_values(r, options[0] != 0, ws);
+    std::vector<uint8_t> list = field_list_image(instance_field_values(r, options[0] != 0, ws), ws);
+    require_free_workspace(list.size() + MEMBER_TABLE_SPARE, ws);
+    push_array_image(list, ws);
+}
+
+std::vector<uint8_t> field_list_image(const std::vector<FieldValue>& fields, Workspace* ws) {
+    ImageBuilder image;
     uint64_t top = image.begin(textforms::IMAGE_NESTED, {fields.size(), STATE_COLUMNS}, 8 * STATE_COLUMNS * fields.size());
     if (fields.empty()) image.character_vector(nullptr, 0);
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -226,8 +240,7 @@ void push_object_state(uint64_t n, bool member, uint64_t argument, Workspace* ws
         append_block(image, fields[i].value, ws);
     }
     image.end(top);
-    require_free_workspace(image.size() + MEMBER_TABLE_SPARE, ws);
-    push_array_image(image.bytes(), ws);
+    return std::move(image.bytes());
 }
 
 int quad_state_monadic(Workspace* ws) {

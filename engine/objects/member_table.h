@@ -37,8 +37,12 @@ struct MemberRow {
 };
 
 // The rows of object n (a class or an APL instance; none for anything
-// else), sorted by level, then by name without regard to case.
-std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspace* ws);
+// else), sorted by level, then by name without regard to case.  A header
+// line that does not fit the free workspace is WS FULL, or with
+// `short_of_space` given, sets it and leaves the line empty.
+std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspace* ws, bool* short_of_space = nullptr);
+// The member table of the rows: an N-by-6 nested matrix, 0-by-6 for none.
+std::vector<uint8_t> member_table_image(const std::vector<MemberRow>& rows);
 // Pushes the member table of object n: an N-by-6 nested matrix, 0-by-6 for
 // none.
 void push_object_member_table(uint64_t n, bool with_mixins, Workspace* ws);
@@ -59,6 +63,8 @@ struct FieldValue {
 // `class_values`, those of its classes that it does not hide, in name
 // order.  The value blocks are valid until the next allocation.
 std::vector<FieldValue> instance_field_values(uint64_t record, bool class_values, Workspace* ws);
+// The fields as a two-column nested matrix of names and values.
+std::vector<uint8_t> field_list_image(const std::vector<FieldValue>& fields, Workspace* ws);
 // ⎕STATE of object n (member context: the object before the dot) with the
 // argument item at `argument`: pushes the fields as a two-column matrix.
 void push_object_state(uint64_t n, bool member, uint64_t argument, Workspace* ws);

@@ -251,6 +251,12 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
     return true;
 }
 
+bool is_current_member(uint16_t token, Workspace* ws) {
+    uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_holder, ws);
+    uint64_t record = lookup_object(owner, ws);
+    return record != 0 && find_member(token, record, ws).kind != MEMBER_NOT_FOUND;
+}
+
 uint64_t member_value_slot(uint16_t token, Workspace* ws) {
     uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
     Member m = find_member(token, lookup_object(owner, ws), ws);

@@ -21,5 +21,8 @@ void take_member_value(Workspace* ws);
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);
 void prepare_method_call(uint64_t item, Workspace* ws);
 int object_member_step(Workspace* ws);
+// Whether `token` names a member of the current object or of an object
+// mixed into it.
+bool is_current_member(uint16_t token, Workspace* ws);
 // The method `token` of the class chain of `record`: its entry, or 0.
 uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws);

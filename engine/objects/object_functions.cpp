@@ -300,6 +300,7 @@ bool register_object_routines() {
     object_routines.take_method_into_class = take_method_into_class;
     object_routines.set_name_aside = set_name_aside;
     object_routines.line_ended = line_ended;
+    object_routines.is_current_member = is_current_member;
     add_error_cleanup(restore_pending_method);
     return true;
 }
@@ -308,7 +309,7 @@ bool register_object_routines() {
 
 }  // namespace
 
-void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws) {
+void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws, bool ignore_format) {
     if (n == 0) {
         push_text(out, "[NULL OBJECT]");
         return;
@@ -319,7 +320,7 @@ void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws) {
         return;
     }
     bool is_class = is_class_record(ws, r);
-    if (!is_class) {
+    if (!is_class && !ignore_format) {
         if (uint64_t format = ws_load<uint64_t>(ws, r + OR_DISPLAY_FORMAT)) {
             uint64_t length = std::min<uint64_t>(array_element_count(ws, format), 40);
             out.insert(out.end(), array_data(ws, format), array_data(ws, format) + length);

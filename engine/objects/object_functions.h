@@ -38,8 +38,9 @@ int quad_instances_monadic(Workspace* ws);
 int quad_instances_dyadic(Workspace* ws);
 
 // The display form of object n: [Name] for an instance, {Name} for a
-// class, [NULL OBJECT] for 0 (APL characters).
-void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws);
+// class, [NULL OBJECT] for 0 (APL characters); an instance's display
+// format unless `ignore_format`.
+void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws, bool ignore_format = false);
 
 enum ObjectQueryCode : uint16_t {
     CODE_QUAD_BASE = 3449,

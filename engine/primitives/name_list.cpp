@@ -11,6 +11,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/stack.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/number_text.h"
@@ -56,6 +57,10 @@ bool name_list_select(unsigned& length, const Selection& selection, uint64_t rel
     if (e.length == 0) return false;
     uint8_t cls = name_class_of(e);
     if (cls == 0 || !selection.classes[cls]) return false;
+    // In class code a member hides the name it shares.
+    if (ws->current_class != 0 && object_routines.is_current_member &&
+        object_routines.is_current_member(symbol_token(rel_pos), ws))
+        return false;
     uint8_t first;
     symbol_name(rel_pos, &first, 1, ws);
     if (first == APL_QUAD) return false;

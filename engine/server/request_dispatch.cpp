@@ -331,6 +331,7 @@ const RequestFamily REQUEST_FAMILIES[] = {
     host_service_request_rows(),
     profiler_request_rows(),
     packaging_request_rows(),
+    object_request_rows(),
 };
 
 [[noreturn]] void end_task_process(const char* fault) {

@@ -22,7 +22,9 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "common/textforms/array_image.h"
 #include "engine/core/errors.h"
+#include "engine/server/array_record.h"
 #include "protocol_client.h"
 
 namespace {
@@ -612,13 +614,185 @@ TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
     Session s;
     s.start();
     s.output_until_input();
-    for (uint16_t code : {uint16_t(REQ_DESCRIBE_VALUE), uint16_t(REQ_GET_OBJECT_SERIAL)}) {
+    for (uint16_t code : {uint16_t(REQ_GET_DEFINITION_INFO), uint16_t(REQ_SET_RETAIN_WHITE_SPACE)}) {
         Message m = s.c.request(code, {protocol::int_item(0)});
         EXPECT_EQ(m.code, REPLY_VALUE) << code;
         EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << code;
         EXPECT_EQ(m.item_count, 0) << code;
     }
     EXPECT_EQ(s.run("1"), "1\r      ") << "the session goes on";
+}
+
+// An array item as the engine holds it, for reading with ArrayImage.
+std::vector<uint8_t> array_of_item(const protocol::Item& item) {
+    std::vector<uint8_t> record(item.data), block(4 * item.data.size() + 4096);
+    EXPECT_EQ(record_to_array(record.data(), record.size(), block.data(), block.size()), 0);
+    return block;
+}
+
+// The front end's class browser, value tips and object views: classes and
+// instances read, made and changed through requests while the session
+// waits for a line.
+TEST(SessionTest, ClassesAndObjectsForTheFrontEnd) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇Base {}", "∇Shape {", "Width←3", "{Count←0}", "∇R←Area", "R←Width*2", "∇", "}",
+                             "S←⎕NEW 'Shape'", "S.Width←5", "V←2 3⍴⍳6"})
+        s.run(line);
+    // Object numbers: Base 1, Shape 2, S 3.
+    constexpr int32_t SHAPE = 2, INSTANCE = 3;
+
+    Message tip = s.c.request(REQ_DESCRIBE_VALUE, {protocol::string_item("V"), protocol::int_item(0)});
+    ASSERT_EQ(tip.item_count, 4);
+    EXPECT_EQ(tip.items[0].as_int(), 1);
+    EXPECT_EQ(tip.items[1].as_string(), "Integer matrix, dimensions 2 3");
+    EXPECT_EQ(tip.items[2].as_string(), "1 2 3  \r\n4 5 6  \r\n");
+    EXPECT_EQ(tip.items[3].as_string().substr(0, 26), "6 elements, total size 80 ");
+    s.run("C←'hello' ⋄ B←1 0 1 ⋄ N←(1 2)(3 4) ⋄ M←1 'a' 2.5 ⋄ R←S S ⋄ L←30⍴¯1 ⋄ F←0.5");
+    struct Summary {
+        const char* name;
+        const char* header;
+        const char* body;
+    } summaries[] = {
+        {"C", "Character vector, length 5", "hello \r\n"},
+        {"B", "Binary vector, length 3", "1 0 1  \r\n"},
+        {"N", "Nested vector, length 2", "<IntVector> <IntVector>  \r\n"},
+        {"M", "Mixed vector, length 3", "1 a2.5  \r\n"},
+        {"R", "Object  vector, length 2", "[Shape] [Shape]  \r\n"},
+        {"L", "Integer vector, length 30", "¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1 ¯1  ...\r\n"},
+        {"F", "Float scalar ", "0.5  \r\n"},
+    };
+    for (const Summary& c : summaries) {
+        Message m = s.c.request(REQ_DESCRIBE_VALUE, {protocol::string_item(c.name), protocol::int_item(0)});
+        ASSERT_EQ(m.item_count, 4) << c.name;
+        EXPECT_EQ(m.items[1].as_string(), c.header) << c.name;
+        EXPECT_EQ(m.items[2].as_string(), host_text(c.body)) << c.name;
+    }
+    Message none = s.c.request(REQ_DESCRIBE_VALUE, {protocol::string_item("Nothing"), protocol::int_item(1)});
+    ASSERT_EQ(none.item_count, 1);
+    EXPECT_EQ(none.items[0].as_int(), 0);
+
+    uint32_t entry = uint32_t(s.c.request(REQ_FIND_NAME, {protocol::string_item("Shape")}).items.at(0).as_int());
+    Message table = s.c.request(REQ_GET_VALUE_BY_INDEX, {protocol::offset_item(entry)});
+    ASSERT_EQ(table.items.at(0).kind, uint32_t(ITEM_ARRAY));
+    std::vector<uint8_t> block = array_of_item(table.items[0]);
+    textforms::ArrayImage t(block.data());
+    ASSERT_EQ(t.rank(), 2u);
+    ASSERT_EQ(t.shape(0), 3u);
+    ASSERT_EQ(t.shape(1), 6u);
+    struct Row {
+        const char* name;
+        int64_t kind, access, read_only;
+        const char* header;
+    } rows[] = {{"Area", 3, 0, 0, "R←Area"}, {"Count", 2, 2, 0, ""}, {"Width", 2, 0, 0, ""}};
+    for (uint64_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(apl_to_host(reinterpret_cast<const uint8_t*>(t.item(6 * r).text().data()), t.item(6 * r).text().size()),
+                  rows[r].name);
+        int64_t v;
+        ASSERT_TRUE(t.item(6 * r + 2).integer(0, v));
+        EXPECT_EQ(v, rows[r].kind) << rows[r].name;
+        ASSERT_TRUE(t.item(6 * r + 3).integer(0, v));
+        EXPECT_EQ(v, rows[r].access) << rows[r].name;
+        ASSERT_TRUE(t.item(6 * r + 4).integer(0, v));
+        EXPECT_EQ(v, rows[r].read_only) << rows[r].name;
+        std::string header = t.item(6 * r + 5).text();
+        EXPECT_EQ(apl_to_host(reinterpret_cast<const uint8_t*>(header.data()), header.size()), host_text(rows[r].header));
+    }
+    uint32_t variable = uint32_t(s.c.request(REQ_FIND_NAME, {protocol::string_item("V")}).items.at(0).as_int());
+    EXPECT_EQ(s.c.request(REQ_GET_VALUE_BY_INDEX, {protocol::offset_item(variable)}).items.at(0).kind, uint32_t(ITEM_ABSENT));
+
+    Message info = s.c.request(REQ_GET_INSTANCE_INFO, {protocol::int_item(INSTANCE)});
+    EXPECT_EQ(info.items.at(0).as_int(), 0) << "an APL object";
+    EXPECT_EQ(info.items.at(1).as_string(), "Shape");
+    Message null_info = s.c.request(REQ_GET_INSTANCE_INFO, {protocol::int_item(0)});
+    EXPECT_EQ(null_info.items.at(0).as_int(), -1);
+    EXPECT_EQ(null_info.items.at(1).as_string(), "null object");
+
+    Message serial = s.c.request(REQ_GET_OBJECT_SERIAL, {protocol::int_item(INSTANCE)});
+    std::string oid = s.run("S.⎕OID");
+    EXPECT_EQ(std::to_string(int64_t(uint64_t(uint32_t(serial.items.at(0).as_int())) << 32 | uint32_t(serial.items.at(1).as_int()))) +
+                  "\r      ",
+              oid);
+    for (int32_t n : {0, -1, 99}) {
+        Message zero = s.c.request(REQ_GET_OBJECT_SERIAL, {protocol::int_item(n)});
+        EXPECT_EQ(zero.items.at(0).as_int(), 0) << n;
+        EXPECT_EQ(zero.items.at(1).as_int(), 0) << n;
+    }
+
+    Message width = s.c.request(REQ_GET_VARIABLE, {protocol::string_item("Width"), protocol::int_item(INSTANCE)});
+    ASSERT_EQ(width.items.at(0).kind, uint32_t(ITEM_ARRAY));
+    EXPECT_EQ(load_le32(&width.items[0].data[RECORD_SHAPE]), 5u) << "the instance's own value";
+    Message count = s.c.request(REQ_GET_VARIABLE, {protocol::string_item("Count"), protocol::int_item(INSTANCE)});
+    EXPECT_EQ(load_le32(&count.items.at(0).data[RECORD_SHAPE]), 0u) << "the class-wide value";
+    EXPECT_EQ(s.c.request(REQ_GET_VARIABLE, {protocol::string_item("Area"), protocol::int_item(INSTANCE)}).items.at(0).kind,
+              uint32_t(ITEM_ABSENT));
+
+    struct MemberCase {
+        const char* cls;
+        const char* member;
+        uint32_t item;
+        int32_t kind;
+    } members[] = {{"Shape", "Width", ITEM_ARRAY, 3}, {"Shape", "Area", ITEM_ABSENT, 0}, {"Shape", "None", ITEM_ABSENT, 255},
+                   {"Nowhere", "Width", ITEM_ABSENT, 255}};
+    for (const MemberCase& m : members) {
+        Message v = s.c.request(REQ_GET_MEMBER_VALUE, {protocol::string_item(m.cls), protocol::string_item(m.member)});
+        ASSERT_EQ(v.item_count, 2);
+        EXPECT_EQ(v.items[0].kind, m.item) << m.member;
+        EXPECT_EQ(v.items[1].as_int(), m.kind) << m.member;
+    }
+
+    struct NameCase {
+        const char* name;
+        int32_t name_class;
+    } names[] = {{"V", 2}, {"Shape.Width", 2}, {"Shape.Area", 3}, {"Shape.None", 0}, {"Nothing", 0}, {"Shape", 9}};
+    for (const NameCase& n : names)
+        EXPECT_EQ(s.c.request(REQ_GET_NAME_CLASS, {protocol::string_item(n.name)}).items.at(0).as_int(), n.name_class) << n.name;
+
+    Message fields = s.c.request(REQ_LIST_MEMBERS, {protocol::int_item(INSTANCE), protocol::int_item(1)});
+    ASSERT_EQ(fields.items.at(0).kind, uint32_t(ITEM_ARRAY));
+    std::vector<uint8_t> list = array_of_item(fields.items[0]);
+    textforms::ArrayImage f(list.data());
+    EXPECT_EQ(f.shape(0), 2u) << "Count and Width";
+    EXPECT_EQ(f.shape(1), 2u);
+    Message own = s.c.request(REQ_LIST_MEMBERS, {protocol::int_item(INSTANCE)});
+    EXPECT_EQ(load_le32(&own.items.at(0).data[RECORD_SHAPE]), 1u) << "without the flag, its own fields only";
+    EXPECT_EQ(s.c.request(REQ_LIST_MEMBERS, {protocol::int_item(SHAPE)}).items.at(0).kind, uint32_t(ITEM_ABSENT));
+
+    struct Create {
+        const char* name;
+        const char* cls;
+        int32_t code;
+    } creations[] = {{"T", "Shape", 0}, {"T", "Shape", 0}, {"T", "Base", ERR_DOMAIN}, {"V", "Shape", ERR_DOMAIN},
+                     {"U", "Nowhere", ERR_DOMAIN}, {"1U", "Shape", ERR_DOMAIN}, {"Loose", "", 0}};
+    for (const Create& c : creations)
+        EXPECT_EQ(s.c.request(REQ_CREATE_INSTANCE, {protocol::string_item(c.name), protocol::string_item(c.cls)}).items.at(0).as_int(),
+                  c.code)
+            << c.name << " " << c.cls;
+    EXPECT_EQ(s.run("T.Width T.Area"), "3 9\r      ") << "an empty instance reads the class's values";
+
+    struct Parent {
+        const char* cls;
+        const char* parent;
+        int32_t code;
+    } parents[] = {{"Shape", "Base", 0}, {"Base", "Shape", ERR_DOMAIN}, {"Base", "Base", ERR_DOMAIN}, {"Shape", "Nowhere", ERR_VALUE}};
+    for (const Parent& p : parents)
+        EXPECT_EQ(s.c.request(REQ_SET_CLASS_PARENT, {protocol::string_item(p.cls), protocol::string_item(p.parent)}).items.at(0).as_int(),
+                  p.code)
+            << p.cls << " " << p.parent;
+    EXPECT_EQ(s.run("Shape.⎕PARENT"), host_text("{Base}\r      "));
+
+    struct Erase {
+        const char* cls;
+        const char* member;
+        int32_t code;
+    } erasures[] = {{"Shape", "Width", 0}, {"Shape", "Width", ERR_VALUE}, {"Nowhere", "Width", ERR_VALUE},
+                    {"Shape", "AVeryLongNameOfMoreThanThirtyCharacters", ERR_DOMAIN}};
+    for (const Erase& e : erasures)
+        EXPECT_EQ(s.c.request(REQ_DELETE_MEMBER, {protocol::string_item(e.cls), protocol::string_item(e.member)}).items.at(0).as_int(),
+                  e.code)
+            << e.member;
+    EXPECT_EQ(s.run("⍴S.⎕STATE 0"), "0 2\r      ") << "the instance's own value went with the field";
 }
 
 // Native files whose names lie on the front end's machine are read and

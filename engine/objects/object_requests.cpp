@@ -1,0 +1,538 @@
+// The front end's requests on classes and objects.
+#include "engine/objects/object_requests.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "common/textforms/array_image.h"
+#include "engine/core/arrays.h"
+#include "engine/core/errors.h"
+#include "engine/core/heap.h"
+#include "engine/core/names.h"
+#include "engine/core/stack.h"
+#include "engine/core/symbols.h"
+#include "engine/core/line_record.h"
+#include "engine/objects/classes.h"
+#include "engine/objects/member_table.h"
+#include "engine/objects/object_functions.h"
+#include "engine/objects/object_model.h"
+#include "engine/server/request_dispatch.h"
+#include "engine/sysfns/name_functions.h"
+
+namespace {
+
+using Text = std::vector<uint8_t>;
+using textforms::ImageBuilder;
+
+constexpr unsigned ROW_LIMIT = 5;
+constexpr unsigned FULL_ROW_LIMIT = 500;
+constexpr unsigned TIP_WIDTH = 50;
+constexpr unsigned NESTED_WIDTH = 11;
+constexpr unsigned NESTED_TIP_ITEMS = 4;
+constexpr unsigned REFERENCE_TEXT_LIMIT = 99;
+constexpr size_t INSTANCE_TEXT_LIMIT = 100;
+// Free bytes a request that allocates needs.
+constexpr uint64_t REQUEST_ROOM = 4096;
+// The smallest block of an empty integer vector that is an overlay.
+constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
+
+// Elements shown per row by type: without and with the full flag.
+struct RowLength {
+    uint8_t type;
+    unsigned tip, full;
+};
+constexpr RowLength ROW_LENGTHS[] = {
+    {TYPE_BOOL, 25, 666}, {TYPE_INT, 20, 133}, {TYPE_FLOAT, 20, 100}, {TYPE_CHAR, 50, 2000},
+    {TYPE_WIDE, 1, 1},    {TYPE_REF, 20, 133}, {TYPE_NESTED, 10, 100},
+};
+
+// Symbol lookups through the name buffer, which the interpreter may be
+// using where it waits: the buffer is put back afterwards.
+struct KeptNameBuffer {
+    explicit KeptNameBuffer(Workspace* w) : ws(w) { std::memcpy(kept, ws->name_buffer, sizeof kept); }
+    ~KeptNameBuffer() { std::memcpy(ws->name_buffer, kept, sizeof kept); }
+    KeptNameBuffer(const KeptNameBuffer&) = delete;
+    KeptNameBuffer& operator=(const KeptNameBuffer&) = delete;
+    Workspace* ws;
+    uint8_t kept[sizeof(Workspace::name_buffer)];
+};
+
+Text apl_name(const char* host) { return host ? host_to_apl(host) : Text{}; }
+
+// The symbol of a name in the table, or -1.
+int64_t symbol_of_name(const Text& name, Workspace* ws) {
+    if (name.empty() || name.size() > MAX_NAME_LENGTH) return -1;
+    KeptNameBuffer kept(ws);
+    put_name_in_buffer(name.data(), unsigned(name.size()), ws);
+    SymbolLookup found = lookup_symbol(unsigned(name.size()), ws);
+    return found.absent ? -1 : int64_t(found.position);
+}
+
+uint64_t class_named(const Text& name, Workspace* ws) {
+    int64_t rel = symbol_of_name(name, ws);
+    return rel < 0 ? 0 : class_of_symbol(uint64_t(rel), ws);
+}
+
+uint64_t number_of(uint64_t record, Workspace* ws) { return ws_load<uint64_t>(ws, record + OR_NUMBER); }
+
+// The record of object n as the front end names it, or 0: numbers it
+// gives are checked against the table before anything is read.
+uint64_t record_of_number(int64_t n, Workspace* ws) {
+    if (n <= 0 || ws->object_table == 0 || uint64_t(n) >= ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY))
+        return 0;
+    return lookup_object(uint64_t(n), ws);
+}
+
+std::vector<uint8_t> block_image(uint64_t b, Workspace* ws) {
+    std::vector<uint8_t> image(ws_ptr(ws, b), ws_ptr(ws, b) + block_size(ws, b));
+    image[BLOCK_KIND] = 0;
+    image[BLOCK_FLAGS] = 0;
+    return image;
+}
+
+// ------------------------------------------------------------ summaries
+
+std::string host(const Text& apl) { return apl_to_host(apl.data(), apl.size()); }
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// The host form of the high minus in place of every minus sign.
+std::string with_high_minus(std::string text) {
+    static const std::string minus = apl_to_host(&APL_HIGH_MINUS, 1);
+    std::string out;
+    for (char c : text) out += c == '-' ? minus : std::string(1, c);
+    return out;
+}
+
+std::string reference_text(uint64_t n, Workspace* ws) {
+    Text form;
+    object_display_text(n, form, ws);
+    if (form.size() > REFERENCE_TEXT_LIMIT) form.resize(REFERENCE_TEXT_LIMIT);
+    return host(form);
+}
+
+int64_t int_at(const uint8_t* data, uint64_t i) {
+    int64_t v;
+    std::memcpy(&v, data + 8 * i, 8);
+    return v;
+}
+
+double float_at(const uint8_t* data, uint64_t i) {
+    double v;
+    std::memcpy(&v, data + 8 * i, 8);
+    return v;
+}
+
+// The text of a simple element i of the array at b, at the width given.
+std::string element_text(uint64_t b, uint64_t i, int width, Workspace* ws) {
+    const uint8_t* data = array_data(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_BOOL: return printed("%*d ", width, int(bool_element(reinterpret_cast<const unaligned_u64*>(data), i)));
+        case TYPE_INT: return with_high_minus(printed("%*" PRId64 " ", width, int_at(data, i)));
+        case TYPE_FLOAT: return with_high_minus(printed("%*.6G ", width, float_at(data, i)));
+        case TYPE_CHAR: {
+            uint8_t c = data[i] < APL_BLANK ? uint8_t(APL_BLANK) : data[i];
+            std::string t = apl_to_host(&c, 1);
+            if (width > 1) t = std::string(size_t(width) - 1, ' ') + t;
+            return width > 0 ? t + " " : t;
+        }
+        case TYPE_REF: return reference_text(uint64_t(int_at(data, i)), ws) + " ";
+        default: return "?? ";
+    }
+}
+
+// Unpadded text of an element, for the column width.
+std::string bare_text(uint64_t b, uint64_t i, Workspace* ws) {
+    const uint8_t* data = array_data(ws, b);
+    switch (array_type(ws, b)) {
+        case TYPE_INT: return printed("%" PRId64, int_at(data, i));
+        case TYPE_FLOAT: return printed("%f", float_at(data, i));
+        case TYPE_REF: return reference_text(uint64_t(int_at(data, i)), ws);
+        default: return " ";
+    }
+}
+
+const char* type_word(uint8_t type) {
+    switch (type) {
+        case TYPE_BOOL: return "Bin";
+        case TYPE_INT: return "Int";
+        case TYPE_FLOAT: return "Flt";
+        case TYPE_CHAR: return "Chr";
+        case TYPE_REF: return "Obj";
+        case TYPE_NESTED: return "Nst";
+        default: return "???";
+    }
+}
+
+bool is_simple_scalar(uint64_t item, Workspace* ws) {
+    return array_rank(ws, item) == 0 && array_type(ws, item) != TYPE_NESTED;
+}
+
+std::string nested_item_text(uint64_t item, int width, Workspace* ws) {
+    if (is_simple_scalar(item, ws)) return element_text(item, 0, width, ws);
+    unsigned rank = array_rank(ws, item);
+    std::string shape = rank == 0 ? "Scalar> " : rank == 1 ? "Vector> " : rank == 2 ? "Matrix> " : printed("Rank%u>  ", rank);
+    return std::string("<") + type_word(array_type(ws, item)) + shape;
+}
+
+}  // namespace
+
+bool value_summary_text(uint64_t b, bool full, std::string (&texts)[3], Workspace* ws) {
+    unsigned rank = array_rank(ws, b);
+    if (rank > MAX_RANK) return false;
+    uint8_t type = array_type(ws, b);
+    uint64_t size = block_size(ws, b);
+    if (type == TYPE_INT && rank == 1 && array_shape(ws, b)[0] == 0 && size >= OVERLAY_BLOCK_MIN) {
+        texts[0] = "Overlay";
+        texts[1].clear();
+        texts[2] = printed("Total size %" PRIu64 " bytes", size);
+        return true;
+    }
+    uint64_t count = array_element_count(ws, b);
+    uint64_t item_table = type == TYPE_NESTED ? b + array_data_offset(ws, b) : 0;
+    auto item = [&](uint64_t i) { return b + ws_load<uint64_t>(ws, item_table + 8 * i); };
+    bool mixed = type == TYPE_NESTED;
+    for (uint64_t i = 0; mixed && i < count; ++i) mixed = is_simple_scalar(item(i), ws);
+    const char* kind = type == TYPE_BOOL ? "Binary " : type == TYPE_INT ? "Integer " : type == TYPE_FLOAT ? "Float "
+                       : type == TYPE_CHAR ? "Character " : type == TYPE_WIDE ? "Complex " : type == TYPE_REF ? "Object  "
+                       : mixed ? "Mixed " : "Nested ";
+    std::string header = kind;
+    header += rank == 0 ? "scalar " : rank == 1 ? "vector, length " : rank == 2 ? "matrix, dimensions " : "array, dimensions ";
+    for (unsigned k = 0; k < rank; ++k) header += (k ? " " : "") + std::to_string(array_shape(ws, b)[k]);
+    texts[0] = header;
+
+    uint64_t columns = rank == 0 ? 1 : array_shape(ws, b)[rank - 1];
+    uint64_t rows_there = rank <= 1 ? 1 : array_shape(ws, b)[rank - 2];
+    uint64_t rows = std::min<uint64_t>(rows_there, full ? FULL_ROW_LIMIT : ROW_LIMIT);
+    if (count == 0) rows = 0;
+    unsigned per_row = 1;
+    for (const RowLength& r : ROW_LENGTHS)
+        if (r.type == type) per_row = full ? r.full : r.tip;
+    uint64_t shown = std::min<uint64_t>(columns, per_row);
+    int width = 0;
+    if (rows > 1 && (type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_REF || mixed)) {
+        size_t widest = 0;
+        for (uint64_t r = 0; r < rows; ++r)
+            for (uint64_t c = 0; c < shown; ++c) {
+                uint64_t i = r * columns + c;
+                widest = std::max(widest, mixed ? bare_text(item(i), 0, ws).size() : bare_text(b, i, ws).size());
+            }
+        width = int(widest);
+    } else if (rows > 1 && type == TYPE_NESTED) {
+        width = NESTED_WIDTH;
+    }
+    if (!full && width > 0 && uint64_t(width) * shown > TIP_WIDTH)
+        shown = std::max<uint64_t>(1, type == TYPE_NESTED && !mixed ? NESTED_TIP_ITEMS : TIP_WIDTH / uint64_t(width));
+    std::string body;
+    for (uint64_t r = 0; r < rows; ++r) {
+        for (uint64_t c = 0; c < shown; ++c) {
+            uint64_t i = r * columns + c;
+            body += type == TYPE_NESTED ? nested_item_text(item(i), width, ws) : element_text(b, i, width, ws);
+        }
+        body += " ";
+        if (shown < columns) body += "...";
+        body += "\r\n";
+    }
+    if (rows < rows_there && count != 0) body += "...\r\n";
+    texts[1] = body;
+    texts[2] = count == 0   ? printed("Empty, total size %" PRIu64 " bytes", size)
+               : count == 1 ? printed("1 element, total size %" PRIu64 " bytes", size)
+                            : printed("%" PRIu64 " elements, total size %" PRIu64 " bytes", count, size);
+    return true;
+}
+
+bool describe_variable(const char* name, bool full, std::string (&texts)[3], Workspace* ws) {
+    int64_t rel = symbol_of_name(apl_name(name), ws);
+    if (rel < 0) return false;
+    const SymbolEntry& e = symbol_at(ws, uint64_t(rel));
+    uint8_t cls = e.name_class & 0x7F;
+    if ((cls != NC_VARIABLE && cls != NC_OBJECT_REFERENCE) || e.value == 0) return false;
+    return value_summary_text(e.value, full, texts, ws);
+}
+
+std::vector<uint8_t> class_member_table_image(uint32_t entry, Workspace* ws) {
+    if (entry < SYSVAR_TABLE_POS) return {};
+    uint64_t rel = entry - SYSVAR_TABLE_POS;
+    if (rel % sizeof(SymbolEntry) != 0 || rel >= USER_SYMBOL_POS - SYSVAR_TABLE_POS + sizeof(SymbolEntry) * ws->symbol_count)
+        return {};
+    uint64_t c = class_of_symbol(rel, ws);
+    if (c == 0) return {};
+    bool short_of_space = false;
+    std::vector<MemberRow> rows = object_member_rows(number_of(c, ws), false, ws, &short_of_space);
+    if (short_of_space) return {};
+    return member_table_image(rows);
+}
+
+std::vector<uint8_t> object_field_list_image(int64_t n, bool class_values, Workspace* ws) {
+    uint64_t r = record_of_number(n, ws);
+    if (r == 0 || is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return {};
+    return field_list_image(instance_field_values(r, class_values, ws), ws);
+}
+
+int create_named_instance(const char* name, const char* class_name, Workspace* ws) {
+    Text target = apl_name(name), cls = apl_name(class_name);
+    if (target.size() > MAX_NAME_LENGTH || !is_valid_name_text(target.data(), target.size())) return ERR_DOMAIN;
+    uint64_t c = 0;
+    if (!cls.empty() && (c = class_named(cls, ws)) == 0) return ERR_DOMAIN;
+    uint64_t cn = c != 0 ? number_of(c, ws) : 0;
+    int64_t found = symbol_of_name(target, ws);
+    if (found >= 0) {
+        const SymbolEntry& e = symbol_at(ws, uint64_t(found));
+        uint8_t symbol_class = e.name_class & 0x7F;
+        if (symbol_class == NC_VARIABLE && e.value != 0) {
+            int64_t m = single_reference(e.value, false, ws);
+            uint64_t r = m > 0 ? lookup_object(uint64_t(m), ws) : 0;
+            return r != 0 && !is_class_record(ws, r) && ws_load<uint64_t>(ws, r + OR_CLASS) == cn ? 0 : int(ERR_DOMAIN);
+        }
+        if (symbol_class != NC_UNDEFINED) return ERR_DOMAIN;
+    }
+    compact_heap_now(ws);
+    if (ws->stack_top < ws->heap_top + REQUEST_ROOM) return ERR_WS_FULL;
+    uint64_t rel;
+    {
+        KeptNameBuffer kept(ws);
+        put_name_in_buffer(target.data(), unsigned(target.size()), ws);
+        SymbolLookup lookup = lookup_symbol(unsigned(target.size()), ws);
+        if (lookup.absent && lookup.first_free == 0) return ERR_SYMBOL_TABLE_FULL;
+        rel = find_or_add_symbol(target.data(), unsigned(target.size()), ws);
+    }
+    CollectionHold hold(ws);
+    push_object_reference(0, ws);
+    uint64_t n = new_object_record(OR_MEMBERS, ws);
+    uint64_t r = lookup_object(n, ws);
+    ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) = ARCHITECTURE_APL;
+    ws_store<uint64_t>(ws, r + OR_CLASS, cn);
+    ws_store<uint32_t>(ws, r + OR_NAME, cn != 0 ? ws_load<uint32_t>(ws, lookup_object(cn, ws) + OR_NAME) : 0);
+    uint64_t b = top_item(ws).value;
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, n);
+    top_item(ws).tag &= uint8_t(~TAG_OWNS);
+    ws->stack_top += 16;
+    give_block_to_symbol(b, rel, ws);
+    return 0;
+}
+
+std::vector<uint8_t> class_member_value_image(const char* class_name, const char* member, int& kind, Workspace* ws) {
+    kind = MEMBER_NOT_FOUND;
+    uint64_t c = class_named(apl_name(class_name), ws);
+    int64_t rel = symbol_of_name(apl_name(member), ws);
+    if (c == 0 || rel < 0) return {};
+    uint64_t e = own_member_entry(c, symbol_token(uint64_t(rel)), ws);
+    if (e == 0) return {};
+    kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+    return kind == MEMBER_FIELD && value != 0 ? block_image(value, ws) : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> object_field_image(const char* member, int64_t n, Workspace* ws) {
+    int64_t rel = symbol_of_name(apl_name(member), ws);
+    uint64_t r = record_of_number(n, ws);
+    if (rel < 0 || r == 0 || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return {};
+    uint16_t token = symbol_token(uint64_t(rel));
+    uint64_t e = find_own_member(token, r, ws);
+    uint64_t owner;
+    if (e == 0) e = find_class_member(token, class_of_object(r, ws), owner, ws);
+    if (e == 0 || ws_ref<uint8_t>(ws, e + ME_KIND) != MEMBER_FIELD) return {};
+    uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+    return value != 0 ? block_image(value, ws) : std::vector<uint8_t>{};
+}
+
+int dotted_name_class(const char* name, Workspace* ws) {
+    Text text = apl_name(name);
+    auto dot = std::find(text.begin(), text.end(), uint8_t(APL_POINT));
+    if (dot == text.end()) {
+        int64_t rel = symbol_of_name(text, ws);
+        return rel < 0 ? 0 : name_class_of_symbol_class(symbol_at(ws, uint64_t(rel)).name_class & 0x7F);
+    }
+    uint64_t c = class_named(Text(text.begin(), dot), ws);
+    int64_t rel = symbol_of_name(Text(dot + 1, text.end()), ws);
+    if (c == 0 || rel < 0) return 0;
+    uint64_t owner;
+    uint64_t e = find_class_member(symbol_token(uint64_t(rel)), c, owner, ws);
+    if (e == 0) return 0;
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    return is_field_kind(kind) ? int(MEMBER_ROW_FIELD) : kind <= NC_DYADIC_FUNCTION ? int(MEMBER_ROW_METHOD) : int(MEMBER_ROW_OPERATOR);
+}
+
+int set_class_parent_by_names(const char* class_name, const char* parent_name, Workspace* ws) {
+    uint64_t c = class_named(apl_name(class_name), ws);
+    uint64_t p = class_named(apl_name(parent_name), ws);
+    if (c == 0 || p == 0) return ERR_VALUE;
+    uint64_t cn = number_of(c, ws);
+    for (uint64_t k = p; k != 0; k = parent_class(k, ws))
+        if (number_of(k, ws) == cn) return ERR_DOMAIN;
+    ws_store<uint64_t>(ws, c + OR_LINK, number_of(p, ws));
+    stamp_class_change(c, ws);
+    return 0;
+}
+
+int erase_class_member_by_names(const char* class_name, const char* member, Workspace* ws) {
+    Text cls = apl_name(class_name), name = apl_name(member);
+    if (cls.size() > MAX_NAME_LENGTH || name.size() > MAX_NAME_LENGTH) return ERR_DOMAIN;
+    uint64_t c = class_named(cls, ws);
+    int64_t rel = symbol_of_name(name, ws);
+    if (c == 0 || rel < 0) return ERR_VALUE;
+    return erase_class_member(number_of(c, ws), symbol_token(uint64_t(rel)), ws);
+}
+
+int describe_object(int64_t n, std::string& text, Workspace* ws) {
+    uint64_t r = record_of_number(n, ws);
+    if (r == 0) {
+        text = "null object";
+        return -1;
+    }
+    Text form;
+    object_display_text(uint64_t(n), form, ws, true);
+    // The display form without its opening bracket, up to its first blank
+    // or closing bracket.
+    Text name;
+    for (size_t i = 1; i < form.size() && name.size() < INSTANCE_TEXT_LIMIT; ++i) {
+        uint8_t c = form[i];
+        if (c == APL_BLANK || c == APL_RIGHT_BRACKET || c == token_character(TOKEN_RIGHT_BRACE)) break;
+        name.push_back(c);
+    }
+    text = host(name);
+    return ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE);
+}
+
+uint64_t object_serial(int64_t n, Workspace* ws) {
+    uint64_t r = record_of_number(n, ws);
+    if (r == 0) return 0;
+    return uint64_t(ws_load<uint32_t>(ws, r + OR_SERIAL_HIGH)) << 32 | ws_load<uint32_t>(ws, r + OR_SERIAL_LOW);
+}
+
+// ------------------------------------------------------------ requests
+
+namespace {
+
+constexpr int SUMMARY_TEXTS = 3;
+
+std::string string_item(APLTaskServer& task, unsigned n) {
+    const char* text = task.link.get_string_item(n);
+    return text ? text : "";
+}
+
+// Puts an image as an array item, absent when empty or too large.
+void put_image(APLTaskServer& task, const std::vector<uint8_t>& image) {
+    bool sent = !image.empty() && value_fits_reply(image.data());
+    task.link.put_item(ITEM_ARRAY, sent ? image.data() : nullptr);
+}
+
+uint32_t image_reply_size(const std::vector<uint8_t>& image) { return uint32_t(image.size() + REPLY_MARGIN); }
+
+void reply_image(APLTaskServer& task, const std::vector<uint8_t>& image) {
+    task.link.begin_reply(image_reply_size(image));
+    put_image(task, image);
+    task.link.send_reply();
+}
+
+void serve_describe_value(APLTaskServer& task) {
+    std::string texts[SUMMARY_TEXTS];
+    std::string name = string_item(task, 0);
+    bool full = task.link.get_int_item(1) != 0;
+    int32_t ok = task.ws && describe_variable(name.c_str(), full, texts, task.ws) ? 1 : 0;
+    size_t bytes = 0;
+    for (const std::string& t : texts) bytes += t.size();
+    task.link.begin_reply(uint32_t(bytes + REPLY_MARGIN));
+    task.link.put_item(ITEM_INT32, &ok);
+    if (ok)
+        for (const std::string& t : texts) task.link.put_item(ITEM_STRING, t.c_str());
+    task.link.send_reply();
+}
+
+void serve_get_value_by_index(APLTaskServer& task) {
+    uint32_t entry = uint32_t(task.link.get_int_item(0));
+    reply_image(task, task.ws ? class_member_table_image(entry, task.ws) : std::vector<uint8_t>{});
+}
+
+void serve_create_instance(APLTaskServer& task) {
+    std::string name = string_item(task, 0), cls = string_item(task, 1);
+    reply_int(task, task.ws ? create_named_instance(name.c_str(), cls.c_str(), task.ws) : int(ERR_DOMAIN));
+}
+
+void serve_get_member_value(APLTaskServer& task) {
+    std::string cls = string_item(task, 0), member = string_item(task, 1);
+    int kind = MEMBER_NOT_FOUND;
+    std::vector<uint8_t> image = task.ws ? class_member_value_image(cls.c_str(), member.c_str(), kind, task.ws)
+                                         : std::vector<uint8_t>{};
+    int32_t kind_item = kind;
+    task.link.begin_reply(image_reply_size(image));
+    put_image(task, image);
+    task.link.put_item(ITEM_INT32, &kind_item);
+    task.link.send_reply();
+}
+
+void serve_get_variable(APLTaskServer& task) {
+    std::string member = string_item(task, 0);
+    int64_t n = task.link.get_int_item(1);
+    reply_image(task, task.ws ? object_field_image(member.c_str(), n, task.ws) : std::vector<uint8_t>{});
+}
+
+void serve_get_name_class(APLTaskServer& task) {
+    std::string name = string_item(task, 0);
+    reply_int(task, task.ws ? dotted_name_class(name.c_str(), task.ws) : 0);
+}
+
+void serve_set_class_parent(APLTaskServer& task) {
+    std::string cls = string_item(task, 0), parent = string_item(task, 1);
+    reply_int(task, task.ws ? set_class_parent_by_names(cls.c_str(), parent.c_str(), task.ws) : int(ERR_VALUE));
+}
+
+void serve_delete_member(APLTaskServer& task) {
+    std::string cls = string_item(task, 0), member = string_item(task, 1);
+    reply_int(task, task.ws ? erase_class_member_by_names(cls.c_str(), member.c_str(), task.ws) : int(ERR_VALUE));
+}
+
+void serve_get_instance_info(APLTaskServer& task) {
+    std::string text = "null object";
+    int32_t code = task.ws ? describe_object(task.link.get_int_item(0), text, task.ws) : -1;
+    task.link.begin_reply(uint32_t(text.size() + REPLY_MARGIN));
+    task.link.put_item(ITEM_INT32, &code);
+    task.link.put_item(ITEM_STRING, text.c_str());
+    task.link.send_reply();
+}
+
+void serve_get_object_serial(APLTaskServer& task) {
+    uint64_t serial = task.ws ? object_serial(task.link.get_int_item(0), task.ws) : 0;
+    int32_t high = int32_t(uint32_t(serial >> 32)), low = int32_t(uint32_t(serial));
+    task.link.begin_reply(0);
+    task.link.put_item(ITEM_INT32, &high);
+    task.link.put_item(ITEM_INT32, &low);
+    task.link.send_reply();
+}
+
+void serve_list_members(APLTaskServer& task) {
+    int64_t n = task.link.get_int_item(0);
+    bool flag = read_message_header(task.link.receive_buffer).item_count > 1 && task.link.get_int_item(1) != 0;
+    reply_image(task, task.ws ? object_field_list_image(n, flag, task.ws) : std::vector<uint8_t>{});
+}
+
+constexpr RequestRow OBJECT_ROWS[] = {
+    {REQ_DESCRIBE_VALUE, serve_describe_value},
+    {REQ_GET_VALUE_BY_INDEX, serve_get_value_by_index},
+    {REQ_CREATE_INSTANCE, serve_create_instance},
+    {REQ_GET_MEMBER_VALUE, serve_get_member_value},
+    {REQ_GET_VARIABLE, serve_get_variable},
+    {REQ_GET_NAME_CLASS, serve_get_name_class},
+    {REQ_SET_CLASS_PARENT, serve_set_class_parent},
+    {REQ_DELETE_MEMBER, serve_delete_member},
+    {REQ_GET_INSTANCE_INFO, serve_get_instance_info},
+    {REQ_GET_OBJECT_SERIAL, serve_get_object_serial},
+    {REQ_LIST_MEMBERS, serve_list_members},
+};
+
+}  // namespace
+
+RequestFamily object_request_rows() { return OBJECT_ROWS; }

@@ -1,0 +1,61 @@
+// What the front end's workspace views ask of classes and objects: value
+// summaries, member tables and lists, member values, the class of a name,
+// instance and serial information, and the few changes its class browser
+// makes (a named empty instance, a class's parent, a member removed).
+//
+// Invariants:
+// - Nothing here raises an interpreter error: each routine answers a code
+//   (0, or an interpreter error number) or an empty result, since the
+//   requests are served while the interpreter waits.
+// - Names arrive as host text and are translated to APL characters; the
+//   symbol lookups keep the name buffer as the interpreter left it.
+// - Array results are images in host memory, valid until the next call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/workspace.h"
+
+// The three texts of a value summary (host text): a header naming the type
+// and shape, the first rows of values, and the size.  False for a rank
+// above 63.
+bool value_summary_text(uint64_t value, bool full, std::string (&texts)[3], Workspace* ws);
+// The summary of the variable named: false when the name holds no value.
+bool describe_variable(const char* name, bool full, std::string (&texts)[3], Workspace* ws);
+
+// The member table of the class named by the symbol entry at workspace
+// offset `entry`; empty when the entry names no class or the table cannot
+// be built.
+std::vector<uint8_t> class_member_table_image(uint32_t entry, Workspace* ws);
+// The fields and values of instance n (with `class_values`, the class-wide
+// ones it does not hide too) as a two-column matrix; empty when n is no
+// APL instance.
+std::vector<uint8_t> object_field_list_image(int64_t n, bool class_values, Workspace* ws);
+
+// A new empty instance of the class named (none for an empty name) under a
+// new or undefined name; 0 as well when the name already refers to an
+// instance of that class; 12 when the name is not valid, the class is
+// missing, or the name holds anything else; 4 or 108 when there is no room.
+int create_named_instance(const char* name, const char* class_name, Workspace* ws);
+// The value of member `member` of the class named (empty unless a field
+// holding a value) and the member's kind byte (255 when there is none).
+std::vector<uint8_t> class_member_value_image(const char* class_name, const char* member, int& kind, Workspace* ws);
+// The value of field `member` of object n as the object reads it: its own
+// value, else its classes'; empty when there is none.
+std::vector<uint8_t> object_field_image(const char* member, int64_t n, Workspace* ws);
+// The name class of a name, or of a Class.member name (2 a field, 3 a
+// function, 4 an operator, 0 none).
+int dotted_name_class(const char* name, Workspace* ws);
+// Gives the class named `class_name` the parent named: 28 when either is
+// missing, 12 when the parent is the class or one of its descendants.
+int set_class_parent_by_names(const char* class_name, const char* parent_name, Workspace* ws);
+// Removes a member of a class by names: 12 for a name over 30 characters,
+// 28 when the class or the member is missing.
+int erase_class_member_by_names(const char* class_name, const char* member, Workspace* ws);
+// The class name of object n (at most 100 characters, host text) and its
+// architecture; "null object" and -1 for none.
+int describe_object(int64_t n, std::string& text, Workspace* ws);
+// The serial of object n; 0 when n is not above 0 or names no object.
+uint64_t object_serial(int64_t n, Workspace* ws);
