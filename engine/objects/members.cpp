@@ -13,10 +13,12 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
 #include "engine/primitives/name_list.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/sysfn_dispatch.h"
@@ -158,12 +160,6 @@ uint64_t object_of_item(uint64_t item, Workspace* ws) {
     return uint64_t(n);
 }
 
-void free_owned(uint64_t item, Workspace* ws) {
-    StackItem& it = ws_item(ws, item);
-    if (item_owns(it) && it.value != 0) free_block(it.value, ws);
-    it.tag &= uint8_t(~TAG_OWNS);
-}
-
 // Puts the lookahead token back, to be read again after the step.
 void unread_lookahead(Workspace* ws) {
     uint8_t low = uint8_t(ws->result_register.value);
@@ -214,9 +210,14 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
         syntax_error_wrong_kind(ws);
     }
     ws->tokens_read = reached;
-    // The result takes the place of the items it was made from.
+    return result_over_items(object_item, last, ws);
+}
+
+}  // namespace
+
+int result_over_items(uint64_t first, uint64_t last, Workspace* ws) {
     StackItem result = top_item(ws);
-    for (uint64_t item = object_item; item <= last; item += 16) free_owned(item, ws);
+    for (uint64_t item = first; item <= last; item += 16) free_owned(item, ws);
     result.subtag = 0;
     ws_item(ws, last) = result;
     adopt_block(last, result.value, ws);
@@ -224,7 +225,11 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     return STATE_REDUCE;
 }
 
-}  // namespace
+void free_owned(uint64_t item, Workspace* ws) {
+    StackItem& it = ws_item(ws, item);
+    if (item_owns(it) && it.value != 0) free_block(it.value, ws);
+    it.tag &= uint8_t(~TAG_OWNS);
+}
 
 uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws) {
     uint64_t owner;
@@ -332,6 +337,7 @@ int object_member_step(Workspace* ws) {
         return state;
     }
     uint64_t n = object_of_item(object_item, ws);
+    if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reached, ws);
     uint64_t next = member_item + 16;
     if (next < ws->stack_base - 8 && (ws_item(ws, next).tag & TAG_CLASS_MASK) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;

@@ -24,5 +24,13 @@ int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object
 // mixed into it.
 bool is_current_member(uint16_t token, Workspace* ws);
+
+// Frees the block an operand-stack item owns; the item then owns nothing.
+void free_owned(uint64_t item, Workspace* ws);
+
+// The newest temporary takes the place of the items from `first` to
+// `last` it was made from (their values freed); the executor reduces next.
+int result_over_items(uint64_t first, uint64_t last, Workspace* ws);
+
 // The method `token` of the class chain of `record`: its entry, or 0.
 uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws);

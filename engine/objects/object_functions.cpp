@@ -18,7 +18,9 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/members.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
@@ -319,6 +321,10 @@ void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws, b
         push_text(out, ("[OBJ " + std::to_string(n) + " NO INST???]").c_str());
         return;
     }
+    if (is_external_record(r, ws)) {
+        external_display_text(n, out, ws);
+        return;
+    }
     bool is_class = is_class_record(ws, r);
     if (!is_class && !ignore_format) {
         if (uint64_t format = ws_load<uint64_t>(ws, r + OR_DISPLAY_FORMAT)) {
@@ -340,6 +346,7 @@ void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws, b
 
 uint64_t new_instance(uint64_t argument, Workspace* ws) {
     uint64_t b = item_value_block(argument, ws);
+    if (int arch = outside_class_architecture(b, ws)) return new_bridge_instance(arch, architecture_name(arch), ws);
     bool nested = array_type(ws, b) == TYPE_NESTED;
     uint64_t class_value = b;
     if (nested) {
@@ -554,6 +561,7 @@ uint64_t class_argument(uint64_t b, Workspace* ws) {
 
 bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws) {
     uint64_t r = lookup_object(n, ws);
+    if (r != 0 && is_external_record(r, ws) && push_external_value(code, n, ws)) return true;
     switch (code) {
         case CODE_QUAD_CLASSNAME: {
             if (r == 0 && !member) domain_error(ws);

@@ -62,6 +62,7 @@ enum ObjectQueryCode : uint16_t {
     CODE_QUAD_MIXIN_MONADIC = 3486,
     CODE_QUAD_MIXINS = 3492,
     CODE_QUAD_UNMIX_MONADIC = 3493,
+    CODE_QUAD_VAL = 3479,
 };
 
 // Pushes the value of the niladic object system name `code` for object n

@@ -12,6 +12,7 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/server/host_services.h"
 
 namespace {
@@ -254,7 +255,10 @@ void collect_objects(bool forced, Workspace* ws) {
         if (!(ws_ref<uint8_t>(ws, lookup_object(n, ws) + OR_FLAGS) & OBJECT_FLAG_MARK)) unreachable.push_back(n);
     });
     object_flags(ws) |= OBJECT_FLAG_SWEEPING;
-    for (uint64_t n : unreachable) release_object_number(n, ws);
+    for (uint64_t n : unreachable) {
+        release_external_object(n, ws);
+        release_object_number(n, ws);
+    }
     object_flags(ws) &= uint8_t(~OBJECT_FLAG_SWEEPING);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/native_calls.h"
 #include "engine/objects/sql_host.h"
 #include "engine/core/symbols.h"
@@ -192,6 +193,16 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TT, quad_tt},
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_NEW_MONADIC, quad_new_monadic},
+    {CODE_QUAD_NEW_DYADIC, quad_new_dyadic},
+    {CODE_QUAD_SETUP_DYADIC, quad_setup_dyadic},
+    {CODE_QUAD_EVAL_DYADIC, quad_eval_dyadic},
+    {CODE_QUAD_CALL_DYADIC, quad_call_dyadic},
+    {CODE_QUAD_GETCLASS_DYADIC, quad_getclass_dyadic},
+    {CODE_QUAD_LE_MONADIC, quad_le_monadic},
+    {CODE_QUAD_LE_DYADIC, quad_le_dyadic},
+    {CODE_QUAD_EVT, quad_evt},
+    {CODE_QUAD_EVN, quad_evn},
+    {CODE_QUAD_EVA, quad_eva},
     {CODE_QUAD_THIS, quad_this},
     {CODE_QUAD_NULL, quad_null},
     {CODE_QUAD_OID, quad_object_value},

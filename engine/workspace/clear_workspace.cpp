@@ -11,6 +11,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
@@ -81,6 +82,7 @@ void clear_workspace(Workspace* ws) {
 }
 
 int cmd_clear(const CommandCall&, Workspace* ws) {
+    close_all_bridges(ws);
     give_up_session_state();
     clear_workspace(ws);
 }
@@ -91,6 +93,7 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws) {
         cmd_incorrect_command(ws);
         return COMMAND_REJECTED;
     }
+    close_all_bridges(ws);
     give_up_session_state();
     if (resize_workspace(call.number) == 0) shut_down_task();
     clear_workspace(current_task->ws);

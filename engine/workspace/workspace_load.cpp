@@ -13,6 +13,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/heap.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
@@ -183,7 +184,9 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     }
     if (!image) return COMMAND_REJECTED;
     free_output_capture();
+    close_all_bridges(ws);
     ws = replace_active(image, ws);
+    release_all_external_objects(ARCHITECTURE_UNNAMED, ws);
     adopt_task_settings(command, ws);
     set_interrupt_enable(ws->interrupt_setting, ws);
     if (!(call.flags & CMDF_SILENT)) {

@@ -1,0 +1,61 @@
+// What the object model does with instances of other architectures: ⎕NEW
+// with an architecture name, members read, assigned and called through the
+// bridge or the front end, their display forms and object system names,
+// and the system functions that address an architecture directly (⎕LE,
+// ⎕CALL, ⎕EVAL, ⎕SETUP, dyadic ⎕GETCLASS) with the external events (⎕EVT,
+// ⎕EVN, ⎕EVA).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/workspace.h"
+
+enum ExternalFunctionCode : uint16_t {
+    CODE_QUAD_NEW_DYADIC = 3443,
+    CODE_QUAD_SETUP_DYADIC = 3476,
+    CODE_QUAD_EVAL_DYADIC = 3475,
+    CODE_QUAD_CALL_DYADIC = 3477,
+    CODE_QUAD_GETCLASS_DYADIC = 3480,
+    CODE_QUAD_EVA = 3481,
+    CODE_QUAD_EVN = 3482,
+    CODE_QUAD_EVT = 3483,
+    CODE_QUAD_LE_MONADIC = 3488,
+    CODE_QUAD_LE_DYADIC = 3489,
+};
+
+int quad_new_dyadic(Workspace* ws);
+// The architecture of the outside class reference that a ⎕NEW class
+// argument (the array at b) names, or 0.
+int outside_class_architecture(uint64_t b, Workspace* ws);
+// ⎕NEW of an instance of bridge `arch` (loaded under `name`) with the
+// right argument.
+int new_bridge_instance(int arch, const std::string& name, Workspace* ws);
+int quad_setup_dyadic(Workspace* ws);
+int quad_eval_dyadic(Workspace* ws);
+int quad_call_dyadic(Workspace* ws);
+int quad_getclass_dyadic(Workspace* ws);
+int quad_le_monadic(Workspace* ws);
+int quad_le_dyadic(Workspace* ws);
+int quad_evt(Workspace* ws);
+int quad_evn(Workspace* ws);
+int quad_eva(Workspace* ws);
+
+// Asks the loaded bridges in turn for their next event (the event wait
+// calls it until it answers non-zero): the first that has one becomes the
+// event architecture whose target, name and arguments ⎕EVT, ⎕EVN and ⎕EVA
+// give; 0, or 28 when no bridge has an event.
+uint32_t poll_external_events();
+
+// The dot on an external instance n (the object item on top of the stack,
+// the dot and the member item below it): the member read, assigned, or
+// called with the array below the member.
+int external_member_step(uint64_t n, uint16_t token, uint32_t reached, Workspace* ws);
+
+// The display form of external instance n (APL characters).
+void external_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws);
+
+// Pushes the value of a niladic object system name (⎕DS, ⎕CLASSNAME, ⎕VAL,
+// ⎕CLASSREF) of external instance n; false for the names it does not serve.
+bool push_external_value(uint16_t code, uint64_t n, Workspace* ws);

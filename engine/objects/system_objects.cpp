@@ -1,0 +1,95 @@
+// System objects through the task's GUI requests.
+#include "engine/objects/system_objects.h"
+
+#include <cstring>
+
+#include "common/apl_chars.h"
+#include "common/char_tables.h"
+#include "engine/core/errors.h"
+#include "engine/objects/bridge_host.h"
+#include "engine/objects/object_model.h"
+#include "engine/objects/plugin_records.h"
+#include "engine/primitives/element_cursor.h"
+#include "engine/server/engine_requests.h"
+
+namespace {
+
+constexpr const char* SYSTEM_OBJECT_PREFIX = "sysobj_";
+constexpr const char* SYSTEM_CLASS_NAME = "system";
+constexpr const char* MEMBER_NEW = "new";
+constexpr const char* MEMBER_DELETE = "delete";
+constexpr uint64_t QUERY_AREA_MINIMUM = 256;
+constexpr uint64_t DELETE_AREA_BYTES = 1024;
+constexpr unsigned CLASS_TEXT_LIMIT = 1023;
+
+// The handle of the last system object made by this task.
+int64_t last_system_handle = 0;
+
+// An empty integer vector, for a request that carries no value.
+RecordBuffer empty_value() {
+    RecordBuffer b(WSOBJ_HEADER_BYTES + 8);
+    write_record_header(b.bytes(), WSOBJ_INTEGER, {0}, 0);
+    return b;
+}
+
+}  // namespace
+
+std::string system_object_name(int64_t handle) {
+    if (handle == SYSTEM_OBJECT_HANDLE) {
+        uint8_t quad = APL_QUAD;
+        return apl_to_host(&quad, 1);
+    }
+    return SYSTEM_OBJECT_PREFIX + std::to_string(handle);
+}
+
+uint32_t query_front_end_object(const std::string& member, const std::string& object, const std::string& argument,
+                                uint8_t* area, uint64_t size) {
+    if (size < QUERY_AREA_MINIMUM) return KOVA_ERR_WS_FULL;
+    write_record_header(area, WSOBJ_INTEGER, {0, 0}, 0);
+    APLTaskServer* task = server_task();
+    if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
+    task->gui_object = object;
+    task->gui_property = member;
+    task->gui_operation = argument;
+    task->gui_result = area;
+    task->gui_result_room = size;
+    return uint32_t(task->gui_get_property());
+}
+
+uint32_t gui_set_property_request(const std::string& member, const std::string& object, const std::string& text,
+                                  const uint8_t* value) {
+    APLTaskServer* task = server_task();
+    if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
+    RecordBuffer empty = empty_value();
+    task->gui_object = object;
+    task->gui_property = member;
+    task->gui_operation = text;
+    task->chart_data = value ? value : empty.bytes();
+    uint32_t answer = uint32_t(task->gui_set_property());
+    task->chart_data = nullptr;
+    return answer;
+}
+
+void delete_system_object(int64_t handle, Workspace*) {
+    if (handle < 1) return;
+    RecordBuffer area(DELETE_AREA_BYTES);
+    query_front_end_object(MEMBER_DELETE, system_object_name(handle), "", area.bytes(), area.size());
+}
+
+void new_system_object(Workspace* ws) {
+    RecordBuffer right = copy_array_out(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    char raw[CLASS_TEXT_LIMIT + 1];
+    if (uint32_t e = get_raw_text(right.bytes(), raw, CLASS_TEXT_LIMIT)) raise_with_event(e, EVENT_RAISED_BY_CODE, ws);
+    std::string text = apl_to_host(reinterpret_cast<const uint8_t*>(raw), std::strlen(raw));
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    int64_t handle = SYSTEM_OBJECT_HANDLE;
+    if (lower != SYSTEM_CLASS_NAME) {
+        handle = ++last_system_handle;
+        uint32_t answer = gui_set_property_request(MEMBER_NEW, system_object_name(handle), "", right.bytes());
+        if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
+    }
+    CollectionHold hold(ws);
+    push_object_reference(new_external_object(ARCHITECTURE_SYSTEM, uint64_t(handle), false, ws), ws);
+}

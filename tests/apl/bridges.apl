@@ -1,0 +1,182 @@
+CLEAR WS
+      ⍝ a bridge found by its architecture name; its objects read, set and called
+      C←'testbridge' ⎕NEW 'Counter'
+      C
+[testbridge:Counter]
+      C.Value
+0
+      C.Value←5
+      C.Add 3
+8
+      C.Name←'hello'
+      C.Name
+hello
+      C.⎕DS
+Counter(8)
+      C.⎕CLASSNAME
+testbridge:kova.test.Counter
+      C2←'TestBridge' ⎕NEW 'Counter' 10
+      C2.Value
+10
+      'testbridge' ⎕NEW 'Square'
+No such class
+DOMAIN ERROR
+|      'testbridge' ⎕NEW 'Square'
+|                   ^
+      ⍝ values cross both ways: numbers, text, nested, object handles
+      C.Echo 1 2 3
+1 2 3
+      C.Echo 'abc' (1 2) 3.5
+abc  1 2  3.5
+      C.Echo (⍳0)
+
+      C.Mixed 0
+3 1 2.5
+      C.Infinite 0
+1.797693135E308 ¯1.797693135E308 0
+      D←C.Twin 0
+      D.Value
+8
+      C.Peek D
+8
+      C.Echo D C2
+[testbridge:Counter] [testbridge:Counter]
+      P←C.Pair 0
+      P
+[testbridge:Counter] [NULL OBJECT] [testbridge:Counter]
+      ⍝ an APL object cannot go out; a failing bridge changes nothing
+      ∇K {
+{K}:
+      F←1
+{K}:
+      }
+      I←⎕NEW K
+      C.Echo I
+Attempt to pass internal object to external interface
+DOMAIN ERROR
+|      C.Echo I
+|        ^
+      C.Echo 1 (2 I)
+Attempt to pass internal object to external interface
+DOMAIN ERROR
+|      C.Echo 1(2 I)
+|        ^
+      C.Broken 0
+DOMAIN ERROR
+|      C.Broken 0
+|        ^
+      C.Fail 0
+Counter refuses
+DOMAIN ERROR
+|      C.Fail 0
+|        ^
+      C.Nope
+Unknown member Nope
+VALUE ERROR
+|      C.Nope
+|        ^
+      C.Value
+8
+      C.Say 'HELLO FROM THE BRIDGE'
+HELLO FROM THE BRIDGE
+1
+      ⍝ each handle is released once, when its last reference goes
+      'testbridge' ⎕CALL 'Deletes'
+0 0
+      )ERASE D
+      'testbridge' ⎕CALL 'Deletes'
+1 0
+      P←0
+      'testbridge' ⎕CALL 'Deletes'
+3 0
+      C.Twin 0
+[testbridge:Counter]
+      'testbridge' ⎕CALL 'Deletes'
+4 0
+      ⍝ libraries that cannot serve
+      'brokenbridge' ⎕NEW 'Counter'
+Could not load library for architecture 'brokenbridge'
+LOGICAL UNIT NOT FOUND
+|      'brokenbridge' ⎕NEW 'Counter'
+|                     ^
+      'lockedbridge' ⎕NEW 'Counter'
+This interface cannot be used by more than one APL task at a time
+FILE LOCKED
+|      'lockedbridge' ⎕NEW 'Counter'
+|                     ^
+      'nosuch' ⎕NEW 'x'
+Could not load library for architecture 'nosuch'
+LOGICAL UNIT NOT FOUND
+|      'nosuch' ⎕NEW 'x'
+|               ^
+      'java' ⎕EVAL 'x'
+Could not load library for architecture 'java'
+LOGICAL UNIT NOT FOUND
+|      'java' ⎕EVAL 'x'
+|             ^
+      ⍝ the functions that address an architecture
+      'testbridge' ⎕EVAL 'x'
+eval:x
+      'testbridge' ⎕SETUP 1
+42
+      'testbridge' ⎕LE ''
+Unknown member Nope
+      ⎕LE ''
+Library for architecture 'apl' does not support ⎕LE
+NONCE ERROR
+|      ⎕LE ''
+|      ^
+      'apl' ⎕GETCLASS 'K'
+{K}
+      'APL' ⎕GETCLASS 'NoSuchClass'
+DOMAIN ERROR
+|      'APL' ⎕GETCLASS 'NoSuchClass'
+|            ^
+      'apl' ⎕EVAL 'x'
+DOMAIN ERROR
+|      'apl' ⎕EVAL 'x'
+|            ^
+      'apl' ⎕CALL 'x'
+DOMAIN ERROR
+|      'apl' ⎕CALL 'x'
+|            ^
+      X←'testbridge' ⎕GETCLASS 'Counter'
+      X
+{testbridge:Counter}
+      C.⎕VAL
+Not implemented by library for architecture 'testbridge'
+DOMAIN ERROR
+|      C.⎕VAL
+|        ^
+      ⍝ an instance made from a class reference the bridge gave
+      N←⎕NEW X
+      N.Value
+0
+      N←⎕NEW X 12
+      N.Value
+12
+      'apl' ⎕NEW X
+Mismatch between left argument and architecture of class definition
+DOMAIN ERROR
+|      'apl' ⎕NEW X
+|            ^
+      ⍝ a reset releases the architecture's objects and closes the bridge; the next use opens it again
+      'testbridge' ⎕SETUP 'RESET'
+
+      C.Value
+Object no longer accessible
+DOMAIN ERROR
+|      C.Value
+|        ^
+      C
+[DELETED CLASS]
+      C←'testbridge' ⎕NEW 'Counter' 7
+      C.Value
+7
+      'testbridge' ⎕CALL 'Deletes'
+0 0
+      )CLEAR
+CLEAR WS
+      'testbridge' ⎕CALL 'Deletes'
+0 0
+      
