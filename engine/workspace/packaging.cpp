@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "common/char_tables.h"
@@ -20,10 +19,6 @@
 namespace {
 
 constexpr size_t COPY_PIECE = size_t(1) << 20;
-constexpr uint64_t TRAILER_SIZE_FIELD = 16;
-constexpr uint64_t TRAILER_OFFSET_FIELD = 20;
-constexpr uint64_t TRAILER_LENGTH_FIELD = 24;
-constexpr uint64_t TRAILER_MAGIC_FIELD = 28;
 
 bool write_all(int fd, const uint8_t* data, uint64_t n) {
     while (n > 0) {
@@ -62,8 +57,6 @@ uint32_t application_kilobytes(Workspace* ws) {
     return uint32_t(std::max(engine_start_up.prefs.wssize, 0));
 }
 
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
-
 // 1038 {file}: packages the workspace as that program.
 void serve_package_workspace(APLTaskServer& task) {
     const char* name = task.link.get_string_item(0);
@@ -85,11 +78,8 @@ int package_workspace_as_application(const std::string& target, Workspace* ws) {
     compact_heap_now(ws);
     uint64_t heap = ws->heap_top, stack = ws->stack_base - ws->stack_top;
     uint64_t length = heap + stack;
-    uint8_t trailer[PACKAGE_TRAILER_BYTES] = {};
-    put32(trailer + TRAILER_SIZE_FIELD, application_kilobytes(ws));
-    put32(trailer + TRAILER_OFFSET_FIELD, uint32_t(stub));
-    put32(trailer + TRAILER_LENGTH_FIELD, uint32_t(length));
-    put32(trailer + TRAILER_MAGIC_FIELD, PACKAGE_MAGIC);
+    uint8_t trailer[PACKAGE_TRAILER_BYTES];
+    encode_packaged_trailer({application_kilobytes(ws), uint32_t(stub), uint32_t(length)}, trailer);
     bool written = uint64_t(stub) <= UINT32_MAX && length <= UINT32_MAX;
     int fd = written ? ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
     written = fd >= 0 && write_all(fd, ws_base(ws), heap) && write_all(fd, ws_ptr(ws, ws->stack_top), stack) &&

@@ -1,10 +1,7 @@
 // Packaging a workspace as a program: the installation's launcher stub
-// copied to the target file, the workspace image appended behind it and a
-// 32-byte trailer that tells the launcher where the image lies.
-//
-// Trailer (the file's last 32 bytes, little-endian): 16 zero bytes, u32 the
-// workspace size in KB for the application, u32 the image's file offset
-// (the stub's size), u32 the image's length, u32 the magic 0xDEAD9598.
+// copied to the target file, the workspace image appended behind it and the
+// 32-byte trailer (common/packaged_workspace.h) that tells the launcher
+// where the image lies; the image's offset is the stub's size.
 //
 // Invariants:
 // - The image is the one a workspace save writes (the record up to the
@@ -17,10 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/packaged_workspace.h"
 #include "engine/core/workspace.h"
 
-inline constexpr uint32_t PACKAGE_MAGIC = 0xDEAD9598;
-inline constexpr size_t PACKAGE_TRAILER_BYTES = 32;
 inline constexpr const char* PACKAGE_STUB_FOLDER = "bin";
 inline constexpr const char* PACKAGE_STUB_NAME = "kova_pack.stb";
 
