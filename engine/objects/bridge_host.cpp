@@ -237,6 +237,7 @@ uint64_t new_external_object(int arch, uint64_t handle, bool class_mark, Workspa
 }
 
 bool is_external_record(uint64_t r, Workspace* ws) {
+    if (r == 0) return false;
     uint8_t arch = ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE);
     return !is_class_record(ws, r) && arch != ARCHITECTURE_APL && arch != ARCHITECTURE_NEW;
 }

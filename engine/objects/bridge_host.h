@@ -114,7 +114,8 @@ private:
 // A new external instance of `arch` holding `handle`; its number.
 uint64_t new_external_object(int arch, uint64_t handle, bool class_mark, Workspace* ws);
 
-// Whether record r is an instance of another architecture than APL.
+// Whether record r (0: none) is an instance of another architecture than
+// APL.
 bool is_external_record(uint64_t r, Workspace* ws);
 
 // Releases the outside object of object n (its bridge's Delete, or the

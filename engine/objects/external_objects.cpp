@@ -17,12 +17,14 @@
 #include "engine/core/symbols.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/members.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/objects/system_objects.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/primitives/name_list.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {
@@ -35,6 +37,8 @@ constexpr const char* NO_STATIC_CALLS = "Library for architecture '%s' does not 
 constexpr const char* NO_EVALUATION = "Library for architecture '%s' does not support direct evaluation";
 constexpr const char* NO_SETUP = "Not implemented for architecture '%s'";
 constexpr const char* ARCHITECTURE_MISMATCH = "Mismatch between left argument and architecture of class definition";
+constexpr const char* NO_CLONE_CLASS = "Class does not support clone operation";
+constexpr const char* NO_CLONE_ARCHITECTURE = "Architecture does not support clone operation";
 constexpr const char* SYSTEM_CLASS_TEXT = "System";
 constexpr const char* UNKNOWN_OBJECT = "UNKNOWN OBJECT";
 constexpr const char* DELETED_OBJECT = "DELETED OBJECT";
@@ -44,6 +48,17 @@ constexpr const char* MEMBER_CLASS = "class";
 constexpr const char* MEMBER_RESET = "reset";
 constexpr const char* RESET_WORD = "reset";
 constexpr const char* APL_ARCHITECTURE = "apl";
+
+// The member kinds whose names the front end lists for a system object,
+// with the member that asks for them; kind 10 is accepted and ignored.
+struct KindRequest {
+    unsigned kind;
+    const char* member;
+};
+constexpr KindRequest SYSTEM_NAME_REQUESTS[] = {{2, "properties"}, {3, "methods"}, {8, "events"}};
+constexpr uint32_t SYSTEM_NAME_KINDS = 1u << 2 | 1u << 3 | 1u << 8 | 1u << 10;
+constexpr uint64_t NAME_LIST_AREA = 65536;
+constexpr int ARCHITECTURE_R = 6;
 
 // Free workspace the calls need before they are made.
 constexpr uint64_t GET_MINIMUM = 256;
@@ -310,7 +325,122 @@ bool is_reset_word(uint64_t b, Workspace* ws) {
 
 // ------------------------------------------------------------ events
 
+// The rows of a character matrix adopted as the newest temporary sorted in
+// place.
+void sort_result_rows(Workspace* ws) {
+    uint64_t b = top_item(ws).value;
+    if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) != 2) return;
+    const uint64_t* shape = array_shape(ws, b);
+    sort_rows(shape[0], shape[1], b + array_data_offset(ws, b), ws);
+}
+
+// The names the front end gives for the member kinds of a system object,
+// one character matrix, sorted; empty without a front end.
+void push_system_object_names(const Target& t, uint32_t mask, Workspace* ws) {
+    if (mask & ~SYSTEM_NAME_KINDS) domain_error(ws);
+    std::vector<std::vector<uint8_t>> names;
+    bool absent = false;
+    for (const KindRequest& k : SYSTEM_NAME_REQUESTS) {
+        if (!(mask & (1u << k.kind))) continue;
+        RecordBuffer area(NAME_LIST_AREA);
+        uint32_t answer = query_front_end_object(k.member, system_object_name(int64_t(t.handle)), "", area.bytes(),
+                                                 area.size());
+        if (answer == KOVA_ERR_UNIT_NOT_FOUND) {
+            absent = true;
+            break;
+        }
+        if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
+        const uint8_t* r = area.bytes();
+        if (check_wsobj_record(area.bytes(), area.size(), false) != 0 || record_rank(r) != 1) nonce_error(ws);
+        bool simple_text = record_type(r) == WSOBJ_CHAR;
+        uint64_t count = simple_text ? 1 : record_count(r);
+        if (!simple_text && record_type(r) != WSOBJ_NESTED) nonce_error(ws);
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* item = simple_text ? r : record_item(r, i);
+            if (record_type(item) != WSOBJ_CHAR || record_rank(item) != 1) nonce_error(ws);
+            names.emplace_back(record_data(item), record_data(item) + record_shape(item, 0));
+        }
+    }
+    uint64_t width = 0;
+    for (const auto& name : names) width = std::max<uint64_t>(width, name.size());
+    uint64_t rows = absent ? 0 : names.size();
+    if (absent) width = 0;
+    RecordBuffer matrix(simple_record_length(WSOBJ_CHAR, 2, rows * width));
+    uint8_t* data = write_record_header(matrix.bytes(), WSOBJ_CHAR, {rows, width}, rows * width);
+    for (uint64_t i = 0; i < rows; ++i) {
+        std::memset(data + i * width, APL_BLANK, width);
+        std::memcpy(data + i * width, names[i].data(), names[i].size());
+    }
+    adopt_wsobj_result(matrix.bytes(), ws);
+    sort_result_rows(ws);
+}
+
+void push_bridge_names(const Target& t, BridgeEntry e, uint32_t mask, Workspace* ws) {
+    BridgeCall call(GET_MINIMUM, ws);
+    uint32_t answer;
+    {
+        PluginCallScope scope(ws);
+        answer = uint32_t(t.lib->entry<KOVAObj_MemberList_fn>(e)(t.lib->state, as_handle(t.handle), t.is_class,
+                                                                int(mask), call.area(), call.size(),
+                                                                &exported_procs, call.message));
+    }
+    call.finish(answer, t.arch, false, true, ws);
+    if (t.arch != ARCHITECTURE_NET && t.arch != ARCHITECTURE_JAVA) sort_result_rows(ws);
+}
+
+void clone_bridge_object(uint64_t n, int64_t count, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    if (ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) == ARCHITECTURE_SYSTEM)
+        raise_error_with_detail(ERR_DOMAIN, NO_CLONE_CLASS, ws);
+    BridgeCall call(GET_MINIMUM, ws);
+    Target t = target_of(n, ws);
+    auto clone = t.lib->entry<KOVAObj_Clone_fn>(BRIDGE_CLONE);
+    if (!clone) raise_error_with_detail(ERR_DOMAIN, NO_CLONE_ARCHITECTURE, ws);
+    uint32_t answer;
+    {
+        PluginCallScope scope(ws);
+        answer = uint32_t(clone(t.lib->state, as_handle(t.handle), count, call.area(), call.size(), &exported_procs,
+                                call.message));
+    }
+    call.finish(answer, t.arch, t.is_class, true, ws);
+}
+
 }  // namespace
+
+bool push_external_call(uint16_t code, uint64_t n, uint64_t argument, Workspace* ws) {
+    uint64_t b = item_value_block(argument, ws);
+    if (code == CODE_QUAD_NL_MONADIC || code == CODE_QUAD_DESC_MONADIC) {
+        uint32_t mask = name_class_bits(b, ws);
+        Target t = target_of(n, ws);
+        if (t.arch == ARCHITECTURE_SYSTEM) push_system_object_names(t, mask, ws);
+        else push_bridge_names(t, code == CODE_QUAD_NL_MONADIC ? BRIDGE_QUAD_NL : BRIDGE_QUAD_DESC, mask, ws);
+        return true;
+    }
+    if (code == CODE_QUAD_CLONE_MONADIC) {
+        if (array_element_count(ws, b) != 1) length_error(ws);
+        RecordBuffer value = copy_array_out(b, ws);
+        int64_t count;
+        if (get_one_integer(value.bytes(), count) != 0 || count < 0) domain_error(ws);
+        clone_bridge_object(n, count, ws);
+        return true;
+    }
+    if (code == CODE_QUAD_EVAL_MONADIC) {
+        Target t = target_of(n, ws);
+        if (t.arch != ARCHITECTURE_R) syntax_error_wrong_kind(ws);
+        if (!t.lib->entries[BRIDGE_EVAL]) raise_named(ERR_DOMAIN, NO_EVALUATION, t.lib->name, ws);
+        RecordBuffer text = copy_array_out(b, ws);
+        BridgeCall call(GET_MINIMUM, ws);
+        uint32_t answer;
+        {
+            PluginCallScope scope(ws);
+            answer = uint32_t(t.lib->entry<KOVAObj_ArgumentQuery_fn>(BRIDGE_EVAL)(
+                t.lib->state, text.record(), call.area(), call.size(), &exported_procs, call.message));
+        }
+        call.finish(answer, t.arch, false, true, ws);
+        return true;
+    }
+    return false;
+}
 
 uint32_t poll_external_events() {
     for (int arch = ARCHITECTURE_NET; arch < ARCHITECTURE_COUNT; ++arch) {

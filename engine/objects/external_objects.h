@@ -15,6 +15,7 @@
 enum ExternalFunctionCode : uint16_t {
     CODE_QUAD_NEW_DYADIC = 3443,
     CODE_QUAD_SETUP_DYADIC = 3476,
+    CODE_QUAD_EVAL_MONADIC = 3494,
     CODE_QUAD_EVAL_DYADIC = 3475,
     CODE_QUAD_CALL_DYADIC = 3477,
     CODE_QUAD_GETCLASS_DYADIC = 3480,
@@ -55,6 +56,11 @@ int external_member_step(uint64_t n, uint16_t token, uint32_t reached, Workspace
 
 // The display form of external instance n (APL characters).
 void external_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws);
+
+// obj.⎕NL, obj.⎕DESC, obj.⎕CLONE and obj.⎕EVAL with the argument item at
+// `argument` for external instance n, the value pushed; false for the
+// other names.
+bool push_external_call(uint16_t code, uint64_t n, uint64_t argument, Workspace* ws);
 
 // Pushes the value of a niladic object system name (⎕DS, ⎕CLASSNAME, ⎕VAL,
 // ⎕CLASSREF) of external instance n; false for the names it does not serve.

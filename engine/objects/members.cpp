@@ -181,6 +181,11 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
     uint64_t last = member_item;
+    if (argument && n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws) &&
+        push_external_call(codes.monadic, uint64_t(n), below, ws)) {
+        ws->tokens_read = reached;
+        return result_over_items(object_item, below, ws);
+    }
     if (argument && codes.monadic == CODE_QUAD_MIXIN_MONADIC) {
         // The new object's reference is the call's result, made when its
         // constructor returns: the dot, the name and the argument stand for

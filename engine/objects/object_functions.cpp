@@ -717,6 +717,7 @@ void clone_object(uint64_t n, bool member, uint64_t argument, Workspace* ws) {
     if (count < 0) domain_error(ws);
     uint64_t r = lookup_object(n, ws);
     if (r == 0 && !member) domain_error(ws);
+    if (is_external_record(r, ws) && push_external_call(CODE_QUAD_CLONE_MONADIC, n, argument, ws)) return;
     if (r != 0 && (is_class_record(ws, r) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL))
         domain_error(ws);
     std::vector<uint64_t> nulls(uint64_t(count), 0);

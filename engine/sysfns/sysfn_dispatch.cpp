@@ -48,7 +48,6 @@ constexpr uint16_t VA = SYSFN_WRONG_VALENCE;
 
 // Codes that raise their error in the dispatcher itself.
 constexpr uint16_t CODE_DESC_MONADIC = 3464;  // ⎕DESC: DOMAIN ERROR
-constexpr uint16_t CODE_EVAL_MONADIC = 3494;  // ⎕EVAL: VALENCE ERROR
 constexpr uint16_t CODE_REF = 3478;           // ⎕REF: SYNTAX ERROR
 constexpr uint16_t CODE_VAL = 3479;           // ⎕VAL: SYNTAX ERROR
 
@@ -416,7 +415,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     if (!(flags & SYSFN_RIGHT_REFS)) reject_object_right(ws);
     uint16_t code = system_function_codes[index].monadic;
     if (code == CODE_DESC_MONADIC) domain_error(ws);
-    if (code == CODE_EVAL_MONADIC) valence_error(ws);
+    if (code == CODE_QUAD_EVAL_MONADIC) valence_error(ws);
     return run_code(code, ws);
 }
 

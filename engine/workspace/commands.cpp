@@ -13,6 +13,7 @@
 #include "common/char_tables.h"
 #include "engine/core/editor_command.h"
 #include "engine/core/errors.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
@@ -551,9 +552,10 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
 
 int cmd_not_yet_available(const CommandCall&, Workspace* ws) { nonce_error(ws); }
 
-int end_task_and_shut_down(const CommandCall&, Workspace*) {
+int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     free_output_capture();
     close_all_ties();
+    if (ws) close_all_bridges(ws);
     shut_down_task();
 }
 

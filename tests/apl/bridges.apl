@@ -144,9 +144,31 @@ DOMAIN ERROR
       X
 {testbridge:Counter}
       C.⎕VAL
+8
+      ⍝ member lists, copies and values through the bridge's optional entry points
+      C.⎕NL 2
+Name
+Value
+      C.⎕DESC 2 3
+Name
+Value
+      C.⎕NL 11
+DOMAIN ERROR
+|      C.⎕NL 11
+|        ^
+      Q←C.⎕CLONE 2
+      Q
+[testbridge:Counter] [testbridge:Counter]
+      (1⊃Q).Add 1
+9
+      C.Value
+8
+      ⍴C.⎕CLONE 0
+0
+      C.⎕CLASSREF
 Not implemented by library for architecture 'testbridge'
 DOMAIN ERROR
-|      C.⎕VAL
+|      C.⎕CLASSREF
 |        ^
       ⍝ an instance made from a class reference the bridge gave
       N←⎕NEW X
@@ -175,6 +197,19 @@ DOMAIN ERROR
 7
       'testbridge' ⎕CALL 'Deletes'
 0 0
+      ⍝ objects loaded with a workspace belong to an earlier process: their handles are gone
+      )WSID BRIDGED
+WAS CLEAR WS
+      )SSAVE
+      )LOAD BRIDGED
+~SAVED  [-0-9/.:]+ [-0-9/.:]+
+      C.Value
+Object no longer accessible
+DOMAIN ERROR
+|      C.Value
+|        ^
+      C
+[DELETED CLASS]
       )CLEAR
 CLEAR WS
       'testbridge' ⎕CALL 'Deletes'

@@ -454,4 +454,63 @@ TEST_F(FileTransferTest, AWriteOfTwoMillionBytesGoesInTwoPieces) {
     EXPECT_EQ(received, data);
 }
 
+// System objects are the front end's GUI objects: made, set and read with
+// the GUI requests under the names sysobj_1, sysobj_2 and so on, their
+// class asked for their display, and deleted when the last reference goes.
+TEST(HostServicesProtocolTest, SystemObjectsAreTheFrontEndsGuiObjects) {
+    FrontEnd fe(false);
+    // A character vector as the link's array record (4-byte words).
+    auto text_record = [](const std::string& text) {
+        std::string code = apl_code(text);
+        protocol::Bytes r(16 + ((code.size() + 3) & ~size_t(3)), 0);
+        r[4] = uint8_t(r.size());
+        r[8] = 11;
+        r[10] = 4;
+        r[12] = uint8_t(code.size());
+        std::memcpy(r.data() + 16, code.data(), code.size());
+        return r;
+    };
+    fe.handlers[ENG_GUI_SET_PROPERTY] = [&](const Message&) { fe.client->send(REPLY_DONE, {protocol::int_item(0)}); };
+    fe.handlers[ENG_GUI_GET_PROPERTY] = [&](const Message& m) {
+        std::string answer = m.items.at(1).as_string() == "class" ? "Form" : "Hello";
+        fe.client->send(REPLY_DONE, {protocol::int_item(0), protocol::array_item(text_record(answer))});
+    };
+    struct Request {
+        uint16_t code;
+        const char* object;
+        const char* member;
+    };
+    auto expect_request = [&](size_t i, Request r) {
+        ASSERT_LT(i, fe.seen.size());
+        EXPECT_EQ(fe.seen[i].code, r.code) << i;
+        EXPECT_EQ(fe.seen[i].items.at(0).as_string(), r.object) << i;
+        EXPECT_EQ(fe.seen[i].items.at(1).as_string(), r.member) << i;
+    };
+    std::vector<uint8_t> quad_form = utf8_to_apl("[⎕:Form]\n");
+    std::string shown_form = apl_to_host(quad_form.data(), quad_form.size());
+
+    EXPECT_EQ(fe.type("W←'⎕' ⎕NEW 'Form'"), "");
+    expect_request(0, {ENG_GUI_SET_PROPERTY, "sysobj_1", "new"});
+    EXPECT_EQ(fe.seen[0].items.at(2).as_string(), "");
+    EXPECT_EQ(fe.type("W.Caption←'Hi'"), "");
+    expect_request(1, {ENG_GUI_SET_PROPERTY, "sysobj_1", "Caption"});
+    EXPECT_EQ(fe.type("W.Caption"), "Hello\n");
+    expect_request(2, {ENG_GUI_GET_PROPERTY, "sysobj_1", "Caption"});
+    EXPECT_EQ(fe.type("W"), shown_form);
+    expect_request(3, {ENG_GUI_GET_PROPERTY, "sysobj_1", "class"});
+    EXPECT_EQ(fe.type("V←'⎕' ⎕NEW 'Button'"), "");
+    expect_request(4, {ENG_GUI_SET_PROPERTY, "sysobj_2", "new"});
+    EXPECT_EQ(fe.type("⎕EX 'W'"), "1\n");
+    expect_request(5, {ENG_GUI_GET_PROPERTY, "sysobj_1", "delete"});
+    EXPECT_EQ(fe.seen.size(), 6u);
+    EXPECT_EQ(fe.type("S←'⎕' ⎕NEW 'System'"), "") << "the System object itself: nothing is sent";
+    EXPECT_EQ(fe.seen.size(), 6u);
+
+    fe.handlers[ENG_GUI_SET_PROPERTY] = [&](const Message&) { fe.client->send(REPLY_DONE, {protocol::int_item(ERR_DOMAIN)}); };
+    std::vector<uint8_t> refused = utf8_to_apl("DOMAIN ERROR\n      V.Caption←1 2 3\n        ^\n");
+    EXPECT_EQ(fe.type("V.Caption←1 2 3"), apl_to_host(refused.data(), refused.size()))
+        << "the front end's refusal is raised";
+    EXPECT_TRUE(fe.end());
+}
+
 }  // namespace
