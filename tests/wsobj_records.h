@@ -82,9 +82,11 @@ struct Records {
 // A record as text: a character vector in quotes ('abc'), numbers as they
 // are (1.5), Booleans with a b (b1), other shapes and empties with their
 // shape in brackets ([2 3]1 2 3 4 5 6, [0]), nested items in braces, object
-// handles as @ (@0 for the null handle).
+// handles as @ (@0 for the null handle).  With `small_handles` a handle
+// below 16 shows its number (@3) and any other one shows as @ref, for
+// bridges whose small handles stand for fixed objects.
 template <class L>
-std::string render(const uint8_t* r) {
+std::string render(const uint8_t* r, bool small_handles = false) {
     uint32_t rank = wsobj_rank<L>(r);
     uint64_t count = wsobj_count<L>(r);
     uint8_t type = wsobj_type<L>(r);
@@ -114,8 +116,13 @@ std::string render(const uint8_t* r) {
             out += buf;
             break;
         }
-        case WSOBJ_NESTED: out += "{" + render<L>(r + wsobj_word<L>(data, L::WORD * i)) + "}"; break;
-        case WSOBJ_OBJECT: out += wsobj_word<L>(data, L::WORD * i) ? "@" : "@0"; break;
+        case WSOBJ_NESTED: out += "{" + render<L>(r + wsobj_word<L>(data, L::WORD * i), small_handles) + "}"; break;
+        case WSOBJ_OBJECT: {
+            auto handle = wsobj_word<L>(data, L::WORD * i);
+            if (!small_handles) out += handle ? "@" : "@0";
+            else out += handle < 16 ? "@" + std::to_string(handle) : std::string("@ref");
+            break;
+        }
         default: out += "?"; break;
         }
     }
