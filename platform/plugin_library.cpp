@@ -38,16 +38,20 @@ std::vector<std::string> plugin_library_folders() {
     return folders;
 }
 
-void* load_library(const std::string& name) {
-    if (!plain_file_name(name)) return nullptr;
-    for (std::string folder : plugin_library_folders()) {
-        if (folder.back() != '/') folder += '/';
-        for (const std::string& file : {name, "lib" + name + ".so", name + ".so"}) {
-            std::string path = folder + file;
-            if (!is_regular_file(path)) continue;
-            if (void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-        }
+void* load_library_from_folder(std::string folder, const std::string& name) {
+    if (!plain_file_name(name) || folder.empty()) return nullptr;
+    if (folder.back() != '/') folder += '/';
+    for (const std::string& file : {name, "lib" + name + ".so", name + ".so"}) {
+        std::string path = folder + file;
+        if (!is_regular_file(path)) continue;
+        if (void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
     }
+    return nullptr;
+}
+
+void* load_library(const std::string& name) {
+    for (const std::string& folder : plugin_library_folders())
+        if (void* library = load_library_from_folder(folder, name)) return library;
     return nullptr;
 }
 

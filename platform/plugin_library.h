@@ -20,6 +20,8 @@ std::vector<std::string> plugin_library_folders();
 // The loaded library, or null when the name is not a plain file name or no
 // folder holds a library of that name that loads.
 void* load_library(const std::string& name);
+// The same search in one folder of the engine's own choosing.
+void* load_library_from_folder(std::string folder, const std::string& name);
 
 // The entry point `name`, or the same name with a leading underscore; null
 // when the library has neither.

@@ -19,6 +19,7 @@
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/core/object_hooks.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/objects/shared_values.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -70,9 +71,11 @@ bool class_holds_block(uint8_t cls) {
 }
 
 // Frees the value block of a meaning: a function's or operator's whole
-// chain of lines, or the one block of any other value.
+// chain of lines, or the one block of any other value (a shared variable
+// is retracted first).
 void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
     if (value == 0 || !class_holds_block(cls)) return;
+    if ((cls & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS) ap_retract_shared_variable(shared_link(value, ws), ws);
     if (is_defined_function_class(cls & 0x7F))
         free_function_definition(value, ws);
     else

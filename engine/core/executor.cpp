@@ -795,7 +795,6 @@ int member_step(Workspace* ws) {
     if (!object_routines.member_step) nonce_error(ws);
     return object_routines.member_step(ws);
 }
-int shared_variable_step(Workspace* ws) { nonce_error(ws); }
 
 // The routines through which the runtime layer reaches this layer and those
 // beside it: the error unwinder's, and the compactor's pre-pass.  They are

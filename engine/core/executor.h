@@ -117,7 +117,6 @@ bool token_left_is_dot(Workspace* ws);
 // whole feature wherever the machine reaches it and refuses with NONCE
 // ERROR.
 [[noreturn]] int parenthesised_list_step(Workspace* ws);     // lists with semicolons in parentheses
-[[noreturn]] int shared_variable_step(Workspace* ws);
 
 // Objects: a dotted name (the object model's member selection).
 int member_step(Workspace* ws);

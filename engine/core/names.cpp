@@ -21,6 +21,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
@@ -32,7 +33,7 @@ constexpr int LOC_STRAND_MOVE = 7534;
 constexpr int LOC_ELEMENT_MOVE = 12381;
 
 // Name class of a shared variable (offered to an auxiliary processor).
-constexpr uint8_t NC_SHARED_VARIABLE = 7;
+constexpr uint8_t NC_SHARED_VARIABLE = SHARED_VARIABLE_SYMBOL_CLASS;
 
 constexpr uint64_t SYMBOL_VALUE_FIELD = offsetof(SymbolEntry, value);
 
@@ -317,9 +318,12 @@ int assign_quad_target(Workspace* ws) {
         ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     } else {
         uint16_t token = uint16_t(r.value);
-        if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
-        if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_wrong_kind(ws);
-        assign_system_variable(token / 2, item_value_slot(value_item, ws), ws);
+        if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) {
+            assign_shared_variable(token_position(token), item_value_block(value_item, ws), ws);
+        } else {
+            if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_wrong_kind(ws);
+            assign_system_variable(token / 2, item_value_slot(value_item, ws), ws);
+        }
     }
     ws->stack_top += 16;
     return finish_assignment(ws);
@@ -506,7 +510,11 @@ int system_variable_value(Workspace* ws) {
     const StackItem& r = ws->result_register;
     if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? evaluated_input_step(ws) : character_input_step(ws);
     uint16_t token = uint16_t(r.value);
-    if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) return shared_variable_step(ws);
+    if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) {
+        reference_shared_variable(token_position(token), ws);
+        take_top_into_register(ws);
+        return STATE_SHIFT;
+    }
     if (token / 2 >= STORED_SYSVAR_COUNT) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     read_system_variable(token / 2, ws);
     return STATE_SHIFT;

@@ -23,6 +23,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/stack.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/server/host_services.h"
 #include "engine/workspace/file_ties.h"
 #include "platform/host_system.h"
@@ -264,8 +265,8 @@ int leave_status(UnitCall& call, int64_t status) {
 int unit_not_served(UnitCall& call, Workspace*) { return leave_status(call, UNIT_NOT_SERVED); }
 
 // Units that serve nothing, and units whose services come with layers the
-// engine does not have yet: the GUI system's events (15), auxiliary
-// processors (20) and the front end's objects (21).
+// engine does not have yet: the GUI system's events (15) and the front
+// end's objects (21).
 [[noreturn]] int unit_nonce(UnitCall&, Workspace* ws) { nonce_error(ws); }
 
 // Every axis but the last of the array has length 1.
@@ -301,7 +302,8 @@ const LogicalUnit LOGICAL_UNITS[LOGICAL_UNIT_COUNT + 1] = {
     NONCE,                                             // 17
     NOT_SERVED,                                        // 18
     {lu_read_global_block, lu_write_global_block},     // 19
-    NONCE, NONCE,                                      // 20-21
+    {lu_read_processor, lu_write_processor},           // 20
+    NONCE,                                             // 21
 };
 
 int lu_read_status(UnitCall& call, Workspace* ws) {
@@ -409,5 +411,17 @@ int lu_write_global_block(UnitCall& call, Workspace* ws) {
                                                     : block_range(any_block(call.values[0]), call.values[1], n);
     if (!to) return leave_status(call, UNIT_BAD_VALUE);
     std::memcpy(to, array_data(ws, b), size_t(n));
+    return UNIT_DONE;
+}
+
+int lu_read_processor(UnitCall& call, Workspace* ws) {
+    if (uint32_t e = ap_tie_operation(call.code, call.values[0], call.values[1], ws))
+        signal_file_error_with(e, processor_error_text, ws);
+    return UNIT_DONE;
+}
+
+int lu_write_processor(UnitCall& call, Workspace* ws) {
+    if (uint32_t e = ap_file_dispatch(call.code, call.values[0], call.value, ws))
+        signal_file_error_with(e, processor_error_text, ws);
     return UNIT_DONE;
 }

@@ -1,8 +1,10 @@
 // Logical units: the numbered channels 1-21 through which the file
 // primitives (with the unit selector 1000) reach services of the engine:
 // the unit-1 status and control, the unit-6 text, the text of a file error
-// on unit 7, and global memory blocks on unit 19.  The units whose services belong to layers the engine does not
-// have yet answer NONCE ERROR, as the units that serve nothing do.
+// on unit 7, global memory blocks on unit 19 and the auxiliary processors
+// of tie numbers 1 to 99 on unit 20.  The units whose services belong to
+// layers the engine does not have yet answer NONCE ERROR, as the units
+// that serve nothing do.
 //
 // A unit operation either pushes its result as a new array and returns
 // UNIT_DONE (a write returns UNIT_DONE once it has written), or leaves a
@@ -69,3 +71,9 @@ int lu_read_error_text(UnitCall& call, Workspace* ws);
 // Unit 19: global memory blocks (see the sub-codes in the source).
 int lu_read_global_block(UnitCall& call, Workspace* ws);
 int lu_write_global_block(UnitCall& call, Workspace* ws);
+// Unit 20: the auxiliary processors by tie (aux_processors.h): the
+// operation is the code, the tie the first value, and a read passes the
+// second value to the processor.  Failures are raised as file errors;
+// FILE I/O ERROR shows the processor table's text.
+int lu_read_processor(UnitCall& call, Workspace* ws);
+int lu_write_processor(UnitCall& call, Workspace* ws);

@@ -12,6 +12,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/objects/shared_values.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/argument_routines.h"
@@ -248,6 +249,7 @@ bool expunge_name(uint64_t rel, Workspace* ws) {
         free_function_definition(value, ws);
         return true;
     }
+    if (cls == SHARED_VARIABLE_CLASS && value != 0) ap_retract_shared_variable(shared_link(value, ws), ws);
     if (value != 0) free_block(value, ws);
     if (!shadowed) release_shared_value(rel, ws);
     return true;

@@ -1,29 +1,28 @@
-// ⎕SVQ, ⎕SVR, monadic ⎕SVO and ⎕SVC.
+// ⎕SVO, ⎕SVR, ⎕SVQ and ⎕SVC.
 #include "engine/sysfns/shared_variables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/aux_processors.h"
+#include "engine/objects/shared_values.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {
 
-constexpr uint8_t NC_SHARED_VARIABLE = 7;
 constexpr uint8_t CLASS_MASK = 0x7F;
-// The processor that makes offers, and the first of the processors that
-// share with full coupling besides it.
-constexpr int64_t OFFERING_PROCESSOR = 3;
-constexpr int64_t FIRST_EXTERNAL_PROCESSOR = 100;
 constexpr unsigned ACCESS_BITS = 4;
 
-bool fully_coupled(int64_t p) { return p == OFFERING_PROCESSOR || p >= FIRST_EXTERNAL_PROCESSOR; }
+int64_t degree_of(int64_t p) { return shares_fully(p) ? FULLY_COUPLED : HALF_COUPLED; }
 
 // The partner of a shared variable, or −1 for a name that is not shared.
 int64_t partner_of(const std::vector<uint8_t>& name, Workspace* ws) {
@@ -32,10 +31,8 @@ int64_t partner_of(const std::vector<uint8_t>& name, Workspace* ws) {
     unsigned length = 0;
     if (scan_name(t, slot, length, ws) != SCAN_NAME_FOUND) return -1;
     const SymbolEntry& e = symbol_at(ws, slot);
-    if ((e.name_class & CLASS_MASK) != NC_SHARED_VARIABLE || e.value == 0) return -1;
-    uint32_t p;
-    std::memcpy(&p, ws_ptr(ws, e.value + BLOCK_DATA), 4);
-    return p;
+    if ((e.name_class & CLASS_MASK) != SHARED_VARIABLE_SYMBOL_CLASS || e.value == 0) return -1;
+    return shared_link(e.value, ws).processor;
 }
 
 // The names, and whether a single name was given as a vector.
@@ -66,12 +63,129 @@ void push_access_bits(const NameList& l, Workspace* ws) {
     std::vector<bool> bits;
     for (const auto& name : l.names) {
         int64_t p = partner_of(name, ws);
-        for (unsigned k = 0; k < ACCESS_BITS; ++k) bits.push_back(p >= 0 && fully_coupled(p));
+        for (unsigned k = 0; k < ACCESS_BITS; ++k) bits.push_back(p >= 0 && shares_fully(p));
     }
     uint8_t* data = l.single ? push_new_array(TYPE_BOOL, n, {ACCESS_BITS}, ws)
                              : push_new_array(TYPE_BOOL, n, {l.names.size(), ACCESS_BITS}, ws);
     std::memset(data, 0, data_bytes_for(TYPE_BOOL, n));
     for (uint64_t i = 0; i < n; ++i) set_bool_element(reinterpret_cast<uint64_t*>(data), i, bits[i]);
+}
+
+// The rows of the right argument of dyadic ⎕SVO and ⎕SVR: a character
+// scalar or vector is one row, a matrix one per row; an empty numeric
+// array none.
+NameList name_rows(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 2) rank_error(ws);
+    uint64_t n = array_element_count(ws, b);
+    NameList l;
+    if (array_type(ws, b) != TYPE_CHAR) {
+        if (n != 0) domain_error(ws);
+        return l;
+    }
+    uint64_t width = rank == 0 ? 1 : array_shape(ws, b)[rank - 1];
+    uint64_t rows = rank == 2 ? array_shape(ws, b)[0] : 1;
+    const uint8_t* data = array_data(ws, b);
+    for (uint64_t r = 0; r < rows; ++r) l.names.emplace_back(data + r * width, data + (r + 1) * width);
+    l.single = rank < 2;
+    return l;
+}
+
+// A row: a name, and an optional surrogate name by which the processor
+// knows the variable, separated by blanks.
+struct SharedName {
+    std::vector<uint8_t> name;
+    std::vector<uint8_t> surrogate;
+};
+
+bool parse_row(const std::vector<uint8_t>& row, SharedName& out) {
+    std::vector<std::vector<uint8_t>> words;
+    for (size_t i = 0; i < row.size();) {
+        if (row[i] == APL_BLANK) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < row.size() && row[j] != APL_BLANK) ++j;
+        words.emplace_back(row.begin() + long(i), row.begin() + long(j));
+        i = j;
+    }
+    if (words.empty() || words.size() > 2) return false;
+    out.name = words[0];
+    out.surrogate = words.back();
+    return true;
+}
+
+// The symbol of a name text: true with its position when the text is a
+// name; `found` says whether the symbol exists.
+bool scan_shared_name(const std::vector<uint8_t>& name, uint64_t& rel, bool& found, Workspace* ws) {
+    CommandCursor t{name.data(), name.size()};
+    unsigned length = 0;
+    int scanned = scan_name(t, rel, length, ws);
+    found = scanned == SCAN_NAME_FOUND;
+    return scanned != SCAN_NAME_INVALID;
+}
+
+// Offers one row to processor p: the element of the result.
+int64_t offer_row(int64_t p, const std::vector<uint8_t>& row, Workspace* ws) {
+    SharedName n;
+    if (!parse_row(row, n)) return NOT_COUPLED;
+    uint64_t rel = 0;
+    bool found = false;
+    if (!scan_shared_name(n.surrogate, rel, found, ws) || !scan_shared_name(n.name, rel, found, ws))
+        return NOT_COUPLED;
+    // The value's use of the entry passes to the shared variable.
+    bool had_use = false;
+    if (found) {
+        SymbolEntry& e = symbol_at(ws, rel);
+        uint8_t cls = e.name_class & CLASS_MASK;
+        if (cls == SHARED_VARIABLE_SYMBOL_CLASS) {
+            SharedLink link = shared_link(e.value, ws);
+            return link.processor == p ? degree_of(p) : NOT_COUPLED;
+        }
+        if (cls == NC_VARIABLE) {
+            uint64_t value = e.value;
+            had_use = !(e.name_class & NC_SHADOWED);
+            e.value = 0;
+            e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
+            free_block(value, ws);
+        } else if (cls != NC_UNDEFINED) {
+            return NOT_COUPLED;
+        }
+    } else {
+        rel = find_or_add_symbol(n.name.data(), unsigned(std::min<size_t>(n.name.size(), MAX_NAME_LENGTH)), ws);
+    }
+    SharedLink link{p, 0};
+    int64_t degree = ap_offer_shared_variable(p, n.surrogate.data(), n.surrogate.size(), link.tie, ws);
+    bool shadowed = symbol_at(ws, rel).name_class & NC_SHADOWED;
+    if (degree == NOT_COUPLED) {
+        // The name stays undefined; an entry made for it alone goes.
+        if (had_use || (!shadowed && symbol_at(ws, rel).use_count == 0)) release_shared_value(rel, ws);
+        return NOT_COUPLED;
+    }
+    uint64_t b = new_shared_value_block(link, ws);
+    SymbolEntry& e = symbol_at(ws, rel);
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+    e.value = b;
+    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | SHARED_VARIABLE_SYMBOL_CLASS);
+    if (!had_use && !shadowed) add_symbol_use(rel, ws);
+    return degree;
+}
+
+// Retracts one row: the previous degree of coupling, 0 for a name that is
+// not shared.
+int64_t retract_row(const std::vector<uint8_t>& row, Workspace* ws) {
+    SharedName n;
+    uint64_t rel = 0;
+    bool found = false;
+    if (!parse_row(row, n) || !scan_shared_name(n.name, rel, found, ws) || !found) return NOT_COUPLED;
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & CLASS_MASK) != SHARED_VARIABLE_SYMBOL_CLASS || e.value == 0) return NOT_COUPLED;
+    int64_t degree = ap_retract_shared_variable(shared_link(e.value, ws), ws);
+    undefine_shared_variable(rel, ws);
+    return degree;
 }
 
 }  // namespace
@@ -81,17 +195,39 @@ int quad_svo_monadic(Workspace* ws) {
     std::vector<int64_t> degrees;
     for (const auto& name : l.names) {
         int64_t p = partner_of(name, ws);
-        degrees.push_back(p < 0 ? 0 : fully_coupled(p) ? 2 : 1);
+        degrees.push_back(p < 0 ? NOT_COUPLED : degree_of(p));
     }
     push_counts(degrees, l.single, ws);
     return STATE_FUNCTION_RESULT;
 }
 
+int quad_svo_dyadic(Workspace* ws) {
+    uint64_t a = cursor_array(ws, LEFT_CURSOR_POS);
+    uint8_t type = array_type(ws, a);
+    if (array_rank(ws, a) > 1) rank_error(ws);
+    uint64_t count = array_element_count(ws, a);
+    if (count != 0 && (type == TYPE_CHAR || type == TYPE_NESTED || type == TYPE_REF)) domain_error(ws);
+    std::vector<int64_t> processors;
+    for (uint64_t i = 0; i < count; ++i) {
+        int64_t p = cursor_next_integer(LEFT_CURSOR_POS, ws);
+        if (p < 0) domain_error(ws);
+        processors.push_back(p);
+    }
+    NameList l = name_rows(ws);
+    if (processors.size() > 1 && processors.size() != l.names.size()) length_error(ws);
+    if (processors.empty() && !l.names.empty()) length_error(ws);
+    std::vector<int64_t> degrees;
+    for (size_t i = 0; i < l.names.size(); ++i)
+        degrees.push_back(offer_row(processors[processors.size() == 1 ? 0 : i], l.names[i], ws));
+    push_counts(degrees, l.single, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
 int quad_svr(Workspace* ws) {
-    NameList l = names_argument(ws);
-    // No name is ever shared here, so there is nothing to retract.
-    std::vector<int64_t> degrees(l.names.size(), 0);
-    push_integer_vector(degrees.data(), degrees.size(), ws);
+    NameList l = name_rows(ws);
+    std::vector<int64_t> degrees;
+    for (const auto& row : l.names) degrees.push_back(retract_row(row, ws));
+    push_counts(degrees, l.single, ws);
     return STATE_FUNCTION_RESULT;
 }
 

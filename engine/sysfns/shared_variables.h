@@ -1,11 +1,14 @@
-// The shared-variable functions in the form this engine gives them: ⎕SVQ,
-// ⎕SVR, monadic ⎕SVO and ⎕SVC over the symbol table's shared variables.
+// The shared-variable functions: dyadic ⎕SVO offers names to auxiliary
+// processors (aux_processors.h), ⎕SVR retracts them, monadic ⎕SVO and ⎕SVC
+// give the state of each name's share in the reduced form of this engine,
+// ⎕SVQ says which processors make offers.
 //
-// Offering a variable (dyadic ⎕SVO) needs the auxiliary processors, which
-// this engine does not have: it answers NONCE ERROR, so no name becomes
-// shared and every name these functions are asked about reads as not
-// shared (degree 0, access bits 0).  A symbol of the shared class would
-// carry its partner's number in the first word of its value block.
+// Invariants:
+// - Dyadic ⎕SVO and ⎕SVR read a character vector as one name (optionally
+//   followed by a surrogate name, the name the processor is given) and a
+//   matrix as one per row; monadic ⎕SVO and ⎕SVC read a list of names.
+// - A name whose offer is not coupled (degree 0) is left undefined.  A
+//   variable offered loses its value first.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +19,11 @@ inline constexpr uint16_t CODE_QUAD_SVO_MONADIC = 3389;
 inline constexpr uint16_t CODE_QUAD_SVR = 3390;
 inline constexpr uint16_t CODE_QUAD_SVC_MONADIC = 3391;
 inline constexpr uint16_t CODE_QUAD_SVQ = 3392;
+inline constexpr uint16_t CODE_QUAD_SVO_DYADIC = 3422;
 inline constexpr uint16_t CODE_QUAD_SVC_DYADIC = 3423;
 
 int quad_svo_monadic(Workspace* ws);
+int quad_svo_dyadic(Workspace* ws);
 int quad_svr(Workspace* ws);
 int quad_svc_monadic(Workspace* ws);
 int quad_svc_dyadic(Workspace* ws);

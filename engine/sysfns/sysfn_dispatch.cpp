@@ -286,6 +286,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_EXPORT, quad_export_dyadic},
     {CODE_QUAD_IMPORT, quad_import_monadic},
     {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
+    {CODE_QUAD_SVO_DYADIC, quad_svo_dyadic},
     {CODE_QUAD_SVR, quad_svr},
     {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
     {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},

@@ -12,6 +12,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
@@ -44,7 +45,8 @@ void print_size_line(uint64_t size) {
 
 // The parts of the session's state that a clear gives up before the
 // workspace memory itself is reset.
-void give_up_session_state() {
+void give_up_session_state(Workspace* ws) {
+    retract_all_shared_variables(ws);
     free_output_capture();
     close_all_ties();
 }
@@ -83,7 +85,7 @@ void clear_workspace(Workspace* ws) {
 
 int cmd_clear(const CommandCall&, Workspace* ws) {
     close_all_bridges(ws);
-    give_up_session_state();
+    give_up_session_state(ws);
     clear_workspace(ws);
 }
 
@@ -94,7 +96,7 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws) {
         return COMMAND_REJECTED;
     }
     close_all_bridges(ws);
-    give_up_session_state();
+    give_up_session_state(ws);
     if (resize_workspace(call.number) == 0) shut_down_task();
     clear_workspace(current_task->ws);
 }

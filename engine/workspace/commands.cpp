@@ -17,6 +17,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/host_functions.h"
@@ -553,6 +554,7 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
 int cmd_not_yet_available(const CommandCall&, Workspace* ws) { nonce_error(ws); }
 
 int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
+    stop_all_processors(ws);
     free_output_capture();
     close_all_ties();
     if (ws) close_all_bridges(ws);

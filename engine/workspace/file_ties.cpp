@@ -97,9 +97,7 @@ int find_component_tie(int64_t tie) { return find_tie(component_table.get(), tie
 int64_t next_free_native_tie() { return next_free(native_table.get()); }
 int64_t next_free_component_tie() { return next_free(component_table.get()); }
 
-namespace {
-
-[[noreturn]] void signal_file_error_with(uint32_t code, std::string (*error_text)(), Workspace* ws) {
+void signal_file_error_with(uint32_t code, std::string (*error_text)(), Workspace* ws) {
     if (code == ERR_WS_FULL) {
         raise_with_event(code, EVENT_WS_FULL, ws);
     }
@@ -112,8 +110,6 @@ namespace {
     }
     raise_with_event(code, EventType{FILE_EVENT_CLASS, uint16_t((code - FIRST_FILE_ERROR) / 4 + 1)}, ws);
 }
-
-}  // namespace
 
 void signal_file_error(uint32_t code, Workspace* ws) { signal_file_error_with(code, component_file_error_text, ws); }
 

@@ -95,6 +95,8 @@ int64_t next_free_component_tie();
 // error branch (⎕ERX) is set.  A code below the file errors (an argument
 // error found by a file operation) is raised as it stands.
 [[noreturn]] void signal_file_error(uint32_t code, Workspace* ws);
+// The same with the text `error_text` gives (host text).
+[[noreturn]] void signal_file_error_with(uint32_t code, std::string (*error_text)(), Workspace* ws);
 // The same for a native-file operation, with the native table's text.
 [[noreturn]] void signal_native_file_error(uint32_t code, Workspace* ws);
 // The host text of a file error number: 0 "No error message available",

@@ -14,6 +14,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/task_area.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
@@ -179,14 +180,17 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     bool refused = false;
     Workspace* image = read_workspace_image(place, refused, ws);
     if (refused) {
+        retract_all_shared_variables(ws);
         free_output_capture();
         clear_workspace(ws);
     }
     if (!image) return COMMAND_REJECTED;
+    retract_all_shared_variables(ws);
     free_output_capture();
     close_all_bridges(ws);
     ws = replace_active(image, ws);
     release_all_external_objects(ARCHITECTURE_UNNAMED, ws);
+    release_shared_variable_values(ws);
     adopt_task_settings(command, ws);
     set_interrupt_enable(ws->interrupt_setting, ws);
     if (!(call.flags & CMDF_SILENT)) {

@@ -50,11 +50,19 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      ⎕SVO 5
 |      ^
-      ⍝ offers need the auxiliary processors
+      ⍝ an offer to processor 3 takes the variable's value; the first assignment names a library
       3 ⎕SVO 'X'
-NONCE ERROR
-|      3 ⎕SVO 'X'
-|        ^
+2
       X
-5
+NONCE ERROR
+|      X
+|      ^
+      ⎕SVO 'X'
+2
+      ⎕SVC 'X'
+1 1 1 1
+      ⎕SVR 'X'
+2
+      ⎕SVO 'X'
+0
       

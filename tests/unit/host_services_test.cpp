@@ -402,7 +402,7 @@ TEST_F(LogicalUnitsTest, UnitsThatServeNothingOrAreNotHere) {
         EXPECT_EQ(write(unit, w), UNIT_STATUS) << unit;
         EXPECT_EQ(w.code, UNIT_NOT_SERVED) << unit;
     }
-    for (unsigned unit : {7u, 9u, 10u, 11u, 12u, 14u, 17u, 20u, 21u}) {
+    for (unsigned unit : {7u, 9u, 10u, 11u, 12u, 14u, 17u, 21u}) {
         UnitCall r{unit == 7 ? 24 : 25, {}, 0};
         EXPECT_EQ(error_code_of([&] { read(unit, r); }), uint32_t(ERR_NONCE)) << unit;
         UnitCall w{1, {}, push_chars(apl("x"))};
