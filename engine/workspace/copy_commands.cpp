@@ -15,6 +15,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/class_copy.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
@@ -36,6 +37,7 @@ struct CopyRecord {
     std::vector<FixLine> lines;           // a function's lines, the header first
     bool locked = false;
     std::vector<uint8_t> block;           // a value's whole heap block
+    PackedClass packed;                   // a class's definition
 };
 
 struct ImageDeleter {
@@ -43,8 +45,10 @@ struct ImageDeleter {
 };
 using ImageHolder = std::unique_ptr<Workspace, ImageDeleter>;
 
-// Classes copied: functions, operators, variables and groups.
-bool is_copied_class(uint8_t cls) { return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == NC_GROUP; }
+// Classes copied: functions, operators, variables, groups and classes.
+bool is_copied_class(uint8_t cls) {
+    return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == NC_GROUP || cls == NC_OBJECT_REFERENCE;
+}
 
 NameText entry_name(uint64_t rel, Workspace* ws) {
     NameText name(MAX_NAME_LENGTH);
@@ -79,10 +83,11 @@ bool take_object(uint64_t rel, Workspace* image, CopyRecord& record) {
         }
         return !record.lines.empty();
     }
+    if (cls == NC_OBJECT_REFERENCE) return pack_class(rel, image, record.packed);
     if (e.value == 0 || (cls == NC_GROUP && !is_sound_group_value(e.value, image))) return false;
-    // Object numbers name objects of the saved workspace only: classes and
-    // values that refer to objects do not travel.
-    if (cls == NC_OBJECT_REFERENCE || (cls == NC_VARIABLE && array_holds_object_references(e.value, image))) return false;
+    // Object numbers name objects of the saved workspace only: values that
+    // refer to objects do not travel.
+    if (cls == NC_VARIABLE && array_holds_object_references(e.value, image)) return false;
     const uint8_t* b = ws_ptr(image, e.value);
     record.block.assign(b, b + block_size(image, e.value));
     return true;
@@ -179,18 +184,44 @@ void define_value(const CopyRecord& record, uint64_t rel, Workspace* ws) {
     e.name_class = uint8_t((e.name_class & NC_SHADOWED) | record.symbol_class);
 }
 
+// Classes after everything else, a parent copied with its subclasses
+// before them.
+std::vector<const CopyRecord*> definition_order(const std::vector<CopyRecord>& records) {
+    std::vector<const CopyRecord*> order, classes;
+    for (const CopyRecord& r : records) (r.symbol_class == NC_OBJECT_REFERENCE ? classes : order).push_back(&r);
+    while (!classes.empty()) {
+        auto waits = [&](const CopyRecord* r) {
+            return std::any_of(classes.begin(), classes.end(), [&](const CopyRecord* p) { return p != r && p->name == r->packed.parent; });
+        };
+        auto ready = std::stable_partition(classes.begin(), classes.end(), [&](const CopyRecord* r) { return !waits(r); });
+        // Classes that wait for each other go as they are.
+        if (ready == classes.begin()) ready = classes.end();
+        order.insert(order.end(), classes.begin(), ready);
+        classes.erase(classes.begin(), ready);
+    }
+    return order;
+}
+
 // Defines the records in the active workspace; the names left alone.
 std::vector<NameText> define_records(const std::vector<CopyRecord>& records, bool protect, Workspace* ws) {
     std::vector<NameText> not_copied;
-    for (const CopyRecord& record : records) {
+    for (const CopyRecord* each : definition_order(records)) {
+        const CopyRecord& record = *each;
         uint64_t rel = find_or_add_symbol(record.name.data(), unsigned(record.name.size()), ws);
         uint8_t cls = symbol_at(ws, rel).name_class & CLASS_BITS;
         bool in_use = cls != NC_UNDEFINED && (is_copied_class(cls) || cls == SHARED_VARIABLE_CLASS);
         bool function = is_defined_function_class(record.symbol_class);
+        if (record.symbol_class == NC_OBJECT_REFERENCE) {
+            if (protect && in_use) not_copied.push_back(record.name);
+            else copy_class_from_packed(record.packed, ws);
+            continue;
+        }
         if ((protect && in_use) || !make_room(rel, function, ws)) {
             not_copied.push_back(record.name);
             continue;
         }
+        // Erasing the name's old value may have given its entry back.
+        rel = find_or_add_symbol(record.name.data(), unsigned(record.name.size()), ws);
         if (function) {
             if (!define_function(record, ws)) not_copied.push_back(record.name);
         } else {
