@@ -50,6 +50,7 @@ constexpr const char* NO_EXCEPTION_OBJECTS = "Exception objects not supported in
 constexpr const char* SESSION_AS_ARGUMENT = "Cannot pass reference to R object as argument";
 constexpr const char* EXPECTING_PAIRS = "Expecting nested array of numeric real/imaginary pairs";
 constexpr const char* EXPECTING_FLOATS = "Expecting floats and NAs/NaNs only";
+constexpr const char* NO_QUIT = "R cannot be ended from the APL session";
 }  // namespace text
 
 // --- the session -----------------------------------------------------------

@@ -1,6 +1,7 @@
 // The embedded R session: starting R once per process, its console hooks,
 // the protection list behind the handles APL holds, R's error texts, text
 // between interpreter characters and UTF-8, and parsing and evaluation.
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -85,6 +86,35 @@ void write_console(const char* text, int length) {
     session.capture_buffer[session.capture_used] = 0;
 }
 
+// R checks its stack use against the bounds it found for the process's
+// first thread; APL may call it from another, so the bounds become those
+// of the calling thread.  Without them the check is turned off.
+void set_stack_bounds() {
+    pthread_attr_t attributes;
+    void* base = nullptr;
+    size_t size = 0;
+    bool known = ::pthread_getattr_np(::pthread_self(), &attributes) == 0;
+    if (known) {
+        known = ::pthread_attr_getstack(&attributes, &base, &size) == 0 && size > 0;
+        ::pthread_attr_destroy(&attributes);
+    }
+    if (!known) {
+        R_CStackLimit = uintptr_t(-1);
+        return;
+    }
+    R_CStackStart = reinterpret_cast<uintptr_t>(base) + size;
+    R_CStackLimit = size;
+}
+
+// R's quit would end the whole process, and with it the APL session: it is
+// refused as an R error.  R's own fatal ends still end the process.
+void (*default_clean_up)(SA_TYPE, int, int) = nullptr;
+
+void refuse_quit(SA_TYPE action, int status, int run_last) {
+    if (action == SA_SUICIDE) default_clean_up(action, status, run_last);
+    Rf_error("%s", text::NO_QUIT);
+}
+
 void show_message(const char*) {}
 void busy(int) {}
 
@@ -142,11 +172,10 @@ int start_r() {
     // the process when it is missing, so it is set first.
     ::setenv(R_HOME_VARIABLE, home.c_str(), 1);
     char* argv[] = {PROGRAM_NAME, SILENT_OPTION, NO_SAVE_OPTION};
-    // The engine keeps its own signal handling; R's stack check knows only
-    // the process's first thread, and APL may run on another.
+    // The engine keeps its own signal handling.
     R_SignalHandlers = 0;
     Rf_initialize_R(3, argv);
-    R_CStackLimit = uintptr_t(-1);
+    set_stack_bounds();
     R_Interactive = TRUE;
     R_Outputfile = nullptr;
     R_Consolefile = nullptr;
@@ -155,6 +184,8 @@ int start_r() {
     ptr_R_WriteConsoleEx = nullptr;
     ptr_R_ShowMessage = show_message;
     ptr_R_Busy = busy;
+    default_clean_up = ptr_R_CleanUp;
+    ptr_R_CleanUp = refuse_quit;
     setup_Rmainloop();
     session.geterrmessage_fn = Rf_findFun(Rf_install("geterrmessage"), R_BaseNamespace);
     R_PreserveObject(session.geterrmessage_fn);

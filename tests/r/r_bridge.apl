@@ -108,6 +108,21 @@ Error in log("text") : non-numeric argument to mathematical function
 DOMAIN ERROR
 |      r.log 'text'
 |        ^
+      ⍝ quitting R and endless recursion are R errors; the session goes on
+      r.⎕EVAL 'q()'
+Error in q() : R cannot be ended from the APL session
+DOMAIN ERROR
+|      r.⎕EVAL 'q()'
+|        ^
+      r.⎕EVAL 'f<-function(n) f(n+1)'
+[r:function]
+      r.⎕EVAL 'f(1)'
+~Error: C stack usage +[0-9]+ is too close to the limit
+DOMAIN ERROR
+|      r.⎕EVAL 'f(1)'
+|        ^
+      r.pi
+3.141592654
       ⍝ handles released in any order keep the others alive
       a1←r.⎕EVAL 'list(1)'
       a2←r.⎕EVAL 'list(2)'

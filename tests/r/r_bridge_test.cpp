@@ -413,6 +413,14 @@ TEST_F(RBridge, Refusals) {
     EXPECT_EQ(run(5, "length", text).rc, KOVA_ERR_DOMAIN);
     EXPECT_EQ(set(0, "names", text).rc, KOVA_ERR_DOMAIN);
     EXPECT_EQ(run(1, "sum", R::integers({1, 2, 3, 4}, {2, 2})).rc, KOVA_ERR_RANK);
+    // Quitting R would end the process; endless recursion would overflow the
+    // stack.  Both come back as R errors and R goes on.
+    Outcome quit = eval("q('no')");
+    EXPECT_EQ(quit.rc, KOVA_ERR_DOMAIN);
+    EXPECT_NE(quit.message.find("R cannot be ended from the APL session"), std::string::npos) << quit.message;
+    Outcome deep = eval("local({f <- function(n) f(n + 1); f(1)})");
+    EXPECT_EQ(deep.rc, KOVA_ERR_DOMAIN);
+    EXPECT_EQ(get(1, "pi").value, "[1]3.14159");
     EXPECT_EQ(b.eval(arch_if, reinterpret_cast<const wsobj*>(R::integers({1}, {1}).data()), area(), AREA_BYTES, &PROCS,
                      errmsg_),
               KOVA_ERR_DOMAIN);
