@@ -534,7 +534,7 @@ extern "C" {
     if (h == HANDLE_NAN) return write_host_text(area, NAME_NAN, ws_free, procs);
     if (h == HANDLE_SESSION)
         return guarded(errmsg, procs, [&]() -> int { return eval_r_text(VERSION_EXPRESSION, area, ws_free, procs, errmsg); });
-    return guarded(errmsg, procs, [&]() -> int {
+    int rc = guarded(errmsg, procs, [&]() -> int {
         constexpr size_t at = wsobj_data_offset<L>(1);
         if (int rc = write_host_text(area, "", ws_free, procs)) return rc;
         int64_t capacity = ws_free - int64_t(at) - CAPTURE_MARGIN;
@@ -552,6 +552,9 @@ extern "C" {
         std::memset(area + at + shape, 0, size - at - shape);
         return KOVA_OK;
     });
+    // An R error that ends the body early must not leave the capture on.
+    end_capture();
+    return rc;
 }
 
 [[gnu::visibility("default")]] int KOVAObj_GetClassName(void*, void* objref, unsigned char, wsobj* result_area,
