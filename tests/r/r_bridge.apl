@@ -108,6 +108,21 @@ Error in log("text") : non-numeric argument to mathematical function
 DOMAIN ERROR
 |      r.log 'text'
 |        ^
+      ⍝ the last R error is kept; R has no exception objects
+      'r' ⎕LE 0
+Error in log("text") : non-numeric argument to mathematical function
+      'r' ⎕LE 1
+Exception objects not supported in R interface
+DOMAIN ERROR
+|      'r' ⎕LE 1
+|          ^
+      ⍝ copies are values of their own
+      l←r.⎕EVAL 'list(1,2)'
+      k←l.⎕CLONE 2
+      k
+[r:list] [r:list]
+      (2⊃k).⎕VAL
+1  2
       ⍝ quitting R and endless recursion are R errors; the session goes on
       r.⎕EVAL 'q()'
 Error in q() : R cannot be ended from the APL session
