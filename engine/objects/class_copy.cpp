@@ -23,12 +23,6 @@ namespace {
 
 using Text = std::vector<uint8_t>;
 
-Text name_of(uint64_t rel, Workspace* ws) {
-    Text name(MAX_NAME_LENGTH);
-    name.resize(symbol_name(rel, name.data(), MAX_NAME_LENGTH, ws));
-    return name;
-}
-
 // Whether every object reference in the array at b is the null object.
 bool only_null_references(uint64_t b, Workspace* ws) {
     uint8_t type = array_type(ws, b);
@@ -116,12 +110,12 @@ void copy_field(uint64_t n, const PackedMember& m, Workspace* ws) {
 bool pack_class(uint64_t rel, Workspace* image, PackedClass& packed) {
     uint64_t c = class_of_symbol(rel, image);
     if (c == 0) return false;
-    packed.name = name_of(rel, image);
-    if (uint64_t p = parent_class(c, image)) packed.parent = name_of(ws_load<uint32_t>(image, p + OR_NAME), image);
+    packed.name = name_of_symbol(rel, image);
+    if (uint64_t p = parent_class(c, image)) packed.parent = name_of_symbol(ws_load<uint32_t>(image, p + OR_NAME), image);
     for (uint64_t i = 0, count = member_count(image, c); i < count; ++i) {
         uint64_t e = member_entry(c, i);
         PackedMember m;
-        m.name = name_of(token_position(ws_load<uint16_t>(image, e + ME_SYMBOL)), image);
+        m.name = name_of_symbol(token_position(ws_load<uint16_t>(image, e + ME_SYMBOL)), image);
         m.kind = ws_ref<uint8_t>(image, e + ME_KIND);
         m.attributes = ws_ref<uint8_t>(image, e + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
         uint64_t value = ws_load<uint64_t>(image, e + ME_VALUE);

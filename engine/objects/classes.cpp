@@ -400,6 +400,12 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
 
 }  // namespace
 
+std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws) {
+    uint8_t name[MAX_NAME_LENGTH + 1];
+    unsigned n = symbol_name(rel, name, MAX_NAME_LENGTH, ws);
+    return std::vector<uint8_t>(name, name + n);
+}
+
 uint64_t class_of_symbol(uint64_t rel, Workspace* ws) {
     const SymbolEntry& e = symbol_at(ws, rel);
     if ((e.name_class & 0x7F) != NC_OBJECT_REFERENCE || e.value == 0) return 0;

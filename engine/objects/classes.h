@@ -18,8 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/workspace.h"
+
+// The name of the symbol at `rel` (APL characters).
+std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws);
 
 // The class record named by a symbol of name class 16, or 0.
 uint64_t class_of_symbol(uint64_t rel, Workspace* ws);

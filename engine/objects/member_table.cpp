@@ -35,12 +35,6 @@ constexpr uint64_t MEMBER_TABLE_SPARE = 2048;
 // function, the argument.
 constexpr uint64_t CALL_ARGUMENT = 32;
 
-std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws) {
-    uint8_t name[MAX_NAME_LENGTH + 1];
-    unsigned n = symbol_name(rel, name, MAX_NAME_LENGTH, ws);
-    return std::vector<uint8_t>(name, name + n);
-}
-
 // The header line of the function whose header record is `header`.
 std::vector<uint8_t> header_line(uint64_t header, Workspace* ws, bool* short_of_space) {
     std::string text;

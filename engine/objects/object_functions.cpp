@@ -37,12 +37,6 @@ constexpr const char* NILADIC_CONSTRUCTOR = "Unexpected argument supplied to nil
 // function, the argument.
 constexpr uint64_t CALL_ARGUMENT = 32;
 
-std::vector<uint8_t> symbol_text(uint64_t rel, Workspace* ws) {
-    uint8_t name[MAX_NAME_LENGTH + 1];
-    unsigned n = symbol_name(rel, name, MAX_NAME_LENGTH, ws);
-    return std::vector<uint8_t>(name, name + n);
-}
-
 // The class named by a class argument (characters or a reference), or 0.
 uint64_t class_from_value(uint64_t b, bool any_length, Workspace* ws) {
     uint8_t type = array_type(ws, b);
@@ -338,7 +332,7 @@ void object_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws, b
     out.push_back(is_class ? token_character(TOKEN_LEFT_BRACE) : APL_LEFT_BRACKET);
     if (name == 0) push_text(out, "DELETED CLASS");
     else {
-        std::vector<uint8_t> t = symbol_text(name, ws);
+        std::vector<uint8_t> t = name_of_symbol(name, ws);
         out.insert(out.end(), t.begin(), t.end());
     }
     out.push_back(is_class ? token_character(TOKEN_RIGHT_BRACE) : APL_RIGHT_BRACKET);
@@ -566,7 +560,7 @@ bool push_object_value(uint16_t code, uint64_t n, bool member, Workspace* ws) {
         case CODE_QUAD_CLASSNAME: {
             if (r == 0 && !member) domain_error(ws);
             uint32_t name = r != 0 ? ws_load<uint32_t>(ws, r + OR_NAME) : 0;
-            std::vector<uint8_t> text = name != 0 ? symbol_text(name, ws) : utf8_to_apl("NULL");
+            std::vector<uint8_t> text = name != 0 ? name_of_symbol(name, ws) : utf8_to_apl("NULL");
             push_character_vector(text.data(), text.size(), ws);
             return true;
         }

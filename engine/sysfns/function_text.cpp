@@ -17,6 +17,7 @@
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/objects/class_text.h"
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -30,13 +31,18 @@ void push_empty_text(TextForm form, Workspace* ws) {
     else push_character_vector(nullptr, 0, ws);
 }
 
+std::vector<uint8_t> trimmed(const uint8_t* text, uint64_t n);
+
 // ⎕CR of the right argument in `form`.
 int canonical_representation(TextForm form, Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_rank(ws, b) > 1) rank_error(ws);
     uint64_t rel;
-    if (array_type(ws, b) == TYPE_CHAR &&
-        lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws))
+    std::vector<std::vector<uint8_t>> class_rows;
+    if (array_type(ws, b) == TYPE_CHAR && class_text_rows(trimmed(array_data(ws, b), array_element_count(ws, b)), class_rows, ws))
+        push_text_lines(class_rows, form, ws);
+    else if (array_type(ws, b) == TYPE_CHAR &&
+             lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws))
         function_definition_text(symbol_at(ws, rel).value, form, ws);
     else
         push_empty_text(form, ws);
@@ -109,7 +115,10 @@ void function_definition_text(uint64_t header, TextForm form, Workspace* ws) {
         push_character_matrix(0, 0, nullptr, ws);
         return;
     }
-    std::vector<std::vector<uint8_t>> lines = function_lines(header, ws);
+    push_text_lines(function_lines(header, ws), form, ws);
+}
+
+void push_text_lines(const std::vector<std::vector<uint8_t>>& lines, TextForm form, Workspace* ws) {
     if (form == TEXT_NESTED) {
         push_text_vectors(lines, ws);
         return;

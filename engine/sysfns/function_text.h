@@ -37,6 +37,9 @@ std::vector<std::vector<uint8_t>> function_lines(uint64_t header, Workspace* ws)
 // Pushes the text of the function whose header record is `header` in
 // `form`; a locked function gives a 0-by-0 character matrix.
 void function_definition_text(uint64_t header, TextForm form, Workspace* ws);
+// Pushes lines of text in `form`: a matrix padded with blanks, one vector
+// with carriage returns between the lines, or a vector of lines.
+void push_text_lines(const std::vector<std::vector<uint8_t>>& lines, TextForm form, Workspace* ws);
 
 // A line of text to fix, or nothing for an item that is not character text.
 using FixLine = std::optional<std::vector<uint8_t>>;

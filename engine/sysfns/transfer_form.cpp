@@ -490,6 +490,17 @@ Text first_word(const Text& text) {
 
 }  // namespace
 
+bool value_expression_text(uint64_t b, std::vector<uint8_t>& out, Workspace* ws) {
+    Text text;
+    try {
+        append_value_expression(b, 0, text, ws);
+    } catch (const NoForm&) {
+        return false;
+    }
+    out.insert(out.end(), text.begin(), text.end());
+    return true;
+}
+
 std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode, bool for_file, Workspace* ws) {
     Text cut(name.begin(), name.begin() + ptrdiff_t(std::min<size_t>(name.size(), MAX_NAME_LENGTH)));
     if (cut.empty()) return {};

@@ -37,5 +37,9 @@ std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode
 std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws,
                                                bool unreadable_is_empty = false);
 
+// The value expression of the extended form of the array at b, appended
+// to `out`; false when the value has none (object references).
+bool value_expression_text(uint64_t b, std::vector<uint8_t>& out, Workspace* ws);
+
 // mode ⎕TF text.
 int sysfn_tf(Workspace* ws);
