@@ -91,6 +91,41 @@ void write_int_scalar(uint64_t at, int64_t v, Workspace* ws) {
     ws_store<int64_t>(ws, at + ARRAY_SHAPE, v);
 }
 
+// The end of execute-controlled text, its outcome kept and its result slot
+// dropped: the executor's next state.
+int end_of_controlled_text(Workspace* ws) {
+    outcome_value(ws) = StackItem{};
+    top_item(ws).subtag = 0;
+    ws->alloc_flags &= uint8_t(~AF_EXECUTE_CONTROLLED);
+    return ws->result_register.tag == TAG_NESTED_RUN ? STATE_DONE : STATE_FUNCTION_RESULT;
+}
+
+// ⎕TF's result from the outcome of its text (see RESULT_SLOT_TRANSFER_FORM);
+// the call's right argument, the text, lies 32 bytes above the stack top.
+int make_transfer_form_result(unsigned code, Workspace* ws) {
+    uint64_t kept = outcome_value(ws).value;
+    if (code == EC_VALUE && kept != 0) {
+        uint64_t bytes = block_size(ws, kept) - BLOCK_HEADER_BYTES;
+        push_new_block_item(bytes, ws);
+        uint64_t b = top_item(ws).value;
+        std::memcpy(ws_ptr(ws, b + BLOCK_DATA), ws_ptr(ws, outcome_value(ws).value + BLOCK_DATA), bytes);
+    } else {
+        std::vector<uint8_t> name;
+        if (code == EC_ASSIGNED_VALUE || code == EC_NO_VALUE) {
+            uint64_t text = item_value_block(ws->stack_top + 32, ws);
+            const uint8_t* c = array_data(ws, text);
+            uint64_t n = array_element_count(ws, text), i = 0;
+            while (i < n && c[i] == APL_BLANK) ++i;
+            for (; i < n && c[i] != APL_BLANK && c[i] != token_character(TOKEN_ASSIGN); ++i) name.push_back(c[i]);
+        }
+        uint64_t* shape = alloc_array(name.size(), 4, TYPE_CHAR, 0, ws);
+        shape[0] = name.size();
+        if (!name.empty()) std::memcpy(array_data(ws, new_array_block(ws)), name.data(), name.size());
+    }
+    if (outcome_value(ws).value != 0) free_block(outcome_value(ws).value, ws);
+    return end_of_controlled_text(ws);
+}
+
 // Builds the three-item result of execute-controlled text with return code
 // `code` in place of the result slot on top of the stack.
 int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
@@ -100,8 +135,10 @@ int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
         set_interrupt_enable(1, ws);
     }
     if (code != EC_ERROR) set_outcome_event(0, 0, ws);
+    bool transfer_form = top_item(ws).subtag == RESULT_SLOT_TRANSFER_FORM;
     drop_items(1, ws);
     compact_heap(ws);
+    if (transfer_form) return make_transfer_form_result(code, ws);
     uint64_t kept = outcome_value(ws).value;
     uint64_t third = code == EC_BRANCH                          ? INT_SCALAR_BYTES
                      : code == EC_NO_VALUE || code == EC_ESCAPE ? EMPTY_MATRIX_BYTES
@@ -135,10 +172,7 @@ int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
         write_sub_block(value, EMPTY_TEXT_BYTES, TYPE_CHAR, 4, ws);
     }
     if (kept != 0) free_block(kept, ws);
-    outcome_value(ws) = StackItem{};
-    top_item(ws).subtag = 0;
-    ws->alloc_flags &= uint8_t(~AF_EXECUTE_CONTROLLED);
-    return ws->result_register.tag == TAG_NESTED_RUN ? STATE_DONE : STATE_FUNCTION_RESULT;
+    return end_of_controlled_text(ws);
 }
 
 // ------------------------------------------------------------ levels

@@ -55,6 +55,13 @@ enum ControlledOutcome : unsigned {
 // text asks for the executor to return when the text has ended.
 inline constexpr uint8_t TAG_NESTED_RUN = 35;
 
+// The result-slot subtag with which ⎕TF asks for the outcome of its
+// execute-controlled text as its own result instead of the three items: the
+// value; for a text that gives none (an assignment), the name it begins
+// with (up to a blank or ←); for an error, a branch or an escape, an empty
+// character vector.
+inline constexpr uint8_t RESULT_SLOT_TRANSFER_FORM = 1;
+
 // Workspace fields.
 inline constexpr uint64_t EXECUTE_MODE_POS = 5120;       // u8: kind of the execution being started
 inline constexpr uint64_t CALLER_LINE_INDEX_POS = 5122;  // u16: control-structure index of the calling line

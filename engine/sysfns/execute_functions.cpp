@@ -11,10 +11,10 @@
 
 namespace {
 
-// Pushes the result slot and runs the text of the call's right argument,
-// which now lies 48 bytes above the stack top.
-int run_right_text(ExecuteMode mode, Workspace* ws) {
-    push_new_item(0, 0, 0, ws);
+// Pushes the result slot (with `slot_subtag`) and runs the text of the
+// call's right argument, which now lies 48 bytes above the stack top.
+int run_right_text(ExecuteMode mode, Workspace* ws, uint8_t slot_subtag = 0) {
+    push_new_item(0, slot_subtag, 0, ws);
     compact_heap(ws);
     execute_mode(ws) = mode;
     execute_text(ws->stack_top + 48, ws);
@@ -32,4 +32,9 @@ int quad_ec_monadic(Workspace* ws) {
     if (cursor_type(ws, RIGHT_CURSOR_POS) != TYPE_CHAR) domain_error(ws);
     ws->alloc_flags |= AF_EXECUTE_CONTROLLED;
     return run_right_text(EXECUTE_CONTROLLED, ws);
+}
+
+int run_text_for_transfer_form(Workspace* ws) {
+    ws->alloc_flags |= AF_EXECUTE_CONTROLLED;
+    return run_right_text(EXECUTE_CONTROLLED, ws, RESULT_SLOT_TRANSFER_FORM);
 }

@@ -21,3 +21,8 @@ int quad_ea_dyadic(Workspace* ws);
 // (return code, event type, value or report).  DOMAIN ERROR when R is not
 // character.
 int quad_ec_monadic(Workspace* ws);
+
+// ⎕TF's run of an extended form it cannot read itself: the call's right
+// argument runs as execute-controlled text, and its outcome becomes ⎕TF's
+// result (core/execute.h).  Returns the executor's next state.
+int run_text_for_transfer_form(Workspace* ws);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "common/apl_chars.h"
@@ -19,6 +20,7 @@
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
@@ -219,6 +221,36 @@ Text empty_text_form(const Text& name, int mode, bool for_file) {
     return out;
 }
 
+// ⎕HT: the tab-stop columns, an integer vector.
+Text tab_stops_form(const Text& name, int mode, bool for_file) {
+    std::vector<int64_t> columns;
+    const TabStops& set = tab_stops();
+    for (unsigned column = 1; set.any && column <= TAB_STOP_COLUMNS; ++column)
+        if (is_tab_stop(column, set)) columns.push_back(column);
+    Text out;
+    if (mode == 1 || for_file) {
+        out.push_back(LETTER_N);
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(APL_BLANK);
+        append_number(1, out);
+        out.push_back(APL_BLANK);
+        append_number(int64_t(columns.size()), out);
+        out.push_back(APL_BLANK);
+    } else {
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(LEFT_ARROW);
+        if (columns.empty()) {
+            Text empty = utf8_to_apl("0⍴0");
+            out.insert(out.end(), empty.begin(), empty.end());
+        }
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i != 0) out.push_back(APL_BLANK);
+        append_number(columns[i], out);
+    }
+    return out;
+}
+
 Text system_variable_form(const Text& name, int mode, bool for_file, Workspace* ws) {
     int slot = stored_slot_of(name, ws);
     Text number;
@@ -251,6 +283,7 @@ Text system_variable_form(const Text& name, int mode, bool for_file, Workspace* 
             out.push_back(APL_QUOTE);
             return out;
         }
+        case SYSVAR_HT: return tab_stops_form(name, mode, for_file);
         case SYSVAR_LX:
         case SYSVAR_FC: {
             uint64_t b = sysvar_entry(ws, unsigned(slot)).value;
@@ -743,8 +776,8 @@ bool assign_nested_value(const Text& name, const ReadValue& v, Workspace* ws) {
     return true;
 }
 
-// name←value.
-Text read_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) {
+// name←value; nothing when the value is not one this engine writes.
+std::optional<Text> read_assignment(const Text& text, Workspace* ws) {
     size_t arrow = std::find(text.begin(), text.end(), LEFT_ARROW) - text.begin();
     Text name(text.begin(), text.begin() + ptrdiff_t(arrow));
     while (!name.empty() && name.back() == APL_BLANK) name.pop_back();
@@ -754,8 +787,7 @@ Text read_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) 
         v = reader.value(0);
         if (!reader.at_end()) throw NeedsExecution{};
     } catch (const NeedsExecution&) {
-        if (unreadable_is_empty) return {};
-        nonce_error(ws);
+        return std::nullopt;
     }
     bool system = !name.empty() && name[0] == APL_QUAD;
     bool done = false;
@@ -767,24 +799,46 @@ Text read_assignment(const Text& text, bool unreadable_is_empty, Workspace* ws) 
 
 // The extended forms this engine writes, read without executing them: a
 // ⎕FX call of quoted lines and the assignment of a value expression.
-// Other expressions would have to be executed: NONCE ERROR.
-Text read_extended_form(const Text& text, bool unreadable_is_empty, Workspace* ws) {
+// Nothing for any other text, which has to be executed.
+std::optional<Text> read_written_extended_form(const Text& text, Workspace* ws) {
     size_t i = skip_blanks_at(text, 0);
     if (text.size() - i >= 3 && text[i] == APL_QUAD && text[i + 1] == LETTER_F && text[i + 2] == LETTER_X)
         return read_fx_form(text, i + 3, ws);
-    if (std::find(text.begin(), text.end(), LEFT_ARROW) == text.end()) {
-        if (unreadable_is_empty) return {};
-        nonce_error(ws);
+    if (std::find(text.begin(), text.end(), LEFT_ARROW) == text.end()) return std::nullopt;
+    return read_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), ws);
+}
+
+// Runs an extended form that has to be executed, as execute-controlled
+// text whose outcome becomes ⎕TF's result.  The name an assignment gives
+// must be valid; an object of that name other than a variable is expunged
+// first, since a value cannot be assigned over it (a variable is kept
+// until the assignment replaces it, so a failing text leaves it).
+int execute_extended_form(const Text& text, bool assignment, Workspace* ws) {
+    if (assignment) {
+        Text name = first_word(text);
+        name.erase(std::find(name.begin(), name.end(), LEFT_ARROW), name.end());
+        if (name.empty() || name[0] != APL_QUAD) {
+            if (!valid_user_name(name, ws)) {
+                push_character_vector(nullptr, 0, ws);
+                return STATE_FUNCTION_RESULT;
+            }
+            uint64_t rel = 0;
+            CommandCursor t{name.data(), name.size()};
+            unsigned length = 0;
+            if (scan_name(t, rel, length, ws) == SCAN_NAME_FOUND) {
+                uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+                if (cls != NC_VARIABLE && cls != NC_UNDEFINED) expunge_name(rel, ws);
+            }
+        }
     }
-    return read_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), unreadable_is_empty, ws);
+    return run_text_for_transfer_form(ws);
 }
 
 }  // namespace
 
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws,
-                                               bool unreadable_is_empty) {
+std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws) {
     if (mode == 1) return read_fixed_form(text, ws);
-    return read_extended_form(text, unreadable_is_empty, ws);
+    return read_written_extended_form(text, ws).value_or(Text{});
 }
 
 int sysfn_tf(Workspace* ws) {
@@ -804,12 +858,15 @@ int sysfn_tf(Workspace* ws) {
             Text word = take_word(c);
             result = skip_blanks(c) ? transfer_form_of(word, 1, false, ws) : read_fixed_form(text, ws);
         } else if (text[0] >= APL_DIGIT_ZERO && text[0] <= APL_DIGIT_ZERO + 1) {
-            result = define_from_transfer_form(text, 2, ws);
+            return execute_extended_form(text, false, ws);
         } else {
-            switch (classify_extended(text)) {
-                case EXTENDED_NAME: result = transfer_form_of(first_word(text), 2, false, ws); break;
-                case EXTENDED_NONE: break;
-                default: result = define_from_transfer_form(text, 2, ws); break;
+            ExtendedKind kind = classify_extended(text);
+            if (kind == EXTENDED_NAME) {
+                result = transfer_form_of(first_word(text), 2, false, ws);
+            } else if (kind != EXTENDED_NONE) {
+                std::optional<Text> read = read_written_extended_form(text, ws);
+                if (!read) return execute_extended_form(text, kind == EXTENDED_ASSIGNMENT, ws);
+                result = *read;
             }
         }
     }

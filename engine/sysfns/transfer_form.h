@@ -12,9 +12,11 @@
 //   the errors of a stored system variable's validator.
 // - An object is recreated completely before it replaces the old object
 //   of its name, so a failed recreation changes nothing.
-// - Extended forms are read back without executing them: the ⎕FX calls
-//   and value assignments this engine writes; other expressions raise
-//   NONCE ERROR.
+// - Extended forms that this engine writes (the ⎕FX calls and value
+//   assignments) are read back without executing them; ⎕TF runs any other
+//   as execute-controlled text (core/execute.h), whose outcome becomes its
+//   result: the value, the name for a text without one, an empty vector
+//   for an error.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +33,9 @@ inline constexpr uint16_t CODE_QUAD_TF = 3330;
 std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode, bool for_file, Workspace* ws);
 
 // Recreates an object from a fixed (mode 1) or extended (mode 2) transfer
-// form: the name recreated, or an empty text on failure.  An extended form
-// that would have to be executed raises NONCE ERROR, or with
-// `unreadable_is_empty` gives an empty text.
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws,
-                                               bool unreadable_is_empty = false);
+// form without executing anything: the name recreated, or an empty text on
+// failure and for an extended form that would have to be executed.
+std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws);
 
 // The value expression of the extended form of the array at b, appended
 // to `out`; false when the value has none (object references).

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint16_t INTERRUPTS_ON = 1;
-constexpr uint16_t INTERRUPTS_OFF = 0;
 constexpr uint16_t ATTENTION_BITS = 0x7F;
 
 constexpr uint64_t KILOBYTE = uint64_t(1) << 10;

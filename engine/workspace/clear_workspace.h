@@ -48,6 +48,8 @@ uint64_t resize_workspace(uint64_t bytes);
 
 // Stores the interrupt-enable word; 0 also forgets pending interrupts.  The
 // task takes attentions while the low seven bits are not all 0.
+inline constexpr uint16_t INTERRUPTS_ON = 1;
+inline constexpr uint16_t INTERRUPTS_OFF = 0;
 void set_interrupt_enable(uint16_t v, Workspace* ws);
 
 // The task's session: clears the workspace, then runs immediate execution

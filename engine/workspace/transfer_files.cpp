@@ -11,6 +11,7 @@
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
 #include "engine/sysfns/transfer_form.h"
+#include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/name_commands.h"
 #include "engine/workspace/workspace_files.h"
@@ -143,13 +144,13 @@ bool define_object(std::vector<uint8_t> text, Workspace* ws) {
     case KIND_NUMBERS: return !define_from_transfer_form(text, 1, ws).empty();
     case KIND_EXTENDED:
         text[0] = APL_BLANK;
-        return !define_from_transfer_form(text, 2, ws, true).empty();
+        return !define_from_transfer_form(text, 2, ws).empty();
     case KIND_FUNCTION: {
         size_t blank = std::find(text.begin(), text.end(), APL_BLANK) - text.begin();
         if (blank + 1 < text.size() && text[blank + 1] == APL_DIGIT_TWO)
             return !define_from_transfer_form(text, 1, ws).empty();
         std::fill(text.begin(), text.begin() + ptrdiff_t(std::min(blank, text.size())), APL_BLANK);
-        return !define_from_transfer_form(text, 2, ws, true).empty();
+        return !define_from_transfer_form(text, 2, ws).empty();
     }
     default: return false;
     }
@@ -175,7 +176,24 @@ std::vector<NameText> names_to_write(const CommandCall& call, bool everything, W
     return names;
 }
 
+// Interrupts are off while a transfer file is written or read; the enable
+// word in force before comes back on every path.
+class InterruptsOff {
+public:
+    explicit InterruptsOff(Workspace* ws) : ws_(ws), saved_(task_area(ws).interrupt_enable) {
+        set_interrupt_enable(INTERRUPTS_OFF, ws);
+    }
+    ~InterruptsOff() { set_interrupt_enable(saved_, ws_); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    Workspace* ws_;
+    uint16_t saved_;
+};
+
 int transfer_out(const CommandCall& call, bool everything, Workspace* ws) {
+    InterruptsOff quiet(ws);
     FilePlace place = transfer_file_place(ws);
     std::vector<NameText> names = names_to_write(call, everything, ws);
     std::vector<uint8_t> file;
@@ -198,6 +216,7 @@ int transfer_out(const CommandCall& call, bool everything, Workspace* ws) {
 }
 
 int transfer_in(const CommandCall& call, bool everything, Workspace* ws) {
+    InterruptsOff quiet(ws);
     FilePlace place = transfer_file_place(ws);
     std::vector<ListItem> items;
     if (!everything) items = command_list_items(call.rest);

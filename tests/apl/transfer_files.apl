@@ -101,8 +101,67 @@ H
 W
       W
 1 2  3 4
+      ⍝ other extended forms are executed: the value, the name assigned, or empty for an error
       2 ⎕TF 'W←1+2'
-NONCE ERROR
-|      2 ⎕TF 'W←1+2'
-|        ^
+W
+      W
+3
+      2 ⎕TF 'W←1÷0'
+
+      W
+3
+      2 ⎕TF '1+2'
+3
+      2 ⎕TF '''abc'''
+abc
+      1 ⎕TF 'W←1+2'
+
+      2 ⎕TF '⎕IO←0'
+⎕IO
+      ⎕IO
+0
+      ⎕IO←1
+      2 ⎕TF 'Q←→'
+
+      ⎕NC 'Q'
+0
+      2 ⎕TF 'H←⍎''2+3'''
+H
+      H
+5
+      ⍝ a function's name is expunged before a value is assigned to it
+      ∇R←DBL X
+[1] R←X×2
+[2] ∇
+      2 ⎕TF 'DBL←5×2'
+DBL
+      DBL
+10
+      ⍝ inside a function, and inside execute-controlled text
+      ∇R←RUNTF
+[1] R←2 ⎕TF 'Z←10×⍳2'
+[2] ∇
+      RUNTF
+Z
+      Z
+10 20
+      ⎕EC '2 ⎕TF ''Y←÷0'''
+1  0 0
+      ⍝ ⎕HT has a transfer form, so OUT and IN carry it
+      ⎕HT←8 16 24
+      2 ⎕TF '⎕HT'
+⎕HT←8 16 24
+      1 ⎕TF '⎕HT'
+N⎕HT 1 3 8 16 24
+      )OUT tabs ⎕HT
+      ⎕HT←⍳0
+      2 ⎕TF '⎕HT'
+⎕HT←0⍴0
+      )IN tabs
+      ⎕HT
+8 16 24
+      2 ⎕TF '⎕HT←5'
+⎕HT
+      ⎕HT
+5
       
