@@ -434,14 +434,24 @@ public static class Values {
         case TypeCode.Int32: case TypeCode.UInt32:
             return Integer;
         case TypeCode.Single: case TypeCode.Double:
-            foreach (object item in a)
-                if (double.IsNaN(System.Convert.ToDouble(item))) return Nested;
-            return Float;
+            return HasNaN(a) ? Nested : Float;
         case TypeCode.Int64: case TypeCode.UInt64: case TypeCode.Decimal:
             return Float;
         default:
             return Nested;
         }
+    }
+
+    static bool HasNaN(Array a) {
+        double[] vector = a as double[];
+        if (vector != null) {
+            foreach (double d in vector)
+                if (double.IsNaN(d)) return true;
+            return false;
+        }
+        foreach (object item in a)
+            if (double.IsNaN(System.Convert.ToDouble(item))) return true;
+        return false;
     }
 
     public static int[] Shape(Array a) {
@@ -451,32 +461,104 @@ public static class Values {
     }
 
     // The elements in row-major order, the array's enumeration order.
+    // Arrays of primitive element types of any rank are copied as blocks of
+    // bytes (into a vector of their own element type, then widened in a
+    // typed loop); others, enumerations and decimals, element by element.
     public static bool[] Booleans(Array a) {
         bool[] flat = new bool[a.Length];
-        int i = 0;
-        foreach (object item in a) flat[i++] = (bool)item;
+        Buffer.BlockCopy(a, 0, flat, 0, flat.Length);
         return flat;
     }
 
     public static char[] Characters(Array a) {
         char[] flat = new char[a.Length];
-        int i = 0;
-        foreach (object item in a) flat[i++] = (char)item;
+        Buffer.BlockCopy(a, 0, flat, 0, flat.Length * 2);
         return flat;
     }
 
     public static long[] Integers(Array a) {
-        long[] flat = new long[a.Length];
-        int i = 0;
-        foreach (object item in a) flat[i++] = System.Convert.ToInt64(item);
-        return flat;
+        int n = a.Length;
+        long[] flat = new long[n];
+        Type element = a.GetType().GetElementType();
+        switch (element.IsEnum ? TypeCode.Object : Type.GetTypeCode(element)) {
+        case TypeCode.SByte: {
+            sbyte[] v = new sbyte[n];
+            Buffer.BlockCopy(a, 0, v, 0, n);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.Byte: {
+            byte[] v = new byte[n];
+            Buffer.BlockCopy(a, 0, v, 0, n);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.Int16: {
+            short[] v = new short[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 2);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.UInt16: {
+            ushort[] v = new ushort[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 2);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.Int32: {
+            int[] v = new int[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 4);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.UInt32: {
+            uint[] v = new uint[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 4);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        default: {
+            int i = 0;
+            foreach (object item in a) flat[i++] = System.Convert.ToInt64(item);
+            return flat;
+        }
+        }
     }
 
     public static double[] Floats(Array a) {
-        double[] flat = new double[a.Length];
-        int i = 0;
-        foreach (object item in a) flat[i++] = System.Convert.ToDouble(item);
-        return flat;
+        double[] vector = a as double[];
+        if (vector != null) return vector;
+        int n = a.Length;
+        double[] flat = new double[n];
+        Type element = a.GetType().GetElementType();
+        switch (element.IsEnum ? TypeCode.Object : Type.GetTypeCode(element)) {
+        case TypeCode.Double:
+            Buffer.BlockCopy(a, 0, flat, 0, n * 8);
+            return flat;
+        case TypeCode.Single: {
+            float[] v = new float[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 4);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.Int64: {
+            long[] v = new long[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 8);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        case TypeCode.UInt64: {
+            ulong[] v = new ulong[n];
+            Buffer.BlockCopy(a, 0, v, 0, n * 8);
+            for (int i = 0; i < n; ++i) flat[i] = v[i];
+            return flat;
+        }
+        default: {
+            int i = 0;
+            foreach (object item in a) flat[i++] = System.Convert.ToDouble(item);
+            return flat;
+        }
+        }
     }
 
     public static object[] Items(Array a) {

@@ -15,6 +15,11 @@ public class Point {
 public static class Fixture {
     public static char[] Letters() { return "abc".ToCharArray(); }
     public static double[] WithNaN() { return new double[] { 1.5, double.NaN, 3 }; }
+    public static float[] SinglesWithNaN() { return new float[] { float.NaN, 2 }; }
+    public static double[,] Grid() { return new double[,] { { 0.5, 1 }, { 2, 3 } }; }
+    public static long[] Longs() { return new long[] { 1, 1L << 40 }; }
+    public static DayOfWeek[] Days() { return new DayOfWeek[] { DayOfWeek.Monday, DayOfWeek.Friday }; }
+    public static char[,] Letters2() { return new char[,] { { 'a', 'b' }, { 'c', 'd' } }; }
     public static float SingleNaN() { return float.NaN; }
     public static long Big() { return 9007199254740993L; }
     public static int[,] Matrix() { return new int[,] { { 1, 2, 3 }, { 4, 5, 6 } }; }
