@@ -319,6 +319,10 @@ TEST_F(NetBridgeTest, ExceptionsAreReportedWithTheirMessage) {
     Outcome missing = make(R::text("No.Such.Class"));
     EXPECT_EQ(missing.rc, KOVA_ERR_DOMAIN);
     EXPECT_EQ(missing.message, "Class not found: No.Such.Class");
+    // a null reference met inside the runtime is an exception like any other
+    Outcome null_class = make(R::objects({0}, {}));
+    EXPECT_EQ(null_class.rc, KOVA_ERR_DOMAIN);
+    EXPECT_EQ(null_class.message, "Object reference not set to an instance of an object");
     Outcome sb = make(R::text("System.Text.StringBuilder"));
     Outcome range = run(handle_of(sb), "Remove", R::integers({5, 1}, {2}));
     EXPECT_EQ(range.rc, KOVA_ERR_DOMAIN);
