@@ -228,32 +228,33 @@ void set_primitive(JNIEnv* env, jarray a, char letter, jsize i, const jvalue& v)
 }
 
 // One element of an array of class `element`: a handle under the parameter
-// test, or a boxed number for a wrapper class; 20 beyond the argument, 12
-// for anything else.
+// test, or a boxed number for a wrapper class; 20 beyond the argument,
+// REFUSED for anything else.
 int object_element(const Call& call, const uint8_t* r, uint64_t index, const std::string& element, int pass,
                    jobject& obj) {
     uint8_t type = wsobj_type<L>(r);
     if (type == WSOBJ_OBJECT) {
         if (index >= wsobj_count<L>(r)) return KOVA_ERR_LENGTH;
-        int rc = object_for_parameter(call, r, index, element, pass, obj);
-        return rc == REFUSED ? int(KOVA_ERR_DOMAIN) : rc;
+        return object_for_parameter(call, r, index, element, pass, obj);
     }
     char letter = wrapper_letter(element);
-    if (!letter || !is_numeric(type)) return KOVA_ERR_DOMAIN;
+    if (!letter || !is_numeric(type)) return REFUSED;
     jvalue v;
-    int rc = convert_argument_to_jvalue(call, r, index, letter, pass, v);
-    if (rc) return rc == REFUSED ? int(KOVA_ERR_DOMAIN) : rc;
+    if (int rc = convert_argument_to_jvalue(call, r, index, letter, pass, v)) return rc;
+    int rc;
     obj = box_primitive(call, letter, v, rc);
     return rc;
 }
 
 // Builds a Java array of `element` from the elements of `r` from `first`
-// on, laid out by `shape` (a nested argument uses its items).
+// on, laid out by `shape` (a nested argument uses its items).  An argument
+// of the wrong shape or kind is a refusal, so that the next candidate is
+// tried.
 int apl_array_to_java_array(const Call& call, const std::string& element, int pass, const uint8_t* r, uint64_t first,
                             std::vector<uint64_t> shape, jobject& out) {
     JNIEnv* env = call.env;
     bool nested = wsobj_type<L>(r) == WSOBJ_NESTED;
-    if (nested ? shape.size() > 1 : (shape.size() <= 1) == (element[0] == '[')) return KOVA_ERR_RANK;
+    if (nested ? shape.size() > 1 : (shape.size() <= 1) == (element[0] == '[')) return REFUSED;
     if (shape.empty()) shape.push_back(1);
     uint64_t n = shape[0];
     if (n > uint64_t(INT32_MAX)) return KOVA_ERR_LENGTH;
@@ -303,9 +304,8 @@ int apl_array_to_java_array(const Call& call, const std::string& element, int pa
         const uint8_t* it = nested ? nested_item(r, uint64_t(i)) : r;
         if (strings) {
             jvalue v;
-            if (nested && !(wsobj_type<L>(it) == WSOBJ_CHAR && wsobj_rank<L>(it) <= 1)) return KOVA_ERR_DOMAIN;
+            if (nested && !(wsobj_type<L>(it) == WSOBJ_CHAR && wsobj_rank<L>(it) <= 1)) return REFUSED;
             rc = whole_string(call, it, v);
-            if (rc == REFUSED) return KOVA_ERR_DOMAIN;
             item = v.l;
         } else if (element[0] == '[') {
             if (nested) {

@@ -42,6 +42,9 @@ public class KovaProbe {
         for (int x : v) s += x;
         return s;
     }
+    public static String kind(Object[] v) { return "objects"; }
+    public static String kind(int[][] v) { return "matrix"; }
+    public static String kind(int[] v) { return "ints"; }
     public static int countTrue(boolean[] v) {
         int n = 0;
         for (boolean b : v) n += b ? 1 : 0;

@@ -5,7 +5,7 @@
 // a second task.  The probe class lies in KOVA_JAVA_PROBE_DIR.
 //
 // The machine cannot run under the address sanitizer: there every test
-// skips.  Each test runs in a process of its own (one machine per process).
+// that starts it skips.  Each test runs in a process of its own (one machine per process).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -222,7 +222,8 @@ TEST_F(JavaBridge, SettingsAreKeptUntilTheMachineStarts) {
     EXPECT_EQ(t.call_with("java.lang.System.getProperty", R::text("kova.probe")).value, "'1'");
 }
 
-TEST_F(JavaBridge, AMissingMachineLibraryIsReported) {
+// Starts no machine, so it runs under the sanitizers too.
+TEST(JavaBridgeWithoutMachine, AMissingMachineLibraryIsReported) {
     Task t;
     ASSERT_EQ(t.setup(R::nested({R::text("vm"), R::text("/nonexistent/libjvm.so")})).rc, 0);
     Outcome o = t.setup(R::text("version"));
@@ -251,13 +252,16 @@ TEST_F(JavaBridge, ConversionTable) {
         {"takesFloat", R::floats({1.5}, {}), 0, "1.5"},
         {"next", R::integers({7}, {}), 0, "8"},
         {"which", R::floats({2.5}, {}), 0, "'double'"},
-        {"which", R::integers({5}, {}), 0, "'int'"},
+        {"which", R::integers({5, 6, 7}, {3}), 12, ""},
         {"reversed", R::text("abc"), 0, "'cba'"},
         {"text", R::text("abc"), 0, "'<abc>'"},
         {"text", R::integers({1}, {}), 12, ""},
         {"sum", R::integers({1, 2, 3}, {3}), 0, "6"},
         {"sum", R::integers({4}, {}), 0, "4"},
         {"sum", R::floats({1.5, 2}, {2}), 12, ""},
+        {"sum", R::integers({1, 2, 3, 4}, {2, 2}), 12, ""},
+        {"kind", R::integers({1, 2, 3}, {3}), 0, "'ints'"},
+        {"kind", R::integers({1, 2, 3, 4}, {2, 2}), 0, "'matrix'"},
         {"countTrue", R::booleans({1, 0, 1}, {3}), 0, "2"},
         {"countTrue", R::integers({1, 0, 1}, {3}), 0, "2"},
         {"join", R::nested({R::text("ab"), R::text("cd")}), 0, "'ab,cd'"},
