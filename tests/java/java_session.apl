@@ -172,4 +172,23 @@ java.lang.NumberFormatException: For input string: "zz"
 [java:NumberFormatException]
       E.getMessage
 For input string: "zz"
+      ⍝ member lists of a class reference and of an instance, and copies
+      B←'java' ⎕GETCLASS 'java.lang.Boolean'
+      B.⎕NL 2
+FALSE
+TRUE
+TYPE
+      B.⎕DESC 2
+static final java.lang.Boolean FALSE
+static final java.lang.Boolean TRUE
+static final java.lang.Class TYPE
+      (B.⎕DESC 3)[⍳3;]
+boolean booleanValue()
+static int compare(boolean,boolean)
+int compareTo(java.lang.Boolean)
+      P.⎕NL 2
+x
+y
+      P.⎕CLONE 2
+[java:Point] [java:Point]
       
