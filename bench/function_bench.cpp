@@ -114,4 +114,25 @@ void BM_BranchLoopLines(benchmark::State& state) {
 }
 BENCHMARK(BM_BranchLoopLines)->Unit(benchmark::kMillisecond);
 
+// A vector grown by one element per iteration of a :For loop, the variable
+// assigned its own catenation each time; the argument is the number of
+// steps.  Reported as appends per second.
+void BM_AppendInLoop(benchmark::State& state) {
+    Session session;
+    if (!session.define({"∇R←GROW V;I", "R←0", ":For I :In V", "R←R,I", ":EndFor", "∇"})) {
+        state.SkipWithError("GROW could not be defined");
+        return;
+    }
+    int64_t steps = state.range(0);
+    session.make_count_vector("V", steps);
+    for (auto _ : state) {
+        if (!session.type("X←GROW V")) {
+            state.SkipWithError("GROW V failed");
+            return;
+        }
+    }
+    state.counters["appends/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AppendInLoop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -402,7 +402,10 @@ int take_action(uint16_t code, Workspace* ws) {
         case ACT_STRAND: return strand(ws);
         case ACT_ASSIGNMENT: return assignment(ws);
         case ACT_MONADIC_PRIMITIVE: return apply_monadic_primitive(ws);
-        case ACT_DYADIC_PRIMITIVE: return apply_dyadic_primitive_on_stack(ws);
+        case ACT_DYADIC_PRIMITIVE: {
+            int appended = append_assignment(ws);
+            return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
+        }
         case ACT_NAMED_MONADIC: return sysfn_monadic_dispatch(ws);
         case ACT_NAMED_DYADIC: return sysfn_dyadic_dispatch(ws);
         case ACT_DERIVED_MONADIC: return derived_monadic(ws);

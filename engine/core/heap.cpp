@@ -27,6 +27,8 @@ constexpr int LOC_SLOT_MISMATCH = 5323;
 constexpr int LOC_HOLES_MISMATCH = 5368;
 // A block to free that lies outside the heap's region (a damaged offset).
 constexpr int LOC_FREED_OUTSIDE_HEAP = 5057;
+// A block split so that its freed tail would be smaller than a block.
+constexpr int LOC_SPLIT_TOO_SMALL = 5060;
 
 constexpr const char* CLEAR_WS_ID = "CLEAR WS";
 
@@ -181,6 +183,50 @@ void free_block(uint64_t b, Workspace* ws) {
         if (block_flags(ws, b) & BF_ENCODED_LINE) release_line_symbols(b, ws);
         return;
     }
+}
+
+namespace {
+
+// The smallest block: a header and no data.
+constexpr uint64_t SMALLEST_BLOCK = (BLOCK_HEADER_BYTES + 7) & ~uint64_t(7);
+
+// Writes the header of a freed block of `size` bytes at `b`.
+void write_freed_block(uint64_t b, uint64_t size, Workspace* ws) {
+    write_block_header(ws, b, KIND_FREE, size);
+    block_backref(ws, b) = 0;
+}
+
+}  // namespace
+
+bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
+    uint64_t old_size = block_size(ws, b);
+    if (size <= old_size) return true;
+    uint64_t growth = size - old_size;
+    uint64_t next = b + old_size + 8;
+    if (next == ws->heap_top) {
+        if (ws->state_flags & SF_DEFINING) return false;
+        if (ws->heap_top + growth + HEAP_MARGIN >= room_limit(ws)) return false;
+        ws->heap_top += growth;
+    } else {
+        if (next > ws->heap_top || !block_is_free(ws, next)) return false;
+        uint64_t hole = block_size(ws, next);
+        if (hole < growth + SMALLEST_BLOCK) return false;
+        write_freed_block(next + growth, hole - growth, ws);
+        ws->freed_bytes -= growth;
+        if (ws->first_hole == next) ws->first_hole = next + growth;
+    }
+    set_block_size(ws, b, size);
+    return true;
+}
+
+void split_off_freed_tail(uint64_t b, uint64_t size, Workspace* ws) {
+    uint64_t tail = b + size + 8;
+    uint64_t tail_size = block_size(ws, b) - size - 8;
+    if (size % 8 != 0 || int64_t(tail_size) < int64_t(SMALLEST_BLOCK)) system_error_at(UNIT, LOC_SPLIT_TOO_SMALL, ws);
+    set_block_size(ws, b, size);
+    write_freed_block(tail, tail_size, ws);
+    if (ws->first_hole == 0 || tail <= ws->first_hole) ws->first_hole = tail;
+    ws->freed_bytes += tail_size + 8;
 }
 
 void add_line_symbols(uint64_t b, Workspace* ws) {

@@ -96,6 +96,16 @@ uint64_t alloc_block(uint64_t data_bytes, Workspace* ws);
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
+// Makes live block b at least `size` bytes (a multiple of 8) where it
+// stands, growing it into the free room above the heap top when b is the
+// last block, or into the freed block right behind it when that keeps a
+// freed block of at least the smallest size.  False, with nothing
+// changed, when neither has the room.
+bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws);
+// Shrinks live block b to `size` bytes and frees the rest of it, which
+// must hold at least a back-reference and the smallest block: room that
+// grow_block_in_place can later give back to b.
+void split_off_freed_tail(uint64_t b, uint64_t size, Workspace* ws);
 void release_line_symbols(uint64_t b, Workspace* ws);
 // The mirror of release_line_symbols, for a copy of an encoded line: one
 // more use of its label and of every name it holds.

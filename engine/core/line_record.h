@@ -85,6 +85,7 @@ inline constexpr uint8_t TOKEN_EXECUTE = 49;          // ⍎
 inline constexpr uint8_t TOKEN_BACKSLASH_FIRST = 53;  // ⍀
 inline constexpr uint8_t TOKEN_SLASH_FIRST = 55;      // ⌿
 inline constexpr uint8_t TOKEN_DOMINO = 63;           // ⌹
+inline constexpr uint8_t TOKEN_CATENATE = 89;         // ,
 inline constexpr uint8_t TOKEN_SLASH = 95;            // /
 inline constexpr uint8_t TOKEN_BACKSLASH = 127;
 inline constexpr uint8_t TOKEN_ENLIST = 139;          // ∊

@@ -23,6 +23,7 @@
 #include "engine/core/symbols.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/primitives/selective_assignment.h"
+#include "engine/primitives/shape.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -547,6 +548,51 @@ int assignment(Workspace* ws) {
             return member_step(ws);
         default: syntax_error_invalid_item(ws);
     }
+}
+
+int append_assignment(Workspace* ws) {
+    if (ws->result_register.tag != CLASS_ASSIGN || ws->current_class != 0 ||
+        (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
+        return NOT_IN_PLACE;
+    uint64_t left = ws->stack_top;
+    uint64_t right = left + 32;
+    const StackItem& v = ws_item(ws, left);
+    const StackItem& function = ws_item(ws, left + 16);
+    const StackItem& x = ws_item(ws, right);
+    // A plain catenate: no axis, no operator.
+    if (function.tag != CLASS_PRIMITIVE || function.subtag != 0 || uint8_t(function.value) != TOKEN_CATENATE ||
+        (function.value >> 16) != 0)
+        return NOT_IN_PLACE;
+    if (v.tag != CLASS_LEFT_ARGUMENT || v.subtag != 0) return NOT_IN_PLACE;
+    uint16_t token = uint16_t(v.value);
+    uint64_t rel = token_position(token);
+    if (name_class(rel, ws) != NC_VARIABLE) return NOT_IN_PLACE;
+    // The arrow's target is the same name, standing alone (not a member
+    // after a dot).
+    uint64_t arrow = ws->current_line + ws->token_position;
+    if (!is_name_token_end(ws_ref<uint8_t>(ws, arrow - 1)) || read_name_token(ws, arrow - 2) != token ||
+        ws_ref<uint8_t>(ws, arrow - 3) == TOKEN_DOT)
+        return NOT_IN_PLACE;
+    uint64_t right_slot;
+    if (x.tag == TAG_VALUE && x.value != 0) {
+        right_slot = right + 8;
+    } else if (x.tag == CLASS_ARRAY && uint16_t(x.value) != token &&
+               name_class(token_position(uint16_t(x.value)), ws) == NC_VARIABLE) {
+        right_slot = SYSVAR_TABLE_POS + token_position(uint16_t(x.value)) + SYMBOL_VALUE_FIELD;
+    } else {
+        return NOT_IN_PLACE;
+    }
+    if (ws_item(ws, right + 16).tag == TAG_CONTINUATION) return NOT_IN_PLACE;
+    if (!append_to_named_vector(rel, right_slot, ws)) return NOT_IN_PLACE;
+
+    // The catenation's items give way to the name, as the function-result
+    // and assignment steps leave it; the register reads the name.
+    StackItem& receiver = ws_item(ws, right);
+    if (item_owns(receiver)) free_block(receiver.value, ws);
+    receiver = StackItem{CLASS_ARRAY, 0, {}, token};
+    ws->stack_top = right;
+    exec_next_token(ws);
+    return finish_assignment(ws);
 }
 
 int strand(Workspace* ws) {

@@ -35,6 +35,14 @@ int system_variable_value(Workspace* ws);
 // the stack and the value below it.  Returns the next state.
 int assignment(Workspace* ws);
 
+// The step that a dyadic primitive's items on the stack select when the
+// register holds an arrow: V←V,X with V a variable is done at once, X
+// appended to V's value where it stands, and the stack and the register
+// left as the assignment leaves them.  Returns the next state, or
+// NOT_IN_PLACE when the catenation and the assignment must run as usual.
+inline constexpr int NOT_IN_PLACE = -1;
+int append_assignment(Workspace* ws);
+
 // Joins the two array items on top of the stack into one vector; state 9.
 int strand(Workspace* ws);
 

@@ -14,6 +14,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/names.h"
+#include "engine/core/symbols.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -404,6 +406,84 @@ void prim_ravel_table(uint64_t, uint64_t right, uint64_t descriptor, uint32_t fl
     if (type != TYPE_NESTED || new_start == old_start) return;
     // Item offsets count from the block's start: they move with the data.
     for (uint64_t i = 0; i < count; ++i) ws_u64(ws, result + new_start + 8 * i) += new_start - old_start;
+}
+
+namespace {
+
+// Spare room given behind a vector that an append moves: half its size,
+// and at least this many bytes.
+constexpr uint64_t APPEND_SPARE_BYTES = 64;
+// Element counts an in-place append leaves to the general path.
+constexpr uint64_t APPEND_COUNT_LIMIT = uint64_t(1) << 56;
+
+bool is_plain_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+// The catenation of a `from` array to a non-empty `to` vector has `to`'s
+// type.
+bool appends_without_new_type(uint8_t to, uint8_t from) {
+    if (to == TYPE_CHAR) return from == TYPE_CHAR;
+    return is_plain_numeric_type(to) && is_plain_numeric_type(from) && from <= to;
+}
+
+// Writes the m elements of simple array x after the n elements of vector
+// v, converted to v's type.
+void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Workspace* ws) {
+    uint8_t type = array_type(ws, v);
+    uint8_t from = array_type(ws, x);
+    uint64_t to_at = v + array_data_offset(ws, v);
+    uint64_t from_at = x + array_data_offset(ws, x);
+    if (type == from && type != TYPE_BOOL) {
+        uint64_t unit = element_size_of_type(type);
+        std::memcpy(ws_ptr(ws, to_at + unit * n), ws_ptr(ws, from_at), unit * m);
+        return;
+    }
+    const unaligned_u64* bits = &ws_u64(ws, from_at);
+    if (type == TYPE_BOOL) {
+        unaligned_u64* words = &ws_u64(ws, to_at);
+        for (uint64_t i = 0; i < m; ++i) set_bool_element(words, n + i, bool_element(bits, i));
+        uint64_t end = n + m;
+        if (end % 64 != 0) words[end / 64] &= ~(~uint64_t(0) >> (end % 64));
+        return;
+    }
+    for (uint64_t i = 0; i < m; ++i) {
+        int64_t k = from == TYPE_BOOL ? int64_t(bool_element(bits, i)) : ws_load<int64_t>(ws, from_at + 8 * i);
+        if (type == TYPE_FLOAT)
+            ws_store<double>(ws, to_at + 8 * (n + i), double(k));
+        else
+            ws_store<int64_t>(ws, to_at + 8 * (n + i), k);
+    }
+}
+
+}  // namespace
+
+bool append_to_named_vector(uint64_t rel, uint64_t right_slot, Workspace* ws) {
+    uint64_t v = symbol_at(ws, rel).value;
+    uint64_t x = ws_u64(ws, right_slot);
+    uint8_t type = array_type(ws, v);
+    if (array_rank_field(ws, v) != 4 || array_rank(ws, x) > 1 || !appends_without_new_type(type, array_type(ws, x)))
+        return false;
+    uint64_t n = array_shape(ws, v)[0];
+    uint64_t m = array_element_count(ws, x);
+    if (n == 0 || m == 0 || n >= APPEND_COUNT_LIMIT || m >= APPEND_COUNT_LIMIT) return false;
+    uint64_t total = n + m;
+    uint64_t size = block_size_for(array_data_offset(ws, v) - BLOCK_DATA + data_bytes_for(type, total));
+    if (!grow_block_in_place(v, size, ws)) {
+        uint64_t room = std::max(size / 2, APPEND_SPARE_BYTES) & ~uint64_t(7);
+        uint64_t reserved = size + room;
+        // Only when the block fits after a compaction: else the general
+        // path decides, and reports WS FULL itself when it must.
+        if (ws->heap_top - ws->freed_bytes + reserved + HEAP_MARGIN >= room_limit(ws)) return false;
+        uint64_t moved = alloc_block(reserved - BLOCK_HEADER_BYTES, ws);
+        v = symbol_at(ws, rel).value;
+        x = ws_u64(ws, right_slot);
+        std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), block_size(ws, v) - BLOCK_HEADER_BYTES);
+        give_block_to_symbol(moved, rel, ws);
+        split_off_freed_tail(moved, size, ws);
+        v = moved;
+    }
+    write_appended_elements(v, n, x, m, ws);
+    array_shape(ws, v)[0] = total;
+    return true;
 }
 
 void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {

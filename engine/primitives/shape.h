@@ -26,6 +26,16 @@ void prim_ravel_table(uint64_t left, uint64_t right, uint64_t descriptor, uint32
 // Dyadic , and ⍪ (catenate, and laminate with a fractional axis).
 void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 
+// V←V,X done where V's value stands: the simple scalar or vector X (the
+// block whose offset the workspace word `right_slot` holds) is appended to
+// the non-empty simple vector that is the value of the symbol entry at
+// `rel`, when the catenation keeps V's type (characters to characters,
+// numbers to numbers no wider).  The block grows into the room behind it,
+// or moves once into a block with room to spare behind it, so that a run
+// of appends copies V a logarithmic number of times.  False, with nothing
+// changed, when the general catenation must make the value instead.
+bool append_to_named_vector(uint64_t rel, uint64_t right_slot, Workspace* ws);
+
 // The descriptor's axes as `parse_axis_list` gives them (0-based, checked
 // against the rank field), read through the shape buffer (63 words of the
 // free space above the heap top; WS FULL when that is smaller) into

@@ -1,0 +1,115 @@
+CLEAR WS
+      ⍝ A variable assigned its own catenation grows where it stands; every
+      ⍝ result is the one the catenation gives
+      V←1 2 3
+      V←V,4
+      V
+1 2 3 4
+      V←V,5 6 ⋄ V
+1 2 3 4 5 6
+      X←7 8 ⋄ V←V,X ⋄ V
+1 2 3 4 5 6 7 8
+      ⍝ the name on both sides of the comma
+      V←V,V ⋄ V
+1 2 3 4 5 6 7 8 1 2 3 4 5 6 7 8
+      ⍝ numbers no wider than the vector's are converted; wider ones widen it
+      F←1.5 2.5 ⋄ F←F,3 ⋄ F←F,1 0 ⋄ F
+1.5 2.5 3 1 0
+      N←1 2 ⋄ N←N,2.5 ⋄ N
+1 2 2.5
+      B←1 0 1 ⋄ B←B,0 ⋄ B←B,1 1 ⋄ B
+1 0 1 0 1 1
+      B←B,7 ⋄ B
+1 0 1 0 1 1 7
+      T←'ab' ⋄ T←T,'c' ⋄ T←T,'de' ⋄ T
+abcde
+      T←T,1 ⋄ ⍴T
+6
+      ⍝ scalars and empty vectors on the left take the general road
+      S←5 ⋄ S←S,6 ⋄ S
+5 6
+      E←⍬ ⋄ E←E,1 ⋄ E
+1
+      ⍝ a copy taken before keeps its value
+      W←V ⋄ V←V,9 ⋄ W ⋄ V
+1 2 3 4 5 6 7 8 1 2 3 4 5 6 7 8
+1 2 3 4 5 6 7 8 1 2 3 4 5 6 7 8 9
+      ⎕←V←V,10
+1 2 3 4 5 6 7 8 1 2 3 4 5 6 7 8 9 10
+      ⍝ a failing catenation leaves the variable as it was
+      M←2 2⍴1 ⋄ V←V,M
+LENGTH ERROR
+|      M←2 2⍴1 ⋄ V←V,M
+|                   ^
+      ⍴V
+18
+      ⍝ an argument appended to inside a function is the function's own
+      ∇Z←ADD A
+[1] A←A,9
+[2] Z←A
+[3] ∇
+      U←1 2 ⋄ ADD U ⋄ U
+1 2 9
+1 2
+      ∇R←GROW N;I
+[1] R←0
+[2] :For I :In ⍳N
+[3] R←R,I
+[4] :EndFor
+[5] ∇
+      (0,⍳1000)≡GROW 1000
+1
+      ⍝ Booleans across word boundaries
+      ∇R←BITS N;I
+[1] R←1
+[2] :For I :In ⍳N
+[3] R←R,2|I
+[4] :EndFor
+[5] ∇
+      (1,1000⍴1 0)≡BITS 1000
+1
+      ∇R←TEXT N;I
+[1] R←'x'
+[2] :For I :In ⍳N
+[3] R←R,'ab'
+[4] :EndFor
+[5] ∇
+      ('x',1000⍴'ab')≡TEXT 500
+1
+      ⍝ the heap compacted after every append (an operator's application)
+      ∇R←SUMS N;I;S
+[1] R←0.5 ⋄ S←0
+[2] :For I :In ⍳N
+[3] R←R,I ⋄ S←S++/R
+[4] :EndFor
+[5] R←S,+/R
+[6] ∇
+      SUMS 200
+1353500 20100.5
+      ⍝ a suspended function's local, then the global again
+      ∇LOCAL;V
+[1] V←1 2
+[2] V←V,3
+[3] ÷0
+[4] ∇
+      LOCAL
+DOMAIN ERROR
+LOCAL[3] ÷0
+|         ^
+      V←V,4 ⋄ V
+1 2 3 4
+      →
+      ⍴V
+18
+      G←GROW 300
+      )SAVE APPENDS
+~[-0-9/.:]+ [-0-9/.:]+
+      )CLEAR
+CLEAR WS
+      )LOAD APPENDS
+~SAVED  [-0-9/.:]+ [-0-9/.:]+
+      G≡0,⍳300
+1
+      G←G,301 ⋄ ⍴G
+302
+      
