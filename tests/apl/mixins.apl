@@ -159,4 +159,18 @@ DOMAIN ERROR
       )ERASE D
       ⍴⎕INSTANCES 'Pair'
 0
+      ⍝ many hosts with mixins made and dropped leave no object behind
+      ∇R←Churn N;I;H
+[1] :For I :In ⍳N
+[2] H←⎕NEW 'Walker' ⋄ H.⎕MIXIN 'Pair' I I ⋄ H.⎕MIXIN 'Counter'
+[3] :EndFor
+[4] R←H.Sum
+[5] ∇
+      W←⎕WA
+      Churn 2000
+4000
+      ⍴⎕INSTANCES 'Pair'
+0
+      1000>|W-⎕WA
+1
       )OFF
