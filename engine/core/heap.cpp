@@ -6,6 +6,7 @@
 // offset, and that slot is rewritten when the block moves down.
 #include "engine/core/heap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/arrays.h"
@@ -32,8 +33,28 @@ constexpr int LOC_SPLIT_TOO_SMALL = 5060;
 
 constexpr const char* CLEAR_WS_ID = "CLEAR WS";
 
+// Free space above the heap top that stays resident when the heap shrinks:
+// at least this much, and at least the compaction threshold's 1% of the
+// free space, so that the heap grows back into it without faulting pages
+// in again.
+constexpr uint64_t RESIDENT_CUSHION_BYTES = uint64_t(1) << 20;
+
 CompactionPrepass compaction_prepass = nullptr;
 ClassRecordRelease class_record_release = nullptr;
+
+// The heap top has come down from `old_top`: the pages between it (with
+// its cushion) and `old_top`, which held only blocks now freed or moved
+// down, go back to the system, so that resident memory follows the live
+// heap.  Not while the scratch area is in use above the heap top, nor
+// when the long-name blocks were absorbed (the heap then reached up to
+// the stack for a moment).
+void release_pages_above_heap(uint64_t old_top, Workspace* ws) {
+    if ((ws->alloc_flags & AF_SCRATCH) || old_top > ws->stack_top ||
+        (ws->name_area_bottom != 0 && old_top > ws->name_area_bottom))
+        return;
+    uint64_t keep = ws->heap_top + std::max(RESIDENT_CUSHION_BYTES, (ws->stack_top - ws->heap_top) / 100);
+    if (old_top > keep + RESIDENT_CUSHION_BYTES) release_workspace_pages(ws, keep, old_top);
+}
 
 void write_block_header(Workspace* ws, uint64_t b, uint8_t kind, uint64_t size) {
     block_kind(ws, b) = kind;
@@ -157,6 +178,7 @@ void free_block(uint64_t b, Workspace* ws) {
         uint64_t size = block_size(ws, b);
         if (b + size + 8 == ws->heap_top && !(ws->state_flags & SF_DEFINING)) {
             ws->heap_top = b;
+            if (size >= RESIDENT_CUSHION_BYTES) release_pages_above_heap(b + size + 8, ws);
         } else {
             if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
             ws->freed_bytes += size + 8;
@@ -250,6 +272,7 @@ void compact_heap(Workspace* ws) {
     if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
 
     note_line_chains_changed();
+    uint64_t old_top = ws->heap_top;
     uint64_t scan = ws->first_hole;
     uint64_t dest = scan;
     uint64_t left = ws->freed_bytes;
@@ -285,6 +308,7 @@ void compact_heap(Workspace* ws) {
     }
     if (left != 0) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
     ws->heap_top = dest;
+    release_pages_above_heap(old_top, ws);
 }
 
 void compact_heap_now(Workspace* ws) {

@@ -2,6 +2,7 @@
 #include "engine/core/task_area.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <new>
 
@@ -31,6 +32,13 @@ Workspace* allocate_workspace_image(uint64_t size) {
 void free_workspace_image(Workspace* ws) {
     if (!ws) return;
     munmap(reinterpret_cast<uint8_t*>(ws) - HEADER_BYTES, HEADER_BYTES + task_area(ws).workspace_size);
+}
+
+void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to) {
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(ws) + from + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(ws) + to) & ~(page - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 TaskArea& task_area(Workspace* ws) {

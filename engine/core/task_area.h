@@ -33,5 +33,9 @@ struct TaskArea {
 // when the memory cannot be had.  The record is not laid out here.
 Workspace* allocate_workspace_image(uint64_t size);
 void free_workspace_image(Workspace* ws);
+// Gives the whole pages between the offsets `from` and `to` back to the
+// system; they read as zeros when next touched.  For memory that holds
+// nothing live (above the heap top).
+void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to);
 
 TaskArea& task_area(Workspace* ws);

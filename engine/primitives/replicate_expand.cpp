@@ -143,6 +143,7 @@ public:
         source_ = ws_ptr(ws, right + cursor_at(ws, RIGHT_CURSOR_POS).start);
         target_ = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
         bytes_ = element_size_of_type(type_);
+        capacity_ = cursor_at(ws, RESULT_CURSOR_POS).count;
         empty_prototype_ = type_ == TYPE_NESTED ? stored_prototype(ws, right) : 0;
     }
 
@@ -187,9 +188,59 @@ public:
         written_ += n;
     }
 
+    // Appends the one-element slices first + j for the bits j of `word`
+    // (from the top) that are set: a run of 64 as one block; elements of
+    // 8 bytes or 1 byte, when the word is dense, by a loop without
+    // branches that writes every element and advances past the selected
+    // ones (the writes past the last selected element stay inside the
+    // result while 64 elements of room remain); otherwise one by one.
+    void copy_selected(uint64_t first, uint64_t word) {
+        if (word == 0) return;
+        if (m_ != 1 || type_ == TYPE_BOOL) {
+            copy_set_bits(first, word);
+            return;
+        }
+        if (word == ~uint64_t(0)) {
+            std::memcpy(target_ + written_ * bytes_, source_ + first * bytes_, 64 * bytes_);
+            written_ += 64;
+            return;
+        }
+        bool dense = __builtin_popcountll(word) >= DENSE_WORD_BITS && written_ + 64 <= capacity_;
+        if (dense && bytes_ == 8) {
+            select_without_branches<uint64_t>(first, word);
+        } else if (dense && bytes_ == 1) {
+            select_without_branches<uint8_t>(first, word);
+        } else {
+            copy_set_bits(first, word);
+        }
+    }
+
     uint64_t written() const { return written_; }
 
 private:
+    // Set bits in a mask word above which the loop without branches wins.
+    static constexpr int DENSE_WORD_BITS = 12;
+
+    void copy_set_bits(uint64_t first, uint64_t word) {
+        while (word != 0) {
+            unsigned j = unsigned(__builtin_clzll(word));
+            copy(first + j, 1);
+            word &= ~(uint64_t(1) << (63 - j));
+        }
+    }
+
+    template <class T>
+    void select_without_branches(uint64_t first, uint64_t word) {
+        const uint8_t* from = source_ + first * sizeof(T);
+        uint8_t* to = target_ + written_ * sizeof(T);
+        uint64_t n = 0;
+        for (unsigned j = 0; j < 64; ++j) {
+            std::memcpy(to + n * sizeof(T), from + j * sizeof(T), sizeof(T));
+            n += (word >> (63 - j)) & 1;
+        }
+        written_ += n;
+    }
+
     uint64_t m_;
     Workspace* ws_;
     uint8_t type_;
@@ -197,6 +248,7 @@ private:
     const uint8_t* source_;
     uint8_t* target_;
     unsigned bytes_;
+    uint64_t capacity_;
     uint64_t empty_prototype_;
     uint64_t written_ = 0;
 };
@@ -231,12 +283,8 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
             for (uint64_t w = 0; w * 64 < per_row; ++w) {
                 uint64_t word = mask[w];
                 uint64_t limit = std::min<uint64_t>(64, per_row - w * 64);
-                while (word != 0) {
-                    unsigned j = unsigned(__builtin_clzll(word));
-                    if (j >= limit) break;
-                    out.copy(first + w * 64 + j, 1);
-                    word &= ~(uint64_t(1) << (63 - j));
-                }
+                if (limit < 64) word &= ~(~uint64_t(0) >> limit);
+                out.copy_selected(first + w * 64, word);
             }
         } else {
             for (uint64_t j = 0; j < per_row; ++j) {

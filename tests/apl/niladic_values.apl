@@ -68,6 +68,12 @@ SATURDAY
 1
       W←⎕WA ⋄ X←0 ⋄ W<⎕WA
 1
+      ⍝ the pages a compaction leaves above the heap top are given back and
+      ⍝ come back as the heap grows into them again
+      N←⌊⎕WA÷24 ⋄ X←N⍴1.5 ⋄ Y←⍳3 ⋄ X←0 ⋄ +/Y
+6
+      X←N⍴2.5 ⋄ ((+/X)=2.5×N),(N=⍴X),Y
+1 1 1 2 3
       ⍝ Workspace size, symbol table, task values
       ⎕WSSIZE≥⎕WA
 1
