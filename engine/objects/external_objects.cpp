@@ -39,6 +39,10 @@ constexpr const char* NO_SETUP = "Not implemented for architecture '%s'";
 constexpr const char* ARCHITECTURE_MISMATCH = "Mismatch between left argument and architecture of class definition";
 constexpr const char* NO_CLONE_CLASS = "Class does not support clone operation";
 constexpr const char* NO_CLONE_ARCHITECTURE = "Architecture does not support clone operation";
+constexpr const char* NO_PARENT_CALL = "Architecture does not support call to get parent class";
+constexpr const char* UNEXPECTED_TYPE = "Unexpected data type from external architecture";
+// Classes above an outside class that ⎕CLASS follows at most.
+constexpr size_t CLASS_CHAIN_LIMIT = 1000;
 constexpr const char* SYSTEM_CLASS_TEXT = "System";
 constexpr const char* UNKNOWN_OBJECT = "UNKNOWN OBJECT";
 constexpr const char* DELETED_OBJECT = "DELETED OBJECT";
@@ -67,9 +71,10 @@ constexpr uint64_t SET_MINIMUM = 1280;
 // The area of a class-name query made while a value is displayed.
 constexpr uint64_t CLASS_NAME_AREA = 4096;
 constexpr size_t DISPLAYED_ARCHITECTURE_LIMIT = 32;
-constexpr size_t MEMBER_NAME_LIMIT = KOVA_MEMBER_NAME_LIMIT;
-// A member name that ends in this asks for the result as a reference.
-constexpr const char* REFERENCE_SUFFIX = "⎕REF";
+// Results of members are converted to arrays: a session name cannot carry
+// the suffix that asks for a reference.
+constexpr int RESULT_AS_ARRAY = 0;
+// In a member name, $ keeps the character after it as it is.
 constexpr char NAME_ESCAPE = '$';
 
 // The architecture whose event was taken last (0: none).
@@ -118,10 +123,9 @@ Target target_of(uint64_t n, Workspace* ws) {
 void* as_handle(uint64_t h) { return reinterpret_cast<void*>(h); }
 
 // A member's name as the bridge takes it: host text, a $ keeping the next
-// character as it is, and a trailing ⎕REF asking for a reference.
+// character as it is.
 struct MemberName {
     std::string host;
-    int flags = 0;
 };
 
 MemberName member_name(uint16_t token, Workspace* ws) {
@@ -132,13 +136,7 @@ MemberName member_name(uint16_t token, Workspace* ws) {
         if (name[i] == uint8_t(NAME_ESCAPE) && i + 1 < length) ++i;
         text.push_back(name[i]);
     }
-    std::vector<uint8_t> suffix = utf8_to_apl(REFERENCE_SUFFIX);
     MemberName m;
-    if (text.size() > suffix.size() && std::equal(suffix.begin(), suffix.end(), text.end() - long(suffix.size()))) {
-        text.resize(text.size() - suffix.size());
-        m.flags = KOVA_RETURN_REFERENCE;
-    }
-    if (text.size() > MEMBER_NAME_LIMIT) text.resize(MEMBER_NAME_LIMIT);
     m.host = apl_to_host(text.data(), text.size());
     return m;
 }
@@ -189,7 +187,7 @@ void get_bridge_member(uint64_t n, const MemberName& m, Workspace* ws) {
         PluginCallScope scope(ws);
         answer = uint32_t(t.lib->entry<KOVAObj_GetProperty_fn>(BRIDGE_GET_PROPERTY)(
             t.lib->state, as_handle(t.handle), t.is_class, m.host.c_str(), call.area(), call.size(), &exported_procs,
-            call.message, m.flags));
+            call.message, RESULT_AS_ARRAY));
     }
     call.finish(answer, t.arch, false, true, ws);
 }
@@ -216,7 +214,7 @@ void call_bridge_member(uint64_t n, const MemberName& m, uint64_t argument_item,
         PluginCallScope scope(ws);
         answer = uint32_t(t.lib->entry<KOVAObj_RunMethod_fn>(BRIDGE_RUN_METHOD)(
             t.lib->state, as_handle(t.handle), t.is_class, m.host.c_str(), call.area(), call.area(), call.size(),
-            &exported_procs, call.message, m.flags));
+            &exported_procs, call.message, RESULT_AS_ARRAY));
     }
     call.finish(answer, t.arch, false, true, ws);
 }
@@ -233,7 +231,7 @@ void bridge_object_query(uint64_t n, BridgeEntry e, Workspace* ws) {
         answer = uint32_t(query(t.lib->state, as_handle(t.handle), t.is_class, call.area(), call.size(),
                                 &exported_procs, call.message));
     }
-    call.finish(answer, t.arch, false, true, ws);
+    call.finish(answer, t.arch, e == BRIDGE_PARENT, true, ws);
 }
 
 // The text of the newest temporary (a character vector) with `prefix`
@@ -405,7 +403,46 @@ void clone_bridge_object(uint64_t n, int64_t count, Workspace* ws) {
     call.finish(answer, t.arch, t.is_class, true, ws);
 }
 
+// The one handle a bridge answered with (0 for none): anything but a
+// single object handle is a FILE I/O ERROR.
+uint64_t handle_answer(BridgeCall& call, uint32_t answer, Workspace* ws) {
+    call.raise_on_failure(answer, ws);
+    const uint8_t* r = call.bytes();
+    if (check_wsobj_record(call.bytes(), uint64_t(call.size()), true) != 0 || record_type(r) != WSOBJ_OBJECT ||
+        record_count(r) != 1)
+        raise_error_with_detail(ERR_FILE_IO, UNEXPECTED_TYPE, ws);
+    uint64_t handle;
+    std::memcpy(&handle, record_data(r), 8);
+    return handle;
+}
+
 }  // namespace
+
+void push_external_class_chain(uint64_t n, Workspace* ws) {
+    BridgeCall call(GET_MINIMUM, ws);
+    Target t = target_of(n, ws);
+    auto parent = t.lib->entry<KOVAObj_ObjectQuery_fn>(BRIDGE_PARENT);
+    auto class_ref = t.lib->entry<KOVAObj_ClassRef_fn>(BRIDGE_CLASS_REF);
+    if (!parent || !class_ref) raise_error_with_detail(ERR_DOMAIN, NO_PARENT_CALL, ws);
+    PluginCallScope scope(ws);
+    uint64_t h = t.handle;
+    if (!t.is_class)
+        h = handle_answer(
+            call, uint32_t(class_ref(t.lib->state, as_handle(h), call.area(), call.size(), &exported_procs, call.message)),
+            ws);
+    std::vector<uint64_t> chain;
+    while (h != 0 && chain.size() < CLASS_CHAIN_LIMIT) {
+        chain.push_back(h);
+        h = handle_answer(call, uint32_t(parent(t.lib->state, as_handle(h), 1, call.area(), call.size(),
+                                                &exported_procs, call.message)),
+                          ws);
+    }
+    if (chain.empty()) chain.push_back(0);
+    if (simple_record_length(WSOBJ_OBJECT, 1, chain.size()) > uint64_t(call.size())) ws_full_error(ws);
+    std::memcpy(write_record_header(call.bytes(), WSOBJ_OBJECT, {chain.size()}, 8 * chain.size()), chain.data(),
+                8 * chain.size());
+    call.finish(0, t.arch, true, true, ws);
+}
 
 bool push_external_call(uint16_t code, uint64_t n, uint64_t argument, Workspace* ws) {
     uint64_t b = item_value_block(argument, ws);
@@ -628,7 +665,7 @@ bool push_external_value(uint16_t code, uint64_t n, Workspace* ws) {
                 push_character_vector(text.data(), text.size(), ws);
                 return true;
             }
-            get_system_member(t, MemberName{MEMBER_CLASS, 0}, ws);
+            get_system_member(t, MemberName{MEMBER_CLASS}, ws);
             prefix_result_text(utf8_to_apl("⎕:"), ws);
             return true;
         }
@@ -640,6 +677,12 @@ bool push_external_value(uint16_t code, uint64_t n, Workspace* ws) {
         return true;
     }
     if (system) return false;
+    if (code == CODE_QUAD_PARENT || code == CODE_QUAD_BASE) {
+        Target t = target_of(n, ws);
+        if (!t.lib->entries[BRIDGE_PARENT]) raise_error_with_detail(ERR_DOMAIN, NO_PARENT_CALL, ws);
+        bridge_object_query(n, BRIDGE_PARENT, ws);
+        return true;
+    }
     if (code == CODE_QUAD_VAL) {
         bridge_object_query(n, BRIDGE_UNBOX, ws);
         return true;

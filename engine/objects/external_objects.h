@@ -62,6 +62,10 @@ void external_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws)
 // other names.
 bool push_external_call(uint16_t code, uint64_t n, uint64_t argument, Workspace* ws);
 
+// ⎕CLASS of external instance n: its class and the classes above it, as
+// outside class references.
+void push_external_class_chain(uint64_t n, Workspace* ws);
+
 // Pushes the value of a niladic object system name (⎕DS, ⎕CLASSNAME, ⎕VAL,
-// ⎕CLASSREF) of external instance n; false for the names it does not serve.
+// ⎕CLASSREF, ⎕PARENT, ⎕BASE) of external instance n; false for the names it does not serve.
 bool push_external_value(uint16_t code, uint64_t n, Workspace* ws);

@@ -648,6 +648,11 @@ int quad_df_monadic(Workspace* ws) {
 int quad_class_monadic(Workspace* ws) {
     int64_t n = single_reference(item_value_block(ws->stack_top + CALL_ARGUMENT, ws), false, ws);
     if (n < 0) domain_error(ws);
+    uint64_t r = lookup_object(uint64_t(n), ws);
+    if (is_external_record(r, ws) && ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_SYSTEM) {
+        push_external_class_chain(uint64_t(n), ws);
+        return STATE_FUNCTION_RESULT;
+    }
     std::vector<uint64_t> chain;
     for (uint64_t c = class_of_object(lookup_object(uint64_t(n), ws), ws); c != 0; c = parent_class(c, ws))
         chain.push_back(number_of(c, ws));

@@ -165,11 +165,15 @@ DOMAIN ERROR
 8
       ⍴C.⎕CLONE 0
 0
+      ⍝ classes: an instance's class and the classes above it
       C.⎕CLASSREF
-Not implemented by library for architecture 'testbridge'
-DOMAIN ERROR
-|      C.⎕CLASSREF
-|        ^
+{testbridge:Counter}
+      ⎕CLASS C
+{testbridge:Counter} {testbridge:Base}
+      C.⎕PARENT
+{testbridge:Base}
+      ((C.⎕CLASSREF).⎕PARENT).⎕PARENT
+[NULL OBJECT]
       ⍝ an instance made from a class reference the bridge gave
       N←⎕NEW X
       N.Value
@@ -182,6 +186,60 @@ Mismatch between left argument and architecture of class definition
 DOMAIN ERROR
 |      'apl' ⎕NEW X
 |            ^
+      ⍝ a bridge with the required entry points alone supports nothing more
+      B←'barebridge' ⎕NEW 'Counter' 2
+      B.Value
+2
+      B.⎕VAL
+Not implemented by library for architecture 'barebridge'
+DOMAIN ERROR
+|      B.⎕VAL
+|        ^
+      B.⎕CLASSREF
+Not implemented by library for architecture 'barebridge'
+DOMAIN ERROR
+|      B.⎕CLASSREF
+|        ^
+      ⎕CLASS B
+Architecture does not support call to get parent class
+DOMAIN ERROR
+|      ⎕CLASS B
+|      ^
+      B.⎕CLONE 1
+Architecture does not support clone operation
+DOMAIN ERROR
+|      B.⎕CLONE 1
+|        ^
+      'barebridge' ⎕LE ''
+Library for architecture 'barebridge' does not support ⎕LE
+NONCE ERROR
+|      'barebridge' ⎕LE ''
+|                   ^
+      'barebridge' ⎕GETCLASS 'Counter'
+Library for architecture 'barebridge' does not support ⎕GETCLASS
+DOMAIN ERROR
+|      'barebridge' ⎕GETCLASS 'Counter'
+|                   ^
+      'barebridge' ⎕CALL 'x'
+Library for architecture 'barebridge' does not support static calls
+DOMAIN ERROR
+|      'barebridge' ⎕CALL 'x'
+|                   ^
+      'barebridge' ⎕EVAL 'x'
+Library for architecture 'barebridge' does not support direct evaluation
+DOMAIN ERROR
+|      'barebridge' ⎕EVAL 'x'
+|                   ^
+      'barebridge' ⎕SETUP 'x'
+Not implemented for architecture 'barebridge'
+DOMAIN ERROR
+|      'barebridge' ⎕SETUP 'x'
+|                   ^
+      C.Echo B
+Attempt to pass object of wrong architecture to external interface
+DOMAIN ERROR
+|      C.Echo B
+|        ^
       ⍝ a reset releases the architecture's objects and closes the bridge; the next use opens it again
       'testbridge' ⎕SETUP 'RESET'
 
