@@ -1,7 +1,7 @@
 // Cost of whole APL statements on large arguments, run by the interpreter
 // exactly as a typed line is (tokenising and parsing included, which is
 // negligible at these sizes): ⌈/ on ten million integers and floats, +\ on
-// ten million integers, +.× of two 300 × 300 float matrices, ∘.= of two
+// ten million integers and Booleans, +.× of two 300 × 300 float matrices, ∘.= of two
 // 2000-element vectors, compress of ten million integers by a Boolean
 // mask and A[I] gathering a million random indices.  Each reports its time,
 // plain_ms (a plain C++ loop producing the same values from the same data)
@@ -158,6 +158,17 @@ void plus_scan_integers(benchmark::State& state) {
     });
 }
 
+void plus_scan_booleans(benchmark::State& state) {
+    prepare_data();
+    std::vector<int64_t> out(COUNT);
+    compare(state, COUNT, "R←+\\BM", [&] {
+        const uint64_t* m = variable_data<uint64_t>("BM");
+        int64_t acc = 0;
+        for (uint64_t i = 0; i < COUNT; ++i) out[i] = acc += int64_t(bool_element(m, i));
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
 void plus_times_matrices(benchmark::State& state) {
     prepare_data();
     std::vector<double> out(MATRIX * MATRIX);
@@ -215,6 +226,7 @@ void gather_by_index(benchmark::State& state) {
 BENCHMARK(maximum_reduce_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(maximum_reduce_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(plus_scan_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(plus_scan_booleans)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(plus_times_matrices)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(outer_equal)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_by_mask)->UseManualTime()->Unit(benchmark::kMillisecond);

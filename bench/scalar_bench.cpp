@@ -126,6 +126,28 @@ void integer_less(benchmark::State& state) {
         });
 }
 
+// Tolerant comparison of floats beside the exact comparison, packed the
+// same way.
+void float_less(benchmark::State& state) {
+    Data& d = data();
+    uint64_t* result = d.bool_result.data();
+    compare(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                call(float_compare, SCALAR_LESS, result, d.float_left.data(), d.float_right.data(), 8));
+        },
+        [&] {
+            for (uint64_t w = 0; w < COUNT / 64; ++w) {
+                uint64_t bits = 0;
+                for (unsigned j = 0; j < 64; ++j)
+                    bits |= uint64_t(d.float_left[w * 64 + j] < d.float_right[w * 64 + j]) << (63 - j);
+                result[w] = bits;
+            }
+            benchmark::DoNotOptimize(result);
+        });
+}
+
 void boolean_and(benchmark::State& state) {
     Data& d = data();
     uint64_t* result = d.bool_result.data();
@@ -161,6 +183,7 @@ void integer_sum(benchmark::State& state) {
 BENCHMARK(integer_plus)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(float_times)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(integer_less)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(float_less)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(boolean_and)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(integer_sum)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -570,6 +570,38 @@ void scan_first_one(const Reduction& red, Workspace* ws) {
     }
 }
 
+// +\ along the last axis into integers: a Boolean row adds its bits one
+// word at a time, an integer row adds with an overflow test per element
+// (no kernel call).  False on an integer overflow.
+bool plus_scan_rows(const Reduction& red, Workspace* ws) {
+    const uint8_t* x = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
+    unaligned<int64_t>* r = reinterpret_cast<unaligned<int64_t>*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
+    bool bits = cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_BOOL;
+    uint64_t n = red.length;
+    for (uint64_t row = 0, at = 0; row < red.outer; ++row, at += n) {
+        int64_t acc = 0;
+        if (bits) {
+            const unaligned_u64* words = reinterpret_cast<const unaligned_u64*>(x);
+            uint64_t k = 0;
+            while (k < n) {
+                uint64_t i = at + k;
+                uint64_t word = words[i >> 6] << (i & 63);
+                uint64_t take = std::min<uint64_t>(64 - (i & 63), n - k);
+                for (uint64_t t = 0; t < take; ++t) r[i + t] = acc += int64_t((word >> (63 - t)) & 1);
+                k += take;
+            }
+        } else {
+            const unaligned<int64_t>* v = reinterpret_cast<const unaligned<int64_t>*>(x) + at;
+            for (uint64_t k = 0; k < n; ++k) {
+                if (__builtin_add_overflow(acc, int64_t(v[k]), &acc)) return false;
+                r[at + k] = acc;
+            }
+        }
+        poll_element_counter(row + 1, ws);
+    }
+    return true;
+}
+
 // The type of a scan's result: the argument's when nothing is applied;
 // for a function with Boolean results the argument's too, since the first
 // element of each row passes unchanged; otherwise the numeric result type.
@@ -601,6 +633,12 @@ int scan_simple(const Reduction& red, Workspace* ws) {
         if (index == SCALAR_LESS && argument_type == TYPE_BOOL) {
             scan_first_one(red, ws);
             return STATE_FUNCTION_RESULT;
+        }
+        if (index == SCALAR_PLUS && red.stride == 1 && cursor_type(ws, RESULT_CURSOR_POS) == TYPE_INT &&
+            (argument_type == TYPE_BOOL || argument_type == TYPE_INT)) {
+            if (plus_scan_rows(red, ws)) return STATE_FUNCTION_RESULT;
+            restart_in_float(ws);
+            continue;
         }
         bool fitted = associative
                           ? run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws)

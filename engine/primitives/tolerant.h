@@ -23,9 +23,11 @@
 // ⎕CT as a double.
 double ct_as_double(Workspace* ws);
 
+// The tests below combine their parts with & and | rather than && and ||:
+// every part is computed (none has side effects or can trap), so loops over
+// arrays run without a data-dependent branch per element.
 inline bool tolerant_equal_double(double a, double b, double ct) {
-    if (a == b) return true;
-    return std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a);
+    return bool(int(a == b) | int(std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a)));
 }
 
 // The order bits of a double: the bit pattern of its magnitude, with its
@@ -47,16 +49,16 @@ bool tolerant_reach(double ct, uint64_t& reach);
 
 // The float relations under the tolerance ct.
 inline bool float_tolerant_less(double a, double b, double ct) {
-    return a < b && !tolerant_equal_double(a, b, ct);
+    return bool(int(a < b) & int(!tolerant_equal_double(a, b, ct)));
 }
 inline bool float_tolerant_greater_equal(double a, double b, double ct) {
-    return a > b || tolerant_equal_double(a, b, ct);
+    return bool(int(a > b) | int(tolerant_equal_double(a, b, ct)));
 }
 inline bool float_tolerant_less_equal(double a, double b, double ct) {
-    return a <= b || tolerant_equal_double(a, b, ct);
+    return bool(int(a <= b) | int(tolerant_equal_double(a, b, ct)));
 }
 inline bool float_tolerant_greater(double a, double b, double ct) {
-    return a > b && !tolerant_equal_double(a, b, ct);
+    return bool(int(a > b) & int(!tolerant_equal_double(a, b, ct)));
 }
 
 // The tolerant floor and ceiling of a float: x itself when integral, 0 when

@@ -175,4 +175,12 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      ∪/⍬
 |       ^
+      ⍝ +\ along rows that are not whole words, checked against the scan along the first axis
+      B←3 70⍴1 0 1 1 0 0 1 ⋄ I←3 70⍴¯5+⍳11
+      ((+\B)≡⍉+⍀⍉B),((+\I)≡⍉+⍀⍉I),(+/+\130⍴1)
+1 1 8515
+      ⍝ An integer sum that overflows is redone in floats
+      M←2 2⍴9223372036854775807 1 1 2
+      ((+\M)≡⍉+⍀⍉M),((2*63)=(+\M)[1;2])
+1 1
       

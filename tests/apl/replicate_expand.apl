@@ -106,4 +106,17 @@ LENGTH ERROR
 3 70 999 760
       B←100⍴1 0 1 1 ⋄ X←3 100⍴⍳300 ⋄ (B/X)≡X[;(B×⍳100)~0]
 1
+      ⍝ Compress by masks that span several words: dense, full, sparse and partial words,
+      ⍝ each checked against indexing by the selected positions
+      D←100⍴1 1 0 1 0 1 1 1 1 0 0 ⋄ F←200⍴1 ⋄ S←200⍴1,19⍴0 ⋄ T←130⍴1 1 1 0
+      I←⍳200 ⋄ C←200⍴'abcdefg' ⋄ R←÷⍳200 ⋄ B←200⍴1 0 0 1 1 ⋄ N←⍳¨200⍴⍳5
+      J←(D×⍳100)~0 ⋄ K←(S×⍳200)~0 ⋄ L←(T×⍳130)~0
+      ((D/100↑I)≡I[J]),((F/I)≡I),((S/I)≡I[K]),((T/130↑I)≡I[L])
+1 1 1 1
+      ((D/100↑C)≡C[J]),((S/C)≡C[K]),((T/130↑R)≡R[L]),((D/100↑B)≡B[J]),((T/130↑N)≡N[L])
+1 1 1 1 1
+      ⍝ ... along the last axis of rows that are not whole words, and along the first
+      M←70⍴1 1 0 ⋄ X←3 70⍴⍳210
+      ((M/X)≡X[;(M×⍳70)~0]),((M⌿⍉X)≡(⍉X)[(M×⍳70)~0;]),((M/3 70⍴B)≡(3 70⍴B)[;(M×⍳70)~0])
+1 1 1
       
