@@ -32,6 +32,7 @@
 #include "engine/primitives/selective_assignment.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysfn_dispatch.h"
+#include "engine/sysfns/system_names.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/workspace_files.h"
@@ -556,6 +557,16 @@ int push_lookahead(Workspace* ws) {
     return STATE_REDUCE;
 }
 
+// The register holds ⎕REF (in any case) written directly after a name that
+// follows a dot.
+bool is_reference_suffix(Workspace* ws) {
+    const SymbolEntry& s = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
+    if ((s.name_class & 0x7F) != NC_SYSTEM_VARIABLE || s.value != 4 * SYSTEM_NAME_REF) return false;
+    uint64_t left = ws->current_line + ws->token_position;
+    return is_name_token_end(ws_ref<uint8_t>(ws, left - 1)) &&
+           ws_ref<uint8_t>(ws, left - 3) == TOKEN_DOT;
+}
+
 // State 10.
 int shift(Workspace* ws) {
     check_interrupt(ws);
@@ -575,6 +586,12 @@ int shift(Workspace* ws) {
             constant_value(ws);
             return STATE_FIRST_TOKEN;
         case CLASS_NILADIC:
+            // ⎕REF right after a member's name is no call: it marks the name.
+            if (is_reference_suffix(ws)) {
+                exec_next_token(ws);
+                ws->result_register.subtag |= SUBTAG_REFERENCE_SUFFIX;
+                return STATE_SHIFT;
+            }
             // A name after a dot is a member's name, not called here.
             if (token_left_is_dot(ws)) break;
             if (top == CLASS_ASSIGN) return assignment(ws);

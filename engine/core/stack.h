@@ -28,6 +28,8 @@ inline constexpr uint8_t TAG_LOCALISED_NAME = 37;
 // Subtag bits.
 inline constexpr uint8_t SUBTAG_CLASS_MEMBER = 1u << 2;
 inline constexpr uint8_t SUBTAG_BUILDING = 1u << 3;
+// A member's name written with the suffix ⎕REF (obj.Name⎕REF).
+inline constexpr uint8_t SUBTAG_REFERENCE_SUFFIX = 1u << 5;
 inline constexpr uint8_t SUBTAG_VALUE_REFERENCE = 1u << 6;
 
 // The no-value item (an owning array item with value 0 and this subtag):

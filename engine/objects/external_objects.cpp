@@ -71,9 +71,6 @@ constexpr uint64_t SET_MINIMUM = 1280;
 // The area of a class-name query made while a value is displayed.
 constexpr uint64_t CLASS_NAME_AREA = 4096;
 constexpr size_t DISPLAYED_ARCHITECTURE_LIMIT = 32;
-// Results of members are converted to arrays: a session name cannot carry
-// the suffix that asks for a reference.
-constexpr int RESULT_AS_ARRAY = 0;
 // In a member name, $ keeps the character after it as it is.
 constexpr char NAME_ESCAPE = '$';
 
@@ -123,12 +120,14 @@ Target target_of(uint64_t n, Workspace* ws) {
 void* as_handle(uint64_t h) { return reinterpret_cast<void*>(h); }
 
 // A member's name as the bridge takes it: host text, a $ keeping the next
-// character as it is.
+// character as it is; `reference` (the name was written with the suffix
+// ⎕REF) asks for the result as a reference.
 struct MemberName {
     std::string host;
+    int flags = 0;
 };
 
-MemberName member_name(uint16_t token, Workspace* ws) {
+MemberName member_name(uint16_t token, bool reference, Workspace* ws) {
     uint8_t name[MAX_NAME_LENGTH + 1];
     unsigned length = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
     std::vector<uint8_t> text;
@@ -138,6 +137,7 @@ MemberName member_name(uint16_t token, Workspace* ws) {
     }
     MemberName m;
     m.host = apl_to_host(text.data(), text.size());
+    m.flags = reference ? KOVA_RETURN_REFERENCE : 0;
     return m;
 }
 
@@ -187,7 +187,7 @@ void get_bridge_member(uint64_t n, const MemberName& m, Workspace* ws) {
         PluginCallScope scope(ws);
         answer = uint32_t(t.lib->entry<KOVAObj_GetProperty_fn>(BRIDGE_GET_PROPERTY)(
             t.lib->state, as_handle(t.handle), t.is_class, m.host.c_str(), call.area(), call.size(), &exported_procs,
-            call.message, RESULT_AS_ARRAY));
+            call.message, m.flags));
     }
     call.finish(answer, t.arch, false, true, ws);
 }
@@ -214,7 +214,7 @@ void call_bridge_member(uint64_t n, const MemberName& m, uint64_t argument_item,
         PluginCallScope scope(ws);
         answer = uint32_t(t.lib->entry<KOVAObj_RunMethod_fn>(BRIDGE_RUN_METHOD)(
             t.lib->state, as_handle(t.handle), t.is_class, m.host.c_str(), call.area(), call.area(), call.size(),
-            &exported_procs, call.message, RESULT_AS_ARRAY));
+            &exported_procs, call.message, m.flags));
     }
     call.finish(answer, t.arch, false, true, ws);
 }
@@ -565,13 +565,15 @@ int quad_new_dyadic(Workspace* ws) {
     return new_bridge_instance(arch, name, ws);
 }
 
-int external_member_step(uint64_t n, uint16_t token, uint32_t reached, Workspace* ws) {
+int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t reached, Workspace* ws) {
     uint64_t object_item = ws->stack_top;
     uint64_t member_item = object_item + 32;
     uint64_t next = member_item + 16;
     bool more = next < ws->stack_base - 8;
-    MemberName m = member_name(token, ws);
     bool system = ws_ref<uint8_t>(ws, lookup_object(n, ws) + OR_ARCHITECTURE) == ARCHITECTURE_SYSTEM;
+    // The front end's objects have no members that answer references.
+    if (system && reference) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    MemberName m = member_name(token, reference, ws);
     if (more && item_class(ws_item(ws, next)) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;
         check_item_value(value_item, ws);

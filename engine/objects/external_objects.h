@@ -51,8 +51,9 @@ uint32_t poll_external_events();
 
 // The dot on an external instance n (the object item on top of the stack,
 // the dot and the member item below it): the member read, assigned, or
-// called with the array below the member.
-int external_member_step(uint64_t n, uint16_t token, uint32_t reached, Workspace* ws);
+// called with the array below the member; `reference`: the member's name
+// was written with the suffix ⎕REF.
+int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t reached, Workspace* ws);
 
 // The display form of external instance n (APL characters).
 void external_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws);

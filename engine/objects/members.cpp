@@ -342,7 +342,11 @@ int object_member_step(Workspace* ws) {
         return state;
     }
     uint64_t n = object_of_item(object_item, ws);
-    if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reached, ws);
+    bool reference = mi.subtag & SUBTAG_REFERENCE_SUFFIX;
+    if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reference, reached, ws);
+    // An APL object's members hold their values as they are: none answers
+    // a name written with the suffix ⎕REF.
+    if (reference) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     uint64_t next = member_item + 16;
     if (next < ws->stack_base - 8 && (ws_item(ws, next).tag & TAG_CLASS_MASK) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;

@@ -67,6 +67,14 @@ constexpr Tables build_tables() {
 
 constexpr Tables TABLES = build_tables();
 
+constexpr bool named(unsigned i, const char* name) {
+    unsigned k = 0;
+    for (; name[k] != 0; ++k)
+        if (SYSTEM_NAMES[i].name[k] != name[k]) return false;
+    return SYSTEM_NAMES[i].name[k] == 0;
+}
+static_assert(named(SYSTEM_NAME_REF, "REF"));
+
 }  // namespace
 
 const uint8_t (&SYSTEM_NAME_TABLE)[SYSTEM_NAME_COUNT][SYSTEM_NAME_BYTES] = TABLES.names;

@@ -16,6 +16,9 @@
 
 inline constexpr unsigned SYSTEM_NAME_COUNT = 173;
 inline constexpr unsigned SYSTEM_NAME_BYTES = 12;
+// ⎕REF: written directly after a member's name it asks an outside object
+// for the member's result as an object reference.
+inline constexpr unsigned SYSTEM_NAME_REF = 158;
 
 extern const uint8_t (&SYSTEM_NAME_TABLE)[SYSTEM_NAME_COUNT][SYSTEM_NAME_BYTES];
 

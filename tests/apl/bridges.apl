@@ -145,6 +145,35 @@ DOMAIN ERROR
 {testbridge:Counter}
       C.⎕VAL
 8
+      ⍝ a member's name written with ⎕REF (in any case) answers a reference where the plain name answers an array
+      R←C.Value⎕REF
+      R
+[testbridge:Counter]
+      R.⎕VAL
+8
+      (C.Add⎕ref 0).Value
+8
+      C.Add 0
+8
+      C.⎕REF≡C
+1
+      C.Nope⎕REF
+Unknown member Nope
+VALUE ERROR
+|      C.Nope ⎕REF
+|        ^
+      ⎕REF
+SYNTAX ERROR
+|      ⎕REF
+|      ^
+      Value⎕REF
+SYNTAX ERROR
+|      Value ⎕REF
+|            ^
+      I.F⎕REF
+VALUE ERROR
+|      I.F ⎕REF
+|        ^
       ⍝ member lists, copies and values through the bridge's optional entry points
       C.⎕NL 2
 Name
