@@ -13,6 +13,16 @@ DSN=;Database=:memory:;StepAPI=;Timeout=;SyncPragma=;NoTXN=;ShortNames=;LongName
 |      DConv=;PWD=********
       ⎕SQL 'connections'
 0 0 0 0    2 1
+      ⍝ a connection that fails is not kept
+      3 ⎕SQL 'connect' 'kova64_odbc' 'nosuch'
+3 0 0 0  [unixODBC][Driver Manager]Data source name not found and no default dri
+|      ver specified
+      3 ⎕SQL 'connect' 'nosuchdriver' 'kova_sqlite'
+LOGICAL UNIT NOT FOUND
+|      3 ⎕SQL 'connect' 'nosuchdriver' 'kova_sqlite'
+|        ^
+      ⎕SQL 'connections'
+0 0 0 0    2 1
       1 ⎕SQL 'do' 'drop table if exists apl_goods'
 0 0 0 0
       ⍴3⊃1 ⎕SQL 'handle'
