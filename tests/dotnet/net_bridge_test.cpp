@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/plugin_abi.h"
+#include "tests/bridge_entries.h"
 #include "tests/wsobj_records.h"
 
 namespace {
@@ -23,62 +24,8 @@ using Bytes = R::Bytes;
 
 constexpr int64_t AREA_BYTES = 1 << 16;
 
-struct Bridge {
-    KOVAObj_Open_fn open;
-    KOVAObj_Close_fn close;
-    KOVAObj_New_fn make;
-    KOVAObj_Delete_fn release;
-    KOVAObj_GetProperty_fn get;
-    KOVAObj_SetProperty_fn set;
-    KOVAObj_RunMethod_fn run;
-    KOVAObj_ObjectQuery_fn to_string, class_name, unbox, parent;
-    KOVAObj_MemberList_fn quad_nl, quad_desc;
-    KOVAObj_Event_fn next_event, event_args, event_target, event_name;
-    KOVAObj_ArgumentQuery_fn setup, get_class, last_exception;
-    KOVAObj_Call_fn call;
-    KOVAObj_Clone_fn clone;
-    KOVAObj_ClassRef_fn class_ref;
-    void* eval;
-};
-
-template <class F>
-void look_up(void* library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(dlsym(library, name));
-    ASSERT_NE(entry, nullptr) << name;
-}
-
-const Bridge& bridge() {
-    static Bridge b = [] {
-        Bridge b{};
-        void* library = dlopen(KOVA_NET_BRIDGE, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(library, nullptr) << dlerror();
-        if (!library) return b;
-        look_up(library, "KOVAObj_Open", b.open);
-        look_up(library, "KOVAObj_Close", b.close);
-        look_up(library, "KOVAObj_New", b.make);
-        look_up(library, "KOVAObj_Delete", b.release);
-        look_up(library, "KOVAObj_GetProperty", b.get);
-        look_up(library, "KOVAObj_SetProperty", b.set);
-        look_up(library, "KOVAObj_RunMethod", b.run);
-        look_up(library, "KOVAObj_ToString", b.to_string);
-        look_up(library, "KOVAObj_GetClassName", b.class_name);
-        look_up(library, "KOVAObj_Unbox", b.unbox);
-        look_up(library, "KOVAObj_Parent", b.parent);
-        look_up(library, "KOVAObj_QuadNL", b.quad_nl);
-        look_up(library, "KOVAObj_QuadDESC", b.quad_desc);
-        look_up(library, "KOVAObj_GetNextEvent", b.next_event);
-        look_up(library, "KOVAObj_GetEventArgs", b.event_args);
-        look_up(library, "KOVAObj_GetEventTarget", b.event_target);
-        look_up(library, "KOVAObj_GetEventName", b.event_name);
-        look_up(library, "KOVAObj_Setup", b.setup);
-        look_up(library, "KOVAObj_GetClass", b.get_class);
-        look_up(library, "KOVAObj_LastException", b.last_exception);
-        look_up(library, "KOVAObj_Call", b.call);
-        look_up(library, "KOVAObj_Clone", b.clone);
-        look_up(library, "KOVAObj_ClassRef", b.class_ref);
-        b.eval = dlsym(library, "KOVAObj_Eval");
-        return b;
-    }();
+const BridgeEntries& bridge() {
+    static BridgeEntries b = load_bridge_entries(KOVA_NET_BRIDGE, {"KOVAObj_Eval"});
     return b;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/plugin_abi.h"
+#include "tests/bridge_entries.h"
 #include "tests/wsobj_records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,55 +32,10 @@ using L = Wsobj64;
 using R = Records<L>;
 using Bytes = R::Bytes;
 
-struct Bridge {
-    KOVAObj_Open_fn open;
-    KOVAObj_Close_fn close;
-    KOVAObj_New_fn make;
-    KOVAObj_Delete_fn release;
-    KOVAObj_GetProperty_fn get;
-    KOVAObj_SetProperty_fn set;
-    KOVAObj_RunMethod_fn run;
-    KOVAObj_ObjectQuery_fn to_string, class_name, unbox, parent;
-    KOVAObj_MemberList_fn nl, desc;
-    KOVAObj_ArgumentQuery_fn setup, get_class, last_exception;
-    KOVAObj_Call_fn call;
-    KOVAObj_Clone_fn clone;
-    KOVAObj_ClassRef_fn class_ref;
-};
-
-template <class F>
-void look_up(void* library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(dlsym(library, name));
-    ASSERT_NE(entry, nullptr) << name;
-}
-
-const Bridge& bridge() {
-    static Bridge b = [] {
-        Bridge b{};
-        void* library = dlopen(KOVA_JAVA_BRIDGE, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(library, nullptr) << dlerror();
-        if (!library) return b;
-        look_up(library, "KOVAObj_Open", b.open);
-        look_up(library, "KOVAObj_Close", b.close);
-        look_up(library, "KOVAObj_New", b.make);
-        look_up(library, "KOVAObj_Delete", b.release);
-        look_up(library, "KOVAObj_GetProperty", b.get);
-        look_up(library, "KOVAObj_SetProperty", b.set);
-        look_up(library, "KOVAObj_RunMethod", b.run);
-        look_up(library, "KOVAObj_ToString", b.to_string);
-        look_up(library, "KOVAObj_GetClassName", b.class_name);
-        look_up(library, "KOVAObj_Unbox", b.unbox);
-        look_up(library, "KOVAObj_Parent", b.parent);
-        look_up(library, "KOVAObj_QuadNL", b.nl);
-        look_up(library, "KOVAObj_QuadDESC", b.desc);
-        look_up(library, "KOVAObj_Setup", b.setup);
-        look_up(library, "KOVAObj_GetClass", b.get_class);
-        look_up(library, "KOVAObj_LastException", b.last_exception);
-        look_up(library, "KOVAObj_Call", b.call);
-        look_up(library, "KOVAObj_Clone", b.clone);
-        look_up(library, "KOVAObj_ClassRef", b.class_ref);
-        return b;
-    }();
+const BridgeEntries& bridge() {
+    static BridgeEntries b = load_bridge_entries(
+        KOVA_JAVA_BRIDGE, {"KOVAObj_GetNextEvent", "KOVAObj_GetEventArgs", "KOVAObj_GetEventTarget",
+                           "KOVAObj_GetEventName", "KOVAObj_Eval"});
     return b;
 }
 
@@ -374,14 +330,14 @@ TEST_F(JavaBridge, MemberListsAndClassQueries) {
     Task t;
     t.use_probe();
     void* probe_class = t.get_class("KovaProbe");
-    EXPECT_EQ(t.members(bridge().nl, probe_class, true, KOVA_MEMBERS_FIELDS).value,
+    EXPECT_EQ(t.members(bridge().quad_nl, probe_class, true, KOVA_MEMBERS_FIELDS).value,
               "[6 5]'boxedchildcountemptylabelRATE '");
-    Outcome methods = t.members(bridge().nl, probe_class, true, KOVA_MEMBERS_METHODS);
+    Outcome methods = t.members(bridge().quad_nl, probe_class, true, KOVA_MEMBERS_METHODS);
     EXPECT_EQ(methods.value.find("which which"), std::string::npos) << "overloads are listed once";
     EXPECT_NE(methods.value.find("which"), std::string::npos);
 
     void* string_class = t.get_class("java.lang.String");
-    Outcome desc = t.members(bridge().desc, string_class, true, KOVA_MEMBERS_METHODS | KOVA_MEMBERS_FIELDS);
+    Outcome desc = t.members(bridge().quad_desc, string_class, true, KOVA_MEMBERS_METHODS | KOVA_MEMBERS_FIELDS);
     EXPECT_NE(desc.value.find("int length()"), std::string::npos);
     EXPECT_NE(desc.value.find("boolean equals(java.lang.Object)"), std::string::npos);
     EXPECT_LT(desc.value.find("CASE_INSENSITIVE_ORDER"), desc.value.find("charAt")) << "fields come first";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/plugin_abi.h"
+#include "tests/bridge_entries.h"
 #include "tests/wsobj_records.h"
 
 namespace {
@@ -23,56 +24,9 @@ using Bytes = R::Bytes;
 constexpr int64_t AREA_BYTES = 1 << 16;
 constexpr int64_t MEMBER_AREA_BYTES = 1 << 24;
 
-struct Bridge {
-    KOVAObj_Open_fn open;
-    KOVAObj_Close_fn close;
-    KOVAObj_New_fn create;
-    KOVAObj_Delete_fn remove;
-    KOVAObj_GetProperty_fn get;
-    KOVAObj_SetProperty_fn set;
-    KOVAObj_RunMethod_fn run;
-    KOVAObj_ObjectQuery_fn to_string, class_name, unbox, parent;
-    KOVAObj_MemberList_fn names, descriptions;
-    KOVAObj_Event_fn next_event;
-    KOVAObj_ArgumentQuery_fn eval, setup, get_class, last_exception;
-    KOVAObj_Call_fn call;
-    KOVAObj_Clone_fn clone;
-    KOVAObj_ClassRef_fn class_ref;
-};
-
-template <class F>
-void look_up(void* library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(dlsym(library, name));
-    ASSERT_NE(entry, nullptr) << name;
-}
-
-Bridge load_bridge() {
-    Bridge b{};
-    void* library = dlopen(KOVA_R_BRIDGE, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    if (!library) return b;
-    look_up(library, "KOVAObj_Open", b.open);
-    look_up(library, "KOVAObj_Close", b.close);
-    look_up(library, "KOVAObj_New", b.create);
-    look_up(library, "KOVAObj_Delete", b.remove);
-    look_up(library, "KOVAObj_GetProperty", b.get);
-    look_up(library, "KOVAObj_SetProperty", b.set);
-    look_up(library, "KOVAObj_RunMethod", b.run);
-    look_up(library, "KOVAObj_ToString", b.to_string);
-    look_up(library, "KOVAObj_GetClassName", b.class_name);
-    look_up(library, "KOVAObj_Unbox", b.unbox);
-    look_up(library, "KOVAObj_Parent", b.parent);
-    look_up(library, "KOVAObj_QuadNL", b.names);
-    look_up(library, "KOVAObj_QuadDESC", b.descriptions);
-    look_up(library, "KOVAObj_GetNextEvent", b.next_event);
-    look_up(library, "KOVAObj_Eval", b.eval);
-    look_up(library, "KOVAObj_Setup", b.setup);
-    look_up(library, "KOVAObj_GetClass", b.get_class);
-    look_up(library, "KOVAObj_LastException", b.last_exception);
-    look_up(library, "KOVAObj_Call", b.call);
-    look_up(library, "KOVAObj_Clone", b.clone);
-    look_up(library, "KOVAObj_ClassRef", b.class_ref);
-    return b;
+BridgeEntries load_bridge() {
+    return load_bridge_entries(
+        KOVA_R_BRIDGE, {"KOVAObj_GetEventArgs", "KOVAObj_GetEventTarget", "KOVAObj_GetEventName"});
 }
 
 // One call's answer, message (host text) and rendered result.
@@ -87,7 +41,7 @@ void* as_ref(uint64_t handle) { return reinterpret_cast<void*>(uintptr_t(handle)
 
 class RBridge : public ::testing::Test {
 protected:
-    static Bridge b;
+    static BridgeEntries b;
     static void* arch_if;
     std::vector<uint64_t> area_ = std::vector<uint64_t>(AREA_BYTES / 8);
     char errmsg_[KOVA_MESSAGE_BYTES] = {};
@@ -134,7 +88,7 @@ protected:
     }
     Outcome create(Bytes args) {
         void* ref = nullptr;
-        Outcome o = outcome(b.create(arch_if, &ref, reinterpret_cast<wsobj*>(args.data()), &PROCS, errmsg_));
+        Outcome o = outcome(b.make(arch_if, &ref, reinterpret_cast<wsobj*>(args.data()), &PROCS, errmsg_));
         o.handle = reinterpret_cast<uintptr_t>(ref);
         return o;
     }
@@ -149,7 +103,7 @@ protected:
     }
     // Member lists of the session run to megabytes.
     Outcome names(uint64_t handle, int code, bool descriptions = false) {
-        auto entry = descriptions ? b.descriptions : b.names;
+        auto entry = descriptions ? b.quad_desc : b.quad_nl;
         area_.resize(MEMBER_AREA_BYTES / 8);
         Outcome o = outcome(entry(arch_if, as_ref(handle), 0, code, area(), MEMBER_AREA_BYTES, &PROCS, errmsg_));
         area_.resize(AREA_BYTES / 8);
@@ -169,7 +123,7 @@ protected:
     }
 };
 
-Bridge RBridge::b;
+BridgeEntries RBridge::b;
 void* RBridge::arch_if = nullptr;
 
 // --- R to APL ------------------------------------------------------------------
@@ -334,9 +288,9 @@ TEST_F(RBridge, ReferencesAndDataFrames) {
 TEST_F(RBridge, HandlesReleasedInAnyOrder) {
     std::vector<uint64_t> h;
     for (int i = 1; i <= 5; ++i) h.push_back(reference("list(" + std::to_string(i) + ")"));
-    b.remove(arch_if, as_ref(h[2]));  // a middle one
-    b.remove(arch_if, as_ref(h[4]));  // the newest
-    b.remove(arch_if, as_ref(h[0]));  // the oldest
+    b.release(arch_if, as_ref(h[2]));  // a middle one
+    b.release(arch_if, as_ref(h[4]));  // the newest
+    b.release(arch_if, as_ref(h[0]));  // the oldest
     eval("invisible(gc())");
     EXPECT_EQ(run(1, "unlist", R::objects({int64_t(h[1])}, {})).value, "[1]2");
     EXPECT_EQ(run(1, "unlist", R::objects({int64_t(h[3])}, {})).value, "[1]4");
@@ -344,13 +298,13 @@ TEST_F(RBridge, HandlesReleasedInAnyOrder) {
     Outcome copies = outcome(b.clone(arch_if, as_ref(h[3]), 2, area(), AREA_BYTES, &PROCS, errmsg_));
     ASSERT_EQ(copies.value, "@ref @ref");
     uint64_t copy1 = wsobj_word<L>(bytes(), 24), copy2 = wsobj_word<L>(bytes(), 32);
-    b.remove(arch_if, as_ref(h[3]));
-    b.remove(arch_if, as_ref(h[1]));
+    b.release(arch_if, as_ref(h[3]));
+    b.release(arch_if, as_ref(h[1]));
     eval("invisible(gc())");
     EXPECT_EQ(run(1, "unlist", R::objects({int64_t(copy1)}, {})).value, "[1]4");
-    b.remove(arch_if, as_ref(copy1));
+    b.release(arch_if, as_ref(copy1));
     EXPECT_EQ(run(1, "unlist", R::objects({int64_t(copy2)}, {})).value, "[1]4");
-    b.remove(arch_if, as_ref(copy2));
+    b.release(arch_if, as_ref(copy2));
     EXPECT_EQ(outcome(b.clone(arch_if, as_ref(3), 3, area(), AREA_BYTES, &PROCS, errmsg_)).value, "@3 @3 @3");
 }
 
@@ -380,8 +334,8 @@ TEST_F(RBridge, ComplexValues) {
     Outcome unpaired = create(R::nested({R::text("complex"), R::nested({R::integers({1, 2, 3}, {3})})}));
     EXPECT_EQ(unpaired.rc, KOVA_ERR_DOMAIN);
     EXPECT_EQ(unpaired.message, "Expecting nested array of numeric real/imaginary pairs");
-    b.remove(arch_if, as_ref(z));
-    b.remove(arch_if, as_ref(v));
+    b.release(arch_if, as_ref(z));
+    b.release(arch_if, as_ref(v));
 }
 
 TEST_F(RBridge, MemberLists) {
