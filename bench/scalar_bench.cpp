@@ -76,6 +76,17 @@ int call(FamilyKernel kernel, ScalarIndex index, void* result, void* left, void*
     return kernel(packed, offset_of(index), &r, &l, &rt, stride, stride, COUNT, bench_workspace());
 }
 
+// The plain comparison: left < right element by element, packed 64 results
+// to a word with the first element in the high bit, as the engine packs them.
+template <class T>
+void plain_less(const std::vector<T>& left, const std::vector<T>& right, uint64_t* result) {
+    for (uint64_t w = 0; w < COUNT / 64; ++w) {
+        uint64_t bits = 0;
+        for (unsigned j = 0; j < 64; ++j) bits |= uint64_t(left[w * 64 + j] < right[w * 64 + j]) << (63 - j);
+        result[w] = bits;
+    }
+}
+
 void integer_plus(benchmark::State& state) {
     Data& d = data();
     int64_t* result = d.int_result.data();
@@ -116,12 +127,7 @@ void integer_less(benchmark::State& state) {
                 call(int_int_compare, SCALAR_LESS, result, d.int_left.data(), d.int_right.data(), 8));
         },
         [&] {
-            for (uint64_t w = 0; w < COUNT / 64; ++w) {
-                uint64_t bits = 0;
-                for (unsigned j = 0; j < 64; ++j)
-                    bits |= uint64_t(d.int_left[w * 64 + j] < d.int_right[w * 64 + j]) << (63 - j);
-                result[w] = bits;
-            }
+            plain_less(d.int_left, d.int_right, result);
             benchmark::DoNotOptimize(result);
         });
 }
@@ -138,12 +144,7 @@ void float_less(benchmark::State& state) {
                 call(float_compare, SCALAR_LESS, result, d.float_left.data(), d.float_right.data(), 8));
         },
         [&] {
-            for (uint64_t w = 0; w < COUNT / 64; ++w) {
-                uint64_t bits = 0;
-                for (unsigned j = 0; j < 64; ++j)
-                    bits |= uint64_t(d.float_left[w * 64 + j] < d.float_right[w * 64 + j]) << (63 - j);
-                result[w] = bits;
-            }
+            plain_less(d.float_left, d.float_right, result);
             benchmark::DoNotOptimize(result);
         });
 }
