@@ -75,19 +75,28 @@ struct HeaderToken {
     uint16_t name;     // the symbol token of a name
 };
 
-std::vector<HeaderToken> header_tokens(uint64_t record, Workspace* ws) {
+// Reads the header's tokens into `tokens` (its earlier contents dropped),
+// in order, without a trailing comment.
+void read_header_tokens(uint64_t record, std::vector<HeaderToken>& tokens, Workspace* ws) {
     unsigned header;
     uint64_t statement = record + LR_FIRST_STATEMENT;
     uint32_t length = read_statement_length(ws, statement, &header);
     uint64_t first = statement + header + 1;
-    std::vector<HeaderToken> tokens;
+    tokens.clear();
+    // The tokens are stepped through from the last.
     for (uint64_t e = statement + length; e > first;) {
         uint64_t start = step_token_backward(e, ws);
         uint8_t last = ws_ref<uint8_t>(ws, e - 1);
-        tokens.insert(tokens.begin(), {start, last, is_name_token_end(last) ? read_name_token(ws, start) : uint16_t(0)});
+        tokens.push_back({start, last, is_name_token_end(last) ? read_name_token(ws, start) : uint16_t(0)});
         e = start;
     }
+    std::reverse(tokens.begin(), tokens.end());
     if (!tokens.empty() && tokens.back().last == CONST_COMMENT) tokens.pop_back();
+}
+
+std::vector<HeaderToken> header_tokens(uint64_t record, Workspace* ws) {
+    std::vector<HeaderToken> tokens;
+    read_header_tokens(record, tokens, ws);
     return tokens;
 }
 
@@ -874,8 +883,12 @@ int finish_function_definition(Workspace* ws) {
 }
 
 FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws) {
+    // Every call reads its function's header: the tokens' room is kept from
+    // one call to the next.
+    static thread_local std::vector<HeaderToken> tokens;
+    read_header_tokens(h, tokens, ws);
     HeaderForm form;
-    parse_header_form(header_tokens(h, ws), form, ws);
+    parse_header_form(tokens, form, ws);
     return form.names;
 }
 

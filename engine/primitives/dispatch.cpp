@@ -310,6 +310,8 @@ int monadic_scalar_path_nested(uint32_t flags, Workspace* ws) {
 int monadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor)) axis_error(ws);
     if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) return monadic_scalar_path_nested(flags, ws);
+    if (monadic_scalar_single(flags, array_rank(ws, cursor_array(ws, RIGHT_CURSOR_POS)), ws))
+        return STATE_FUNCTION_RESULT;
     for (;;) {
         alloc_result_like(RIGHT_CURSOR_POS, flags, ws);
         if (monadic_scalar_apply(ws) == 0) return STATE_FUNCTION_RESULT;
@@ -357,6 +359,7 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
         return scalar_apply_nested_arguments(flags, ws);
     uint64_t donor = shape_donor(ws);
+    if (scalar_dyadic_single(flags, array_rank(ws, cursor_array(ws, donor)), ws)) return STATE_FUNCTION_RESULT;
     for (;;) {
         alloc_result_like(donor, flags, ws);
         if (scalar_dyadic_driver(ws) == 0) return STATE_FUNCTION_RESULT;

@@ -309,12 +309,15 @@ void clear_left_cursor(Workspace* ws) {
     cursor_type(ws, LEFT_CURSOR_POS) = 0;
 }
 
-uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
+uint8_t result_element_type(uint32_t flags, uint8_t left_type, uint8_t right_type) {
     if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
     if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
-    uint8_t left = cursor_type(ws, LEFT_CURSOR_POS);
-    if ((left | cursor_type(ws, RIGHT_CURSOR_POS)) < 8) return TYPE_INT;
-    return left == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
+    if ((left_type | right_type) < 8) return TYPE_INT;
+    return left_type == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
+}
+
+uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
+    return result_element_type(flags, cursor_type(ws, LEFT_CURSOR_POS), cursor_type(ws, RIGHT_CURSOR_POS));
 }
 
 void cursor_init_result(Workspace* ws) {
@@ -351,6 +354,12 @@ unsigned alloc_result_like(uint64_t cursor, uint32_t flags, Workspace* ws) {
     std::memcpy(ws_ptr(ws, result + ARRAY_SHAPE), ws_ptr(ws, argument + ARRAY_SHAPE), 8 * uint64_t(rank));
     cursor_init_result(ws);
     return 4 * rank;
+}
+
+void push_single_result(unsigned rank, uint8_t type, uint64_t element, Workspace* ws) {
+    uint64_t* shape = alloc_array(1, 4 * rank, type, 0, ws);
+    std::fill(shape, shape + rank, uint64_t(1));
+    ws_store<uint64_t>(ws, ws_offset_of(ws, reinterpret_cast<uint8_t*>(shape + rank)), element);
 }
 
 void cursor_rewind(uint64_t cursor, Workspace* ws) {

@@ -162,12 +162,18 @@ void cursor_init_result(Workspace* ws);
 // argument, counts as such); else integer under flag 7 in monadic use;
 // else float.
 uint8_t scalar_result_type(uint32_t flags, Workspace* ws);
+// The same rule for the given left and right element types.
+uint8_t result_element_type(uint32_t flags, uint8_t left_type, uint8_t right_type);
 
 // Allocates a result with the shape of the cursor's array (a scalar when the
 // cursor was made single by entering an element), nested when the array is
 // nested, otherwise of `scalar_result_type(flags)`; sets the result cursor
 // up.  Returns the rank field.
 unsigned alloc_result_like(uint64_t cursor, uint32_t flags, Workspace* ws);
+
+// Pushes a result of `rank` axes of length 1 (a scalar for rank 0) and
+// the given element type whose one data word is `element`.
+void push_single_result(unsigned rank, uint8_t type, uint64_t element, Workspace* ws);
 
 // Rewinds a cursor to its first element.
 void cursor_rewind(uint64_t cursor, Workspace* ws);

@@ -14,6 +14,25 @@
 // operation must be redone in floating point.
 int scalar_dyadic_driver(Workspace* ws);
 
+// Dyadic use on two one-element arguments, before any result is allocated:
+// the element computed by the kernel the array path would run, pushed as a
+// result of `rank` axes of length 1.  False, with nothing pushed, when an
+// argument has more than one element or no kernel has the case; `flags`
+// (and the execution flags word) then carry a restart in float already
+// made, as the array path would have.
+bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws);
+
+// What a kernel's answer for one element leads to: the element pushed as the
+// result (push_single_result), no kernel for the case, or a restart in
+// float, marked in `flags` and the execution flags word.
+enum SingleOutcome { SINGLE_PUSHED, SINGLE_NO_KERNEL, SINGLE_RESTART };
+SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint64_t element, uint32_t& flags,
+                                   Workspace* ws);
+
 // Monadic use: 0 when the result is complete, 4 when the application must
 // be redone in floating point.
 int monadic_scalar_apply(Workspace* ws);
+
+// Monadic use on a one-element argument, before any result is allocated;
+// as scalar_dyadic_single.
+bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws);

@@ -9,6 +9,9 @@
 #include "engine/primitives/scalar_dyadic.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/arrays.h"
@@ -195,6 +198,165 @@ void dyadic_extended_operation(uint32_t code, Workspace* ws) {
     }
 }
 
+namespace {
+
+// Runs the family kernel of the three element types over `count` elements
+// from the given data; KERNEL_NO_OPERATION when no kernel has the case
+// (nothing is then touched).  An integer against a single Boolean compares
+// as two integers; any other function of the pair has only its generic path.
+int run_family_kernel(uint8_t left_type, uint8_t right_type, uint8_t result_type, uint32_t packed,
+                      uint32_t table_offset, uint8_t* result_data, uint8_t* left_data, uint8_t* right_data,
+                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
+    int index = family_table_index(right_type, left_type, result_type);
+    if (family_code_at(index) == FAMILY_NONE) return KERNEL_NO_OPERATION;
+    bool int_with_single_bool = result_type == TYPE_BOOL &&
+                                ((left_type == TYPE_INT && right_type == TYPE_BOOL && right_stride == 0) ||
+                                 (left_type == TYPE_BOOL && left_stride == 0 && right_type == TYPE_INT));
+    if (!int_with_single_bool)
+        return dyadic_family_dispatch(index, packed, table_offset, &result_data, &left_data, &right_data,
+                                      left_stride, right_stride, count, ws);
+    if (!is_comparison(table_offset / 4)) return KERNEL_NO_OPERATION;
+    uint8_t*& single = left_type == TYPE_BOOL ? left_data : right_data;
+    int64_t holder = int64_t(ws_load<uint64_t>(ws, ws_offset_of(ws, single)) >> 63);
+    single = reinterpret_cast<uint8_t*>(&holder);
+    return int_int_compare(packed, table_offset, &result_data, &left_data, &right_data, left_stride, right_stride,
+                           count, ws);
+}
+
+// One element of a simple argument as an integer (Booleans and integers)
+// or as a float.
+struct Element {
+    bool is_float;
+    int64_t integer;
+    double real;
+};
+
+template <class T>
+T load_element(const uint8_t* data) {
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+bool read_element(uint8_t type, const uint8_t* data, Element& e) {
+    switch (type) {
+    case TYPE_BOOL: e = {false, int64_t(load_element<uint64_t>(data) >> 63), 0}; return true;
+    case TYPE_INT: e = {false, load_element<int64_t>(data), 0}; return true;
+    case TYPE_FLOAT: e = {true, 0, load_element<double>(data)}; return true;
+    default: return false;
+    }
+}
+
+double real_of(const Element& e) { return e.is_float ? e.real : double(e.integer); }
+
+bool integer_result(unsigned index, int64_t a, int64_t b, int64_t& r) {
+    switch (index) {
+    case SCALAR_PLUS: return !__builtin_add_overflow(a, b, &r);
+    case SCALAR_MINUS: return !__builtin_sub_overflow(a, b, &r);
+    case SCALAR_TIMES: return !__builtin_mul_overflow(a, b, &r);
+    case SCALAR_CEILING: r = a < b ? b : a; return true;
+    case SCALAR_FLOOR: r = b < a ? b : a; return true;
+    default: return false;
+    }
+}
+
+// A float result that is finite (−0 made +0); any other is left to the
+// kernels, which raise its DOMAIN ERROR.
+bool float_result(unsigned index, double a, double b, double& r) {
+    switch (index) {
+    case SCALAR_PLUS: r = a + b; break;
+    case SCALAR_MINUS: r = a - b; break;
+    case SCALAR_TIMES: r = a * b; break;
+    case SCALAR_CEILING: r = a < b ? b : a; break;
+    case SCALAR_FLOOR: r = b < a ? b : a; break;
+    case SCALAR_DIVIDE:
+        if (b == 0) return false;
+        r = a / b;
+        break;
+    default: return false;
+    }
+    r += 0.0;
+    return std::isfinite(r);
+}
+
+bool exact_relation(unsigned index, int64_t a, int64_t b, bool& r) {
+    switch (index) {
+    case SCALAR_EQUAL: r = a == b; return true;
+    case SCALAR_NOT_EQUAL: r = a != b; return true;
+    case SCALAR_LESS: r = a < b; return true;
+    case SCALAR_LESS_EQUAL: r = a <= b; return true;
+    case SCALAR_GREATER_EQUAL: r = a >= b; return true;
+    case SCALAR_GREATER: r = a > b; return true;
+    default: return false;
+    }
+}
+
+bool tolerant_relation(unsigned index, double a, double b, Workspace* ws, bool& r) {
+    if (!is_comparison(index)) return false;
+    double ct = ct_as_double(ws);
+    switch (index) {
+    case SCALAR_EQUAL: r = tolerant_equal_double(a, b, ct); break;
+    case SCALAR_NOT_EQUAL: r = !tolerant_equal_double(a, b, ct); break;
+    case SCALAR_LESS: r = float_tolerant_less(a, b, ct); break;
+    case SCALAR_LESS_EQUAL: r = float_tolerant_less_equal(a, b, ct); break;
+    case SCALAR_GREATER_EQUAL: r = float_tolerant_greater_equal(a, b, ct); break;
+    default: r = float_tolerant_greater(a, b, ct); break;
+    }
+    return true;
+}
+
+bool logical_relation(unsigned index, int64_t a, int64_t b, bool& r) {
+    switch (index) {
+    case SCALAR_AND: r = a & b; return true;
+    case SCALAR_OR: r = a | b; return true;
+    case SCALAR_NAND: r = !(a & b); return true;
+    case SCALAR_NOR: r = !(a | b); return true;
+    default: return false;
+    }
+}
+
+// The common cases of one pair of elements, computed directly: integer
+// arithmetic that stays in range, comparisons (exact between Booleans and
+// integers, tolerant when a float takes part), logic between Booleans and
+// float arithmetic with a finite result.  False for every other case,
+// which the kernels settle with its restarts and errors.
+bool direct_dyadic(unsigned index, uint8_t left_type, uint8_t right_type, uint8_t result_type,
+                   const uint8_t* left, const uint8_t* right, uint64_t& element, Workspace* ws) {
+    Element a, b;
+    if (!read_element(left_type, left, a) || !read_element(right_type, right, b)) return false;
+    bool exact = !a.is_float && !b.is_float;
+    switch (result_type) {
+    case TYPE_INT: {
+        int64_t r;
+        if (!exact || !integer_result(index, a.integer, b.integer, r)) return false;
+        element = uint64_t(r);
+        return true;
+    }
+    case TYPE_FLOAT: {
+        double r;
+        if (!float_result(index, real_of(a), real_of(b), r)) return false;
+        element = std::bit_cast<uint64_t>(r);
+        return true;
+    }
+    default: {
+        bool r;
+        bool known = !exact ? tolerant_relation(index, real_of(a), real_of(b), ws, r)
+                     : left_type == TYPE_BOOL && right_type == TYPE_BOOL && !is_comparison(index)
+                         ? logical_relation(index, a.integer, b.integer, r)
+                         : exact_relation(index, a.integer, b.integer, r);
+        if (!known) return false;
+        element = uint64_t(r) << 63;
+        return true;
+    }
+    }
+}
+
+uint32_t packed_flags(uint8_t left_flags, uint8_t right_flags, Workspace* ws) {
+    return argument_domain(ws) << PACKED_EXECUTION_SHIFT | uint32_t(left_flags) << 8 | right_flags;
+}
+
+}  // namespace
+
 int scalar_dyadic_driver(Workspace* ws) {
     const ElementCursor& left = cursor_at(ws, LEFT_CURSOR_POS);
     const ElementCursor& right = cursor_at(ws, RIGHT_CURSOR_POS);
@@ -202,34 +364,45 @@ int scalar_dyadic_driver(Workspace* ws) {
     if ((left.flags | right.flags) & CF_EMPTY) return 0;
     if (ws->alloc_flags & AF_NO_FAST_PATH) return generic_dyadic(ws);
 
-    uint8_t left_type = cursor_type(ws, LEFT_CURSOR_POS), right_type = cursor_type(ws, RIGHT_CURSOR_POS);
-    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
-    int index = family_table_index(right_type, left_type, result_type);
-    if (family_code_at(index) == FAMILY_NONE) return generic_dyadic(ws);
-
-    uint32_t table_offset = function_code(ws);
-    uint32_t packed = argument_domain(ws) << PACKED_EXECUTION_SHIFT | uint32_t(left.flags) << 8 | right.flags;
-    uint8_t* result_data = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
-    uint8_t* left_data = ws_ptr(ws, cursor_data(ws, LEFT_CURSOR_POS));
-    uint8_t* right_data = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
-    uint64_t left_stride = left.stride, right_stride = right.stride;
-
-    // An integer against a single Boolean compares as two integers; any
-    // other function of the pair has its generic path.
-    bool int_with_single_bool = result_type == TYPE_BOOL &&
-                                ((left_type == TYPE_INT && right_type == TYPE_BOOL && right_stride == 0) ||
-                                 (left_type == TYPE_BOOL && left_stride == 0 && right_type == TYPE_INT));
-    int answer;
-    if (int_with_single_bool) {
-        if (!is_comparison(table_offset / 4)) return generic_dyadic(ws);
-        uint8_t*& single = left_type == TYPE_BOOL ? left_data : right_data;
-        int64_t holder = int64_t(ws_load<uint64_t>(ws, ws_offset_of(ws, single)) >> 63);
-        single = reinterpret_cast<uint8_t*>(&holder);
-        answer = int_int_compare(packed, table_offset, &result_data, &left_data, &right_data, left_stride,
-                                 right_stride, result.count, ws);
-    } else {
-        answer = dyadic_family_dispatch(index, packed, table_offset, &result_data, &left_data, &right_data,
-                                        left_stride, right_stride, result.count, ws);
-    }
+    int answer = run_family_kernel(
+        cursor_type(ws, LEFT_CURSOR_POS), cursor_type(ws, RIGHT_CURSOR_POS), cursor_type(ws, RESULT_CURSOR_POS),
+        packed_flags(left.flags, right.flags, ws), function_code(ws), ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)),
+        ws_ptr(ws, cursor_data(ws, LEFT_CURSOR_POS)), ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), left.stride,
+        right.stride, result.count, ws);
     return answer == KERNEL_NO_OPERATION ? generic_dyadic(ws) : answer;
+}
+
+SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint64_t element, uint32_t& flags,
+                                   Workspace* ws) {
+    switch (answer) {
+    case KERNEL_DONE: push_single_result(rank, type, element, ws); return SINGLE_PUSHED;
+    case KERNEL_NO_OPERATION: return SINGLE_NO_KERNEL;
+    default:
+        argument_domain(ws) |= EF_FLOAT_RESULT;
+        flags = argument_domain(ws);
+        return SINGLE_RESTART;
+    }
+}
+
+bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws) {
+    const ElementCursor& left = cursor_at(ws, LEFT_CURSOR_POS);
+    const ElementCursor& right = cursor_at(ws, RIGHT_CURSOR_POS);
+    if (!(left.flags & right.flags & CF_SINGLE) || (ws->alloc_flags & AF_NO_FAST_PATH)) return false;
+    uint8_t left_type = cursor_type(ws, LEFT_CURSOR_POS), right_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    for (;;) {
+        uint8_t result_type = result_element_type(flags, left_type, right_type);
+        uint64_t element = 0;
+        uint8_t* left_data = ws_ptr(ws, cursor_data(ws, LEFT_CURSOR_POS));
+        uint8_t* right_data = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
+        if (direct_dyadic(function_code(ws) / 4, left_type, right_type, result_type, left_data, right_data, element,
+                          ws)) {
+            push_single_result(rank, result_type, element, ws);
+            return true;
+        }
+        int answer = run_family_kernel(left_type, right_type, result_type, packed_flags(left.flags, right.flags, ws),
+                                       function_code(ws), reinterpret_cast<uint8_t*>(&element), left_data,
+                                       right_data, 0, 0, 1, ws);
+        int settled = settle_single_result(answer, rank, result_type, element, flags, ws);
+        if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED;
+    }
 }

@@ -78,10 +78,8 @@ constexpr double INTEGER_RANGE = 9223372036854775808.0;
 // area when its block leaves room for at least a block and array header.
 constexpr uint64_t STORED_PROTOTYPE_MINIMUM = 16;
 
-int run_fast_loop(MonadicFamily family, uint32_t table_offset, Workspace* ws) {
-    uint8_t* result = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
-    uint8_t* source = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
-    uint64_t count = cursor_at(ws, RESULT_CURSOR_POS).count;
+int run_fast_loop(MonadicFamily family, uint32_t table_offset, uint8_t* result, uint8_t* source, uint64_t count,
+                  Workspace* ws) {
     switch (family) {
     case MONADIC_BOOL_NOT_WORDS: return bool_not_words(&result, &source, count);
     case MONADIC_BOOL_TO_INT: return monadic_bool_loop(table_offset, &result, &source, count, ws);
@@ -174,10 +172,27 @@ int monadic_scalar_apply(Workspace* ws) {
     // it from there.
     bool word_in_hand = argument_type == TYPE_BOOL && argument.bits_left != 0;
     if (family != MONADIC_FAMILY_NONE && !word_in_hand) {
-        int answer = run_fast_loop(family, table_offset, ws);
+        int answer = run_fast_loop(family, table_offset, ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)),
+                                   ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)),
+                                   cursor_at(ws, RESULT_CURSOR_POS).count, ws);
         if (answer != KERNEL_NO_OPERATION) return answer;
     }
     return apply_extended(table_offset, ws);
+}
+
+bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
+    if (!(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_SINGLE)) return false;
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    for (;;) {
+        uint8_t result_type = result_element_type(flags, 0, argument_type);
+        MonadicFamily family = monadic_family(argument_type, result_type);
+        if (family == MONADIC_FAMILY_NONE) return false;
+        uint64_t element = 0;
+        int answer = run_fast_loop(family, function_code(ws), reinterpret_cast<uint8_t*>(&element),
+                                   ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), 1, ws);
+        int settled = settle_single_result(answer, rank, result_type, element, flags, ws);
+        if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED;
+    }
 }
 
 uint32_t monadic_scalar_nested(uint32_t flags, Workspace* ws) {
