@@ -93,6 +93,7 @@ inline constexpr uint8_t TOKEN_JOT = 149;             // ∘
 inline constexpr uint8_t TOKEN_PICK = 177;            // ⊃
 inline constexpr uint8_t TOKEN_FIRST = 179;           // ↑
 inline constexpr uint8_t TOKEN_ENCLOSE = 181;         // ⊂
+inline constexpr uint8_t TOKEN_CATENATE_FIRST = 251;  // ⍪
 
 // Type bytes of constant tokens.
 enum ConstantType : uint8_t {

@@ -456,15 +456,27 @@ void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Wor
 
 }  // namespace
 
-bool append_to_named_vector(uint64_t rel, uint64_t right_slot, Workspace* ws) {
+bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws) {
     uint64_t v = symbol_at(ws, rel).value;
     uint64_t x = ws_u64(ws, right_slot);
     uint8_t type = array_type(ws, v);
-    if (array_rank_field(ws, v) != 4 || array_rank(ws, x) > 1 || !appends_without_new_type(type, array_type(ws, x)))
-        return false;
-    uint64_t n = array_shape(ws, v)[0];
+    unsigned rank = array_rank(ws, v);
+    unsigned x_rank = array_rank(ws, x);
+    if (rank == 0 || !appends_without_new_type(type, array_type(ws, x))) return false;
+    // Along the last axis only a vector grows at the end of its ravel; along
+    // the first axis X is one cell (a major cell's shape) or a block of
+    // cells with V's cell shape.
+    if (rank == 1 ? x_rank > 1 : !first_axis || x_rank + 1 < rank || x_rank > rank) return false;
+    const uint64_t* shape = array_shape(ws, v);
+    const uint64_t* x_shape = array_shape(ws, x);
+    unsigned x_skip = x_rank - (rank - 1);
+    for (unsigned k = 1; rank > 1 && k < rank; ++k)
+        if (x_shape[x_skip + k - 1] != shape[k]) return false;
+    uint64_t rows = rank == 1 || x_rank < rank ? 1 : x_shape[0];
+    uint64_t n = array_element_count(ws, v);
     uint64_t m = array_element_count(ws, x);
     if (n == 0 || m == 0 || n >= APPEND_COUNT_LIMIT || m >= APPEND_COUNT_LIMIT) return false;
+    if (rank == 1) rows = m;
     uint64_t total = n + m;
     uint64_t size = block_size_for(array_data_offset(ws, v) - BLOCK_DATA + data_bytes_for(type, total));
     if (!grow_block_in_place(v, size, ws)) {
@@ -482,7 +494,7 @@ bool append_to_named_vector(uint64_t rel, uint64_t right_slot, Workspace* ws) {
         v = moved;
     }
     write_appended_elements(v, n, x, m, ws);
-    array_shape(ws, v)[0] = total;
+    array_shape(ws, v)[0] += rows;
     return true;
 }
 

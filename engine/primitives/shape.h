@@ -26,15 +26,18 @@ void prim_ravel_table(uint64_t left, uint64_t right, uint64_t descriptor, uint32
 // Dyadic , and ⍪ (catenate, and laminate with a fractional axis).
 void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 
-// V←V,X done where V's value stands: the simple scalar or vector X (the
+// V←V,X and V←V⍪X done where V's value stands: the simple array X (the
 // block whose offset the workspace word `right_slot` holds) is appended to
-// the non-empty simple vector that is the value of the symbol entry at
+// the non-empty simple array that is the value of the symbol entry at
 // `rel`, when the catenation keeps V's type (characters to characters,
-// numbers to numbers no wider).  The block grows into the room behind it,
-// or moves once into a block with room to spare behind it, so that a run
-// of appends copies V a logarithmic number of times.  False, with nothing
-// changed, when the general catenation must make the value instead.
-bool append_to_named_vector(uint64_t rel, uint64_t right_slot, Workspace* ws);
+// numbers to numbers no wider) and adds to the end of V's ravel: a scalar
+// or vector X after a vector V, or (`first_axis`) X of V's cell shape, or
+// cells of that shape, after V's last major cell.  The block grows into
+// the room behind it, or moves once into a block with room to spare behind
+// it, so that a run of appends copies V a logarithmic number of times.
+// False, with nothing changed, when the general catenation must make the
+// value instead.
+bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
 
 // The descriptor's axes as `parse_axis_list` gives them (0-based, checked
 // against the rank field), read through the shape buffer (63 words of the

@@ -1,0 +1,172 @@
+// How the cost of primitives and idioms grows with the size of the data.
+// Each idiom is a few set-up lines and one timed line, typed into a clear
+// workspace with N standing for the size; sizes are 2^10, the powers of
+// ten between, and 2^20.  The counter ns/item is the time per element: it should stay flat
+// or grow like log N.  The counter growth is ns/item over its value at the
+// smallest size, divided by the growth of log N: near 1 (or below) for an
+// idiom in N log N, about N/1024 for a quadratic one.  Once an idiom takes more than a
+// second at one size its larger sizes are skipped, so a quadratic path
+// shows as a steep ns/item and skipped rows instead of hours of waiting.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(1) << 30;
+constexpr double TOO_SLOW_SECONDS = 1.0;
+
+struct Idiom {
+    const char* name;
+    std::vector<const char*> setup;
+    const char* timed;
+    int64_t largest = int64_t(1) << 20;  // sizes above are skipped (a limit of the system)
+};
+
+// Set-up lines may define functions with the ∇ editor; N is replaced by the
+// size in every line but a function's header, where it names the argument.
+const std::vector<Idiom>& idioms() {
+    static const std::vector<Idiom> table = {
+        // Assignments in loops: each step must cost the same at any size.
+        {"IndexedAssignLoop", {"∇R←F N;I", "R←N⍴0", ":For I :In ⍳N", "R[I]←I", ":EndFor", "∇"}, "X←F N"},
+        {"IndexedAssignFloatLoop", {"∇R←F N;I", "R←N⍴0.5", ":For I :In ⍳N", "R[I]←I", ":EndFor", "∇"}, "X←F N"},
+        {"IndexedAssignCharLoop", {"∇R←F N;I", "R←N⍴' '", ":For I :In ⍳N", "R[I]←'a'", ":EndFor", "∇"}, "X←F N"},
+        {"IndexedAssignBoolLoop", {"∇R←F N;I", "R←N⍴0", ":For I :In ⍳N", "R[I]←1", ":EndFor", "∇"}, "X←F N"},
+        {"IndexedAssignNestedLoop",
+         {"∇R←F N;I", "R←N⍴⊂'ab'", ":For I :In ⍳N", "R[I]←⊂'xyz'", ":EndFor", "∇"},
+         "X←F N"},
+        {"MatrixIndexedAssignLoop",
+         {"∇R←F N;I", "R←(N,4)⍴0", ":For I :In ⍳N", "R[I;2]←I", ":EndFor", "∇"},
+         "X←F N"},
+        {"PickAssignLoop", {"∇R←F N;I", "R←N⍴0", ":For I :In ⍳N", "(I⊃R)←I", ":EndFor", "∇"}, "X←F N"},
+        {"NestedPickAssignLoop",
+         {"∇R←F N;I", "R←N⍴⊂1 2", ":For I :In ⍳N", "((I 2)⊃R)←I", ":EndFor", "∇"},
+         "X←F N"},
+        {"AppendCharLoop", {"∇R←F N;I", "R←''", ":For I :In ⍳N", "R←R,'ab'", ":EndFor", "∇"}, "X←F N"},
+        {"AppendNestedLoop", {"∇R←F N;I", "R←⍬", ":For I :In ⍳N", "R←R,⊂'ab'", ":EndFor", "∇"}, "X←F N"},
+        {"AppendRowLoop", {"∇R←F N;I", "R←0 3⍴0", ":For I :In ⍳N", "R←R⍪I I I", ":EndFor", "∇"}, "X←F N"},
+        {"AppendRowAxisLoop",
+         {"∇R←F N;I", "R←0 3⍴0", ":For I :In ⍳N", "R←R,[1]I I I", ":EndFor", "∇"},
+         "X←F N"},
+        // Searches and sets on nested and character data.
+        {"NestedIndexOf", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←W⍳V"},
+        {"NestedMembership", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←V∊W"},
+        {"NestedUnique", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←W,W"}, "X←∪V"},
+        {"NestedWithout", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←W[⍳⌊N÷2]"}, "X←W~V"},
+        {"NestedNumberIndexOf", {"W←⊂[2]N 2⍴⍳2×N", "V←⌽W"}, "X←W⍳V"},
+        {"CharMatrixFind", {"T←(N,8)⍴'abcdefghij'", "P←2 3⍴'cdedef'"}, "X←P⍷T"},
+        {"TextFind", {"T←N⍴'abcdefghij'"}, "X←'cdef'⍷T"},
+        {"TextSearchReplace", {"T←N⍴'abcdefghij'"}, "X←⎕SS T 'cd' 'xyz'"},
+        {"CollatedGrade", {"M←⎕A[1+⍉(4⍴26)⊤⌽⍳N]"}, "X←⎕A⍋M"},
+        // Structural work on nested data.
+        {"Partition", {"V←⍳N", "P←N⍴1 1 2 2 2 0 3"}, "X←P⊂V"},
+        {"Mix", {"W←(⌊N÷4)⍴⊂1 2 3 4"}, "X←⊃W"},
+        {"EncloseRows", {"M←(N,4)⍴⍳N"}, "X←⊂[2]M"},
+        {"FirstOfNested", {"W←N⍴⊂1 2 3"}, "X←↑W"},
+        {"DropNested", {"W←N⍴⊂1 2 3"}, "X←1↓W"},
+        {"EnclosingEach", {"W←N⍴⊂1 2 3"}, "X←⍴¨W"},
+        {"CatenateReduce", {"W←N⍴⊂1 2 3"}, "X←⊃,/W"},
+        {"TransposeMatrix", {"M←(1024,⌈N÷1024)⍴⍳N"}, "X←⍉M"},
+        {"ReverseFirstNested", {"W←(N,2)⍴⊂'ab'"}, "X←⊖W"},
+        // Text from numbers and numbers from text.
+        {"FormatMatrix", {"M←(N,4)⍴⍳N"}, "X←⍕M"},
+        {"FormatFloatMatrix", {"M←(N,4)⍴1.5×⍳N"}, "X←⍕M"},
+        {"FmtMatrix", {"M←(N,4)⍴⍳N"}, "X←'I8' ⎕FMT M"},
+        {"FormatNested", {"W←N⍴⊂1 2"}, "X←⍕W"},
+        {"ExecuteLongText", {"T←,⍕⍳N"}, "X←⍎T"},
+        // Defined functions applied many times.
+        {"ReduceDefined", {"∇R←A PLUS B", "R←A+B", "∇", "V←⍳N"}, "X←PLUS/V"},
+        {"EachDefined", {"∇R←TWICE B", "R←2×B", "∇", "V←⍳N"}, "X←TWICE¨V"},
+        // The symbol table, names and functions.
+        // The symbol table holds at most 20007 names and a function at
+        // most 10000 lines.
+        {"ManyNames",
+         {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I'", ":EndFor", "∇"},
+         "F N",
+         10000},
+        {"NameListOfMany",
+         {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I'", ":EndFor", "∇", "F N"},
+         "X←⎕NL 2",
+         10000},
+        {"ExpungeMany",
+         {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I'", ":EndFor", "∇", "F N", "L←⎕NL 2"},
+         "X←⎕EX L",
+         10000},
+        {"FixLongFunction", {"T←⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕FX T", 10000},
+        {"CanonicalLongFunction", {"X←⎕FX ⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕CR 'G'", 10000},
+    };
+    return table;
+}
+
+std::string with_size(const char* text, int64_t n) {
+    std::string out;
+    if (std::string(text).rfind("∇", 0) == 0) return text;
+    for (const char* p = text; *p; ++p) {
+        if (*p == 'N' && (p == text || !std::isalpha(static_cast<unsigned char>(p[-1]))) &&
+            !std::isalpha(static_cast<unsigned char>(p[1])))
+            out += std::to_string(n);
+        else
+            out += *p;
+    }
+    return out;
+}
+
+void run_idiom(benchmark::State& state, const Idiom& idiom) {
+    static std::map<std::string, bool> too_slow;
+    int64_t n = state.range(0);
+    if (too_slow[idiom.name]) {
+        state.SkipWithError("skipped: too slow at a smaller size");
+        return;
+    }
+    if (n > idiom.largest) {
+        state.SkipWithError("skipped: beyond the system's limit");
+        return;
+    }
+    TypingSession session(WORKSPACE_BYTES);
+    for (const char* line : idiom.setup) {
+        std::string typed = with_size(line, n);
+        if (!session.type(typed) && typed.rfind("∇", 0) != 0) {
+            state.SkipWithError(("set-up failed: " + typed).c_str());
+            return;
+        }
+    }
+    std::string timed = with_size(idiom.timed, n);
+    double total = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        double s = seconds_of([&] { ok = session.type(timed); });
+        if (!ok) {
+            state.SkipWithError(("failed: " + timed).c_str());
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+        if (s > TOO_SLOW_SECONDS) too_slow[idiom.name] = true;
+    }
+    double per_item = 1e9 * total / double(state.iterations()) / double(n);
+    state.counters["ns/item"] = per_item;
+    // Growth of the time per item since the smallest size, beyond log N.
+    static std::map<std::string, std::pair<int64_t, double>> first;
+    auto [smallest, at_smallest] = first.try_emplace(idiom.name, n, per_item).first->second;
+    state.counters["growth"] = per_item / at_smallest / (std::log2(double(n)) / std::log2(double(smallest)));
+}
+
+const bool registered = [] {
+    for (const Idiom& idiom : idioms())
+        benchmark::RegisterBenchmark(("BM_Growth/" + std::string(idiom.name)).c_str(),
+                                     [&idiom](benchmark::State& state) { run_idiom(state, idiom); })
+            ->RangeMultiplier(10)
+            ->Range(1 << 10, 1 << 20)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
