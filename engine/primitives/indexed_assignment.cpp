@@ -237,6 +237,40 @@ void rebuild_target(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, 
     install_top_value(target_slot, ws);
 }
 
+// A simple item that a block copy moves whole: no object references.
+bool is_plain_item(uint64_t item, Workspace* ws) {
+    uint8_t type = array_type(ws, item);
+    return is_numeric(type) || type == TYPE_CHAR || type == TYPE_WIDE;
+}
+
+// A nested target whose every stored position holds a simple item of the
+// same block size as the simple item of the nested B that goes there takes
+// B's items where its own stand, which is what the rebuild would give; a
+// loop replacing items of a long nested vector then costs the same at
+// every step.  False, with nothing stored, otherwise.
+bool store_items_in_place(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
+    uint64_t a = slot_array(target_slot, ws);
+    uint64_t b = slot_array(value_slot, ws);
+    if (array_type(ws, a) != TYPE_NESTED || array_type(ws, b) != TYPE_NESTED) return false;
+    uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
+    rewind_index_walk(walk, ws);
+    for (uint64_t k = 0; k < walk.total; ++k) {
+        uint64_t old = nested_item(ws, a, next_index_position(walk, ws));
+        uint64_t fresh = nested_item(ws, b, k * step);
+        if (!is_plain_item(old, ws) || !is_plain_item(fresh, ws) || block_size(ws, old) != block_size(ws, fresh))
+            return false;
+    }
+    rewind_index_walk(walk, ws);
+    for (uint64_t k = 0; k < walk.total; ++k) {
+        uint64_t old = nested_item(ws, a, next_index_position(walk, ws));
+        uint64_t fresh = nested_item(ws, b, k * step);
+        std::memmove(ws_ptr(ws, old), ws_ptr(ws, fresh), block_size(ws, fresh));
+        block_kind(ws, old) = 0;
+        block_flags(ws, old) = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ the store
@@ -262,6 +296,7 @@ void store_at_positions(uint64_t target_slot, IndexWalk& walk, uint64_t value_sl
     uint8_t target = array_type(ws, slot_array(target_slot, ws));
     uint8_t value = array_type(ws, slot_array(value_slot, ws));
     if (target == TYPE_NESTED || value == TYPE_NESTED || (target != value && !(is_numeric(target) && is_numeric(value)))) {
+        if (store_items_in_place(target_slot, walk, value_slot, ws)) return;
         rebuild_target(target_slot, walk, value_slot, ws);
         return;
     }
