@@ -883,13 +883,31 @@ int finish_function_definition(Workspace* ws) {
 }
 
 FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws) {
-    // Every call reads its function's header: the tokens' room is kept from
-    // one call to the next.
-    static thread_local std::vector<HeaderToken> tokens;
-    read_header_tokens(h, tokens, ws);
-    HeaderForm form;
-    parse_header_form(tokens, form, ws);
-    return form.names;
+    // Every call reads its function's header.  The names depend on the
+    // bytes of the header's statement alone, so the last header read is
+    // remembered by its bytes, with its first local's position taken
+    // relative to the header.
+    struct Memo {
+        std::vector<uint8_t> statement;
+        FunctionHeaderNames names;
+        std::vector<HeaderToken> tokens;  // room kept from one read to the next
+    };
+    static thread_local Memo memo;
+    unsigned header;
+    uint64_t statement = h + LR_FIRST_STATEMENT;
+    uint32_t length = read_statement_length(ws, statement, &header);
+    const uint8_t* bytes = ws_ptr(ws, statement);
+    if (memo.statement.size() != length || !std::equal(bytes, bytes + length, memo.statement.begin())) {
+        read_header_tokens(h, memo.tokens, ws);
+        HeaderForm form;
+        parse_header_form(memo.tokens, form, ws);
+        memo.statement.assign(bytes, bytes + length);
+        memo.names = form.names;
+        if (form.names.local_count != 0) memo.names.first_local -= h;
+    }
+    FunctionHeaderNames names = memo.names;
+    if (names.local_count != 0) names.first_local += h;
+    return names;
 }
 
 void free_function_definition(uint64_t h, Workspace* ws) {

@@ -76,4 +76,26 @@ DOWN[3] R←1÷N
 2
       ⎕DR 1 PLUS 0
 2
+      ⍝ A function fixed again with another header binds its new names
+      ∇R←G X
+[1] R←X+1
+[2] ∇
+      G 1
+2
+      ⎕FX 'R←A G B;T' 'T←A×B' 'R←T+1'
+G
+      2 G 3
+7
+      T
+VALUE ERROR
+|      T
+|      ^
+      ⎕FX 'R←G X;T;U' 'T←X' 'U←T×2' 'R←T+U'
+G
+      G 5
+15
+      U
+VALUE ERROR
+|      U
+|      ^
       
