@@ -652,13 +652,18 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
 int next_function_line(Workspace* ws) {
     if (ws->integrity_check && check_symbol_table(ws) != 0) report_integrity_failure(ws);
     int32_t n = ++ws->line_number;
-    if (n < 1 || function_line_record(ws, running_function_header(ws), uint64_t(n)) == 0) return function_return(ws);
+    uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
+    if (line == 0) return function_return(ws);
 
     check_interrupt(ws);
-    uint64_t size = block_size(ws, function_line_record(ws, running_function_header(ws), uint64_t(n)));
+    uint64_t size = block_size(ws, line);
+    uint64_t generation = line_chain_generation();
     uint64_t copy = alloc_block(size - BLOCK_HEADER_BYTES, ws);
-    uint64_t line = function_line_record(ws, running_function_header(ws), uint64_t(n));
-    if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+    // A compaction on the way moves the lines: the line is found again.
+    if (line_chain_generation() != generation) {
+        line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+        if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+    }
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
     block_kind(ws, copy) = OWNER_FIXED;
     block_flags(ws, copy) = block_flags(ws, line) & RUNNING_LINE_FLAGS;

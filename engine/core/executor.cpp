@@ -62,10 +62,17 @@ constexpr unsigned PARSE_COLUMNS = 32;
 constexpr unsigned GRAMMAR_CLASSES = 24;
 constexpr int8_t INVALID_CLASS = -1;
 
-uint8_t parse_class(uint8_t tag) {
-    uint8_t c = tag & TAG_CLASS_MASK;
-    return c < PARSE_COLUMNS ? c : PARSE_COLUMNS - 1;
+constexpr std::array<uint8_t, 256> make_parse_class_table() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned tag = 0; tag < 256; ++tag) {
+        unsigned c = tag & TAG_CLASS_MASK;
+        t[tag] = uint8_t(c < PARSE_COLUMNS ? c : PARSE_COLUMNS - 1);
+    }
+    return t;
 }
+constexpr std::array<uint8_t, 256> parse_class_table = make_parse_class_table();
+
+uint8_t parse_class(uint8_t tag) { return parse_class_table[tag]; }
 
 using BindingTable = std::array<std::array<int8_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
 struct Binding {
@@ -732,6 +739,9 @@ int end_statement(Workspace* ws) {
     return STATE_NEXT_STATEMENT;
 }
 
+// A state number the machine does not have.
+[[noreturn]] int bad_state(Workspace* ws) { system_error_at(UNIT, LOC_BAD_STATE, ws); }
+
 using StateStep = int (*)(Workspace*);
 constexpr int STATE_COUNT = 20;
 constexpr StateStep state_steps[STATE_COUNT] = {
@@ -739,26 +749,33 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     apply_monadic_function,           // 1
     function_result,                  // 2
     apply_dyadic_primitive_on_stack,  // 3
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    bad_state, bad_state, bad_state, bad_state, bad_state,
     reduce_or_shift,                  // 9
     shift,                            // 10
-    nullptr,
+    bad_state,
     next_function_line,               // 12
     start_pending_line,               // 13
     start_statement,                  // 14
     end_line,                         // 15
     next_statement,                   // 16
     end_statement,                    // 17
-    nullptr,                          // 18 leaves the machine
+    bad_state,                        // 18 leaves the machine before
     first_token_read,                 // 19
 };
 
 }  // namespace
 
 int execute(int state, Workspace* ws) {
+    // The two states every token passes through are called directly.
     while (state != STATE_DONE) {
-        if (state < 0 || state >= STATE_COUNT || state_steps[state] == nullptr) system_error_at(UNIT, LOC_BAD_STATE, ws);
-        state = state_steps[state](ws);
+        if (state == STATE_REDUCE)
+            state = reduce_or_shift(ws);
+        else if (state == STATE_SHIFT)
+            state = shift(ws);
+        else if (unsigned(state) < unsigned(STATE_COUNT))
+            state = state_steps[state](ws);
+        else
+            bad_state(ws);
     }
     ws->state_flags &= uint16_t(~SF_EXECUTING);
     end_line_if_started(ws);

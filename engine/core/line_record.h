@@ -261,6 +261,9 @@ inline uint8_t statement_control_word_at(uint64_t statement, Workspace* ws) {
     unsigned header;
     uint32_t length = read_statement_length(ws, statement, &header);
     uint64_t first = statement + header + 1;
+    // A first byte that is no control word cannot begin one: the walk is
+    // needed only to tell a keyword from a payload or name byte equal to it.
+    if (length <= header + 1 || !is_control_token(ws_ref<uint8_t>(ws, first))) return 0;
     uint64_t end = first;
     uint64_t p = statement + length;
     while (p > first) {

@@ -4,6 +4,7 @@
 #include "engine/core/names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -464,8 +465,9 @@ uint8_t constant_value(Workspace* ws) {
         // The line holds numbers most significant byte first.
         uint64_t words = type == CONST_BOOLEAN ? (count + 63) / 64 : count;
         for (uint64_t w = 0; w < words; ++w) {
-            uint64_t v = 0;
-            for (unsigned k = 0; k < 8; ++k) v = v << 8 | source[8 * w + k];
+            uint64_t v;
+            std::memcpy(&v, source + 8 * w, 8);
+            if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
             std::memcpy(data + 8 * w, &v, 8);
         }
         block_kind(ws, b) |= KIND_CONSTANT;

@@ -10,8 +10,11 @@ bool no_attention(void*) { return false; }
 bool no_capture(void*, const uint8_t*&, size_t&) { return false; }
 void keep_no_width(void*, int) {}
 
-constexpr TaskServices NO_TASK{nullptr,    send_nowhere, do_nothing, read_nothing, do_nothing,
-                               no_attention, do_nothing,   do_nothing, no_capture,   keep_no_width};
+const std::atomic<bool> never_ticks{false};
+const std::atomic<uint8_t> never_attends{0};
+
+constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_nothing,  do_nothing,   no_attention,
+                               do_nothing,   do_nothing,   no_capture, keep_no_width, &never_ticks, &never_attends};
 
 TaskServices services_in_force = NO_TASK;
 

@@ -7,6 +7,7 @@
 // nowhere, reads fail and no attention arrives.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,11 @@ struct TaskServices {
     bool (*captured_output)(void* task, const uint8_t*& text, size_t& length);
     // The task's working copy of the print width.
     void (*set_print_width)(void* task, int width);
+    // The flags the two polls above act on: the poll timer's tick and the
+    // task's pending attention.  The interrupt check reads them first, so
+    // that a poll with nothing to do costs two loads.
+    const std::atomic<bool>* tick;
+    const std::atomic<uint8_t>* attention;
 };
 
 const TaskServices& task_services();

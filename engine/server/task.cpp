@@ -264,7 +264,7 @@ void set_current_task(EngineTask* task) {
     }
     set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
                                    start_task_capture, free_task_capture, task_captured_output,
-                                   set_task_print_width});
+                                   set_task_print_width, &tick_flag, &task->attention_pending});
 }
 
 void start_output_capture() {
