@@ -11,13 +11,17 @@
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -27,6 +31,8 @@
 #include "engine/core/stack.h"
 #include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
+#include "engine/primitives/grade.h"
+#include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -34,7 +40,7 @@ namespace {
 constexpr uint64_t COUNT = 1'000'000;
 constexpr uint64_t FLOAT_COUNT = 100'000;
 constexpr uint64_t ORDER = 300;
-constexpr uint64_t WORKSPACE_BYTES = uint64_t(512) << 20;
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(2) << 30;
 
 constexpr unsigned IOTA = 73, EPSILON = 69, CUP = 86, TILDE = 84, GRADE_UP = 17, DOMINO = 31;
 
@@ -97,18 +103,22 @@ void compare(benchmark::State& state, Primitive primitive, Plain plain) {
     compare_with_plain(state, 0, primitive, plain);
 }
 
-// A vector (or a rows × columns matrix) of integers, floats or characters pushed as an
-// operand-stack item.
-template <class T>
-void push_array(const std::vector<T>& v, uint8_t type, uint64_t rows = 0) {
+// A vector (or a rows × columns matrix) of `count` elements of `type`, its
+// data the `bytes` at `data`, pushed as an operand-stack item.
+void push_data(const void* data, uint64_t bytes, uint64_t count, uint8_t type, uint64_t rows = 0) {
     Workspace* ws = bench_workspace();
     unsigned rank = rows ? 2 : 1;
-    uint64_t* shape = alloc_array(int64_t(v.size()), 4 * rank, type, 0, ws);
-    shape[0] = rows ? rows : v.size();
-    if (rows) shape[1] = v.size() / rows;
+    uint64_t* shape = alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    shape[0] = rows ? rows : count;
+    if (rows) shape[1] = count / rows;
     uint64_t b = new_array_block(ws);
-    std::memcpy(ws_ptr(ws, b + array_data_offset(ws, b)), v.data(), sizeof(T) * v.size());
+    std::memcpy(ws_ptr(ws, b + array_data_offset(ws, b)), data, bytes);
     top_item(ws).subtag = 0;
+}
+
+template <class T>
+void push_array(const std::vector<T>& v, uint8_t type, uint64_t rows = 0) {
+    push_data(v.data(), sizeof(T) * v.size(), v.size(), type, rows);
 }
 
 // The stack of one application, built once; each run applies the
@@ -298,5 +308,404 @@ BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_small_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_characters)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(divide_square_system)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// ------------------------------------------------------------ sized families
+//
+// Grade, index of, membership, without and unique at 1E4, 1E6 and 1E7
+// elements beside strong plain references written here: for grade an LSD
+// radix sort of order keys (counting when the range is small, key and
+// position packed in one word when they fit, constant digits skipped; a
+// row of eight characters packed into one key) and a stable partition for
+// Booleans; for searches an open-addressing table with a
+// multiplicative hash built over the smaller argument (a direct table for
+// small-range integers, 256 entries for characters).  Floats are searched
+// exactly by the references also where the primitive is tolerant.
+
+constexpr unsigned GRADE_DOWN = 16;
+constexpr uint64_t SMALL_SEARCHED = 1000;
+constexpr uint64_t CHAR_ROW_LENGTH = 8;
+constexpr uint64_t REFERENCE_EMPTY = ~uint64_t(0);
+constexpr unsigned REFERENCE_RADIX_BITS = 11;
+constexpr uint64_t REFERENCE_COUNTING_RANGE = 1 << 16;
+
+uint64_t iterations_for(uint64_t n) { return n <= 10'000 ? 300 : n <= 1'000'000 ? 8 : 2; }
+
+// Stable grade of n order keys into `out`.
+class ReferenceGrade {
+public:
+    template <class Key>
+    void run(uint64_t n, Key key, std::vector<uint64_t>& out) {
+        out.resize(n);
+        uint64_t low = ~uint64_t(0), high = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            low = std::min(low, key(i));
+            high = std::max(high, key(i));
+        }
+        uint64_t range = high - low;
+        if (range < std::max(REFERENCE_COUNTING_RANGE, n)) {
+            counts_.assign(range + 1, 0);
+            for (uint64_t i = 0; i < n; ++i) ++counts_[key(i) - low];
+            uint64_t start = 0;
+            for (auto& c : counts_) start += std::exchange(c, start);
+            for (uint64_t i = 0; i < n; ++i) out[counts_[key(i) - low]++] = i;
+            return;
+        }
+        unsigned key_bits = unsigned(std::bit_width(range)), position_bits = unsigned(std::bit_width(n));
+        if (key_bits + position_bits <= 64) {
+            keys_.resize(n);
+            for (uint64_t i = 0; i < n; ++i) keys_[i] = (key(i) - low) << position_bits | i;
+            sort_words(keys_, key_bits + position_bits, position_bits);
+            uint64_t mask = (uint64_t(1) << position_bits) - 1;
+            for (uint64_t i = 0; i < n; ++i) out[i] = keys_[i] & mask;
+            return;
+        }
+        keys_.resize(n);
+        other_keys_.resize(n);
+        other_positions_.resize(n);
+        unsigned passes = (key_bits + REFERENCE_RADIX_BITS - 1) / REFERENCE_RADIX_BITS;
+        counts_.assign(passes << REFERENCE_RADIX_BITS, 0);
+        uint64_t digit = (uint64_t(1) << REFERENCE_RADIX_BITS) - 1;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t k = key(i) - low;
+            keys_[i] = k;
+            out[i] = i;
+            for (unsigned p = 0; p < passes; ++p) ++counts_[(p << REFERENCE_RADIX_BITS) + (k >> (REFERENCE_RADIX_BITS * p) & digit)];
+        }
+        uint64_t *k0 = keys_.data(), *k1 = other_keys_.data(), *p0 = out.data(), *p1 = other_positions_.data();
+        for (unsigned p = 0; p < passes; ++p) {
+            uint64_t* count = &counts_[p << REFERENCE_RADIX_BITS];
+            unsigned shift = REFERENCE_RADIX_BITS * p;
+            if (count[k0[0] >> shift & digit] == n) continue;
+            uint64_t start = 0;
+            for (uint64_t d = 0; d <= digit; ++d) start += std::exchange(count[d], start);
+            for (uint64_t i = 0; i < n; ++i) {
+                uint64_t at = count[k0[i] >> shift & digit]++;
+                k1[at] = k0[i];
+                p1[at] = p0[i];
+            }
+            std::swap(k0, k1);
+            std::swap(p0, p1);
+        }
+        if (p0 != out.data()) std::memcpy(out.data(), p0, 8 * n);
+    }
+
+private:
+    // LSD radix sort of whole words on their bits from `from` to `bits`.
+    void sort_words(std::vector<uint64_t>& words, unsigned bits, unsigned from) {
+        uint64_t n = words.size();
+        other_keys_.resize(n);
+        uint64_t digit = (uint64_t(1) << REFERENCE_RADIX_BITS) - 1;
+        unsigned passes = (bits - from + REFERENCE_RADIX_BITS - 1) / REFERENCE_RADIX_BITS;
+        counts_.assign(passes << REFERENCE_RADIX_BITS, 0);
+        for (uint64_t w : words)
+            for (unsigned p = 0; p < passes; ++p)
+                ++counts_[(p << REFERENCE_RADIX_BITS) + (w >> (from + REFERENCE_RADIX_BITS * p) & digit)];
+        uint64_t *a = words.data(), *b = other_keys_.data();
+        for (unsigned p = 0; p < passes; ++p) {
+            uint64_t* count = &counts_[p << REFERENCE_RADIX_BITS];
+            unsigned shift = from + REFERENCE_RADIX_BITS * p;
+            if (count[a[0] >> shift & digit] == n) continue;
+            uint64_t start = 0;
+            for (uint64_t d = 0; d <= digit; ++d) start += std::exchange(count[d], start);
+            for (uint64_t i = 0; i < n; ++i) b[count[a[i] >> shift & digit]++] = a[i];
+            std::swap(a, b);
+        }
+        if (a != words.data()) std::memcpy(words.data(), a, 8 * n);
+    }
+
+    std::vector<uint64_t> counts_, keys_, other_keys_, other_positions_;
+};
+
+// Distinct keys with their first positions: a direct table when the keys'
+// range is small, else open addressing with linear probes.
+class ReferenceTable {
+public:
+    void build(const uint64_t* keys, uint64_t n, bool signed_range) {
+        direct_ = false;
+        if (signed_range) {
+            int64_t low = INT64_MAX, high = INT64_MIN;
+            for (uint64_t i = 0; i < n; ++i) {
+                low = std::min(low, int64_t(keys[i]));
+                high = std::max(high, int64_t(keys[i]));
+            }
+            if (uint64_t(high) - uint64_t(low) < 4 * n + REFERENCE_COUNTING_RANGE) {
+                direct_ = true;
+                low_ = uint64_t(low);
+                span_ = uint64_t(high) - uint64_t(low);
+                positions_.assign(span_ + 1, REFERENCE_EMPTY);
+                for (uint64_t i = n; i-- > 0;) positions_[keys[i] - low_] = i;
+                return;
+            }
+        }
+        unsigned bits = std::max(4u, unsigned(std::bit_width(2 * n - 1)));
+        shift_ = 64 - bits;
+        mask_ = (uint64_t(1) << bits) - 1;
+        keys_.assign(mask_ + 1, 0);
+        positions_.assign(mask_ + 1, REFERENCE_EMPTY);
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t s = slot(keys[i]);
+            if (positions_[s] == REFERENCE_EMPTY) {
+                keys_[s] = keys[i];
+                positions_[s] = i;
+            }
+        }
+    }
+    // The first position of `key`, or REFERENCE_EMPTY.
+    uint64_t find(uint64_t key) const {
+        if (direct_) return key - low_ <= span_ ? positions_[key - low_] : REFERENCE_EMPTY;
+        return positions_[slot(key)];
+    }
+
+private:
+    // The slot holding `key`, or the empty slot where it would go.
+    uint64_t slot(uint64_t key) const {
+        uint64_t s = (key * 0x9E3779B97F4A7C15) >> shift_;
+        while (positions_[s] != REFERENCE_EMPTY && keys_[s] != key) s = (s + 1) & mask_;
+        return s;
+    }
+    bool direct_ = false;
+    uint64_t low_ = 0, span_ = 0, mask_ = 0;
+    unsigned shift_ = 0;
+    std::vector<uint64_t> keys_, positions_;
+};
+
+enum class Kind { INT_WIDE, INT_SMALL, FLOAT, FLOAT_EXACT, CHAR, BOOL };
+
+// The elements of one kind as 64-bit words (characters and Booleans one
+// per word, floats with ¯0 taken as 0) for the references.
+struct Values {
+    Kind kind;
+    std::vector<uint64_t> words;
+};
+
+uint64_t float_word(double d) { return d == 0 ? 0 : std::bit_cast<uint64_t>(d); }
+
+uint64_t random_value(Kind kind, std::mt19937_64& random) {
+    switch (kind) {
+        case Kind::INT_WIDE: return random();
+        case Kind::INT_SMALL: return uint64_t(int64_t(random() % 10'000) - 5'000);
+        case Kind::CHAR: return random() & 255;
+        case Kind::BOOL: return random() & 1;
+        default: {
+            // Negatives, ¯0 and 0 among the floats.
+            uint64_t r = random();
+            if (r % 64 == 0) return std::bit_cast<uint64_t>(r & 64 ? -0.0 : 0.0);
+            return std::bit_cast<uint64_t>(std::ldexp(double(int64_t(r >> 11) - (int64_t(1) << 52)), -32));
+        }
+    }
+}
+
+// n values, each one of `pool` (when not empty) with probability ½ and
+// every eighth a repeat of an earlier one.
+Values make_values(Kind kind, uint64_t n, uint64_t seed, const Values* pool = nullptr) {
+    std::mt19937_64 random(seed);
+    Values v{kind, {}};
+    v.words.reserve(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t r = random();
+        if (pool && !pool->words.empty() && r % 2) {
+            v.words.push_back(pool->words[random() % pool->words.size()]);
+        } else if (i > 0 && r % 16 == 2) {
+            v.words.push_back(v.words[random() % i]);
+        } else {
+            v.words.push_back(random_value(kind, random));
+        }
+    }
+    return v;
+}
+
+uint8_t type_of(Kind kind) {
+    switch (kind) {
+        case Kind::INT_WIDE:
+        case Kind::INT_SMALL: return TYPE_INT;
+        case Kind::CHAR: return TYPE_CHAR;
+        case Kind::BOOL: return TYPE_BOOL;
+        default: return TYPE_FLOAT;
+    }
+}
+
+void push_values(const Values& v, uint64_t rows = 0) {
+    uint64_t n = v.words.size();
+    if (v.kind == Kind::CHAR) {
+        std::vector<uint8_t> bytes(v.words.begin(), v.words.end());
+        push_data(bytes.data(), n, n, TYPE_CHAR, rows);
+    } else if (v.kind == Kind::BOOL) {
+        std::vector<uint64_t> bits(n / 64 + 1);
+        for (uint64_t i = 0; i < n; ++i) bits[i / 64] |= v.words[i] << (63 - i % 64);
+        push_data(bits.data(), 8 * bits.size(), n, TYPE_BOOL, rows);
+    } else {
+        push_data(v.words.data(), 8 * n, n, type_of(v.kind), rows);
+    }
+}
+
+// The references' keys of each value, ¯0 taken as 0.
+std::vector<uint64_t> reference_keys(const Values& v) {
+    std::vector<uint64_t> keys(v.words);
+    if (type_of(v.kind) == TYPE_FLOAT)
+        for (auto& k : keys) k = float_word(std::bit_cast<double>(k));
+    return keys;
+}
+
+// ⎕CT 0 while a benchmark of exact floats runs.
+class ToleranceSetting {
+public:
+    explicit ToleranceSetting(Kind kind) : saved_(ext_ct(bench_workspace())) {
+        if (kind == Kind::FLOAT_EXACT) ext_ct(bench_workspace()) = EXTENDED_ZERO;
+    }
+    ~ToleranceSetting() { ext_ct(bench_workspace()) = saved_; }
+
+private:
+    ExtendedValue saved_;
+};
+
+uint64_t order_key(Kind kind, uint64_t word) {
+    if (type_of(kind) == TYPE_FLOAT) return uint64_t(float_sort_key(std::bit_cast<double>(word))) ^ (uint64_t(1) << 63);
+    if (type_of(kind) == TYPE_INT) return word ^ (uint64_t(1) << 63);
+    return word;
+}
+
+void sized_grade(benchmark::State& state, Kind kind, bool down, bool rows) {
+    uint64_t n = uint64_t(state.range(0));
+    uint64_t length = rows ? CHAR_ROW_LENGTH : 1;
+    Values v = make_values(kind, n * length, n);
+    // Character rows: every fourth row shares its first half with another.
+    if (rows)
+        for (uint64_t r = 3; r < n; r += 4)
+            std::copy_n(&v.words[(r / 2) * length], length / 2, &v.words[r * length]);
+    Application apply(down ? GRADE_DOWN : GRADE_UP, [&] { push_values(v, rows ? n : 0); });
+    ReferenceGrade reference;
+    std::vector<uint64_t> out(n);
+    const uint64_t* w = v.words.data();
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            if (kind == Kind::BOOL) {
+                uint64_t k = 0;
+                for (uint64_t i = 0; i < n; ++i)
+                    if (w[i] == uint64_t(down)) out[k++] = i;
+                for (uint64_t i = 0; i < n; ++i)
+                    if (w[i] != uint64_t(down)) out[k++] = i;
+            } else if (rows) {
+                // The eight characters of a row packed into one key, the first the highest.
+                auto row_key = [&](uint64_t i) {
+                    uint64_t k = 0;
+                    for (uint64_t c = 0; c < length; ++c) k = k << 8 | w[i * length + c];
+                    return down ? ~k : k;
+                };
+                reference.run(n, row_key, out);
+            } else {
+                reference.run(n, [&](uint64_t i) { return down ? ~order_key(kind, w[i]) : order_key(kind, w[i]); }, out);
+            }
+            benchmark::DoNotOptimize(out.data());
+        });
+}
+
+enum class Search { INDEX_OF, MEMBER, WITHOUT, UNIQUE };
+
+// X⍳Y, X∊Y or X~Y with X of `searched_small` ? 1E3 : n elements and Y of n;
+// ∪Y.
+void sized_search(benchmark::State& state, Search search, Kind kind, bool small_left) {
+    uint64_t n = uint64_t(state.range(0));
+    Values x = make_values(kind, small_left ? SMALL_SEARCHED : n, 2 * n + 1);
+    Values y = make_values(kind, n, 2 * n + 2, &x);
+    ToleranceSetting tolerance(kind);
+    unsigned function = search == Search::INDEX_OF ? IOTA : search == Search::MEMBER ? EPSILON : TILDE;
+    Application apply =
+        search == Search::UNIQUE ? Application(CUP, [&] { push_values(y); })
+                                 : Application(function, [&] { push_values(y); }, [&] { push_values(x); });
+    std::vector<uint64_t> xk = reference_keys(x), yk = reference_keys(y);
+    bool signed_range = type_of(kind) == TYPE_INT || kind == Kind::CHAR;
+    ReferenceTable table;
+    std::vector<int64_t> positions(n);
+    std::vector<uint64_t> bits(xk.size() / 64 + 1), kept(xk.size()), hit;
+    std::vector<uint8_t> present(256);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            uint64_t count = 0;
+            if (search == Search::UNIQUE) {
+                table.build(yk.data(), yk.size(), signed_range);
+                for (uint64_t j = 0; j < yk.size(); ++j)
+                    if (table.find(yk[j]) == j) kept[count++] = y.words[j];
+                benchmark::DoNotOptimize(kept.data());
+                return;
+            }
+            if (search == Search::INDEX_OF) {
+                table.build(xk.data(), xk.size(), signed_range);
+                for (uint64_t j = 0; j < yk.size(); ++j) {
+                    uint64_t p = table.find(yk[j]);
+                    positions[j] = 1 + int64_t(p == REFERENCE_EMPTY ? xk.size() : p);
+                }
+                benchmark::DoNotOptimize(positions.data());
+                return;
+            }
+            // Which elements of X occur in Y, through a table over the smaller.
+            hit.assign(xk.size(), 0);
+            if (xk.size() < yk.size()) {
+                table.build(xk.data(), xk.size(), signed_range);
+                std::vector<uint64_t> first(xk.size());
+                for (uint64_t i = 0; i < xk.size(); ++i) first[i] = table.find(xk[i]);
+                std::vector<uint8_t> seen(xk.size());
+                for (uint64_t k : yk)
+                    if (uint64_t p = table.find(k); p != REFERENCE_EMPTY) seen[p] = 1;
+                for (uint64_t i = 0; i < xk.size(); ++i) hit[i] = seen[first[i]];
+            } else {
+                table.build(yk.data(), yk.size(), signed_range);
+                for (uint64_t i = 0; i < xk.size(); ++i) hit[i] = table.find(xk[i]) != REFERENCE_EMPTY;
+            }
+            if (search == Search::MEMBER) {
+                std::fill(bits.begin(), bits.end(), 0);
+                for (uint64_t i = 0; i < xk.size(); ++i) bits[i / 64] |= hit[i] << (63 - i % 64);
+                benchmark::DoNotOptimize(bits.data());
+            } else {
+                for (uint64_t i = 0; i < xk.size(); ++i)
+                    if (!hit[i]) kept[count++] = x.words[i];
+                benchmark::DoNotOptimize(kept.data());
+            }
+        });
+}
+
+const char* kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::INT_WIDE: return "int";
+        case Kind::INT_SMALL: return "int_small";
+        case Kind::FLOAT: return "float";
+        case Kind::FLOAT_EXACT: return "float_ct0";
+        case Kind::CHAR: return "char";
+        default: return "bool";
+    }
+}
+
+template <class F>
+void register_sized(const std::string& name, F f) {
+    for (int64_t n : {10'000, 1'000'000, 10'000'000})
+        benchmark::RegisterBenchmark(name.c_str(), f)
+            ->Arg(n)
+            ->Iterations(int64_t(iterations_for(uint64_t(n))))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+const bool sized_families_registered = [] {
+    for (bool down : {false, true}) {
+        std::string direction = down ? "grade_down_" : "grade_up_";
+        for (Kind kind : {Kind::INT_SMALL, Kind::INT_WIDE, Kind::FLOAT, Kind::CHAR, Kind::BOOL})
+            register_sized(direction + kind_name(kind),
+                           [=](benchmark::State& s) { sized_grade(s, kind, down, false); });
+        register_sized(direction + "char_rows", [=](benchmark::State& s) { sized_grade(s, Kind::CHAR, down, true); });
+    }
+    const std::pair<Search, const char*> searches[] = {
+        {Search::INDEX_OF, "index_of_"}, {Search::MEMBER, "member_"}, {Search::WITHOUT, "without_"}};
+    for (Kind kind : {Kind::INT_SMALL, Kind::INT_WIDE, Kind::FLOAT, Kind::FLOAT_EXACT, Kind::CHAR}) {
+        for (auto [search, name] : searches)
+            for (bool small : {true, false})
+                register_sized(std::string(name) + kind_name(kind) + (small ? "_small_left" : ""),
+                               [=](benchmark::State& s) { sized_search(s, search, kind, small); });
+        register_sized(std::string("unique_") + kind_name(kind),
+                       [=](benchmark::State& s) { sized_search(s, Search::UNIQUE, kind, false); });
+    }
+    return true;
+}();
 
 }  // namespace

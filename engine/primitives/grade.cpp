@@ -233,11 +233,18 @@ void counting_grade(const Order& order, uint64_t range, uint64_t* words, uint64_
     for (uint64_t i = 0; i < n; ++i) words[counts[order(i)]++] = i;
 }
 
+// The spare words a radix sort of n keys of `key_bits` bits needs.
+uint64_t radix_spare_words(uint64_t n, unsigned key_bits) {
+    return 3 * n + RADIX_BUCKETS * ((key_bits + RADIX_BITS - 1) / RADIX_BITS);
+}
+
 // Radix sort of {order key, position} pairs over the keys' `key_bits` low
-// bits; the positions end in `words`.  `spare` holds 3n words and then the
-// counters of every pass.
+// bits; the positions end in `words`.  The positions start as 0 .. n − 1,
+// or, when `chained`, as the order that `words` holds already, which a
+// stable sort then refines.  `spare` holds 3n words and then the counters
+// of every pass.
 template <class Order>
-void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_t n, uint64_t* spare,
+void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_t n, uint64_t* spare, bool chained,
                  Workspace* ws) {
     unsigned passes = (key_bits + RADIX_BITS - 1) / RADIX_BITS;
     uint64_t* keys = spare;
@@ -246,9 +253,9 @@ void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_
     uint64_t* counts = spare + 3 * n;
     std::memset(counts, 0, 8 * RADIX_BUCKETS * passes);
     for (uint64_t i = 0; i < n; ++i) {
-        uint64_t k = order(i);
+        if (!chained) words[i] = i;
+        uint64_t k = order(words[i]);
         keys[i] = k;
-        words[i] = i;
         for (unsigned pass = 0; pass < passes; ++pass)
             ++counts[RADIX_BUCKETS * pass + (k >> (RADIX_BITS * pass) & (RADIX_BUCKETS - 1))];
     }
@@ -273,6 +280,60 @@ void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_
         std::swap(positions, other_positions);
     }
     if (positions != words) std::memcpy(words, positions, 8 * n);
+}
+
+// Rows of characters are graded by radix passes when they have at most
+// this many columns, taken in groups of this many from the last group to
+// the first; longer rows by comparison.
+constexpr uint64_t RADIX_ROW_COLUMNS = 32;
+constexpr uint64_t COLUMNS_PER_KEY = 8;
+
+// The order key of `columns` (at most eight) columns of a character row
+// from column `first` through the table, the first column in the highest
+// byte.
+struct CharRowGroup {
+    const uint8_t* data;
+    const uint8_t* table;
+    uint64_t length;
+    uint64_t first;
+    uint64_t columns;
+    uint64_t operator()(uint64_t i) const {
+        const uint8_t* row = data + i * length + first;
+        uint64_t k = 0;
+        for (uint64_t c = 0; c < columns; ++c) k = k << 8 | table[row[c]];
+        return k;
+    }
+};
+
+// The grade of n ≥ 2 rows of characters by stable radix sorts, one per
+// group of columns from the last group to the first, each refining the
+// order left by the one before; a group the same in every row is passed
+// over.  False, with nothing done, when the rows are too long or the spare
+// words too few.
+bool radix_char_rows(const CharRows& rows, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
+    if (rows.length > RADIX_ROW_COLUMNS || spare.count < radix_spare_words(n, 64)) return false;
+    auto* words = reinterpret_cast<uint64_t*>(p);
+    bool chained = false;
+    for (uint64_t end = rows.length; end > 0;) {
+        uint64_t first = end > COLUMNS_PER_KEY ? end - COLUMNS_PER_KEY : 0;
+        CharRowGroup group{rows.data, rows.table, rows.length, first, end - first};
+        uint64_t low = ~uint64_t(0), high = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t k = group(i);
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+        if (low != high) {
+            auto order = [&](uint64_t i) { return down ? high - group(i) : group(i) - low; };
+            radix_grade(order, unsigned(std::bit_width(high - low)), words, n, spare.words, chained, ws);
+            chained = true;
+        }
+        end = first;
+    }
+    if (!chained)
+        for (uint64_t i = 0; i < n; ++i) words[i] = i;
+    add_origin(p, n, ws);
+    return true;
 }
 
 // The heap-sort grade of n ≥ 2 cells with one order key each, keys from
@@ -323,9 +384,8 @@ void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spar
     uint64_t range = high - low;
     if (range < std::max(COUNTING_RANGE, n) && spare.count > range) {
         counting_grade(order, range + 1, words, n, spare.words);
-    } else if (unsigned key_bits = unsigned(std::bit_width(range));
-               spare.count >= 3 * n + RADIX_BUCKETS * ((key_bits + RADIX_BITS - 1) / RADIX_BITS)) {
-        radix_grade(order, key_bits, words, n, spare.words, ws);
+    } else if (unsigned key_bits = unsigned(std::bit_width(range)); spare.count >= radix_spare_words(n, key_bits)) {
+        radix_grade(order, key_bits, words, n, spare.words, false, ws);
     } else {
         heap_grade_by_order_keys(key, low, high, down, p, n, ws);
         return;
@@ -357,20 +417,28 @@ void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
     for (uint64_t i = 0; i < n; ++i) p[i] = origin + int64_t(i);
 }
 
-// Appends ⎕IO plus the position of every 1 (or 0) of the Boolean vector
-// `data` of n elements.
-int64_t* grade_collect(bool value, int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
+// The grade of the Boolean vector `data` of n elements: a stable partition
+// of the positions, the 0s first (the 1s first when `down`), written in one
+// pass without a branch per element.
+void grade_bool(bool down, int64_t* p, uint64_t data, uint64_t n, Workspace* ws) {
     const uint64_t* words = &ws_u64(ws, data);
+    uint64_t whole = n / 64, ones = 0;
+    for (uint64_t w = 0; w < whole; ++w) ones += uint64_t(std::popcount(words[w]));
+    for (uint64_t i = 64 * whole; i < n; ++i) ones += bool_element(words, i);
+    // at[v]: where the next position of an element v goes.
+    uint64_t at[2] = {down ? ones : 0, down ? 0 : n - ones};
     int64_t origin = index_origin(ws);
-    for (uint64_t i = 0; i < n; ++i)
-        if (bool_element(words, i) == value) *to++ = origin + int64_t(i);
-    return to;
-}
-int64_t* grade_collect_ones(int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
-    return grade_collect(true, to, data, n, ws);
-}
-int64_t* grade_collect_zeros(int64_t* to, uint64_t data, uint64_t n, Workspace* ws) {
-    return grade_collect(false, to, data, n, ws);
+    for (uint64_t w = 0; w * 64 < n; ++w) {
+        uint64_t bits = words[w];
+        uint64_t end = std::min<uint64_t>(64, n - 64 * w);
+        for (uint64_t b = 0; b < end; ++b) {
+            uint64_t v = bits >> (63 - b) & 1;
+            uint64_t zero = at[0], one = at[1];
+            p[v ? one : zero] = origin + int64_t(64 * w + b);
+            at[0] = zero + (v ^ 1);
+            at[1] = one + v;
+        }
+    }
 }
 
 // ------------------------------------------------------------ collating tables
@@ -457,8 +525,9 @@ void grade_general(uint64_t collating, Workspace* ws) {
         }
         if (length == 1) {
             grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, result.spare, ws);
-        } else {
-            compare_grade(CharRows{data, table, length}, down, result.positions, n, result.spare, ws);
+        } else if (CharRows rows{data, table, length};
+                   !radix_char_rows(rows, down, result.positions, n, result.spare, ws)) {
+            compare_grade(rows, down, result.positions, n, result.spare, ws);
         }
     }
 }
@@ -498,13 +567,7 @@ void prim_grade(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, W
     uint64_t data = right + ARRAY_SHAPE + 8;
     bool down = grade_is_downward(ws);
     if (type == TYPE_BOOL) {
-        int64_t* to = down ? grade_collect_ones(result.positions, data, n, ws)
-                           : grade_collect_zeros(result.positions, data, n, ws);
-        if (down) {
-            grade_collect_zeros(to, data, n, ws);
-        } else {
-            grade_collect_ones(to, data, n, ws);
-        }
+        grade_bool(down, result.positions, data, n, ws);
     } else if (n == 1) {
         fill_origin_sequence(result.positions, n, ws);
     } else if (type == TYPE_FLOAT) {

@@ -10,6 +10,7 @@
 // for any tolerance; the comparison in extended precision decides the rest.
 #include "engine/primitives/index_of.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,11 @@ constexpr uint64_t CHAR_POSITION_TABLE_BYTES = 2048;
 // least this many sought ones.
 constexpr uint64_t NESTED_TABLE_MIN_SEARCHED = 100;
 constexpr uint64_t NESTED_TABLE_MIN_SOUGHT = 70;
+// A direct table (one entry per value of the range of the values entered)
+// takes the place of an integer table when that range is below this many
+// values per element entered plus the entries of this many bytes.
+constexpr uint64_t DIRECT_TABLE_SPREAD = 4;
+constexpr uint64_t DIRECT_TABLE_MIN_BYTES = 1 << 16;
 // The cost ratio of the integer tables' size test.
 constexpr unsigned TABLE_COST_FACTOR = 100;
 // Float tables have at least this many slots per number entered, and their
@@ -150,7 +156,20 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
     const int64_t* left = &ws_ref<int64_t>(ws, a.data);
     const int64_t* right = &ws_ref<int64_t>(ws, b.data);
     uint64_t k = INT_TABLE_SPREAD * a.count;
-    if (table_pays(a.count, b.count) && free_work_bytes(ws) / 16 >= k) {
+    if (!table_pays(a.count, b.count)) {
+        k = 0;
+    } else if (IntRange range = int_range(left, a.count); direct_table_fits(range, a.count, 8, ws)) {
+        // Each value's first position, by the value less the least.
+        uint64_t* first = &ws_u64(ws, ws->heap_top);
+        std::fill_n(first, range.span + 1, a.count);
+        for (uint64_t i = a.count; i-- > 0;) first[uint64_t(left[i]) - uint64_t(range.low)] = i;
+        for (uint64_t j = 0; j < b.count; ++j) {
+            uint64_t at = uint64_t(right[j]) - uint64_t(range.low);
+            out.put(j, at <= range.span ? first[at] : a.count);
+        }
+        return;
+    }
+    if (k != 0 && free_work_bytes(ws) / 16 >= k) {
         check_interrupt(ws);
         uint64_t* keys = &ws_u64(ws, ws->heap_top);
         uint64_t* positions = keys + k;
@@ -268,23 +287,8 @@ void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const uint64_t* left = &ws_u64(ws, a.data);
     const uint64_t* right = &ws_u64(ws, b.data);
-    uint64_t k = INT_TABLE_SPREAD * b.count;
-    if (a.type == TYPE_INT && free_work_bytes(ws) / 8 >= k && table_pays(b.count, a.count)) {
-        uint64_t* keys = &ws_u64(ws, ws->heap_top);
-        std::memset(keys, 0, 8 * k);
-        bool holds_zero = false;
-        for (uint64_t j = 0; j < b.count; ++j) {
-            int64_t slot;
-            if (right[j] == 0) {
-                holds_zero = true;
-            } else if (!int_table_probe(right[j], slot, k, keys)) {
-                keys[slot] = right[j];
-            }
-        }
-        for (uint64_t i = 0; i < a.count; ++i) {
-            int64_t slot;
-            out.put(left[i] == 0 ? holds_zero : int_table_probe(left[i], slot, k, keys));
-        }
+    if (IntPresence t; a.type == TYPE_INT && int_presence_open(t, a, b, ws)) {
+        for (uint64_t i = 0; i < a.count; ++i) out.put(int_presence_found(t, int64_t(left[i])));
         return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
@@ -375,6 +379,87 @@ bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* ta
     } while (s != start);
     slot = -1;
     return false;
+}
+
+IntRange int_range(const int64_t* values, uint64_t n) {
+    int64_t low = values[0], high = values[0];
+    for (uint64_t i = 1; i < n; ++i) {
+        low = std::min(low, values[i]);
+        high = std::max(high, values[i]);
+    }
+    return {low, uint64_t(high) - uint64_t(low)};
+}
+
+bool direct_table_fits(IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws) {
+    if (range.span >= DIRECT_TABLE_SPREAD * count + DIRECT_TABLE_MIN_BYTES / entry_bytes) return false;
+    return free_work_bytes(ws) / entry_bytes > range.span;
+}
+
+bool int_presence_open(IntPresence& t, const SearchOperand& sought, const SearchOperand& searched, Workspace* ws) {
+    if (!table_pays(std::min(searched.count, sought.count), std::max(searched.count, sought.count))) return false;
+    const int64_t* sought_values = &ws_ref<int64_t>(ws, sought.data);
+    const int64_t* searched_values = &ws_ref<int64_t>(ws, searched.data);
+    // The table is built over the smaller vector; the other is walked once.
+    bool over_sought = sought.count < searched.count;
+    const SearchOperand& base = over_sought ? sought : searched;
+    const int64_t* base_values = over_sought ? sought_values : searched_values;
+    check_interrupt(ws);
+    t.range = int_range(base_values, base.count);
+    t.direct = direct_table_fits(t.range, base.count, 1, ws);
+    if (t.direct) {
+        uint8_t* marks = ws_ptr(ws, ws->heap_top);
+        std::memset(marks, 0, t.range.span + 1);
+        // Over the sought vector every value of the range may be marked:
+        // a sought value is always within it.
+        uint64_t low = uint64_t(t.range.low);
+        for (uint64_t j = 0; j < searched.count; ++j) {
+            uint64_t at = uint64_t(searched_values[j]) - low;
+            if (at <= t.range.span) marks[at] = 1;
+        }
+        t.marks = marks;
+        return true;
+    }
+    t.slots = INT_TABLE_SPREAD * base.count;
+    if (free_work_bytes(ws) / 9 < t.slots) return false;
+    uint64_t* keys = &ws_u64(ws, ws->heap_top);
+    uint8_t* marks = reinterpret_cast<uint8_t*>(keys + t.slots);
+    std::memset(keys, 0, 9 * t.slots);
+    bool zero_in_base = false;
+    for (uint64_t i = 0; i < base.count; ++i) {
+        uint64_t key = uint64_t(base_values[i]);
+        int64_t slot;
+        if (key == 0) {
+            zero_in_base = true;
+        } else if (!int_table_probe(key, slot, t.slots, keys)) {
+            keys[slot] = key;
+            marks[slot] = !over_sought;
+        }
+    }
+    t.holds_zero = zero_in_base && !over_sought;
+    if (over_sought) {
+        for (uint64_t j = 0; j < searched.count; ++j) {
+            uint64_t key = uint64_t(searched_values[j]);
+            int64_t slot;
+            if (key == 0) {
+                t.holds_zero = zero_in_base;
+            } else if (int_table_probe(key, slot, t.slots, keys)) {
+                marks[slot] = 1;
+            }
+        }
+    }
+    t.keys = keys;
+    t.marks = marks;
+    return true;
+}
+
+bool int_presence_found(const IntPresence& t, int64_t value) {
+    if (t.direct) {
+        uint64_t at = uint64_t(value) - uint64_t(t.range.low);
+        return at <= t.range.span && t.marks[at];
+    }
+    if (value == 0) return t.holds_zero;
+    int64_t slot;
+    return int_table_probe(uint64_t(value), slot, t.slots, t.keys) && t.marks[slot];
 }
 
 bool float_table_pays(uint64_t searched, uint64_t sought) {

@@ -84,6 +84,41 @@ struct SearchOperand {
 };
 SearchOperand search_operand(uint64_t cursor, Workspace* ws);
 
+// ------------------------------------------------------------ integer presence
+
+// The range of n ≥ 1 integers: their least value and the distance from it
+// to the greatest.
+struct IntRange {
+    int64_t low;
+    uint64_t span;
+};
+IntRange int_range(const int64_t* values, uint64_t n);
+
+// Whether a direct table of `entry_bytes` per value of `range` pays for
+// `count` elements entered and fits in the free area.
+bool direct_table_fits(IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws);
+
+// Whether each element of one integer vector occurs in another, answered
+// through a table laid at the heap top over the smaller of the two: a byte
+// per value of its range when that range is small, else an integer table
+// with a mark per slot (an element of the searched vector entered, or an
+// element of the sought one that some searched element hits).
+struct IntPresence {
+    bool direct;
+    IntRange range;
+    const uint8_t* marks;  // per value of the range, or per slot
+    const uint64_t* keys;  // the integer table's slots
+    uint64_t slots;
+    bool holds_zero;
+};
+
+// Lays the table for the elements of `sought` looked up in `searched`
+// (both integer vectors); false when none pays or fits.
+bool int_presence_open(IntPresence& t, const SearchOperand& sought, const SearchOperand& searched, Workspace* ws);
+
+// Whether `value` (an element of `sought`) occurs in `searched`.
+bool int_presence_found(const IntPresence& t, int64_t value);
+
 // Element i of a Boolean or integer operand.
 int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws);
 

@@ -34,10 +34,8 @@ namespace {
 // this many slots per element.
 constexpr uint64_t UNIQUE_TABLE_MIN_COUNT = 70;
 constexpr uint64_t UNIQUE_INT_TABLE_SPREAD = 4;
-// Intersection and without: integer tables have this many slots per
-// element of the right argument; the character table is used above this
-// many elements of both arguments and asks for this many free bytes.
-constexpr uint64_t KEEP_INT_TABLE_SPREAD = 3;
+// Intersection and without: the character table is used above this many
+// elements of both arguments and asks for this many free bytes.
 constexpr uint64_t KEEP_CHAR_TABLE_MIN_COUNT = 200;
 constexpr uint64_t KEEP_CHAR_TABLE_BYTES = 2048;
 
@@ -140,7 +138,21 @@ void unique_bool(Workspace* ws) {
 
 void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
     uint64_t k = UNIQUE_INT_TABLE_SPREAD * b.count;
-    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) / 8 < k) {
+    const int64_t* values = &ws_ref<int64_t>(ws, b.data);
+    if (b.count <= UNIQUE_TABLE_MIN_COUNT) {
+        k = 0;
+    } else if (IntRange range = int_range(values, b.count); direct_table_fits(range, b.count, 1, ws)) {
+        uint8_t* seen = ws_ptr(ws, ws->heap_top);
+        std::memset(seen, 0, range.span + 1);
+        for (uint64_t i = 0; i < b.count; ++i) {
+            uint8_t& s = seen[uint64_t(values[i]) - uint64_t(range.low)];
+            if (s) continue;
+            s = 1;
+            out.append(i);
+        }
+        return;
+    }
+    if (k == 0 || free_work_bytes(ws) / 8 < k) {
         for (uint64_t i = 0; i < b.count; ++i) {
             poll_element_counter(i + 1, ws);
             out.append_if_new(i);
@@ -257,24 +269,9 @@ void reject_matrix_left(Workspace* ws) {
 void keep_ints(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
     const int64_t* left = &ws_ref<int64_t>(ws, a.data);
     const int64_t* right = &ws_ref<int64_t>(ws, b.data);
-    uint64_t k = KEEP_INT_TABLE_SPREAD * b.count;
-    if (table_pays(b.count, a.count) && free_work_bytes(ws) / 8 >= k) {
-        uint64_t* keys = &ws_u64(ws, ws->heap_top);
-        std::memset(keys, 0, 8 * k);
-        bool holds_zero = false;
-        for (uint64_t j = 0; j < b.count; ++j) {
-            int64_t slot;
-            if (right[j] == 0) {
-                holds_zero = true;
-            } else if (!int_table_probe(uint64_t(right[j]), slot, k, keys)) {
-                keys[slot] = uint64_t(right[j]);
-            }
-        }
-        for (uint64_t i = 0; i < a.count; ++i) {
-            int64_t slot;
-            bool found = left[i] == 0 ? holds_zero : int_table_probe(uint64_t(left[i]), slot, k, keys);
-            if (found == keep_found) out.append(i);
-        }
+    if (IntPresence t; int_presence_open(t, a, b, ws)) {
+        for (uint64_t i = 0; i < a.count; ++i)
+            if (int_presence_found(t, left[i]) == keep_found) out.append(i);
         return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {

@@ -91,4 +91,45 @@ RANK ERROR
 DOMAIN ERROR
 |      ⍋(1 2)(3 4)
 |      ^
+      ⍝ Boolean grades as a stable partition, across word edges and with ⎕IO 0
+      ⍋0⍴0=0
+
+      ⍒,1
+1
+      ⍋1 0
+2 1
+      ⍒1 0 0 1
+1 4 2 3
+      B←(64⍴1 0 0),1 0
+      (⍋B)≡⍋B×1.5
+1
+      (⍒B)≡⍒B×1.5
+1
+      ⎕IO←0
+      ⍋1 0 1 0
+1 3 0 2
+      ⍒1 0 1 0
+0 2 1 3
+      ⎕IO←1
+      ⍝ Character rows by radix passes over groups of columns, beside the
+      ⍝ comparison of rows longer than the radix passes take
+      M←6 3⍴'CABABCCABAB CABABC'
+      ⍋M
+4 2 6 1 3 5
+      ⍒M
+1 3 5 2 6 4
+      R←(⍳400)⌽400 20⍴'ABCAB BBA CAB'
+      (⍋R)≡⍋R,400 20⍴' '
+1
+      (⍒R)≡⍒R,400 20⍴' '
+1
+      T←400 9⍴'ZZZZZZZZA','ZZZZZZZZB'
+      (⍋T)≡⍋T,400 40⍴'Q'
+1
+      (⍒T)≡⍒T,400 40⍴'Q'
+1
+      ⍋5 32⍴'X'
+1 2 3 4 5
+      'CBA'⍋3 2⍴'ABCACB'
+3 2 1
       

@@ -114,4 +114,56 @@ AXIS ERROR
       +/X∊X+0
 1000
       ⎕CT←3E¯15
+      ⍝ Integer searches through a direct table (a small range of values) and
+      ⍝ through a hashed table over the smaller argument, beside the straight
+      ⍝ search of one element at a time
+      X←(⍳1000)-500
+      Y←(¯600+⍳1200),¯9223372036854775807 9223372036854775807 0
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      (Y~X)≡(~Y∊¨⊂X)/Y
+1
+      10↑(1000⍴X)⍳¯500 ¯499 500 501,1000⍴0
+1001 1 1000 1001 500 500 500 500 500 500
+      ⎕IO←0
+      10↑(1000⍴X)⍳¯500 ¯499 500 501,1000⍴0
+1000 0 999 1000 499 499 499 499 499 499
+      ⎕IO←1
+      ⍝ Ranges on both sides of the switch to the direct tables
+      A←(998⍴3),0 12191
+      B←(998⍴3),0 12192
+      C←(998⍴3),0 69535
+      D←(998⍴3),0 69536
+      P←¯1,⍳70000
+      ∧/(A⍳P)=(⊂A)⍳¨P
+1
+      ∧/(B⍳P)=(⊂B)⍳¨P
+1
+      +/A∊P
+999
+      +/P∊C
+2
+      +/P∊D
+2
+      (P~C)≡(~P∊¨⊂C)/P
+1
+      (P~D)≡(~P∊¨⊂D)/P
+1
+      ⍝ A few sought among many, zeros and extreme values among them
+      S←0 ¯7 5 (2*40) 9223372036854775807 ¯9223372036854775807 12 0
+      L←(10000⍴(2*40)+⍳7),5 0 9223372036854775807
+      S∊L
+1 0 1 0 1 0 0 1
+      S~L
+¯7 1099511627776 ¯9223372036854775807 12
+      S∩L
+0 5 9223372036854775807 0
+      +/L∊S
+3
+      (L~S)≡10000⍴(2*40)+⍳7
+1
       

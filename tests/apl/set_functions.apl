@@ -111,4 +111,18 @@ RANK ERROR
       ⍴X∩X×1+1E¯14
 1000
       ⎕CT←3E¯15
+      ⍝ Unique through a direct table of the values' range, and without and
+      ⍝ intersection with the table over the smaller argument
+      U←(1000⍴5 ¯3 0 7),¯5 64530 ¯5
+      ∪U
+5 ¯3 0 7 ¯5 64530
+      ∪U,65532
+5 ¯3 0 7 ¯5 64530 65532
+      ∪(1000⍴0),2*62
+0 4611686018427387904
+      V←0,(2*40),¯7
+      V~(5000⍴3),0
+1099511627776 ¯7
+      V∩(5000⍴3),0,¯7
+0 ¯7
       

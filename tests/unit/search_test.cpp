@@ -438,9 +438,30 @@ bool float_search(const Value& a, const Value& b) {
 uint64_t float_table_bytes(uint64_t n) { return 16 * std::bit_ceil(2 * n); }
 bool float_pays(uint64_t searched, uint64_t sought) { return searched * sought > 16 * (searched + sought); }
 
+// The bytes of the integer table over the integer vector v, which has
+// `hash_bytes` per element, or of a direct table of `entry_bytes` per value
+// of v's range when that range is small enough for one; the smaller of the
+// two when both may be laid.
+uint64_t int_table_bytes(const Value& v, uint64_t hash_bytes, uint64_t entry_bytes) {
+    uint64_t n = v.ints.size();
+    uint64_t hash = hash_bytes * n;
+    if (n == 0) return hash;
+    auto [low, high] = std::minmax_element(v.ints.begin(), v.ints.end());
+    uint64_t span = uint64_t(*high) - uint64_t(*low);
+    if (span >= 4 * n + 65536 / entry_bytes) return hash;
+    return std::min(hash, entry_bytes * (span + 1));
+}
+
+// The integer table of membership and of intersection and without lies
+// over the smaller argument.
+uint64_t presence_table_bytes(const Value& a, const Value& b) {
+    return int_table_bytes(a.ints.size() < b.ints.size() ? a : b, 27, 1);
+}
+
 Room index_of_room(const Value& a, const Value& b) {
     uint64_t n = length(a);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 48 * n;
+    if (a.type == TYPE_INT && b.type == TYPE_INT) table = int_table_bytes(a, 48, 8);
     if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(TYPE_INT, b.count(), unsigned(b.shape.size())), table};
 }
@@ -448,6 +469,7 @@ Room index_of_room(const Value& a, const Value& b) {
 Room member_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
 }
@@ -455,6 +477,7 @@ Room member_room(const Value& a, const Value& b) {
 Room unique_room(const Value& b) {
     uint64_t n = length(b);
     uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? 96 * n : 32 * n;
+    if (b.type == TYPE_INT) table = int_table_bytes(b, 32, 1);
     if (b.type == TYPE_FLOAT) table = float_table_bytes(n);
     return {block_bytes(b.type, n, 1), table};
 }
@@ -462,6 +485,7 @@ Room unique_room(const Value& b) {
 Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(a.type, length(a), 1), table};
 }
@@ -495,6 +519,8 @@ protected:
 bool exact_type(uint8_t type) { return type == TYPE_INT || type == TYPE_CHAR; }
 
 bool pays(uint64_t searched, uint64_t sought) { return (searched + sought) * 100 < (searched / 2) * sought; }
+// Membership, intersection and without weigh the smaller argument against the larger.
+bool presence_pays(uint64_t n, uint64_t m) { return pays(std::min(n, m), std::max(n, m)); }
 
 TEST_P(SearchPathsTest, IndexOfAndMembershipGiveTheSameAnswersWithAndWithoutTables) {
     const SearchCase& c = GetParam();
@@ -510,7 +536,7 @@ TEST_P(SearchPathsTest, IndexOfAndMembershipGiveTheSameAnswersWithAndWithoutTabl
 
     bool member_nested_due = a.type == TYPE_NESTED && m >= 100 && n >= 70 && same_type;
     bool member_table = (float_search(a, b) && float_pays(m, n)) ||
-                        (same_type && ((a.type == TYPE_INT && pays(m, n)) || a.type == TYPE_CHAR || member_nested_due));
+                        (same_type && ((a.type == TYPE_INT && presence_pays(m, n)) || a.type == TYPE_CHAR || member_nested_due));
     if (a.count() != 0) both_paths(&a, EPSILON, b, member_room(a, b), expected_member(a, b), member_table, c.name + " ∊");
 }
 
@@ -526,7 +552,7 @@ TEST_P(SearchPathsTest, SetFunctionsGiveTheSameAnswersWithAndWithoutTables) {
     uint64_t n = length(a), m = length(b);
     bool same_type = a.type == b.type;
     bool keep_table = (float_search(a, b) && float_pays(m, n)) ||
-                      (same_type && ((a.type == TYPE_INT && pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
+                      (same_type && ((a.type == TYPE_INT && presence_pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
                                      (a.type == TYPE_NESTED && m >= 100 && n >= 70)));
     if ((a.type == TYPE_CHAR) != (b.type == TYPE_CHAR) && a.type != TYPE_NESTED && b.type != TYPE_NESTED) return;
     bool nested_result = a.type == TYPE_NESTED;
