@@ -570,36 +570,57 @@ void scan_first_one(const Reduction& red, Workspace* ws) {
     }
 }
 
-// +\ along the last axis into integers: a Boolean row adds its bits one
-// word at a time, an integer row adds with an overflow test per element
-// (no kernel call).  False on an integer overflow.
-bool plus_scan_rows(const Reduction& red, Workspace* ws) {
-    const uint8_t* x = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
-    unaligned<int64_t>* r = reinterpret_cast<unaligned<int64_t>*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
-    bool bits = cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_BOOL;
+// +\ of Boolean rows along the last axis into integers: the bits of each
+// row are added one word at a time.
+void plus_scan_bits(const Reduction& red, Workspace* ws) {
+    const unaligned_u64* words = reinterpret_cast<const unaligned_u64*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
+    int64_t* r = reinterpret_cast<int64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
     uint64_t n = red.length;
     for (uint64_t row = 0, at = 0; row < red.outer; ++row, at += n) {
         int64_t acc = 0;
-        if (bits) {
-            const unaligned_u64* words = reinterpret_cast<const unaligned_u64*>(x);
-            uint64_t k = 0;
-            while (k < n) {
-                uint64_t i = at + k;
-                uint64_t word = words[i >> 6] << (i & 63);
-                uint64_t take = std::min<uint64_t>(64 - (i & 63), n - k);
-                for (uint64_t t = 0; t < take; ++t) r[i + t] = acc += int64_t((word >> (63 - t)) & 1);
-                k += take;
-            }
-        } else {
-            const unaligned<int64_t>* v = reinterpret_cast<const unaligned<int64_t>*>(x) + at;
-            for (uint64_t k = 0; k < n; ++k) {
-                if (__builtin_add_overflow(acc, int64_t(v[k]), &acc)) return false;
-                r[at + k] = acc;
-            }
+        for (uint64_t k = 0; k < n;) {
+            uint64_t i = at + k;
+            uint64_t word = words[i >> 6] << (i & 63);
+            uint64_t take = std::min<uint64_t>(64 - (i & 63), n - k);
+            for (uint64_t t = 0; t < take; ++t) r[i + t] = acc += int64_t((word >> (63 - t)) & 1);
+            k += take;
         }
         poll_element_counter(row + 1, ws);
     }
-    return true;
+}
+
+// The typed scan kernels for the argument and result types: KERNEL_DONE,
+// ELEMENT_OVERFLOW, or KERNEL_NO_OPERATION when none has the case.
+int run_scan_kernels(const Reduction& red, Workspace* ws) {
+    uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
+    uint8_t result_type = cursor_type(ws, RESULT_CURSOR_POS);
+    const uint8_t* x = ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS));
+    uint8_t* r = ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS));
+    uint64_t outer = red.outer, n = red.length, inner = red.stride;
+    uint32_t offset = red.table_offset;
+    bool minus = offset / 4 == SCALAR_MINUS;
+    switch (argument_type * 16 + result_type) {
+    case TYPE_BOOL * 16 + TYPE_BOOL:
+        if (inner != 1) return KERNEL_NO_OPERATION;
+        return bool_scan_rows(outer, n, offset, reinterpret_cast<uint64_t*>(r),
+                              reinterpret_cast<const uint64_t*>(x), ws);
+    case TYPE_BOOL * 16 + TYPE_INT:
+        if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
+        if (offset / 4 != SCALAR_PLUS || inner != 1) return KERNEL_NO_OPERATION;
+        plus_scan_bits(red, ws);
+        return KERNEL_DONE;
+    case TYPE_INT * 16 + TYPE_INT:
+        if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, false, ws);
+        return int_scan_rows(outer, n, inner, offset, reinterpret_cast<int64_t*>(r),
+                             reinterpret_cast<const int64_t*>(x), ws);
+    case TYPE_INT * 16 + TYPE_FLOAT:
+        return int_to_float_scan_rows(outer, n, inner, offset, reinterpret_cast<double*>(r),
+                                      reinterpret_cast<const int64_t*>(x), ws);
+    case TYPE_FLOAT * 16 + TYPE_FLOAT:
+        return float_scan_rows(outer, n, inner, offset, reinterpret_cast<double*>(r),
+                               reinterpret_cast<const double*>(x), ws);
+    default: return KERNEL_NO_OPERATION;
+    }
 }
 
 // The type of a scan's result: the argument's when nothing is applied;
@@ -630,15 +651,15 @@ int scan_simple(const Reduction& red, Workspace* ws) {
             return STATE_FUNCTION_RESULT;
         }
         if (argument_type == TYPE_CHAR || argument_type == TYPE_REF) domain_error(ws);
+        int answer = run_scan_kernels(red, ws);
+        if (answer == KERNEL_DONE) return STATE_FUNCTION_RESULT;
+        if (answer == ELEMENT_OVERFLOW) {
+            restart_in_float(ws);
+            continue;
+        }
         if (index == SCALAR_LESS && argument_type == TYPE_BOOL) {
             scan_first_one(red, ws);
             return STATE_FUNCTION_RESULT;
-        }
-        if (index == SCALAR_PLUS && red.stride == 1 && cursor_type(ws, RESULT_CURSOR_POS) == TYPE_INT &&
-            (argument_type == TYPE_BOOL || argument_type == TYPE_INT)) {
-            if (plus_scan_rows(red, ws)) return STATE_FUNCTION_RESULT;
-            restart_in_float(ws);
-            continue;
         }
         bool fitted = associative
                           ? run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws)

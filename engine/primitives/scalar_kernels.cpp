@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <type_traits>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -580,12 +581,45 @@ bool int_vector_run(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n) 
     return true;
 }
 
+// Bias that maps the 32-bit signed range onto [0, 2^32).
+constexpr uint64_t HALF_WORD_BIAS = uint64_t(1) << 31;
+
+// × in blocks: the product of two operands that lie within 32 bits fits
+// 64 bits, so a block whose operands all do is multiplied straight (a loop
+// the compiler vectorises); a block with a wider operand is redone with
+// the overflow test per element.
+template <Shape S>
+bool int_multiply_run(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n) {
+    const int64_t a0 = a[0], b0 = b[0];
+    for (uint64_t base = 0; base < n; base += BLOCK) {
+        uint64_t end = std::min(n, base + BLOCK);
+        uint64_t wide = 0;
+        for (uint64_t i = base; i < end; ++i) {
+            int64_t x = S == LEFT_SINGLE ? a0 : a[i], y = S == RIGHT_SINGLE ? b0 : b[i];
+            wide |= (uint64_t(x) + HALF_WORD_BIAS) | (uint64_t(y) + HALF_WORD_BIAS);
+            r[i] = int64_t(int32_t(x)) * int64_t(int32_t(y));
+        }
+        if (wide >> 32 == 0) continue;
+        uint64_t overflow = 0;
+        for (uint64_t i = base; i < end; ++i)
+            r[i] = IntMultiply::apply(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i], overflow);
+        if (int64_t(overflow) < 0) return false;
+    }
+    return true;
+}
+
 template <class Op>
 bool int_vector_shape(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n, bool left_single,
                       bool right_single) {
-    if (left_single) return int_vector_run<Op, LEFT_SINGLE>(r, a, b, n);
-    if (right_single) return int_vector_run<Op, RIGHT_SINGLE>(r, a, b, n);
-    return int_vector_run<Op, BOTH_ARRAYS>(r, a, b, n);
+    if constexpr (std::is_same_v<Op, IntMultiply>) {
+        if (left_single) return int_multiply_run<LEFT_SINGLE>(r, a, b, n);
+        if (right_single) return int_multiply_run<RIGHT_SINGLE>(r, a, b, n);
+        return int_multiply_run<BOTH_ARRAYS>(r, a, b, n);
+    } else {
+        if (left_single) return int_vector_run<Op, LEFT_SINGLE>(r, a, b, n);
+        if (right_single) return int_vector_run<Op, RIGHT_SINGLE>(r, a, b, n);
+        return int_vector_run<Op, BOTH_ARRAYS>(r, a, b, n);
+    }
 }
 
 // The integer vector loop of `code`: false at the first overflow.
@@ -1422,6 +1456,302 @@ int bool_reduce_to_bool(uint64_t last_offset, uint64_t inner, uint64_t n, uint64
             result[done >> 6] = word;
             word = 0;
         }
+    }
+    return KERNEL_DONE;
+}
+
+// ------------------------------------------------------------ scan rows
+
+namespace {
+
+// Blocks of a serial scan between two interrupt polls.
+constexpr uint64_t POLL_BLOCKS = 64;
+
+inline void poll_block(uint64_t& blocks, Workspace* ws) {
+    if (++blocks % POLL_BLOCKS == 0) poll_element_counter(0, ws);
+}
+
+// One block of outer: n × inner integers scanned into r, r[k] = r[k−1] f
+// x[k] along each row; false on an overflow.  A row of contiguous elements
+// runs as one serial chain tested once per block; rows `inner` apart are
+// scanned a whole row of columns at a time.
+template <class Op>
+bool int_scan_block(int64_t* r, const int64_t* x, uint64_t n, uint64_t inner, uint64_t& blocks, Workspace* ws) {
+    if (inner == 1) {
+        int64_t acc = x[0];
+        r[0] = acc;
+        for (uint64_t base = 1; base < n; base += BLOCK) {
+            uint64_t end = std::min(n, base + BLOCK), overflow = 0;
+            for (uint64_t i = base; i < end; ++i) r[i] = acc = Op::apply(acc, x[i], overflow);
+            if (int64_t(overflow) < 0) return false;
+            poll_block(blocks, ws);
+        }
+        return true;
+    }
+    std::copy_n(x, inner, r);
+    for (uint64_t k = 1; k < n; ++k) {
+        const int64_t* previous = r + (k - 1) * inner;
+        const int64_t* row = x + k * inner;
+        int64_t* out = r + k * inner;
+        uint64_t overflow = 0;
+        for (uint64_t i = 0; i < inner; ++i) out[i] = Op::apply(previous[i], row[i], overflow);
+        if (int64_t(overflow) < 0) return false;
+        poll_block(blocks, ws);
+    }
+    return true;
+}
+
+template <class Op>
+bool int_scan_all(int64_t* r, const int64_t* x, uint64_t outer, uint64_t n, uint64_t inner, Workspace* ws) {
+    uint64_t blocks = 0, size = n * inner;
+    for (uint64_t o = 0; o < outer; ++o)
+        if (!int_scan_block<Op>(r + o * size, x + o * size, n, inner, blocks, ws)) return false;
+    return true;
+}
+
+// The float operations of the cumulative scans.  A value that is not
+// finite stays so through every later step of each (the arguments are
+// finite), so one test per block of a chain finds it.
+struct FloatScanAdd { static double apply(double a, double b) { return a + b; } };
+struct FloatScanMultiply { static double apply(double a, double b) { return a * b; } };
+struct FloatScanMax { static double apply(double a, double b) { return a < b ? b : a; } };
+struct FloatScanMin { static double apply(double a, double b) { return b < a ? b : a; } };
+
+// The float form of int_scan_block, over float or integer elements: a
+// result that is not finite is DOMAIN ERROR, −0 is stored as 0.  The
+// chain keeps a −0 unchanged: a zero's sign changes no later value of
+// these operations, only the stored zero.
+template <class Op, class S>
+void float_scan_block(double* r, const S* x, uint64_t n, uint64_t inner, uint64_t& blocks, Workspace* ws) {
+    if (inner == 1) {
+        double acc = double(x[0]);
+        r[0] = acc + 0.0;
+        for (uint64_t base = 1; base < n; base += BLOCK) {
+            uint64_t end = std::min(n, base + BLOCK);
+            for (uint64_t i = base; i < end; ++i) {
+                acc = Op::apply(acc, double(x[i]));
+                r[i] = acc + 0.0;
+            }
+            if (non_finite(acc)) domain_error(ws);
+            poll_block(blocks, ws);
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < inner; ++i) r[i] = double(x[i]);
+    for (uint64_t k = 1; k < n; ++k) {
+        const double* previous = r + (k - 1) * inner;
+        const S* row = x + k * inner;
+        double* out = r + k * inner;
+        uint64_t bad = 0;
+        for (uint64_t i = 0; i < inner; ++i) {
+            double v = Op::apply(previous[i], double(row[i])) + 0.0;
+            out[i] = v;
+            bad |= uint64_t(non_finite(v));
+        }
+        if (bad) domain_error(ws);
+        poll_block(blocks, ws);
+    }
+}
+
+template <class S>
+int float_scan(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* r, const S* x,
+               Workspace* ws) {
+    uint64_t blocks = 0, size = n * inner;
+    auto each = [&](auto op) {
+        for (uint64_t o = 0; o < outer; ++o)
+            float_scan_block<decltype(op)>(r + o * size, x + o * size, n, inner, blocks, ws);
+    };
+    switch (table_offset / 4) {
+    case SCALAR_PLUS: each(FloatScanAdd{}); break;
+    case SCALAR_TIMES: each(FloatScanMultiply{}); break;
+    case SCALAR_CEILING: each(FloatScanMax{}); break;
+    case SCALAR_FLOOR: each(FloatScanMin{}); break;
+    default: return KERNEL_NO_OPERATION;
+    }
+    return KERNEL_DONE;
+}
+
+// The running alternating sums leave 64 bits nowhere while every sum and
+// every element stays within ±2^62: then each element of −\ (a fold from
+// the right of x[0] … x[k], whose steps are differences of two such sums)
+// is exact and no step overflows.
+constexpr uint64_t ALTERNATING_BIAS = uint64_t(1) << 62;
+
+inline uint64_t outside_alternating_range(uint64_t v) { return (v + ALTERNATING_BIAS) >> 63; }
+
+template <class Load>
+bool alternating_scan(int64_t* r, Load load, uint64_t outer, uint64_t n, uint64_t inner, Workspace* ws) {
+    uint64_t blocks = 0, size = n * inner;
+    for (uint64_t o = 0; o < outer; ++o) {
+        uint64_t base = o * size, outside = 0;
+        if (inner == 1) {
+            uint64_t acc = 0;
+            for (uint64_t low = 0; low < n; low += BLOCK) {
+                uint64_t end = std::min(n, low + BLOCK);
+                for (uint64_t k = low; k < end; ++k) {
+                    uint64_t v = uint64_t(load(base + k)), negate = uint64_t(0) - (k & 1);
+                    acc += (v ^ negate) - negate;
+                    outside |= outside_alternating_range(v) | outside_alternating_range(acc);
+                    r[base + k] = int64_t(acc);
+                }
+                if (outside) return false;
+                poll_block(blocks, ws);
+            }
+            continue;
+        }
+        for (uint64_t i = 0; i < inner; ++i) {
+            uint64_t v = uint64_t(load(base + i));
+            outside |= outside_alternating_range(v);
+            r[base + i] = int64_t(v);
+        }
+        for (uint64_t k = 1; k < n; ++k) {
+            uint64_t at = base + k * inner, negate = uint64_t(0) - (k & 1);
+            for (uint64_t i = 0; i < inner; ++i) {
+                uint64_t v = uint64_t(load(at + i));
+                uint64_t sum = uint64_t(r[at - inner + i]) + ((v ^ negate) - negate);
+                outside |= outside_alternating_range(v) | outside_alternating_range(sum);
+                r[at + i] = int64_t(sum);
+            }
+            if (outside) return false;
+            poll_block(blocks, ws);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, int64_t* result,
+                  const int64_t* argument, Workspace* ws) {
+    bool fitted;
+    switch (table_offset / 4) {
+    case SCALAR_PLUS: fitted = int_scan_all<IntAdd>(result, argument, outer, n, inner, ws); break;
+    case SCALAR_TIMES: fitted = int_scan_all<IntMultiply>(result, argument, outer, n, inner, ws); break;
+    case SCALAR_CEILING: fitted = int_scan_all<IntMax>(result, argument, outer, n, inner, ws); break;
+    case SCALAR_FLOOR: fitted = int_scan_all<IntMin>(result, argument, outer, n, inner, ws); break;
+    default: return KERNEL_NO_OPERATION;
+    }
+    return fitted ? KERNEL_DONE : ELEMENT_OVERFLOW;
+}
+
+int float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
+                    const double* argument, Workspace* ws) {
+    return float_scan(outer, n, inner, table_offset, result, argument, ws);
+}
+
+int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
+                           const int64_t* argument, Workspace* ws) {
+    return float_scan(outer, n, inner, table_offset, result, argument, ws);
+}
+
+int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result, const uint8_t* argument,
+                    bool bits, Workspace* ws) {
+    bool fitted = bits ? alternating_scan(
+                             result,
+                             [x = reinterpret_cast<const uint64_t*>(argument)](uint64_t i) {
+                                 return int64_t(bool_bit_at(i, x));
+                             },
+                             outer, n, inner, ws)
+                       : alternating_scan(
+                             result,
+                             [x = reinterpret_cast<const int64_t*>(argument)](uint64_t i) { return x[i]; },
+                             outer, n, inner, ws);
+    return fitted ? KERNEL_DONE : KERNEL_NO_OPERATION;
+}
+
+namespace {
+
+// The bits of positions lo … hi (0 the highest bit) of a word.
+inline uint64_t span_of(unsigned lo, unsigned hi) { return (~uint64_t(0) >> lo) & (~uint64_t(0) << (63 - hi)); }
+
+// The highest `count` bits of a word (count < 64).
+inline uint64_t top_bits(unsigned count) { return count == 0 ? 0 : ~uint64_t(0) << (64 - count); }
+
+// Each bit becomes the exclusive-or of itself and every bit above it.
+inline uint64_t prefix_parity(uint64_t y) {
+    for (unsigned shift = 1; shift < 64; shift <<= 1) y ^= y >> shift;
+    return y;
+}
+
+// The scan of one span of a row given the scan's value before it (`carry`,
+// the identity at the start of a row); the new carry is left in `carry`.
+struct BoolScanAnd {
+    static constexpr unsigned START = 1;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+        if (carry == 0) return 0;
+        uint64_t zeros = ~x & span;
+        if (zeros == 0) return span;
+        carry = 0;
+        return span & top_bits(unsigned(std::countl_zero(zeros)));
+    }
+};
+struct BoolScanOr {
+    static constexpr unsigned START = 0;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+        if (carry) return span;
+        uint64_t ones = x & span;
+        if (ones == 0) return 0;
+        carry = 1;
+        return span & (~uint64_t(0) >> std::countl_zero(ones));
+    }
+};
+struct BoolScanNotEqual {
+    static constexpr unsigned START = 0;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+        uint64_t r = prefix_parity(x & span) ^ (uint64_t(0) - carry);
+        carry = unsigned(r >> std::countr_zero(span)) & 1;
+        return r;
+    }
+};
+// r[k] = r[k−1] = x[k] is r[k−1] ≠ ~x[k]; the identity 1 makes r[0] = x[0].
+struct BoolScanEqual {
+    static constexpr unsigned START = 1;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+        uint64_t r = prefix_parity(~x & span) ^ (uint64_t(0) - carry);
+        carry = unsigned(r >> std::countr_zero(span)) & 1;
+        return r;
+    }
+};
+// <\: only the first 1 of a row stays.
+struct BoolScanFirstOne {
+    static constexpr unsigned START = 0;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& seen) {
+        uint64_t ones = x & span;
+        if (seen || ones == 0) return 0;
+        seen = 1;
+        return uint64_t(1) << (63 - std::countl_zero(ones));
+    }
+};
+
+template <class Op>
+void bool_scan_all(uint64_t* r, const uint64_t* x, uint64_t rows, uint64_t n, Workspace* ws) {
+    uint64_t total = rows * n;
+    r[(total - 1) >> 6] = 0;  // the bits after the last element stay 0
+    uint64_t blocks = 0;
+    for (uint64_t row = 0, first = 0; row < rows; ++row, first += n) {
+        uint64_t last = first + n - 1;
+        unsigned carry = Op::START;
+        for (uint64_t w = first >> 6; w <= (last >> 6); ++w) {
+            unsigned lo = w == (first >> 6) ? unsigned(first & 63) : 0;
+            unsigned hi = w == (last >> 6) ? unsigned(last & 63) : 63;
+            uint64_t span = span_of(lo, hi);
+            r[w] = (r[w] & ~span) | (Op::apply(x[w], span, carry) & span);
+            if (w % BLOCK == 0) poll_block(blocks, ws);
+        }
+    }
+}
+
+}  // namespace
+
+int bool_scan_rows(uint64_t rows, uint64_t n, uint32_t table_offset, uint64_t* result, const uint64_t* argument,
+                   Workspace* ws) {
+    switch (table_offset / 4) {
+    case SCALAR_AND: bool_scan_all<BoolScanAnd>(result, argument, rows, n, ws); break;
+    case SCALAR_OR: bool_scan_all<BoolScanOr>(result, argument, rows, n, ws); break;
+    case SCALAR_NOT_EQUAL: bool_scan_all<BoolScanNotEqual>(result, argument, rows, n, ws); break;
+    case SCALAR_EQUAL: bool_scan_all<BoolScanEqual>(result, argument, rows, n, ws); break;
+    case SCALAR_LESS: bool_scan_all<BoolScanFirstOne>(result, argument, rows, n, ws); break;
+    default: return KERNEL_NO_OPERATION;
     }
     return KERNEL_DONE;
 }

@@ -244,3 +244,28 @@ int bool_reduce_to_int(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_
                        uint32_t table_offset, int64_t* result, const uint64_t* argument, Workspace* ws);
 int bool_reduce_to_bool(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
                         uint32_t table_offset, uint64_t* result, const uint64_t* argument, Workspace* ws);
+
+// ------------------------------------------------------------ scan rows
+
+// Scan row kernels: the argument seen as outer × n × inner elements, each
+// of its rows (n elements, inner apart) scanned cumulatively from its first
+// element, r[0] = x[0], r[k] = r[k−1] f x[k], for f one of + × ⌈ ⌊.  Answer
+// KERNEL_DONE, ELEMENT_OVERFLOW (an integer result overflowed: the caller
+// redoes the scan in float) or KERNEL_NO_OPERATION.  The float kernels
+// raise DOMAIN ERROR for a result that is not finite.
+int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, int64_t* result,
+                  const int64_t* argument, Workspace* ws);
+int float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
+                    const double* argument, Workspace* ws);
+int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
+                           const int64_t* argument, Workspace* ws);
+// −\ on integers (or Booleans, `bits`) into integers as running alternating
+// sums, which equal the folds from the right of every prefix while each
+// sum and element stays within ±2^62; KERNEL_NO_OPERATION when one does
+// not (the caller folds each prefix itself).
+int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result, const uint8_t* argument,
+                    bool bits, Workspace* ws);
+// ∧\ ∨\ ≠\ =\ <\ over `rows` Boolean rows of n bits laid end to end (the
+// last axis), a word at a time; KERNEL_NO_OPERATION for any other function.
+int bool_scan_rows(uint64_t rows, uint64_t n, uint32_t table_offset, uint64_t* result, const uint64_t* argument,
+                   Workspace* ws);

@@ -1,0 +1,364 @@
+// Cost of the arithmetic, scan, reduction and reshape kernels on one
+// million and ten million elements, each typed as an APL line (the result
+// assigned to a variable, so the engine allocates it) beside a plain C++
+// loop that computes the same values from the same data into a freshly
+// allocated buffer of the same size, so both pay for first touching the
+// result's pages.  Every benchmark reports its time, plain_ms and ratio
+// (engine ÷ plain).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "engine/core/arrays.h"
+#include "engine/core/symbols.h"
+
+namespace {
+
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
+// Rows of the matrices reduced along their first and last axes.
+constexpr uint64_t MATRIX_COLUMNS = 1000;
+
+// One workspace whose variables hold data of the current size n:
+// IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
+// Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
+// Boolean one.
+class KernelSession : public TypingSession {
+public:
+    KernelSession() : TypingSession(WORKSPACE_BYTES) {}
+
+    bool prepare(uint64_t n) {
+        if (n == n_) return true;
+        n_ = 0;
+        std::string size = std::to_string(n), rows = std::to_string(n / MATRIX_COLUMNS);
+        std::string shape = rows + " " + std::to_string(MATRIX_COLUMNS);
+        bool ok = type("⎕RL←16807") && type("IV←¯1+?" + size + "⍴1000") && type("JV←?" + size + "⍴1000") &&
+                  type("UV←¯1*?" + size + "⍴2") && type("FV←(?" + size + "⍴1000000)÷7") &&
+                  type("GV←1+(?" + size + "⍴1000)÷997") && type("BV←1=?" + size + "⍴2") &&
+                  type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
+                  type("BM←" + shape + "⍴BV") && type("R←0");
+        if (ok) n_ = n;
+        return ok;
+    }
+
+    template <class T>
+    const T* data(const char* name) {
+        std::vector<uint8_t> text = utf8_to_apl(name);
+        return reinterpret_cast<const T*>(array_data(ws_, symbol_at(ws_, find_or_add_symbol(text.data(), unsigned(text.size()), ws_)).value));
+    }
+
+private:
+    uint64_t n_ = 0;
+};
+
+KernelSession& session() {
+    static KernelSession* s = new KernelSession;
+    return *s;
+}
+
+template <class T>
+std::unique_ptr<T[]> fresh(uint64_t n) {
+    return std::unique_ptr<T[]>(new T[n]);
+}
+
+// Runs `line` beside `plain` (given n), both over the current size.
+template <class Plain>
+void compare(benchmark::State& state, const std::string& line, Plain plain) {
+    uint64_t n = uint64_t(state.range(0));
+    KernelSession& s = session();
+    if (!s.prepare(n)) {
+        state.SkipWithError("the data could not be made");
+        return;
+    }
+    bool ok = true;
+    compare_with_plain(state, n, [&] { ok = s.type(line) && ok; }, [&] { plain(s, n); });
+    if (!ok) state.SkipWithError("the line failed");
+}
+
+// A dyadic element-wise line beside its plain loop.
+template <class T, class U, class Op>
+void elementwise(benchmark::State& state, const std::string& line, const char* left, const char* right, Op op) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const T* a = s.data<T>(left);
+        const T* b = s.data<T>(right);
+        auto out = fresh<U>(n);
+        for (uint64_t i = 0; i < n; ++i) out[i] = op(a[i], b[i]);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+inline unsigned bit_at(const uint64_t* x, uint64_t i) { return (x[i >> 6] >> (63 - (i & 63))) & 1; }
+
+// ------------------------------------------------------------ element-wise
+
+void integer_plus(benchmark::State& state) {
+    elementwise<int64_t, int64_t>(state, "R←IV+JV", "IV", "JV", [](int64_t a, int64_t b) { return a + b; });
+}
+void integer_minus(benchmark::State& state) {
+    elementwise<int64_t, int64_t>(state, "R←IV-JV", "IV", "JV", [](int64_t a, int64_t b) { return a - b; });
+}
+void integer_times(benchmark::State& state) {
+    elementwise<int64_t, int64_t>(state, "R←IV×JV", "IV", "JV", [](int64_t a, int64_t b) { return a * b; });
+}
+void integer_maximum(benchmark::State& state) {
+    elementwise<int64_t, int64_t>(state, "R←IV⌈JV", "IV", "JV", [](int64_t a, int64_t b) { return std::max(a, b); });
+}
+void integer_minimum(benchmark::State& state) {
+    elementwise<int64_t, int64_t>(state, "R←IV⌊JV", "IV", "JV", [](int64_t a, int64_t b) { return std::min(a, b); });
+}
+void integer_times_scalar(benchmark::State& state) {
+    compare(state, "R←3×IV", [](KernelSession& s, uint64_t n) {
+        const int64_t* a = s.data<int64_t>("IV");
+        auto out = fresh<int64_t>(n);
+        for (uint64_t i = 0; i < n; ++i) out[i] = 3 * a[i];
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void float_plus(benchmark::State& state) {
+    elementwise<double, double>(state, "R←FV+GV", "FV", "GV", [](double a, double b) { return a + b; });
+}
+void float_times(benchmark::State& state) {
+    elementwise<double, double>(state, "R←FV×GV", "FV", "GV", [](double a, double b) { return a * b; });
+}
+void float_divide(benchmark::State& state) {
+    elementwise<double, double>(state, "R←FV÷GV", "FV", "GV", [](double a, double b) { return a / b; });
+}
+void float_maximum(benchmark::State& state) {
+    elementwise<double, double>(state, "R←FV⌈GV", "FV", "GV", [](double a, double b) { return a < b ? b : a; });
+}
+
+// ------------------------------------------------------------ scans
+
+template <class T, class Op>
+void scan(benchmark::State& state, const std::string& line, const char* name, Op op) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const T* x = s.data<T>(name);
+        auto out = fresh<T>(n);
+        T acc = x[0];
+        out[0] = acc;
+        for (uint64_t i = 1; i < n; ++i) out[i] = acc = op(acc, x[i]);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+void plus_scan_integers(benchmark::State& state) {
+    scan<int64_t>(state, "R←+\\IV", "IV", [](int64_t a, int64_t b) { return a + b; });
+}
+void times_scan_integers(benchmark::State& state) {
+    scan<int64_t>(state, "R←×\\UV", "UV", [](int64_t a, int64_t b) { return a * b; });
+}
+void maximum_scan_integers(benchmark::State& state) {
+    scan<int64_t>(state, "R←⌈\\IV", "IV", [](int64_t a, int64_t b) { return std::max(a, b); });
+}
+void minimum_scan_floats(benchmark::State& state) {
+    scan<double>(state, "R←⌊\\FV", "FV", [](double a, double b) { return b < a ? b : a; });
+}
+void plus_scan_floats(benchmark::State& state) {
+    scan<double>(state, "R←+\\FV", "FV", [](double a, double b) { return a + b; });
+}
+// −\ is the alternating sum of each prefix.
+void minus_scan_integers(benchmark::State& state) {
+    compare(state, "R←-\\IV", [](KernelSession& s, uint64_t n) {
+        const int64_t* x = s.data<int64_t>("IV");
+        auto out = fresh<int64_t>(n);
+        int64_t acc = 0;
+        for (uint64_t i = 0; i < n; ++i) out[i] = acc += (i & 1) ? -x[i] : x[i];
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+void plus_scan_booleans(benchmark::State& state) {
+    compare(state, "R←+\\BV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BV");
+        auto out = fresh<int64_t>(n);
+        int64_t acc = 0;
+        for (uint64_t i = 0; i < n; ++i) out[i] = acc += bit_at(x, i);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+// A Boolean scan beside a plain loop that walks the bits one by one.
+template <class Op>
+void boolean_scan(benchmark::State& state, const std::string& line, const char* name, Op op) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>(name);
+        uint64_t words = (n + 63) / 64;
+        auto out = fresh<uint64_t>(words);
+        unsigned acc = bit_at(x, 0);
+        for (uint64_t w = 0; w < words; ++w) {
+            uint64_t bits = 0;
+            for (unsigned j = 0; j < 64; ++j) {
+                uint64_t i = w * 64 + j;
+                if (i > 0) acc = op(acc, bit_at(x, i));
+                bits |= uint64_t(acc) << (63 - j);
+            }
+            out[w] = bits;
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+void and_scan_booleans(benchmark::State& state) {
+    boolean_scan(state, "R←∧\\CV", "CV", [](unsigned a, unsigned b) { return a & b; });
+}
+void or_scan_booleans(benchmark::State& state) {
+    boolean_scan(state, "R←∨\\DV", "DV", [](unsigned a, unsigned b) { return a | b; });
+}
+void not_equal_scan_booleans(benchmark::State& state) {
+    boolean_scan(state, "R←≠\\CV", "CV", [](unsigned a, unsigned b) { return a ^ b; });
+}
+
+// ------------------------------------------------------------ reductions
+
+template <class T, class Op>
+void reduce_vector(benchmark::State& state, const std::string& line, const char* name, Op op) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const T* x = s.data<T>(name);
+        T acc = x[n - 1];
+        for (uint64_t i = n - 1; i-- > 0;) acc = op(x[i], acc);
+        benchmark::DoNotOptimize(acc);
+    });
+}
+
+void plus_reduce_integers(benchmark::State& state) {
+    reduce_vector<int64_t>(state, "R←+/IV", "IV", [](int64_t a, int64_t b) { return a + b; });
+}
+void times_reduce_integers(benchmark::State& state) {
+    reduce_vector<int64_t>(state, "R←×/UV", "UV", [](int64_t a, int64_t b) { return a * b; });
+}
+void maximum_reduce_integers(benchmark::State& state) {
+    reduce_vector<int64_t>(state, "R←⌈/IV", "IV", [](int64_t a, int64_t b) { return std::max(a, b); });
+}
+void plus_reduce_floats(benchmark::State& state) {
+    reduce_vector<double>(state, "R←+/FV", "FV", [](double a, double b) { return a + b; });
+}
+void maximum_reduce_floats(benchmark::State& state) {
+    reduce_vector<double>(state, "R←⌈/FV", "FV", [](double a, double b) { return a < b ? b : a; });
+}
+void plus_reduce_booleans(benchmark::State& state) {
+    compare(state, "R←+/BV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BV");
+        int64_t acc = 0;
+        for (uint64_t i = 0; i < n; ++i) acc += bit_at(x, i);
+        benchmark::DoNotOptimize(acc);
+    });
+}
+void and_reduce_booleans(benchmark::State& state) {
+    compare(state, "R←∧/AV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("AV");
+        unsigned acc = 1;
+        for (uint64_t i = 0; i < n; ++i) acc &= bit_at(x, i);
+        benchmark::DoNotOptimize(acc);
+    });
+}
+
+// f/ along the last axis (one result per row of 1000) and f⌿ along the
+// first (one result per column), right to left as the engine folds.
+template <class T, class Op>
+void reduce_matrix(benchmark::State& state, const std::string& line, const char* name, bool first_axis, Op op) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const T* x = s.data<T>(name);
+        uint64_t rows = n / MATRIX_COLUMNS, columns = MATRIX_COLUMNS;
+        if (first_axis) {
+            auto out = fresh<T>(columns);
+            std::copy_n(x + (rows - 1) * columns, columns, out.get());
+            for (uint64_t r = rows - 1; r-- > 0;)
+                for (uint64_t c = 0; c < columns; ++c) out[c] = op(x[r * columns + c], out[c]);
+            benchmark::DoNotOptimize(out.get());
+        } else {
+            auto out = fresh<T>(rows);
+            for (uint64_t r = 0; r < rows; ++r) {
+                const T* row = x + r * columns;
+                T acc = row[columns - 1];
+                for (uint64_t c = columns - 1; c-- > 0;) acc = op(row[c], acc);
+                out[r] = acc;
+            }
+            benchmark::DoNotOptimize(out.get());
+        }
+    });
+}
+
+void plus_reduce_rows(benchmark::State& state) {
+    reduce_matrix<int64_t>(state, "R←+/IM", "IM", false, [](int64_t a, int64_t b) { return a + b; });
+}
+void plus_reduce_columns(benchmark::State& state) {
+    reduce_matrix<int64_t>(state, "R←+⌿IM", "IM", true, [](int64_t a, int64_t b) { return a + b; });
+}
+void maximum_reduce_rows(benchmark::State& state) {
+    reduce_matrix<int64_t>(state, "R←⌈/IM", "IM", false, [](int64_t a, int64_t b) { return std::max(a, b); });
+}
+void maximum_reduce_columns(benchmark::State& state) {
+    reduce_matrix<int64_t>(state, "R←⌈⌿IM", "IM", true, [](int64_t a, int64_t b) { return std::max(a, b); });
+}
+void plus_reduce_float_rows(benchmark::State& state) {
+    reduce_matrix<double>(state, "R←+/FM", "FM", false, [](double a, double b) { return a + b; });
+}
+void plus_reduce_float_columns(benchmark::State& state) {
+    reduce_matrix<double>(state, "R←+⌿FM", "FM", true, [](double a, double b) { return a + b; });
+}
+void and_reduce_boolean_columns(benchmark::State& state) {
+    compare(state, "R←∧⌿BM", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        uint64_t rows = n / MATRIX_COLUMNS, columns = MATRIX_COLUMNS;
+        auto out = fresh<uint8_t>(columns);
+        for (uint64_t c = 0; c < columns; ++c) out[c] = 1;
+        for (uint64_t r = 0; r < rows; ++r)
+            for (uint64_t c = 0; c < columns; ++c) out[c] &= uint8_t(bit_at(x, r * columns + c));
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+// ------------------------------------------------------------ reshape
+
+void reshape_cycle(benchmark::State& state) {
+    compare(state, "R←" + std::to_string(state.range(0)) + "⍴1 2 3", [](KernelSession&, uint64_t n) {
+        auto out = fresh<int64_t>(n);
+        for (uint64_t i = 0; i < n; ++i) out[i] = int64_t(i % 3 + 1);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+#define KERNEL_BENCH(name) \
+    BENCHMARK(name)->Arg(1'000'000)->Arg(10'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+KERNEL_BENCH(integer_plus);
+KERNEL_BENCH(integer_minus);
+KERNEL_BENCH(integer_times);
+KERNEL_BENCH(integer_maximum);
+KERNEL_BENCH(integer_minimum);
+KERNEL_BENCH(integer_times_scalar);
+KERNEL_BENCH(float_plus);
+KERNEL_BENCH(float_times);
+KERNEL_BENCH(float_divide);
+KERNEL_BENCH(float_maximum);
+KERNEL_BENCH(plus_scan_integers);
+KERNEL_BENCH(times_scan_integers);
+KERNEL_BENCH(maximum_scan_integers);
+KERNEL_BENCH(minimum_scan_floats);
+KERNEL_BENCH(plus_scan_floats);
+KERNEL_BENCH(minus_scan_integers);
+KERNEL_BENCH(plus_scan_booleans);
+KERNEL_BENCH(and_scan_booleans);
+KERNEL_BENCH(or_scan_booleans);
+KERNEL_BENCH(not_equal_scan_booleans);
+KERNEL_BENCH(plus_reduce_integers);
+KERNEL_BENCH(times_reduce_integers);
+KERNEL_BENCH(maximum_reduce_integers);
+KERNEL_BENCH(plus_reduce_floats);
+KERNEL_BENCH(maximum_reduce_floats);
+KERNEL_BENCH(plus_reduce_booleans);
+KERNEL_BENCH(and_reduce_booleans);
+KERNEL_BENCH(plus_reduce_rows);
+KERNEL_BENCH(plus_reduce_columns);
+KERNEL_BENCH(maximum_reduce_rows);
+KERNEL_BENCH(maximum_reduce_columns);
+KERNEL_BENCH(plus_reduce_float_rows);
+KERNEL_BENCH(plus_reduce_float_columns);
+KERNEL_BENCH(and_reduce_boolean_columns);
+KERNEL_BENCH(reshape_cycle);
+
+}  // namespace
