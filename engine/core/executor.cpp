@@ -399,7 +399,7 @@ int retag_top(uint8_t cls, Workspace* ws) {
     return STATE_REDUCE;
 }
 
-int take_action(uint16_t code, Workspace* ws) {
+[[gnu::noinline]] int take_action(uint16_t code, Workspace* ws) {
     switch (code) {
         case ACT_SYNTAX_WRONG_KIND: syntax_error_wrong_kind(ws);
         case ACT_SYNTAX_MISPLACED: syntax_error_misplaced(ws);
@@ -494,11 +494,10 @@ bool binds_before_function_axis(uint8_t top_class) {
            top_class == CLASS_DERIVED;
 }
 
-// State 9.
-int reduce_or_shift(Workspace* ws) {
-    uint8_t t = parse_class(top_item(ws).tag);
-    uint8_t s = parse_class(tag_at(second_item(ws), ws));
-    uint8_t r = parse_class(ws->result_register.tag);
+// State 9 in full, for the register classes and pairs that need more than
+// the two binding strengths; kept out of line so that the common decision
+// in reduce_or_shift is a leaf or a jump.
+[[gnu::noinline]] int reduce_in_full(uint8_t t, uint8_t s, uint8_t r, Workspace* ws) {
     if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return STATE_SHIFT;
     if (s == t) {
         if (r == CLASS_DYADIC_OPERATOR) return split_strand_head(ws);
@@ -525,6 +524,21 @@ int reduce_or_shift(Workspace* ws) {
     if (r == CLASS_STATEMENT_START) return STATE_END_STATEMENT;
     if (t == CLASS_STATEMENT_START) syntax_error_misplaced(ws);
     return STATE_SHIFT;
+}
+
+// State 9.  Where no dot, right bracket or strand is involved and the
+// strengths differ or bind, they alone decide.
+int reduce_or_shift(Workspace* ws) {
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    uint8_t r = parse_class(ws->result_register.tag);
+    if (r == CLASS_DOT || r == CLASS_RIGHT_BRACKET || (s == t && (r == CLASS_DYADIC_OPERATOR || t == CLASS_ARRAY)))
+        return reduce_in_full(t, s, r, ws);
+    int b1 = binding_table[t][s];
+    int b2 = binding_table[r][t];
+    if (b1 > b2) return take_action(action_table[t][s], ws);
+    if (b1 < b2 || b1 != 0) return STATE_SHIFT;
+    return reduce_in_full(t, s, r, ws);
 }
 
 // A stored system variable indexed on the left of an arrow: only ⎕FC (given

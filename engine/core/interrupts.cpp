@@ -32,13 +32,8 @@ bool deferred(const TaskArea& area, const Workspace* ws) {
 
 }  // namespace
 
-void check_interrupt(Workspace* ws) {
-    // Nothing to poll, no attention and none waiting: the common case.
-    const TaskServices& task = task_services();
+void poll_for_interrupt(Workspace* ws) {
     TaskArea& area = task_area(ws);
-    if (!task.tick->load(std::memory_order_relaxed) && !task.attention->load(std::memory_order_relaxed) &&
-        area.pending_interrupts == 0)
-        return;
     poll_front_end_on_tick();
     if (take_attention()) {
         if (area.interrupt_enable == 0) return;

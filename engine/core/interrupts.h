@@ -11,14 +11,27 @@
 // - The pending-interrupt count is 0 whenever an interrupt has been acted on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "engine/core/task_area.h"
+#include "engine/core/task_services.h"
 #include "engine/core/workspace.h"
 
-// Polls; acts on an interrupt by raising INTERRUPT (a line is executing) or
+// The poll proper, for when a tick, an attention or a counted interrupt
+// waits: acts on an interrupt by raising INTERRUPT (a line is executing) or
 // abandoning the input line (none is); returns only when there is nothing to
 // act on.
-void check_interrupt(Workspace* ws);
+void poll_for_interrupt(Workspace* ws);
+
+// Polls.  With no tick, no attention and no interrupt counted (the common
+// case, on every token the executor reads) it costs three loads.
+inline void check_interrupt(Workspace* ws) {
+    const TaskServices& task = task_services();
+    if (task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
+        task_area(ws).pending_interrupts != 0)
+        poll_for_interrupt(ws);
+}
 
 // Polls like check_interrupt, for a line that runs again within itself (a
 // branch to its own line, a loop of single-line structures): such a line

@@ -41,6 +41,3 @@ void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to) {
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
-TaskArea& task_area(Workspace* ws) {
-    return *reinterpret_cast<TaskArea*>(reinterpret_cast<uint8_t*>(ws) - sizeof(TaskArea));
-}

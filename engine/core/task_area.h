@@ -38,4 +38,6 @@ void free_workspace_image(Workspace* ws);
 // nothing live (above the heap top).
 void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to);
 
-TaskArea& task_area(Workspace* ws);
+inline TaskArea& task_area(Workspace* ws) {
+    return *reinterpret_cast<TaskArea*>(reinterpret_cast<uint8_t*>(ws) - sizeof(TaskArea));
+}

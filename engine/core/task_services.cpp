@@ -16,10 +16,9 @@ const std::atomic<uint8_t> never_attends{0};
 constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_nothing,  do_nothing,   no_attention,
                                do_nothing,   do_nothing,   no_capture, keep_no_width, &never_ticks, &never_attends};
 
-TaskServices services_in_force = NO_TASK;
-
 }  // namespace
 
-const TaskServices& task_services() { return services_in_force; }
-void set_task_services(const TaskServices& services) { services_in_force = services; }
-void clear_task_services() { services_in_force = NO_TASK; }
+TaskServices task_services_in_force = NO_TASK;
+
+void set_task_services(const TaskServices& services) { task_services_in_force = services; }
+void clear_task_services() { task_services_in_force = NO_TASK; }

@@ -47,7 +47,9 @@ struct TaskServices {
     const std::atomic<uint8_t>* attention;
 };
 
-const TaskServices& task_services();
+// The set in force; read through task_services().
+extern TaskServices task_services_in_force;
+inline const TaskServices& task_services() { return task_services_in_force; }
 void set_task_services(const TaskServices& services);
 // Back to the set that reaches no task.
 void clear_task_services();
