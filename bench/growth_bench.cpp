@@ -1,16 +1,18 @@
 // How the cost of primitives and idioms grows with the size of the data.
 // Each idiom is a few set-up lines and one timed line, typed into a clear
 // workspace with N standing for the size; sizes are 2^10, the powers of
-// ten between, and 2^20.  The counter ns/item is the time per element: it should stay flat
-// or grow like log N.  The counter growth is ns/item over its value at the
-// smallest size, divided by the growth of log N: near 1 (or below) for an
-// idiom in N log N, about N/1024 for a quadratic one.  Once an idiom takes more than a
-// second at one size its larger sizes are skipped, so a quadratic path
-// shows as a steep ns/item and skipped rows instead of hours of waiting.
+// ten between, and 2^20.  The counter ns/item is the time per element: it
+// should stay flat or grow like log N.  The counter growth is ns/item over
+// its value at the smallest size, divided by the growth of log N: near 1
+// (or below) for an idiom in N log N, about N/1024 for a quadratic one.  A
+// size whose time, projected from the two sizes before it, would pass ten
+// seconds is skipped, so a quadratic path shows as a steep ns/item and
+// skipped rows instead of hours of waiting.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -21,7 +23,9 @@
 namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(1) << 30;
-constexpr double TOO_SLOW_SECONDS = 1.0;
+// A size is skipped when the time the last two sizes project for it (the
+// growth between them continued) passes this.
+constexpr double LONGEST_SECONDS = 10.0;
 
 struct Idiom {
     const char* name;
@@ -118,11 +122,23 @@ std::string with_size(const char* text, int64_t n) {
     return out;
 }
 
+// The sizes run so far and the time each took, per idiom.
+using Runs = std::vector<std::pair<double, double>>;
+
+double projected_seconds(const Runs& runs, double n) {
+    if (runs.size() < 2) return 0;
+    auto [n1, t1] = runs[runs.size() - 2];
+    auto [n2, t2] = runs.back();
+    double power = std::max(1.0, std::log(t2 / t1) / std::log(n2 / n1));
+    return t2 * std::pow(n / n2, power);
+}
+
 void run_idiom(benchmark::State& state, const Idiom& idiom) {
-    static std::map<std::string, bool> too_slow;
+    static std::map<std::string, Runs> runs;
     int64_t n = state.range(0);
-    if (too_slow[idiom.name]) {
-        state.SkipWithError("skipped: too slow at a smaller size");
+    Runs& done = runs[idiom.name];
+    if (projected_seconds(done, double(n)) > LONGEST_SECONDS) {
+        state.SkipWithError("skipped: the smaller sizes project more than 10 s");
         return;
     }
     if (n > idiom.largest) {
@@ -148,8 +164,8 @@ void run_idiom(benchmark::State& state, const Idiom& idiom) {
         }
         state.SetIterationTime(s);
         total += s;
-        if (s > TOO_SLOW_SECONDS) too_slow[idiom.name] = true;
     }
+    done.emplace_back(double(n), total / double(state.iterations()));
     double per_item = 1e9 * total / double(state.iterations()) / double(n);
     state.counters["ns/item"] = per_item;
     // Growth of the time per item since the smallest size, beyond log N.

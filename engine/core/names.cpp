@@ -561,10 +561,13 @@ int append_assignment(Workspace* ws) {
     const StackItem& v = ws_item(ws, left);
     const StackItem& function = ws_item(ws, left + 16);
     const StackItem& x = ws_item(ws, right);
-    // A plain catenate or first-axis catenate: no axis, no operator.
+    // A catenate or first-axis catenate with no operator, and no axis or
+    // the first (the descriptor's axis byte counts from 1, its fraction byte
+    // follows).
     uint8_t catenate = uint8_t(function.value);
+    uint64_t axis = function.value >> 16;
     if (function.tag != CLASS_PRIMITIVE || function.subtag != 0 ||
-        (catenate != TOKEN_CATENATE && catenate != TOKEN_CATENATE_FIRST) || (function.value >> 16) != 0)
+        (catenate != TOKEN_CATENATE && catenate != TOKEN_CATENATE_FIRST) || axis > 1)
         return NOT_IN_PLACE;
     if (v.tag != CLASS_LEFT_ARGUMENT || v.subtag != 0) return NOT_IN_PLACE;
     uint16_t token = uint16_t(v.value);
@@ -586,7 +589,7 @@ int append_assignment(Workspace* ws) {
         return NOT_IN_PLACE;
     }
     if (ws_item(ws, right + 16).tag == TAG_CONTINUATION) return NOT_IN_PLACE;
-    if (!append_to_named_array(rel, right_slot, catenate == TOKEN_CATENATE_FIRST, ws)) return NOT_IN_PLACE;
+    if (!append_to_named_array(rel, right_slot, catenate == TOKEN_CATENATE_FIRST || axis == 1, ws)) return NOT_IN_PLACE;
 
     // The catenation's items give way to the name, as the function-result
     // and assignment steps leave it; the register reads the name.

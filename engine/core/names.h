@@ -36,9 +36,9 @@ int system_variable_value(Workspace* ws);
 int assignment(Workspace* ws);
 
 // The step that a dyadic primitive's items on the stack select when the
-// register holds an arrow: V←V,X or V←V⍪X with V a variable is done at once, X
-// appended to V's value where it stands, and the stack and the register
-// left as the assignment leaves them.  Returns the next state, or
+// register holds an arrow: V←V,X, V←V⍪X or V←V,[1]X with V a variable is
+// done at once, X appended to V's value where it stands, and the stack and
+// the register left as the assignment leaves them.  Returns the next state, or
 // NOT_IN_PLACE when the catenation and the assignment must run as usual.
 inline constexpr int NOT_IN_PLACE = -1;
 int append_assignment(Workspace* ws);

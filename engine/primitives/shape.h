@@ -26,7 +26,7 @@ void prim_ravel_table(uint64_t left, uint64_t right, uint64_t descriptor, uint32
 // Dyadic , and ⍪ (catenate, and laminate with a fractional axis).
 void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 
-// V←V,X and V←V⍪X done where V's value stands: the simple array X (the
+// V←V,X and V←V⍪X (or V←V,[1]X) done where V's value stands: the simple array X (the
 // block whose offset the workspace word `right_slot` holds) is appended to
 // the non-empty simple array that is the value of the symbol entry at
 // `rel`, when the catenation keeps V's type (characters to characters,

@@ -35,13 +35,10 @@ LENGTH ERROR
       P←1 2 2⍴⍳4 ⋄ P←P⍪2 2⍴5 6 7 8 ⋄ P←P⍪1 2 2⍴9 ⋄ ⍴P ⋄ +/,P
 3 2 2
 72
-      ⍝ an empty matrix and an axis take the general road
+      ⍝ an empty matrix takes the general road
       E←0 2⍴0 ⋄ E←E⍪3 4 ⋄ E←E⍪5 6 ⋄ E
 3 4
 5 6
-      A←1 2⍴1 2 ⋄ A←A,[1]3 4 ⋄ A
-1 2
-3 4
       ⍝ along the last axis a matrix is not appended in place
       R←2 1⍴1 2 ⋄ R←R,3 4 ⋄ R
 1 3
@@ -70,4 +67,28 @@ LENGTH ERROR
       N←1 2⍴(1 2)(3 4) ⋄ N←N⍪(5 6)(7 8) ⋄ ⍴N ⋄ N[2;2]
 2 2
 7 8
+      ⍝ the first axis named: the same append; the last axis named: the general road
+      A←1 2⍴1 2 ⋄ A←A,[1]3 4 ⋄ A←A⍪[1]5 6 ⋄ A
+1 2
+3 4
+5 6
+      A←A,[2]7 8 9 ⋄ A
+1 2 7
+3 4 8
+5 6 9
+      ⎕IO←0 ⋄ Z←1 2⍴1 2 ⋄ Z←Z,[0]3 4 ⋄ Z←Z,[1]5 6 ⋄ Z ⋄ ⎕IO←1
+1 2 5
+3 4 6
+      Q←1 2⍴1 2 ⋄ Q←Q,[1.5]3 4
+RANK ERROR
+|      Q←1 2⍴1 2 ⋄ Q←Q,[1.5]3 4
+|                     ^
+      ⍴Q
+1 2
+      Q←Q,[3]1
+AXIS ERROR
+|      Q←Q,[3]1
+|         ^
+      ⍴Q
+1 2
       
