@@ -14,10 +14,12 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 #include <type_traits>
 
+#include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
@@ -155,12 +157,6 @@ struct FloatView {
     double real(uint64_t i) const { return data[i & mask]; }
 };
 
-struct CharView {
-    const uint8_t* data;
-    uint64_t mask;
-    uint8_t byte(uint64_t i) const { return data[i & mask]; }
-};
-
 inline BoolView bool_view(uint8_t* p, uint64_t stride) {
     return {reinterpret_cast<const uint64_t*>(p), index_mask(stride)};
 }
@@ -170,7 +166,6 @@ inline IntView int_view(uint8_t* p, uint64_t stride) {
 inline FloatView float_view(uint8_t* p, uint64_t stride) {
     return {reinterpret_cast<const double*>(p), index_mask(stride)};
 }
-inline CharView char_view(uint8_t* p, uint64_t stride) { return {p, index_mask(stride)}; }
 
 template <class T>
 inline T* data_as(uint8_t* p) {
@@ -985,50 +980,181 @@ struct TolerantGreater {
     bool operator()(double a, double b) const { return float_tolerant_greater(a, b, ct); }
 };
 
-// Collects n comparisons into Boolean words, the first in bit 63 of the
-// first word.  `poll` makes the loop poll for interrupts every 65,536
+// The sides of a comparison, read as element `j` of the group of 64 that
+// starts at element `base`.  A single operand is read once, before the loop.
+template <class T>
+struct ArraySide {
+    const T* data;
+    T at(uint64_t base, unsigned j) const { return data[base + j]; }
+};
+template <class T>
+struct SingleSide {
+    T value;
+    T at(uint64_t, unsigned) const { return value; }
+};
+struct BoolSide {
+    const uint64_t* words;
+    int64_t at(uint64_t base, unsigned j) const { return int64_t((words[base >> 6] >> (63 - j)) & 1); }
+};
+
+static_assert(std::endian::native == std::endian::little, "pack_bytes reads eight bytes as one word");
+
+// 64 bytes of 0 or 1 as one Boolean word, byte 0 in bit 63.  The multiplier
+// moves byte k of each eight (bit 8k) to bit 63 − k; no two partial products
+// meet, so nothing carries.
+inline uint64_t pack_bytes(const uint8_t* bytes) {
+    constexpr uint64_t GATHER = 0x8040201008040201;
+    uint64_t word = 0;
+    for (unsigned g = 0; g < 8; ++g) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + 8 * g, 8);
+        word |= ((eight * GATHER) >> 56) << (56 - 8 * g);
+    }
+    return word;
+}
+
+// Writes n comparisons as Boolean words, the first in bit 63 of the first
+// word: each group of 64 is compared into bytes without a branch (a loop
+// the compiler vectorises) and packed into its word in one go.  The bits
+// after the last element are 0.  Polls for interrupts every 65,536
 // elements.
-template <class GetLeft, class GetRight, class Cmp>
-void compare_loop(uint64_t* r, GetLeft left, GetRight right, Cmp cmp, uint64_t n, bool poll, Workspace* ws) {
+template <class Cmp, class L, class R>
+[[gnu::always_inline]] inline void compare_words(uint64_t* r, L left, R right, Cmp cmp, uint64_t n,
+                                                 Workspace* ws) {
+    alignas(64) uint8_t bytes[64];
     uint64_t full = n >> 6;
     for (uint64_t w = 0; w < full; ++w) {
-        uint64_t bits = 0, base = w << 6;
-        for (unsigned j = 0; j < 64; ++j) bits |= uint64_t(cmp(left(base + j), right(base + j))) << (63 - j);
-        r[w] = bits;
-        if (poll) poll_element_counter(base + 64, ws);
+        uint64_t base = w << 6;
+        for (unsigned j = 0; j < 64; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
+        r[w] = pack_bytes(bytes);
+        poll_element_counter(base + 64, ws);
     }
-    if (uint64_t rest = n & 63) {
-        uint64_t bits = 0, base = full << 6;
-        for (unsigned j = 0; j < rest; ++j) bits |= uint64_t(cmp(left(base + j), right(base + j))) << (63 - j);
-        r[full] = bits;
-    }
-}
-
-// Calls f with the comparison of an exact comparison code.
-template <class F>
-bool with_exact_compare(uint32_t code, F&& f) {
-    switch (code) {
-    case INT_EQUAL: case MIXED_EQUAL: f(Equal{}); return true;
-    case INT_NOT_EQUAL: case MIXED_NOT_EQUAL: f(NotEqual{}); return true;
-    case INT_LESS: case MIXED_LESS: f(Less{}); return true;
-    case INT_LESS_EQUAL: case MIXED_LESS_EQUAL: f(LessEqual{}); return true;
-    case INT_GREATER_EQUAL: case MIXED_GREATER_EQUAL: f(GreaterEqual{}); return true;
-    case INT_GREATER: case MIXED_GREATER: f(Greater{}); return true;
-    default: return false;
+    if (unsigned rest = unsigned(n & 63)) {
+        uint64_t base = full << 6;
+        std::fill_n(bytes, 64, uint8_t(0));
+        for (unsigned j = 0; j < rest; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
+        r[full] = pack_bytes(bytes);
     }
 }
 
-template <class F>
-bool with_tolerant_compare(uint32_t code, double ct, F&& f) {
+// The comparison of `code` over one pair of sides.
+template <class L, class R>
+[[gnu::always_inline]] inline void exact_by_code(uint32_t code, uint64_t* r, L a, R b, uint64_t n, Workspace* ws) {
     switch (code) {
-    case FLOAT_EQUAL: f(TolerantEqual{ct}); return true;
-    case FLOAT_NOT_EQUAL: f(TolerantNotEqual{ct}); return true;
-    case FLOAT_LESS: f(TolerantLess{ct}); return true;
-    case FLOAT_LESS_EQUAL: f(TolerantLessEqual{ct}); return true;
-    case FLOAT_GREATER_EQUAL: f(TolerantGreaterEqual{ct}); return true;
-    case FLOAT_GREATER: f(TolerantGreater{ct}); return true;
-    default: return false;
+    case INT_EQUAL: case MIXED_EQUAL: compare_words(r, a, b, Equal{}, n, ws); break;
+    case INT_NOT_EQUAL: case MIXED_NOT_EQUAL: compare_words(r, a, b, NotEqual{}, n, ws); break;
+    case INT_LESS: case MIXED_LESS: compare_words(r, a, b, Less{}, n, ws); break;
+    case INT_LESS_EQUAL: case MIXED_LESS_EQUAL: compare_words(r, a, b, LessEqual{}, n, ws); break;
+    case INT_GREATER_EQUAL: case MIXED_GREATER_EQUAL: compare_words(r, a, b, GreaterEqual{}, n, ws); break;
+    default: compare_words(r, a, b, Greater{}, n, ws); break;
     }
+}
+
+template <class L, class R>
+[[gnu::always_inline]] inline void tolerant_by_code(uint32_t code, double ct, uint64_t* r, L a, R b, uint64_t n,
+                                                    Workspace* ws) {
+    switch (code) {
+    case FLOAT_EQUAL: compare_words(r, a, b, TolerantEqual{ct}, n, ws); break;
+    case FLOAT_NOT_EQUAL: compare_words(r, a, b, TolerantNotEqual{ct}, n, ws); break;
+    case FLOAT_LESS: compare_words(r, a, b, TolerantLess{ct}, n, ws); break;
+    case FLOAT_LESS_EQUAL: compare_words(r, a, b, TolerantLessEqual{ct}, n, ws); break;
+    case FLOAT_GREATER_EQUAL: compare_words(r, a, b, TolerantGreaterEqual{ct}, n, ws); break;
+    default: compare_words(r, a, b, TolerantGreater{ct}, n, ws); break;
+    }
+}
+
+// One operand of a comparison as the kernel received it.
+struct Operand {
+    uint8_t type;  // TYPE_BOOL, TYPE_INT, TYPE_FLOAT or TYPE_CHAR
+    const uint8_t* data;
+    bool single;
+};
+
+template <class T>
+T single_value(const Operand& x) {
+    switch (x.type) {
+    case TYPE_BOOL: return T(*reinterpret_cast<const uint64_t*>(x.data) >> 63);
+    case TYPE_INT: return T(*reinterpret_cast<const int64_t*>(x.data));
+    case TYPE_CHAR: return T(*x.data);
+    default: return T(*reinterpret_cast<const double*>(x.data));
+    }
+}
+
+// Calls run(left, right side) with the side that reads the right operand
+// as T: a single operand as its one value, a Boolean array bit by bit, an
+// array of T directly.  Integer comparisons (T int64_t) never see floats,
+// and character comparisons (T uint8_t) only characters.
+template <class T, class Run, class L>
+[[gnu::always_inline]] inline void run_with_right(const Run& run, L left, const Operand& b) {
+    if (b.single) run(left, SingleSide<T>{single_value<T>(b)});
+    else if constexpr (std::is_same_v<T, uint8_t>) run(left, ArraySide<uint8_t>{b.data});
+    else if (b.type == TYPE_BOOL) run(left, BoolSide{reinterpret_cast<const uint64_t*>(b.data)});
+    else if constexpr (std::is_same_v<T, int64_t>) run(left, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(b.data)});
+    else if (b.type == TYPE_INT) run(left, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(b.data)});
+    else run(left, ArraySide<double>{reinterpret_cast<const double*>(b.data)});
+}
+
+template <class T, class Run>
+[[gnu::always_inline]] inline void run_with_sides(const Run& run, const Operand& a, const Operand& b) {
+    if (a.single) run_with_right<T>(run, SingleSide<T>{single_value<T>(a)}, b);
+    else if constexpr (std::is_same_v<T, uint8_t>) run_with_right<T>(run, ArraySide<uint8_t>{a.data}, b);
+    else if (a.type == TYPE_BOOL) run_with_right<T>(run, BoolSide{reinterpret_cast<const uint64_t*>(a.data)}, b);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b);
+    else if (a.type == TYPE_INT) run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b);
+    else run_with_right<T>(run, ArraySide<double>{reinterpret_cast<const double*>(a.data)}, b);
+}
+
+// The comparison of `code` over whichever pair of sides it is given.
+struct ExactRun {
+    uint32_t code;
+    uint64_t* r;
+    uint64_t n;
+    Workspace* ws;
+    template <class L, class R>
+    [[gnu::always_inline]] void operator()(L a, R b) const {
+        exact_by_code(code, r, a, b, n, ws);
+    }
+};
+struct TolerantRun {
+    uint32_t code;
+    double ct;
+    uint64_t* r;
+    uint64_t n;
+    Workspace* ws;
+    template <class L, class R>
+    [[gnu::always_inline]] void operator()(L a, R b) const {
+        tolerant_by_code(code, ct, r, a, b, n, ws);
+    }
+};
+struct CharRun {
+    bool equal;
+    uint64_t* r;
+    uint64_t n;
+    Workspace* ws;
+    template <class L, class R>
+    [[gnu::always_inline]] void operator()(L a, R b) const {
+        if (equal) compare_words(r, a, b, Equal{}, n, ws);
+        else compare_words(r, a, b, NotEqual{}, n, ws);
+    }
+};
+
+// The integer comparisons (Booleans read as 0 and 1): `code` is an integer
+// or mixed comparison code.
+KOVA_MULTIVERSION void exact_compare(uint32_t code, uint64_t* r, Operand a, Operand b, uint64_t n, Workspace* ws) {
+    run_with_sides<int64_t>(ExactRun{code, r, n, ws}, a, b);
+}
+
+// The float comparisons under ⎕CT (an integer or Boolean side converted to
+// a double as it is read).
+KOVA_MULTIVERSION void tolerant_compare(uint32_t code, double ct, uint64_t* r, Operand a, Operand b, uint64_t n,
+                                        Workspace* ws) {
+    run_with_sides<double>(TolerantRun{code, ct, r, n, ws}, a, b);
+}
+
+// = and ≠ of characters.
+KOVA_MULTIVERSION void char_compare(bool equal, uint64_t* r, Operand a, Operand b, uint64_t n, Workspace* ws) {
+    run_with_sides<uint8_t>(CharRun{equal, r, n, ws}, a, b);
 }
 
 void advance_compare(uint8_t** result, uint8_t** left, uint8_t** right, uint64_t left_stride,
@@ -1038,60 +1164,43 @@ void advance_compare(uint8_t** result, uint8_t** left, uint8_t** right, uint64_t
     advance_operand(right, right_stride, count, right_bool);
 }
 
-// Exact comparison of two integer views (a Boolean reads as 0 or 1).
-template <class L, class R>
-bool exact_compare(uint32_t code, uint64_t* r, L a, R b, uint64_t n, Workspace* ws) {
-    return with_exact_compare(code, [&](auto cmp) {
-        compare_loop(
-            r, [&](uint64_t i) { return a.integer(i); }, [&](uint64_t i) { return b.integer(i); }, cmp, n, false,
-            ws);
-    });
-}
-
-template <class L, class R>
-bool tolerant_compare(uint32_t code, uint64_t* r, L a, R b, uint64_t n, Workspace* ws) {
-    return with_tolerant_compare(code, ct_as_double(ws), [&](auto cmp) {
-        compare_loop(
-            r, [&](uint64_t i) { return a.real(i); }, [&](uint64_t i) { return b.real(i); }, cmp, n, true, ws);
-    });
-}
-
-template <class L>
-bool tolerant_compare_right(uint8_t right_type, uint32_t code, uint64_t* r, L a, uint8_t* right,
-                            uint64_t right_stride, uint64_t n, Workspace* ws) {
-    switch (right_type) {
-    case TYPE_BOOL: return tolerant_compare(code, r, a, bool_view(right, right_stride), n, ws);
-    case TYPE_INT: return tolerant_compare(code, r, a, int_view(right, right_stride), n, ws);
-    default: return tolerant_compare(code, r, a, float_view(right, right_stride), n, ws);
-    }
+// The exact comparison of two integer or Boolean operands: false when the
+// primitive is no comparison.
+bool exact_compare_kernel(uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
+                          uint64_t left_stride, uint64_t right_stride, uint64_t count, uint8_t left_type,
+                          uint8_t right_type, const CodeTable& codes, Workspace* ws) {
+    uint32_t code = routine_for(codes, table_offset);
+    if (code == ROUTINE_NONE) return false;
+    exact_compare(code, data_as<uint64_t>(*result), {left_type, *left, is_single(left_stride)},
+                  {right_type, *right, is_single(right_stride)}, count, ws);
+    advance_compare(result, left, right, left_stride, right_stride, count, left_type == TYPE_BOOL,
+                    right_type == TYPE_BOOL);
+    return true;
 }
 
 }  // namespace
 
 int int_int_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                     uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
-    if (!exact_compare(routine_for(int_compare_codes, table_offset), data_as<uint64_t>(*result),
-                       int_view(*left, left_stride), int_view(*right, right_stride), count, ws))
-        return KERNEL_NO_OPERATION;
-    advance_compare(result, left, right, left_stride, right_stride, count, false, false);
-    return KERNEL_DONE;
+    return exact_compare_kernel(table_offset, result, left, right, left_stride, right_stride, count, TYPE_INT,
+                                TYPE_INT, int_compare_codes, ws)
+               ? KERNEL_DONE
+               : KERNEL_NO_OPERATION;
 }
 
 int int_bool_compare(uint32_t packed, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
-    if (!exact_compare(routine_for(mixed_compare_codes, table_offset), data_as<uint64_t>(*result),
-                       int_view(*left, left_stride), bool_view(*right, right_stride), count, ws))
+    if (!exact_compare_kernel(table_offset, result, left, right, left_stride, right_stride, count, TYPE_INT,
+                              TYPE_BOOL, mixed_compare_codes, ws))
         return float_compare(packed, table_offset, result, left, right, left_stride, right_stride, count, ws);
-    advance_compare(result, left, right, left_stride, right_stride, count, false, true);
     return KERNEL_DONE;
 }
 
 int bool_int_compare(uint32_t packed, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
-    if (!exact_compare(routine_for(mixed_compare_codes, table_offset), data_as<uint64_t>(*result),
-                       bool_view(*left, left_stride), int_view(*right, right_stride), count, ws))
+    if (!exact_compare_kernel(table_offset, result, left, right, left_stride, right_stride, count, TYPE_BOOL,
+                              TYPE_INT, mixed_compare_codes, ws))
         return float_compare(packed, table_offset, result, left, right, left_stride, right_stride, count, ws);
-    advance_compare(result, left, right, left_stride, right_stride, count, true, false);
     return KERNEL_DONE;
 }
 
@@ -1102,18 +1211,8 @@ int float_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** l
     uint32_t code = routine_for(float_compare_codes, table_offset);
     if (code == ROUTINE_NONE) return KERNEL_NO_OPERATION;
     uint8_t left_type = ext_type_a(ws), right_type = ext_type_b(ws);
-    uint64_t* r = data_as<uint64_t>(*result);
-    switch (left_type) {
-    case TYPE_BOOL:
-        tolerant_compare_right(right_type, code, r, bool_view(*left, left_stride), *right, right_stride, count, ws);
-        break;
-    case TYPE_INT:
-        tolerant_compare_right(right_type, code, r, int_view(*left, left_stride), *right, right_stride, count, ws);
-        break;
-    default:
-        tolerant_compare_right(right_type, code, r, float_view(*left, left_stride), *right, right_stride, count, ws);
-        break;
-    }
+    tolerant_compare(code, ct_as_double(ws), data_as<uint64_t>(*result), {left_type, *left, is_single(left_stride)},
+                     {right_type, *right, is_single(right_stride)}, count, ws);
     advance_compare(result, left, right, left_stride, right_stride, count, left_type == TYPE_BOOL,
                     right_type == TYPE_BOOL);
     return KERNEL_DONE;
@@ -1135,12 +1234,8 @@ int char_char_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t
                       uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
     unsigned index = table_offset / 4;
     if (index != SCALAR_EQUAL && index != SCALAR_NOT_EQUAL) return KERNEL_NO_OPERATION;
-    CharView a = char_view(*left, left_stride), b = char_view(*right, right_stride);
-    auto get_left = [&](uint64_t i) { return a.byte(i); };
-    auto get_right = [&](uint64_t i) { return b.byte(i); };
-    uint64_t* r = data_as<uint64_t>(*result);
-    if (index == SCALAR_EQUAL) compare_loop(r, get_left, get_right, Equal{}, count, true, ws);
-    else compare_loop(r, get_left, get_right, NotEqual{}, count, true, ws);
+    char_compare(index == SCALAR_EQUAL, data_as<uint64_t>(*result), {TYPE_CHAR, *left, is_single(left_stride)},
+                 {TYPE_CHAR, *right, is_single(right_stride)}, count, ws);
     advance_compare(result, left, right, left_stride, right_stride, count, false, false);
     return KERNEL_DONE;
 }

@@ -26,8 +26,12 @@ double ct_as_double(Workspace* ws);
 // The tests below combine their parts with & and | rather than && and ||:
 // every part is computed (none has side effects or can trap), so loops over
 // arrays run without a data-dependent branch per element.
+// Floats are never NaN here, so the larger magnitude is chosen by a plain
+// comparison, which vectorises, rather than by fmax.
 inline bool tolerant_equal_double(double a, double b, double ct) {
-    return bool(int(a == b) | int(std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a)));
+    double x = std::fabs(a), y = std::fabs(b);
+    double larger = x < y ? y : x;
+    return bool(int(a == b) | int(larger * ct >= std::fabs(b - a)));
 }
 
 // The order bits of a double: the bit pattern of its magnitude, with its

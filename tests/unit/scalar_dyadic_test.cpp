@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -363,6 +365,150 @@ TEST_F(ScalarDyadicTest, CharacterComparisons) {
     EXPECT_EQ(run_kernel(char_number_compare, SCALAR_NOT_EQUAL, result, numbers, left, 8, 1, 3, TYPE_INT, TYPE_CHAR),
               0);
     EXPECT_EQ(bit_text(result, 3), "111");
+}
+
+// Every comparison kernel against the per-element definition, on random and
+// adversarial values (equal within ⎕CT and just outside it, ¯0, the largest
+// and smallest doubles, integers beyond 2*53 against floats), for each pair
+// of operand types, each side single or not, and lengths around whole
+// Boolean words.
+TEST_F(ScalarDyadicTest, ComparisonKernelsMatchTheElementDefinition) {
+    constexpr double BIG = std::numeric_limits<double>::max(), TINY = std::numeric_limits<double>::denorm_min();
+    const double float_pool[] = {0.0, -0.0, 1.0, -1.0, 0.5, 3.0, 1 + 1e-14, 1 - 1e-14, 1 + 1e-10, 1 - std::ldexp(1.0, -40), 1 + std::ldexp(1.0, -40), 1 - std::ldexp(1.0, -39), 1e308, -1e308,
+                                 BIG, -BIG, TINY, -TINY, std::numeric_limits<double>::min(), 9007199254740992.0,
+                                 9007199254740994.0, 9.2e18, -9.2e18, 1000.0};
+    const int64_t int_pool[] = {0, 1, -1, 3, -7, 1000, 9007199254740992, 9007199254740993, MAX, MIN, MAX - 1};
+    const ScalarIndex relations[] = {SCALAR_EQUAL, SCALAR_NOT_EQUAL, SCALAR_LESS,
+                                     SCALAR_LESS_EQUAL, SCALAR_GREATER_EQUAL, SCALAR_GREATER};
+    std::mt19937_64 random(1234);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+
+    // The definition: exact for integers and Booleans; with a float, on
+    // doubles, equal when the difference is at most ⎕CT times the larger
+    // magnitude.
+    auto expected = [](ScalarIndex index, double a, double b, double ct) {
+        bool eq = a == b || std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(a - b);
+        switch (index) {
+        case SCALAR_EQUAL: return eq;
+        case SCALAR_NOT_EQUAL: return !eq;
+        case SCALAR_LESS: return a < b && !eq;
+        case SCALAR_LESS_EQUAL: return a < b || eq;
+        case SCALAR_GREATER_EQUAL: return a > b || eq;
+        default: return a > b && !eq;
+        }
+    };
+    auto expected_exact = [](ScalarIndex index, int64_t a, int64_t b) {
+        switch (index) {
+        case SCALAR_EQUAL: return a == b;
+        case SCALAR_NOT_EQUAL: return a != b;
+        case SCALAR_LESS: return a < b;
+        case SCALAR_LESS_EQUAL: return a <= b;
+        case SCALAR_GREATER_EQUAL: return a >= b;
+        default: return a > b;
+        }
+    };
+
+    // One operand: its values as the kernel stores them.
+    struct Side {
+        uint8_t type;
+        std::vector<double> floats;
+        std::vector<int64_t> ints;
+        std::vector<uint64_t> words;
+        double real(size_t i) const {
+            return type == TYPE_FLOAT ? floats[i] : type == TYPE_INT ? double(ints[i]) : double(bool_bit_at(i, words.data()));
+        }
+        int64_t integer(size_t i) const { return type == TYPE_INT ? ints[i] : int64_t(bool_bit_at(i, words.data())); }
+        uint8_t* data() {
+            return type == TYPE_FLOAT ? reinterpret_cast<uint8_t*>(floats.data())
+                   : type == TYPE_INT ? reinterpret_cast<uint8_t*>(ints.data())
+                                      : reinterpret_cast<uint8_t*>(words.data());
+        }
+    };
+    // Values of `type`; a float side near `partner` (a float side's values)
+    // lies within a few tolerances of it or next to that.
+    auto make_side = [&](uint8_t type, size_t n, const Side* partner, double ct) {
+        Side s{type, {}, {}, {}};
+        if (type == TYPE_BOOL) s.words.assign((n + 63) / 64, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (type == TYPE_BOOL) {
+                if (random() & 1) s.words[i / 64] |= uint64_t(1) << (63 - i % 64);
+            } else if (type == TYPE_INT) {
+                s.ints.push_back(random() % 3 == 0 ? int64_t(random() % 7) - 3 : int_pool[pick(std::size(int_pool))]);
+            } else if (partner && random() % 2 == 0) {
+                double p = partner->real(i % std::max<size_t>(1, partner->type == TYPE_BOOL ? n : (partner->type == TYPE_FLOAT ? partner->floats.size() : partner->ints.size())));
+                const double steps[] = {-1.5, -1, -0.5, 0, 0.5, 1, 1.5};
+                double v = p * (1 + steps[pick(std::size(steps))] * ct);
+                if (random() % 3 == 0) v = std::nextafter(v, random() & 1 ? BIG : -BIG);
+                s.floats.push_back(v);
+            } else {
+                s.floats.push_back(float_pool[pick(std::size(float_pool))] * (random() % 4 == 0 ? -1 : 1));
+            }
+        }
+        return s;
+    };
+
+    const uint8_t types[] = {TYPE_BOOL, TYPE_INT, TYPE_FLOAT};
+    const size_t lengths[] = {1, 63, 64, 65, 127, 130};
+    for (double ct : {0.0, 1e-14, 1e-10, std::ldexp(1.0, -40)}) {
+        set_ct(ct);
+        for (uint8_t lt : types)
+            for (uint8_t rt : types) {
+                if (lt == TYPE_BOOL && rt == TYPE_BOOL) continue;
+                bool tolerant = lt == TYPE_FLOAT || rt == TYPE_FLOAT;
+                FamilyKernel kernel = tolerant ? float_compare
+                                      : lt == TYPE_INT && rt == TYPE_INT ? int_int_compare
+                                      : lt == TYPE_INT ? int_bool_compare
+                                                       : bool_int_compare;
+                for (size_t n : lengths)
+                    for (int shape = 0; shape < 3; ++shape) {  // both arrays, left single, right single
+                        size_t ln = shape == 1 ? 1 : n, rn = shape == 2 ? 1 : n;
+                        Side right = make_side(rt, rn, nullptr, ct);
+                        Side left = make_side(lt, ln, &right, ct);
+                        for (ScalarIndex index : relations) {
+                            std::vector<uint64_t> result((n + 63) / 64);
+                            auto* r = reinterpret_cast<uint8_t*>(result.data());
+                            uint8_t* l = left.data();
+                            uint8_t* rd = right.data();
+                            ext_type_a(ws) = lt;
+                            ext_type_b(ws) = rt;
+                            uint32_t packed = primitive_flags_table[index] << PACKED_EXECUTION_SHIFT;
+                            ASSERT_EQ(kernel(packed, offset_of(index), &r, &l, &rd, shape == 1 ? 0 : 8, shape == 2 ? 0 : 8,
+                                             n, ws),
+                                      KERNEL_DONE);
+                            for (size_t i = 0; i < n; ++i) {
+                                size_t li = shape == 1 ? 0 : i, ri = shape == 2 ? 0 : i;
+                                bool want = tolerant ? expected(index, left.real(li), right.real(ri), ct)
+                                                     : expected_exact(index, left.integer(li), right.integer(ri));
+                                ASSERT_EQ(bool(bool_bit_at(i, result.data())), want)
+                                    << "index " << int(index) << " types " << int(lt) << "," << int(rt) << " n " << n
+                                    << " shape " << shape << " element " << i << ": " << left.real(li) << " vs "
+                                    << right.real(ri) << " ct " << ct;
+                            }
+                        }
+                    }
+            }
+    }
+}
+
+TEST_F(ScalarDyadicTest, CharacterComparisonsOverWholeWords) {
+    std::mt19937_64 random(99);
+    for (size_t n : {1, 63, 64, 65, 127, 200})
+        for (int shape = 0; shape < 3; ++shape) {
+            std::vector<uint8_t> left(shape == 1 ? 1 : n), right(shape == 2 ? 1 : n);
+            for (uint8_t& c : left) c = uint8_t('a' + random() % 3);
+            for (uint8_t& c : right) c = uint8_t('a' + random() % 3);
+            for (ScalarIndex index : {SCALAR_EQUAL, SCALAR_NOT_EQUAL}) {
+                std::vector<uint64_t> result((n + 63) / 64);
+                ASSERT_EQ(run_kernel(char_char_compare, index, result, left, right, shape == 1 ? 0 : 1,
+                                     shape == 2 ? 0 : 1, n),
+                          KERNEL_DONE);
+                for (size_t i = 0; i < n; ++i) {
+                    bool same = left[shape == 1 ? 0 : i] == right[shape == 2 ? 0 : i];
+                    ASSERT_EQ(bool(bool_bit_at(i, result.data())), index == SCALAR_EQUAL ? same : !same)
+                        << "n " << n << " shape " << shape << " element " << i;
+                }
+            }
+        }
 }
 
 TEST_F(ScalarDyadicTest, BooleanWordOperations) {
