@@ -111,6 +111,13 @@ constexpr uint64_t DOUBLE_EXPONENT_BITS = uint64_t(0x7FF) << 52;
 
 inline bool non_finite(double x) { return (std::bit_cast<uint64_t>(x) & DOUBLE_EXPONENT_BITS) == DOUBLE_EXPONENT_BITS; }
 
+// A word whose sign bit says whether x is not finite: adding one to an
+// exponent of all ones carries into the sign bit.  Or-ed over a block, it
+// keeps a loop the compiler vectorises.
+inline uint64_t non_finite_in_sign(double x) {
+    return (std::bit_cast<uint64_t>(x) & DOUBLE_EXPONENT_BITS) + (uint64_t(1) << 52);
+}
+
 // The left argument of ○ must lie this close to an integer.
 constexpr double CIRCLE_INTEGER_TOLERANCE = 4.54747350886464e-13;
 // Beyond this magnitude sin, cos and tan have lost every significant digit.
@@ -592,7 +599,7 @@ bool int_multiply_run(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n
         for (uint64_t i = base; i < end; ++i) {
             int64_t x = S == LEFT_SINGLE ? a0 : a[i], y = S == RIGHT_SINGLE ? b0 : b[i];
             wide |= (uint64_t(x) + HALF_WORD_BIAS) | (uint64_t(y) + HALF_WORD_BIAS);
-            r[i] = int64_t(int32_t(x)) * int64_t(int32_t(y));
+            r[i] = int64_t(uint64_t(x) * uint64_t(y));
         }
         if (wide >> 32 == 0) continue;
         uint64_t overflow = 0;
@@ -820,9 +827,9 @@ void float_vector_run(double* r, const double* a, const double* b, uint64_t n, W
             // Adding 0 turns −0 into +0 and leaves every other value alone.
             double x = Op::apply(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i]) + 0.0;
             r[i] = x;
-            bad |= uint64_t(non_finite(x));
+            bad |= non_finite_in_sign(x);
         }
-        if (bad == 0) continue;
+        if (int64_t(bad) >= 0) continue;
         for (uint64_t i = base; i < end; ++i)
             r[i] = checked_float(Op::exact(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i], ws), ws);
     }
@@ -1403,6 +1410,26 @@ bool sum_contiguous_row(const int64_t* row, uint64_t n, int64_t& sum) {
     return true;
 }
 
+// ⌈/ or ⌊/ of one contiguous row: the largest or smallest element, in a
+// loop the compiler vectorises (the order does not matter).
+template <class Op>
+int64_t extreme_of_row(const int64_t* row, uint64_t n) {
+    int64_t acc = row[n - 1];
+    uint64_t unused = 0;
+    for (uint64_t j = 0; j + 1 < n; ++j) acc = Op::apply(row[j], acc, unused);
+    return acc;
+}
+
+// ×/ of one contiguous row, right to left with the overflow test at each
+// step; once the product is 0 no later step changes it or overflows.
+bool product_of_row(const int64_t* row, uint64_t n, int64_t& product) {
+    int64_t acc = row[n - 1];
+    for (uint64_t j = n - 1; j-- > 0 && acc != 0;)
+        if (__builtin_mul_overflow(row[j], acc, &acc)) return false;
+    product = acc;
+    return true;
+}
+
 // Folds the rows of one block (n × inner elements) into `acc` (inner
 // elements): acc = element f acc, from the last row up.
 template <class Op>
@@ -1485,8 +1512,16 @@ int int_reduce_rows(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t r
         const int64_t* block = argument + (done / inner) * block_size;
         int64_t* acc = result + done;
         bool fitted;
-        if (vector == INT_VECTOR_ADD && inner == 1) {
+        if (inner == 1 && vector == INT_VECTOR_ADD) {
             fitted = sum_contiguous_row(block, n, acc[0]);
+        } else if (inner == 1 && vector == INT_VECTOR_MULTIPLY) {
+            fitted = product_of_row(block, n, acc[0]);
+        } else if (inner == 1 && vector == INT_VECTOR_MAXIMUM) {
+            acc[0] = extreme_of_row<IntMax>(block, n);
+            fitted = true;
+        } else if (inner == 1 && vector == INT_VECTOR_MINIMUM) {
+            acc[0] = extreme_of_row<IntMin>(block, n);
+            fitted = true;
         } else {
             switch (vector) {
             case INT_VECTOR_ADD: fitted = fold_block_rows<IntAdd>(acc, block, n, inner); break;
@@ -1641,9 +1676,9 @@ void float_scan_block(double* r, const S* x, uint64_t n, uint64_t inner, uint64_
         for (uint64_t i = 0; i < inner; ++i) {
             double v = Op::apply(previous[i], double(row[i])) + 0.0;
             out[i] = v;
-            bad |= uint64_t(non_finite(v));
+            bad |= non_finite_in_sign(v);
         }
-        if (bad) domain_error(ws);
+        if (int64_t(bad) < 0) domain_error(ws);
         poll_block(blocks, ws);
     }
 }

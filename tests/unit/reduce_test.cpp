@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,178 @@ TEST_F(ReduceTest, Scans) {
     };
     for (const ReduceCase& c : cases) EXPECT_EQ(reduce(c.f, c.form, c.right, c.axis), c.result) << c.name;
     EXPECT_EQ(reduce_error(EQUAL, SCAN, chars("ab")), ERR_DOMAIN);
+}
+
+// The scan kernels against the definition of a scan, r[k] = the fold from
+// the right of x[0] … x[k], computed here element by element in 128-bit
+// integers (an integer result that leaves 64 bits at any step makes the
+// whole result float), in doubles, or bit by bit.  Rows of lengths around
+// a word and a block, along either axis, on random data and on integers at
+// the edges of the fast paths' ranges.
+class ScanDefinitionTest : public ReduceTest {
+protected:
+    using Wide = __int128;
+    static constexpr Wide INT_LOW = -(Wide(1) << 63), INT_HIGH = (Wide(1) << 63) - 1;
+
+    // (rows × n) elements scanned along each row, and whether any step of
+    // any fold left the 64-bit range: the exact values where none did, else
+    // the folds in doubles (as the float restart computes them).
+    static std::vector<double> int_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                                              uint64_t inner, bool& overflow) {
+        auto apply = [f](auto e, auto acc) {
+            switch (f) {
+            case PLUS: return e + acc;
+            case MINUS: return e - acc;
+            case TIMES: return e * acc;
+            case CEILING: return std::max(e, acc);
+            default: return std::min(e, acc);
+            }
+        };
+        std::vector<Wide> exact(x.size());
+        std::vector<double> folded(x.size());
+        overflow = false;
+        for (uint64_t row = 0; row < rows; ++row) {
+            uint64_t base = (row / inner) * n * inner + row % inner;
+            for (uint64_t k = 0; k < n; ++k) {
+                Wide acc = Wide(int64_t(x[base + k * inner]));
+                double real = x[base + k * inner];
+                for (uint64_t j = k; j-- > 0;) {
+                    real = apply(x[base + j * inner], real);
+                    if (overflow) continue;
+                    acc = apply(Wide(int64_t(x[base + j * inner])), acc);
+                    overflow = acc < INT_LOW || acc > INT_HIGH;
+                }
+                exact[base + k * inner] = acc;
+                folded[base + k * inner] = real;
+            }
+        }
+        if (overflow) return folded;
+        for (uint64_t i = 0; i < x.size(); ++i) folded[i] = double(exact[i]);
+        return folded;
+    }
+
+    static std::vector<double> float_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                                                uint64_t inner) {
+        std::vector<double> r(x.size());
+        for (uint64_t row = 0; row < rows; ++row) {
+            uint64_t base = (row / inner) * n * inner + row % inner;
+            double acc = 0;
+            for (uint64_t k = 0; k < n; ++k) {
+                double e = x[base + k * inner];
+                if (f == MINUS) {  // each prefix folded afresh
+                    acc = e;
+                    for (uint64_t j = k; j-- > 0;) acc = x[base + j * inner] - acc;
+                } else if (k == 0) {
+                    acc = e;
+                } else {  // associative: cumulative from the left
+                    acc = f == PLUS ? acc + e : f == TIMES ? acc * e : f == CEILING ? std::max(acc, e) : std::min(acc, e);
+                }
+                r[base + k * inner] = acc + 0.0;
+            }
+        }
+        return r;
+    }
+
+    static std::vector<double> bool_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                                               uint64_t inner) {
+        std::vector<double> r(x.size());
+        for (uint64_t row = 0; row < rows; ++row) {
+            uint64_t base = (row / inner) * n * inner + row % inner;
+            for (uint64_t k = 0; k < n; ++k) {
+                int acc = int(x[base + k * inner]);
+                for (uint64_t j = k; j-- > 0;) {
+                    int e = int(x[base + j * inner]);
+                    acc = f == AND ? e & acc : f == OR ? e | acc : f == NOT_EQUAL ? e ^ acc : f == EQUAL ? e == acc : e < acc;
+                }
+                r[base + k * inner] = acc;
+            }
+        }
+        return r;
+    }
+};
+
+TEST_F(ScanDefinitionTest, ScansOfIntegersFloatsAndBooleans) {
+    std::mt19937_64 random(16807);
+    const double big = TWO_62;
+    // Shapes (rows, n) scanned along the last axis and, transposed, the first.
+    const std::vector<std::pair<uint64_t, uint64_t>> shapes = {{1, 2}, {1, 63}, {1, 64}, {1, 65}, {1, 130},
+                                                               {3, 65}, {2, 64}, {4, 3}, {1, 1030}};
+    // Integer data: small, around 2^31, and at ±2^62 where the alternating
+    // sums leave their range and sums overflow.
+    auto small = [&](uint64_t) { return double(int64_t(random() % 2001) - 1000); };
+    auto near_limit = [&](uint64_t i) {
+        const double edges[] = {big, -big, big - 1024, -big + 1024, 3 * big / 2, 1, -1, 0, 2147483648.0, -2147483648.0};
+        return i % 3 == 0 ? edges[random() % 10] : double(int64_t(random() % 7) - 3);
+    };
+    auto one_or_minus_one = [&](uint64_t) { return random() % 2 ? 1.0 : -1.0; };
+    // Products stay within the float range: mostly ±1, now and then a
+    // factor of 2^31 or 3.
+    auto factors = [&](uint64_t i) { return i % 97 == 5 ? (i % 2 ? 2147483648.0 : 3.0) : one_or_minus_one(i); };
+    for (auto [rows, n] : shapes) {
+        for (bool first_axis : {false, true}) {
+            std::vector<uint64_t> shape = first_axis ? std::vector<uint64_t>{n, rows} : std::vector<uint64_t>{rows, n};
+            uint64_t inner = first_axis ? rows : 1;
+            uint8_t form = first_axis ? SCAN_FIRST : SCAN;
+            std::string where = std::to_string(rows) + " rows of " + std::to_string(n) + (first_axis ? " down" : " across");
+            for (unsigned f : {PLUS, MINUS, TIMES, CEILING, FLOOR}) {
+                for (int data = 0; data < 3; ++data) {
+                    std::vector<double> x(rows * n);
+                    double scale = 0;
+                    for (uint64_t i = 0; i < x.size(); ++i) {
+                        x[i] = f == TIMES && data < 2 ? factors(i)
+                               : data == 0            ? small(i)
+                               : data == 1            ? near_limit(i)
+                                                      : one_or_minus_one(i);
+                        scale = std::max(scale, std::fabs(x[i]) * double(n));
+                    }
+                    bool overflow;
+                    std::vector<double> want = int_definition(f, x, rows, n, inner, overflow);
+                    Value got = reduce(f, form, shaped(TYPE_INT, shape, x));
+                    ASSERT_EQ(got.type, overflow ? TYPE_FLOAT : TYPE_INT) << f << ' ' << where << " data " << data;
+                    for (uint64_t i = 0; i < x.size(); ++i) {
+                        if (overflow)
+                            EXPECT_NEAR(got.numbers[i], want[i], (std::fabs(want[i]) + scale) * 1e-9)
+                                << f << ' ' << where << ' ' << i;
+                        else
+                            EXPECT_EQ(got.numbers[i], want[i]) << f << ' ' << where << ' ' << i;
+                    }
+                }
+                std::vector<double> y(rows * n);
+                for (double& v : y)
+                    v = f == TIMES ? 1 + double(int64_t(random() % 201) - 100) / 1024.0
+                                   : double(int64_t(random() % 20001) - 10000) / 64.0;
+                EXPECT_EQ(reduce(f, form, shaped(TYPE_FLOAT, shape, y)),
+                          shaped(TYPE_FLOAT, shape, float_definition(f, y, rows, n, inner)))
+                    << f << ' ' << where;
+            }
+            for (unsigned f : {AND, OR, NOT_EQUAL, EQUAL, LESS}) {
+                for (unsigned density : {2u, 16u}) {
+                    std::vector<double> b(rows * n);
+                    // Rare zeros for ∧ and =, rare ones for the others.
+                    double rare = f == AND || f == EQUAL ? 0 : 1;
+                    for (double& v : b) v = random() % density == 0 ? rare : 1 - rare;
+                    EXPECT_EQ(reduce(f, form, shaped(TYPE_BOOL, shape, b)),
+                              shaped(TYPE_BOOL, shape, bool_definition(f, b, rows, n, inner)))
+                        << f << ' ' << where << " density " << density;
+                }
+            }
+        }
+    }
+}
+
+// Float scans whose results leave the float range are DOMAIN ERROR, in the
+// first block, at a block's end and along the first axis.
+TEST_F(ScanDefinitionTest, FloatScansRefuseResultsOutOfRange) {
+    std::vector<double> x(1030, 1.0);
+    x[0] = 1e200;
+    x[1029] = 1e200;
+    EXPECT_EQ(reduce_error(TIMES, SCAN, vec(TYPE_FLOAT, x)), ERR_DOMAIN);
+    x[1029] = 1.0;
+    x[1024] = 1e300;
+    EXPECT_EQ(reduce_error(TIMES, SCAN, vec(TYPE_FLOAT, x)), ERR_DOMAIN);
+    EXPECT_EQ(reduce_error(PLUS, SCAN_FIRST, shaped(TYPE_FLOAT, {2, 2}, {1.7e308, 1, 1.7e308, 1})), ERR_DOMAIN);
+    EXPECT_EQ(reduce(TIMES, SCAN, vec(TYPE_FLOAT, {-1, 0, 5})), vec(TYPE_FLOAT, {-1, 0, 0}));
+    EXPECT_FALSE(std::signbit(reduce(TIMES, SCAN, vec(TYPE_FLOAT, {-1, 0, 5})).numbers[2]));
 }
 
 // ------------------------------------------------------------ inner product
