@@ -454,9 +454,18 @@ uint8_t constant_value(Workspace* ws) {
     }
     bool characters = type == CONST_QUOTED || type == CONST_DOUBLE_QUOTED;
     uint8_t array_t = characters ? TYPE_CHAR : type == CONST_BOOLEAN ? TYPE_BOOL : type == CONST_INTEGER ? TYPE_INT : TYPE_FLOAT;
-    uint64_t* shape = alloc_array(int64_t(count), count == 1 ? 0 : 4, array_t, 0, ws);
-    if (count != 1) shape[0] = count;
-    uint64_t b = new_array_block(ws);
+    // The block is made for the register directly (its first owner), the
+    // constant's token count staying in the register.
+    unsigned rank_field = count == 1 ? 0 : 4;
+    uint64_t b = alloc_block(data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4, ws);
+    array_type(ws, b) = array_t;
+    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+    array_rank_field(ws, b) = uint16_t(rank_field);
+    if (count != 1) array_shape(ws, b)[0] = count;
+    StackItem& r = ws->result_register;
+    r.tag = TAG_OWNS | CLASS_ARRAY;
+    r.subtag = 0;
+    adopt_block(RESULT_REGISTER_POS, b, ws);
     uint8_t* data = array_data(ws, b);
     const uint8_t* source = ws_ptr(ws, ws->current_line + payload);
     if (characters) {
@@ -472,7 +481,6 @@ uint8_t constant_value(Workspace* ws) {
         }
         block_kind(ws, b) |= KIND_CONSTANT;
     }
-    take_top_into_register(ws);
     return type;
 }
 
