@@ -19,15 +19,19 @@ namespace {
 
 constexpr uint64_t NAME_ITEM_POS = NAME_BUFFER_POS;
 
-// Makes room check of a push: compacts, or raises WS FULL after taking the
-// half-made item back so that nothing owns a block twice.
-void check_push_room(Workspace* ws) {
-    if (ws->heap_top + PUSH_MARGIN < room_limit(ws)) return;
+// A push that came near the heap: compacts, or raises WS FULL after taking
+// the half-made item back so that nothing owns a block twice.
+[[gnu::noinline]] void make_push_room(Workspace* ws) {
     if (ws->freed_bytes == 0) {
         ws->stack_top += 16;
         ws_full_error(ws);
     }
     compact_heap_now(ws);
+}
+
+// The room check of a push.
+inline void check_push_room(Workspace* ws) {
+    if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
 }
 
 bool is_name_item(const StackItem& it) {
