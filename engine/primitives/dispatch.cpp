@@ -441,10 +441,21 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
     if (!(flags & EF_DYADIC)) valence_error(ws);
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = ws->stack_top + 32;
+    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
+    // Two numbers of one element each: no cursors.  Finding the values
+    // changes nothing, so any other case starts over on the array road.
+    if ((flags & EF_DYADIC_SCALAR) && modifiers == 0 && !descriptor_axis(ws, descriptor) &&
+        !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws)) {
+        // The right value is looked for only after the left one passed,
+        // as the array road checks a character left argument first.
+        uint64_t left = ws_u64(ws, argument_value_slot(left_item, ws));
+        if (is_single_number(left, ws) &&
+            dyadic_single_direct(flags, left, ws_u64(ws, argument_value_slot(right_item, ws)), ws))
+            return STATE_FUNCTION_RESULT;
+    }
     load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);
     load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
 
-    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
     // Outer product and n-wise reduction: the operators.
     if (modifiers & MOD_OUTER_PRODUCT) return scalar_outer_product(descriptor, ws);
     if (modifiers & MOD_REDUCE_SCAN) prim_not_built(0, 0, descriptor, flags, ws);

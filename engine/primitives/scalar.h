@@ -14,6 +14,14 @@
 // operation must be redone in floating point.
 int scalar_dyadic_driver(Workspace* ws);
 
+// Dyadic use on the blocks of two Boolean, integer or float arguments of one
+// element each, before any cursor is set up: the common cases computed
+// directly and pushed as the result (of the higher rank, axes of length 1).
+// False, with nothing done, for any other pair or case.
+bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws);
+// Whether the array at `b` is one Boolean, integer or float element.
+bool is_single_number(uint64_t b, Workspace* ws);
+
 // Dyadic use on two one-element arguments, before any result is allocated:
 // the element computed by the kernel the array path would run, pushed as a
 // result of `rank` axes of length 1.  False, with nothing pushed, when an

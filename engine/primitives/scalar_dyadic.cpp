@@ -8,6 +8,7 @@
 // cursors element by element, so it is indifferent to compaction.
 #include "engine/primitives/scalar_dyadic.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -382,6 +383,41 @@ SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint
         flags = argument_domain(ws);
         return SINGLE_RESTART;
     }
+}
+
+namespace {
+
+// The data of an array of one Boolean, integer or float element (of any
+// rank), with its rank; null for any other array.
+const uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT) return nullptr;
+    rank = array_rank(ws, b);
+    const uint64_t* shape = array_shape(ws, b);
+    for (unsigned i = 0; i < rank; ++i)
+        if (shape[i] != 1) return nullptr;
+    return ws_ptr(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank));
+}
+
+}  // namespace
+
+bool is_single_number(uint64_t b, Workspace* ws) {
+    unsigned rank;
+    return single_number(b, rank, ws) != nullptr;
+}
+
+bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws) {
+    unsigned left_rank, right_rank;
+    const uint8_t* left_data = single_number(left, left_rank, ws);
+    const uint8_t* right_data = left_data ? single_number(right, right_rank, ws) : nullptr;
+    if (!right_data) return false;
+    uint8_t left_type = array_type(ws, left), right_type = array_type(ws, right);
+    uint8_t result_type = result_element_type(flags, left_type, right_type);
+    uint64_t element = 0;
+    if (!direct_dyadic(function_code(ws) / 4, left_type, right_type, result_type, left_data, right_data, element, ws))
+        return false;
+    push_single_result(std::max(left_rank, right_rank), result_type, element, ws);
+    return true;
 }
 
 bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws) {

@@ -278,4 +278,28 @@ LENGTH ERROR
 0.3
       X+1
 9.22337203685478E18
+      ⍝ Arguments without value, and one-element arguments beside longer ones
+      'a'+NOSUCH
+VALUE ERROR
+|      'a'+NOSUCH
+|          ^
+      1+NOSUCH
+VALUE ERROR
+|      1+NOSUCH
+|        ^
+      NOSUCH+'a'
+VALUE ERROR
+|      NOSUCH+'a'
+|      ^
+      NOSUCH+1
+VALUE ERROR
+|      NOSUCH+1
+|      ^
+      B←5
+      B+1 2 3
+6 7 8
+      (1 1⍴B)×1 2 3
+5 10 15
+      B×B
+25
       
