@@ -83,18 +83,21 @@ double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_S
 // Doubles hold every integer up to this magnitude.
 constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
 
-// Whether element i of the numeric `a` equals element j of the numeric `b`
-// (y as a double): pairs too far apart in doubles for any tolerance are
-// passed over, and the same double standing for the same number on both
-// sides is taken, before the exact test in extended precision.
-bool numbers_equal(const SearchOperand& a, uint64_t i, const SearchOperand& b, uint64_t j, double y, double margin,
-                   Workspace* ws) {
-    double x = number_as_double(a, i, ws);
+// Whether element i of the numeric `a` (x as a double) equals element j of
+// the numeric `b` (y as a double): pairs too far apart in doubles for any
+// tolerance are passed over, and the same double standing for the same
+// number on both sides is taken, before the exact test in extended
+// precision.
+bool numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
+                   double margin, Workspace* ws) {
     if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) return false;
     if (x == y && (std::fabs(x) <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT)))
         return true;
     return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
 }
+
+// The number an entry of a float table stands for, from its order bits.
+double entry_value(uint64_t held) { return std::bit_cast<double>(held); }
 
 bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
     ws->depth_budget = NESTING_DEPTH_BUDGET;
@@ -322,9 +325,9 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
 // Numbers where a float takes part or the types differ; false when the
 // table does not pay or fit.
 bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
-    FloatTable t;
-    if (!float_table_pays(b.count, a.count) || !float_table_over(t, b, a, ws)) return false;
-    for (uint64_t i = 0; i < a.count; ++i) out.put(float_table_find(t, b, a, i, ws) < b.count);
+    FloatPresence p;
+    if (!float_presence_open(p, a, b, ws)) return false;
+    for (uint64_t i = 0; i < a.count; ++i) out.put(float_presence_found(p, a, b, i, ws));
     return true;
 }
 
@@ -645,7 +648,7 @@ uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uin
     double margin = search_margin(ws);
     double y = number_as_double(b, j, ws);
     for (uint64_t i = 0; i < a.count; ++i)
-        if (numbers_equal(a, i, b, j, y, margin, ws)) return i;
+        if (numbers_equal(a, i, number_as_double(a, i, ws), b, j, y, margin, ws)) return i;
     return a.count;
 }
 
@@ -661,8 +664,42 @@ bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand
 uint64_t float_table_find(const FloatTable& t, const SearchOperand& a, const SearchOperand& b, uint64_t j,
                           Workspace* ws) {
     double y = number_as_double(b, j, ws);
-    return float_table_first(t, order_bits(y), a.count,
-                             [&](uint64_t i) { return numbers_equal(a, i, b, j, y, t.margin, ws); });
+    return float_table_first(t, order_bits(y), a.count, [&](uint64_t i, uint64_t held) {
+        return numbers_equal(a, i, entry_value(held), b, j, y, t.margin, ws);
+    });
+}
+
+bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
+                         Workspace* ws) {
+    p.marks = nullptr;
+    bool over_sought = sought.type == TYPE_FLOAT && searched.type == TYPE_FLOAT && sought.count < searched.count;
+    if (!over_sought) return float_table_pays(searched.count, sought.count) && float_table_over(p.table, searched, sought, ws);
+    // The marks lie past the table: both must fit before either is laid.
+    uint64_t table_bytes = 16 * std::bit_ceil(FLOAT_TABLE_SPREAD * sought.count);
+    if (!float_table_pays(sought.count, searched.count) || free_work_bytes(ws) < table_bytes + sought.count ||
+        !float_table_over(p.table, sought, searched, ws))
+        return false;
+    uint8_t* marks = reinterpret_cast<uint8_t*>(p.table.slots) + table_bytes;
+    std::memset(marks, 0, sought.count);
+    const double* y = &ws_ref<double>(ws, searched.data);
+    for (uint64_t j = 0; j < searched.count; ++j) {
+        poll_element_counter(j + 1, ws);
+        float_table_each(p.table, order_bits(y[j]), [&](uint64_t i, uint64_t held) {
+            if (!marks[i] && numbers_equal(sought, i, entry_value(held), searched, j, y[j], p.table.margin, ws))
+                marks[i] = 1;
+        });
+    }
+    p.marks = marks;
+    return true;
+}
+
+bool float_presence_found(const FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
+                          uint64_t i, Workspace* ws) {
+    if (p.marks == nullptr) return float_table_find(p.table, searched, sought, i, ws) < searched.count;
+    // The entry of the number identical to element i holds its mark.
+    uint64_t bits = order_bits(ws_load<double>(ws, sought.data + 8 * i));
+    uint64_t entry = float_table_first(p.table, bits, sought.count, [&](uint64_t, uint64_t held) { return held == bits; });
+    return p.marks[entry];
 }
 
 uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/core/workspace.h"
+#include "engine/primitives/tolerant.h"
 
 // ------------------------------------------------------------ working storage
 
@@ -188,23 +189,37 @@ void float_table_enter(FloatTable& t, const SearchOperand& a, uint64_t i, Worksp
 // The first slot of the probe run of bucket `key`.
 uint64_t float_bucket_start(const FloatTable& t, uint64_t key);
 
-// The least position p below `none` for which equal(p) holds among the
-// entries near the number of order bits `bits`; `none` when there is none.
+// Whether the entry of order bits `held` files under bucket `key`.
+inline bool float_entry_in_bucket(const FloatTable& t, uint64_t held, uint64_t key) {
+    return ((held & ORDER_SIGN_BIT) | ((held & ~ORDER_SIGN_BIT) >> t.shift)) == key;
+}
+
+// The buckets that may hold numbers equal to the number of order bits
+// `bits`: from `low` to `high` under the sign `sign`.
+struct FloatBuckets {
+    uint64_t sign, low, high;
+};
+inline FloatBuckets float_buckets_near(const FloatTable& t, uint64_t bits) {
+    uint64_t magnitude = bits & ~ORDER_SIGN_BIT;
+    return {bits & ORDER_SIGN_BIT, (magnitude > t.reach ? magnitude - t.reach : 0) >> t.shift,
+            (magnitude + t.reach) >> t.shift};
+}
+
+// The least position p below `none` for which equal(p, held) holds among
+// the entries near the number of order bits `bits`, `held` being the order
+// bits of the number entered at p; `none` when there is none.
 template <class Equal>
 uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Equal&& equal) {
-    constexpr uint64_t SIGN = uint64_t(1) << 63;
-    uint64_t sign = bits & SIGN, magnitude = bits & ~SIGN;
-    uint64_t low = (magnitude > t.reach ? magnitude - t.reach : 0) >> t.shift;
-    uint64_t high = (magnitude + t.reach) >> t.shift;
+    FloatBuckets near = float_buckets_near(t, bits);
     uint64_t best = none;
-    for (uint64_t bucket = low; bucket <= high; ++bucket) {
-        uint64_t key = sign | bucket;
+    for (uint64_t bucket = near.low; bucket <= near.high; ++bucket) {
+        uint64_t key = near.sign | bucket;
         for (uint64_t s = float_bucket_start(t, key); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask) {
             uint64_t held = t.slots[2 * s];
-            if (((held & SIGN) | ((held & ~SIGN) >> t.shift)) != key) continue;
+            if (!float_entry_in_bucket(t, held, key)) continue;
             uint64_t position = t.slots[2 * s + 1] - 1;
             if (position >= best) break;
-            if (equal(position)) {
+            if (equal(position, held)) {
                 best = position;
                 break;
             }
@@ -212,6 +227,36 @@ uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Eq
     }
     return best;
 }
+
+// Calls visit(p, held) for every entry near the number of order bits
+// `bits`, p being its position and `held` its order bits.
+template <class Visit>
+void float_table_each(const FloatTable& t, uint64_t bits, Visit&& visit) {
+    FloatBuckets near = float_buckets_near(t, bits);
+    for (uint64_t bucket = near.low; bucket <= near.high; ++bucket) {
+        uint64_t key = near.sign | bucket;
+        for (uint64_t s = float_bucket_start(t, key); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
+            if (float_entry_in_bucket(t, t.slots[2 * s], key)) visit(t.slots[2 * s + 1] - 1, t.slots[2 * s]);
+    }
+}
+
+// Whether each element of one numeric vector occurs in another (where a
+// float takes part or the types differ), through a float table: over the
+// searched vector, or, when both hold floats and the sought vector is the
+// smaller, over the sought one with a mark for each of its entries that
+// some searched element equals.
+struct FloatPresence {
+    FloatTable table;
+    const uint8_t* marks;  // per position of the sought vector, or null
+};
+
+// Lays the table; false when none pays or fits.
+bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
+                         Workspace* ws);
+
+// Whether element i of `sought` occurs in `searched`.
+bool float_presence_found(const FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
+                          uint64_t i, Workspace* ws);
 
 // ------------------------------------------------------------ element equality
 

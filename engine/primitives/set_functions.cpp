@@ -10,6 +10,7 @@
 // followed by catenate.
 #include "engine/primitives/set_functions.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -201,7 +202,9 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     if (float_table_pays(b.count, b.count) && float_table_open(t, b.count, true, ws)) {
         for (uint64_t i = 0; i < b.count; ++i) {
             poll_element_counter(i + 1, ws);
-            auto equal = [&](uint64_t j) { return tolerant_equal_double(x[j], x[i], ct); };
+            auto equal = [&](uint64_t, uint64_t held) {
+                return tolerant_equal_double(std::bit_cast<double>(held), x[i], ct);
+            };
             if (float_table_first(t, order_bits(x[i]), i, equal) == i) out.append(i);
             float_table_enter(t, b, i, ws);
         }
@@ -335,11 +338,10 @@ void set_keep(int mode, Workspace* ws) {
         keep_ints(a, b, keep_found, out, ws);
     } else if (a.type == b.type && a.type == TYPE_CHAR) {
         keep_chars(a, b, keep_found, out, ws);
-    } else if (FloatTable t; numeric_operands(a, b) && float_table_pays(b.count, a.count) &&
-                             float_table_over(t, b, a, ws)) {
+    } else if (FloatPresence p; numeric_operands(a, b) && float_presence_open(p, a, b, ws)) {
         for (uint64_t i = 0; i < a.count; ++i) {
             poll_element_counter(i + 1, ws);
-            if ((float_table_find(t, b, a, i, ws) < b.count) == keep_found) out.append(i);
+            if (float_presence_found(p, a, b, i, ws) == keep_found) out.append(i);
         }
     } else {
         check_interrupt(ws);

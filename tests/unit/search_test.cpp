@@ -458,6 +458,15 @@ uint64_t presence_table_bytes(const Value& a, const Value& b) {
     return int_table_bytes(a.ints.size() < b.ints.size() ? a : b, 27, 1);
 }
 
+// Membership, intersection and without lay their float table over the
+// sought vector, with a mark per element, when both hold floats and it is
+// the smaller; else over the searched one.
+uint64_t float_presence_bytes(const Value& a, const Value& b) {
+    uint64_t n = length(a), m = length(b);
+    if (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT && n < m) return float_table_bytes(n) + n;
+    return float_table_bytes(m);
+}
+
 Room index_of_room(const Value& a, const Value& b) {
     uint64_t n = length(a);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 48 * n;
@@ -470,7 +479,7 @@ Room member_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
-    if (float_search(a, b)) table = float_table_bytes(n);
+    if (float_search(a, b)) table = float_presence_bytes(a, b);
     return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
 }
 
@@ -486,7 +495,7 @@ Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
-    if (float_search(a, b)) table = float_table_bytes(n);
+    if (float_search(a, b)) table = float_presence_bytes(a, b);
     return {block_bytes(a.type, length(a), 1), table};
 }
 
