@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/continuations.h"
 #include "engine/core/derived.h"
@@ -186,11 +187,13 @@ int float_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table
     return KERNEL_DONE;
 }
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset, double* result,
                       const double* argument, Workspace* ws) {
     return float_rows(inner, n, result_count, table_offset, result, argument, ws);
 }
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int int_to_float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset,
                              double* result, const int64_t* argument, Workspace* ws) {
     return float_rows(inner, n, result_count, table_offset, result, argument, ws);

@@ -625,6 +625,7 @@ bool int_vector_shape(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n
 }
 
 // The integer vector loop of `code`: false at the first overflow.
+KOVA_MULTIVERSION __attribute__((flatten))
 bool int_vector_loop(uint32_t code, int64_t* r, const int64_t* a, const int64_t* b, uint64_t n,
                      bool left_single, bool right_single) {
     switch (code) {
@@ -843,6 +844,7 @@ void float_vector_shape(double* r, const double* a, const double* b, uint64_t n,
     else float_vector_run<Op, BOTH_ARRAYS>(r, a, b, n, ws);
 }
 
+KOVA_MULTIVERSION __attribute__((flatten))
 void float_vector_loop(uint32_t code, double* r, const double* a, const double* b, uint64_t n, bool left_single,
                        bool right_single, Workspace* ws) {
     switch (code) {
@@ -1502,6 +1504,7 @@ uint64_t row_bit_count(const uint64_t* data, uint64_t base, uint64_t n, uint64_t
 
 }  // namespace
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int int_reduce_rows(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
                     uint32_t table_offset, int64_t* result, const int64_t* argument, Workspace* ws) {
     uint32_t vector = routine_for(int_vector_codes, table_offset);
@@ -1751,6 +1754,7 @@ bool alternating_scan(int64_t* r, Load load, uint64_t outer, uint64_t n, uint64_
 
 }  // namespace
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, int64_t* result,
                   const int64_t* argument, Workspace* ws) {
     bool fitted;
@@ -1764,11 +1768,13 @@ int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_off
     return fitted ? KERNEL_DONE : ELEMENT_OVERFLOW;
 }
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
                     const double* argument, Workspace* ws) {
     return float_scan(outer, n, inner, table_offset, result, argument, ws);
 }
 
+KOVA_MULTIVERSION __attribute__((flatten))
 int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
                            const int64_t* argument, Workspace* ws) {
     return float_scan(outer, n, inner, table_offset, result, argument, ws);
