@@ -165,6 +165,9 @@ void run_idiom(benchmark::State& state, const Idiom& idiom) {
         state.SetIterationTime(s);
         total += s;
     }
+    // The library runs a size more than once while it settles the number
+    // of iterations: the last run stands for the size.
+    if (!done.empty() && done.back().first == double(n)) done.pop_back();
     done.emplace_back(double(n), total / double(state.iterations()));
     double per_item = 1e9 * total / double(state.iterations()) / double(n);
     state.counters["ns/item"] = per_item;
