@@ -427,30 +427,6 @@ bool run_on_engine(const Reduction& red, Run run, Workspace* ws) {
 
 // ------------------------------------------------------------ whole reductions
 
-// The number of 1 bits of a row (from `base`, `inner` apart, n elements).
-uint64_t row_ones(const uint64_t* x, uint64_t base, uint64_t n, uint64_t inner) {
-    uint64_t total = 0;
-    for (uint64_t k = 0; k < n; ++k) total += bool_element(x, base + k * inner);
-    return total;
-}
-
-// ≠/ is the parity of the row's ones; =/ of n bits is that parity
-// exclusive-or (n − 1) mod 2.
-int parity_reduce(const Reduction& red, uint64_t result_count, Workspace* ws) {
-    unsigned index = red.table_offset / 4;
-    if (index != SCALAR_EQUAL && index != SCALAR_NOT_EQUAL) return KERNEL_NO_OPERATION;
-    const uint64_t* x = reinterpret_cast<const uint64_t*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
-    uint64_t* r = reinterpret_cast<uint64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
-    uint64_t s = red.stride, n = red.length;
-    unsigned flip = index == SCALAR_EQUAL ? unsigned((n - 1) & 1) : 0;
-    for (uint64_t done = 0; done < result_count; ++done) {
-        uint64_t base = (done / s) * n * s + done % s;
-        set_bool_element(r, done, unsigned(row_ones(x, base, n, s) & 1) ^ flip);
-        poll_element_counter(done + 1, ws);
-    }
-    return KERNEL_DONE;
-}
-
 // The row kernels for whole reductions: KERNEL_DONE, ELEMENT_OVERFLOW, or
 // KERNEL_NO_OPERATION when none has the case.
 int run_row_kernels(const Reduction& red, uint64_t result_count, Workspace* ws) {
@@ -461,11 +437,9 @@ int run_row_kernels(const Reduction& red, uint64_t result_count, Workspace* ws) 
     uint64_t inner = red.stride, n = red.length, last = (n - 1) * inner;
     uint32_t offset = red.table_offset;
     switch (argument_type * 16 + result_type) {
-    case TYPE_BOOL * 16 + TYPE_BOOL: {
-        int answer = bool_reduce_to_bool(last, inner, n, result_count, offset, reinterpret_cast<uint64_t*>(r),
-                                         reinterpret_cast<const uint64_t*>(x), ws);
-        return answer != KERNEL_NO_OPERATION ? answer : parity_reduce(red, result_count, ws);
-    }
+    case TYPE_BOOL * 16 + TYPE_BOOL:
+        return bool_reduce_to_bool(last, inner, n, result_count, offset, reinterpret_cast<uint64_t*>(r),
+                                   reinterpret_cast<const uint64_t*>(x), ws);
     case TYPE_BOOL * 16 + TYPE_INT:
         return bool_reduce_to_int(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
                                   reinterpret_cast<const uint64_t*>(x), ws);

@@ -1502,6 +1502,109 @@ uint64_t row_bit_count(const uint64_t* data, uint64_t base, uint64_t n, uint64_t
     return total;
 }
 
+// The first `width` (1 to 64) bits of a Boolean array from bit `start`, the
+// first in bit 63 and the bits after them 0; reads no word past the last
+// bit wanted.
+inline uint64_t bits_from(const uint64_t* data, uint64_t start, unsigned width) {
+    uint64_t w = start >> 6;
+    unsigned s = unsigned(start & 63);
+    uint64_t bits = data[w] << s;
+    if (s + width > 64) bits |= data[w + 1] >> (64 - s);
+    return width == 64 ? bits : bits & ~(~uint64_t(0) >> width);
+}
+
+// Appends runs of bits to a Boolean result, a whole word at a time.
+struct BitWriter {
+    uint64_t* out;
+    uint64_t word = 0;
+    unsigned filled = 0;
+    // `bits` holds the run in its top `width` bits, 0 below them.
+    void put(uint64_t bits, unsigned width) {
+        word |= bits >> filled;
+        if (filled + width < 64) {
+            filled += width;
+            return;
+        }
+        *out++ = word;
+        word = filled == 0 ? 0 : bits << (64 - filled);
+        filled = filled + width - 64;
+    }
+    void finish() {
+        if (filled != 0) *out = word;
+    }
+};
+
+// Columns folded together at a time by the first-axis Boolean reductions:
+// the folds of one stretch of a row stay in a buffer of this many words.
+constexpr uint64_t COLUMN_WORDS = 64;
+
+// Folds the n rows of one block (row k from bit base + k × inner) over the
+// columns [first, first + 64 × words), 64 columns to a word, from the last
+// row up; `columns` is the number of columns wanted in the stretch.
+template <class Op>
+void fold_column_words(uint64_t* acc, const uint64_t* x, uint64_t base, uint64_t n, uint64_t inner, uint64_t first,
+                       uint64_t columns) {
+    uint64_t words = (columns + 63) >> 6;
+    auto width = [&](uint64_t c) { return unsigned(std::min<uint64_t>(64, columns - 64 * c)); };
+    uint64_t last = base + (n - 1) * inner + first;
+    for (uint64_t c = 0; c < words; ++c) acc[c] = bits_from(x, last + 64 * c, width(c));
+    for (uint64_t k = n - 1; k-- > 0;) {
+        uint64_t row = base + k * inner + first;
+        for (uint64_t c = 0; c < words; ++c) acc[c] = Op::apply(bits_from(x, row + 64 * c, width(c)), acc[c]);
+    }
+}
+
+// Calls f(acc, first, columns) for each stretch of columns of each block
+// of a first-axis reduction, with the stretch's folded words in acc.
+template <class Op, class F>
+void for_each_column_stretch(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t result_count, F f) {
+    uint64_t acc[COLUMN_WORDS];
+    for (uint64_t done = 0; done < result_count; done += inner) {
+        uint64_t base = (done / inner) * n * inner;
+        for (uint64_t first = 0; first < inner; first += 64 * COLUMN_WORDS) {
+            uint64_t columns = std::min(inner - first, 64 * COLUMN_WORDS);
+            fold_column_words<Op>(acc, x, base, n, inner, first, columns);
+            f(acc, done + first, columns);
+        }
+    }
+}
+
+// The first-axis fold of the Boolean word operation Op into Boolean words.
+template <class Op>
+void fold_columns_to_bool(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t result_count, uint64_t* r) {
+    BitWriter out{r};
+    for_each_column_stretch<Op>(x, n, inner, result_count, [&](const uint64_t* acc, uint64_t, uint64_t columns) {
+        for (uint64_t c = 0; 64 * c < columns; ++c) {
+            unsigned width = unsigned(std::min<uint64_t>(64, columns - 64 * c));
+            out.put(width == 64 ? acc[c] : acc[c] & ~(~uint64_t(0) >> width), width);
+        }
+    });
+    out.finish();
+}
+
+// The first-axis fold of Op as integers 0 and 1.
+template <class Op>
+void fold_columns_to_int(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t result_count, int64_t* r) {
+    for_each_column_stretch<Op>(x, n, inner, result_count, [&](const uint64_t* acc, uint64_t at, uint64_t columns) {
+        for (uint64_t j = 0; j < columns; ++j) r[at + j] = int64_t((acc[j >> 6] >> (63 - (j & 63))) & 1);
+    });
+}
+
+// +⌿ of Booleans: each row's bits added to its block's column counts.
+void count_columns(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t result_count, int64_t* r) {
+    std::fill_n(r, result_count, 0);
+    for (uint64_t done = 0; done < result_count; done += inner) {
+        int64_t* counts = r + done;
+        uint64_t base = (done / inner) * n * inner;
+        for (uint64_t k = 0; k < n; ++k)
+            for (uint64_t first = 0; first < inner; first += 64) {
+                unsigned width = unsigned(std::min<uint64_t>(64, inner - first));
+                uint64_t bits = bits_from(x, base + k * inner + first, width);
+                for (unsigned j = 0; j < width; ++j) counts[first + j] += int64_t((bits >> (63 - j)) & 1);
+            }
+    }
+}
+
 }  // namespace
 
 KOVA_MULTIVERSION __attribute__((flatten))
@@ -1544,6 +1647,18 @@ int bool_reduce_to_int(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_
     IntElementOp op = int_element_op(routine_for(int_element_codes, table_offset));
     if (!op) return KERNEL_NO_OPERATION;
     unsigned index = table_offset / 4;
+    // Along the first axis the columns are folded a word of columns at a
+    // time: × and ⌊ are ∧ on 0 and 1, ⌈ is ∨.
+    if (inner > 1) {
+        switch (index) {
+        case SCALAR_PLUS: count_columns(argument, n, inner, result_count, result); return KERNEL_DONE;
+        case SCALAR_TIMES: case SCALAR_FLOOR:
+            fold_columns_to_int<WordAnd>(argument, n, inner, result_count, result);
+            return KERNEL_DONE;
+        case SCALAR_CEILING: fold_columns_to_int<WordOr>(argument, n, inner, result_count, result); return KERNEL_DONE;
+        default: break;
+        }
+    }
     uint64_t block_size = last_offset + inner;
     for (uint64_t done = 0; done < result_count; ++done) {
         uint64_t base = (done / inner) * block_size + done % inner;
@@ -1575,21 +1690,33 @@ int bool_reduce_to_int(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_
 int bool_reduce_to_bool(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
                         uint32_t table_offset, uint64_t* result, const uint64_t* argument, Workspace*) {
     unsigned index = table_offset / 4;
-    if (index != SCALAR_AND && index != SCALAR_OR) return KERNEL_NO_OPERATION;
-    // ∧ is decided by a 0 and ∨ by a 1; the row's value is that bit when it
-    // is found, else the other.
-    unsigned decisive = index == SCALAR_OR ? 1 : 0;
-    uint64_t block_size = last_offset + inner;
-    uint64_t word = 0;
-    for (uint64_t done = 0; done < result_count; ++done) {
-        uint64_t base = (done / inner) * block_size + done % inner;
-        unsigned bit = row_has_bit(argument, base, n, inner, decisive) ? decisive : 1 - decisive;
-        word |= uint64_t(bit) << (63 - (done & 63));
-        if ((done & 63) == 63 || done + 1 == result_count) {
-            result[done >> 6] = word;
-            word = 0;
+    if (index != SCALAR_AND && index != SCALAR_OR && index != SCALAR_NOT_EQUAL && index != SCALAR_EQUAL)
+        return KERNEL_NO_OPERATION;
+    if (inner > 1) {
+        switch (index) {
+        case SCALAR_AND: fold_columns_to_bool<WordAnd>(argument, n, inner, result_count, result); break;
+        case SCALAR_OR: fold_columns_to_bool<WordOr>(argument, n, inner, result_count, result); break;
+        case SCALAR_NOT_EQUAL: fold_columns_to_bool<WordNotEqual>(argument, n, inner, result_count, result); break;
+        default: fold_columns_to_bool<WordEqual>(argument, n, inner, result_count, result); break;
         }
+        return KERNEL_DONE;
     }
+    // Along the last axis: ∧ is decided by a 0 and ∨ by a 1, the row's value
+    // being that bit when it is found, else the other; ≠ is the parity of
+    // the row's ones, and = of n bits that parity exclusive-or (n − 1) mod 2.
+    unsigned decisive = index == SCALAR_OR ? 1 : 0;
+    unsigned flip = index == SCALAR_EQUAL ? unsigned((n - 1) & 1) : 0;
+    bool parity = index == SCALAR_NOT_EQUAL || index == SCALAR_EQUAL;
+    uint64_t block_size = last_offset + inner;
+    BitWriter out{result};
+    for (uint64_t done = 0; done < result_count; ++done) {
+        uint64_t base = done * block_size;
+        unsigned bit = parity ? unsigned(row_bit_count(argument, base, n, 1) & 1) ^ flip
+                       : row_has_bit(argument, base, n, 1, decisive) ? decisive
+                                                                      : 1 - decisive;
+        out.put(uint64_t(bit) << 63, 1);
+    }
+    out.finish();
     return KERNEL_DONE;
 }
 

@@ -624,7 +624,12 @@ TEST_F(ScalarDyadicTest, BooleanReductionRows) {
     EXPECT_EQ(bit_text(result, 1), "0");
     EXPECT_EQ(bool_reduce_to_bool(99, 1, 100, 1, offset_of(SCALAR_OR), result.data(), row.data(), ws), 0);
     EXPECT_EQ(bit_text(result, 1), "1");
-    EXPECT_EQ(bool_reduce_to_bool(99, 1, 100, 1, offset_of(SCALAR_NOT_EQUAL), result.data(), row.data(), ws),
+    // ≠/ is the parity of the 99 ones; =/ of 100 bits flips it.
+    EXPECT_EQ(bool_reduce_to_bool(99, 1, 100, 1, offset_of(SCALAR_NOT_EQUAL), result.data(), row.data(), ws), 0);
+    EXPECT_EQ(bit_text(result, 1), "1");
+    EXPECT_EQ(bool_reduce_to_bool(99, 1, 100, 1, offset_of(SCALAR_EQUAL), result.data(), row.data(), ws), 0);
+    EXPECT_EQ(bit_text(result, 1), "0");
+    EXPECT_EQ(bool_reduce_to_bool(99, 1, 100, 1, offset_of(SCALAR_LESS), result.data(), row.data(), ws),
               KERNEL_NO_OPERATION);
 
     // 70 rows of two: results collected 64 to a word.
@@ -635,6 +640,55 @@ TEST_F(ScalarDyadicTest, BooleanReductionRows) {
     std::string expected;
     for (int i = 0; i < 70; ++i) expected += i % 3 == 0 ? '1' : '0';
     EXPECT_EQ(bit_text(rows, 70), expected);
+}
+
+// The Boolean reductions along either axis against the fold by definition
+// (from the last row up), for rows and columns that are not whole words,
+// several blocks, and more columns than one stretch of folded words holds.
+TEST_F(ScalarDyadicTest, BooleanReductionsMatchTheFold) {
+    std::mt19937_64 random(77);
+    struct Shape {
+        uint64_t outer, n, inner;
+    };
+    const Shape shapes[] = {{1, 1, 1}, {3, 65, 1}, {2, 3, 2}, {1, 2, 63}, {3, 3, 64}, {2, 5, 65}, {2, 4, 130},
+                            {1, 3, 4100}, {70, 2, 1}};
+    const ScalarIndex to_bool[] = {SCALAR_AND, SCALAR_OR, SCALAR_NOT_EQUAL, SCALAR_EQUAL};
+    const ScalarIndex to_int[] = {SCALAR_PLUS, SCALAR_TIMES, SCALAR_FLOOR, SCALAR_CEILING};
+    auto apply = [](ScalarIndex index, unsigned a, unsigned b) -> int64_t {
+        switch (index) {
+        case SCALAR_AND: case SCALAR_TIMES: case SCALAR_FLOOR: return a & b;
+        case SCALAR_OR: case SCALAR_CEILING: return a | b;
+        case SCALAR_NOT_EQUAL: return a ^ b;
+        default: return a == b;
+        }
+    };
+    for (const Shape& shape : shapes) {
+        uint64_t total = shape.outer * shape.n * shape.inner, count = shape.outer * shape.inner;
+        std::vector<uint64_t> x((total + 63) / 64);
+        for (uint64_t& w : x) w = random() & random();  // ones a quarter of the time: ∧ not always 0
+        auto bit = [&](uint64_t o, uint64_t k, uint64_t j) { return bool_bit_at((o * shape.n + k) * shape.inner + j, x.data()); };
+        auto fold = [&](ScalarIndex index, uint64_t o, uint64_t j) {
+            int64_t acc = bit(o, shape.n - 1, j);
+            for (uint64_t k = shape.n - 1; k-- > 0;)
+                acc = index == SCALAR_PLUS ? bit(o, k, j) + acc : apply(index, bit(o, k, j), unsigned(acc));
+            return acc;
+        };
+        uint64_t last = (shape.n - 1) * shape.inner;
+        for (ScalarIndex index : to_bool) {
+            std::vector<uint64_t> r((count + 63) / 64);
+            ASSERT_EQ(bool_reduce_to_bool(last, shape.inner, shape.n, count, offset_of(index), r.data(), x.data(), ws), 0);
+            for (uint64_t i = 0; i < count; ++i)
+                ASSERT_EQ(int64_t(bool_bit_at(i, r.data())), fold(index, i / shape.inner, i % shape.inner))
+                    << int(index) << " shape " << shape.outer << "x" << shape.n << "x" << shape.inner << " at " << i;
+        }
+        for (ScalarIndex index : to_int) {
+            std::vector<int64_t> r(count, -5);
+            ASSERT_EQ(bool_reduce_to_int(last, shape.inner, shape.n, count, offset_of(index), r.data(), x.data(), ws), 0);
+            for (uint64_t i = 0; i < count; ++i)
+                ASSERT_EQ(r[i], fold(index, i / shape.inner, i % shape.inner))
+                    << int(index) << " shape " << shape.outer << "x" << shape.n << "x" << shape.inner << " at " << i;
+        }
+    }
 }
 
 // ------------------------------------------------------------ tolerant comparison
