@@ -818,34 +818,36 @@ struct FloatDivide {
     static double exact(double a, double b, Workspace* ws) { return float_divide_op(a, b, {ws, 0.0}); }
 };
 
-template <class Op, Shape S>
-void float_vector_run(double* r, const double* a, const double* b, uint64_t n, Workspace* ws) {
-    const double a0 = a[0], b0 = b[0];
+// Over float or integer operands (an integer converted as it is read).
+template <class Op, Shape S, class L, class R>
+void float_vector_run(double* r, const L* a, const R* b, uint64_t n, Workspace* ws) {
+    const double a0 = double(a[0]), b0 = double(b[0]);
     for (uint64_t base = 0; base < n; base += BLOCK) {
         uint64_t end = std::min(n, base + BLOCK);
         uint64_t bad = 0;
         for (uint64_t i = base; i < end; ++i) {
             // Adding 0 turns −0 into +0 and leaves every other value alone.
-            double x = Op::apply(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i]) + 0.0;
+            double x = Op::apply(S == LEFT_SINGLE ? a0 : double(a[i]), S == RIGHT_SINGLE ? b0 : double(b[i])) + 0.0;
             r[i] = x;
             bad |= non_finite_in_sign(x);
         }
         if (int64_t(bad) >= 0) continue;
         for (uint64_t i = base; i < end; ++i)
-            r[i] = checked_float(Op::exact(S == LEFT_SINGLE ? a0 : a[i], S == RIGHT_SINGLE ? b0 : b[i], ws), ws);
+            r[i] = checked_float(
+                Op::exact(S == LEFT_SINGLE ? a0 : double(a[i]), S == RIGHT_SINGLE ? b0 : double(b[i]), ws), ws);
     }
 }
 
-template <class Op>
-void float_vector_shape(double* r, const double* a, const double* b, uint64_t n, bool left_single,
-                        bool right_single, Workspace* ws) {
+template <class Op, class L, class R>
+void float_vector_shape(double* r, const L* a, const R* b, uint64_t n, bool left_single, bool right_single,
+                        Workspace* ws) {
     if (left_single) float_vector_run<Op, LEFT_SINGLE>(r, a, b, n, ws);
     else if (right_single) float_vector_run<Op, RIGHT_SINGLE>(r, a, b, n, ws);
     else float_vector_run<Op, BOTH_ARRAYS>(r, a, b, n, ws);
 }
 
-KOVA_MULTIVERSION __attribute__((flatten))
-void float_vector_loop(uint32_t code, double* r, const double* a, const double* b, uint64_t n, bool left_single,
+template <class L, class R>
+void float_vector_code(uint32_t code, double* r, const L* a, const R* b, uint64_t n, bool left_single,
                        bool right_single, Workspace* ws) {
     switch (code) {
     case FLOAT_VECTOR_ADD: float_vector_shape<FloatAdd>(r, a, b, n, left_single, right_single, ws); break;
@@ -855,6 +857,28 @@ void float_vector_loop(uint32_t code, double* r, const double* a, const double* 
     case FLOAT_VECTOR_MINIMUM: float_vector_shape<FloatMin>(r, a, b, n, left_single, right_single, ws); break;
     default: float_vector_shape<FloatDivide>(r, a, b, n, left_single, right_single, ws); break;
     }
+}
+
+// The float vector loop of `code` for each pair of operand types.
+KOVA_MULTIVERSION __attribute__((flatten))
+void float_vector_loop(uint32_t code, double* r, const double* a, const double* b, uint64_t n, bool left_single,
+                       bool right_single, Workspace* ws) {
+    float_vector_code(code, r, a, b, n, left_single, right_single, ws);
+}
+KOVA_MULTIVERSION __attribute__((flatten))
+void float_int_vector_loop(uint32_t code, double* r, const double* a, const int64_t* b, uint64_t n,
+                           bool left_single, bool right_single, Workspace* ws) {
+    float_vector_code(code, r, a, b, n, left_single, right_single, ws);
+}
+KOVA_MULTIVERSION __attribute__((flatten))
+void int_float_vector_loop(uint32_t code, double* r, const int64_t* a, const double* b, uint64_t n,
+                           bool left_single, bool right_single, Workspace* ws) {
+    float_vector_code(code, r, a, b, n, left_single, right_single, ws);
+}
+KOVA_MULTIVERSION __attribute__((flatten))
+void int_int_vector_loop(uint32_t code, double* r, const int64_t* a, const int64_t* b, uint64_t n,
+                         bool left_single, bool right_single, Workspace* ws) {
+    float_vector_code(code, r, a, b, n, left_single, right_single, ws);
 }
 
 // A float family kernel that reads its operands through views and may
@@ -894,12 +918,11 @@ int float_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint
 int float_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                        uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
     uint32_t vector = routine_for(float_vector_codes, table_offset);
-    if (vector == ROUTINE_NONE || !is_single(right_stride))
+    if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             float_view(*left, left_stride), int_view(*right, right_stride), false, false);
-    const double holder = double(*data_as<int64_t>(*right));
-    float_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), &holder, count,
-                      is_single(left_stride), true, ws);
+    float_int_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), data_as<int64_t>(*right), count,
+                          is_single(left_stride), is_single(right_stride), ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
@@ -907,20 +930,25 @@ int float_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_
 int int_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                        uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
     uint32_t vector = routine_for(float_vector_codes, table_offset);
-    if (vector == ROUTINE_NONE || !is_single(left_stride))
+    if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             int_view(*left, left_stride), float_view(*right, right_stride), false, false);
-    const double holder = double(*data_as<int64_t>(*left));
-    float_vector_loop(vector, data_as<double>(*result), &holder, data_as<double>(*right), count, true,
-                      is_single(right_stride), ws);
+    int_float_vector_loop(vector, data_as<double>(*result), data_as<int64_t>(*left), data_as<double>(*right), count,
+                          is_single(left_stride), is_single(right_stride), ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
 
 int int_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
                      uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
-    return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
-                        int_view(*left, left_stride), int_view(*right, right_stride), false, false);
+    uint32_t vector = routine_for(float_vector_codes, table_offset);
+    if (vector == ROUTINE_NONE)
+        return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
+                            int_view(*left, left_stride), int_view(*right, right_stride), false, false);
+    int_int_vector_loop(vector, data_as<double>(*result), data_as<int64_t>(*left), data_as<int64_t>(*right), count,
+                        is_single(left_stride), is_single(right_stride), ws);
+    advance_float_operands(result, left, right, left_stride, right_stride, count);
+    return KERNEL_DONE;
 }
 
 int bool_bool_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** left, uint8_t** right,
