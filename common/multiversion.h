@@ -30,3 +30,13 @@
 #ifndef KOVA_MULTIVERSION
 #define KOVA_MULTIVERSION
 #endif
+
+// KOVA_MULTIVERSION for a function that reaches its loops through calls
+// (templates chosen by a switch, say): GCC compiles those callees into
+// each copy only when told to inline everything the function calls.
+// Clang refuses flatten beside target_clones and inlines on its own.
+#if defined(__clang__)
+#define KOVA_MULTIVERSION_FLATTEN KOVA_MULTIVERSION
+#else
+#define KOVA_MULTIVERSION_FLATTEN KOVA_MULTIVERSION __attribute__((flatten))
+#endif

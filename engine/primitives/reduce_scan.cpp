@@ -187,13 +187,13 @@ int float_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table
     return KERNEL_DONE;
 }
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset, double* result,
                       const double* argument, Workspace* ws) {
     return float_rows(inner, n, result_count, table_offset, result, argument, ws);
 }
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int int_to_float_reduce_rows(uint64_t inner, uint64_t n, uint64_t result_count, uint32_t table_offset,
                              double* result, const int64_t* argument, Workspace* ws) {
     return float_rows(inner, n, result_count, table_offset, result, argument, ws);

@@ -625,7 +625,7 @@ bool int_vector_shape(int64_t* r, const int64_t* a, const int64_t* b, uint64_t n
 }
 
 // The integer vector loop of `code`: false at the first overflow.
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 bool int_vector_loop(uint32_t code, int64_t* r, const int64_t* a, const int64_t* b, uint64_t n,
                      bool left_single, bool right_single) {
     switch (code) {
@@ -860,22 +860,22 @@ void float_vector_code(uint32_t code, double* r, const L* a, const R* b, uint64_
 }
 
 // The float vector loop of `code` for each pair of operand types.
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 void float_vector_loop(uint32_t code, double* r, const double* a, const double* b, uint64_t n, bool left_single,
                        bool right_single, Workspace* ws) {
     float_vector_code(code, r, a, b, n, left_single, right_single, ws);
 }
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 void float_int_vector_loop(uint32_t code, double* r, const double* a, const int64_t* b, uint64_t n,
                            bool left_single, bool right_single, Workspace* ws) {
     float_vector_code(code, r, a, b, n, left_single, right_single, ws);
 }
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 void int_float_vector_loop(uint32_t code, double* r, const int64_t* a, const double* b, uint64_t n,
                            bool left_single, bool right_single, Workspace* ws) {
     float_vector_code(code, r, a, b, n, left_single, right_single, ws);
 }
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 void int_int_vector_loop(uint32_t code, double* r, const int64_t* a, const int64_t* b, uint64_t n,
                          bool left_single, bool right_single, Workspace* ws) {
     float_vector_code(code, r, a, b, n, left_single, right_single, ws);
@@ -1635,7 +1635,7 @@ void count_columns(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t resul
 
 }  // namespace
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int int_reduce_rows(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_t result_count,
                     uint32_t table_offset, int64_t* result, const int64_t* argument, Workspace* ws) {
     uint32_t vector = routine_for(int_vector_codes, table_offset);
@@ -1909,7 +1909,7 @@ bool alternating_scan(int64_t* r, Load load, uint64_t outer, uint64_t n, uint64_
 
 }  // namespace
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, int64_t* result,
                   const int64_t* argument, Workspace* ws) {
     bool fitted;
@@ -1923,13 +1923,13 @@ int int_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_off
     return fitted ? KERNEL_DONE : ELEMENT_OVERFLOW;
 }
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
                     const double* argument, Workspace* ws) {
     return float_scan(outer, n, inner, table_offset, result, argument, ws);
 }
 
-KOVA_MULTIVERSION __attribute__((flatten))
+KOVA_MULTIVERSION_FLATTEN
 int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t table_offset, double* result,
                            const int64_t* argument, Workspace* ws) {
     return float_scan(outer, n, inner, table_offset, result, argument, ws);
