@@ -99,7 +99,11 @@ uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t ext
         ws->scratch_result = b;
         ws->new_slot = SCRATCH_RESULT_POS;
     } else {
-        b = alloc_block(data + 2 * uint64_t(rank_field) + 4, ws);
+        // A simple scalar is complete when made and never grows where it
+        // stands, so it may take a freed block of its size.
+        bool scalar = rank_field == 0 && count == 1 && type != TYPE_NESTED && type != TYPE_REF;
+        uint64_t data_bytes = data + 2 * uint64_t(rank_field) + 4;
+        b = scalar ? alloc_reused_block(data_bytes, ws) : alloc_block(data_bytes, ws);
         StackItem& it = top_item(ws);
         it.tag = TAG_OWNS | CLASS_ARRAY;
         it.value = b;

@@ -658,7 +658,7 @@ int next_function_line(Workspace* ws) {
     check_interrupt(ws);
     uint64_t size = block_size(ws, line);
     uint64_t generation = line_chain_generation();
-    uint64_t copy = alloc_block(size - BLOCK_HEADER_BYTES, ws);
+    uint64_t copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
     // A compaction on the way moves the lines: the line is found again.
     if (line_chain_generation() != generation) {
         line = function_line_record(ws, running_function_header(ws), uint64_t(n));

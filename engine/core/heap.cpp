@@ -4,6 +4,11 @@
 // The compactor needs no mark phase and no forwarding table: a live block's
 // back-reference, read by its owner kind, names the one slot that holds its
 // offset, and that slot is rewritten when the block moves down.
+//
+// A freed block of a small size is pushed on the list of its size, so that
+// a loop which frees and makes blocks of the same sizes (line copies,
+// scalars) reuses them where they lie: the heap top stays where it is, no
+// compaction runs and no page is touched anew.
 #include "engine/core/heap.h"
 
 #include <algorithm>
@@ -30,13 +35,18 @@ constexpr int LOC_HOLES_MISMATCH = 5368;
 constexpr int LOC_FREED_OUTSIDE_HEAP = 5057;
 // A block split so that its freed tail would be smaller than a block.
 constexpr int LOC_SPLIT_TOO_SMALL = 5060;
+// A block taken off a list of freed blocks that is not a listed freed
+// block of the list's size (a damaged list).
+constexpr int LOC_LIST_DAMAGED = 5061;
 
 constexpr const char* CLEAR_WS_ID = "CLEAR WS";
 
 // Free space above the heap top that stays resident when the heap shrinks:
-// at least this much, and at least the compaction threshold's 1% of the
-// free space, so that the heap grows back into it without faulting pages
-// in again.
+// at least this much, at least the compaction threshold's 1% of the free
+// space, and as much as both this drop and the one before it came down,
+// so that the heap grows back into it without faulting pages in again: a
+// loop that climbs the same height between drops keeps its pages, while a
+// heap that stays lower gives them back at its next drop.
 constexpr uint64_t RESIDENT_CUSHION_BYTES = uint64_t(1) << 20;
 
 CompactionPrepass compaction_prepass = nullptr;
@@ -52,7 +62,14 @@ void release_pages_above_heap(uint64_t old_top, Workspace* ws) {
     if ((ws->alloc_flags & AF_SCRATCH) || old_top > ws->stack_top ||
         (ws->name_area_bottom != 0 && old_top > ws->name_area_bottom))
         return;
-    uint64_t keep = ws->heap_top + std::max(RESIDENT_CUSHION_BYTES, (ws->stack_top - ws->heap_top) / 100);
+    // A drop within the smallest cushion releases nothing and is not
+    // counted.
+    uint64_t drop = old_top - ws->heap_top;
+    if (drop <= 2 * RESIDENT_CUSHION_BYTES) return;
+    uint64_t& last_drop = task_area(ws).heap_last_drop;
+    uint64_t cushion = std::max({RESIDENT_CUSHION_BYTES, (ws->stack_top - ws->heap_top) / 100, std::min(drop, last_drop)});
+    last_drop = drop;
+    uint64_t keep = ws->heap_top + cushion;
     if (old_top > keep + RESIDENT_CUSHION_BYTES) release_workspace_pages(ws, keep, old_top);
 }
 
@@ -129,6 +146,56 @@ uint64_t owning_slot(uint64_t b, Workspace* ws, int unit_line) {
     }
 }
 
+namespace {
+
+unsigned size_class(uint64_t size) { return unsigned(size / 8 - 2); }
+
+// Pushes the hole b of `size` bytes on the list of its size.  Its
+// back-reference word, which no routine reads in a freed block, holds the
+// link.
+void list_freed_block(uint64_t b, uint64_t size, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    unsigned c = size_class(size);
+    uint64_t bit = uint64_t(1) << c;
+    block_backref(ws, b) = (area.freed_lists_in_use & bit) ? area.freed_lists[c] : 0;
+    area.freed_lists[c] = b;
+    area.freed_lists_in_use |= bit;
+    block_kind(ws, b) |= KIND_LISTED;
+}
+
+// Takes a hole of exactly `size` bytes off its list, or 0 when there is
+// none; the hole's bytes leave `freed_bytes`.
+uint64_t take_listed_block(uint64_t size, Workspace* ws) {
+    if (size > LARGEST_LISTED_BLOCK || ws->freed_bytes == 0) return 0;
+    TaskArea& area = task_area(ws);
+    unsigned c = size_class(size);
+    uint64_t bit = uint64_t(1) << c;
+    if (!(area.freed_lists_in_use & bit)) return 0;
+    uint64_t b = area.freed_lists[c];
+    if (b < heap_start(ws) || b >= ws->heap_top || (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
+        block_size(ws, b) != size || ws->freed_bytes < size + 8)
+        system_error_at(UNIT, LOC_LIST_DAMAGED, ws);
+    uint64_t next = block_backref(ws, b);
+    area.freed_lists[c] = next;
+    if (next == 0) area.freed_lists_in_use &= ~bit;
+    ws->freed_bytes -= size + 8;
+    if (ws->freed_bytes == 0) ws->first_hole = 0;
+    return b;
+}
+
+}  // namespace
+
+void forget_freed_block_lists(Workspace* ws) { task_area(ws).freed_lists_in_use = 0; }
+
+uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    uint64_t b = take_listed_block(size, ws);
+    if (b == 0) return alloc_block(data_bytes, ws);
+    write_block_header(ws, b, OWNER_ITEM, size);
+    block_backref(ws, b) = RESULT_REGISTER_POS;
+    return b;
+}
+
 uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     while (ws->heap_top + size + HEAP_MARGIN >= room_limit(ws)) {
@@ -176,12 +243,18 @@ void free_block(uint64_t b, Workspace* ws) {
         if (kind & KIND_FREE) system_error_at(UNIT, LOC_FREED_TWICE, ws);
         block_kind(ws, b) = kind | KIND_FREE;
         uint64_t size = block_size(ws, b);
+        // A hole is listed once the block's contents have been read below.
+        bool listed = false;
         if (b + size + 8 == ws->heap_top && !(ws->state_flags & SF_DEFINING)) {
             ws->heap_top = b;
             if (size >= RESIDENT_CUSHION_BYTES) release_pages_above_heap(b + size + 8, ws);
         } else {
+            // Lists left from before the holes were last all closed (or
+            // cleared by hand) mean nothing.
+            if (ws->freed_bytes == 0) forget_freed_block_lists(ws);
             if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
             ws->freed_bytes += size + 8;
+            listed = size <= LARGEST_LISTED_BLOCK;
         }
 
         uint8_t owner = kind & KIND_OWNER_MASK;
@@ -195,14 +268,16 @@ void free_block(uint64_t b, Workspace* ws) {
                 for (uint64_t i = 0; i < count; ++i)
                     free_block(ws_load<uint64_t>(ws, b + OBJECT_MEMBER_VALUES + 16 * i), ws);
             }
+            if (listed) list_freed_block(b, size, ws);
             b = next;
             continue;
         }
         if (owner == OWNER_CLASS) {
             if (class_record_release) class_record_release(b, ws);
-            return;
+        } else if (block_flags(ws, b) & BF_ENCODED_LINE) {
+            release_line_symbols(b, ws);
         }
-        if (block_flags(ws, b) & BF_ENCODED_LINE) release_line_symbols(b, ws);
+        if (listed) list_freed_block(b, size, ws);
         return;
     }
 }
@@ -230,7 +305,7 @@ bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
         if (ws->heap_top + growth + HEAP_MARGIN >= room_limit(ws)) return false;
         ws->heap_top += growth;
     } else {
-        if (next > ws->heap_top || !block_is_free(ws, next)) return false;
+        if (next > ws->heap_top || (block_kind(ws, next) & (KIND_FREE | KIND_LISTED)) != KIND_FREE) return false;
         uint64_t hole = block_size(ws, next);
         if (hole < growth + SMALLEST_BLOCK) return false;
         write_freed_block(next + growth, hole - growth, ws);
@@ -272,6 +347,7 @@ void compact_heap(Workspace* ws) {
     if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
 
     note_line_chains_changed();
+    forget_freed_block_lists(ws);
     uint64_t old_top = ws->heap_top;
     uint64_t scan = ws->first_hole;
     uint64_t dest = scan;
@@ -287,6 +363,13 @@ void compact_heap(Workspace* ws) {
         if (kind & KIND_FREE) {
             left -= size + 8;
             scan += size + 8;
+            continue;
+        }
+        if (scan == dest) {
+            // A live block below every hole (`first_hole` lay below the
+            // lowest hole left after a reuse): it stays where it is.
+            scan += size + 8;
+            dest = scan;
             continue;
         }
         uint64_t slot = owning_slot(scan, ws, HEAP_OWN_LOCATION);
@@ -324,6 +407,11 @@ void compact_heap_fully(Workspace* ws) {
     uint64_t saved_freed = ws->freed_bytes;
     uint64_t saved_threshold = ws->compaction_threshold;
     bool keep_old_holes = int64_t(saved_freed) <= int64_t(saved_threshold);
+    // The old holes stay where they are, and so do their lists.
+    TaskArea& area = task_area(ws);
+    uint64_t saved_lists[FREED_SIZE_CLASSES];
+    uint64_t saved_in_use = area.freed_lists_in_use;
+    std::copy(area.freed_lists, area.freed_lists + FREED_SIZE_CLASSES, saved_lists);
     if (keep_old_holes) {
         ws->first_hole = 0;
         ws->freed_bytes = 0;
@@ -344,6 +432,8 @@ void compact_heap_fully(Workspace* ws) {
     if (keep_old_holes) {
         ws->first_hole = saved_first;
         ws->freed_bytes = saved_freed;
+        std::copy(saved_lists, saved_lists + FREED_SIZE_CLASSES, area.freed_lists);
+        area.freed_lists_in_use = saved_in_use;
     }
     ws->name_area_bottom = 0;
 }
@@ -371,6 +461,8 @@ void lay_out_clear_workspace(Workspace* ws) {
     ws->stack_top = ws->stack_base - 8;
     ws->si_top = ws->stack_base - 8;
     ws->heap_top = heap_start(ws);
+    forget_freed_block_lists(ws);
+    task_area(ws).heap_last_drop = 0;
     ws->poll_interval = CLEAR_POLL_INTERVAL;
     ws->poll_countdown = CLEAR_POLL_INTERVAL;
     set_compaction_threshold(ws);

@@ -6,15 +6,22 @@
 // - A live block has exactly one owner, whose slot holds the block's offset;
 //   the block's back-reference (the 8 bytes before it) says where the owner
 //   is, read according to the owner kind in the low 4 bits of the kind byte.
-// - Freed blocks keep their size and get bit 7 of the kind byte; there is
-//   no free list: `first_hole` and `freed_bytes` describe them and
-//   compaction closes them all at once.
+// - Freed blocks keep their size and get bit 7 of the kind byte;
+//   `freed_bytes` counts them and compaction closes them all at once.
+//   `first_hole` lies at or below the lowest of them (0 when there are
+//   none): a reused hole may leave it below the lowest one left.
+// - A freed block of a small size also waits on the list of its size,
+//   linked through its back-reference word and marked by KIND_LISTED, until
+//   alloc_reused_block hands it out again or compaction closes it; the
+//   lists (in the task area, not in the image) mean something only while
+//   `freed_bytes` is not 0.
 // - Every allocation may compact; offsets held in owning slots stay valid,
 //   addresses and unowned offsets do not.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/core/task_area.h"
 #include "engine/core/workspace.h"
 
 // Block header layout (offsets from the block start).
@@ -28,6 +35,7 @@ inline constexpr uint64_t BLOCK_HEADER_BYTES = 12;
 inline constexpr uint8_t KIND_FREE = 0x80;
 inline constexpr uint8_t KIND_CONSTANT = 0x40;  // made from a constant or strand
 inline constexpr uint8_t KIND_OWNER_MASK = 0x0F;
+inline constexpr uint8_t KIND_LISTED = 0x20;    // a freed block on a list of its size
 
 // Owner kinds.
 enum OwnerKind : uint8_t {
@@ -93,14 +101,23 @@ inline uint64_t block_size_for(uint64_t data_bytes) { return (data_bytes + 19) &
 inline uint64_t heap_start(const Workspace* ws) { return 7120 + 32 * uint64_t(ws->symbol_count); }
 
 uint64_t alloc_block(uint64_t data_bytes, Workspace* ws);
+// alloc_block for a block whose size is final and whose place does not
+// matter: a freed block of exactly its size is taken off its list when
+// there is one, so that a steady loop reuses its blocks instead of
+// climbing through the free space.  Callers that extend the new block
+// into the heap top, or that wrote its contents at the heap top before,
+// use alloc_block.
+uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws);
+// Blocks of at most this size are listed for reuse when freed.
+inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
 // Makes live block b at least `size` bytes (a multiple of 8) where it
 // stands, growing it into the free room above the heap top when b is the
 // last block, or into the freed block right behind it when that keeps a
-// freed block of at least the smallest size.  False, with nothing
-// changed, when neither has the room.
+// freed block of at least the smallest size and is on no list.  False,
+// with nothing changed, when neither has the room.
 bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws);
 // Shrinks live block b to `size` bytes and frees the rest of it, which
 // must hold at least a back-reference and the smallest block: room that
@@ -111,6 +128,9 @@ void release_line_symbols(uint64_t b, Workspace* ws);
 // more use of its label and of every name it holds.
 void add_line_symbols(uint64_t b, Workspace* ws);
 void compact_heap(Workspace* ws);
+// Empties the lists of freed blocks, whose holes stay holes: for a heap
+// laid out or read anew.
+void forget_freed_block_lists(Workspace* ws);
 
 // A count that changes whenever blocks may have moved (compaction, a moved
 // heap, another workspace made active) or a defined function's chain of

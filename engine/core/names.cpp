@@ -184,7 +184,7 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     }
     if (slot == SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD) return;
     uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
-    uint64_t copy = alloc_block(bytes, ws);
+    uint64_t copy = alloc_reused_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
     give_block_to_symbol(copy, rel, ws);
 }

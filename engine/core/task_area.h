@@ -14,6 +14,9 @@
 inline constexpr uint32_t EXTENSION_WORKSPACE = 0x737761;  // "aws"
 inline constexpr uint32_t EXTENSION_DUMP = 0x706d64;       // "dmp"
 
+// Size classes of the heap's lists of freed blocks (see heap.h).
+inline constexpr unsigned FREED_SIZE_CLASSES = 64;
+
 struct TaskArea {
     uint32_t extension_tag;          // workspace or dump extension
     uint16_t pending_interrupts;     // interrupts counted, not yet acted on
@@ -26,6 +29,14 @@ struct TaskArea {
     uint64_t workspace_size;         // bytes of workspace memory from its base
     void* class_name_tree;           // root of the task's class-name tree
     uint32_t dump_count;             // dumps written by system errors
+    // The heap's lists of freed blocks waiting for reuse, one per block
+    // size, and a bit per list that is not empty; kept out of the image,
+    // since they describe this session's holes only.
+    uint64_t freed_lists[FREED_SIZE_CLASSES];
+    uint64_t freed_lists_in_use;
+    // How far the heap top came down the last time it did by a compaction
+    // or by a large block freed at the top.
+    uint64_t heap_last_drop;
 };
 
 // Allocates zeroed workspace memory of `size` bytes (rounded down to a

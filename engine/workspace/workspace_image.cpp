@@ -486,6 +486,7 @@ ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t 
     if (ImageFault f = check_record(ws, b, map)) return f;
     ws->freed_bytes = freed;
     ws->first_hole = first_hole;
+    forget_freed_block_lists(ws);
     clear_transient_fields(ws, map);
     return nullptr;
 }

@@ -265,4 +265,246 @@ TEST_F(HeapTest, PrototypeInPlace) {
     EXPECT_EQ(ws->depth_budget, 100);
 }
 
+// ------------------------------------------------------------ reuse of freed blocks
+
+// Blocks named by letters in the order they are made, each owned by its own
+// stack item and filled with its letter, so that a block moved or
+// overwritten shows.
+class HeapReuseTest : public HeapTest {
+protected:
+    struct Owned {
+        uint64_t item = 0;  // 0: the letter names no block (any more)
+        uint64_t bytes = 0;
+        uint64_t made_at = 0;
+    };
+    Owned owned[26];
+    int next_letter = 0;
+
+    void start_over() {
+        lay_out_clear_workspace(ws);
+        for (Owned& o : owned) o = {};
+        next_letter = 0;
+    }
+    uint64_t& block_of(char name) { return ws_item(ws, owned[name - 'A'].item).value; }
+
+    char make(uint64_t bytes, bool reuse) {
+        uint64_t b = reuse ? alloc_reused_block(bytes, ws) : alloc_block(bytes, ws);
+        ws->stack_top -= 16;
+        StackItem& it = ws_item(ws, ws->stack_top);
+        it.tag = 0x81;
+        it.subtag = 2;
+        it.value = b;
+        block_kind(ws, b) = OWNER_ITEM;
+        block_backref(ws, b) = ws->stack_top;
+        char name = char('A' + next_letter++);
+        owned[name - 'A'] = {ws->stack_top, bytes, b};
+        std::memset(ws_ptr(ws, b + BLOCK_DATA), name, bytes);
+        return name;
+    }
+    void free_named(char name) {
+        free_block(block_of(name), ws);
+        ws_item(ws, owned[name - 'A'].item).tag = 0;
+        owned[name - 'A'].item = 0;
+    }
+
+    // One step of a script: "a20" makes the next letter's block of 20 data
+    // bytes at the heap top, "r20" the same through reuse, "fA" frees A,
+    // "c" compacts with the threshold 0, "gA64" grows A in place to 64
+    // bytes, "nA64" expects that refused, "sA32" splits A to 32 bytes.
+    void step(const std::string& s) {
+        char op = s[0];
+        switch (op) {
+            case 'a':
+            case 'r': make(std::stoull(s.substr(1)), op == 'r'); return;
+            case 'c': compact_heap_now(ws); return;
+            default: break;
+        }
+        char name = s[1];
+        uint64_t n = s.size() > 2 ? std::stoull(s.substr(2)) : 0;
+        switch (op) {
+            case 'f': free_named(name); break;
+            case 'g':
+            case 'n': {
+                uint64_t before = ws->heap_top;
+                EXPECT_EQ(grow_block_in_place(block_of(name), n, ws), op == 'g') << s;
+                if (op == 'n') {
+                    EXPECT_EQ(ws->heap_top, before) << s;
+                }
+                break;
+            }
+            case 's':
+                split_off_freed_tail(block_of(name), n, ws);
+                owned[name - 'A'].bytes = std::min(owned[name - 'A'].bytes, n - BLOCK_HEADER_BYTES);
+                break;
+            default: FAIL() << "bad step " << s;
+        }
+    }
+
+    // The heap's account of its holes against a walk of the heap, the lists
+    // against the holes, and every live block's contents.
+    void expect_consistent(const std::string& after) {
+        SCOPED_TRACE("after " + after);
+        uint64_t holes = 0, lowest = 0, marked = 0;
+        for (uint64_t b = heap_start(ws); b < ws->heap_top; b += block_size(ws, b) + 8) {
+            if (!block_is_free(ws, b)) continue;
+            holes += block_size(ws, b) + 8;
+            if (lowest == 0) lowest = b;
+            if (block_kind(ws, b) & KIND_LISTED) ++marked;
+        }
+        EXPECT_EQ(ws->freed_bytes, holes);
+        if (holes == 0) {
+            EXPECT_EQ(ws->first_hole, 0u);
+        } else {
+            EXPECT_NE(ws->first_hole, 0u);
+            EXPECT_LE(ws->first_hole, lowest);
+        }
+        EXPECT_EQ(check_symbol_table(ws), 0);
+
+        uint64_t listed = 0;
+        TaskArea& area = task_area(ws);
+        for (unsigned c = 0; c < FREED_SIZE_CLASSES && holes != 0; ++c) {
+            if (!(area.freed_lists_in_use & (uint64_t(1) << c))) continue;
+            for (uint64_t b = area.freed_lists[c]; b != 0; b = block_backref(ws, b), ++listed) {
+                ASSERT_LT(b, ws->heap_top);
+                ASSERT_EQ(block_kind(ws, b) & (KIND_FREE | KIND_LISTED), KIND_FREE | KIND_LISTED);
+                ASSERT_EQ(block_size(ws, b), 8 * (c + 2));
+            }
+        }
+        EXPECT_EQ(listed, marked);
+
+        for (int i = 0; i < 26; ++i) {
+            if (owned[i].item == 0) continue;
+            uint64_t b = ws_item(ws, owned[i].item).value;
+            for (uint64_t k = 0; k < owned[i].bytes; ++k)
+                ASSERT_EQ(ws_ref<uint8_t>(ws, b + BLOCK_DATA + k), 'A' + i) << "block " << char('A' + i);
+        }
+    }
+
+    void run(std::initializer_list<std::string> steps) {
+        for (const std::string& s : steps) {
+            step(s);
+            expect_consistent(s);
+        }
+    }
+};
+
+TEST_F(HeapReuseTest, FreedBlocksAreReusedByExactSize) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        char place_of;  // the last block made stands where this one stood; '-': at the heap top
+    };
+    const Case cases[] = {
+        {"a hole of the size", {"a20", "a8", "fA", "r20"}, 'A'},
+        {"the hole freed last first", {"a20", "a8", "a20", "a8", "fA", "fC", "r20"}, 'C'},
+        {"no hole of another size", {"a20", "a8", "fA", "r28"}, '-'},
+        {"a block made at the top takes no hole", {"a20", "a8", "fA", "a20"}, '-'},
+        {"a hole too large for a list", {"a600", "a8", "fA", "r600"}, '-'},
+        {"the largest listed size", {"a500", "a8", "fA", "r500"}, 'A'},
+        {"no hole left after compaction", {"a20", "a8", "fA", "c", "r20"}, '-'},
+        {"a split tail is kept for its block", {"a60", "sA24", "a8", "r24"}, '-'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        uint64_t top = 0;
+        for (const std::string& s : c.steps) {
+            top = ws->heap_top;
+            step(s);
+            expect_consistent(s);
+        }
+        const Owned& last = owned[next_letter - 1];
+        EXPECT_EQ(last.made_at, c.place_of == '-' ? top : owned[c.place_of - 'A'].made_at);
+    }
+}
+
+TEST_F(HeapReuseTest, SteadyLoopKeepsTheHeapTop) {
+    // Each round copies a line, makes two scalars and keeps the second as a
+    // variable's new value, dropping the old one and the line: once every
+    // size has a hole, the heap top climbs no more.
+    start_over();
+    run({"a40", "a12"});
+    char value = 'B';
+    uint64_t top = 0;
+    for (int round = 0; round < 40; ++round) {
+        char line = make(88, true);
+        char scratch = make(12, true);
+        char fresh = make(12, true);
+        free_named(scratch);
+        free_named(value);
+        free_named(line);
+        value = fresh;
+        expect_consistent("round " + std::to_string(round));
+        if (round < 2) {
+            top = std::max(top, ws->heap_top);
+        } else {
+            EXPECT_LE(ws->heap_top, top) << round;
+        }
+        if (next_letter > 22) {
+            // Letters run out: start the names again, keeping the blocks.
+            Owned kept = owned[value - 'A'];
+            Owned first = owned[0];
+            for (Owned& o : owned) o = {};
+            owned[0] = first;
+            owned[1] = kept;
+            value = 'B';
+            next_letter = 2;
+        }
+    }
+    EXPECT_LE(ws->freed_bytes, 3 * (block_size_for(88) + 8));
+}
+
+TEST_F(HeapReuseTest, EveryConsumerOfHolesKeepsTheListsSound) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+    };
+    const Case cases[] = {
+        // The lowest hole reused: compaction starts below every hole left and
+        // must leave the live blocks before them where they are.
+        {"compaction after the lowest hole is reused", {"a20", "a20", "a20", "a8", "fC", "fA", "r20", "c"}},
+        {"compaction with listed and unlisted holes",
+         {"a20", "a600", "a20", "a8", "fA", "fB", "fC", "r20", "c", "r20"}},
+        {"a listed hole behind a block is not grown into", {"a20", "a20", "a8", "fB", "nA48"}},
+        {"growing into a split tail", {"a100", "sA32", "a8", "gA64", "nA96"}},
+        {"growing at the top, then reuse", {"a20", "gA200", "a8", "fA", "r20", "r188"}},
+        {"the top block freed above a listed hole", {"a20", "a20", "fA", "fB", "r20", "r20"}},
+        {"blocks freed while a definition is built", {"a20", "a20", "fB", "r20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        if (std::string(c.what).find("definition") != std::string::npos) ws->state_flags |= SF_DEFINING;
+        run(c.steps);
+        ws->state_flags &= uint16_t(~SF_DEFINING);
+    }
+}
+
+TEST_F(HeapReuseTest, ListsLeftFromBeforeMeanNothing) {
+    // The heap put back by hand with its holes cleared (as a caller that
+    // runs a primitive and restores the heap does): no hole of before is
+    // handed out, and a block freed afterwards starts the lists anew.
+    start_over();
+    uint64_t top = ws->heap_top;
+    uint64_t stack = ws->stack_top;
+    run({"a20", "a8", "fA"});
+    ws->heap_top = top;
+    ws->stack_top = stack;
+    ws->first_hole = 0;
+    ws->freed_bytes = 0;
+    for (Owned& o : owned) o = {};
+    run({"r20", "a8", "a20", "a8", "fE", "fC", "r20", "r20", "r20"});
+    EXPECT_EQ(owned[6].made_at, owned[2].made_at);
+    EXPECT_EQ(owned[7].made_at, owned[4].made_at);
+
+    // Absorbing new long names while the holes are few keeps them, and
+    // keeps them listed.
+    start_over();
+    run({"a20", "a8", "fA"});
+    ws->name_area_bottom = ws->stack_top;
+    compact_heap_fully(ws);
+    run({"r20"});
+    EXPECT_EQ(owned[2].made_at, owned[0].made_at);
+}
+
 }  // namespace
