@@ -455,9 +455,10 @@ uint8_t constant_value(Workspace* ws) {
     bool characters = type == CONST_QUOTED || type == CONST_DOUBLE_QUOTED;
     uint8_t array_t = characters ? TYPE_CHAR : type == CONST_BOOLEAN ? TYPE_BOOL : type == CONST_INTEGER ? TYPE_INT : TYPE_FLOAT;
     // The block is made for the register directly (its first owner), the
-    // constant's token count staying in the register.
+    // constant's token count staying in the register; its size is final, so
+    // a freed block of that size may take it.
     unsigned rank_field = count == 1 ? 0 : 4;
-    uint64_t b = alloc_block(data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4, ws);
+    uint64_t b = alloc_reused_block(data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4, ws);
     array_type(ws, b) = array_t;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
     array_rank_field(ws, b) = uint16_t(rank_field);
