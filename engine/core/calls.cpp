@@ -224,27 +224,14 @@ void localise_locals(uint64_t frame, unsigned first_record, Workspace* ws) {
     }
 }
 
-// Localises every label and gives it its line number.
-void localise_labels(uint64_t frame, unsigned first_record, Workspace* ws) {
-    unsigned used = 0;
-    uint64_t n = 1;
-    for (uint64_t line = next_line_record(ws, running_function_header(ws)); line != 0; ++n) {
-        uint16_t label = line_label_token(ws, line);
-        if (label != 0) {
-            localise_name(frame_record(frame, first_record + used++), label, frame, ws);
-            bind_label(label, int64_t(n), ws);
-            // The allocation may have moved the lines.
-            line = function_line_record(ws, running_function_header(ws), n);
-        }
-        line = next_line_record(ws, line);
+// Localises every label and gives it its line number.  The header is read
+// again for each label: the label's value is a new block.
+void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Workspace* ws) {
+    for (unsigned i = 0; i < labels; ++i) {
+        FunctionLabel label = function_label(ws, running_function_header(ws), i);
+        localise_name(frame_record(frame, first_record + i), label.token, frame, ws);
+        bind_label(label.token, int64_t(label.line), ws);
     }
-}
-
-unsigned count_labels(uint64_t header, Workspace* ws) {
-    unsigned labels = 0;
-    for (uint64_t line = next_line_record(ws, header); line != 0; line = next_line_record(ws, line))
-        if (line_label_token(ws, line) != 0) ++labels;
-    return labels;
 }
 
 // ------------------------------------------------------------ levels
@@ -553,7 +540,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
 
     uint64_t header = symbol_at(ws, rel).value;
-    unsigned labels = count_labels(header, ws);
+    unsigned labels = function_label_count(ws, header);
     unsigned locals = function_local_count(ws, header);
     int deepest = function_deepest_slot(ws, header);
     unsigned control_slots = deepest >= 0 ? unsigned(deepest) + 1 : 0;
@@ -579,7 +566,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
         function.tag = 0;
     }
     if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
-    localise_labels(frame, HEADER_SLOTS + locals, ws);
+    localise_labels(frame, HEADER_SLOTS + locals, labels, ws);
     if (method) take_pending_method(frame_record(frame, HEADER_SLOTS + locals + labels), ws);
     for (unsigned s = 0; s < control_slots; ++s)
         write_record(control_slot_record(ws, frame, s), LREC_CONTROL, 0, 0, 0, ws);

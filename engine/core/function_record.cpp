@@ -1,11 +1,14 @@
-// The line index of defined functions: the offsets of one function's line
-// records in line order, so that running a function reaches a line by its
-// number instead of walking the chain from the header.  One index is kept,
-// for the function last asked about in the workspace last asked about; it
-// is rebuilt from the chain whenever the heap's line-chain generation moved
-// on (blocks moved, a line or header freed, a chain relinked).
+// The line indexes of defined functions: the offsets of one function's
+// line records in line order, so that running a function reaches a line by
+// its number instead of walking the chain from the header, and its labels
+// with their line numbers, so that a call localises them without walking
+// the lines.  A few indexes are kept, for the functions last asked about,
+// so that a caller and the functions it calls keep theirs; each is rebuilt
+// from the chain whenever the heap's line-chain generation moved on (blocks
+// moved, a line or header freed, a chain relinked).
 #include "engine/core/function_record.h"
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -14,10 +17,49 @@ struct LineIndex {
     const Workspace* ws = nullptr;
     uint64_t header = 0;
     uint64_t generation = 0;
-    std::vector<uint64_t> records;  // records[n]: line n, the header first
+    std::vector<uint64_t> records;     // records[n]: line n, the header first
+    std::vector<FunctionLabel> labels;  // in line order
 };
 
-thread_local LineIndex line_index;
+constexpr unsigned LINE_INDEXES = 4;
+
+struct LineIndexes {
+    std::array<LineIndex, LINE_INDEXES> entries;
+    unsigned last = 0;  // the entry asked about last
+};
+
+thread_local LineIndexes line_indexes;
+
+// The index of the function whose header is `h`, built when no entry holds
+// it as the chains stand now (in place of the entry after the last used).
+const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
+    LineIndexes& indexes = line_indexes;
+    uint64_t generation = line_chain_generation();
+    auto holds = [&](const LineIndex& index) {
+        return index.ws == ws && index.header == h && index.generation == generation;
+    };
+    if (holds(indexes.entries[indexes.last])) return indexes.entries[indexes.last];
+    for (unsigned i = 0; i < LINE_INDEXES; ++i) {
+        if (holds(indexes.entries[i])) {
+            indexes.last = i;
+            return indexes.entries[i];
+        }
+    }
+    indexes.last = (indexes.last + 1) % LINE_INDEXES;
+    LineIndex& index = indexes.entries[indexes.last];
+    index.records.clear();
+    index.labels.clear();
+    uint32_t n = 0;
+    for (uint64_t r = h; r != 0; r = next_line_record(ws, r), ++n) {
+        index.records.push_back(r);
+        uint16_t label = n == 0 ? 0 : line_label_token(ws, r);
+        if (label != 0) index.labels.push_back({n, label});
+    }
+    index.ws = ws;
+    index.header = h;
+    index.generation = generation;
+    return index;
+}
 
 }  // namespace
 
@@ -28,14 +70,14 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next) {
 
 uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
     if (h == 0) return 0;
-    LineIndex& index = line_index;
-    uint64_t generation = line_chain_generation();
-    if (index.ws != ws || index.header != h || index.generation != generation) {
-        index.records.clear();
-        for (uint64_t r = h; r != 0; r = next_line_record(ws, r)) index.records.push_back(r);
-        index.ws = ws;
-        index.header = h;
-        index.generation = generation;
-    }
-    return n < index.records.size() ? index.records[n] : 0;
+    const std::vector<uint64_t>& records = line_index_of(ws, h).records;
+    return n < records.size() ? records[n] : 0;
+}
+
+unsigned function_label_count(Workspace* ws, uint64_t h) {
+    return unsigned(line_index_of(ws, h).labels.size());
+}
+
+FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i) {
+    return line_index_of(ws, h).labels[i];
 }

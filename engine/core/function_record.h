@@ -75,8 +75,18 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next);
 
 // Line n of the function (n links from the header; line 0 is the header),
 // 0 when the chain ends first.  Read from an index of the chain kept for
-// the function last asked about, rebuilt when the chains may have changed.
+// the functions last asked about, rebuilt when the chains may have changed.
 uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n);
+
+// A labelled line of a function: its number and the label's name token.
+struct FunctionLabel {
+    uint32_t line;
+    uint16_t token;
+};
+// The number of labelled lines of the function whose header is `h`, and
+// the i-th of them in line order, read from the same index.
+unsigned function_label_count(Workspace* ws, uint64_t h);
+FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i);
 inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
     uint64_t n = 0;
     for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r)) ++n;

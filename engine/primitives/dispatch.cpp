@@ -410,11 +410,27 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
     uint32_t flags = begin_application(caller_flags, descriptor, ws);
     clear_left_cursor(ws);
     uint64_t right_item = ws->stack_top + 16;
-    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
-    push_new_item(0, 0, 0, ws);
-    check_selective_target(flags, ws);
-
     uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
+    // A number of one element: no cursor (loading it could raise no error,
+    // so the result slot and the target check may come first).  A case no
+    // kernel has goes on along the array road.
+    bool started = false;
+    if ((flags & EF_MONADIC_SCALAR) && (flags & EF_MONADIC) && modifiers == 0 &&
+        !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor)) {
+        uint64_t argument = ws_u64(ws, argument_value_slot(right_item, ws));
+        if (is_single_number(argument, ws)) {
+            push_new_item(0, 0, 0, ws);
+            check_selective_target(flags, ws);
+            started = true;
+            if (monadic_single_direct(flags, argument, ws)) return STATE_FUNCTION_RESULT;
+        }
+    }
+    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
+    if (!started) {
+        push_new_item(0, 0, 0, ws);
+        check_selective_target(flags, ws);
+    }
+
     if (modifiers & MOD_OUTER_PRODUCT) valence_error(ws);
     if (!(modifiers & MOD_REDUCE_SCAN)) {
         if (!(flags & EF_MONADIC)) valence_error(ws);

@@ -21,6 +21,9 @@ int scalar_dyadic_driver(Workspace* ws);
 bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws);
 // Whether the array at `b` is one Boolean, integer or float element.
 bool is_single_number(uint64_t b, Workspace* ws);
+// The data of an array of one Boolean, integer or float element (of any
+// rank), with its rank; null for any other array.
+uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws);
 
 // Dyadic use on two one-element arguments, before any result is allocated:
 // the element computed by the kernel the array path would run, pushed as a
@@ -44,3 +47,7 @@ int monadic_scalar_apply(Workspace* ws);
 // Monadic use on a one-element argument, before any result is allocated;
 // as scalar_dyadic_single.
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws);
+// Monadic use on the block of a Boolean, integer or float argument of one
+// element, before any cursor is set up; as monadic_scalar_single, false with
+// nothing pushed for any other argument or when no kernel has the case.
+bool monadic_single_direct(uint32_t& flags, uint64_t argument, Workspace* ws);

@@ -385,11 +385,7 @@ SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint
     }
 }
 
-namespace {
-
-// The data of an array of one Boolean, integer or float element (of any
-// rank), with its rank; null for any other array.
-const uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
+uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
     uint8_t type = array_type(ws, b);
     if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT) return nullptr;
     rank = array_rank(ws, b);
@@ -398,8 +394,6 @@ const uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
         if (shape[i] != 1) return nullptr;
     return ws_ptr(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank));
 }
-
-}  // namespace
 
 bool is_single_number(uint64_t b, Workspace* ws) {
     unsigned rank;
