@@ -34,6 +34,7 @@
 #include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/scalar_dyadic.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/primitives/shape.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
@@ -49,6 +50,8 @@ constexpr int LOC_FLOAT_OPERATION = 4430;  // a float fold without a float opera
 constexpr unsigned INDEX_REVERSE = 18, INDEX_TRANSPOSE = 19, INDEX_REVERSE_FIRST = 20, INDEX_DOMINO = 31;
 constexpr unsigned INDEX_CATENATE = 44, INDEX_SHAPE = 82, INDEX_WITHOUT = 84, INDEX_DROP = 85;
 constexpr unsigned INDEX_DISCLOSE = 88, INDEX_TAKE = 89;
+// ⍪, which catenates vectors and scalars as , does.
+constexpr unsigned INDEX_CATENATE_FIRST = 125;
 
 // Elements folded between two interrupt polls in the contiguous float rows.
 constexpr uint64_t POLL_BLOCK = 65536;
@@ -870,6 +873,89 @@ int reduce_empty(uint64_t record, const Reduction& red, Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
+// ------------------------------------------------------------ catenation of items
+
+// One result item of ,/ over a row of simple items: its element type and
+// its element count.
+struct CatenatedRow {
+    uint8_t type;
+    uint64_t total;
+};
+
+// The item the pairwise fold of , gives for the L items of a row that
+// starts at item `first`, when every item is a simple scalar or vector of
+// Booleans, integers, floats or characters and characters do not meet
+// numbers among the items with elements (the fold would make a mixed
+// array); type 0 otherwise.  Items with elements give the widest of their
+// types; when there are none, the fold keeps the last item's type.
+CatenatedRow catenated_row(uint64_t argument, uint64_t first, uint64_t length, Workspace* ws) {
+    CatenatedRow row{0, 0};
+    uint8_t widest = 0;
+    for (uint64_t i = first; i < first + length; ++i) {
+        uint64_t item = nested_item(ws, argument, i);
+        uint8_t type = array_type(ws, item);
+        bool simple = type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_CHAR;
+        if (!simple || array_rank(ws, item) > 1) return CatenatedRow{0, 0};
+        uint64_t n = array_element_count(ws, item);
+        if (n == 0) continue;
+        if (widest != 0 && (widest == TYPE_CHAR) != (type == TYPE_CHAR)) return CatenatedRow{0, 0};
+        widest = std::max(widest, type);
+        row.total += n;
+    }
+    row.type = row.total == 0 ? array_type(ws, nested_item(ws, argument, first + length - 1)) : widest;
+    return row;
+}
+
+// ,/ (and ⍪/, which is the same on scalars and vectors) along an axis of
+// stride 1 of a nested argument whose items are simple scalars and
+// vectors: each result item is built at once, every argument item copied
+// into it once, instead of the operand loop's pairwise fold, which copies
+// the growing catenation at every step.  False, with nothing done, when
+// the fold could give something else (matrix, nested or mixed items) or
+// when it is cheap anyway (one item per row, no rows).
+bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws) {
+    uint64_t operand = record + DR_FIRST;
+    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
+        descriptor_axis(ws, operand) || descriptor_fraction(ws, operand))
+        return false;
+    unsigned index = descriptor_index(ws, operand);
+    if (index != INDEX_CATENATE && index != INDEX_CATENATE_FIRST) return false;
+    if (red.nwise || red.stride != 1 || red.length < 2 || red.outer == 0) return false;
+    uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS);
+    if (array_type(ws, argument) != TYPE_NESTED) return false;
+    std::vector<CatenatedRow> rows(red.outer);
+    uint64_t extra = 0;
+    for (uint64_t r = 0; r < red.outer; ++r) {
+        rows[r] = catenated_row(argument, r * red.length, red.length, ws);
+        if (rows[r].type == 0) return false;
+        extra += block_size_for(data_bytes_for(rows[r].type, rows[r].total) + 12);
+    }
+    alloc_array(int64_t(red.outer), 4 * (red.rank - 1), TYPE_NESTED, extra, ws);
+    uint64_t result = new_array_block(ws);
+    write_result_shape(red, result, ws);
+    argument = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t at = ws->new_extra_offset;
+    for (uint64_t r = 0; r < red.outer; ++r) {
+        uint64_t item = result + at;
+        uint64_t size = block_size_for(data_bytes_for(rows[r].type, rows[r].total) + 12);
+        ws_u64(ws, result + array_data_offset(ws, result) + 8 * r) = at;
+        ws_store<uint32_t>(ws, item, 0);
+        set_block_size(ws, item, size);
+        array_type(ws, item) = rows[r].type;
+        ws_ref<uint8_t>(ws, item + ARRAY_TYPE + 1) = 0;
+        array_rank_field(ws, item) = 4;
+        array_shape(ws, item)[0] = 0;
+        for (uint64_t i = r * red.length; i < (r + 1) * red.length; ++i) {
+            uint64_t from = nested_item(ws, argument, i);
+            uint64_t n = array_element_count(ws, from);
+            write_appended_elements(item, array_shape(ws, item)[0], from, n, ws);
+            array_shape(ws, item)[0] += n;
+        }
+        at += size;
+    }
+    return true;
+}
+
 // The slash operator's axis in the record, counted from 1 (0 for none).
 uint64_t slash_axis(uint64_t record, Workspace* ws) {
     return ws_u64(ws, record + DR_SLASH_AXIS) & 0xFF;
@@ -915,6 +1001,7 @@ int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed
             return STATE_FUNCTION_RESULT;
         }
         if (red.window == 0) return reduce_empty(record, red, ws);
+        if (!empty && catenate_items_at_once(record, red, ws)) return STATE_FUNCTION_RESULT;
         if (!empty) return start_reduce_loop(loop, ws);
         return empty_reduction(red, ws);
     }

@@ -425,8 +425,9 @@ bool appends_without_new_type(uint8_t to, uint8_t from) {
     return is_plain_numeric_type(to) && is_plain_numeric_type(from) && from <= to;
 }
 
-// Writes the m elements of simple array x after the n elements of vector
-// v, converted to v's type.
+
+}  // namespace
+
 void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Workspace* ws) {
     uint8_t type = array_type(ws, v);
     uint8_t from = array_type(ws, x);
@@ -453,8 +454,6 @@ void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Wor
             ws_store<int64_t>(ws, to_at + 8 * (n + i), k);
     }
 }
-
-}  // namespace
 
 bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws) {
     uint64_t v = symbol_at(ws, rel).value;

@@ -39,6 +39,11 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
 // value instead.
 bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
 
+// Writes the m elements of simple array x after the n elements of vector
+// v, converted to v's type (Boolean, integer, float or character, no
+// narrower than x's when m is not 0).
+void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Workspace* ws);
+
 // The descriptor's axes as `parse_axis_list` gives them (0-based, checked
 // against the rank field), read through the shape buffer (63 words of the
 // free space above the heap top; WS FULL when that is smaller) into
