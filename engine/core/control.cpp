@@ -3,6 +3,7 @@
 #include "engine/core/control.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/line_record.h"
+#include "engine/core/line_structures.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -118,7 +120,34 @@ int next_statement_step(Workspace* ws) {
     return STATE_NEXT_STATEMENT;
 }
 
-bool line_is_single(Workspace* ws) { return block_flags(ws, ws->current_line) & BF_CONTROL_COMPLETE; }
+// A running function line is a copy of the function's record without the
+// encoded-line flag; lines typed or executed as text keep it.
+bool running_function_line(Workspace* ws) { return !(block_flags(ws, ws->current_line) & BF_ENCODED_LINE); }
+
+// Where the current statement stands among the line's structures.  A line
+// typed or executed as text holds all its structures within itself; a
+// function line without structures of its own has all its clauses on
+// other lines and uses its stored slot throughout.
+StatementPlace current_place(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    int stored = line_slot(ws, line);
+    bool own = block_flags(ws, line) & BF_CONTROL_COMPLETE;
+    if (!running_function_line(ws)) return StatementPlace{stored, own ? INT_MIN : INT_MAX, false};
+    if (!own) return StatementPlace{stored, INT_MAX, false};
+    uint64_t here = current_statement(ws).record;
+    LineStructures ls = line_structures(line, ws);
+    auto at = std::find(ls.statements.begin(), ls.statements.end(), here);
+    if (at == ls.statements.end()) return StatementPlace{stored, INT_MAX, false};
+    std::vector<StatementPlace> places = statement_places(ls, line_entry_depth(ls, stored));
+    return places[size_t(at - ls.statements.begin())];
+}
+
+// Whether the structure of the current statement's control word runs
+// within the line.
+bool structure_in_line(Workspace* ws) {
+    StatementPlace p = current_place(ws);
+    return p.slot >= p.floor;
+}
 
 // ------------------------------------------------------------ records
 
@@ -150,7 +179,7 @@ uint64_t slot_record(int32_t slot, Workspace* ws) {
     return record_marker(ws, r) == CONTROL_RECORD_MARKER ? r : 0;
 }
 
-int16_t current_slot(Workspace* ws) { return line_slot(ws, ws->current_line); }
+int32_t current_slot(Workspace* ws) { return current_place(ws).slot; }
 
 uint64_t begin_control_record(ControlKind kind, Workspace* ws) {
     uint64_t r = control_record(ws);
@@ -249,17 +278,28 @@ struct ClauseCursor {
 };
 
 ClauseCursor clause_cursor(Workspace* ws) {
-    return ClauseCursor{line_is_single(ws), false, current_statement(ws), ws->line_number};
+    return ClauseCursor{structure_in_line(ws), false, current_statement(ws), ws->line_number};
 }
 
+// In a function line the structures nested in this one, from their opening
+// to their closing word, are passed over; in a line typed or executed as
+// text a structure may not begin inside another.
 uint8_t next_clause_in_line(ClauseCursor& c, Workspace* ws) {
     uint64_t line = ws->current_line;
+    bool nesting = running_function_line(ws);
+    unsigned nested = 0;
     for (;;) {
         c.statement = following(c.statement, line, ws);
         if (c.statement.length == 0) structured_control_error(ws);
         uint8_t t = statement_control_word(line, c.statement, ws);
-        if (opens_control_structure(t)) structured_control_error(ws);
-        if ((t >= CW_ELSE && t <= CW_CASELIST) || (t >= CW_END && t <= CW_UNTIL)) return t;
+        if (opens_control_structure(t)) {
+            if (!nesting) structured_control_error(ws);
+            ++nested;
+        } else if (nested > 0) {
+            if (closes_control_structure(t)) --nested;
+        } else if ((t >= CW_ELSE && t <= CW_CASELIST) || (t >= CW_END && t <= CW_UNTIL)) {
+            return t;
+        }
     }
 }
 
@@ -512,7 +552,7 @@ int finish_block(uint64_t r, Workspace* ws) {
 // Loops back to the statement or line that opened the structure (:While,
 // whose condition runs again).
 int loop_to_start(uint64_t r, Workspace* ws) {
-    if (line_is_single(ws)) {
+    if (structure_in_line(ws)) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         discard_to_marker(ws);
         return loop_at_statement(s, ws);
@@ -525,7 +565,7 @@ int loop_to_start(uint64_t r, Workspace* ws) {
 // Loops back to the statement or line after the one that opened the
 // structure (:Repeat, :For).
 int loop_after_start(uint64_t r, Workspace* ws) {
-    if (line_is_single(ws)) {
+    if (structure_in_line(ws)) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         Statement body = following(s, ws->current_line, ws);
         if (body.length == 0) structured_control_error(ws);
@@ -630,9 +670,10 @@ int leave_or_continue(bool leave, Workspace* ws) {
     } else {
         require_keyword_alone(ws);
     }
-    int16_t slot = current_slot(ws);
+    StatementPlace place = current_place(ws);
+    int32_t slot = place.slot;
     uint64_t loop = 0;
-    int16_t loop_slot = slot;
+    int32_t loop_slot = slot;
     for (; loop_slot >= 0; --loop_slot) {
         uint64_t r = slot_record(loop_slot, ws);
         if (r == 0) continue;
@@ -645,18 +686,32 @@ int leave_or_continue(bool leave, Workspace* ws) {
     }
     if (loop == 0) structured_control_error(ws);
 
-    // A loop begun on this very line of single-line structures ends within
-    // the line; any other ends on a later line of the function.
-    bool single = line_is_single(ws) &&
-                  (at_immediate_level(ws) || record_start_line(ws, loop) == uint16_t(ws->line_number));
+    // A loop that runs within this line ends within it, past the closing
+    // words of the structures nested in it around this statement; any other
+    // ends on a later line of the function.  In a line typed or executed as
+    // text that is a loop begun on this very line.
+    bool single = running_function_line(ws)
+                      ? loop_slot >= place.floor
+                      : place.floor == INT_MIN &&
+                            (at_immediate_level(ws) || record_start_line(ws, loop) == uint16_t(ws->line_number));
     if (single) {
-        ClauseCursor c = clause_cursor(ws);
-        uint8_t t = next_clause(c, ws);
+        int32_t enclosing = 0;
+        if (running_function_line(ws)) {
+            for (int32_t s = loop_slot + 1; s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
+            enclosing = slot - loop_slot - 1;
+        }
+        ClauseCursor c{true, false, current_statement(ws), ws->line_number};
+        uint8_t t;
+        for (;; --enclosing) {
+            t = next_clause(c, ws);
+            while (enclosing > 0 && !closes_control_structure(t)) t = next_clause(c, ws);
+            if (enclosing <= 0) break;
+        }
         if (!is_one_of(t, {CW_ENDWHILE, CW_ENDFOR, CW_ENDREPEAT, CW_END, CW_UNTIL})) structured_control_error(ws);
         return leave ? end_at_clause(loop, c, ws) : run_clause(c, ws);
     }
     if (ws->line_number < 1) structured_control_error(ws);
-    for (int16_t s = int16_t(loop_slot + 1); s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
+    for (int32_t s = loop_slot + 1; s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
     uint64_t line = function_line_record(ws, running_function_header(ws), uint64_t(ws->line_number));
     if (line == 0) system_error_at(UNIT, leave ? LOC_LEAVE_LINE : LOC_CONTINUE_LINE, ws);
     int32_t n = ws->line_number;
@@ -883,8 +938,14 @@ int32_t find_try_handler(Workspace* ws) {
     if (at_immediate_level(ws) || ws->line_number < 1) return -1;
     uint64_t failing = function_line_record(ws, running_function_header(ws), uint64_t(ws->line_number));
     if (failing == 0) return -1;
-    int16_t slot = line_slot(ws, failing);
-    int16_t try_slot = slot;
+    // The failing statement's place, when the line in hand is the failing
+    // function line; otherwise the line's own slot, with nothing in it
+    // running within the line.
+    StatementPlace place{line_slot(ws, failing), INT_MAX, false};
+    if ((block_flags(ws, failing) & BF_CONTROL_COMPLETE) && ws->current_line != 0 && running_function_line(ws))
+        place = current_place(ws);
+    int32_t slot = place.slot;
+    int32_t try_slot = slot;
     uint64_t r = 0;
     for (; try_slot >= 0; --try_slot) {
         r = slot_record(try_slot, ws);
@@ -894,8 +955,8 @@ int32_t find_try_handler(Workspace* ws) {
     record_start_line(ws, r) = CATCH_CAUGHT;
     set_trap_word(ws, uint32_t(record_counter(ws, r)));
     // A :Try on one line with the failing statement has no handling line.
-    if (slot == try_slot && (block_flags(ws, failing) & BF_CONTROL_COMPLETE)) return -1;
-    for (int16_t s = int16_t(try_slot + 1); s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
+    if (try_slot >= place.floor) return -1;
+    for (int32_t s = try_slot + 1; s <= slot; ++s) release_control_record(slot_record(s, ws), ws);
     int32_t n = ws->line_number;
     for (uint64_t line = next_line_record(ws, failing); line != 0; line = next_line_record(ws, line)) {
         ++n;

@@ -16,6 +16,7 @@
 #include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
+#include "engine/core/line_structures.h"
 #include "engine/core/listing.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
@@ -770,31 +771,15 @@ void compute_control_depth(uint64_t header, Workspace* ws) {
     bool uses_control = false;
     for (uint64_t r = next_line_record(ws, header); r != 0; r = next_line_record(ws, r)) {
         block_flags(ws, r) &= uint8_t(~BF_CONTROL_COMPLETE);
-        uint8_t first = 0;
-        uint8_t last_first = 0;
-        bool first_statement = true;
-        unsigned bytes;
-        for (uint64_t s = r + LR_FIRST_STATEMENT; uint32_t length = read_statement_length(ws, s, &bytes); s += length) {
-            uint8_t token = statement_control_word_at(s, ws);
-            uses_control |= token != 0;
-            if (first_statement) first = token;
-            last_first = token;
-            first_statement = false;
-        }
-        int level = depth;
-        if (opens_control_structure(first)) {
-            if (closes_control_structure(last_first))
-                block_flags(ws, r) |= BF_CONTROL_COMPLETE;
-            else
-                ++depth;
-        } else if (continues_control_structure(first)) {
-            --level;
-        } else if (closes_control_structure(first)) {
-            --level;
-            --depth;
-        }
-        ws_store<int16_t>(ws, r + FL_SLOT, int16_t(level));
-        deepest = std::max({deepest, level, depth});
+        LineStructures ls = line_structures(r, ws);
+        uses_control |= ls.has_word;
+        // A line that holds a structure opened and closed within it runs
+        // that structure statement by statement.
+        if (ls.has_pair) block_flags(ws, r) |= BF_CONTROL_COMPLETE;
+        LineDepth d = line_depth(ls, depth);
+        ws_store<int16_t>(ws, r + FL_SLOT, int16_t(d.level));
+        depth = d.after;
+        deepest = std::max(deepest, d.deepest);
     }
     ws_store<int16_t>(ws, header + FH_DEEPEST_SLOT, int16_t(uses_control ? deepest : -1));
 }
