@@ -414,6 +414,7 @@ TEST_F(ScalarDyadicTest, ComparisonKernelsMatchTheElementDefinition) {
         std::vector<double> floats;
         std::vector<int64_t> ints;
         std::vector<uint64_t> words;
+        size_t count;
         double real(size_t i) const {
             return type == TYPE_FLOAT ? floats[i] : type == TYPE_INT ? double(ints[i]) : double(bool_bit_at(i, words.data()));
         }
@@ -427,7 +428,7 @@ TEST_F(ScalarDyadicTest, ComparisonKernelsMatchTheElementDefinition) {
     // Values of `type`; a float side near `partner` (a float side's values)
     // lies within a few tolerances of it or next to that.
     auto make_side = [&](uint8_t type, size_t n, const Side* partner, double ct) {
-        Side s{type, {}, {}, {}};
+        Side s{type, {}, {}, {}, n};
         if (type == TYPE_BOOL) s.words.assign((n + 63) / 64, 0);
         for (size_t i = 0; i < n; ++i) {
             if (type == TYPE_BOOL) {
@@ -435,7 +436,7 @@ TEST_F(ScalarDyadicTest, ComparisonKernelsMatchTheElementDefinition) {
             } else if (type == TYPE_INT) {
                 s.ints.push_back(random() % 3 == 0 ? int64_t(random() % 7) - 3 : int_pool[pick(std::size(int_pool))]);
             } else if (partner && random() % 2 == 0) {
-                double p = partner->real(i % std::max<size_t>(1, partner->type == TYPE_BOOL ? n : (partner->type == TYPE_FLOAT ? partner->floats.size() : partner->ints.size())));
+                double p = partner->real(i % partner->count);
                 const double steps[] = {-1.5, -1, -0.5, 0, 0.5, 1, 1.5};
                 double v = p * (1 + steps[pick(std::size(steps))] * ct);
                 if (random() % 3 == 0) v = std::nextafter(v, random() & 1 ? BIG : -BIG);
