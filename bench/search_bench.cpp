@@ -698,10 +698,12 @@ const bool sized_families_registered = [] {
     const std::pair<Search, const char*> searches[] = {
         {Search::INDEX_OF, "index_of_"}, {Search::MEMBER, "member_"}, {Search::WITHOUT, "without_"}};
     for (Kind kind : {Kind::INT_SMALL, Kind::INT_WIDE, Kind::FLOAT, Kind::FLOAT_EXACT, Kind::CHAR}) {
-        for (auto [search, name] : searches)
-            for (bool small : {true, false})
-                register_sized(std::string(name) + kind_name(kind) + (small ? "_small_left" : ""),
+        for (const auto& entry : searches)
+            for (bool small : {true, false}) {
+                Search search = entry.first;
+                register_sized(std::string(entry.second) + kind_name(kind) + (small ? "_small_left" : ""),
                                [=](benchmark::State& s) { sized_search(s, search, kind, small); });
+            }
         register_sized(std::string("unique_") + kind_name(kind),
                        [=](benchmark::State& s) { sized_search(s, Search::UNIQUE, kind, false); });
     }
