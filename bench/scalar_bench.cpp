@@ -117,36 +117,25 @@ void float_times(benchmark::State& state) {
         });
 }
 
-void integer_less(benchmark::State& state) {
-    Data& d = data();
-    uint64_t* result = d.bool_result.data();
+// A kernel's packed comparison beside the plain loop's.
+template <typename T>
+void packed_less(benchmark::State& state, FamilyKernel kernel, std::vector<T>& left, std::vector<T>& right) {
+    uint64_t* result = data().bool_result.data();
     compare(
         state,
+        [&] { benchmark::DoNotOptimize(call(kernel, SCALAR_LESS, result, left.data(), right.data(), 8)); },
         [&] {
-            benchmark::DoNotOptimize(
-                call(int_int_compare, SCALAR_LESS, result, d.int_left.data(), d.int_right.data(), 8));
-        },
-        [&] {
-            plain_less(d.int_left, d.int_right, result);
+            plain_less(left, right, result);
             benchmark::DoNotOptimize(result);
         });
 }
 
+void integer_less(benchmark::State& state) { packed_less(state, int_int_compare, data().int_left, data().int_right); }
+
 // Tolerant comparison of floats beside the exact comparison, packed the
 // same way.
 void float_less(benchmark::State& state) {
-    Data& d = data();
-    uint64_t* result = d.bool_result.data();
-    compare(
-        state,
-        [&] {
-            benchmark::DoNotOptimize(
-                call(float_compare, SCALAR_LESS, result, d.float_left.data(), d.float_right.data(), 8));
-        },
-        [&] {
-            plain_less(d.float_left, d.float_right, result);
-            benchmark::DoNotOptimize(result);
-        });
+    packed_less(state, float_compare, data().float_left, data().float_right);
 }
 
 void boolean_and(benchmark::State& state) {
