@@ -85,6 +85,12 @@ void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
 // Takes one use off the entry; the last use also frees its value.
 void drop_symbol_use(uint64_t rel, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel);
+    // A name that keeps other uses loses one and nothing else: the common
+    // case at every return, answered without the general routine.
+    if (e.use_count > 1 && (e.name_class & 0x7F) != NC_PERMANENT) {
+        --e.use_count;
+        return;
+    }
     if (e.use_count <= 1 && (e.name_class & 0x7F) != NC_PERMANENT) {
         uint64_t value = e.value;
         e.value = 0;
@@ -94,6 +100,21 @@ void drop_symbol_use(uint64_t rel, Workspace* ws) {
 }
 
 // ------------------------------------------------------------ records
+
+// Gives the name of the record (kind LREC_NAME) back its saved meaning,
+// freeing the local one, and takes off the use the localisation added.
+inline void restore_name(uint64_t record, Workspace* ws) {
+    uint64_t rel = token_position(ws_load<uint16_t>(ws, record + LREC_TOKEN));
+    SymbolEntry& e = symbol_at(ws, rel);
+    free_meaning_value(e.name_class, e.value, ws);
+    uint64_t value = ws_load<uint64_t>(ws, record + LREC_VALUE);
+    uint8_t cls = ws_ref<uint8_t>(ws, record + LREC_CLASS);
+    SymbolEntry& restored = symbol_at(ws, rel);
+    restored.value = value;
+    restored.name_class = cls;
+    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
+    drop_symbol_use(rel, ws);
+}
 
 void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value, uint8_t cls, Workspace* ws) {
     std::memset(ws_ptr(ws, record), 0, SI_RECORD_BYTES);
@@ -196,23 +217,19 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
 // Localises the names the call descriptor gives for the header slots and
 // binds the arguments of the call.
 void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item, uint64_t right_item, Workspace* ws) {
-    struct Slot {
-        CallName name;
-        uint64_t argument;
-    };
-    const Slot slots[HEADER_SLOTS] = {
-        {CALL_RESULT, 0},
-        {CALL_LEFT, valence == 2 ? left_item : 0},
-        {CALL_RIGHT, valence >= 1 ? right_item : 0},
-        {CALL_LEFT_OPERAND, 0},
-        {CALL_RIGHT_OPERAND, 0},
-    };
-    for (unsigned i = 0; i < HEADER_SLOTS; ++i) {
-        uint16_t token = call_name(ws, slots[i].name);
-        if (token == 0) continue;
+    // Record i keeps header slot i: result, left argument, right argument,
+    // left operand, right operand.
+    auto localise_slot = [&](unsigned i, CallName name, uint64_t argument) {
+        uint16_t token = call_name(ws, name);
+        if (token == 0) return;
         localise_name(frame_record(frame, i), token, frame, ws);
-        if (slots[i].argument != 0) bind_argument(token, slots[i].argument, ws);
-    }
+        if (argument != 0) bind_argument(token, argument, ws);
+    };
+    localise_slot(0, CALL_RESULT, 0);
+    localise_slot(1, CALL_LEFT, valence == 2 ? left_item : 0);
+    localise_slot(2, CALL_RIGHT, valence >= 1 ? right_item : 0);
+    localise_slot(3, CALL_LEFT_OPERAND, 0);
+    localise_slot(4, CALL_RIGHT_OPERAND, 0);
 }
 
 // Localises the header's local names (each stands as ; and the name's token).
@@ -276,7 +293,14 @@ void abandon_level_statement(Workspace* ws) {
 // Restores the newest frame's localised names (the last made first), takes
 // the running function's use off its symbol and pops the frame.
 void leave_frame(uint64_t frame, Workspace* ws) {
-    for (unsigned i = frame_record_count(ws, frame); i-- > 0;) restore_localised_name(frame_record(frame, i), frame, ws);
+    for (unsigned i = frame_record_count(ws, frame); i-- > 0;) {
+        uint64_t record = frame_record(frame, i);
+        uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+        if (kind == LREC_NAME)
+            restore_name(record, ws);
+        else if (kind != LREC_EMPTY)
+            restore_localised_name(record, frame, ws);
+    }
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
         drop_symbol_use(token_position(ws->current_function_token), ws);
     pop_si_frame(ws);
@@ -599,25 +623,16 @@ void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* w
 void restore_localised_name(uint64_t record, uint64_t frame, Workspace* ws) {
     uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
     if (kind == LREC_EMPTY) return;
+    if (kind == LREC_NAME) {
+        restore_name(record, ws);
+        return;
+    }
     if (kind == LREC_CONTROL) {
         uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
         if (owned != 0) free_block(owned, ws);
         return;
     }
-    if (kind != LREC_NAME) {
-        restore_system_variable(record, frame, ws);
-        return;
-    }
-    uint64_t rel = token_position(ws_load<uint16_t>(ws, record + LREC_TOKEN));
-    SymbolEntry& e = symbol_at(ws, rel);
-    free_meaning_value(e.name_class, e.value, ws);
-    uint64_t value = ws_load<uint64_t>(ws, record + LREC_VALUE);
-    uint8_t cls = ws_ref<uint8_t>(ws, record + LREC_CLASS);
-    SymbolEntry& restored = symbol_at(ws, rel);
-    restored.value = value;
-    restored.name_class = cls;
-    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
-    drop_symbol_use(rel, ws);
+    restore_system_variable(record, frame, ws);
 }
 
 uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {

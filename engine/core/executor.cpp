@@ -349,10 +349,14 @@ int function_result(Workspace* ws) {
     StackItem result = ws_item(ws, result_item);
     uint64_t slot = result_item + 48;
     ws->stack_top = slot;
-    for (uint64_t item : {result_item + 16, result_item + 32, slot}) {
-        const StackItem& it = ws_item(ws, item);
-        if (item_owns(it)) free_block(it.value, ws);
-    }
+    // The three items under the result (the call's arguments and function)
+    // are given up; each is tested before any call, as many own nothing.
+    const StackItem& upper = ws_item(ws, result_item + 16);
+    if (item_owns(upper)) free_block(upper.value, ws);
+    const StackItem& middle = ws_item(ws, result_item + 32);
+    if (item_owns(middle)) free_block(middle.value, ws);
+    const StackItem& lowest = ws_item(ws, slot);
+    if (item_owns(lowest)) free_block(lowest.value, ws);
     StackItem& receiver = ws_item(ws, slot);
     receiver.tag = result.tag;
     receiver.value = result.value;

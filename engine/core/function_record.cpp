@@ -30,19 +30,39 @@ struct LineIndexes {
 
 thread_local LineIndexes line_indexes;
 
+// The entry asked about last, with what it holds: a plain record, so that
+// the common repeated question is answered without reaching the indexes
+// (whose thread-local access goes through a guard, as they own vectors).
+// Every answer updates it, and an entry is only rebuilt as an answer, so
+// the entry it points at holds what it says.
+struct LastAnswer {
+    const Workspace* ws;
+    uint64_t header;
+    uint64_t generation;
+    const LineIndex* index;
+};
+thread_local LastAnswer last_answer;
+
+const LineIndex& remember_answer(const LineIndex& index) {
+    last_answer = {index.ws, index.header, index.generation, &index};
+    return index;
+}
+
 // The index of the function whose header is `h`, built when no entry holds
 // it as the chains stand now (in place of the entry after the last used).
 const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
-    LineIndexes& indexes = line_indexes;
     uint64_t generation = line_chain_generation();
+    const LastAnswer& last = last_answer;
+    if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
+        return *last.index;
+    LineIndexes& indexes = line_indexes;
     auto holds = [&](const LineIndex& index) {
         return index.ws == ws && index.header == h && index.generation == generation;
     };
-    if (holds(indexes.entries[indexes.last])) return indexes.entries[indexes.last];
     for (unsigned i = 0; i < LINE_INDEXES; ++i) {
         if (holds(indexes.entries[i])) {
             indexes.last = i;
-            return indexes.entries[i];
+            return remember_answer(indexes.entries[i]);
         }
     }
     indexes.last = (indexes.last + 1) % LINE_INDEXES;
@@ -58,7 +78,7 @@ const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     index.ws = ws;
     index.header = h;
     index.generation = generation;
-    return index;
+    return remember_answer(index);
 }
 
 }  // namespace
