@@ -185,6 +185,32 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
     }
 }
 
+// Localises a name that is not a system name into the record (kind
+// LREC_NAME): the record takes its meaning and the name is left undefined.
+inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* ws) {
+    uint64_t rel = token_position(token);
+    SymbolEntry& e = symbol_at(ws, rel);
+    add_symbol_use(rel, ws);
+    write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
+    if (class_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = record;
+    // A function that localises its own name still runs its definition,
+    // which the record now holds.
+    if (token == ws->current_function_token) {
+        call_name(ws, CALL_FUNCTION) = NO_FUNCTION_TOKEN;
+        ws->current_function = record;
+    }
+    e.value = 0;
+    e.name_class = CLASS_LOCAL_UNDEFINED;
+}
+
+// The body of localise_name, inlined where calls localise their header.
+inline void localise_in_record(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
+    if ((symbol_at(ws, token_position(token)).name_class & 0x7F) == NC_PERMANENT)
+        localise_system_variable(record, token, frame, ws);
+    else
+        localise_ordinary_name(record, token, ws);
+}
+
 // Gives the block of the argument item at `item` to the localised name of
 // `token`: the name becomes a local variable, and the item owns nothing.
 void bind_argument(uint16_t token, uint64_t item, Workspace* ws) {
@@ -222,7 +248,7 @@ void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item, uin
     auto localise_slot = [&](unsigned i, CallName name, uint64_t argument) {
         uint16_t token = call_name(ws, name);
         if (token == 0) return;
-        localise_name(frame_record(frame, i), token, frame, ws);
+        localise_in_record(frame_record(frame, i), token, frame, ws);
         if (argument != 0) bind_argument(token, argument, ws);
     };
     localise_slot(0, CALL_RESULT, 0);
@@ -601,23 +627,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
-    uint64_t rel = token_position(token);
-    SymbolEntry& e = symbol_at(ws, rel);
-    if ((e.name_class & 0x7F) == NC_PERMANENT) {
-        localise_system_variable(record, token, frame, ws);
-        return;
-    }
-    add_symbol_use(rel, ws);
-    write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
-    if (class_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = record;
-    // A function that localises its own name still runs its definition,
-    // which the record now holds.
-    if (token == ws->current_function_token) {
-        call_name(ws, CALL_FUNCTION) = NO_FUNCTION_TOKEN;
-        ws->current_function = record;
-    }
-    e.value = 0;
-    e.name_class = CLASS_LOCAL_UNDEFINED;
+    localise_in_record(record, token, frame, ws);
 }
 
 void restore_localised_name(uint64_t record, uint64_t frame, Workspace* ws) {
