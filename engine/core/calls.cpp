@@ -554,7 +554,7 @@ uint64_t pop_si_frame(Workspace* ws) {
 
 bool prepare_function_call(uint64_t item, Workspace* ws) {
     if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
-        object_routines.prepare_method_call(item, ws);
+        object_routines.prepare_method_call(ws_item(ws, item).value, ws);
     for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
     uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));

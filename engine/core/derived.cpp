@@ -18,6 +18,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/line_record.h"
 #include "engine/core/names.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
@@ -59,11 +60,12 @@ void write_slot(uint64_t record, uint64_t slot, uint8_t tag, uint8_t subtag, uin
 }
 
 // The operator item's tag, subtag and token go into the record of a defined
-// operator's derived function.
+// operator's derived function; a member operator's word keeps its object's
+// number above the token.
 void record_operator(uint64_t record, const StackItem& op, Workspace* ws) {
     record_byte(record, DR_OPERATOR, ws) = op.tag;
     record_byte(record, DR_OPERATOR + 1, ws) = op.subtag;
-    ws_store<uint64_t>(ws, record + DR_OPERATOR_TOKEN, uint16_t(op.value));
+    ws_store<uint64_t>(ws, record + DR_OPERATOR_TOKEN, op.subtag & SUBTAG_CLASS_MEMBER ? op.value : uint16_t(op.value));
 }
 
 // A new record of DERIVED_RECORD_DATA + `bytes` data bytes, zeroed, owned
@@ -295,7 +297,14 @@ int call_defined_operator(uint64_t function, unsigned valence, const TokenCounts
     }
     // The call's own refusals come before the record is set aside, so that
     // they leave it with the item, which the error discards.
-    uint16_t token = uint16_t(ws_load<uint64_t>(ws, ws_item(ws, function).value + DR_OPERATOR_TOKEN));
+    uint64_t record = ws_item(ws, function).value;
+    uint64_t word = ws_load<uint64_t>(ws, record + DR_OPERATOR_TOKEN);
+    uint16_t token = uint16_t(word);
+    // A member operator's definition is put in its name first.
+    if (record_byte(record, DR_OPERATOR + 1, ws) & SUBTAG_CLASS_MEMBER) {
+        if (!object_routines.prepare_method_call) nonce_error(ws);
+        object_routines.prepare_method_call(word, ws);
+    }
     const SymbolEntry& op = symbol_at(ws, token_position(token));
     uint8_t cls = op.name_class & 0x7F;
     if (cls == NC_SYSTEM_FUNCTION || cls == NC_SYSTEM_VARIABLE) domain_error(ws);
@@ -304,7 +313,7 @@ int call_defined_operator(uint64_t function, unsigned valence, const TokenCounts
     uint64_t& kept = ws_u64(ws, OPERATOR_RECORD_POS);
     if (kept != 0) free_block(kept, ws);
     StackItem& it = ws_item(ws, function);
-    uint64_t record = it.value;
+    record = it.value;
     kept = record;
     block_kind(ws, record) = OWNER_FIXED;
     block_backref(ws, record) = OPERATOR_RECORD_POS;

@@ -97,7 +97,7 @@ constexpr BindingTable make_binding_table() {
     rows({5}, {{0, 9}, {1, 9}, {3, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9}, {18, 9},
                {19, 9}, {21, 9}});
     rows({7, 18, 19}, {{9, 9}});
-    rows({11}, {{0, 8}, {1, 8}, {8, 8}, {9, 9}, {13, 8}, {21, 8}, {23, 8}});
+    rows({11}, {{0, 8}, {1, 8}, {8, 8}, {9, 9}, {13, 8}, {19, 8}, {20, 8}, {21, 8}, {23, 8}});
     rows({12, 13, 14}, {{0, 4}, {1, 6}, {3, 4}, {7, 6}, {8, 4}, {9, 9}, {10, 6}, {12, 6}, {13, 6}, {14, 6},
                         {18, 6}, {19, 6}, {21, 4}});
     rows({17}, {{4, 9}});
@@ -634,6 +634,9 @@ int shift(Workspace* ws) {
                 return begin_indexed_selection(ws);
             break;
         case CLASS_DYADIC_OPERATOR: {
+            // A name after a dot is a member's name, bound once the member
+            // is found.
+            if (token_left_is_dot(ws)) break;
             // An array above a function is the operator's right operand.
             uint8_t below = parse_class(tag_at(second_item(ws), ws));
             if (top == CLASS_ARRAY &&

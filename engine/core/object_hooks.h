@@ -30,9 +30,11 @@ struct ObjectRoutines {
     // Assigns the value of the item at `value_item` to the member named by
     // `token` of the current object.
     void (*assign_member)(uint16_t token, uint64_t value_item, Workspace* ws);
-    // Before a call of the function item at `item` that is a member: the
-    // method's definition is put in its name for the call (see below).
-    void (*prepare_method_call)(uint64_t item, Workspace* ws);
+    // Before a call of a member function or operator: the method's
+    // definition is put in its name for the call (see below).  `member` is
+    // the member item's value word: the symbol token in its low 16 bits,
+    // the object's number above them (0: the current object's chain).
+    void (*prepare_method_call)(uint64_t member, Workspace* ws);
     // A continuation of the object model came back to (kind in the record).
     int (*resume_object_continuation)(uint64_t kind, Workspace* ws);
     // Display of a value holding object references: pushes a copy in which

@@ -61,7 +61,15 @@ Member find_member(uint16_t token, uint64_t record, Workspace* ws) {
     return m;
 }
 
-bool is_method_kind(uint8_t kind) { return kind <= NC_DYADIC_FUNCTION; }
+// Functions and operators are methods.
+bool is_method_kind(uint8_t kind) { return is_defined_function_class(kind); }
+
+// The item class a method of kind `kind` is read as.
+int8_t method_item_class(uint8_t kind) {
+    if (kind == NC_NILADIC_FUNCTION) return CLASS_NILADIC;
+    if (kind <= NC_DYADIC_FUNCTION) return CLASS_NAMED_FUNCTION;
+    return kind <= NC_MONADIC_OPERATOR_BASE + 2 ? CLASS_MONADIC_OPERATOR : CLASS_DYADIC_OPERATOR;
+}
 
 // Which object of a mixin chain answers for a member.
 enum class ChainAnswer {
@@ -252,10 +260,8 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
     if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (is_field_kind(m.kind))
         item_class = CLASS_ARRAY;
-    else if (m.kind == NC_NILADIC_FUNCTION)
-        item_class = CLASS_NILADIC;
     else if (is_method_kind(m.kind))
-        item_class = CLASS_NAMED_FUNCTION;
+        item_class = method_item_class(m.kind);
     else
         return false;
     return true;
@@ -298,11 +304,10 @@ void assign_member(uint16_t token, uint64_t value_item, Workspace* ws) {
     store_member(ws->current_class, token, value_item, false, ws);
 }
 
-void prepare_method_call(uint64_t item, Workspace* ws) {
+void prepare_method_call(uint64_t member, Workspace* ws) {
     restore_pending_method(ws);
-    const StackItem& it = ws_item(ws, item);
-    uint16_t token = uint16_t(it.value);
-    uint64_t n = it.value >> 16;
+    uint16_t token = uint16_t(member);
+    uint64_t n = member >> 16;
     if (n == 0) n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
     uint64_t record = lookup_object(n, ws);
     uint64_t e = record != 0 ? find_method(token, record, ws) : 0;
@@ -386,12 +391,14 @@ int object_member_step(Workspace* ws) {
     ws->tokens_read = reached;
     free_owned(object_item, ws);
     StackItem function{};
-    function.tag = m.kind == NC_NILADIC_FUNCTION ? CLASS_NILADIC : CLASS_NAMED_FUNCTION;
+    function.tag = uint8_t(method_item_class(m.kind));
     function.subtag = SUBTAG_CLASS_MEMBER;
     function.value = uint64_t(token) | n << 16;
     set_item_token_count(function, item_token_count(ws_item(ws, member_item)));
-    if (m.kind == NC_NILADIC_FUNCTION) {
-        // A niladic method runs as a niladic name read in the register.
+    if (m.kind == NC_NILADIC_FUNCTION || is_operator_class(m.kind)) {
+        // A niladic method runs as a niladic name read in the register; an
+        // operator binds from the register as its name would, so that an
+        // array right operand is taken before the function below it.
         unread_lookahead(ws);
         ws->stack_top = member_item + 16;
         ws->result_register = function;

@@ -6,9 +6,10 @@
 // the call's frame takes it into a localisation record, which gives it back
 // at the return.  The call runs with the object as the current object.
 //
-// A member function left on the operand stack by the dot carries its
-// object's number in the item's value word above the symbol token (bits
-// 16-63), with the item's member mark.
+// A member function or operator left on the operand stack by the dot
+// carries its object's number in the item's value word above the symbol
+// token (bits 16-63), with the item's member mark; a defined operator's
+// derived function keeps that word and mark for its call.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws);
 uint64_t member_value_slot(uint16_t token, Workspace* ws);
 void take_member_value(Workspace* ws);
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);
-void prepare_method_call(uint64_t item, Workspace* ws);
+void prepare_method_call(uint64_t member, Workspace* ws);
 int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object
 // mixed into it.

@@ -13,6 +13,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
 #include "engine/core/errors.h"
+#include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr uint64_t ENTRY_CLASS = 16;
 constexpr uint8_t CLASS_BITS = 0x7F;
 // The operand slots of a derived-function record.
 constexpr uint64_t OPERAND_SLOTS[] = {DR_FIRST, DR_SECOND};
+// The symbol token's bits of a member item's value word.
+constexpr uint64_t MEMBER_TOKEN_BITS = 0xFFFF;
 
 uint64_t& table_word(uint64_t table, uint64_t field, Workspace* ws) { return ws_u64(ws, table + field); }
 uint64_t& table_entry(uint64_t table, uint64_t i, Workspace* ws) { return ws_u64(ws, object_table_entry_pos(table, i)); }
@@ -194,6 +197,17 @@ void renumber_array_references(uint64_t table, uint64_t array, Workspace* ws) {
 }
 
 void renumber_record_references(uint64_t table, uint64_t record, Workspace* ws) {
+    // Member functions and operators keep their object's index above the
+    // symbol token of their word.
+    auto renumber_member_word = [&](uint64_t pos, uint8_t subtag) {
+        if (!(subtag & SUBTAG_CLASS_MEMBER)) return;
+        uint64_t word = ws_u64(ws, pos);
+        ws_u64(ws, pos) = (word & MEMBER_TOKEN_BITS) | current_index(table, word >> 16, ws) << 16;
+    };
+    renumber_member_word(record + DR_OPERATOR_TOKEN, ws_ref<uint8_t>(ws, record + DR_OPERATOR + 1));
+    for (uint64_t slot : OPERAND_SLOTS)
+        if (ws_ref<uint8_t>(ws, record + slot) != OPERAND_EMBEDDED)
+            renumber_member_word(record + slot + SLOT_VALUE, ws_ref<uint8_t>(ws, record + slot + SLOT_SUBTAG));
     if (block_size(ws, record) < SMALLEST_EMBEDDING_RECORD) return;
     for (uint64_t slot : OPERAND_SLOTS) {
         uint8_t tag = ws_ref<uint8_t>(ws, record + slot);
