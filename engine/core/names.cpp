@@ -184,6 +184,14 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     }
     if (slot == SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD) return;
     uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
+    // A variable whose value block has the size of the copy takes the copy
+    // where it stands: no block is made or freed.
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) == NC_VARIABLE && block_size(ws, e.value) == bytes + BLOCK_HEADER_BYTES &&
+        block_flags(ws, e.value) == 0) {
+        std::memcpy(ws_ptr(ws, e.value + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+        return;
+    }
     uint64_t copy = alloc_reused_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
     give_block_to_symbol(copy, rel, ws);

@@ -350,6 +350,13 @@ uint64_t shape_donor(Workspace* ws) {
 
 namespace {
 
+// The argument item at `item` when its block may be taken by the result:
+// it owns one (else 0) and is not a selective assignment's marked target.
+uint64_t spare_argument(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    return item_owns(it) && !(it.subtag & ARGUMENT_MARKED_TARGET) ? item : 0;
+}
+
 int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     // A scalar function given an axis, or applied to a nested argument,
     // pervades along the axis or into the items.
@@ -422,7 +429,10 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
             push_new_item(0, 0, 0, ws);
             check_selective_target(flags, ws);
             started = true;
-            if (monadic_single_direct(flags, argument, ws)) return STATE_FUNCTION_RESULT;
+            // The push may have compacted the heap.
+            argument = ws_u64(ws, argument_value_slot(right_item, ws));
+            if (monadic_single_direct(flags, argument, spare_argument(right_item, ws), ws))
+                return STATE_FUNCTION_RESULT;
         }
     }
     load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
@@ -464,9 +474,13 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
         !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws)) {
         // The right value is looked for only after the left one passed,
         // as the array road checks a character left argument first.
+        // The result may be written over an argument's block, which the
+        // result step would free, unless it is a selective assignment's
+        // marked target.
         uint64_t left = ws_u64(ws, argument_value_slot(left_item, ws));
         if (is_single_number(left, ws) &&
-            dyadic_single_direct(flags, left, ws_u64(ws, argument_value_slot(right_item, ws)), ws))
+            dyadic_single_direct(flags, left, ws_u64(ws, argument_value_slot(right_item, ws)),
+                                 spare_argument(left_item, ws), spare_argument(right_item, ws), ws))
             return STATE_FUNCTION_RESULT;
     }
     load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);

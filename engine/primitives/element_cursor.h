@@ -174,6 +174,12 @@ unsigned alloc_result_like(uint64_t cursor, uint32_t flags, Workspace* ws);
 // Pushes a result of `rank` axes of length 1 (a scalar for rank 0) and
 // the given element type whose one data word is `element`.
 void push_single_result(unsigned rank, uint8_t type, uint64_t element, Workspace* ws);
+// The same, written into the block of the first of the items at `first` and
+// `second` (0 for none) that owns a block of the result's size: items
+// whose blocks nothing reads any more (arguments freed once the result is
+// pushed).  The block passes to the result item, so none is made or freed.
+void push_single_result_over(uint64_t first, uint64_t second, unsigned rank, uint8_t type, uint64_t element,
+                             Workspace* ws);
 
 // Rewinds a cursor to its first element.
 void cursor_rewind(uint64_t cursor, Workspace* ws);

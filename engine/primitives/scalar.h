@@ -17,8 +17,11 @@ int scalar_dyadic_driver(Workspace* ws);
 // Dyadic use on the blocks of two Boolean, integer or float arguments of one
 // element each, before any cursor is set up: the common cases computed
 // directly and pushed as the result (of the higher rank, axes of length 1).
-// False, with nothing done, for any other pair or case.
-bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws);
+// The result takes the block of the item at `right_donor` or `left_donor`
+// (0 for none) where push_single_result_over can.  False, with nothing
+// done, for any other pair or case.
+bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
+                          Workspace* ws);
 // Whether the array at `b` is one Boolean, integer or float element.
 bool is_single_number(uint64_t b, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
@@ -34,11 +37,12 @@ uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws);
 bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws);
 
 // What a kernel's answer for one element leads to: the element pushed as the
-// result (push_single_result), no kernel for the case, or a restart in
-// float, marked in `flags` and the execution flags word.
+// result (push_single_result_over the block of the item at `donor`, 0 for
+// none), no kernel for the case, or a restart in float, marked in `flags`
+// and the execution flags word.
 enum SingleOutcome { SINGLE_PUSHED, SINGLE_NO_KERNEL, SINGLE_RESTART };
-SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint64_t element, uint32_t& flags,
-                                   Workspace* ws);
+SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, uint8_t type, uint64_t element,
+                                   uint32_t& flags, Workspace* ws);
 
 // Monadic use: 0 when the result is complete, 4 when the application must
 // be redone in floating point.
@@ -49,5 +53,7 @@ int monadic_scalar_apply(Workspace* ws);
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws);
 // Monadic use on the block of a Boolean, integer or float argument of one
 // element, before any cursor is set up; as monadic_scalar_single, false with
-// nothing pushed for any other argument or when no kernel has the case.
-bool monadic_single_direct(uint32_t& flags, uint64_t argument, Workspace* ws);
+// nothing pushed for any other argument or when no kernel has the case.  The
+// result takes the block of the item at `donor` (0 for none) where
+// push_single_result_over can.
+bool monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws);

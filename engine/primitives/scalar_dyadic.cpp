@@ -373,10 +373,10 @@ int scalar_dyadic_driver(Workspace* ws) {
     return answer == KERNEL_NO_OPERATION ? generic_dyadic(ws) : answer;
 }
 
-SingleOutcome settle_single_result(int answer, unsigned rank, uint8_t type, uint64_t element, uint32_t& flags,
-                                   Workspace* ws) {
+SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, uint8_t type, uint64_t element,
+                                   uint32_t& flags, Workspace* ws) {
     switch (answer) {
-    case KERNEL_DONE: push_single_result(rank, type, element, ws); return SINGLE_PUSHED;
+    case KERNEL_DONE: push_single_result_over(donor, 0, rank, type, element, ws); return SINGLE_PUSHED;
     case KERNEL_NO_OPERATION: return SINGLE_NO_KERNEL;
     default:
         argument_domain(ws) |= EF_FLOAT_RESULT;
@@ -400,7 +400,8 @@ bool is_single_number(uint64_t b, Workspace* ws) {
     return single_number(b, rank, ws) != nullptr;
 }
 
-bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws) {
+bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
+                          Workspace* ws) {
     unsigned left_rank, right_rank;
     const uint8_t* left_data = single_number(left, left_rank, ws);
     const uint8_t* right_data = left_data ? single_number(right, right_rank, ws) : nullptr;
@@ -410,7 +411,7 @@ bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, Workspa
     uint64_t element = 0;
     if (!direct_dyadic(function_code(ws) / 4, left_type, right_type, result_type, left_data, right_data, element, ws))
         return false;
-    push_single_result(std::max(left_rank, right_rank), result_type, element, ws);
+    push_single_result_over(right_donor, left_donor, std::max(left_rank, right_rank), result_type, element, ws);
     return true;
 }
 
@@ -432,7 +433,7 @@ bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws) {
         int answer = run_family_kernel(left_type, right_type, result_type, packed_flags(left.flags, right.flags, ws),
                                        function_code(ws), reinterpret_cast<uint8_t*>(&element), left_data,
                                        right_data, 0, 0, 1, ws);
-        int settled = settle_single_result(answer, rank, result_type, element, flags, ws);
+        int settled = settle_single_result(answer, 0, rank, result_type, element, flags, ws);
         if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED;
     }
 }

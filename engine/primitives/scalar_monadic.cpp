@@ -184,8 +184,9 @@ namespace {
 
 // The one element at `data` of an argument of type `argument_type` run
 // through its kernel and pushed as a result of `rank` axes of length 1,
-// again in float when the kernel asks; false when no kernel has the case.
-bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* data, unsigned rank,
+// again in float when the kernel asks (over the block of the item at
+// `donor` where it can); false when no kernel has the case.
+bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* data, unsigned rank, uint64_t donor,
                             Workspace* ws) {
     for (;;) {
         uint8_t result_type = result_element_type(flags, 0, argument_type);
@@ -194,7 +195,7 @@ bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* dat
         uint64_t element = 0;
         int answer = run_fast_loop(family, function_code(ws), reinterpret_cast<uint8_t*>(&element), data, 1,
                                    ws);
-        int settled = settle_single_result(answer, rank, result_type, element, flags, ws);
+        int settled = settle_single_result(answer, donor, rank, result_type, element, flags, ws);
         if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED;
     }
 }
@@ -204,17 +205,17 @@ bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* dat
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
     if (!(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_SINGLE)) return false;
     return monadic_single_element(flags, cursor_type(ws, RIGHT_CURSOR_POS),
-                                  ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), rank, ws);
+                                  ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), rank, 0, ws);
 }
 
-bool monadic_single_direct(uint32_t& flags, uint64_t argument, Workspace* ws) {
+bool monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws) {
     unsigned rank;
     uint8_t* data = single_number(argument, rank, ws);
     if (!data) return false;
     // The kernels read the argument's type where the right cursor keeps it.
     uint8_t type = array_type(ws, argument);
     cursor_type(ws, RIGHT_CURSOR_POS) = type;
-    return monadic_single_element(flags, type, data, rank, ws);
+    return monadic_single_element(flags, type, data, rank, donor, ws);
 }
 
 uint32_t monadic_scalar_nested(uint32_t flags, Workspace* ws) {
