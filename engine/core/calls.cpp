@@ -661,20 +661,44 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
     return candidate;
 }
 
-int next_function_line(Workspace* ws) {
-    if (ws->integrity_check && check_symbol_table(ws) != 0) report_integrity_failure(ws);
+int next_function_line(Workspace* ws) { return next_function_line_reusing(0, ws); }
+
+int next_function_line_reusing(uint64_t spare, Workspace* ws) {
+    // The spare block is given back before anything that may raise an
+    // error, which would leave it owned by nothing.
+    auto give_back_spare = [&spare, ws] {
+        if (spare != 0) free_block(spare, ws);
+        spare = 0;
+    };
+    // The check walks the heap, where the spare would stand unowned.
+    if (ws->integrity_check) {
+        give_back_spare();
+        if (check_symbol_table(ws) != 0) report_integrity_failure(ws);
+    }
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
-    if (line == 0) return function_return(ws);
+    if (line == 0) {
+        give_back_spare();
+        return function_return(ws);
+    }
 
-    check_interrupt(ws);
+    if (interrupt_waiting(ws)) {
+        give_back_spare();
+        check_interrupt(ws);
+    }
     uint64_t size = block_size(ws, line);
-    uint64_t generation = line_chain_generation();
-    uint64_t copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
-    // A compaction on the way moves the lines: the line is found again.
-    if (line_chain_generation() != generation) {
-        line = function_line_record(ws, running_function_header(ws), uint64_t(n));
-        if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+    uint64_t copy = spare;
+    // A copy larger than its line keeps its size: the line's end marker,
+    // not the block's end, ends it.
+    if (copy == 0 || block_size(ws, copy) < size) {
+        give_back_spare();
+        uint64_t generation = line_chain_generation();
+        copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
+        // A compaction on the way moves the lines: the line is found again.
+        if (line_chain_generation() != generation) {
+            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+        }
     }
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
     block_kind(ws, copy) = OWNER_FIXED;

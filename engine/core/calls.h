@@ -205,6 +205,13 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws);
 // for state 13, or, when there is no such line, the function returns.
 int next_function_line(Workspace* ws);
 
+// State 12 at the end of a function line: `spare` is the copy of the line
+// just ended, already taken from `current_line` and owned by nothing.  The
+// next line is copied into it when it fits (a loop's lines then run
+// without a block taken and given back per line); otherwise, and whenever
+// something may be raised or the function returns, it is freed first.
+int next_function_line_reusing(uint64_t spare, Workspace* ws);
+
 // Leaves the newest level: the result name's value becomes the result in
 // the slot the call left for it (the no-value item when there is none), the
 // localised names are restored, the frame is popped and the call's other

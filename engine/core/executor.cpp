@@ -707,8 +707,12 @@ int first_token_read(Workspace* ws) {
 // State 15.
 int end_line(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
-    free_block(ws->current_line, ws);
+    uint64_t line = ws->current_line;
     ws->current_line = 0;
+    // A function line's copy may take the next line of its function.
+    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE))
+        return next_function_line_reusing(line, ws);
+    free_block(line, ws);
     if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
     if (ws->state_flags & SF_EVALUATED_INPUT) return execute_done(ws);
     return STATE_DONE;

@@ -24,13 +24,18 @@
 // act on.
 void poll_for_interrupt(Workspace* ws);
 
+// Whether a tick, an attention or a counted interrupt waits: the poll
+// proper then has something to look at.
+inline bool interrupt_waiting(Workspace* ws) {
+    const TaskServices& task = task_services();
+    return task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
+           task_area(ws).pending_interrupts != 0;
+}
+
 // Polls.  With no tick, no attention and no interrupt counted (the common
 // case, on every token the executor reads) it costs three loads.
 inline void check_interrupt(Workspace* ws) {
-    const TaskServices& task = task_services();
-    if (task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
-        task_area(ws).pending_interrupts != 0)
-        poll_for_interrupt(ws);
+    if (interrupt_waiting(ws)) poll_for_interrupt(ws);
 }
 
 // Polls like check_interrupt, for a line that runs again within itself (a
