@@ -550,9 +550,10 @@ int finish_block(uint64_t r, Workspace* ws) {
 }
 
 // Loops back to the statement or line that opened the structure (:While,
-// whose condition runs again).
-int loop_to_start(uint64_t r, Workspace* ws) {
-    if (structure_in_line(ws)) {
+// whose condition runs again); `in_line` tells whether it runs within the
+// current line.
+int loop_to_start(uint64_t r, bool in_line, Workspace* ws) {
+    if (in_line) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         discard_to_marker(ws);
         return loop_at_statement(s, ws);
@@ -564,8 +565,8 @@ int loop_to_start(uint64_t r, Workspace* ws) {
 
 // Loops back to the statement or line after the one that opened the
 // structure (:Repeat, :For).
-int loop_after_start(uint64_t r, Workspace* ws) {
-    if (structure_in_line(ws)) {
+int loop_after_start(uint64_t r, bool in_line, Workspace* ws) {
+    if (in_line) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         Statement body = following(s, ws->current_line, ws);
         if (body.length == 0) structured_control_error(ws);
@@ -578,13 +579,13 @@ int loop_after_start(uint64_t r, Workspace* ws) {
 }
 
 // :Repeat's end: a count runs down, finishing the loop at 1.
-int repeat_again(uint64_t r, Workspace* ws) {
+int repeat_again(uint64_t r, bool in_line, Workspace* ws) {
     int64_t& count = record_counter(ws, r);
     if (count >= 0) {
         if (count == 1) return finish_block(r, ws);
         --count;
     }
-    return loop_after_start(r, ws);
+    return loop_after_start(r, in_line, ws);
 }
 
 // ------------------------------------------------------------ :For
@@ -884,30 +885,36 @@ int cs_return(Workspace* ws) {
     return continue_at_line(0, ws);
 }
 
+// The statement's place is found once: it gives both the record and
+// whether a loop goes back within the line.
 int end_of_block(Workspace* ws) {
     require_keyword_alone(ws);
-    uint64_t r = control_record(ws);
+    StatementPlace place = current_place(ws);
+    uint64_t r = slot_record(place.slot, ws);
     if (r == 0) structured_control_error(ws);
+    bool in_line = place.slot >= place.floor;
     switch (record_kind(ws, r)) {
         case CK_IF:
         case CK_SELECT: return finish_block(r, ws);
-        case CK_WHILE: return loop_to_start(r, ws);
-        case CK_REPEAT: return repeat_again(r, ws);
+        case CK_WHILE: return loop_to_start(r, in_line, ws);
+        case CK_REPEAT: return repeat_again(r, in_line, ws);
         case CK_TRY:
             set_trap_word(ws, uint32_t(record_counter(ws, r)));
             return finish_block(r, ws);
-        case CK_FOR: return for_step(r, ws) ? loop_after_start(r, ws) : finish_block(r, ws);
+        case CK_FOR: return for_step(r, ws) ? loop_after_start(r, in_line, ws) : finish_block(r, ws);
         default: structured_control_error(ws);
     }
 }
 
 int until_step(Workspace* ws) {
-    uint64_t r = control_record(ws);
+    StatementPlace place = current_place(ws);
+    uint64_t r = slot_record(place.slot, ws);
     if (r == 0) structured_control_error(ws);
     uint8_t kind = record_kind(ws, r);
     if (kind != CK_WHILE && kind != CK_REPEAT) structured_control_error(ws);
     if (control_condition(ws)) return finish_block(r, ws);
-    return kind == CK_WHILE ? loop_to_start(r, ws) : repeat_again(r, ws);
+    bool in_line = place.slot >= place.floor;
+    return kind == CK_WHILE ? loop_to_start(r, in_line, ws) : repeat_again(r, in_line, ws);
 }
 
 bool condition_already_decided(Workspace* ws) {
