@@ -274,6 +274,37 @@ int8_t name_token_class(uint16_t token, Workspace* ws) {
     return cls < 32 ? symbol_class_table[cls] : INVALID_CLASS;
 }
 
+// ------------------------------------------------------------ reading tokens
+
+// The token before `token_position` into the result register: the step
+// every token takes, inlined into the states that read one.
+[[gnu::always_inline]] inline void read_next_token(Workspace* ws) {
+    ++ws->tokens_read;
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) nonce_error(ws);
+    uint64_t pos = ws->current_line + --ws->token_position;
+    uint8_t low = ws_ref<uint8_t>(ws, pos);
+    r = StackItem{};
+    r.value = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
+    int8_t cls;
+    if (is_name_token_end(low)) {
+        --ws->token_position;
+        cls = name_token_class(uint16_t(r.value), ws);
+        // In class code a name may be a member of the current object.
+        if (ws->current_class != 0 && object_routines.member_token_class && !token_left_is_dot(ws) &&
+            object_routines.member_token_class(uint16_t(r.value), cls, ws))
+            r.subtag |= SUBTAG_CLASS_MEMBER;
+    } else {
+        cls = token_class_table[low >> 1];
+    }
+    if (cls == INVALID_CLASS) {
+        r = StackItem{};
+        syntax_error_invalid_item(ws);
+    }
+    r.tag = uint8_t(cls);
+    set_item_token_count(r, ws->tokens_read);
+}
+
 // ------------------------------------------------------------ statements
 
 uint8_t tag_at(uint64_t item, Workspace* ws) { return ws_ref<uint8_t>(ws, item); }
@@ -578,7 +609,7 @@ int push_lookahead(Workspace* ws) {
     push_item(RESULT_REGISTER_POS, ws);
     ws->result_register.tag &= uint8_t(~TAG_OWNS);
     set_item_token_count(top_item(ws), count);
-    exec_next_token(ws);
+    read_next_token(ws);
     return STATE_REDUCE;
 }
 
@@ -681,7 +712,7 @@ int start_statement(Workspace* ws) {
     statement_keyword(ws) = 0;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
-    exec_next_token(ws);
+    read_next_token(ws);
     return STATE_FIRST_TOKEN;
 }
 
@@ -807,32 +838,7 @@ int execute(int state, Workspace* ws) {
     return STATE_DONE;
 }
 
-void exec_next_token(Workspace* ws) {
-    ++ws->tokens_read;
-    StackItem& r = ws->result_register;
-    if (item_owns(r)) nonce_error(ws);
-    uint64_t pos = ws->current_line + --ws->token_position;
-    uint8_t low = ws_ref<uint8_t>(ws, pos);
-    r = StackItem{};
-    r.value = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
-    int8_t cls;
-    if (is_name_token_end(low)) {
-        --ws->token_position;
-        cls = name_token_class(uint16_t(r.value), ws);
-        // In class code a name may be a member of the current object.
-        if (ws->current_class != 0 && object_routines.member_token_class && !token_left_is_dot(ws) &&
-            object_routines.member_token_class(uint16_t(r.value), cls, ws))
-            r.subtag |= SUBTAG_CLASS_MEMBER;
-    } else {
-        cls = token_class_table[low >> 1];
-    }
-    if (cls == INVALID_CLASS) {
-        r = StackItem{};
-        syntax_error_invalid_item(ws);
-    }
-    r.tag = uint8_t(cls);
-    set_item_token_count(r, ws->tokens_read);
-}
+void exec_next_token(Workspace* ws) { read_next_token(ws); }
 
 bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
     uint64_t line = ws->current_line;
