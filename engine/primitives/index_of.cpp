@@ -52,6 +52,9 @@ constexpr unsigned TABLE_COST_FACTOR = 100;
 constexpr uint64_t FLOAT_TABLE_SPREAD = 2;
 constexpr uint64_t FLOAT_BUCKET_REACHES = 8;
 constexpr unsigned FLOAT_TABLE_COST_FACTOR = 16;
+// Float tables larger than this many bytes are taken to be out of the
+// caches.
+constexpr uint64_t FLOAT_TABLE_CACHED_BYTES = uint64_t(1) << 20;
 
 // Offsets of the item type classes in an item hash.
 constexpr uint64_t HASH_NUMERIC = uint64_t(7) << 24;
@@ -83,22 +86,6 @@ double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_S
 // Doubles hold every integer up to this magnitude.
 constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
 
-// Whether element i of the numeric `a` (x as a double) equals element j of
-// the numeric `b` (y as a double): pairs too far apart in doubles for any
-// tolerance are passed over, and the same double standing for the same
-// number on both sides is taken, before the exact test in extended
-// precision.
-bool numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
-                   double margin, Workspace* ws) {
-    if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) return false;
-    if (x == y && (std::fabs(x) <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT)))
-        return true;
-    return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
-}
-
-// The number an entry of a float table stands for, from its order bits.
-double entry_value(uint64_t held) { return std::bit_cast<double>(held); }
-
 bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
     ws->depth_budget = NESTING_DEPTH_BUDGET;
     return arrays_match(a, b, ws);
@@ -114,6 +101,19 @@ uint64_t first_bit_position(bool value, const SearchOperand& a, Workspace* ws) {
     for (uint64_t i = 64 * w; i < a.count; ++i)
         if (bool_element(words, i) == value) return i;
     return a.count;
+}
+
+// Enters the n numbers that `x` reads into the float table, fetching
+// ahead in a large one; the slot of each number's entry goes to
+// entry_of[i] unless entry_of is null.
+template <class Numbers>
+void enter_numbers(FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_of, Workspace* ws) {
+    for (uint64_t i = 0; i < n; ++i) {
+        poll_element_counter(i + 1, ws);
+        if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < n) float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
+        uint64_t s = float_table_insert(t, order_bits(x(i)), i, [&](uint64_t p) { return x.same(p, i); });
+        if (entry_of != nullptr) entry_of[i] = s;
+    }
 }
 
 // ------------------------------------------------------------ index of
@@ -235,7 +235,17 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
 bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
     FloatTable t;
     if (!float_table_pays(a.count, b.count) || !float_table_over(t, a, b, ws)) return false;
-    for (uint64_t j = 0; j < b.count; ++j) out.put(j, float_table_find(t, a, b, j, ws));
+    with_numbers(b, ws, [&](auto y) {
+        for (uint64_t j = 0; j < b.count; ++j) {
+            poll_element_counter(j + 1, ws);
+            if (t.fetch_ahead && j + FLOAT_FETCH_DISTANCE < b.count)
+                float_table_fetch(t, order_bits(y(j + FLOAT_FETCH_DISTANCE)));
+            double v = y(j);
+            out.put(j, float_table_first(t, order_bits(v), a.count, [&](uint64_t i, uint64_t held) {
+                return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);
+            }));
+        }
+    });
     return true;
 }
 
@@ -327,7 +337,7 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
 bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     FloatPresence p;
     if (!float_presence_open(p, a, b, ws)) return false;
-    for (uint64_t i = 0; i < a.count; ++i) out.put(float_presence_found(p, a, b, i, ws));
+    float_presence_each(p, a, b, ws, [&](bool found) { out.put(found); });
     return true;
 }
 
@@ -478,26 +488,12 @@ bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* w
     t.slots = &ws_u64(ws, ws->heap_top);
     std::memset(t.slots, 0, 16 * slots);
     t.mask = slots - 1;
+    t.hash_shift = unsigned(64 - std::countr_zero(slots));
+    t.fetch_ahead = 16 * slots > FLOAT_TABLE_CACHED_BYTES;
     t.shift = reach == 0 ? 0 : unsigned(std::bit_width(FLOAT_BUCKET_REACHES * reach - 1));
     t.reach = reach;
     t.margin = search_margin(ws);
     return true;
-}
-
-uint64_t float_bucket_start(const FloatTable& t, uint64_t key) { return mix_key(key) & t.mask; }
-
-void float_table_enter(FloatTable& t, const SearchOperand& a, uint64_t i, Workspace* ws) {
-    uint64_t bits = order_bits(number_as_double(a, i, ws));
-    uint64_t key = (bits & ORDER_SIGN_BIT) | ((bits & ~ORDER_SIGN_BIT) >> t.shift);
-    uint64_t s = float_bucket_start(t, key);
-    for (; t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask) {
-        if (t.slots[2 * s] != bits) continue;
-        // Integers beyond 2^53 can share a double without being equal.
-        if (a.type == TYPE_FLOAT || integer_element(a, t.slots[2 * s + 1] - 1, ws) == integer_element(a, i, ws))
-            return;
-    }
-    t.slots[2 * s] = bits;
-    t.slots[2 * s + 1] = i + 1;
 }
 
 uint8_t search_item_class(bool with_left, Workspace* ws) {
@@ -648,7 +644,7 @@ uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uin
     double margin = search_margin(ws);
     double y = number_as_double(b, j, ws);
     for (uint64_t i = 0; i < a.count; ++i)
-        if (numbers_equal(a, i, number_as_double(a, i, ws), b, j, y, margin, ws)) return i;
+        if (float_numbers_equal(a, i, number_as_double(a, i, ws), b, j, y, margin, ws)) return i;
     return a.count;
 }
 
@@ -657,49 +653,51 @@ bool numeric_operands(const SearchOperand& a, const SearchOperand& b) { return i
 bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws) {
     check_interrupt(ws);
     if (!float_table_open(t, a.count, a.type == TYPE_FLOAT || b.type == TYPE_FLOAT, ws)) return false;
-    for (uint64_t i = 0; i < a.count; ++i) float_table_enter(t, a, i, ws);
+    with_numbers(a, ws, [&](auto x) { enter_numbers(t, x, a.count, nullptr, ws); });
     return true;
 }
 
-uint64_t float_table_find(const FloatTable& t, const SearchOperand& a, const SearchOperand& b, uint64_t j,
-                          Workspace* ws) {
-    double y = number_as_double(b, j, ws);
-    return float_table_first(t, order_bits(y), a.count, [&](uint64_t i, uint64_t held) {
-        return numbers_equal(a, i, entry_value(held), b, j, y, t.margin, ws);
-    });
+bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
+                         double margin, Workspace* ws) {
+    if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) return false;
+    if (x == y && (std::fabs(x) <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT)))
+        return true;
+    return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
 }
 
 bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
                          Workspace* ws) {
     p.marks = nullptr;
+    p.entry_of = nullptr;
     bool over_sought = sought.type == TYPE_FLOAT && searched.type == TYPE_FLOAT && sought.count < searched.count;
     if (!over_sought) return float_table_pays(searched.count, sought.count) && float_table_over(p.table, searched, sought, ws);
-    // The marks lie past the table: both must fit before either is laid.
-    uint64_t table_bytes = 16 * std::bit_ceil(FLOAT_TABLE_SPREAD * sought.count);
-    if (!float_table_pays(sought.count, searched.count) || free_work_bytes(ws) < table_bytes + sought.count ||
-        !float_table_over(p.table, sought, searched, ws))
+    // The slot of each sought element's entry, then the marks, lie past the
+    // table: all must fit before the table is laid.
+    uint64_t slots = std::bit_ceil(FLOAT_TABLE_SPREAD * sought.count);
+    uint64_t table_bytes = 16 * slots;
+    if (!float_table_pays(sought.count, searched.count) ||
+        free_work_bytes(ws) < table_bytes + 8 * sought.count + slots || !float_table_open(p.table, sought.count, true, ws))
         return false;
-    uint8_t* marks = reinterpret_cast<uint8_t*>(p.table.slots) + table_bytes;
-    std::memset(marks, 0, sought.count);
-    const double* y = &ws_ref<double>(ws, searched.data);
+    const FloatTable& t = p.table;
+    uint64_t* entry_of = t.slots + 2 * slots;
+    uint8_t* marks = reinterpret_cast<uint8_t*>(entry_of + sought.count);
+    check_interrupt(ws);
+    enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
+    std::memset(marks, 0, slots);
+    const unaligned<double>* y = &ws_ref<double>(ws, searched.data);
     for (uint64_t j = 0; j < searched.count; ++j) {
         poll_element_counter(j + 1, ws);
-        float_table_each(p.table, order_bits(y[j]), [&](uint64_t i, uint64_t held) {
-            if (!marks[i] && numbers_equal(sought, i, entry_value(held), searched, j, y[j], p.table.margin, ws))
-                marks[i] = 1;
+        if (t.fetch_ahead && j + FLOAT_FETCH_DISTANCE < searched.count)
+            float_table_fetch(t, order_bits(y[j + FLOAT_FETCH_DISTANCE]));
+        double v = y[j];
+        float_table_each(t, order_bits(v), [&](uint64_t s, uint64_t i, uint64_t held) {
+            if (!marks[s] && float_numbers_equal(sought, i, std::bit_cast<double>(held), searched, j, v, t.margin, ws))
+                marks[s] = 1;
         });
     }
     p.marks = marks;
+    p.entry_of = entry_of;
     return true;
-}
-
-bool float_presence_found(const FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
-                          uint64_t i, Workspace* ws) {
-    if (p.marks == nullptr) return float_table_find(p.table, searched, sought, i, ws) < searched.count;
-    // The entry of the number identical to element i holds its mark.
-    uint64_t bits = order_bits(ws_load<double>(ws, sought.data + 8 * i));
-    uint64_t entry = float_table_first(p.table, bits, sought.count, [&](uint64_t, uint64_t held) { return held == bits; });
-    return p.marks[entry];
 }
 
 uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws) {

@@ -15,8 +15,11 @@
 //   either side compares within ⎕CT; a character never equals a number.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "engine/core/arrays.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/workspace.h"
 #include "engine/primitives/tolerant.h"
 
@@ -159,21 +162,33 @@ struct BitWriter {
 // under the bucket of its order bits (tolerant.h): its sign and its
 // magnitude bits shifted right by `shift`, buckets being at least twice the
 // reach of the tolerance wide, so that every number equal to a sought one
-// lies in the sought one's bucket or in a neighbouring one.  A look-up
-// visits those buckets and lets the caller's own equality test decide.
-// Slots are pairs {order bits, position + 1} (0: empty) in open addressing
-// on the bucket; the entries of one bucket lie along its probe run in the
-// order they were entered.  A number identical to one entered before is not
-// entered again, so every entry keeps the first position of its value.
+// lies in the sought one's bucket or in a neighbouring one, which is
+// visited only when the sought number lies within the reach of the
+// boundary between them.  Within those buckets an entry further than the
+// reach from the sought number, counted in representable doubles, is
+// passed over by one integer test; the caller's own equality test decides
+// the rest.  Under ⎕CT 0 the reach is 0 and the buckets are the numbers
+// themselves: an exact hash.  Slots are pairs {order bits, position + 1}
+// (0: empty) in open addressing on the bucket; the entries of one bucket
+// lie along its probe run in the order they were entered.  A number
+// identical to one entered before is not entered again, so every entry
+// keeps the first position of its value.
 struct FloatTable {
     uint64_t* slots;
     uint64_t mask;  // slot count − 1
     unsigned shift;
+    unsigned hash_shift;  // 64 − log2 of the slot count
     uint64_t reach;
     // The distance, relative to the larger magnitude, beyond which two
     // numbers are passed over before the exact test.
     double margin;
+    // The table outgrows the caches: loops fetch the slots of the numbers
+    // a few places ahead.
+    bool fetch_ahead;
 };
+
+// How many elements ahead a loop over a large table fetches.
+inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 16;
 
 // Whether a float table over `searched` numbers pays for `sought` look-ups.
 bool float_table_pays(uint64_t searched, uint64_t sought);
@@ -183,15 +198,49 @@ bool float_table_pays(uint64_t searched, uint64_t sought);
 // does not fit or ⎕CT is too large for buckets.
 bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws);
 
-// Enters element i of the numeric `a` unless an identical number is in.
-void float_table_enter(FloatTable& t, const SearchOperand& a, uint64_t i, Workspace* ws);
+// The bucket of the number of order bits `bits`.
+inline uint64_t float_bucket_of(const FloatTable& t, uint64_t bits) {
+    return (bits & ORDER_SIGN_BIT) | ((bits & ~ORDER_SIGN_BIT) >> t.shift);
+}
 
-// The first slot of the probe run of bucket `key`.
-uint64_t float_bucket_start(const FloatTable& t, uint64_t key);
+// The first slot of the probe run of bucket `key`: the high bits of a
+// multiplicative hash, its high half folded in first so that buckets that
+// differ only in their high bits spread too.
+inline constexpr uint64_t FLOAT_HASH_FACTOR = 0x9E3779B97F4A7C15;
+inline uint64_t float_bucket_start(const FloatTable& t, uint64_t key) {
+    return ((key ^ key >> 32) * FLOAT_HASH_FACTOR) >> t.hash_shift;
+}
+
+// Whether the numbers of order bits `held` and `bits` are of one sign and
+// at most the reach apart: pairs outside can never be equal.  The two
+// magnitudes are below 2^63 − reach apart, so the one unsigned test also
+// refuses a pair of opposite signs.
+inline bool float_within_reach(const FloatTable& t, uint64_t held, uint64_t bits) {
+    return held - bits + t.reach <= 2 * t.reach;
+}
+
+// Fetches the first slot of the bucket of `bits` into the caches.
+inline void float_table_fetch(const FloatTable& t, uint64_t bits) {
+    __builtin_prefetch(&t.slots[2 * float_bucket_start(t, float_bucket_of(t, bits))]);
+}
+
+// Enters the number of order bits `bits` at position i unless an identical
+// one is in: `same(p)` tells whether the number entered at p, identical in
+// doubles, is the same number (integers beyond 2^53 can share a double).
+// Answers the slot of the entry that holds the number.
+template <class Same>
+uint64_t float_table_insert(FloatTable& t, uint64_t bits, uint64_t i, Same&& same) {
+    uint64_t s = float_bucket_start(t, float_bucket_of(t, bits));
+    for (; t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
+        if (t.slots[2 * s] == bits && same(t.slots[2 * s + 1] - 1)) return s;
+    t.slots[2 * s] = bits;
+    t.slots[2 * s + 1] = i + 1;
+    return s;
+}
 
 // Whether the entry of order bits `held` files under bucket `key`.
 inline bool float_entry_in_bucket(const FloatTable& t, uint64_t held, uint64_t key) {
-    return ((held & ORDER_SIGN_BIT) | ((held & ~ORDER_SIGN_BIT) >> t.shift)) == key;
+    return float_bucket_of(t, held) == key;
 }
 
 // The buckets that may hold numbers equal to the number of order bits
@@ -206,8 +255,9 @@ inline FloatBuckets float_buckets_near(const FloatTable& t, uint64_t bits) {
 }
 
 // The least position p below `none` for which equal(p, held) holds among
-// the entries near the number of order bits `bits`, `held` being the order
-// bits of the number entered at p; `none` when there is none.
+// the entries within the reach of the number of order bits `bits`, `held`
+// being the order bits of the number entered at p; `none` when there is
+// none.
 template <class Equal>
 uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Equal&& equal) {
     FloatBuckets near = float_buckets_near(t, bits);
@@ -219,7 +269,7 @@ uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Eq
             if (!float_entry_in_bucket(t, held, key)) continue;
             uint64_t position = t.slots[2 * s + 1] - 1;
             if (position >= best) break;
-            if (equal(position, held)) {
+            if (float_within_reach(t, held, bits) && equal(position, held)) {
                 best = position;
                 break;
             }
@@ -228,35 +278,104 @@ uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Eq
     return best;
 }
 
-// Calls visit(p, held) for every entry near the number of order bits
-// `bits`, p being its position and `held` its order bits.
+// Calls visit(s, p, held) for every entry within the reach of the number
+// of order bits `bits`, s being its slot, p its position and `held` its
+// order bits.
 template <class Visit>
 void float_table_each(const FloatTable& t, uint64_t bits, Visit&& visit) {
     FloatBuckets near = float_buckets_near(t, bits);
     for (uint64_t bucket = near.low; bucket <= near.high; ++bucket) {
         uint64_t key = near.sign | bucket;
-        for (uint64_t s = float_bucket_start(t, key); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
-            if (float_entry_in_bucket(t, t.slots[2 * s], key)) visit(t.slots[2 * s + 1] - 1, t.slots[2 * s]);
+        for (uint64_t s = float_bucket_start(t, key); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask) {
+            uint64_t held = t.slots[2 * s];
+            if (float_entry_in_bucket(t, held, key) && float_within_reach(t, held, bits))
+                visit(s, t.slots[2 * s + 1] - 1, held);
+        }
     }
 }
+
+// The numbers of a numeric operand as doubles, read straight from its data.
+// A search chooses the reader once, so that its loops make no call and no
+// choice of type per element.  same(p, i) tells whether elements p and i,
+// identical as doubles, are the same number.
+struct FloatNumbers {
+    const unaligned<double>* values;
+    double operator()(uint64_t i) const { return values[i]; }
+    bool same(uint64_t, uint64_t) const { return true; }
+};
+struct IntNumbers {
+    const unaligned<int64_t>* values;
+    double operator()(uint64_t i) const { return double(values[i]); }
+    bool same(uint64_t p, uint64_t i) const { return values[p] == values[i]; }
+};
+struct BoolNumbers {
+    const unaligned_u64* words;
+    double operator()(uint64_t i) const { return double(bool_element(words, i)); }
+    bool same(uint64_t, uint64_t) const { return true; }
+};
+
+// Calls f with the reader of the numeric operand `a`.
+template <class F>
+decltype(auto) with_numbers(const SearchOperand& a, Workspace* ws, F&& f) {
+    switch (a.type) {
+        case TYPE_FLOAT: return f(FloatNumbers{&ws_ref<double>(ws, a.data)});
+        case TYPE_INT: return f(IntNumbers{&ws_ref<int64_t>(ws, a.data)});
+        default: return f(BoolNumbers{&ws_u64(ws, a.data)});
+    }
+}
+
+// Whether element i of the numeric `a` (x as a double) equals element j of
+// the numeric `b` (y as a double) by the rule of tolerant comparison: pairs
+// too far apart in doubles for any tolerance are passed over, and the same
+// double standing for the same number on both sides is taken, before the
+// exact test in extended precision.
+bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
+                         double margin, Workspace* ws);
+
+// Lays a float table over the elements of the numeric `a` for look-ups of
+// elements of the numeric `b`, tolerant when either holds floats; false
+// when it does not fit.
+bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws);
 
 // Whether each element of one numeric vector occurs in another (where a
 // float takes part or the types differ), through a float table: over the
 // searched vector, or, when both hold floats and the sought vector is the
-// smaller, over the sought one with a mark for each of its entries that
-// some searched element equals.
+// smaller, over the sought one, with a mark per slot for the entries that
+// some searched element equals and for each sought element the slot of
+// the entry that holds its number.
 struct FloatPresence {
     FloatTable table;
-    const uint8_t* marks;  // per position of the sought vector, or null
+    const uint8_t* marks;      // per slot, or null
+    const uint64_t* entry_of;  // per element of the sought vector
 };
 
 // Lays the table; false when none pays or fits.
 bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
                          Workspace* ws);
 
-// Whether element i of `sought` occurs in `searched`.
-bool float_presence_found(const FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
-                          uint64_t i, Workspace* ws);
+// Calls put(found) for each element of `sought` in order, found telling
+// whether it occurs in `searched`.
+template <class Put>
+void float_presence_each(const FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
+                         Workspace* ws, Put&& put) {
+    if (p.marks != nullptr) {
+        for (uint64_t i = 0; i < sought.count; ++i) put(p.marks[p.entry_of[i]] != 0);
+        return;
+    }
+    const FloatTable& t = p.table;
+    with_numbers(sought, ws, [&](auto x) {
+        for (uint64_t i = 0; i < sought.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < sought.count)
+                float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
+            double y = x(i);
+            uint64_t position = float_table_first(t, order_bits(y), searched.count, [&](uint64_t e, uint64_t held) {
+                return float_numbers_equal(searched, e, std::bit_cast<double>(held), sought, i, y, t.margin, ws);
+            });
+            put(position < searched.count);
+        }
+    });
+}
 
 // ------------------------------------------------------------ element equality
 
@@ -289,16 +408,6 @@ uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws
 
 // Whether both operands are simple and numeric: Boolean, integer or float.
 bool numeric_operands(const SearchOperand& a, const SearchOperand& b);
-
-// Lays a float table over the elements of the numeric `a` for look-ups of
-// elements of the numeric `b`, tolerant when either holds floats; false
-// when it does not fit.
-bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws);
-
-// Element j of `b` among the elements of `a` through their float table:
-// the answer of find_simple_element.
-uint64_t float_table_find(const FloatTable& t, const SearchOperand& a, const SearchOperand& b, uint64_t j,
-                          Workspace* ws);
 
 // Whether a nested item table over `searched` items may serve `sought`
 // look-ups: enough items on both sides, room for the table and an item

@@ -202,11 +202,14 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     if (float_table_pays(b.count, b.count) && float_table_open(t, b.count, true, ws)) {
         for (uint64_t i = 0; i < b.count; ++i) {
             poll_element_counter(i + 1, ws);
+            if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < b.count)
+                float_table_fetch(t, order_bits(x[i + FLOAT_FETCH_DISTANCE]));
+            uint64_t bits = order_bits(x[i]);
             auto equal = [&](uint64_t, uint64_t held) {
                 return tolerant_equal_double(std::bit_cast<double>(held), x[i], ct);
             };
-            if (float_table_first(t, order_bits(x[i]), i, equal) == i) out.append(i);
-            float_table_enter(t, b, i, ws);
+            if (float_table_first(t, bits, i, equal) == i) out.append(i);
+            float_table_insert(t, bits, i, [](uint64_t) { return true; });
         }
         return;
     }
@@ -339,10 +342,11 @@ void set_keep(int mode, Workspace* ws) {
     } else if (a.type == b.type && a.type == TYPE_CHAR) {
         keep_chars(a, b, keep_found, out, ws);
     } else if (FloatPresence p; numeric_operands(a, b) && float_presence_open(p, a, b, ws)) {
-        for (uint64_t i = 0; i < a.count; ++i) {
-            poll_element_counter(i + 1, ws);
-            if (float_presence_found(p, a, b, i, ws) == keep_found) out.append(i);
-        }
+        uint64_t i = 0;
+        float_presence_each(p, a, b, ws, [&](bool found) {
+            if (found == keep_found) out.append(i);
+            ++i;
+        });
     } else {
         check_interrupt(ws);
         for (uint64_t i = 0; i < a.count; ++i) {

@@ -459,11 +459,11 @@ uint64_t presence_table_bytes(const Value& a, const Value& b) {
 }
 
 // Membership, intersection and without lay their float table over the
-// sought vector, with a mark per element, when both hold floats and it is
-// the smaller; else over the searched one.
+// sought vector, with a slot per element and a mark per slot, when both
+// hold floats and it is the smaller; else over the searched one.
 uint64_t float_presence_bytes(const Value& a, const Value& b) {
     uint64_t n = length(a), m = length(b);
-    if (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT && n < m) return float_table_bytes(n) + n;
+    if (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT && n < m) return float_table_bytes(n) * 17 / 16 + 8 * n;
     return float_table_bytes(m);
 }
 
