@@ -108,12 +108,10 @@ uint64_t first_bit_position(bool value, const SearchOperand& a, Workspace* ws) {
 // entry_of[i] unless entry_of is null.
 template <class Numbers>
 void enter_numbers(FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_of, Workspace* ws) {
-    for (uint64_t i = 0; i < n; ++i) {
-        poll_element_counter(i + 1, ws);
-        if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < n) float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
-        uint64_t s = float_table_insert(t, order_bits(x(i)), i, [&](uint64_t p) { return x.same(p, i); });
+    float_table_walk(t, x, n, ws, [&](uint64_t i, double v) {
+        uint64_t s = float_table_insert(t, order_bits(v), i, [&](uint64_t p) { return x.same(p, i); });
         if (entry_of != nullptr) entry_of[i] = s;
-    }
+    });
 }
 
 // ------------------------------------------------------------ index of
@@ -236,15 +234,11 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
     FloatTable t;
     if (!float_table_pays(a.count, b.count) || !float_table_over(t, a, b, ws)) return false;
     with_numbers(b, ws, [&](auto y) {
-        for (uint64_t j = 0; j < b.count; ++j) {
-            poll_element_counter(j + 1, ws);
-            if (t.fetch_ahead && j + FLOAT_FETCH_DISTANCE < b.count)
-                float_table_fetch(t, order_bits(y(j + FLOAT_FETCH_DISTANCE)));
-            double v = y(j);
+        float_table_walk(t, y, b.count, ws, [&](uint64_t j, double v) {
             out.put(j, float_table_first(t, order_bits(v), a.count, [&](uint64_t i, uint64_t held) {
                 return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);
             }));
-        }
+        });
     });
     return true;
 }
@@ -684,17 +678,12 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     check_interrupt(ws);
     enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
     std::memset(marks, 0, slots);
-    const unaligned<double>* y = &ws_ref<double>(ws, searched.data);
-    for (uint64_t j = 0; j < searched.count; ++j) {
-        poll_element_counter(j + 1, ws);
-        if (t.fetch_ahead && j + FLOAT_FETCH_DISTANCE < searched.count)
-            float_table_fetch(t, order_bits(y[j + FLOAT_FETCH_DISTANCE]));
-        double v = y[j];
+    float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, searched.data)}, searched.count, ws, [&](uint64_t j, double v) {
         float_table_each(t, order_bits(v), [&](uint64_t s, uint64_t i, uint64_t held) {
             if (!marks[s] && float_numbers_equal(sought, i, std::bit_cast<double>(held), searched, j, v, t.margin, ws))
                 marks[s] = 1;
         });
-    }
+    });
     p.marks = marks;
     p.entry_of = entry_of;
     return true;

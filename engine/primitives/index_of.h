@@ -324,6 +324,18 @@ decltype(auto) with_numbers(const SearchOperand& a, Workspace* ws, F&& f) {
     }
 }
 
+// Calls f(i, x(i)) for i from 0 to n − 1, polling for interrupts and, in a
+// table that outgrows the caches, fetching the slots of the number a few
+// places ahead.
+template <class Numbers, class F>
+void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspace* ws, F&& f) {
+    for (uint64_t i = 0; i < n; ++i) {
+        poll_element_counter(i + 1, ws);
+        if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < n) float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
+        f(i, x(i));
+    }
+}
+
 // Whether element i of the numeric `a` (x as a double) equals element j of
 // the numeric `b` (y as a double) by the rule of tolerant comparison: pairs
 // too far apart in doubles for any tolerance are passed over, and the same
@@ -364,16 +376,12 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
     }
     const FloatTable& t = p.table;
     with_numbers(sought, ws, [&](auto x) {
-        for (uint64_t i = 0; i < sought.count; ++i) {
-            poll_element_counter(i + 1, ws);
-            if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < sought.count)
-                float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
-            double y = x(i);
+        float_table_walk(t, x, sought.count, ws, [&](uint64_t i, double y) {
             uint64_t position = float_table_first(t, order_bits(y), searched.count, [&](uint64_t e, uint64_t held) {
                 return float_numbers_equal(searched, e, std::bit_cast<double>(held), sought, i, y, t.margin, ws);
             });
             put(position < searched.count);
-        }
+        });
     });
 }
 

@@ -197,20 +197,15 @@ void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
 // earlier element, kept or not.
 void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     double ct = ct_as_double(ws);
-    const double* x = &ws_ref<double>(ws, b.data);
+    const unaligned<double>* x = &ws_ref<double>(ws, b.data);
     FloatTable t;
     if (float_table_pays(b.count, b.count) && float_table_open(t, b.count, true, ws)) {
-        for (uint64_t i = 0; i < b.count; ++i) {
-            poll_element_counter(i + 1, ws);
-            if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < b.count)
-                float_table_fetch(t, order_bits(x[i + FLOAT_FETCH_DISTANCE]));
-            uint64_t bits = order_bits(x[i]);
-            auto equal = [&](uint64_t, uint64_t held) {
-                return tolerant_equal_double(std::bit_cast<double>(held), x[i], ct);
-            };
+        float_table_walk(t, FloatNumbers{x}, b.count, ws, [&](uint64_t i, double v) {
+            uint64_t bits = order_bits(v);
+            auto equal = [&](uint64_t, uint64_t held) { return tolerant_equal_double(std::bit_cast<double>(held), v, ct); };
             if (float_table_first(t, bits, i, equal) == i) out.append(i);
             float_table_insert(t, bits, i, [](uint64_t) { return true; });
-        }
+        });
         return;
     }
     for (uint64_t i = 0; i < b.count; ++i) {

@@ -166,4 +166,76 @@ AXIS ERROR
 3
       (L~S)≡10000⍴(2*40)+⍳7
 1
+      ⍝ Floats one and more representable doubles apart, across many buckets
+      ⍝ of the float table and across the binade at 1, beside the straight
+      ⍝ search of one element at a time
+      X←1+(2*¯52)×37×¯40+⍳300
+      Y←1+(2*¯52)×¯3000+⍳9000
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (Y⍳X)≡(⊂Y)⍳¨X
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      ⎕CT←0
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      +/Y∊X
+202
+      ⎕CT←1E¯10
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      ⎕CT←3E¯15
+      ⍝ Negative and large magnitudes, ¯0 and 0, through the table
+      N←¯1E¯300×0
+      Z←(-X),(1E300×X),(¯1E¯300×X),0
+      W←(-Y),(1E300×Y),(¯1E¯300×Y),N
+      (Z⍳W)≡(⊂Z)⍳¨W
+1
+      (W∊Z)≡W∊¨⊂Z
+1
+      ((100⍴0.5),N)⍳¯0.5,0,N
+102 101 101
+      ¯3↑((100⍴0.5),0)∊¯0.5,N
+0 0 1
+      ⍝ Integers beside floats, at and beyond 2*53
+      I←(2*53)+¯50+⍳100
+      F←(2*53)+2×¯30+⍳60
+      (I⍳F)≡(⊂I)⍳¨F
+1
+      (F⍳I)≡(⊂F)⍳¨I
+1
+      (I∊F)≡I∊¨⊂F
+1
+      ⎕CT←0
+      (I⍳F)≡(⊂I)⍳¨F
+1
+      (F∊I)≡F∊¨⊂I
+1
+      ⎕CT←3E¯15
+      ⍝ Empty and one-element arguments, ⎕IO 0
+      (⍳0)⍳0.5
+1
+      (,0.5)⍳0.5 1.5
+1 2
+      0.5∊⍳0
+0
+      ⍴(0⍴0.5)∊X
+0
+      ⎕IO←0
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      X⍳X[299],0.5
+299 300
+      ⎕IO←1
       

@@ -125,4 +125,37 @@ RANK ERROR
 1099511627776 ¯7
       V∩(5000⍴3),0,¯7
 0 ¯7
+      ⍝ Floats one and more representable doubles apart, across many buckets
+      ⍝ of the float table, beside the straight search of one element at a time
+      X←1+(2*¯52)×37×¯40+⍳300
+      Y←1+(2*¯52)×¯3000+⍳9000
+      N←¯1E¯300×0
+      (Y~X)≡(~Y∊¨⊂X)/Y
+1
+      (X~Y)≡(~X∊¨⊂Y)/X
+1
+      (X∩Y)≡(X∊¨⊂Y)/X
+1
+      (Y∩X)≡(Y∊¨⊂X)/Y
+1
+      ⎕CT←0
+      ⍴Y~X
+8798
+      (X∩Y)≡(X∊¨⊂Y)/X
+1
+      ⎕CT←3E¯15
+      V←(-Y),N,1E300×Y
+      U←(1E300×X),0
+      (V~U)≡(~V∊¨⊂U)/V
+1
+      (V∩U)≡(V∊¨⊂U)/V
+1
+      ((100⍴0.5),N,0.25)∩0,0.25
+0 0.25
+      ⍴(0⍴0.5)∩Y
+0
+      ⍴0.5∩Y
+0
+      ⍴X~⍳0
+300
       
