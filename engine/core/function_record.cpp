@@ -48,13 +48,10 @@ const LineIndex& remember_answer(const LineIndex& index) {
     return index;
 }
 
-// The index of the function whose header is `h`, built when no entry holds
-// it as the chains stand now (in place of the entry after the last used).
-const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
-    uint64_t generation = line_chain_generation();
-    const LastAnswer& last = last_answer;
-    if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
-        return *last.index;
+// The index of the function whose header is `h` from the entries, built
+// when none holds it as the chains stand now (in place of the entry after
+// the last used).
+[[gnu::noinline]] const LineIndex& find_line_index(Workspace* ws, uint64_t h, uint64_t generation) {
     LineIndexes& indexes = line_indexes;
     auto holds = [&](const LineIndex& index) {
         return index.ws == ws && index.header == h && index.generation == generation;
@@ -79,6 +76,15 @@ const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     index.header = h;
     index.generation = generation;
     return remember_answer(index);
+}
+
+// The index of the function whose header is `h`.
+const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
+    uint64_t generation = line_chain_generation();
+    const LastAnswer& last = last_answer;
+    if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
+        return *last.index;
+    return find_line_index(ws, h, generation);
 }
 
 }  // namespace

@@ -19,21 +19,6 @@ namespace {
 
 constexpr uint64_t NAME_ITEM_POS = NAME_BUFFER_POS;
 
-// A push that came near the heap: compacts, or raises WS FULL after taking
-// the half-made item back so that nothing owns a block twice.
-[[gnu::noinline]] void make_push_room(Workspace* ws) {
-    if (ws->freed_bytes == 0) {
-        ws->stack_top += 16;
-        ws_full_error(ws);
-    }
-    compact_heap_now(ws);
-}
-
-// The room check of a push.
-inline void check_push_room(Workspace* ws) {
-    if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
-}
-
 bool is_name_item(const StackItem& it) {
     uint8_t cls = item_class(it);
     return !item_owns(it) && (cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT) && uint16_t(it.value) != 0;
@@ -41,27 +26,16 @@ bool is_name_item(const StackItem& it) {
 
 }  // namespace
 
+void make_push_room(Workspace* ws) {
+    if (ws->freed_bytes == 0) {
+        ws->stack_top += 16;
+        ws_full_error(ws);
+    }
+    compact_heap_now(ws);
+}
+
 void free_item_block(const StackItem& it, Workspace* ws) {
     if (item_owns(it)) free_block(it.value, ws);
-}
-
-void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
-    ws_item(ws, item).value = b;
-    if (b == 0) return;
-    block_kind(ws, b) = uint8_t((block_kind(ws, b) & ~KIND_OWNER_MASK) | OWNER_ITEM);
-    block_backref(ws, b) = item;
-}
-
-uint64_t push_item(uint64_t source, Workspace* ws) {
-    StackItem src = ws_item(ws, source);
-    ws->stack_top -= 16;
-    StackItem& it = top_item(ws);
-    it.tag = src.tag;
-    it.subtag = src.subtag;
-    it.value = src.value;
-    check_push_room(ws);
-    if (item_owns(src)) adopt_block(ws->stack_top, ws_item(ws, source).value, ws);
-    return ws->stack_top;
 }
 
 uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws) {

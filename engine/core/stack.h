@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/core/heap.h"
 #include "engine/core/workspace.h"
 
 inline constexpr uint8_t TAG_OWNS = 0x80;
@@ -44,9 +45,37 @@ inline bool is_statement_marker(const StackItem& it) {
     return it.tag == CLASS_RIGHT_PAREN && (it.value & 0xFF) == 0;
 }
 
+// Gives the block of `b` to the item at `item` (owner kind 2).
+inline void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
+    ws_item(ws, item).value = b;
+    if (b == 0) return;
+    block_kind(ws, b) = uint8_t((block_kind(ws, b) & ~KIND_OWNER_MASK) | OWNER_ITEM);
+    block_backref(ws, b) = item;
+}
+
+// A push that came near the heap: compacts, or raises WS FULL after taking
+// the half-made item back so that nothing owns a block twice.
+[[gnu::noinline]] void make_push_room(Workspace* ws);
+
+// The room check of a push.
+inline void check_push_room(Workspace* ws) {
+    if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
+}
+
 // Pushes a copy of the item at `source` (a workspace offset); an owning
 // copy becomes the block's owner and the caller clears the source's bit 7.
-uint64_t push_item(uint64_t source, Workspace* ws);
+// Inline: the parser pushes every token through it.
+inline uint64_t push_item(uint64_t source, Workspace* ws) {
+    StackItem src = ws_item(ws, source);
+    ws->stack_top -= 16;
+    StackItem& it = top_item(ws);
+    it.tag = src.tag;
+    it.subtag = src.subtag;
+    it.value = src.value;
+    check_push_room(ws);
+    if (item_owns(src)) adopt_block(ws->stack_top, ws_item(ws, source).value, ws);
+    return ws->stack_top;
+}
 // Pushes an item built from its fields (an owning one takes the block).
 uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws);
 // Pushes the statement marker.
@@ -60,9 +89,6 @@ void free_item_block(const StackItem& it, Workspace* ws);
 void discard_to_marker(Workspace* ws);
 void check_item_value(uint64_t item, Workspace* ws);
 void copy_name_value_to_item(uint64_t item, Workspace* ws);
-
-// Gives the block of `b` to the item at `item` (owner kind 2).
-void adopt_block(uint64_t item, uint64_t b, Workspace* ws);
 
 // Pops the top item over the one beneath it, which takes its tag, subtag
 // and value: an owned block gets the lower item as owner; an item that
