@@ -389,14 +389,18 @@ void push_single_result_over(uint64_t first, uint64_t second, unsigned rank, uin
         push_single_result(rank, type, element, ws);
         return;
     }
-    // The push may compact the heap, which moves the block and rewrites
-    // the donor's slot: the block is read from it afterwards.
-    push_new_item(TAG_OWNS | CLASS_ARRAY, SUBTAG_BUILDING, 0, ws);
+    // The room checked above covers the push, which therefore cannot
+    // compact the heap.
     StackItem& d = ws_item(ws, donor);
     uint64_t b = d.value;
     d.tag &= uint8_t(~TAG_OWNS);
-    adopt_block(ws->stack_top, b, ws);
+    ws->stack_top -= 16;
+    StackItem& it = top_item(ws);
+    it.tag = TAG_OWNS | CLASS_ARRAY;
+    it.subtag = SUBTAG_BUILDING;
+    it.value = b;
     block_kind(ws, b) = OWNER_ITEM;
+    block_backref(ws, b) = ws->stack_top;
     array_type(ws, b) = type;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
     array_rank_field(ws, b) = uint16_t(rank_field);

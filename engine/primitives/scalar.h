@@ -8,6 +8,7 @@
 // over a float result.
 #pragma once
 
+#include "engine/core/arrays.h"
 #include "engine/core/workspace.h"
 
 // Dyadic use: 0 when the result is complete, any other value when the
@@ -22,11 +23,22 @@ int scalar_dyadic_driver(Workspace* ws);
 // done, for any other pair or case.
 bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
                           Workspace* ws);
-// Whether the array at `b` is one Boolean, integer or float element.
-bool is_single_number(uint64_t b, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
-uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws);
+inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT) return nullptr;
+    rank = array_rank(ws, b);
+    const uint64_t* shape = array_shape(ws, b);
+    for (unsigned i = 0; i < rank; ++i)
+        if (shape[i] != 1) return nullptr;
+    return ws_ptr(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank));
+}
+// Whether the array at `b` is one Boolean, integer or float element.
+inline bool is_single_number(uint64_t b, Workspace* ws) {
+    unsigned rank;
+    return single_number(b, rank, ws) != nullptr;
+}
 
 // Dyadic use on two one-element arguments, before any result is allocated:
 // the element computed by the kernel the array path would run, pushed as a

@@ -385,21 +385,6 @@ SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, ui
     }
 }
 
-uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
-    uint8_t type = array_type(ws, b);
-    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT) return nullptr;
-    rank = array_rank(ws, b);
-    const uint64_t* shape = array_shape(ws, b);
-    for (unsigned i = 0; i < rank; ++i)
-        if (shape[i] != 1) return nullptr;
-    return ws_ptr(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank));
-}
-
-bool is_single_number(uint64_t b, Workspace* ws) {
-    unsigned rank;
-    return single_number(b, rank, ws) != nullptr;
-}
-
 bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
                           Workspace* ws) {
     unsigned left_rank, right_rank;
