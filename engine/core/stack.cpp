@@ -38,16 +38,6 @@ void free_item_block(const StackItem& it, Workspace* ws) {
     if (item_owns(it)) free_block(it.value, ws);
 }
 
-uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws) {
-    ws->stack_top -= 16;
-    StackItem& it = top_item(ws);
-    it.tag = tag;
-    it.subtag = subtag;
-    it.value = value;
-    check_push_room(ws);
-    return ws->stack_top;
-}
-
 uint64_t push_statement_marker(Workspace* ws) { return push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws); }
 
 uint64_t pop_into_result(Workspace* ws) {

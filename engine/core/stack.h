@@ -77,7 +77,15 @@ inline uint64_t push_item(uint64_t source, Workspace* ws) {
     return ws->stack_top;
 }
 // Pushes an item built from its fields (an owning one takes the block).
-uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws);
+inline uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Workspace* ws) {
+    ws->stack_top -= 16;
+    StackItem& it = top_item(ws);
+    it.tag = tag;
+    it.subtag = subtag;
+    it.value = value;
+    check_push_room(ws);
+    return ws->stack_top;
+}
 // Pushes the statement marker.
 uint64_t push_statement_marker(Workspace* ws);
 uint64_t pop_into_result(Workspace* ws);
