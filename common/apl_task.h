@@ -37,9 +37,19 @@ struct DefinitionText {
 };
 
 // What the interpreter knows of a (dotted) name.
+// The kinds of a name the engine's definition information gives.
+enum DefinitionKind : int32_t {
+    DEFINITION_KIND_NONE = -1,
+    DEFINITION_KIND_FUNCTION = 0,
+    DEFINITION_KIND_VARIABLE = 1,
+    DEFINITION_KIND_OBJECT = 2,
+    DEFINITION_KIND_MEMBER_FUNCTION = 3,
+    DEFINITION_KIND_MEMBER_VARIABLE = 4,
+};
+
 struct DefinitionInfo {
     int32_t name_class = 0;
-    int32_t kind = 0;
+    int32_t kind = 0;         // a DefinitionKind
     int32_t function_flags = 0;
     int32_t time = 0;
     int32_t date = 0;

@@ -12,6 +12,7 @@
 #include "common/textforms/array_image.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/function_record.h"
 #include "engine/core/heap.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
@@ -22,6 +23,7 @@
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/server/request_dispatch.h"
+#include "engine/server/task_local.h"
 #include "engine/sysfns/name_functions.h"
 
 namespace {
@@ -387,6 +389,139 @@ int erase_class_member_by_names(const char* class_name, const char* member, Work
     return erase_class_member(number_of(c, ws), symbol_token(uint64_t(rel)), ws);
 }
 
+int set_member_attributes_by_name(const char* name, int attributes, Workspace* ws) {
+    Text text = apl_name(name);
+    auto dot = std::find(text.begin(), text.end(), uint8_t(APL_POINT));
+    if (dot == text.end()) return ERR_DOMAIN;
+    uint64_t c = class_named(Text(text.begin(), dot), ws);
+    if (c == 0) return ERR_DOMAIN;
+    Text member(dot + 1, text.end());
+    if (member.size() > MAX_NAME_LENGTH) return ERR_LENGTH;
+    int64_t rel = symbol_of_name(member, ws);
+    uint64_t e = rel < 0 ? 0 : own_member_entry(c, symbol_token(uint64_t(rel)), ws);
+    if (e == 0) return ERR_VALUE;
+    uint8_t& a = ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES);
+    a = uint8_t((a & ~MEMBER_ATTRIBUTE_BITS) | (attributes & MEMBER_ATTRIBUTE_BITS));
+    stamp_class_change(c, ws);
+    return 0;
+}
+
+namespace {
+
+// The APL object a (possibly dotted) name stands for: a class name, or a
+// variable (or a field of such an object) holding one reference; 0 when
+// it stands for none.
+uint64_t object_named(const Text& name, Workspace* ws) {
+    auto dot = std::find(name.rbegin(), name.rend(), uint8_t(APL_POINT));
+    if (dot == name.rend()) {
+        int64_t rel = symbol_of_name(name, ws);
+        if (rel < 0) return 0;
+        const SymbolEntry& e = symbol_at(ws, uint64_t(rel));
+        uint8_t cls = e.name_class & 0x7F;
+        if (cls == NC_OBJECT_REFERENCE) return class_of_symbol(uint64_t(rel), ws);
+        if (cls != NC_VARIABLE || e.value == 0) return 0;
+        int64_t n = single_reference(e.value, false, ws);
+        return n > 0 ? lookup_object(uint64_t(n), ws) : 0;
+    }
+    uint64_t owner = object_named(Text(name.begin(), dot.base() - 1), ws);
+    int64_t rel = symbol_of_name(Text(dot.base(), name.end()), ws);
+    if (owner == 0 || rel < 0 || ws_ref<uint8_t>(ws, owner + OR_ARCHITECTURE) != ARCHITECTURE_APL) return 0;
+    uint16_t token = symbol_token(uint64_t(rel));
+    uint64_t e = find_own_member(token, owner, ws), defined_in;
+    if (e == 0) e = find_class_member(token, class_of_object(owner, ws), defined_in, ws);
+    if (e == 0 || ws_ref<uint8_t>(ws, e + ME_KIND) != MEMBER_FIELD) return 0;
+    uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+    int64_t n = value != 0 ? single_reference(value, false, ws) : -1;
+    return n > 0 ? lookup_object(uint64_t(n), ws) : 0;
+}
+
+void plain_definition_info(const Text& name, DefinitionInfo& info, uint64_t& value, Workspace* ws) {
+    info.qualified_name = host(name);
+    int64_t found = symbol_of_name(name, ws);
+    // A name not in the table yet can be opened as a new definition.
+    if (found < 0) {
+        info.editable = true;
+        return;
+    }
+    uint64_t rel = uint64_t(found);
+    const SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & 0x7F;
+    info.name_class = cls;
+    info.entry_flags = e.name_class;
+    info.editable = cls == NC_UNDEFINED ? !(e.name_class & NC_SHADOWED) : symbol_has_value(ws, rel);
+    if (is_defined_function_class(cls) && e.value != 0) {
+        info.kind = DEFINITION_KIND_FUNCTION;
+        info.function_flags = block_flags(ws, e.value);
+        uint32_t time = 0, date = 0;
+        if (function_fix_time(ws, e.value, time, date)) info.time = int32_t(time), info.date = int32_t(date);
+    } else if (cls == NC_OBJECT_REFERENCE) {
+        info.kind = DEFINITION_KIND_OBJECT;
+        uint64_t c = class_of_symbol(rel, ws);
+        info.object = c != 0 ? int64_t(number_of(c, ws)) : -1;
+    } else if (cls == NC_VARIABLE && e.value != 0) {
+        value = e.value;
+        info.chartable = value_can_be_charted(ws, value);
+        int64_t n = single_reference(value, false, ws);
+        bool object = n > 0 && lookup_object(uint64_t(n), ws) != 0;
+        info.kind = object ? DEFINITION_KIND_OBJECT : DEFINITION_KIND_VARIABLE;
+        if (object) info.object = n;
+    }
+}
+
+}  // namespace
+
+int definition_info(const char* name, DefinitionInfo& info, uint64_t& value, Workspace* ws) {
+    info = DefinitionInfo{};
+    info.name_class = NC_UNDEFINED;
+    info.kind = DEFINITION_KIND_NONE;
+    info.object = -1;
+    value = 0;
+    Text text = apl_name(name);
+    auto dot = std::find(text.rbegin(), text.rend(), uint8_t(APL_POINT));
+    Text member(dot.base(), text.end());
+    if (!is_valid_name_text(member.data(), member.size()) || member.size() > MAX_NAME_LENGTH) return ERR_DOMAIN;
+    if (dot == text.rend()) {
+        plain_definition_info(text, info, value, ws);
+        return 0;
+    }
+    uint64_t r = object_named(Text(text.begin(), dot.base() - 1), ws);
+    int64_t rel = symbol_of_name(member, ws);
+    if (r == 0 || rel < 0 || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return ERR_VALUE;
+    uint16_t token = symbol_token(uint64_t(rel));
+    uint64_t defined_in = 0;
+    uint64_t declared = find_class_member(token, class_of_object(r, ws), defined_in, ws);
+    uint64_t own = is_class_record(ws, r) ? 0 : find_own_member(token, r, ws);
+    uint64_t e = own != 0 ? own : declared;
+    if (e == 0) return ERR_VALUE;
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    uint64_t block = ws_load<uint64_t>(ws, e + ME_VALUE);
+    info.object = int64_t(number_of(r, ws));
+    info.entry_flags = ws_ref<uint8_t>(ws, (declared != 0 ? declared : e) + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
+    if (defined_in == 0) defined_in = class_of_object(r, ws);
+    Text qualified = defined_in != 0 ? name_of_symbol(ws_load<uint32_t>(ws, defined_in + OR_NAME), ws) : Text{};
+    qualified.push_back(APL_POINT);
+    qualified.insert(qualified.end(), member.begin(), member.end());
+    info.qualified_name = host(qualified);
+    if (is_field_kind(kind)) {
+        info.name_class = kind == MEMBER_FIELD ? NC_VARIABLE : NC_UNDEFINED;
+        info.kind = DEFINITION_KIND_MEMBER_VARIABLE;
+        if (kind == MEMBER_FIELD && block != 0) {
+            value = block;
+            info.chartable = value_can_be_charted(ws, block);
+        }
+        return 0;
+    }
+    info.name_class = kind;
+    info.kind = DEFINITION_KIND_MEMBER_FUNCTION;
+    if (block != 0) {
+        info.function_flags = block_flags(ws, block);
+        info.editable = !(info.function_flags & BF_LOCKED_HEADER);
+        uint32_t time = 0, date = 0;
+        if (function_fix_time(ws, block, time, date)) info.time = int32_t(time), info.date = int32_t(date);
+    }
+    return 0;
+}
+
 int describe_object(int64_t n, std::string& text, Workspace* ws) {
     uint64_t r = record_of_number(n, ws);
     if (r == 0) {
@@ -519,7 +654,38 @@ void serve_list_members(APLTaskServer& task) {
     reply_image(task, task.ws ? object_field_list_image(n, flag, task.ws) : std::vector<uint8_t>{});
 }
 
+// 1047: the member's attributes from the editor.
+void serve_assign_variable(APLTaskServer& task) {
+    std::string name = string_item(task, 0);
+    int attributes = task.link.get_int_item(1);
+    reply_int(task, task.ws ? set_member_attributes_by_name(name.c_str(), attributes, task.ws) : int(ERR_DOMAIN));
+}
+
+// 1052: every item is sent whatever the code; the value only when asked
+// for (absent for none or over the limit).
+void serve_get_definition_info(APLTaskServer& task) {
+    std::string name = string_item(task, 0);
+    bool with_value = task.link.get_int_item(1) != 0;
+    DefinitionInfo info;
+    uint64_t value = 0;
+    int32_t items[10] = {};
+    items[0] = task.ws ? definition_info(name.c_str(), info, value, task.ws) : int(ERR_VALUE);
+    if (items[0] != 0) info = DefinitionInfo{};
+    std::vector<uint8_t> image = items[0] == 0 && with_value && value != 0 ? block_image(value, task.ws)
+                                                                            : std::vector<uint8_t>{};
+    int32_t fields[] = {info.name_class, info.kind, info.function_flags, info.time, info.date,
+                        int32_t(info.object), info.entry_flags, info.editable ? 1 : 0, info.chartable ? 1 : 0};
+    std::copy(std::begin(fields), std::end(fields), items + 1);
+    task.link.begin_reply(uint32_t(image.size() + info.qualified_name.size() + REPLY_MARGIN));
+    for (int32_t& item : items) task.link.put_item(ITEM_INT32, &item);
+    task.link.put_item(ITEM_STRING, info.qualified_name.c_str());
+    if (with_value) put_image(task, image);
+    task.link.send_reply();
+}
+
 constexpr RequestRow OBJECT_ROWS[] = {
+    {REQ_ASSIGN_VARIABLE, serve_assign_variable},
+    {REQ_GET_DEFINITION_INFO, serve_get_definition_info},
     {REQ_DESCRIBE_VALUE, serve_describe_value},
     {REQ_GET_VALUE_BY_INDEX, serve_get_value_by_index},
     {REQ_CREATE_INSTANCE, serve_create_instance},

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apl_task.h"
 #include "engine/core/workspace.h"
 
 // The three texts of a value summary (host text): a header naming the type
@@ -54,6 +55,20 @@ int set_class_parent_by_names(const char* class_name, const char* parent_name, W
 // Removes a member of a class by names: 12 for a name over 30 characters,
 // 28 when the class or the member is missing.
 int erase_class_member_by_names(const char* class_name, const char* member, Workspace* ws);
+// Sets the attribute bits (private 1, class-wide 2, read-only 4) of the
+// member named "Class.member" to the low three bits of `attributes`: 12
+// when the name has no dot or the class is missing, 20 for a member name
+// over 30 characters, 28 when the class has no such member of its own.
+int set_member_attributes_by_name(const char* name, int attributes, Workspace* ws);
+
+// What the editors learn of a name (common/apl_task.h's record): a plain
+// name, or Object.member where Object is a class name or a variable holding
+// an instance (Object may itself be such a dotted name).  0, or 12 for a
+// text that is no name, 28 when a dotted name's object or member is
+// missing or the object is not an APL object.  `value` receives the value
+// block of a variable or field (0 for none).
+int definition_info(const char* name, DefinitionInfo& info, uint64_t& value, Workspace* ws);
+
 // The class name of object n (at most 100 characters, host text) and its
 // architecture; "null object" and -1 for none.
 int describe_object(int64_t n, std::string& text, Workspace* ws);

@@ -614,7 +614,7 @@ TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
     Session s;
     s.start();
     s.output_until_input();
-    for (uint16_t code : {uint16_t(REQ_GET_DEFINITION_INFO), uint16_t(REQ_SET_RETAIN_WHITE_SPACE)}) {
+    for (uint16_t code : {uint16_t(REQ_POLL_R_EVENTS), uint16_t(REQ_SET_RETAIN_WHITE_SPACE)}) {
         Message m = s.c.request(code, {protocol::int_item(0)});
         EXPECT_EQ(m.code, REPLY_VALUE) << code;
         EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << code;
@@ -793,6 +793,72 @@ TEST(SessionTest, ClassesAndObjectsForTheFrontEnd) {
                   e.code)
             << e.member;
     EXPECT_EQ(s.run("⍴S.⎕STATE 0"), "0 2\r      ") << "the instance's own value went with the field";
+}
+
+// The editors' questions about a name (plain, Class.member, or a member of
+// the instance a variable holds) and the member attributes they set.
+TEST(SessionTest, DefinitionInfoAndMemberAttributesForTheEditors) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇Shape {", "Width←3", "{Count←0}", "∇R←Area", "R←Width*2", "∇", "∇R←(F Twice) X", "R←F F X",
+                             "∇", "}", "S←⎕NEW 'Shape'", "S.Width←5", "V←2 3⍴⍳6", "W←'text'", "∇R←Double X", "R←2×X", "∇"})
+        s.run(line);
+    constexpr int32_t SHAPE = 1, INSTANCE = 2, NONE = -1;
+    struct Case {
+        const char* name;
+        int32_t code, name_class, kind, object, entry_flags, editable, chartable;
+        const char* qualified;
+        uint32_t value;
+    } cases[] = {
+        {"V", 0, 3, 1, NONE, 3, 1, 1, "V", ITEM_ARRAY},
+        {"W", 0, 3, 1, NONE, 3, 1, 0, "W", ITEM_ARRAY},
+        {"Double", 0, 1, 0, NONE, 1, 1, 0, "Double", ITEM_ABSENT},
+        {"Nothing", 0, 15, NONE, NONE, 0, 1, 0, "Nothing", ITEM_ABSENT},
+        {"Shape", 0, 16, 2, SHAPE, 16, 1, 0, "Shape", ITEM_ABSENT},
+        {"S", 0, 3, 2, INSTANCE, 3, 1, 0, "S", ITEM_ARRAY},
+        {"Shape.Width", 0, 3, 4, SHAPE, 0, 0, 0, "Shape.Width", ITEM_ARRAY},
+        {"S.Width", 0, 3, 4, INSTANCE, 0, 0, 0, "Shape.Width", ITEM_ARRAY},
+        {"S.Count", 0, 3, 4, INSTANCE, 2, 0, 0, "Shape.Count", ITEM_ARRAY},
+        {"S.Area", 0, 0, 3, INSTANCE, 0, 1, 0, "Shape.Area", ITEM_ABSENT},
+        {"Shape.Twice", 0, 11, 3, SHAPE, 0, 1, 0, "Shape.Twice", ITEM_ABSENT},
+        {"Shape.None", ERR_VALUE, 0, 0, 0, 0, 0, 0, "", ITEM_ABSENT},
+        {"Nowhere.Width", ERR_VALUE, 0, 0, 0, 0, 0, 0, "", ITEM_ABSENT},
+        {"V.Width", ERR_VALUE, 0, 0, 0, 0, 0, 0, "", ITEM_ABSENT},
+        {"1V", ERR_DOMAIN, 0, 0, 0, 0, 0, 0, "", ITEM_ABSENT},
+    };
+    for (const Case& c : cases) {
+        Message m = s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item(c.name), protocol::int_item(1)});
+        ASSERT_EQ(m.item_count, 12) << c.name;
+        int32_t got[] = {m.items[0].as_int(), m.items[1].as_int(), m.items[2].as_int(), m.items[6].as_int(),
+                         m.items[7].as_int(), m.items[8].as_int(), m.items[9].as_int()};
+        int32_t want[] = {c.code, c.name_class, c.kind, c.object, c.entry_flags, c.editable, c.chartable};
+        EXPECT_EQ(std::vector<int32_t>(std::begin(got), std::end(got)), std::vector<int32_t>(std::begin(want), std::end(want)))
+            << c.name;
+        EXPECT_EQ(m.items[10].as_string(), c.qualified) << c.name;
+        EXPECT_EQ(m.items[11].kind, c.value) << c.name;
+    }
+    Message own = s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item("S.Width"), protocol::int_item(1)});
+    std::vector<uint8_t> width = array_of_item(own.items.at(11));
+    int64_t v = 0;
+    ASSERT_TRUE(textforms::ArrayImage(width.data()).integer(0, v));
+    EXPECT_EQ(v, 5) << "the instance's own value";
+    Message function = s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item("S.Area"), protocol::int_item(0)});
+    EXPECT_EQ(function.item_count, 11) << "no value asked for, none sent";
+    EXPECT_NE(function.items.at(5).as_int(), 0) << "the method's fix date";
+
+    struct Attributes {
+        const char* name;
+        int32_t bits, code;
+    } attributes[] = {{"Shape.Width", 5, 0},          {"Shape.Count", 2 + 8, 0}, {"Width", 1, ERR_DOMAIN},
+                      {"Nowhere.Width", 1, ERR_DOMAIN}, {"Shape.None", 1, ERR_VALUE},
+                      {"Shape.AVeryLongNameOfMoreThanThirtyCharacters", 1, ERR_LENGTH}};
+    for (const Attributes& a : attributes)
+        EXPECT_EQ(s.c.request(REQ_ASSIGN_VARIABLE, {protocol::string_item(a.name), protocol::int_item(a.bits)}).items.at(0).as_int(),
+                  a.code)
+            << a.name;
+    EXPECT_EQ(s.run("⎕MA 2 11⍴'Shape.WidthShape.Count'"), "1 0 1\r0 1 0\r      ");
+    EXPECT_EQ(s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item("S.Width"), protocol::int_item(0)}).items.at(7).as_int(), 5);
 }
 
 // Native files whose names lie on the front end's machine are read and
