@@ -295,8 +295,10 @@ bool transfer_objects(const std::vector<uint8_t>& file, std::vector<std::vector<
         if (type != FILE_COMMENT && type != EBCDIC_COMMENT) {
             const std::array<uint8_t, 256>& table = ascii ? ASCII_TO_APL : EBCDIC_TO_APL;
             for (size_t i = at + 1; i < std::min(end, at + 1 + RECORD_TEXT); ++i) object.push_back(table[file[i]]);
+            // The last record's padding stays: a character form takes only
+            // as many characters as its shape counts, so blanks that end
+            // the value itself are kept.
             if (type == FILE_LAST || type == EBCDIC_LAST) {
-                while (!object.empty() && object.back() == APL_BLANK) object.pop_back();
                 objects.push_back(std::move(object));
                 object.clear();
             }
