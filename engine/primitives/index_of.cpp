@@ -45,7 +45,8 @@ constexpr uint64_t DIRECT_TABLE_SPREAD = 4;
 constexpr uint64_t DIRECT_TABLE_MIN_BYTES = 1 << 16;
 // The cost ratio of the integer tables' size test.
 constexpr unsigned TABLE_COST_FACTOR = 100;
-// Float tables have at least this many slots per number entered, and their
+// Float tables have at least this many slots per number entered (twice as
+// many while the table stays in the caches, for shorter probe runs), and their
 // buckets are at least this many times the reach of the tolerance wide, so
 // that most look-ups visit one bucket.  They pay when the straight search
 // would make more than this many comparisons per element of either side.
@@ -107,7 +108,7 @@ uint64_t first_bit_position(bool value, const SearchOperand& a, Workspace* ws) {
 // ahead in a large one; the slot of each number's entry goes to
 // entry_of[i] unless entry_of is null.
 template <class Numbers>
-void enter_numbers(FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_of, Workspace* ws) {
+void enter_numbers(const FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_of, Workspace* ws) {
     float_table_walk(t, x, n, ws, [&](uint64_t i, double v) {
         uint64_t s = float_table_insert(t, order_bits(v), i, [&](uint64_t p) { return x.same(p, i); });
         if (entry_of != nullptr) entry_of[i] = s;
@@ -231,8 +232,9 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
 // Numbers where a float takes part or the types differ.
 // False when the table does not pay or fit: the straight search follows.
 bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
-    FloatTable t;
-    if (!float_table_pays(a.count, b.count) || !float_table_over(t, a, b, ws)) return false;
+    FloatTable laid;
+    if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, ws)) return false;
+    const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
     with_numbers(b, ws, [&](auto y) {
         float_table_walk(t, y, b.count, ws, [&](uint64_t j, double v) {
             out.put(j, float_table_first(t, order_bits(v), a.count, [&](uint64_t i, uint64_t held) {
@@ -474,10 +476,15 @@ bool float_table_pays(uint64_t searched, uint64_t sought) {
     return wide(searched) * sought > (wide(searched) + sought) * FLOAT_TABLE_COST_FACTOR;
 }
 
+uint64_t float_table_slots(uint64_t count) {
+    uint64_t roomy = std::bit_ceil(2 * FLOAT_TABLE_SPREAD * count);
+    return 16 * roomy <= FLOAT_TABLE_CACHED_BYTES ? roomy : std::bit_ceil(FLOAT_TABLE_SPREAD * count);
+}
+
 bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws) {
     uint64_t reach = 0;
     if (tolerant && !tolerant_reach(ct_as_double(ws), reach)) return false;
-    uint64_t slots = std::bit_ceil(FLOAT_TABLE_SPREAD * count);
+    uint64_t slots = float_table_slots(count);
     if (free_work_bytes(ws) / 16 < slots) return false;
     t.slots = &ws_u64(ws, ws->heap_top);
     std::memset(t.slots, 0, 16 * slots);
@@ -667,20 +674,23 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     if (!over_sought) return float_table_pays(searched.count, sought.count) && float_table_over(p.table, searched, sought, ws);
     // The slot of each sought element's entry, then the marks, lie past the
     // table: all must fit before the table is laid.
-    uint64_t slots = std::bit_ceil(FLOAT_TABLE_SPREAD * sought.count);
+    uint64_t slots = float_table_slots(sought.count);
     uint64_t table_bytes = 16 * slots;
     if (!float_table_pays(sought.count, searched.count) ||
         free_work_bytes(ws) < table_bytes + 8 * sought.count + slots || !float_table_open(p.table, sought.count, true, ws))
         return false;
-    const FloatTable& t = p.table;
+    const FloatTable t = p.table;  // a copy of its own, which the loops keep in registers
     uint64_t* entry_of = t.slots + 2 * slots;
     uint8_t* marks = reinterpret_cast<uint8_t*>(entry_of + sought.count);
     check_interrupt(ws);
     enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
     std::memset(marks, 0, slots);
     float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, searched.data)}, searched.count, ws, [&](uint64_t j, double v) {
-        float_table_each(t, order_bits(v), [&](uint64_t s, uint64_t i, uint64_t held) {
-            if (!marks[s] && float_numbers_equal(sought, i, std::bit_cast<double>(held), searched, j, v, t.margin, ws))
+        uint64_t bits = order_bits(v);
+        float_table_each(t, bits, [&](uint64_t s, uint64_t i, uint64_t held) {
+            // Identical floats are equal.
+            if (!marks[s] && (held == bits || float_numbers_equal(sought, i, std::bit_cast<double>(held), searched, j,
+                                                                  v, t.margin, ws)))
                 marks[s] = 1;
         });
     });

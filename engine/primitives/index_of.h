@@ -193,6 +193,9 @@ inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 16;
 // Whether a float table over `searched` numbers pays for `sought` look-ups.
 bool float_table_pays(uint64_t searched, uint64_t sought);
 
+// The slots of a float table for `count` numbers.
+uint64_t float_table_slots(uint64_t count);
+
 // Lays an empty table for `count` numbers at the heap top, its reach that
 // of ⎕CT when `tolerant` (else 0, for exact numbers only); false when it
 // does not fit or ⎕CT is too large for buckets.
@@ -229,7 +232,7 @@ inline void float_table_fetch(const FloatTable& t, uint64_t bits) {
 // doubles, is the same number (integers beyond 2^53 can share a double).
 // Answers the slot of the entry that holds the number.
 template <class Same>
-uint64_t float_table_insert(FloatTable& t, uint64_t bits, uint64_t i, Same&& same) {
+uint64_t float_table_insert(const FloatTable& t, uint64_t bits, uint64_t i, Same&& same) {
     uint64_t s = float_bucket_start(t, float_bucket_of(t, bits));
     for (; t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
         if (t.slots[2 * s] == bits && same(t.slots[2 * s + 1] - 1)) return s;
@@ -374,7 +377,7 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
         for (uint64_t i = 0; i < sought.count; ++i) put(p.marks[p.entry_of[i]] != 0);
         return;
     }
-    const FloatTable& t = p.table;
+    const FloatTable t = p.table;  // a copy of its own, which the loop keeps in registers
     with_numbers(sought, ws, [&](auto x) {
         float_table_walk(t, x, sought.count, ws, [&](uint64_t i, double y) {
             uint64_t position = float_table_first(t, order_bits(y), searched.count, [&](uint64_t e, uint64_t held) {

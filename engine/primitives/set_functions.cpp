@@ -198,8 +198,9 @@ void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
 void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     double ct = ct_as_double(ws);
     const unaligned<double>* x = &ws_ref<double>(ws, b.data);
-    FloatTable t;
-    if (float_table_pays(b.count, b.count) && float_table_open(t, b.count, true, ws)) {
+    FloatTable laid;
+    if (float_table_pays(b.count, b.count) && float_table_open(laid, b.count, true, ws)) {
+        const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
         float_table_walk(t, FloatNumbers{x}, b.count, ws, [&](uint64_t i, double v) {
             uint64_t bits = order_bits(v);
             auto equal = [&](uint64_t, uint64_t held) { return tolerant_equal_double(std::bit_cast<double>(held), v, ct); };

@@ -435,7 +435,11 @@ bool numeric(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || typ
 bool float_search(const Value& a, const Value& b) {
     return numeric(a.type) && numeric(b.type) && (a.type != b.type || a.type == TYPE_FLOAT);
 }
-uint64_t float_table_bytes(uint64_t n) { return 16 * std::bit_ceil(2 * n); }
+// Four slots per number while the table fits in a megabyte, else two.
+uint64_t float_table_bytes(uint64_t n) {
+    uint64_t roomy = 16 * std::bit_ceil(4 * n);
+    return roomy <= (1 << 20) ? roomy : 16 * std::bit_ceil(2 * n);
+}
 bool float_pays(uint64_t searched, uint64_t sought) { return searched * sought > 16 * (searched + sought); }
 
 // The bytes of the integer table over the integer vector v, which has
@@ -662,7 +666,23 @@ TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolera
     }
     std::vector<double> integral;
     for (int64_t i : big_integers) integral.push_back(double(i));
-    const std::pair<Value, Value> pairs[] = {{floats(near), floats(around)},
+    // Runs of consecutive doubles across several buckets, across the binade
+    // at 1 and at the top of the range: every few doubles on one side, every
+    // double on the other.
+    std::vector<double> sparse, dense;
+    for (double base : {1.0, -1e300}) {
+        double x = base, y = base;
+        for (int k = 0; k < 1500; ++k) x = std::nextafter(x, 0.0);
+        for (int k = 0; k < 700; ++k) y = std::nextafter(y, 0.0);
+        for (int k = 0; k < 3000; ++k, x = std::nextafter(x, 2 * base)) {
+            dense.push_back(x);
+            if (k % 37 == 0) sparse.push_back(y);
+            for (int step = 0; step < 37 && k % 37 == 0; ++step) y = std::nextafter(y, 2 * base);
+        }
+    }
+    const std::pair<Value, Value> pairs[] = {{floats(sparse), floats(dense)},
+                                             {floats(dense), floats(sparse)},
+                                             {floats(near), floats(around)},
                                              {floats(around), floats(near)},
                                              {ints(big_integers), floats(around)},
                                              {floats(integral), ints(big_integers)},
