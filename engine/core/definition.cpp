@@ -223,12 +223,28 @@ uint32_t last_line_number(uint64_t h, Workspace* ws) {
     return number;
 }
 
+// The line record store_body_line placed last, in the chain of `header`,
+// while the chains stay as they were then: lines given in ascending order,
+// as a fix from text gives them, are each placed from there in one step
+// instead of a walk from the header.
+struct LastPlacedLine {
+    uint64_t header;
+    uint64_t record;
+    uint64_t generation;
+};
+thread_local LastPlacedLine last_placed_line{};
+
 // Places the record in `line_under_construction` as line `number`.
 void store_body_line(uint32_t number, Workspace* ws) {
     uint64_t r = ws->line_under_construction;
     ws->line_under_construction = 0;
     ws_store<uint32_t>(ws, r + FL_NUMBER, number);
-    uint64_t previous = defined_header(ws);
+    uint64_t header = defined_header(ws);
+    uint64_t previous = header;
+    const LastPlacedLine& last = last_placed_line;
+    if (last.header == header && last.generation == line_chain_generation() &&
+        line_number_of(last.record, ws) < number)
+        previous = last.record;
     uint64_t current = next_line_record(ws, previous);
     while (current != 0 && line_number_of(current, ws) < number) {
         previous = current;
@@ -244,6 +260,7 @@ void store_body_line(uint32_t number, Workspace* ws) {
     relink_next(r, ws);
     link_after(previous, r, ws);
     if (replaced != 0) free_block(replaced, ws);
+    last_placed_line = {header, r, line_chain_generation()};
 }
 
 void delete_line(uint32_t number, Workspace* ws) {
