@@ -882,37 +882,69 @@ struct CatenatedRow {
     uint64_t total;
 };
 
+bool is_plain_simple_type(uint8_t type) {
+    return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_CHAR;
+}
+
 // The item the pairwise fold of , gives for the L items of a row that
-// starts at item `first`, when every item is a simple scalar or vector of
-// Booleans, integers, floats or characters and characters do not meet
-// numbers among the items with elements (the fold would make a mixed
-// array); type 0 otherwise.  Items with elements give the widest of their
-// types; when there are none, the fold keeps the last item's type.
-CatenatedRow catenated_row(uint64_t argument, uint64_t first, uint64_t length, Workspace* ws) {
+// starts at item `first` and steps by `step`, when every item is a simple
+// scalar or vector of Booleans, integers, floats or characters and
+// characters do not meet numbers among the items with elements (the fold
+// would make a mixed array); type 0 otherwise.  Items with elements give
+// the widest of their types; when there are none, the fold keeps the last
+// item's type.  The elements of a simple argument are its items: a row of
+// its type.
+CatenatedRow catenated_row(uint64_t argument, uint64_t first, uint64_t step, uint64_t length, Workspace* ws) {
+    uint8_t argument_type = array_type(ws, argument);
+    if (argument_type != TYPE_NESTED)
+        return is_plain_simple_type(argument_type) ? CatenatedRow{argument_type, length} : CatenatedRow{0, 0};
     CatenatedRow row{0, 0};
     uint8_t widest = 0;
-    for (uint64_t i = first; i < first + length; ++i) {
+    for (uint64_t j = 0, i = first; j < length; ++j, i += step) {
         uint64_t item = nested_item(ws, argument, i);
         uint8_t type = array_type(ws, item);
-        bool simple = type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_CHAR;
-        if (!simple || array_rank(ws, item) > 1) return CatenatedRow{0, 0};
+        if (!is_plain_simple_type(type) || array_rank(ws, item) > 1) return CatenatedRow{0, 0};
         uint64_t n = array_element_count(ws, item);
         if (n == 0) continue;
         if (widest != 0 && (widest == TYPE_CHAR) != (type == TYPE_CHAR)) return CatenatedRow{0, 0};
         widest = std::max(widest, type);
         row.total += n;
     }
-    row.type = row.total == 0 ? array_type(ws, nested_item(ws, argument, first + length - 1)) : widest;
+    row.type = row.total == 0 ? array_type(ws, nested_item(ws, argument, first + (length - 1) * step)) : widest;
     return row;
 }
 
-// ,/ (and ⍪/, which is the same on scalars and vectors) along an axis of
-// stride 1 of a nested argument whose items are simple scalars and
-// vectors: each result item is built at once, every argument item copied
-// into it once, instead of the operand loop's pairwise fold, which copies
-// the growing catenation at every step.  False, with nothing done, when
-// the fold could give something else (matrix, nested or mixed items) or
-// when it is cheap anyway (one item per row, no rows).
+// Writes the row of L elements of the simple argument from element
+// `first` on, stepping by `step`, as the data of the vector item `item`.
+void gather_simple_row(uint64_t item, uint64_t argument, uint64_t first, uint64_t step, uint64_t length,
+                       Workspace* ws) {
+    uint8_t type = array_type(ws, argument);
+    uint64_t from = argument + array_data_offset(ws, argument);
+    uint64_t to = item + array_data_offset(ws, item);
+    if (type == TYPE_BOOL) {
+        const unaligned_u64* bits = &ws_u64(ws, from);
+        unaligned_u64* words = &ws_u64(ws, to);
+        std::fill(words, words + data_bytes_for(TYPE_BOOL, length) / 8, uint64_t(0));
+        for (uint64_t j = 0, i = first; j < length; ++j, i += step)
+            if (bool_element(bits, i)) set_bool_element(words, j, true);
+        return;
+    }
+    uint64_t unit = element_size_of_type(type);
+    if (step == 1) {
+        std::memcpy(ws_ptr(ws, to), ws_ptr(ws, from + unit * first), unit * length);
+        return;
+    }
+    for (uint64_t j = 0, i = first; j < length; ++j, i += step)
+        std::memcpy(ws_ptr(ws, to + unit * j), ws_ptr(ws, from + unit * i), unit);
+}
+
+// ,/ (and ⍪/, which is the same on scalars and vectors) along any axis of
+// a simple argument, or of a nested argument whose items are simple
+// scalars and vectors: each result item is built at once, every argument
+// item copied into it once, instead of the operand loop's pairwise fold,
+// which copies the growing catenation at every step.  False, with nothing
+// done, when the fold could give something else (matrix, nested or mixed
+// items) or when it is cheap anyway (one item per row, no rows).
 bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws) {
     uint64_t operand = record + DR_FIRST;
     if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
@@ -920,22 +952,26 @@ bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws
         return false;
     unsigned index = descriptor_index(ws, operand);
     if (index != INDEX_CATENATE && index != INDEX_CATENATE_FIRST) return false;
-    if (red.nwise || red.stride != 1 || red.length < 2 || red.outer == 0) return false;
+    if (red.nwise || red.length < 2 || red.outer == 0 || red.stride == 0) return false;
     uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS);
-    if (array_type(ws, argument) != TYPE_NESTED) return false;
-    std::vector<CatenatedRow> rows(red.outer);
+    // Result item r = o × stride + s gathers the row of argument items
+    // o × length × stride + s + j × stride.
+    uint64_t count = red.outer * red.stride;
+    auto row_start = [&red](uint64_t r) { return (r / red.stride) * red.length * red.stride + r % red.stride; };
+    std::vector<CatenatedRow> rows(count);
     uint64_t extra = 0;
-    for (uint64_t r = 0; r < red.outer; ++r) {
-        rows[r] = catenated_row(argument, r * red.length, red.length, ws);
+    for (uint64_t r = 0; r < count; ++r) {
+        rows[r] = catenated_row(argument, row_start(r), red.stride, red.length, ws);
         if (rows[r].type == 0) return false;
         extra += block_size_for(data_bytes_for(rows[r].type, rows[r].total) + 12);
     }
-    alloc_array(int64_t(red.outer), 4 * (red.rank - 1), TYPE_NESTED, extra, ws);
+    alloc_array(int64_t(count), 4 * (red.rank - 1), TYPE_NESTED, extra, ws);
     uint64_t result = new_array_block(ws);
     write_result_shape(red, result, ws);
     argument = cursor_array(ws, RIGHT_CURSOR_POS);
+    bool nested = array_type(ws, argument) == TYPE_NESTED;
     uint64_t at = ws->new_extra_offset;
-    for (uint64_t r = 0; r < red.outer; ++r) {
+    for (uint64_t r = 0; r < count; ++r) {
         uint64_t item = result + at;
         uint64_t size = block_size_for(data_bytes_for(rows[r].type, rows[r].total) + 12);
         ws_u64(ws, result + array_data_offset(ws, result) + 8 * r) = at;
@@ -944,8 +980,10 @@ bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws
         array_type(ws, item) = rows[r].type;
         ws_ref<uint8_t>(ws, item + ARRAY_TYPE + 1) = 0;
         array_rank_field(ws, item) = 4;
-        array_shape(ws, item)[0] = 0;
-        for (uint64_t i = r * red.length; i < (r + 1) * red.length; ++i) {
+        array_shape(ws, item)[0] = nested ? 0 : rows[r].total;
+        uint64_t first = row_start(r);
+        if (!nested) gather_simple_row(item, argument, first, red.stride, red.length, ws);
+        for (uint64_t j = 0, i = first; nested && j < red.length; ++j, i += red.stride) {
             uint64_t from = nested_item(ws, argument, i);
             uint64_t n = array_element_count(ws, from);
             write_appended_elements(item, array_shape(ws, item)[0], from, n, ws);

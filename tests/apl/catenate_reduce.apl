@@ -98,4 +98,56 @@ abcd
 1 1 1
       ⍴⊃,/1000⍴⊂'abc'
 3000
+      ⍝ Along any axis, first and middle ones too, and of simple arguments, whose elements are the items: each against the fold, with the items' types and the shape
+      ∇R←DRS W;I
+[1] R←⍬
+[2] :For I :In ,W
+[3] R←R,⎕DR I
+[4] :EndFor
+[5] ∇
+      ∇R←K CHECKAX W;F
+[1] F←CAT/[K]W
+[2] R←((,/[K]W)≡F),((⍪/[K]W)≡F),((DRS,/[K]W)≡DRS F),(⍴,/[K]W)≡⍴F
+[3] ∇
+      M←3 4⍴'ab' 'c' '' 'de' 'fgh' 'i'
+      (⍳2) CHECKAX¨⊂M
+1 1 1 1  1 1 1 1
+      ,⌿M
+abfgh cide abfgh deci
+      (⍳3) CHECKAX¨⊂2 3 4⍴(1 0)(2 3)(,0.5)⍬
+1 1 1 1  1 1 1 1  1 1 1 1
+      (⍳3) CHECKAX¨⊂2 3 4⍴(1 0)(1 1 0)(,1)⍬
+1 1 1 1  1 1 1 1  1 1 1 1
+      S←(5 4⍴⍳20)(130 3⍴1 0 1 1)(3 130⍴1 0 0 1 1)(3 4⍴0.5×⍳12)(4 3⍴'abcdefghijkl')
+      (1 CHECKAX¨S),[0.5]2 CHECKAX¨S
+1 1 1 1  1 1 1 1  1 1 1 1  1 1 1 1  1 1 1 1
+1 1 1 1  1 1 1 1  1 1 1 1  1 1 1 1  1 1 1 1
+      (⍳3) CHECKAX¨⊂2 3 4⍴⍳24
+1 1 1 1  1 1 1 1  1 1 1 1
+      1 CHECKAX¨(⍳5)(1 0 1)(2.5 3)'abc'
+1 1 1 1  1 1 1 1  1 1 1 1  1 1 1 1
+      ,/⍳5
+1 2 3 4 5
+      ,⌿4 3⍴⍳12
+1 4 7 10  2 5 8 11  3 6 9 12
+      ⍪⌿2 3⍴'abcdef'
+ad be cf
+      ⍝ Mixed, matrix and nested items along the first axis go the general way
+      ,⌿2 2⍴'ab'(1 2)'c'(3 4)
+abc  1 2 3 4
+      ⍪⌿2 2⍴(2 2⍴1)(1 2)(1 2)(2 2⍴3)
+1 1   1 2
+1 1   3 3
+1 2   3 3
+      1 CHECKAX 2 2⍴(⊂1 2)(3 4)
+1 1 1 1
+      ⍝ One row along the axis, and index origin 0
+      ,⌿1 3⍴⍳3
+1 2 3
+      ⎕IO←0
+      (⍳3) CHECKAX¨⊂2 3 4⍴⍳24
+1 1 1 1  1 1 1 1  1 1 1 1
+      ⍪⌿2 3⍴⍳6
+0 3  1 4  2 5
+      ⎕IO←1
       
