@@ -118,3 +118,60 @@ uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t ext
 }
 
 void make_prototype_in_place(uint64_t b, Workspace* ws) { prototype_of_block(b, ws); }
+
+void write_scalar_item(uint64_t item, uint8_t type, uint64_t word, Workspace* ws) {
+    ws_store<uint32_t>(ws, item, 0);
+    set_block_size(ws, item, SCALAR_ITEM_BYTES);
+    array_type(ws, item) = type;
+    ws_ref<uint8_t>(ws, item + ARRAY_TYPE + 1) = 0;
+    array_rank_field(ws, item) = 0;
+    ws_store<uint64_t>(ws, item + ARRAY_SHAPE, word);
+}
+
+uint64_t spare_item_room(Workspace* ws, uint64_t b) {
+    if (!(block_flags(ws, b) & BF_SPARE_ITEM_ROOM)) return 0;
+    uint64_t table = array_data_offset(ws, b);
+    return ws_u64(ws, b + table) - (table + 8 * array_element_count(ws, b));
+}
+
+void close_spare_item_room(uint64_t b, Workspace* ws) {
+    uint64_t room = spare_item_room(ws, b);
+    block_flags(ws, b) &= uint8_t(~BF_SPARE_ITEM_ROOM);
+    if (room == 0) return;
+    uint64_t table = b + array_data_offset(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    uint64_t first = ws_u64(ws, table);
+    uint64_t size = block_size(ws, b);
+    std::memmove(ws_ptr(ws, b + first - room), ws_ptr(ws, b + first), size - first);
+    for (uint64_t i = 0; i < n; ++i) ws_u64(ws, table + 8 * i) -= room;
+    split_off_freed_tail(b, size - room, ws);
+}
+
+std::span<const uint8_t> block_bytes_without_spare_room(Workspace* ws, uint64_t b, std::vector<uint8_t>& buffer) {
+    uint64_t size = block_size(ws, b);
+    uint64_t room = spare_item_room(ws, b);
+    if (room == 0) return {ws_ptr(ws, b), size};
+    uint64_t table = array_data_offset(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    uint64_t first = ws_u64(ws, b + table);
+    buffer.resize(size - room);
+    std::memcpy(buffer.data(), ws_ptr(ws, b), table + 8 * n);
+    std::memcpy(buffer.data() + first - room, ws_ptr(ws, b + first), size - first);
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t offset = ws_u64(ws, b + table + 8 * i) - room;
+        std::memcpy(buffer.data() + table + 8 * i, &offset, 8);
+    }
+    uint64_t new_size = size - room;
+    std::memcpy(buffer.data() + BLOCK_SIZE, &new_size, 8);
+    buffer[BLOCK_FLAGS] &= uint8_t(~BF_SPARE_ITEM_ROOM);
+    return {buffer.data(), buffer.size()};
+}
+
+void close_all_spare_item_room(Workspace* ws) {
+    for (uint64_t b = heap_start(ws); b < ws->heap_top; b += block_size(ws, b) + 8) {
+        uint8_t flags = block_flags(ws, b);
+        if (!block_is_free(ws, b) && (flags & BF_SPARE_ITEM_ROOM) && !(flags & BF_ENCODED_LINE) &&
+            array_type(ws, b) == TYPE_NESTED)
+            close_spare_item_room(b, ws);
+    }
+}

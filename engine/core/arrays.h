@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "engine/core/heap.h"
 #include "engine/core/workspace.h"
@@ -64,6 +66,43 @@ uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t ext
 
 // Offset of the block made by the last alloc_array, re-read from its slot.
 inline uint64_t new_array_block(Workspace* ws) { return ws_u64(ws, ws->new_slot); }
+
+// Bytes of a scalar item of a nested array (a Boolean, integer, float or
+// character): a block header, the array header and one data word.
+inline constexpr uint64_t SCALAR_ITEM_BYTES = ARRAY_SHAPE + 8;
+
+// Writes a scalar item of `type` at `item` whose data word is `word` (a
+// Boolean in the top bit, a character in the first byte).
+void write_scalar_item(uint64_t item, uint8_t type, uint64_t word, Workspace* ws);
+
+// Spare item room: a nested array that an append in place keeps growing
+// (flag BF_SPARE_ITEM_ROOM) leaves unused room between the end of its item
+// table and its first item, so that the table entries of the items
+// appended later go there while the items already in place stay where they
+// are.  The array is whole as it stands, its items found through the table
+// as always; while the flag is set, item 0 lies lowest of the items and the
+// unused room is at least SPARE_ITEM_ROOM_LEAST bytes, enough for a freed
+// block when the room is given back.  Whatever moves items, or writes an
+// item elsewhere than where it stood, clears the flag or closes the room.
+inline constexpr uint64_t SPARE_ITEM_ROOM_LEAST = 24;
+
+// The unused bytes between the item table and item 0 of block b (0 when
+// it keeps no spare item room).
+uint64_t spare_item_room(Workspace* ws, uint64_t b);
+
+// Gives the spare item room of block b back: the items slide down to the
+// table's end, their offsets with them, and the block's unused tail becomes
+// a freed block.  Nothing changes in a block without spare room.
+void close_spare_item_room(uint64_t b, Workspace* ws);
+
+// The bytes of array block b as they stand without spare item room, for
+// writing the array elsewhere: b's own bytes, or a copy laid out in
+// `buffer` without the room.
+std::span<const uint8_t> block_bytes_without_spare_room(Workspace* ws, uint64_t b, std::vector<uint8_t>& buffer);
+
+// Closes the spare item room of every block in the heap, so that the image
+// written next holds every array as the general path lays it out.
+void close_all_spare_item_room(Workspace* ws);
 
 // Turns an array into its prototype in place (blanks for characters, zeros
 // for everything else, item by item for a nested array); the caller sets

@@ -47,8 +47,9 @@ enum OwnerKind : uint8_t {
     OWNER_DEPENDENT = 8,   // next line of a function: back-reference + 12
 };
 
-// Block flags (LineRecords).
+// Block flags (line records; bit 0 on array blocks).
 enum BlockFlag : uint8_t {
+    BF_SPARE_ITEM_ROOM = 1u << 0,  // a nested array with unused room after its item table (arrays.h)
     BF_CONTROL_COMPLETE = 1u << 1,
     BF_HEADER_RECORD = 1u << 2,
     BF_TRACED = 1u << 4,

@@ -194,6 +194,8 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     }
     uint64_t copy = alloc_reused_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+    // The copy has the same layout, spare item room and all.
+    block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;
     give_block_to_symbol(copy, rel, ws);
 }
 

@@ -127,6 +127,8 @@ void copy_name_value_to_item(uint64_t item, Workspace* ws) {
     uint64_t copy = alloc_block(bytes, ws);
     uint64_t source = symbol_at(ws, pos).value;  // the value may have moved
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), bytes);
+    // The copy has the same layout, spare item room and all.
+    block_flags(ws, copy) = block_flags(ws, source) & BF_SPARE_ITEM_ROOM;
     StackItem& it = ws_item(ws, item);
     it.tag = TAG_OWNS | CLASS_ARRAY;
     adopt_block(item, copy, ws);

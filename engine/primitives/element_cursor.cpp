@@ -32,7 +32,6 @@ constexpr int LOC_PACK_TYPE = 455;       // packing bits from a type that has no
 
 // Bytes kept free behind a scalar item laid down in a nested result.
 constexpr uint64_t SCALAR_ITEM_RESERVE = 1000;
-constexpr uint64_t SCALAR_ITEM_BYTES = 24;
 
 constexpr uint64_t OWN_SLOT_FIELD = offsetof(ElementCursor, own_slot);
 constexpr uint64_t REGISTER_SLOT_BYTES = 16;
@@ -134,13 +133,7 @@ void put_scalar_item(uint64_t entry, uint8_t type, uint64_t data_word, Workspace
     } else if (array + r.word + SCALAR_ITEM_BYTES + SCALAR_ITEM_RESERVE > ws->stack_top) {
         ws_full_error(ws);
     }
-    uint64_t item = array + r.word;
-    ws_store<uint32_t>(ws, item, 0);
-    set_block_size(ws, item, SCALAR_ITEM_BYTES);
-    array_type(ws, item) = type;
-    ws_ref<uint8_t>(ws, item + ARRAY_TYPE + 1) = 0;
-    array_rank_field(ws, item) = 0;
-    ws_store<uint64_t>(ws, item + ARRAY_SHAPE, data_word);
+    write_scalar_item(array + r.word, type, data_word, ws);
     ws_store<uint64_t>(ws, entry, r.word);
     r.word += SCALAR_ITEM_BYTES;
 }

@@ -41,10 +41,6 @@ constexpr uint64_t SCALAR_ITEM_RESERVE = 1000;
 constexpr uint64_t SUB_ITEM_RESERVE = 500;
 constexpr uint64_t FILL_SCALAR_RESERVE = 100;
 
-// A scalar item: block and array header, then one data word (two for a
-// 16-byte element).
-constexpr uint64_t SCALAR_ITEM_BYTES = ARRAY_SHAPE + 8;
-
 // The doubles that convert to an int64_t exactly lie in (−2^63, 2^63).
 constexpr double INTEGER_RANGE = 9223372036854775808.0;
 

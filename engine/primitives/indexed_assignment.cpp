@@ -36,8 +36,7 @@ constexpr uint64_t TOP_BIT = uint64_t(1) << 63;
 // Bytes kept free behind each item copied while a value is rebuilt.
 constexpr uint64_t REBUILD_MARGIN = 500;
 
-// A scalar item block: header, shape-less data word (16 bytes for type 13).
-constexpr uint64_t SCALAR_ITEM_BYTES = 24;
+// A scalar item block of a 16-byte element.
 constexpr uint64_t WIDE_SCALAR_ITEM_BYTES = 32;
 
 bool is_numeric(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }

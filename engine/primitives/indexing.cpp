@@ -33,9 +33,6 @@ namespace {
 // A Boolean scalar's element is the top bit of its data word.
 constexpr uint64_t FIRST_BIT = uint64_t(1) << 63;
 
-// Bytes of a scalar item block holding one 8-byte (or shorter) element.
-constexpr uint64_t SCALAR_ITEM_BYTES = 24;
-
 // Axis numbers a bracket after a function may give, counted from 1.
 constexpr uint64_t AXIS_LIMIT = 63;
 // The file primitives ⍐ ⍗ ⍇ ⍈ take a number up to this in brackets.

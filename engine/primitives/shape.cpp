@@ -416,13 +416,144 @@ constexpr uint64_t APPEND_SPARE_BYTES = 64;
 // Element counts an in-place append leaves to the general path.
 constexpr uint64_t APPEND_COUNT_LIMIT = uint64_t(1) << 56;
 
+// Table entries for which a nested array's table gets room when an append
+// lays it out anew: room for as many more items as it then holds, and at
+// least this many.
+constexpr uint64_t SPARE_TABLE_ENTRIES = 4;
+
 bool is_plain_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
 
-// The catenation of a `from` array to a non-empty `to` vector has `to`'s
-// type.
+// The catenation of a `from` array to a non-empty `to` array has `to`'s
+// type: for a nested `to`, each item of a nested `from` becomes an item, or
+// each element of a simple one a scalar item.
 bool appends_without_new_type(uint8_t to, uint8_t from) {
+    if (to == TYPE_NESTED) return from == TYPE_NESTED || from == TYPE_CHAR || is_plain_numeric_type(from);
     if (to == TYPE_CHAR) return from == TYPE_CHAR;
     return is_plain_numeric_type(to) && is_plain_numeric_type(from) && from <= to;
+}
+
+// A new block of `size` bytes with room behind it for later appends: its
+// size covers both until `settle_grown_block` splits the room off.  0 when
+// it would not fit even after a compaction (the general path then decides,
+// and reports WS FULL itself when it must).  Every block may move.
+uint64_t alloc_block_with_room(uint64_t size, Workspace* ws) {
+    uint64_t room = std::max(size / 2, APPEND_SPARE_BYTES) & ~uint64_t(7);
+    uint64_t reserved = size + room;
+    if (ws->heap_top - ws->freed_bytes + reserved + HEAP_MARGIN >= room_limit(ws)) return 0;
+    return alloc_block(reserved - BLOCK_HEADER_BYTES, ws);
+}
+
+// Makes block b from alloc_block_with_room, `size` bytes of it filled, the
+// value of the entry at `rel` (the old value is freed) and frees its room.
+void settle_grown_block(uint64_t b, uint64_t size, uint64_t rel, Workspace* ws) {
+    give_block_to_symbol(b, rel, ws);
+    split_off_freed_tail(b, size, ws);
+}
+
+// Bytes the m elements of x take as items of a nested array: x's items'
+// blocks, or a scalar item for each element of a simple x.  0 when an
+// item is missing.
+uint64_t appended_item_bytes(uint64_t x, uint64_t m, Workspace* ws) {
+    if (array_type(ws, x) != TYPE_NESTED) return m * SCALAR_ITEM_BYTES;
+    uint64_t table = x + array_data_offset(ws, x);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < m; ++i) {
+        uint64_t offset = ws_u64(ws, table + 8 * i);
+        if (offset == 0) return 0;
+        total += block_size(ws, x + offset);
+    }
+    return total;
+}
+
+// Writes the m elements of x as items of the nested array v from `at` (an
+// offset from v's start) on, entered in v's table from entry n on: copies
+// of a nested x's items, or scalar items of a simple x's elements, as the
+// general catenation lays them down.
+void write_appended_items(uint64_t v, uint64_t n, uint64_t at, uint64_t x, uint64_t m, Workspace* ws) {
+    uint64_t table = v + array_data_offset(ws, v) + 8 * n;
+    uint64_t from = x + array_data_offset(ws, x);
+    uint8_t type = array_type(ws, x);
+    for (uint64_t i = 0; i < m; ++i) {
+        ws_u64(ws, table + 8 * i) = at;
+        uint64_t item = v + at;
+        if (type == TYPE_NESTED) {
+            uint64_t source = x + ws_u64(ws, from + 8 * i);
+            uint64_t size = block_size(ws, source);
+            std::memcpy(ws_ptr(ws, item), ws_ptr(ws, source), size);
+            at += size;
+            continue;
+        }
+        uint64_t word = type == TYPE_BOOL   ? uint64_t(bool_element(&ws_u64(ws, from), i)) << 63
+                        : type == TYPE_CHAR ? uint64_t(ws_ref<uint8_t>(ws, from + i))
+                                            : ws_load<uint64_t>(ws, from + 8 * i);
+        write_scalar_item(item, type, word, ws);
+        at += SCALAR_ITEM_BYTES;
+    }
+}
+
+// Lays the n items of the nested array v, the value of the entry at `rel`,
+// out anew in a block with spare item room behind the table and room at
+// its end, and appends x's m elements as items after them: the items are
+// copied once, in table order.  Returns the new block, or 0 with nothing
+// changed.
+uint64_t lay_out_with_spare_room(uint64_t rel, uint64_t right_slot, uint64_t n, uint64_t m, uint64_t added,
+                                 Workspace* ws) {
+    uint64_t v = symbol_at(ws, rel).value;
+    uint64_t table = array_data_offset(ws, v);
+    uint64_t items = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t offset = ws_u64(ws, v + table + 8 * i);
+        if (offset == 0) return 0;
+        items += block_size(ws, v + offset);
+    }
+    uint64_t total = n + m;
+    uint64_t first = table + 8 * total + 8 * std::max(total, SPARE_TABLE_ENTRIES);
+    uint64_t size = first + items + added;
+    uint64_t b = alloc_block_with_room(size, ws);
+    if (b == 0) return 0;
+    v = symbol_at(ws, rel).value;
+    std::memcpy(ws_ptr(ws, b + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), table - BLOCK_DATA);
+    uint64_t at = first;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t offset = ws_u64(ws, v + table + 8 * i);
+        uint64_t item_size = block_size(ws, v + offset);
+        std::memcpy(ws_ptr(ws, b + at), ws_ptr(ws, v + offset), item_size);
+        ws_u64(ws, b + table + 8 * i) = at;
+        at += item_size;
+    }
+    write_appended_items(b, n, at, ws_u64(ws, right_slot), m, ws);
+    block_flags(ws, b) |= BF_SPARE_ITEM_ROOM;
+    settle_grown_block(b, size, rel, ws);
+    return b;
+}
+
+// V←V,X on a nested V: X's elements become items after V's last.  Their
+// table entries take the spare item room when it holds them (the items go
+// at the block's end, which grows into the room behind it, or moves once
+// into a block with room to spare); otherwise V is laid out anew with
+// room for as many more entries as it then has, so that a run of appends
+// copies V's items a logarithmic number of times.
+bool append_items_in_place(uint64_t rel, uint64_t right_slot, uint64_t n, uint64_t m, Workspace* ws) {
+    uint64_t added = appended_item_bytes(ws_u64(ws, right_slot), m, ws);
+    if (added == 0) return false;
+    uint64_t v = symbol_at(ws, rel).value;
+    uint64_t room = spare_item_room(ws, v);
+    uint64_t entries = 8 * m;
+    if (room != entries && room < entries + SPARE_ITEM_ROOM_LEAST)
+        return lay_out_with_spare_room(rel, right_slot, n, m, added, ws) != 0;
+    uint64_t end = block_size(ws, v);
+    if (!grow_block_in_place(v, end + added, ws)) {
+        uint64_t moved = alloc_block_with_room(end + added, ws);
+        if (moved == 0) return false;
+        v = symbol_at(ws, rel).value;
+        std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), end - BLOCK_DATA);
+        block_flags(ws, moved) |= BF_SPARE_ITEM_ROOM;
+        settle_grown_block(moved, end + added, rel, ws);
+        v = moved;
+    }
+    write_appended_items(v, n, end, ws_u64(ws, right_slot), m, ws);
+    if (room == entries) block_flags(ws, v) &= uint8_t(~BF_SPARE_ITEM_ROOM);
+    return true;
 }
 
 
@@ -476,23 +607,22 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
     uint64_t m = array_element_count(ws, x);
     if (n == 0 || m == 0 || n >= APPEND_COUNT_LIMIT || m >= APPEND_COUNT_LIMIT) return false;
     if (rank == 1) rows = m;
+    if (type == TYPE_NESTED) {
+        if (!append_items_in_place(rel, right_slot, n, m, ws)) return false;
+        array_shape(ws, symbol_at(ws, rel).value)[0] += rows;
+        return true;
+    }
     uint64_t total = n + m;
     uint64_t size = block_size_for(array_data_offset(ws, v) - BLOCK_DATA + data_bytes_for(type, total));
     if (!grow_block_in_place(v, size, ws)) {
-        uint64_t room = std::max(size / 2, APPEND_SPARE_BYTES) & ~uint64_t(7);
-        uint64_t reserved = size + room;
-        // Only when the block fits after a compaction: else the general
-        // path decides, and reports WS FULL itself when it must.
-        if (ws->heap_top - ws->freed_bytes + reserved + HEAP_MARGIN >= room_limit(ws)) return false;
-        uint64_t moved = alloc_block(reserved - BLOCK_HEADER_BYTES, ws);
+        uint64_t moved = alloc_block_with_room(size, ws);
+        if (moved == 0) return false;
         v = symbol_at(ws, rel).value;
-        x = ws_u64(ws, right_slot);
         std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), block_size(ws, v) - BLOCK_HEADER_BYTES);
-        give_block_to_symbol(moved, rel, ws);
-        split_off_freed_tail(moved, size, ws);
+        settle_grown_block(moved, size, rel, ws);
         v = moved;
     }
-    write_appended_elements(v, n, x, m, ws);
+    write_appended_elements(v, n, ws_u64(ws, right_slot), m, ws);
     array_shape(ws, v)[0] += rows;
     return true;
 }

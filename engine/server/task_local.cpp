@@ -348,9 +348,10 @@ int system_variable_slot(std::string_view name) {
 }
 
 uint8_t* copy_block(Workspace* ws, uint64_t b) {
-    uint64_t size = block_size(ws, b);
-    uint8_t* copy = new uint8_t[size];
-    std::memcpy(copy, ws_ptr(ws, b), size);
+    std::vector<uint8_t> laid_out;
+    std::span<const uint8_t> bytes = block_bytes_without_spare_room(ws, b, laid_out);
+    uint8_t* copy = new uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
     return copy;
 }
 

@@ -327,9 +327,10 @@ int quad_dr_monadic(Workspace* ws) {
 }
 
 int quad_block_dump(Workspace* ws) {
-    uint64_t b = right_array(ws);
-    uint64_t groups = block_size(ws, b) / DUMP_GROUP_BYTES;
-    std::vector<uint8_t> bytes(ws_ptr(ws, b), ws_ptr(ws, b) + groups * DUMP_GROUP_BYTES);
+    std::vector<uint8_t> laid_out;
+    std::span<const uint8_t> block = block_bytes_without_spare_room(ws, right_array(ws), laid_out);
+    uint64_t groups = block.size() / DUMP_GROUP_BYTES;
+    std::vector<uint8_t> bytes(block.begin(), block.begin() + groups * DUMP_GROUP_BYTES);
     uint8_t* out = new_result_array(TYPE_CHAR, {groups * DUMP_GROUP_CHARS}, ws);
     for (uint64_t g = 0; g < groups; ++g) {
         for (uint64_t k = 0; k < DUMP_GROUP_BYTES; ++k) {

@@ -153,7 +153,7 @@ void attribute_row(int64_t type, const ResolvedName& r, int64_t* out, Workspace*
                 for (uint64_t line = h; line != 0; line = next_line_record(ws, line)) total += block_size(ws, line);
                 out[0] = out[1] = int64_t(total);
             } else if (uint64_t b = value_block_of(r, ws)) {
-                out[0] = int64_t(block_size(ws, b));
+                out[0] = int64_t(block_size(ws, b) - spare_item_room(ws, b));
                 out[1] = out[0] - int64_t(ARRAY_HEADER_BYTES + 8 * uint64_t(array_rank(ws, b)));
             }
             return;

@@ -321,7 +321,9 @@ void untie(int64_t tie) {
 void write_left_value(Operation& op, uint32_t k, Workspace* ws, bool insert = false) {
     uint64_t b = cursor_array(ws, LEFT_CURSOR_POS);
     if (array_type(ws, b) == TYPE_REF) domain_error(ws);
-    write_component(op.file, k, ws_ptr(ws, b), block_size(ws, b), write_stamp_now(), insert);
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> bytes = block_bytes_without_spare_room(ws, b, buffer);
+    write_component(op.file, k, bytes.data(), bytes.size(), write_stamp_now(), insert);
 }
 
 // Opens a tie's file again by its name with its tie mode; a file that

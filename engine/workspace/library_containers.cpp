@@ -175,7 +175,9 @@ void container_write(uint64_t library, const FileArgument& a, uint64_t block, Wo
         read_component_header(c.file, uint32_t(k), header);
         check_hold(header[COMP_HOLDER], header[COMP_HOLD_MODE], false);
     }
-    write_component(c.file, uint32_t(k), ws_ptr(ws, block), block_size(ws, block), write_stamp_now(), insert);
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> bytes = block_bytes_without_spare_room(ws, block, buffer);
+    write_component(c.file, uint32_t(k), bytes.data(), bytes.size(), write_stamp_now(), insert);
     c.compact_if_needed();
 }
 

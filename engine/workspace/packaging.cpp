@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/server/command_line.h"
@@ -74,6 +75,7 @@ constexpr RequestRow PACKAGING_ROWS[] = {
 int package_workspace_as_application(const std::string& target, Workspace* ws) {
     int64_t stub = copy_stub(target);
     if (stub < 0) return ERR_LOGICAL_UNIT_NOT_FOUND;
+    close_all_spare_item_room(ws);
     compact_heap_fully(ws);
     compact_heap_now(ws);
     uint64_t heap = ws->heap_top, stack = ws->stack_base - ws->stack_top;

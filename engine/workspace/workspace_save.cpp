@@ -6,6 +6,7 @@
 
 #include "common/char_tables.h"
 
+#include "engine/core/arrays.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
 #include "engine/core/task_area.h"
@@ -78,6 +79,7 @@ bool is_path_name(const uint8_t* name, unsigned n) {
 }  // namespace
 
 int write_workspace_image(const FilePlace& place, Workspace* ws) {
+    close_all_spare_item_room(ws);
     compact_heap_fully(ws);
     compact_heap_now(ws);
     // The stack area follows the heap in the file; it is written from its
