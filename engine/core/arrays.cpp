@@ -67,7 +67,11 @@ uint64_t data_bytes_for(uint8_t type, uint64_t n) {
     }
 }
 
-uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, Workspace* ws) {
+namespace {
+
+// alloc_array; `final_size` when the caller never grows the block where it
+// stands nor counts on its place at the heap top.
+uint64_t* make_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, bool final_size, Workspace* ws) {
     ws->bit_position = 0;
     bool scratch = ws->alloc_flags & AF_SCRATCH;
     if (!scratch) {
@@ -103,7 +107,7 @@ uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t ext
         // stands, so it may take a freed block of its size.
         bool scalar = rank_field == 0 && count == 1 && type != TYPE_NESTED && type != TYPE_REF;
         uint64_t data_bytes = data + 2 * uint64_t(rank_field) + 4;
-        b = scalar ? alloc_reused_block(data_bytes, ws) : alloc_block(data_bytes, ws);
+        b = scalar || final_size ? alloc_reused_block(data_bytes, ws) : alloc_block(data_bytes, ws);
         StackItem& it = top_item(ws);
         it.tag = TAG_OWNS | CLASS_ARRAY;
         it.value = b;
@@ -115,6 +119,17 @@ uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t ext
     array_rank_field(ws, b) = uint16_t(rank_field);
     if (type == TYPE_NESTED) ws->new_extra_offset = ws->new_data_offset + 8 * count;
     return array_shape(ws, b);
+}
+
+}  // namespace
+
+uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, Workspace* ws) {
+    return make_array(n, rank_field, type, extra, false, ws);
+}
+
+uint64_t* alloc_final_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, Workspace* ws) {
+    bool simple = type != TYPE_NESTED && type != TYPE_REF;
+    return make_array(n, rank_field, type, extra, simple, ws);
 }
 
 void make_prototype_in_place(uint64_t b, Workspace* ws) { prototype_of_block(b, ws); }

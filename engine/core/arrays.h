@@ -64,6 +64,13 @@ inline void set_bool_element(unaligned_u64* data, uint64_t i, bool v) {
 // oversized count, NONCE ERROR for an unknown type.
 uint64_t* alloc_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, Workspace* ws);
 
+// alloc_array for a simple array whose block is complete when made: its
+// caller never grows it where it stands nor counts on its place at the
+// heap top, so it may take a freed block (a large result then reuses the
+// block of a large value freed before, without touching new memory).
+// Nested and reference arrays are made as by alloc_array.
+uint64_t* alloc_final_array(int64_t n, unsigned rank_field, uint8_t type, uint64_t extra, Workspace* ws);
+
 // Offset of the block made by the last alloc_array, re-read from its slot.
 inline uint64_t new_array_block(Workspace* ws) { return ws_u64(ws, ws->new_slot); }
 

@@ -81,6 +81,15 @@ void write_block_header(Workspace* ws, uint64_t b, uint8_t kind, uint64_t size) 
     set_block_size(ws, b, size);
 }
 
+// The smallest block: a header and no data.
+constexpr uint64_t SMALLEST_BLOCK = (BLOCK_HEADER_BYTES + 7) & ~uint64_t(7);
+
+// Writes the header of a freed block of `size` bytes at `b`.
+void write_freed_block(uint64_t b, uint64_t size, Workspace* ws) {
+    write_block_header(ws, b, KIND_FREE, size);
+    block_backref(ws, b) = 0;
+}
+
 // Slot of an object-owned block: the object-table entry whose index is kept
 // in the block.  Objects are numbered through the object table block.
 uint64_t object_owner_slot(uint64_t b, Workspace* ws, int unit_line) {
@@ -183,13 +192,128 @@ uint64_t take_listed_block(uint64_t size, Workspace* ws) {
     return b;
 }
 
+// Pushes the hole b on the list of large blocks.
+void list_large_block(uint64_t b, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    block_backref(ws, b) = area.large_freed_list;
+    area.large_freed_list = b;
+    block_kind(ws, b) |= KIND_LISTED;
+}
+
+// A listed hole of the large list, checked against damage.
+void check_large_entry(uint64_t b, Workspace* ws) {
+    if (b < heap_start(ws) || b >= ws->heap_top || (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
+        block_size(ws, b) < SMALLEST_LARGE_BLOCK)
+        system_error_at(UNIT, LOC_LIST_DAMAGED, ws);
+}
+
+// Takes the hole b off the list of large blocks, where `before` is the
+// entry ahead of it (0 when b heads the list).
+void unlink_large_block(uint64_t b, uint64_t before, Workspace* ws) {
+    uint64_t next = block_backref(ws, b);
+    if (before == 0)
+        task_area(ws).large_freed_list = next;
+    else
+        block_backref(ws, before) = next;
+    block_kind(ws, b) &= uint8_t(~KIND_LISTED);
+}
+
+// Takes the hole b off the list of large blocks wherever it stands on it.
+void unlink_large_block(uint64_t b, Workspace* ws) {
+    uint64_t before = 0;
+    for (uint64_t e = task_area(ws).large_freed_list; e != b; e = block_backref(ws, e)) {
+        if (e == 0) system_error_at(UNIT, LOC_LIST_DAMAGED, ws);
+        before = e;
+    }
+    unlink_large_block(b, before, ws);
+}
+
+// Puts the hole b, of `size` bytes and unlisted, on the list it belongs
+// to, if any.
+void list_hole(uint64_t b, uint64_t size, Workspace* ws) {
+    if (size <= LARGEST_LISTED_BLOCK)
+        list_freed_block(b, size, ws);
+    else if (size >= SMALLEST_LARGE_BLOCK)
+        list_large_block(b, ws);
+}
+
+// Settles the large hole b just freed (counted in `freed_bytes`): the holes
+// right behind it that are on no list of one size are taken into it, and
+// the whole either lowers the heap top, when it reaches it, or goes on
+// the list of large blocks.
+void settle_large_hole(uint64_t b, Workspace* ws) {
+    uint64_t size = block_size(ws, b);
+    uint64_t next = b + size + 8;
+    while (next < ws->heap_top && block_is_free(ws, next)) {
+        uint8_t kind = block_kind(ws, next);
+        uint64_t next_size = block_size(ws, next);
+        if ((kind & KIND_LISTED) && next_size <= LARGEST_LISTED_BLOCK) break;
+        if (kind & KIND_LISTED) unlink_large_block(next, ws);
+        size += next_size + 8;
+        next = b + size + 8;
+    }
+    set_block_size(ws, b, size);
+    if (next == ws->heap_top && !(ws->state_flags & SF_DEFINING)) {
+        ws->freed_bytes -= size + 8;
+        if (ws->freed_bytes == 0) ws->first_hole = 0;
+        ws->heap_top = b;
+        release_pages_above_heap(next, ws);
+        return;
+    }
+    list_large_block(b, ws);
+}
+
+// A hole just freed: on the list of its size when small, settled with
+// its neighbours when large.
+void settle_hole(uint64_t b, uint64_t size, Workspace* ws) {
+    if (size <= LARGEST_LISTED_BLOCK)
+        list_freed_block(b, size, ws);
+    else
+        settle_large_hole(b, ws);
+}
+
+// Takes the smallest hole of the large list that holds a block of `size`
+// bytes exactly or with room for a hole behind it, or 0 when none does;
+// the rest of a larger hole stays a hole.
+uint64_t take_large_block(uint64_t size, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    if (size < SMALLEST_LARGE_BLOCK || ws->freed_bytes == 0 || area.large_freed_list == 0) return 0;
+    uint64_t best = 0, best_before = 0, best_size = 0;
+    for (uint64_t e = area.large_freed_list, before = 0; e != 0; before = e, e = block_backref(ws, e)) {
+        check_large_entry(e, ws);
+        uint64_t hole = block_size(ws, e);
+        if (hole != size && hole < size + 8 + SMALLEST_BLOCK) continue;
+        if (best == 0 || hole < best_size) {
+            best = e;
+            best_before = before;
+            best_size = hole;
+            if (hole == size) break;
+        }
+    }
+    if (best == 0) return 0;
+    unlink_large_block(best, best_before, ws);
+    if (best_size != size) {
+        uint64_t tail = best + size + 8;
+        uint64_t tail_size = best_size - size - 8;
+        write_freed_block(tail, tail_size, ws);
+        list_hole(tail, tail_size, ws);
+    }
+    ws->freed_bytes -= size + 8;
+    if (ws->freed_bytes == 0) ws->first_hole = 0;
+    return best;
+}
+
 }  // namespace
 
-void forget_freed_block_lists(Workspace* ws) { task_area(ws).freed_lists_in_use = 0; }
+void forget_freed_block_lists(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    area.freed_lists_in_use = 0;
+    area.large_freed_list = 0;
+}
 
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
-    uint64_t b = take_listed_block(size, ws);
+    uint64_t b = size <= LARGEST_LISTED_BLOCK ? take_listed_block(size, ws) : take_large_block(size, ws);
     if (b == 0) return alloc_block(data_bytes, ws);
     write_block_header(ws, b, OWNER_ITEM, size);
     block_backref(ws, b) = RESULT_REGISTER_POS;
@@ -280,7 +404,7 @@ void free_block(uint64_t b, Workspace* ws) {
             if (ws->freed_bytes == 0) forget_freed_block_lists(ws);
             if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
             ws->freed_bytes += size + 8;
-            listed = size <= LARGEST_LISTED_BLOCK;
+            listed = size <= LARGEST_LISTED_BLOCK || size >= SMALLEST_LARGE_BLOCK;
         }
 
         uint8_t owner = kind & KIND_OWNER_MASK;
@@ -294,7 +418,7 @@ void free_block(uint64_t b, Workspace* ws) {
                 for (uint64_t i = 0; i < count; ++i)
                     free_block(ws_load<uint64_t>(ws, b + OBJECT_MEMBER_VALUES + 16 * i), ws);
             }
-            if (listed) list_freed_block(b, size, ws);
+            if (listed) settle_hole(b, size, ws);
             b = next;
             continue;
         }
@@ -303,23 +427,10 @@ void free_block(uint64_t b, Workspace* ws) {
         } else if (block_flags(ws, b) & BF_ENCODED_LINE) {
             release_line_symbols(b, ws);
         }
-        if (listed) list_freed_block(b, size, ws);
+        if (listed) settle_hole(b, size, ws);
         return;
     }
 }
-
-namespace {
-
-// The smallest block: a header and no data.
-constexpr uint64_t SMALLEST_BLOCK = (BLOCK_HEADER_BYTES + 7) & ~uint64_t(7);
-
-// Writes the header of a freed block of `size` bytes at `b`.
-void write_freed_block(uint64_t b, uint64_t size, Workspace* ws) {
-    write_block_header(ws, b, KIND_FREE, size);
-    block_backref(ws, b) = 0;
-}
-
-}  // namespace
 
 bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
     uint64_t old_size = block_size(ws, b);
@@ -331,9 +442,11 @@ bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
         if (ws->heap_top + growth + HEAP_MARGIN >= room_limit(ws)) return false;
         ws->heap_top += growth;
     } else {
-        if (next > ws->heap_top || (block_kind(ws, next) & (KIND_FREE | KIND_LISTED)) != KIND_FREE) return false;
+        if (next > ws->heap_top || !block_is_free(ws, next)) return false;
         uint64_t hole = block_size(ws, next);
-        if (hole < growth + SMALLEST_BLOCK) return false;
+        bool listed = block_kind(ws, next) & KIND_LISTED;
+        if (hole < growth + SMALLEST_BLOCK || (listed && hole <= LARGEST_LISTED_BLOCK)) return false;
+        if (listed) unlink_large_block(next, ws);
         write_freed_block(next + growth, hole - growth, ws);
         ws->freed_bytes -= growth;
         if (ws->first_hole == next) ws->first_hole = next + growth;
@@ -437,6 +550,7 @@ void compact_heap_fully(Workspace* ws) {
     TaskArea& area = task_area(ws);
     uint64_t saved_lists[FREED_SIZE_CLASSES];
     uint64_t saved_in_use = area.freed_lists_in_use;
+    uint64_t saved_large = area.large_freed_list;
     std::copy(area.freed_lists, area.freed_lists + FREED_SIZE_CLASSES, saved_lists);
     if (keep_old_holes) {
         ws->first_hole = 0;
@@ -460,6 +574,7 @@ void compact_heap_fully(Workspace* ws) {
         ws->freed_bytes = saved_freed;
         std::copy(saved_lists, saved_lists + FREED_SIZE_CLASSES, area.freed_lists);
         area.freed_lists_in_use = saved_in_use;
+        area.large_freed_list = saved_large;
     }
     ws->name_area_bottom = 0;
 }

@@ -14,7 +14,9 @@
 //   linked through its back-reference word and marked by KIND_LISTED, until
 //   alloc_reused_block hands it out again or compaction closes it; the
 //   lists (in the task area, not in the image) mean something only while
-//   `freed_bytes` is not 0.
+//   `freed_bytes` is not 0.  A freed block of a large size waits, the same
+//   way, on one list of large blocks of any size; one that is handed out
+//   larger than asked for leaves its tail as a hole of its own.
 // - Every allocation may compact; offsets held in owning slots stay valid,
 //   addresses and unowned offsets do not.
 #pragma once
@@ -104,21 +106,27 @@ inline uint64_t heap_start(const Workspace* ws) { return 7120 + 32 * uint64_t(ws
 uint64_t alloc_block(uint64_t data_bytes, Workspace* ws);
 // alloc_block for a block whose size is final and whose place does not
 // matter: a freed block of exactly its size is taken off its list when
-// there is one, so that a steady loop reuses its blocks instead of
+// there is one, and a large block takes the smallest large freed block
+// that holds it, so that a steady loop reuses its blocks instead of
 // climbing through the free space.  Callers that extend the new block
 // into the heap top, or that wrote its contents at the heap top before,
 // use alloc_block.
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws);
 // Blocks of at most this size are listed for reuse when freed.
 inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
+// Blocks of at least this size are listed on the list of large blocks
+// when freed; a large block freed right below another hole (not on a list
+// of its size) first takes that hole in.
+inline constexpr uint64_t SMALLEST_LARGE_BLOCK = 8192;
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
 // Makes live block b at least `size` bytes (a multiple of 8) where it
 // stands, growing it into the free room above the heap top when b is the
 // last block, or into the freed block right behind it when that keeps a
-// freed block of at least the smallest size and is on no list.  False,
-// with nothing changed, when neither has the room.
+// freed block of at least the smallest size and is on no list of one size
+// (a large freed block leaves its list, its rest stays an unlisted hole).
+// False, with nothing changed, when neither has the room.
 bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws);
 // Shrinks live block b to `size` bytes and frees the rest of it, which
 // must hold at least a back-reference and the smallest block: room that

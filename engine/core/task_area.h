@@ -34,6 +34,8 @@ struct TaskArea {
     // since they describe this session's holes only.
     uint64_t freed_lists[FREED_SIZE_CLASSES];
     uint64_t freed_lists_in_use;
+    // The list of freed large blocks, of any size (0 when empty).
+    uint64_t large_freed_list;
     // How far the heap top came down the last time it did by a compaction
     // or by a large block freed at the top.
     uint64_t heap_last_drop;

@@ -341,7 +341,7 @@ unsigned alloc_result_like(uint64_t cursor, uint32_t flags, Workspace* ws) {
     unsigned rank = entered ? 0 : array_rank(ws, cursor_array(ws, cursor));
     uint64_t n = entered ? 1 : c.count;
     uint8_t type = cursor_type(ws, cursor) == TYPE_NESTED ? uint8_t(TYPE_NESTED) : scalar_result_type(flags, ws);
-    alloc_array(int64_t(n), 4 * rank, type, 0, ws);
+    alloc_final_array(int64_t(n), 4 * rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     uint64_t argument = cursor_array(ws, cursor);
     std::memcpy(ws_ptr(ws, result + ARRAY_SHAPE), ws_ptr(ws, argument + ARRAY_SHAPE), 8 * uint64_t(rank));

@@ -192,7 +192,7 @@ int outer_generic(Workspace* ws) {
 
 // The result of an outer product: the left shape followed by the right.
 void alloc_outer_result(uint64_t count, unsigned rank, uint8_t type, Workspace* ws) {
-    alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    alloc_final_array(int64_t(count), 4 * rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     uint64_t at = result + ARRAY_SHAPE;
     copy_shape_words(cursor_array(ws, LEFT_CURSOR_POS), at, ws);
@@ -250,7 +250,7 @@ InnerShape inner_shape(Workspace* ws) {
 }
 
 void alloc_inner_result(const InnerShape& s, uint8_t type, Workspace* ws) {
-    alloc_array(int64_t(s.rows * s.cols), 4 * s.rank, type, 0, ws);
+    alloc_final_array(int64_t(s.rows * s.cols), 4 * s.rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     uint64_t* out = array_shape(ws, result);
     uint64_t left = cursor_array(ws, LEFT_CURSOR_POS), right = cursor_array(ws, RIGHT_CURSOR_POS);

@@ -507,7 +507,7 @@ int reduce_simple(const Reduction& red, Workspace* ws) {
     unsigned result_rank = red.nwise ? std::max(red.rank, 1u) : red.rank == 0 ? 0 : red.rank - 1;
     for (;;) {
         uint8_t type = red.window == 1 ? cursor_type(ws, RIGHT_CURSOR_POS) : numeric_result_type(ws);
-        alloc_array(int64_t(result_count), 4 * result_rank, type, 0, ws);
+        alloc_final_array(int64_t(result_count), 4 * result_rank, type, 0, ws);
         uint64_t result = new_array_block(ws);
         write_result_shape(red, result, ws);
         cursor_init_result(ws);
@@ -620,7 +620,7 @@ int scan_simple(const Reduction& red, Workspace* ws) {
     bool associative = (red.flags & EF_ASSOCIATIVE) ||
                        ((red.flags & EF_SIMPLIFY_NESTED) && argument_type == TYPE_BOOL);
     for (;;) {
-        alloc_array(int64_t(count), 4 * red.rank, scan_result_type(red, count, ws), 0, ws);
+        alloc_final_array(int64_t(count), 4 * red.rank, scan_result_type(red, count, ws), 0, ws);
         uint64_t result = new_array_block(ws);
         std::memcpy(array_shape(ws, result), array_shape(ws, cursor_array(ws, RIGHT_CURSOR_POS)),
                     8 * uint64_t(red.rank));

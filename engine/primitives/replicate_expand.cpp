@@ -124,7 +124,7 @@ uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
     } else if (overflow || count > uint64_t(INT64_MAX)) {
         ws_full_error(ws);
     }
-    alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    alloc_final_array(int64_t(count), 4 * rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     std::memcpy(array_shape(ws, result), lengths, 8 * uint64_t(rank));
     cursor_init_result(ws);

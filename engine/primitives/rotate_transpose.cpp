@@ -173,7 +173,7 @@ uint64_t alloc_like_right(uint64_t count, unsigned rank_field, uint8_t type, Wor
         item_area = array_data_offset(ws, right) + 8 * cursor_at(ws, RIGHT_CURSOR_POS).count;
         extra = block_size(ws, right) - item_area;
     }
-    alloc_array(int64_t(count), rank_field, type, extra, ws);
+    alloc_final_array(int64_t(count), rank_field, type, extra, ws);
     uint64_t result = new_array_block(ws);
     if (extra != 0)
         std::memcpy(ws_ptr(ws, result + ws->new_extra_offset),

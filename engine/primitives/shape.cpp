@@ -240,7 +240,7 @@ uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws) {
 uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
     uint64_t count = shape_product(shape, rank, ws);
     if (type == TYPE_NESTED) compact_heap(ws);
-    uint64_t* words = alloc_array(int64_t(count), 4 * rank, type, 0, ws);
+    uint64_t* words = alloc_final_array(int64_t(count), 4 * rank, type, 0, ws);
     std::copy_n(shape, rank, words);
     cursor_init_result(ws);
     return count;

@@ -370,6 +370,11 @@ protected:
                 ASSERT_EQ(block_size(ws, b), 8 * (c + 2));
             }
         }
+        for (uint64_t b = area.large_freed_list; b != 0 && holes != 0; b = block_backref(ws, b), ++listed) {
+            ASSERT_LT(b, ws->heap_top);
+            ASSERT_EQ(block_kind(ws, b) & (KIND_FREE | KIND_LISTED), KIND_FREE | KIND_LISTED);
+            ASSERT_GE(block_size(ws, b), SMALLEST_LARGE_BLOCK);
+        }
         EXPECT_EQ(listed, marked);
 
         for (int i = 0; i < 26; ++i) {
@@ -415,6 +420,44 @@ TEST_F(HeapReuseTest, FreedBlocksAreReusedByExactSize) {
         }
         const Owned& last = owned[next_letter - 1];
         EXPECT_EQ(last.made_at, c.place_of == '-' ? top : owned[c.place_of - 'A'].made_at);
+    }
+}
+
+TEST_F(HeapReuseTest, LargeBlocksTakeTheSmallestHoleThatHoldsThem) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        char place_of;  // as above
+    };
+    const Case cases[] = {
+        {"a hole of the size", {"a10000", "a8", "fA", "r10000"}, 'A'},
+        {"a larger hole, split", {"a20000", "a8", "fA", "r10000"}, 'A'},
+        {"the split tail taken next", {"a20000", "a8", "fA", "r10000", "r9000"}, '+'},
+        {"the smallest of the holes that hold it", {"a30000", "a8", "a12000", "a8", "a20000", "a8", "fC", "fA", "fE", "r11000"}, 'C'},
+        {"a hole too small by less than a block", {"a10008", "a8", "fA", "r10000"}, '-'},
+        {"no hole large enough", {"a10000", "a8", "fA", "r30000"}, '-'},
+        {"a block below the large size takes no large hole", {"a10000", "a8", "fA", "r5000"}, '-'},
+        {"a large block freed before a large hole takes it in", {"a10000", "a10000", "a8", "fB", "fA", "r20000"}, 'A'},
+        {"and before an unlisted hole", {"a10000", "a1000", "a8", "fB", "fA", "r11000"}, 'A'},
+        {"but not a hole on a list of its size", {"a10000", "a20", "a8", "fB", "fA", "r20"}, 'B'},
+        {"holes taken in up to the heap top lower it", {"a10000", "a10000", "a8", "fB", "fC", "fA", "a8"}, 'A'},
+        {"no hole left after compaction", {"a20000", "a8", "fA", "r10000", "c", "r10000"}, '-'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        uint64_t top = 0;
+        for (const std::string& s : c.steps) {
+            top = ws->heap_top;
+            step(s);
+            expect_consistent(s);
+        }
+        const Owned& last = owned[next_letter - 1];
+        const Owned& before = owned[next_letter - 2];
+        uint64_t expected = c.place_of == '-'   ? top
+                            : c.place_of == '+' ? before.made_at + block_size_for(before.bytes) + 8
+                                                : owned[c.place_of - 'A'].made_at;
+        EXPECT_EQ(last.made_at, expected);
     }
 }
 
@@ -470,6 +513,9 @@ TEST_F(HeapReuseTest, EveryConsumerOfHolesKeepsTheListsSound) {
         {"growing at the top, then reuse", {"a20", "gA200", "a8", "fA", "r20", "r188"}},
         {"the top block freed above a listed hole", {"a20", "a20", "fA", "fB", "r20", "r20"}},
         {"blocks freed while a definition is built", {"a20", "a20", "fB", "r20"}},
+        {"large blocks freed while a definition is built", {"a10000", "a10000", "fB", "fA", "r10000"}},
+        {"a large listed hole behind a block is grown into", {"a20", "a10000", "a8", "fB", "gA5000", "r4000"}},
+        {"a large hole split, then compaction", {"a20", "a30000", "a20", "a8", "fB", "fA", "r10000", "r600", "c", "r10000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
