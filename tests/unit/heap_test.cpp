@@ -385,6 +385,28 @@ protected:
         }
     }
 
+    // Runs the steps from a clear heap and checks where the last block made
+    // stands: where block `place_of` stood, '-' at the heap top of before,
+    // '+' right behind the block made before it.
+    void run_and_check_place(const char* what, std::initializer_list<std::string> steps, char place_of) {
+        SCOPED_TRACE(what);
+        start_over();
+        uint64_t top = 0;
+        for (const std::string& s : steps) {
+            top = ws->heap_top;
+            step(s);
+            expect_consistent(s);
+        }
+        uint64_t expected = top;
+        if (place_of == '+') {
+            const Owned& before = owned[next_letter - 2];
+            expected = before.made_at + block_size_for(before.bytes) + 8;
+        } else if (place_of != '-') {
+            expected = owned[place_of - 'A'].made_at;
+        }
+        EXPECT_EQ(owned[next_letter - 1].made_at, expected);
+    }
+
     void run(std::initializer_list<std::string> steps) {
         for (const std::string& s : steps) {
             step(s);
@@ -409,25 +431,14 @@ TEST_F(HeapReuseTest, FreedBlocksAreReusedByExactSize) {
         {"no hole left after compaction", {"a20", "a8", "fA", "c", "r20"}, '-'},
         {"a split tail is kept for its block", {"a60", "sA24", "a8", "r24"}, '-'},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        start_over();
-        uint64_t top = 0;
-        for (const std::string& s : c.steps) {
-            top = ws->heap_top;
-            step(s);
-            expect_consistent(s);
-        }
-        const Owned& last = owned[next_letter - 1];
-        EXPECT_EQ(last.made_at, c.place_of == '-' ? top : owned[c.place_of - 'A'].made_at);
-    }
+    for (const Case& c : cases) run_and_check_place(c.what, c.steps, c.place_of);
 }
 
 TEST_F(HeapReuseTest, LargeBlocksTakeTheSmallestHoleThatHoldsThem) {
     struct Case {
         const char* what;
         std::initializer_list<std::string> steps;
-        char place_of;  // as above
+        char place_of;
     };
     const Case cases[] = {
         {"a hole of the size", {"a10000", "a8", "fA", "r10000"}, 'A'},
@@ -443,22 +454,7 @@ TEST_F(HeapReuseTest, LargeBlocksTakeTheSmallestHoleThatHoldsThem) {
         {"holes taken in up to the heap top lower it", {"a10000", "a10000", "a8", "fB", "fC", "fA", "a8"}, 'A'},
         {"no hole left after compaction", {"a20000", "a8", "fA", "r10000", "c", "r10000"}, '-'},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        start_over();
-        uint64_t top = 0;
-        for (const std::string& s : c.steps) {
-            top = ws->heap_top;
-            step(s);
-            expect_consistent(s);
-        }
-        const Owned& last = owned[next_letter - 1];
-        const Owned& before = owned[next_letter - 2];
-        uint64_t expected = c.place_of == '-'   ? top
-                            : c.place_of == '+' ? before.made_at + block_size_for(before.bytes) + 8
-                                                : owned[c.place_of - 'A'].made_at;
-        EXPECT_EQ(last.made_at, expected);
-    }
+    for (const Case& c : cases) run_and_check_place(c.what, c.steps, c.place_of);
 }
 
 TEST_F(HeapReuseTest, SteadyLoopKeepsTheHeapTop) {
