@@ -923,8 +923,8 @@ void gather_simple_row(uint64_t item, uint64_t argument, uint64_t first, uint64_
     uint64_t to = item + array_data_offset(ws, item);
     if (type == TYPE_BOOL) {
         const unaligned_u64* bits = &ws_u64(ws, from);
+        std::memset(ws_ptr(ws, to), 0, data_bytes_for(TYPE_BOOL, length));
         unaligned_u64* words = &ws_u64(ws, to);
-        std::fill(words, words + data_bytes_for(TYPE_BOOL, length) / 8, uint64_t(0));
         for (uint64_t j = 0, i = first; j < length; ++j, i += step)
             if (bool_element(bits, i)) set_bool_element(words, j, true);
         return;
