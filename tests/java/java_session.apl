@@ -29,6 +29,9 @@ LENGTH ERROR
 [java:StringBuilder]
       SB.⎕CLASSNAME
 java:java.lang.StringBuilder
+      ⍝ its class and the classes above it
+      ⎕CLASS SB
+{java:StringBuilder} {java:AbstractStringBuilder} {java:Object}
       SB.append 'abc'
 [java:StringBuilder]
       SB.append 'de'
