@@ -824,9 +824,11 @@ constexpr StateStep state_steps[STATE_COUNT] = {
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are called directly.
     while (state != STATE_DONE) {
-        if (state == STATE_REDUCE)
+        if (state == STATE_REDUCE) {
             state = reduce_or_shift(ws);
-        else if (state == STATE_SHIFT)
+            // Most decisions that do not reduce shift the next item.
+            if (state == STATE_SHIFT) state = shift(ws);
+        } else if (state == STATE_SHIFT)
             state = shift(ws);
         else if (unsigned(state) < unsigned(STATE_COUNT))
             state = state_steps[state](ws);
