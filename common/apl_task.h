@@ -36,7 +36,6 @@ struct DefinitionText {
     int32_t date = 0;
 };
 
-// What the interpreter knows of a (dotted) name.
 // The kinds of a name the engine's definition information gives.
 enum DefinitionKind : int32_t {
     DEFINITION_KIND_NONE = -1,
@@ -47,6 +46,7 @@ enum DefinitionKind : int32_t {
     DEFINITION_KIND_MEMBER_VARIABLE = 4,
 };
 
+// What the interpreter knows of a (dotted) name.
 struct DefinitionInfo {
     int32_t name_class = 0;
     int32_t kind = 0;         // a DefinitionKind
