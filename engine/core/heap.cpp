@@ -192,9 +192,17 @@ uint64_t take_listed_block(uint64_t size, Workspace* ws) {
     return b;
 }
 
-// Pushes the hole b on the list of large blocks.
+// The most holes the list of large blocks holds, so that taking a block
+// from it or unlinking one never walks further; a hole beyond them stays
+// unlisted and waits for compaction, as holes of middle sizes do.
+constexpr int LARGE_LIST_MOST = 64;
+
+// Pushes the hole b on the list of large blocks, unless the list is full.
 void list_large_block(uint64_t b, Workspace* ws) {
     TaskArea& area = task_area(ws);
+    int count = 0;
+    for (uint64_t e = area.large_freed_list; e != 0; e = block_backref(ws, e))
+        if (++count == LARGE_LIST_MOST) return;
     block_backref(ws, b) = area.large_freed_list;
     area.large_freed_list = b;
     block_kind(ws, b) |= KIND_LISTED;

@@ -522,6 +522,37 @@ TEST_F(HeapReuseTest, EveryConsumerOfHolesKeepsTheListsSound) {
     }
 }
 
+TEST_F(HeapReuseTest, TheListOfLargeHolesStaysShort) {
+    // Seventy large holes between live blocks: the list keeps at most 64,
+    // so taking a block from it walks no further; the others stay unlisted
+    // holes, counted and reclaimed by compaction.
+    start_over();
+    std::vector<uint64_t> items;
+    auto own = [&](uint64_t b) {
+        ws->stack_top -= 16;
+        StackItem& it = ws_item(ws, ws->stack_top);
+        it.tag = 0x81;
+        it.subtag = 2;
+        it.value = b;
+        block_kind(ws, b) = OWNER_ITEM;
+        block_backref(ws, b) = ws->stack_top;
+        items.push_back(ws->stack_top);
+    };
+    for (int i = 0; i < 140; ++i) own(alloc_block(i % 2 == 0 ? SMALLEST_LARGE_BLOCK : 8, ws));
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        free_block(ws_item(ws, items[i]).value, ws);
+        ws_item(ws, items[i]).tag = 0;
+    }
+    expect_consistent("seventy holes");
+    int listed = 0;
+    for (uint64_t b = task_area(ws).large_freed_list; b != 0; b = block_backref(ws, b)) ++listed;
+    EXPECT_EQ(listed, 64);
+    uint64_t top = ws->heap_top;
+    own(alloc_reused_block(SMALLEST_LARGE_BLOCK, ws));
+    EXPECT_EQ(ws->heap_top, top);
+    expect_consistent("a hole taken");
+}
+
 TEST_F(HeapReuseTest, ListsLeftFromBeforeMeanNothing) {
     // The heap put back by hand with its holes cleared (as a caller that
     // runs a primitive and restores the heap does): no hole of before is
