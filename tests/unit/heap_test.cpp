@@ -287,8 +287,8 @@ protected:
     }
     uint64_t& block_of(char name) { return ws_item(ws, owned[name - 'A'].item).value; }
 
-    char make(uint64_t bytes, bool reuse) {
-        uint64_t b = reuse ? alloc_reused_block(bytes, ws) : alloc_block(bytes, ws);
+    // Pushes a stack item that owns block b; its position.
+    uint64_t own_by_item(uint64_t b) {
         ws->stack_top -= 16;
         StackItem& it = ws_item(ws, ws->stack_top);
         it.tag = 0x81;
@@ -296,6 +296,12 @@ protected:
         it.value = b;
         block_kind(ws, b) = OWNER_ITEM;
         block_backref(ws, b) = ws->stack_top;
+        return ws->stack_top;
+    }
+
+    char make(uint64_t bytes, bool reuse) {
+        uint64_t b = reuse ? alloc_reused_block(bytes, ws) : alloc_block(bytes, ws);
+        own_by_item(b);
         char name = char('A' + next_letter++);
         owned[name - 'A'] = {ws->stack_top, bytes, b};
         std::memset(ws_ptr(ws, b + BLOCK_DATA), name, bytes);
@@ -528,17 +534,7 @@ TEST_F(HeapReuseTest, TheListOfLargeHolesStaysShort) {
     // holes, counted and reclaimed by compaction.
     start_over();
     std::vector<uint64_t> items;
-    auto own = [&](uint64_t b) {
-        ws->stack_top -= 16;
-        StackItem& it = ws_item(ws, ws->stack_top);
-        it.tag = 0x81;
-        it.subtag = 2;
-        it.value = b;
-        block_kind(ws, b) = OWNER_ITEM;
-        block_backref(ws, b) = ws->stack_top;
-        items.push_back(ws->stack_top);
-    };
-    for (int i = 0; i < 140; ++i) own(alloc_block(i % 2 == 0 ? SMALLEST_LARGE_BLOCK : 8, ws));
+    for (int i = 0; i < 140; ++i) items.push_back(own_by_item(alloc_block(i % 2 == 0 ? SMALLEST_LARGE_BLOCK : 8, ws)));
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
         free_block(ws_item(ws, items[i]).value, ws);
         ws_item(ws, items[i]).tag = 0;
@@ -548,7 +544,7 @@ TEST_F(HeapReuseTest, TheListOfLargeHolesStaysShort) {
     for (uint64_t b = task_area(ws).large_freed_list; b != 0; b = block_backref(ws, b)) ++listed;
     EXPECT_EQ(listed, 64);
     uint64_t top = ws->heap_top;
-    own(alloc_reused_block(SMALLEST_LARGE_BLOCK, ws));
+    own_by_item(alloc_reused_block(SMALLEST_LARGE_BLOCK, ws));
     EXPECT_EQ(ws->heap_top, top);
     expect_consistent("a hole taken");
 }
