@@ -73,17 +73,34 @@ bool class_holds_block(uint8_t cls) {
 // Frees the value block of a meaning: a function's or operator's whole
 // chain of lines, or the one block of any other value (a shared variable
 // is retracted first).
-void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
-    if (value == 0 || !class_holds_block(cls)) return;
+[[gnu::noinline]] void free_other_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
+    if (!class_holds_block(cls)) return;
     if ((cls & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS) ap_retract_shared_variable(shared_link(value, ws), ws);
     if (is_defined_function_class(cls & 0x7F))
         free_function_definition(value, ws);
     else
         free_block(value, ws);
 }
+// A variable's value, the common case at every return, is one block.
+inline void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
+    if (value == 0) return;
+    if ((cls & 0x7F) == NC_VARIABLE)
+        free_block(value, ws);
+    else
+        free_other_meaning_value(cls, value, ws);
+}
 
+[[gnu::noinline]] void drop_last_symbol_use(uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    if (e.use_count <= 1 && (e.name_class & 0x7F) != NC_PERMANENT) {
+        uint64_t value = e.value;
+        e.value = 0;
+        free_meaning_value(e.name_class, value, ws);
+    }
+    release_shared_value(rel, ws);
+}
 // Takes one use off the entry; the last use also frees its value.
-void drop_symbol_use(uint64_t rel, Workspace* ws) {
+inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel);
     // A name that keeps other uses loses one and nothing else: the common
     // case at every return, answered without the general routine.
@@ -91,12 +108,7 @@ void drop_symbol_use(uint64_t rel, Workspace* ws) {
         --e.use_count;
         return;
     }
-    if (e.use_count <= 1 && (e.name_class & 0x7F) != NC_PERMANENT) {
-        uint64_t value = e.value;
-        e.value = 0;
-        free_meaning_value(e.name_class, value, ws);
-    }
-    release_shared_value(rel, ws);
+    drop_last_symbol_use(rel, ws);
 }
 
 // ------------------------------------------------------------ records
@@ -116,20 +128,23 @@ inline void restore_name(uint64_t record, Workspace* ws) {
     drop_symbol_use(rel, ws);
 }
 
-void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value, uint8_t cls, Workspace* ws) {
-    std::memset(ws_ptr(ws, record), 0, SI_RECORD_BYTES);
-    ws_ref<uint8_t>(ws, record + LREC_KIND) = kind;
-    ws_store<uint16_t>(ws, record + LREC_TOKEN, token);
+// A record is three words: the kind and token, the value, the class; the
+// bytes between the fields are zero.
+static_assert(LREC_KIND == 0 && LREC_TOKEN == 2 && LREC_VALUE == 8 && LREC_CLASS == 16 && SI_RECORD_BYTES == 24);
+
+inline void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value, uint8_t cls, Workspace* ws) {
+    ws_store<uint64_t>(ws, record, uint64_t(kind) | uint64_t(token) << 16);
     ws_store<uint64_t>(ws, record + LREC_VALUE, value);
-    ws_ref<uint8_t>(ws, record + LREC_CLASS) = cls;
+    ws_store<uint64_t>(ws, record + LREC_CLASS, cls);
 }
 
 // An empty record: kind 255, then all ones after the zero byte (the zero
 // keeps a record that lies on top of the stack from reading as an item
 // under construction).
-void make_empty_record(uint64_t record, Workspace* ws) {
-    std::memset(ws_ptr(ws, record), 0xFF, SI_RECORD_BYTES);
-    ws_ref<uint8_t>(ws, record + 1) = 0;
+inline void make_empty_record(uint64_t record, Workspace* ws) {
+    ws_store<uint64_t>(ws, record, ~uint64_t(0xFF00));
+    ws_store<uint64_t>(ws, record + 8, ~uint64_t(0));
+    ws_store<uint64_t>(ws, record + 16, ~uint64_t(0));
 }
 
 void localise_system_variable(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
@@ -260,11 +275,9 @@ void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item, uin
 
 // Localises the header's local names (each stands as ; and the name's token).
 void localise_locals(uint64_t frame, unsigned first_record, Workspace* ws) {
-    FunctionHeaderNames names = read_function_header_names(running_function_header(ws), ws);
-    for (unsigned i = 0; i < names.local_count; ++i) {
-        uint16_t token = read_name_token(ws, names.first_local + 3 * uint64_t(i) + 1);
-        localise_name(frame_record(frame, first_record + i), token, frame, ws);
-    }
+    const std::vector<uint16_t>& tokens = function_call_names(ws, running_function_header(ws)).local_tokens;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        localise_name(frame_record(frame, first_record + unsigned(i)), tokens[i], frame, ws);
 }
 
 // Localises every label and gives it its line number.  The header is read
@@ -563,7 +576,7 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
-    FunctionHeaderNames names = read_function_header_names(header, ws);
+    const FunctionHeaderNames& names = function_call_names(ws, header).header;
     if (function_has_result(ws, header)) call_name(ws, CALL_RESULT) = names.result;
     call_name(ws, CALL_LEFT) = names.left;
     call_name(ws, CALL_FUNCTION) = names.function;

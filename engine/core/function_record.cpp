@@ -1,8 +1,8 @@
 // The line indexes of defined functions: the offsets of one function's
 // line records in line order, so that running a function reaches a line by
-// its number instead of walking the chain from the header, and its labels
-// with their line numbers, so that a call localises them without walking
-// the lines.  A few indexes are kept, for the functions last asked about,
+// its number instead of walking the chain from the header, its labels with
+// their line numbers, so that a call localises them without walking the
+// lines, and the names of its header, read once instead of at every call.  A few indexes are kept, for the functions last asked about,
 // so that a caller and the functions it calls keep theirs; each is rebuilt
 // from the chain whenever the heap's line-chain generation moved on (blocks
 // moved, a line or header freed, a chain relinked).
@@ -19,6 +19,8 @@ struct LineIndex {
     uint64_t generation = 0;
     std::vector<uint64_t> records;     // records[n]: line n, the header first
     std::vector<FunctionLabel> labels;  // in line order
+    bool names_read = false;           // whether `names` holds the header's names
+    FunctionCallNames names;
 };
 
 constexpr unsigned LINE_INDEXES = 4;
@@ -39,11 +41,11 @@ struct LastAnswer {
     const Workspace* ws;
     uint64_t header;
     uint64_t generation;
-    const LineIndex* index;
+    LineIndex* index;
 };
 thread_local LastAnswer last_answer;
 
-const LineIndex& remember_answer(const LineIndex& index) {
+LineIndex& remember_answer(LineIndex& index) {
     last_answer = {index.ws, index.header, index.generation, &index};
     return index;
 }
@@ -51,7 +53,7 @@ const LineIndex& remember_answer(const LineIndex& index) {
 // The index of the function whose header is `h` from the entries, built
 // when none holds it as the chains stand now (in place of the entry after
 // the last used).
-[[gnu::noinline]] const LineIndex& find_line_index(Workspace* ws, uint64_t h, uint64_t generation) {
+[[gnu::noinline]] LineIndex& find_line_index(Workspace* ws, uint64_t h, uint64_t generation) {
     LineIndexes& indexes = line_indexes;
     auto holds = [&](const LineIndex& index) {
         return index.ws == ws && index.header == h && index.generation == generation;
@@ -66,6 +68,8 @@ const LineIndex& remember_answer(const LineIndex& index) {
     LineIndex& index = indexes.entries[indexes.last];
     index.records.clear();
     index.labels.clear();
+    index.names_read = false;
+    index.names.local_tokens.clear();
     uint32_t n = 0;
     for (uint64_t r = h; r != 0; r = next_line_record(ws, r), ++n) {
         index.records.push_back(r);
@@ -79,7 +83,7 @@ const LineIndex& remember_answer(const LineIndex& index) {
 }
 
 // The index of the function whose header is `h`.
-const LineIndex& line_index_of(Workspace* ws, uint64_t h) {
+LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     uint64_t generation = line_chain_generation();
     const LastAnswer& last = last_answer;
     if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
@@ -106,4 +110,18 @@ unsigned function_label_count(Workspace* ws, uint64_t h) {
 
 FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i) {
     return line_index_of(ws, h).labels[i];
+}
+
+const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
+    LineIndex& index = line_index_of(ws, h);
+    if (!index.names_read) {
+        FunctionHeaderNames names = read_function_header_names(h, ws);
+        index.names.header = names;
+        index.names.header.first_local = 0;
+        index.names.local_tokens.clear();
+        for (unsigned i = 0; i < names.local_count; ++i)
+            index.names.local_tokens.push_back(read_name_token(ws, names.first_local + 3 * uint64_t(i) + 1));
+        index.names_read = true;
+    }
+    return index.names;
 }

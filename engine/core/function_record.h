@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
@@ -129,6 +130,17 @@ struct FunctionHeaderNames {
 // Reads the names of the header record at `h` (defined with the function
 // editor, which checked the header's form when it stored it).
 FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws);
+
+// The names of a header as a call localises them: the header's names (the
+// result's whether or not the header word marks a result; `first_local`
+// left 0) and the local names' tokens in header order.  Read from the line
+// index, once per definition; the reference holds until the next question
+// to the line indexes.
+struct FunctionCallNames {
+    FunctionHeaderNames header;
+    std::vector<uint16_t> local_tokens;
+};
+const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h);
 
 // Frees a whole definition: the header at `h` and every line after it.
 void free_function_definition(uint64_t h, Workspace* ws);
