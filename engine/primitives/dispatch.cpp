@@ -435,6 +435,18 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
                 return STATE_FUNCTION_RESULT;
         }
     }
+    // ⍳ of a count of one element: no cursor either.
+    if (!started && modifiers == 0 && monadic_primitive_codes[descriptor_index(ws, descriptor)] == CODE_INDEX_GENERATOR &&
+        !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor) &&
+        !descriptor_axis_list(flags, descriptor, ws)) {
+        int64_t n;
+        if (single_index_count(ws_u64(ws, argument_value_slot(right_item, ws)), n, ws)) {
+            push_new_item(0, 0, 0, ws);
+            check_selective_target(flags, ws);
+            push_index_vector(n, spare_argument(right_item, ws), ws);
+            return STATE_FUNCTION_RESULT;
+        }
+    }
     load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
     if (!started) {
         push_new_item(0, 0, 0, ws);

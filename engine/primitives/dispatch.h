@@ -78,6 +78,9 @@ inline constexpr uint8_t ASSIGN_SELECTED_BY_PICK = 1u << 2;
 inline constexpr uint64_t FUNCTION_CODE_POS = ELEMENT_CURSOR_FIELDS_END;
 inline uint32_t& function_code(Workspace* ws) { return ws_ref<uint32_t>(ws, FUNCTION_CODE_POS); }
 
+// Monadic ⍳, which the dispatcher runs at once for a one-element count.
+inline constexpr int32_t CODE_INDEX_GENERATOR = 4117;
+
 // Monadic ⍋ and ⍒ share one handler: the dispatcher leaves the direction
 // (0 upward, 1 downward) and clears the collating flag, in the first and
 // third 16-bit words of the name buffer.

@@ -343,18 +343,30 @@ void prim_find(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flag
     find_general(left, right, result_data, ws);
 }
 
-void prim_iota(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
-    reject_axis(flags, descriptor, ws);
-    uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
-    if (type == TYPE_NESTED || type == TYPE_REF || type == TYPE_CHAR) domain_error(ws);
-    if (!(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_ONE_ELEMENT)) rank_error(ws);
-    int64_t n = cursor_next_integer(RIGHT_CURSOR_POS, ws);
-    if (n < 0) domain_error(ws);
+bool single_index_count(uint64_t b, int64_t& n, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    unsigned rank_field = array_rank_field(ws, b);
+    if (rank_field > 4 || (rank_field == 4 && array_shape(ws, b)[0] != 1)) return false;
+    uint64_t data = b + ARRAY_SHAPE + 2 * uint64_t(rank_field);
+    if (type == TYPE_BOOL) {
+        n = int64_t(ws_u64(ws, data) >> 63);
+        return true;
+    }
+    if (type != TYPE_INT) return false;
+    n = ws_load<int64_t>(ws, data);
+    return n >= 0;
+}
+
+void push_index_vector(int64_t n, uint64_t donor, Workspace* ws) {
     int64_t origin = index_origin(ws);
     if (n != 0 && iota_feeds_for_loop(ws)) {
         // Its length in the shape word, its first value as its one data word.
         alloc_array(1, 4, TYPE_IOTA, 0, ws)[0] = uint64_t(n);
         ws_store<int64_t>(ws, new_array_block(ws) + ARRAY_SHAPE + 8, origin);
+        return;
+    }
+    if (n == 1) {
+        push_single_result_over(donor, 0, 1, TYPE_INT, uint64_t(origin), ws);
         return;
     }
     alloc_array(n, 4, TYPE_INT, 0, ws)[0] = uint64_t(n);
@@ -363,6 +375,16 @@ void prim_iota(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspac
         poll_element_counter(uint64_t(i) + 1, ws);
         ws_store<int64_t>(ws, data + 8 * uint64_t(i), origin + i);
     }
+}
+
+void prim_iota(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
+    reject_axis(flags, descriptor, ws);
+    uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
+    if (type == TYPE_NESTED || type == TYPE_REF || type == TYPE_CHAR) domain_error(ws);
+    if (!(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_ONE_ELEMENT)) rank_error(ws);
+    int64_t n = cursor_next_integer(RIGHT_CURSOR_POS, ws);
+    if (n < 0) domain_error(ws);
+    push_index_vector(n, 0, ws);
 }
 
 void prim_right_monadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {

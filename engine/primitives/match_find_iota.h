@@ -41,6 +41,16 @@ bool objects_equal(uint64_t left, uint64_t right, Workspace* ws);
 // marker.
 bool stack_entry_is_plain(uint64_t n, Workspace* ws);
 
+// The count n of ⍳ when the array at `b` is one Boolean or integer element
+// of rank 0 or 1 and not negative; false for any other array, which goes
+// the array road with its checks and errors.
+bool single_index_count(uint64_t b, int64_t& n, Workspace* ws);
+
+// Pushes ⍳n (n ≥ 0) as the result: the lazy form when it feeds :In, one
+// element over the block of the item at `donor` (0 for none) where
+// push_single_result_over can, else a new integer vector.
+void push_index_vector(int64_t n, uint64_t donor, Workspace* ws);
+
 // Handlers (dispatch.h convention).
 void prim_depth(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 void prim_match(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
