@@ -590,22 +590,25 @@ int repeat_again(uint64_t r, bool in_line, Workspace* ws) {
 
 // ------------------------------------------------------------ :For
 
+// The data of one element of a simple array: one word, or two for a wide
+// character; a character's byte stands first, a Boolean in bit 63.
+struct ElementData {
+    uint64_t word[2];
+};
+
 // Element i of a simple array of `type` (an index-generator vector counts
-// up from its first value) as its element bytes.
-void read_element(uint64_t b, uint64_t i, uint8_t type, uint8_t (&out)[16], Workspace* ws) {
+// up from its first value).
+ElementData read_element(uint64_t b, uint64_t i, uint8_t type, Workspace* ws) {
     uint64_t data = b + array_data_offset(ws, b);
-    std::memset(out, 0, sizeof out);
+    ElementData e{};
     switch (type) {
-        case TYPE_BOOL: out[7] = bool_element(&ws_u64(ws, data), i) ? 0x80 : 0; break;
-        case TYPE_CHAR: out[0] = ws_ref<uint8_t>(ws, data + i); break;
-        case TYPE_WIDE: std::memcpy(out, ws_ptr(ws, data + 16 * i), 16); break;
-        case TYPE_IOTA: {
-            int64_t v = ws_load<int64_t>(ws, data) + int64_t(i);
-            std::memcpy(out, &v, sizeof v);
-            break;
-        }
-        default: std::memcpy(out, ws_ptr(ws, data + 8 * i), 8); break;
+        case TYPE_BOOL: e.word[0] = uint64_t(bool_element(&ws_u64(ws, data), i)) << 63; break;
+        case TYPE_CHAR: e.word[0] = ws_ref<uint8_t>(ws, data + i); break;
+        case TYPE_WIDE: std::memcpy(e.word, ws_ptr(ws, data + 16 * i), 16); break;
+        case TYPE_IOTA: e.word[0] = uint64_t(ws_load<int64_t>(ws, data) + int64_t(i)); break;
+        default: e.word[0] = ws_u64(ws, data + 8 * i); break;
     }
+    return e;
 }
 
 // The type of the scalars a loop over an array of `type` assigns.
@@ -617,11 +620,18 @@ uint8_t element_type(uint8_t type) { return type == TYPE_IOTA ? uint8_t(TYPE_INT
 uint64_t reusable_scalar(uint64_t rel, uint8_t type, Workspace* ws) {
     const SymbolEntry& e = symbol_at(ws, rel);
     if ((e.name_class & 0x7F) != NC_VARIABLE || e.value == 0) return 0;
-    return array_rank(ws, e.value) == 0 && array_type(ws, e.value) == type ? e.value : 0;
+    return array_rank_field(ws, e.value) == 0 && array_type(ws, e.value) == type ? e.value : 0;
 }
 
-void store_scalar_element(uint64_t scalar, const uint8_t (&bytes)[16], uint8_t type, Workspace* ws) {
-    std::memcpy(array_data(ws, scalar), bytes, element_size_of_type(type));
+// Stores the element as the data of the scalar of `type` at `scalar`: as
+// many bytes as an element of the type has.
+void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, Workspace* ws) {
+    uint64_t data = scalar + ARRAY_SHAPE;
+    switch (type) {
+        case TYPE_CHAR: ws_ref<uint8_t>(ws, data) = uint8_t(e.word[0]); break;
+        case TYPE_WIDE: std::memcpy(ws_ptr(ws, data), e.word, 16); break;
+        default: ws_u64(ws, data) = e.word[0]; break;
+    }
 }
 
 // Assigns the loop's next value: false when the values are used up.
@@ -646,8 +656,7 @@ bool for_step(uint64_t r, Workspace* ws) {
         give_block_to_symbol(copy, rel, ws);
     } else {
         uint8_t scalar_type = element_type(type);
-        uint8_t bytes[16];
-        read_element(b, i, type, bytes, ws);
+        ElementData element = read_element(b, i, type, ws);
         uint64_t scalar = i == 0 ? 0 : reusable_scalar(rel, scalar_type, ws);
         if (scalar == 0) {
             alloc_array(1, 0, scalar_type, 0, ws);
@@ -655,7 +664,7 @@ bool for_step(uint64_t r, Workspace* ws) {
             ws->stack_top += 16;
             give_block_to_symbol(scalar, rel, ws);
         }
-        store_scalar_element(scalar, bytes, scalar_type, ws);
+        store_scalar_element(scalar, element, scalar_type, ws);
     }
     record_counter(ws, r) = int64_t(i + 1);
     return true;
