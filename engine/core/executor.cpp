@@ -561,19 +561,54 @@ bool binds_before_function_axis(uint8_t top_class) {
     return STATE_SHIFT;
 }
 
-// State 9.  Where no dot, right bracket or strand is involved and the
-// strengths differ or bind, they alone decide.
+// What state 9 decides for a top class, a second class and a lookahead
+// class, wherever the classes alone decide it.
+enum Decision : uint8_t {
+    DECIDE_SHIFT,
+    DECIDE_ACTION,         // the pair's action
+    DECIDE_END_STATEMENT,  // a value alone in its statement, which starts next
+    DECIDE_IN_FULL,        // reduce_in_full: a strand, a bracket or parenthesis, an error
+};
+
+constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
+    if (r == CLASS_RIGHT_BRACKET) return DECIDE_IN_FULL;  // may hang on the brackets' place
+    if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return DECIDE_SHIFT;
+    if (s == t && (r == CLASS_DYADIC_OPERATOR || t == CLASS_ARRAY)) return DECIDE_IN_FULL;
+    int b1 = binding_table[t][s];
+    int b2 = binding_table[r][t];
+    if (b1 > b2) return DECIDE_ACTION;
+    if (b1 < b2 || b1 != 0) return DECIDE_SHIFT;
+    if (r == CLASS_LEFT_BRACKET || r == CLASS_LEFT_PAREN) return DECIDE_IN_FULL;
+    if (t == CLASS_ASSIGN) return DECIDE_ACTION;
+    if (r == CLASS_STATEMENT_START) return DECIDE_END_STATEMENT;
+    if (t == CLASS_STATEMENT_START) return DECIDE_IN_FULL;
+    return DECIDE_SHIFT;
+}
+
+// decision_table[t << 10 | s << 5 | r]: decide() for every triple of
+// classes, so that the step every token takes is one load.
+using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
+DecisionTable make_decision_table() {
+    DecisionTable d{};
+    for (unsigned t = 0; t < PARSE_COLUMNS; ++t)
+        for (unsigned s = 0; s < PARSE_COLUMNS; ++s)
+            for (unsigned r = 0; r < PARSE_COLUMNS; ++r)
+                d[t << 10 | s << 5 | r] = decide(uint8_t(t), uint8_t(s), uint8_t(r));
+    return d;
+}
+const DecisionTable decision_table = make_decision_table();
+
+// State 9.
 int reduce_or_shift(Workspace* ws) {
     uint8_t t = parse_class(top_item(ws).tag);
     uint8_t s = parse_class(tag_at(second_item(ws), ws));
     uint8_t r = parse_class(ws->result_register.tag);
-    if (r == CLASS_DOT || r == CLASS_RIGHT_BRACKET || (s == t && (r == CLASS_DYADIC_OPERATOR || t == CLASS_ARRAY)))
-        return reduce_in_full(t, s, r, ws);
-    int b1 = binding_table[t][s];
-    int b2 = binding_table[r][t];
-    if (b1 > b2) return take_action(action_table[t][s], ws);
-    if (b1 < b2 || b1 != 0) return STATE_SHIFT;
-    return reduce_in_full(t, s, r, ws);
+    switch (decision_table[unsigned(t) << 10 | unsigned(s) << 5 | r]) {
+        case DECIDE_SHIFT: return STATE_SHIFT;
+        case DECIDE_ACTION: return take_action(action_table[t][s], ws);
+        case DECIDE_END_STATEMENT: return STATE_END_STATEMENT;
+        default: return reduce_in_full(t, s, r, ws);
+    }
 }
 
 // A stored system variable indexed on the left of an arrow: only ⎕FC (given
@@ -623,6 +658,8 @@ bool is_reference_suffix(Workspace* ws) {
            ws_ref<uint8_t>(ws, left - 3) == TOKEN_DOT;
 }
 
+int first_token_read(Workspace* ws);
+
 // State 10.
 int shift(Workspace* ws) {
     check_interrupt(ws);
@@ -640,7 +677,7 @@ int shift(Workspace* ws) {
                 }
             }
             constant_value(ws);
-            return STATE_FIRST_TOKEN;
+            return first_token_read(ws);
         case CLASS_NILADIC:
             // ⎕REF right after a member's name is no call: it marks the name.
             if (is_reference_suffix(ws)) {
@@ -680,6 +717,8 @@ int shift(Workspace* ws) {
     return push_lookahead(ws);
 }
 
+int start_statement(Workspace* ws);
+
 // State 13: the LineRecord waiting in `line_under_construction` starts.
 int start_pending_line(Workspace* ws) {
     if (profile_hook) profile_hook(PROFILE_LINE_START, ws);
@@ -698,7 +737,7 @@ int start_pending_line(Workspace* ws) {
     statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    return STATE_START_STATEMENT;
+    return start_statement(ws);
 }
 
 // State 14.
@@ -713,26 +752,30 @@ int start_statement(Workspace* ws) {
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
     read_next_token(ws);
-    return STATE_FIRST_TOKEN;
+    return first_token_read(ws);
 }
+
+int end_line(Workspace* ws);
 
 // State 16 (and the end of an empty statement): the next record starts, or
 // the line ends.
 int next_statement(Workspace* ws) {
     uint64_t record;
     uint32_t length;
-    if (!next_statement_record(&record, &length, ws)) return STATE_END_LINE;
+    if (!next_statement_record(&record, &length, ws)) return end_line(ws);
     push_statement_marker(ws);
     ws->token_position = uint32_t(record + length);
-    return STATE_START_STATEMENT;
+    return start_statement(ws);
 }
 
-// State 19.
+// State 19.  The states that always follow one another call each other
+// rather than return to the machine; an empty statement does return, so
+// that a line of many empty statements never nests calls.
 int first_token_read(Workspace* ws) {
-    if (item_class(ws->result_register) != CLASS_STATEMENT_START) return STATE_SHIFT;
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) return shift(ws);
     if (!is_statement_marker(top_item(ws))) syntax_error_misplaced(ws);
     discard_to_marker(ws);
-    return next_statement(ws);
+    return STATE_NEXT_STATEMENT;
 }
 
 // State 15.
@@ -777,7 +820,7 @@ int end_statement(Workspace* ws) {
     if (!traced && item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
         if (!(top.subtag & SUBTAG_ASSIGNED)) display_item(ws->stack_top, ws);
         discard_to_marker(ws);
-        return STATE_NEXT_STATEMENT;
+        return next_statement(ws);
     }
     // Values separated by semicolons are shown on one line.
     uint64_t end = ws->stack_top;
@@ -792,7 +835,7 @@ int end_statement(Workspace* ws) {
     ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     print_newline(ws);
     discard_to_marker(ws);
-    return STATE_NEXT_STATEMENT;
+    return next_statement(ws);
 }
 
 // A state number the machine does not have.

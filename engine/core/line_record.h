@@ -264,6 +264,8 @@ inline uint8_t statement_control_word_at(uint64_t statement, Workspace* ws) {
     // A first byte that is no control word cannot begin one: the walk is
     // needed only to tell a keyword from a payload or name byte equal to it.
     if (length <= header + 1 || !is_control_token(ws_ref<uint8_t>(ws, first))) return 0;
+    // A statement of one byte is that one-byte token.
+    if (length == header + 2) return ws_ref<uint8_t>(ws, first);
     uint64_t end = first;
     uint64_t p = statement + length;
     while (p > first) {
