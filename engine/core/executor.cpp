@@ -598,18 +598,28 @@ DecisionTable make_decision_table() {
 }
 const DecisionTable decision_table = make_decision_table();
 
-// State 9.
-int reduce_or_shift(Workspace* ws) {
+// The decision for the two items on top and the lookahead: a shift, or
+// the step it takes.
+struct ParseDecision {
+    uint8_t t, s, r;
+    Decision decision;
+};
+[[gnu::always_inline]] inline ParseDecision parse_decision(Workspace* ws) {
     uint8_t t = parse_class(top_item(ws).tag);
     uint8_t s = parse_class(tag_at(second_item(ws), ws));
     uint8_t r = parse_class(ws->result_register.tag);
-    switch (decision_table[unsigned(t) << 10 | unsigned(s) << 5 | r]) {
-        case DECIDE_SHIFT: return STATE_SHIFT;
-        case DECIDE_ACTION: return take_action(action_table[t][s], ws);
+    return {t, s, r, Decision(decision_table[unsigned(t) << 10 | unsigned(s) << 5 | r])};
+}
+
+// The step a decision other than a shift takes.
+[[gnu::always_inline]] inline int take_decided_step(ParseDecision d, Workspace* ws) {
+    switch (d.decision) {
+        case DECIDE_ACTION: return take_action(action_table[d.t][d.s], ws);
         case DECIDE_END_STATEMENT: return STATE_END_STATEMENT;
-        default: return reduce_in_full(t, s, r, ws);
+        default: return reduce_in_full(d.t, d.s, d.r, ws);
     }
 }
+
 
 // A stored system variable indexed on the left of an arrow: only ⎕FC (given
 // its default text when it has none) and a set ⎕LX can be.
@@ -660,8 +670,9 @@ bool is_reference_suffix(Workspace* ws) {
 
 int first_token_read(Workspace* ws);
 
-// State 10.
-int shift(Workspace* ws) {
+// One shift: the lookahead goes onto the stack, or the step its class
+// calls for is taken.
+[[gnu::always_inline]] inline int shift_once(Workspace* ws) {
     check_interrupt(ws);
     ws->poll_countdown = ws->poll_interval;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
@@ -715,6 +726,23 @@ int shift(Workspace* ws) {
         default: break;
     }
     return push_lookahead(ws);
+}
+
+// State 10.  Shifts while the decision after each is to shift again.
+int shift(Workspace* ws) {
+    for (;;) {
+        int next = shift_once(ws);
+        if (next != STATE_REDUCE) return next;
+        ParseDecision d = parse_decision(ws);
+        if (d.decision != DECIDE_SHIFT) return take_decided_step(d, ws);
+    }
+}
+
+// State 9.
+int reduce_or_shift(Workspace* ws) {
+    ParseDecision d = parse_decision(ws);
+    if (d.decision == DECIDE_SHIFT) return STATE_SHIFT;
+    return take_decided_step(d, ws);
 }
 
 int start_statement(Workspace* ws);
