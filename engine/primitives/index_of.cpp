@@ -23,6 +23,7 @@
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/primitives/item_table.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
@@ -34,10 +35,6 @@ namespace {
 constexpr uint64_t INT_TABLE_SPREAD = 3;
 // Free bytes the character table of index of asks for.
 constexpr uint64_t CHAR_POSITION_TABLE_BYTES = 2048;
-// Nested tables are built over at least this many searched items for at
-// least this many sought ones.
-constexpr uint64_t NESTED_TABLE_MIN_SEARCHED = 100;
-constexpr uint64_t NESTED_TABLE_MIN_SOUGHT = 70;
 // A direct table (one entry per value of the range of the values entered)
 // takes the place of an integer table when that range is below this many
 // values per element entered plus the entries of this many bytes.
@@ -57,24 +54,6 @@ constexpr unsigned FLOAT_TABLE_COST_FACTOR = 16;
 // caches.
 constexpr uint64_t FLOAT_TABLE_CACHED_BYTES = uint64_t(1) << 20;
 
-// Offsets of the item type classes in an item hash.
-constexpr uint64_t HASH_NUMERIC = uint64_t(7) << 24;
-constexpr uint64_t HASH_CHAR = uint64_t(11) << 24;
-constexpr uint64_t HASH_NESTED = uint64_t(15) << 24;
-constexpr unsigned HASH_CHARS = 8;
-constexpr uint64_t HASH_CHAR_FACTOR = 33;
-
-// The finaliser of a 64-bit mixing generator: every bit of the key moves
-// every bit of the result.
-uint64_t mix_key(uint64_t key) {
-    key ^= key >> 30;
-    key *= 0xBF58476D1CE4E5B9;
-    key ^= key >> 27;
-    key *= 0x94D049BB133111EB;
-    key ^= key >> 31;
-    return key;
-}
-
 bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
 bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOAT; }
 
@@ -86,11 +65,6 @@ double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_S
 
 // Doubles hold every integer up to this magnitude.
 constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
-
-bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
-    ws->depth_budget = NESTING_DEPTH_BUDGET;
-    return arrays_match(a, b, ws);
-}
 
 // The first position of `value` in the Boolean vector `a`, skipping whole
 // words that cannot hold it; a's length when there is none.
@@ -207,21 +181,13 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
 }
 
 void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
-    uint8_t item_class;
-    if (nested_table_fits(a.count, b.count, true, item_class, ws)) {
-        uint64_t table = ws->heap_top;
-        uint64_t entries = ITEM_TABLE_SPREAD * a.count;
-        if (enter_items(table, entries, a, item_class, ws)) {
-            for (uint64_t j = 0; j < b.count; ++j) {
-                check_interrupt(ws);
-                uint64_t item = operand_item(b, j, ws);
-                uint64_t position;
-                out.put(j, item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws)
-                               ? position
-                               : a.count);
-            }
-            return;
-        }
+    if (ItemTable t; nested_table_pays(a.count, b.count) && item_table_open(t, a.count, true, ws) &&
+                     item_table_fill(t, a, ws)) {
+        item_table_walk(t, b, ws, [&](uint64_t j, uint64_t item, const ItemKey& key) {
+            uint64_t position;
+            out.put(j, item_table_find(t, item, key.hash, position, ws) ? position : a.count);
+        });
+        return;
     }
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
@@ -308,19 +274,13 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 }
 
 void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
-    uint8_t item_class;
-    if (nested_table_fits(b.count, a.count, true, item_class, ws)) {
-        uint64_t table = ws->heap_top;
-        uint64_t entries = ITEM_TABLE_SPREAD * b.count;
-        if (enter_items(table, entries, b, item_class, ws)) {
-            for (uint64_t i = 0; i < a.count; ++i) {
-                check_interrupt(ws);
-                uint64_t item = operand_item(a, i, ws);
-                uint64_t position;
-                out.put(item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws));
-            }
-            return;
-        }
+    if (ItemTable t; nested_table_pays(b.count, a.count) && item_table_open(t, b.count, true, ws) &&
+                     item_table_fill(t, b, ws)) {
+        item_table_walk(t, a, ws, [&](uint64_t, uint64_t item, const ItemKey& key) {
+            uint64_t position;
+            out.put(item_table_find(t, item, key.hash, position, ws));
+        });
+        return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);
@@ -497,93 +457,6 @@ bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* w
     return true;
 }
 
-uint8_t search_item_class(bool with_left, Workspace* ws) {
-    uint8_t item_class = TYPE_BOOL;
-    for (uint64_t cursor : {LEFT_CURSOR_POS, RIGHT_CURSOR_POS}) {
-        if (cursor == LEFT_CURSOR_POS && !with_left) continue;
-        if (cursor_type(ws, cursor) != TYPE_NESTED) continue;
-        SearchOperand a = search_operand(cursor, ws);
-        for (uint64_t i = 0; i < a.count; ++i) {
-            uint8_t type = array_type(ws, operand_item(a, i, ws));
-            if (type == TYPE_FLOAT) return TYPE_FLOAT;
-            if (type == TYPE_INT) item_class = TYPE_INT;
-        }
-    }
-    return item_class;
-}
-
-uint64_t item_hash(uint64_t item, uint8_t item_class, Workspace* ws) {
-    uint64_t c = array_element_count(ws, item);
-    uint64_t h = array_rank_field(ws, item) + c;
-    uint64_t data = item + array_data_offset(ws, item);
-    switch (array_type(ws, item)) {
-        case TYPE_BOOL: {
-            h += HASH_NUMERIC;
-            const uint64_t* words = &ws_u64(ws, data);
-            if (item_class != TYPE_BOOL) {
-                for (uint64_t i = 0; i < c && i < 2; ++i) h += bool_element(words, i);
-            } else if (c >= 64) {
-                h += words[0];
-            } else if (c > 0) {
-                h += words[0] >> (64 - c);
-            }
-            return h;
-        }
-        case TYPE_INT:
-            h += HASH_NUMERIC;
-            for (uint64_t i = 0; i < c && i < 2; ++i) h += ws_load<uint64_t>(ws, data + 8 * i);
-            return h;
-        case TYPE_CHAR: {
-            h += HASH_CHAR;
-            const uint8_t* chars = ws_ptr(ws, data);
-            for (uint64_t i = c < HASH_CHARS ? c : HASH_CHARS; i-- > 0;) h = h * HASH_CHAR_FACTOR + chars[i];
-            return h;
-        }
-        case TYPE_NESTED: return h + HASH_NESTED;
-        default: return h;
-    }
-}
-
-void item_table_clear(uint64_t table, uint64_t entries, Workspace* ws) {
-    for (uint64_t e = 0; e < entries; ++e) ws_u64(ws, table + ITEM_ENTRY_BYTES * e) = 0;
-}
-
-ItemTableAnswer item_table_enter(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t position,
-                                 Workspace* ws) {
-    uint64_t start = hash % entries;
-    uint64_t e = start;
-    do {
-        uint64_t at = table + ITEM_ENTRY_BYTES * e;
-        uint64_t held = ws_u64(ws, at);
-        if (held == 0) {
-            ws_u64(ws, at) = item;
-            ws_u64(ws, at + 8) = hash;
-            ws_u64(ws, at + 16) = position;
-            return ITEM_ENTERED;
-        }
-        if (ws_u64(ws, at + 8) == hash && match_items(held, item, ws)) return ITEM_PRESENT;
-        if (++e == entries) e = 0;
-    } while (e != start);
-    return ITEM_TABLE_FULL;
-}
-
-bool item_table_find(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t& position,
-                     Workspace* ws) {
-    uint64_t start = hash % entries;
-    uint64_t e = start;
-    do {
-        uint64_t at = table + ITEM_ENTRY_BYTES * e;
-        uint64_t held = ws_u64(ws, at);
-        if (held == 0) return false;
-        if (ws_u64(ws, at + 8) == hash && match_items(held, item, ws)) {
-            position = ws_u64(ws, at + 16);
-            return true;
-        }
-        if (++e == entries) e = 0;
-    } while (e != start);
-    return false;
-}
-
 // ------------------------------------------------------------ arguments and equality
 
 SearchOperand search_operand(uint64_t cursor, Workspace* ws) {
@@ -713,27 +586,19 @@ uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b,
     return a.count;
 }
 
+bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
+    return arrays_match(a, b, ws);
+}
+
 uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
     for (uint64_t i = 0; i < a.count; ++i)
         if (match_items(operand_item(a, i, ws), item, ws)) return i;
     return a.count;
 }
 
-bool enter_items(uint64_t table, uint64_t entries, const SearchOperand& a, uint8_t item_class, Workspace* ws) {
-    item_table_clear(table, entries, ws);
-    for (uint64_t i = 0; i < a.count; ++i) {
-        uint64_t item = operand_item(a, i, ws);
-        if (item_table_enter(table, entries, item, item_hash(item, item_class, ws), i, ws) == ITEM_TABLE_FULL)
-            return false;
-    }
-    return true;
-}
-
-bool nested_table_fits(uint64_t searched, uint64_t sought, bool with_left, uint8_t& item_class, Workspace* ws) {
-    if (searched < NESTED_TABLE_MIN_SEARCHED || sought < NESTED_TABLE_MIN_SOUGHT) return false;
-    if (free_work_bytes(ws) / (ITEM_TABLE_SPREAD * ITEM_ENTRY_BYTES) < searched) return false;
-    item_class = search_item_class(with_left, ws);
-    return item_class <= TYPE_INT;
+bool nested_table_pays(uint64_t searched, uint64_t sought) {
+    return searched >= NESTED_TABLE_MIN_SEARCHED && sought >= NESTED_TABLE_MIN_SOUGHT;
 }
 
 // ------------------------------------------------------------ handlers

@@ -35,6 +35,17 @@ void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws);
 
 // ------------------------------------------------------------ integer tables
 
+// The finaliser of a 64-bit mixing generator: every bit of the key moves
+// every bit of the result.
+inline uint64_t mix_key(uint64_t key) {
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EB;
+    key ^= key >> 31;
+    return key;
+}
+
 // An integer table is k slots of one 64-bit key each; 0 marks an empty
 // slot, so the key 0 is never entered (the searches keep it apart).
 // Looks the non-zero `key` up: true with its slot when present; false with
@@ -42,38 +53,6 @@ void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws);
 // The start slot mixes every bit of the key, so that keys which differ only
 // in their high bits spread over the table.
 bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* table);
-
-// ------------------------------------------------------------ nested item tables
-
-// The type of items a nested search has to hash, from the items' own types
-// only: 9 as soon as one item of the left argument (when `with_left`) or
-// the right argument is a float array, else 7 when one is an integer array,
-// else 5.  Tables are used only below 9, where tolerance never matters for
-// the hashed part.
-uint8_t search_item_class(bool with_left, Workspace* ws);
-
-// Hash of the item array `item` for a search of item class `item_class`;
-// items that can match hash alike.
-uint64_t item_hash(uint64_t item, uint8_t item_class, Workspace* ws);
-
-// A nested item table: entries of {item block (0 = empty), hash, position}.
-inline constexpr uint64_t ITEM_ENTRY_BYTES = 24;
-// Entries per item entered.
-inline constexpr uint64_t ITEM_TABLE_SPREAD = 4;
-
-enum ItemTableAnswer { ITEM_ENTERED, ITEM_PRESENT, ITEM_TABLE_FULL };
-
-// Empties the `entries` entries of the table at `table`.
-void item_table_clear(uint64_t table, uint64_t entries, Workspace* ws);
-
-// Enters `item` with `position` unless a matching item is present already
-// (the first occurrence keeps its position).
-ItemTableAnswer item_table_enter(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t position,
-                                 Workspace* ws);
-
-// The position of the entered item that matches `item`; false when none.
-bool item_table_find(uint64_t table, uint64_t entries, uint64_t item, uint64_t hash, uint64_t& position,
-                     Workspace* ws);
 
 // ------------------------------------------------------------ arguments
 
@@ -414,20 +393,19 @@ uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws);
 // Element j of the simple `b` among the simple scalar items of the nested
 // `a` (its other items never match).
 uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
+// Whether two arrays match (≡), with a fresh budget of nesting levels.
+bool match_items(uint64_t a, uint64_t b, Workspace* ws);
 // The item `item` among the items of the nested `a`, by the match test.
 uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws);
 
 // Whether both operands are simple and numeric: Boolean, integer or float.
 bool numeric_operands(const SearchOperand& a, const SearchOperand& b);
 
-// Whether a nested item table over `searched` items may serve `sought`
-// look-ups: enough items on both sides, room for the table and an item
-// class below float (left in `item_class`).
-bool nested_table_fits(uint64_t searched, uint64_t sought, bool with_left, uint8_t& item_class, Workspace* ws);
-
-// Builds the item table of ITEM_TABLE_SPREAD entries per item over the
-// items of `a`, positions counted from 0; false when it filled up.
-bool enter_items(uint64_t table, uint64_t entries, const SearchOperand& a, uint8_t item_class, Workspace* ws);
+// Nested tables (item_table.h) are built over at least this many searched
+// items for at least this many sought ones.
+inline constexpr uint64_t NESTED_TABLE_MIN_SEARCHED = 100;
+inline constexpr uint64_t NESTED_TABLE_MIN_SOUGHT = 70;
+bool nested_table_pays(uint64_t searched, uint64_t sought);
 
 // ------------------------------------------------------------ handlers
 

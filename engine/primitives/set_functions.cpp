@@ -25,6 +25,7 @@
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/item_table.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/shape.h"
 #include "engine/primitives/tolerant.h"
@@ -227,21 +228,15 @@ void unique_nested_straight(const SearchOperand& b, Appender& out, Workspace* ws
 }
 
 void unique_nested(const SearchOperand& b, Workspace* ws) {
-    uint64_t entries = ITEM_TABLE_SPREAD * b.count;
-    bool table = b.count >= UNIQUE_TABLE_MIN_COUNT && free_work_bytes(ws) / ITEM_ENTRY_BYTES >= entries;
-    uint8_t item_class = table ? search_item_class(false, ws) : uint8_t(TYPE_FLOAT);
-    if (item_class <= TYPE_INT) {
+    if (ItemTable t; b.count >= UNIQUE_TABLE_MIN_COUNT && item_table_open(t, b.count, false, ws)) {
         Appender out(b, ws);
-        uint64_t table_at = ws->heap_top;
-        item_table_clear(table_at, entries, ws);
         bool full = false;
-        for (uint64_t i = 0; i < b.count && !full; ++i) {
-            check_interrupt(ws);
-            uint64_t item = operand_item(b, i, ws);
-            ItemTableAnswer answer = item_table_enter(table_at, entries, item, item_hash(item, item_class, ws), i, ws);
+        item_table_walk(t, b, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
+            if (full) return;
+            ItemTableAnswer answer = item_table_enter(t, item, key, i, ws);
             if (answer == ITEM_ENTERED) out.append(i);
             full = answer == ITEM_TABLE_FULL;
-        }
+        });
         if (!full) {
             trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
             return;
@@ -300,20 +295,13 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
 }
 
 void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
-    uint8_t item_class;
-    if (nested_table_fits(b.count, a.count, true, item_class, ws)) {
-        uint64_t table = ws->heap_top;
-        uint64_t entries = ITEM_TABLE_SPREAD * b.count;
-        if (enter_items(table, entries, b, item_class, ws)) {
-            for (uint64_t i = 0; i < a.count; ++i) {
-                check_interrupt(ws);
-                uint64_t item = operand_item(a, i, ws);
-                uint64_t position;
-                bool found = item_table_find(table, entries, item, item_hash(item, item_class, ws), position, ws);
-                if (found == keep_found) out.append(i);
-            }
-            return;
-        }
+    if (ItemTable t; nested_table_pays(b.count, a.count) && item_table_open(t, b.count, true, ws) &&
+                     item_table_fill(t, b, ws)) {
+        item_table_walk(t, a, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
+            uint64_t position;
+            if (item_table_find(t, item, key.hash, position, ws) == keep_found) out.append(i);
+        });
+        return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);

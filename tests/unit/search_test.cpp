@@ -26,6 +26,7 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/item_table.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
@@ -473,7 +474,7 @@ uint64_t float_presence_bytes(const Value& a, const Value& b) {
 
 Room index_of_room(const Value& a, const Value& b) {
     uint64_t n = length(a);
-    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 48 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? item_table_bytes(n) : 48 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = int_table_bytes(a, 48, 8);
     if (float_search(a, b)) table = float_table_bytes(n);
     return {block_bytes(TYPE_INT, b.count(), unsigned(b.shape.size())), table};
@@ -481,7 +482,7 @@ Room index_of_room(const Value& a, const Value& b) {
 
 Room member_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
     return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
@@ -489,7 +490,7 @@ Room member_room(const Value& a, const Value& b) {
 
 Room unique_room(const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? 96 * n : 32 * n;
+    uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? item_table_bytes(n) : 32 * n;
     if (b.type == TYPE_INT) table = int_table_bytes(b, 32, 1);
     if (b.type == TYPE_FLOAT) table = float_table_bytes(n);
     return {block_bytes(b.type, n, 1), table};
@@ -497,7 +498,7 @@ Room unique_room(const Value& b) {
 
 Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? 96 * n : 24 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
     return {block_bytes(a.type, length(a), 1), table};
@@ -511,7 +512,7 @@ protected:
     // table would lie: there the room is only looked at, not watched.
     void both_paths(const Value* left, unsigned f, const Value& right, Room room, const Value& want, bool table_due,
                     const std::string& what, bool finished_behind = false) {
-        constexpr uint64_t FINISHING_ROOM = 8192;
+        constexpr uint64_t FINISHING_ROOM = 16384;
         uint64_t squeezed_room = room.table - 8;
         if (finished_behind) squeezed_room = std::max(squeezed_room, FINISHING_ROOM);
         Outcome roomy = run(left, f, right);
