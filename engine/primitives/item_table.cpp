@@ -49,8 +49,8 @@ bool is_hashed_type(uint8_t type) {
 }
 
 // What the hasher must know of the arrays it will meet: whether a float
-// holds a number anywhere its walks look, and whether every array there has
-// a hash.
+// array (even an empty one) lies anywhere its walks look, and whether every
+// array there has a hash.
 struct ItemSurvey {
     bool float_seen = false;
     bool unhashed = false;
@@ -58,10 +58,13 @@ struct ItemSurvey {
 
 void survey_items(uint64_t array, unsigned depth, ItemSurvey& s, Workspace* ws) {
     uint8_t type = array_type(ws, array);
+    if (type == TYPE_FLOAT) s.float_seen = true;
+    if (type != TYPE_NESTED) {
+        s.unhashed |= !is_hashed_type(type);
+        return;
+    }
+    if (depth == ITEM_HASH_DEPTH) return;
     uint64_t n = array_element_count(ws, array);
-    if (!is_hashed_type(type)) s.unhashed = true;
-    if (type == TYPE_FLOAT && n != 0) s.float_seen = true;
-    if (type != TYPE_NESTED || depth == ITEM_HASH_DEPTH) return;
     for (uint64_t i = 0; i < n && !s.unhashed; ++i) survey_items(nested_item(ws, array, i), depth + 1, s, ws);
 }
 
@@ -108,8 +111,11 @@ struct KeyWalk {
         unsigned rank = array_rank(ws, array);
         const uint64_t* shape = array_shape(ws, array);
         fold(KIND_SHAPE + rank);
-        for (unsigned axis = 0; axis < rank; ++axis) fold(shape[axis]);
-        uint64_t n = array_element_count(ws, array);
+        uint64_t n = 1;
+        for (unsigned axis = 0; axis < rank; ++axis) {
+            fold(shape[axis]);
+            n *= shape[axis];
+        }
         if (n == 0) return;
         uint64_t data = array + array_data_offset(ws, array);
         switch (array_type(ws, array)) {

@@ -104,29 +104,36 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
 bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t& position, Workspace* ws);
 
 // How many items ahead the walks work out keys and fetch entries.
-inline constexpr uint64_t ITEM_FETCH_DISTANCE = 8;
+inline constexpr uint64_t ITEM_FETCH_DISTANCE = 16;
 
 // The first entry of the probe run of `hash`.
 inline uint64_t item_table_start(const ItemTable& t, uint64_t hash) { return hash >> t.hash_shift; }
 
 // Calls f(i, item, key) for the items of the nested `a` in order, polling
 // for interrupts.  Each item's key is worked out ITEM_FETCH_DISTANCE items
-// ahead and the first entry of its probe run fetched into the caches, so
-// that a table larger than the caches is read while earlier items are
-// served.
+// ahead and the first entry of its probe run fetched into the caches; half
+// way, when that entry holds the same hash, the item it names is fetched
+// too.  So a table and an argument larger than the caches are read while
+// earlier items are served.
 template <class F>
 void item_table_walk(const ItemTable& t, const SearchOperand& a, Workspace* ws, F&& f) {
-    ItemKey ahead[ITEM_FETCH_DISTANCE];
+    constexpr uint64_t D = ITEM_FETCH_DISTANCE;
+    ItemKey ahead[D];
     auto prepare = [&](uint64_t i) {
-        ItemKey& key = ahead[i % ITEM_FETCH_DISTANCE];
+        ItemKey& key = ahead[i % D];
         item_key(t.hasher, operand_item(a, i, ws), key, ws);
         __builtin_prefetch(&t.slots[3 * item_table_start(t, key.hash)]);
     };
-    for (uint64_t i = 0; i < a.count && i < ITEM_FETCH_DISTANCE; ++i) prepare(i);
+    for (uint64_t i = 0; i < a.count && i < D; ++i) prepare(i);
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);
-        ItemKey key = ahead[i % ITEM_FETCH_DISTANCE];
-        if (i + ITEM_FETCH_DISTANCE < a.count) prepare(i + ITEM_FETCH_DISTANCE);
+        ItemKey key = ahead[i % D];
+        if (i + D < a.count) prepare(i + D);
+        if (i + D / 2 < a.count) {
+            uint64_t hash = ahead[(i + D / 2) % D].hash;
+            const uint64_t* e = &t.slots[3 * item_table_start(t, hash)];
+            if (e[1] == hash) __builtin_prefetch(ws_ptr(ws, e[0]));
+        }
         f(i, operand_item(a, i, ws), key);
     }
 }
