@@ -617,7 +617,8 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;
-    add_symbol_use(rel, ws);
+    // The running function's use; the limit was checked above.
+    ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
     ws->current_function = entry_pos(rel);
     if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;

@@ -32,21 +32,9 @@ struct LineIndexes {
 
 thread_local LineIndexes line_indexes;
 
-// The entry asked about last, with what it holds: a plain record, so that
-// the common repeated question is answered without reaching the indexes
-// (whose thread-local access goes through a guard, as they own vectors).
-// Every answer updates it, and an entry is only rebuilt as an answer, so
-// the entry it points at holds what it says.
-struct LastAnswer {
-    const Workspace* ws;
-    uint64_t header;
-    uint64_t generation;
-    LineIndex* index;
-};
-thread_local LastAnswer last_answer;
-
 LineIndex& remember_answer(LineIndex& index) {
-    last_answer = {index.ws, index.header, index.generation, &index};
+    line_index_detail::last_answer = {index.ws,           index.header, index.generation,
+                                      index.records.data(), index.records.size(), &index};
     return index;
 }
 
@@ -85,9 +73,9 @@ LineIndex& remember_answer(LineIndex& index) {
 // The index of the function whose header is `h`.
 LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     uint64_t generation = line_chain_generation();
-    const LastAnswer& last = last_answer;
+    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
     if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
-        return *last.index;
+        return *static_cast<LineIndex*>(last.index);
     return find_line_index(ws, h, generation);
 }
 
@@ -98,7 +86,9 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next) {
     note_line_chains_changed();
 }
 
-uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
+constinit thread_local line_index_detail::LastAnswer line_index_detail::last_answer{};
+
+uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n) {
     if (h == 0) return 0;
     const std::vector<uint64_t>& records = line_index_of(ws, h).records;
     return n < records.size() ? records[n] : 0;

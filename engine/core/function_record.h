@@ -77,7 +77,31 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next);
 // Line n of the function (n links from the header; line 0 is the header),
 // 0 when the chain ends first.  Read from an index of the chain kept for
 // the functions last asked about, rebuilt when the chains may have changed.
-uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n);
+uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n);
+
+namespace line_index_detail {
+// The index asked about last, with what it holds: a plain record, so that
+// the common repeated question is answered in line without reaching the
+// indexes (whose thread-local access goes through a guard, as they own
+// vectors).  Every answer updates it, and an index is only rebuilt as an
+// answer, so the index it points at holds what it says.
+struct LastAnswer {
+    const Workspace* ws;
+    uint64_t header;
+    uint64_t generation;
+    const uint64_t* records;  // records[n]: line n, the header first
+    uint64_t count;
+    void* index;
+};
+extern constinit thread_local LastAnswer last_answer;
+}  // namespace line_index_detail
+
+inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
+    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
+    if (last.ws == ws && last.header == h && last.generation == line_chain_generation())
+        return n < last.count ? last.records[n] : 0;
+    return function_line_record_from_index(ws, h, n);
+}
 
 // A labelled line of a function: its number and the label's name token.
 struct FunctionLabel {

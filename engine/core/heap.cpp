@@ -361,12 +361,7 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
     return b;
 }
 
-namespace {
-thread_local uint64_t chain_generation = 1;
-}
-
-uint64_t line_chain_generation() { return chain_generation; }
-void note_line_chains_changed() { ++chain_generation; }
+constinit thread_local uint64_t heap_detail::chain_generation = 1;
 
 namespace {
 

@@ -145,8 +145,11 @@ void forget_freed_block_lists(Workspace* ws);
 // heap, another workspace made active) or a defined function's chain of
 // line records may have changed (a line or header record freed, a chain
 // relinked), so that offsets cached from a chain are known to be stale.
-uint64_t line_chain_generation();
-void note_line_chains_changed();
+namespace heap_detail {
+extern constinit thread_local uint64_t chain_generation;
+}
+inline uint64_t line_chain_generation() { return heap_detail::chain_generation; }
+inline void note_line_chains_changed() { ++heap_detail::chain_generation; }
 // The routine compact_heap runs first, every time: the object table's
 // pre-pass, which the layer above installs when the program starts.
 using CompactionPrepass = void (*)(Workspace* ws);
