@@ -98,7 +98,7 @@ inline bool block_is_free(Workspace* ws, uint64_t b) { return block_kind(ws, b) 
 
 // Bytes a block of n data bytes occupies (without the following block's
 // back-reference): round-up(n + 12, 8).
-inline uint64_t block_size_for(uint64_t data_bytes) { return (data_bytes + 19) & ~uint64_t(7); }
+inline constexpr uint64_t block_size_for(uint64_t data_bytes) { return (data_bytes + 19) & ~uint64_t(7); }
 
 // First block of the heap for the table size in force.
 inline uint64_t heap_start(const Workspace* ws) { return 7120 + 32 * uint64_t(ws->symbol_count); }

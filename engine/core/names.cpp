@@ -174,14 +174,15 @@ void check_assignable(uint64_t rel, Workspace* ws) {
 // value item's block is taken over, a named value is copied.
 void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     check_assignable(rel, ws);
-    uint64_t slot = item_value_slot(value_item, ws);
     StackItem& v = ws_item(ws, value_item);
-    if (item_owns(v)) {
+    // An item's own array (not a function's record) is taken over.
+    if (item_owns(v) && v.value != 0 && !is_function_class(item_class(v))) {
         uint64_t b = v.value;
         v.tag &= uint8_t(~TAG_OWNS);
         give_block_to_symbol(b, rel, ws);
         return;
     }
+    uint64_t slot = item_value_slot(value_item, ws);
     if (slot == SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD) return;
     uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
     // A variable whose value block has the size of the copy takes the copy
@@ -453,6 +454,26 @@ uint8_t constant_value(Workspace* ws) {
         return type;
     }
     uint64_t type_pos = ws->current_line + ws->token_position;
+    // A single number, the commonest constant of a loop: its scalar block
+    // is written at once.
+    if ((type == CONST_BOOLEAN || type == CONST_INTEGER || type == CONST_FLOAT) &&
+        ws_load<uint16_t>(ws, type_pos - 2) == 1) {
+        ws->token_position -= 10;
+        uint64_t b = alloc_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        array_type(ws, b) = type;
+        ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+        array_rank_field(ws, b) = 0;
+        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
+        block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
+        block_backref(ws, b) = RESULT_REGISTER_POS;
+        StackItem& r = ws->result_register;
+        r.tag = TAG_OWNS | CLASS_ARRAY;
+        r.subtag = 0;
+        r.value = b;
+        return type;
+    }
     uint64_t count_pos = type_pos;
     uint64_t count = read_u16_backward(ws, count_pos);
     uint64_t payload = skip_constant_backward(type, type_pos, ws) - ws->current_line;

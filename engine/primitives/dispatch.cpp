@@ -22,6 +22,7 @@
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -258,6 +259,22 @@ uint64_t argument_value_slot(uint64_t item, Workspace* ws) {
     return SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
 }
 
+// The block of an argument item's value on the short road: the array an
+// item owns, or the value of a variable or label named plainly (not a
+// member of an object); 0 for any other item, which argument_value_slot
+// settles, errors and all.  Raises nothing and changes nothing.
+inline uint64_t plain_argument_block(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) {
+        uint8_t cls = item_class(it);
+        return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT ? it.value : 0;
+    }
+    if (!is_name_token_end(uint8_t(it.value)) || (it.subtag & SUBTAG_CLASS_MEMBER)) return 0;
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(it.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    return cls == NC_VARIABLE || cls == NC_LABEL ? e.value : 0;
+}
+
 void load_argument(uint32_t mask, uint64_t cursor, uint64_t item, Workspace* ws) {
     cursor_init(mask, cursor, argument_value_slot(item, ws), ws);
 }
@@ -424,13 +441,15 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
     bool started = false;
     if ((flags & EF_MONADIC_SCALAR) && (flags & EF_MONADIC) && modifiers == 0 &&
         !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor)) {
-        uint64_t argument = ws_u64(ws, argument_value_slot(right_item, ws));
+        uint64_t argument = plain_argument_block(right_item, ws);
+        if (argument == 0) argument = ws_u64(ws, argument_value_slot(right_item, ws));
         if (is_single_number(argument, ws)) {
             push_new_item(0, 0, 0, ws);
             check_selective_target(flags, ws);
             started = true;
             // The push may have compacted the heap.
-            argument = ws_u64(ws, argument_value_slot(right_item, ws));
+            argument = plain_argument_block(right_item, ws);
+            if (argument == 0) argument = ws_u64(ws, argument_value_slot(right_item, ws));
             if (monadic_single_direct(flags, argument, spare_argument(right_item, ws), ws))
                 return STATE_FUNCTION_RESULT;
         }
@@ -484,16 +503,23 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
     // changes nothing, so any other case starts over on the array road.
     if ((flags & EF_DYADIC_SCALAR) && modifiers == 0 && !descriptor_axis(ws, descriptor) &&
         !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws)) {
-        // The right value is looked for only after the left one passed,
-        // as the array road checks a character left argument first.
-        // The result may be written over an argument's block, which the
-        // result step would free, unless it is a selective assignment's
-        // marked target.
-        uint64_t left = ws_u64(ws, argument_value_slot(left_item, ws));
-        if (is_single_number(left, ws) &&
-            dyadic_single_direct(flags, left, ws_u64(ws, argument_value_slot(right_item, ws)),
-                                 spare_argument(left_item, ws), spare_argument(right_item, ws), ws))
-            return STATE_FUNCTION_RESULT;
+        // Two plain items (owned arrays or variables) are read without the
+        // checks of the full road.  Otherwise the right value is looked for
+        // only after the left one passed, as the array road checks a
+        // character left argument first.  The result may be written over an
+        // argument's block, which the result step would free, unless it is
+        // a selective assignment's marked target.
+        uint64_t left = plain_argument_block(left_item, ws);
+        uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
+        if (right == 0) {
+            left = ws_u64(ws, argument_value_slot(left_item, ws));
+            if (is_single_number(left, ws)) right = ws_u64(ws, argument_value_slot(right_item, ws));
+        }
+        if (right != 0) {
+            if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
+                                                spare_argument(right_item, ws), ws))
+                return next;
+        }
     }
     load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);
     load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);

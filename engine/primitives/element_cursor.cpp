@@ -302,13 +302,6 @@ void clear_left_cursor(Workspace* ws) {
     cursor_type(ws, LEFT_CURSOR_POS) = 0;
 }
 
-uint8_t result_element_type(uint32_t flags, uint8_t left_type, uint8_t right_type) {
-    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
-    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
-    if ((left_type | right_type) < 8) return TYPE_INT;
-    return left_type == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
-}
-
 uint8_t scalar_result_type(uint32_t flags, Workspace* ws) {
     return result_element_type(flags, cursor_type(ws, LEFT_CURSOR_POS), cursor_type(ws, RIGHT_CURSOR_POS));
 }
@@ -355,50 +348,37 @@ void push_single_result(unsigned rank, uint8_t type, uint64_t element, Workspace
     ws_store<uint64_t>(ws, ws_offset_of(ws, reinterpret_cast<uint8_t*>(shape + rank)), element);
 }
 
-namespace {
-
-// The block of the item at `item` when it owns a plain array block of
-// `size` bytes, else 0.
-uint64_t spare_block_of(uint64_t item, uint64_t size, Workspace* ws) {
-    if (item == 0) return 0;
-    const StackItem& it = ws_item(ws, item);
-    if (!item_owns(it) || it.value == 0) return 0;
-    uint64_t b = it.value;
-    if (block_size(ws, b) != size || block_flags(ws, b) != 0 || (block_kind(ws, b) & ~KIND_CONSTANT) != OWNER_ITEM)
-        return 0;
-    return b;
-}
-
-}  // namespace
-
 void push_single_result_over(uint64_t first, uint64_t second, unsigned rank, uint8_t type, uint64_t element,
                              Workspace* ws) {
     unsigned rank_field = 4 * rank;
     uint64_t size = block_size_for(ARRAY_SHAPE - BLOCK_DATA + 8 * uint64_t(rank) + 8);
-    uint64_t donor = spare_block_of(first, size, ws) ? first : spare_block_of(second, size, ws) ? second : 0;
+    uint64_t b = spare_result_block(first, size, ws);
+    uint64_t donor = first;
+    if (b == 0) {
+        b = spare_result_block(second, size, ws);
+        donor = second;
+    }
     // Near a full workspace the result is made as usual, so that WS FULL
     // and compaction come where they always came.
-    if (donor == 0 || ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws)) {
+    if (b == 0 || ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws)) {
         push_single_result(rank, type, element, ws);
         return;
     }
     // The room checked above covers the push, which therefore cannot
     // compact the heap.
-    StackItem& d = ws_item(ws, donor);
-    uint64_t b = d.value;
-    d.tag &= uint8_t(~TAG_OWNS);
-    ws->stack_top -= 16;
-    StackItem& it = top_item(ws);
+    ws_item(ws, donor).tag &= uint8_t(~TAG_OWNS);
+    uint64_t top = ws->stack_top - 16;
+    ws->stack_top = top;
+    StackItem& it = ws_item(ws, top);
     it.tag = TAG_OWNS | CLASS_ARRAY;
     it.subtag = SUBTAG_BUILDING;
     it.value = b;
     block_kind(ws, b) = OWNER_ITEM;
-    block_backref(ws, b) = ws->stack_top;
+    block_backref(ws, b) = top;
     array_type(ws, b) = type;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
     array_rank_field(ws, b) = uint16_t(rank_field);
-    uint64_t* shape = array_shape(ws, b);
-    std::fill(shape, shape + rank, uint64_t(1));
+    for (unsigned i = 0; i < rank; ++i) array_shape(ws, b)[i] = 1;
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank), element);
     // What alloc_array records of the array it made.
     ws->bit_position = 0;
@@ -407,7 +387,7 @@ void push_single_result_over(uint64_t first, uint64_t second, unsigned rank, uin
     ws->alloc_count_copy = 1;
     ws->new_element_size = 8;
     ws->new_data_offset = 2 * uint64_t(rank_field) + 16;
-    ws->new_slot = ws->stack_top + 8;
+    ws->new_slot = top + 8;
 }
 
 void cursor_rewind(uint64_t cursor, Workspace* ws) {

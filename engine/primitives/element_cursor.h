@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+#include "engine/core/arrays.h"
+#include "engine/core/stack.h"
 #include "engine/core/workspace.h"
 #include "engine/sysfns/extended.h"
 
@@ -162,8 +164,14 @@ void cursor_init_result(Workspace* ws);
 // argument, counts as such); else integer under flag 7 in monadic use;
 // else float.
 uint8_t scalar_result_type(uint32_t flags, Workspace* ws);
-// The same rule for the given left and right element types.
-uint8_t result_element_type(uint32_t flags, uint8_t left_type, uint8_t right_type);
+// The same rule for the given left and right element types (inline: the
+// one-element paths ask it for every application).
+inline uint8_t result_element_type(uint32_t flags, uint8_t left_type, uint8_t right_type) {
+    if (flags & EF_FLOAT_RESULT) return TYPE_FLOAT;
+    if (flags & EF_BOOL_RESULT) return TYPE_BOOL;
+    if ((left_type | right_type) < 8) return TYPE_INT;
+    return left_type == 0 && (flags & EF_INTEGER_RESULT) ? TYPE_INT : TYPE_FLOAT;
+}
 
 // Allocates a result with the shape of the cursor's array (a scalar when the
 // cursor was made single by entering an element), nested when the array is
@@ -180,6 +188,21 @@ void push_single_result(unsigned rank, uint8_t type, uint64_t element, Workspace
 // pushed).  The block passes to the result item, so none is made or freed.
 void push_single_result_over(uint64_t first, uint64_t second, unsigned rank, uint8_t type, uint64_t element,
                              Workspace* ws);
+
+// Bytes of the block of a scalar of one word.
+inline constexpr uint64_t SCALAR_BLOCK_BYTES = block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA);
+
+// The block of the item at `item` (0 for none) when it owns a plain array
+// block of `size` bytes that a one-element result may take, else 0.
+[[gnu::always_inline]] inline uint64_t spare_result_block(uint64_t item, uint64_t size, Workspace* ws) {
+    if (item == 0) return 0;
+    const StackItem& it = ws_item(ws, item);
+    if (!item_owns(it) || it.value == 0) return 0;
+    uint64_t b = it.value;
+    if (block_size(ws, b) != size || block_flags(ws, b) != 0 || (block_kind(ws, b) & ~KIND_CONSTANT) != OWNER_ITEM)
+        return 0;
+    return b;
+}
 
 // Rewinds a cursor to its first element.
 void cursor_rewind(uint64_t cursor, Workspace* ws);

@@ -15,14 +15,26 @@
 // operation must be redone in floating point.
 int scalar_dyadic_driver(Workspace* ws);
 
+// The end of a dispatcher's application (the left argument, or a monadic
+// use's placeholder, on top of the stack; the function above it; the right
+// argument above that) whose result is the scalar of `type` with the data
+// word `element`: written into the block of the item at `right_donor` or
+// `left_donor` (0 for none) where it can be, and the three items replaced
+// by it as the function-result step replaces them, answering the executor
+// state that follows that step; else pushed as push_single_result_over
+// pushes it, answering the function-result state.
+int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
+                        Workspace* ws);
+
 // Dyadic use on the blocks of two Boolean, integer or float arguments of one
 // element each, before any cursor is set up: the common cases computed
-// directly and pushed as the result (of the higher rank, axes of length 1).
-// The result takes the block of the item at `right_donor` or `left_donor`
-// (0 for none) where push_single_result_over can.  False, with nothing
-// done, for any other pair or case.
-bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
-                          Workspace* ws);
+// directly and made the result (of the higher rank, axes of length 1),
+// answering the executor state that follows.  A scalar result ends the
+// application through place_single_result, any other is pushed; either
+// takes the block of the item at `right_donor` or `left_donor` (0 for none)
+// where it can.  0, with nothing done, for any other pair or case.
+int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
+                         Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

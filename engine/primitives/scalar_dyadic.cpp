@@ -17,6 +17,9 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
+#include "engine/core/heap.h"
+#include "engine/core/stack.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -385,19 +388,78 @@ SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, ui
     }
 }
 
-bool dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
-                          Workspace* ws) {
+int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
+                        Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t function_item = left_item + 16;
+    uint64_t right_item = left_item + 32;
+    uint64_t b = spare_result_block(right_donor, SCALAR_BLOCK_BYTES, ws);
+    uint64_t donor = right_donor;
+    if (b == 0) {
+        b = spare_result_block(left_donor, SCALAR_BLOCK_BYTES, ws);
+        donor = left_donor;
+    }
+    // The result step's own work remains when a line waits to start or a
+    // continuation (a selective assignment) waits above the receiving slot;
+    // near a full workspace the result is pushed as usual, so that WS FULL
+    // and compaction come where they always came.
+    if (b == 0 || (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
+        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) {
+        push_single_result_over(right_donor, left_donor, 0, type, element, ws);
+        return STATE_FUNCTION_RESULT;
+    }
+    array_type(ws, b) = type;
+    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+    array_rank_field(ws, b) = 0;
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
+    // What the result step does with the three items, in its order: the
+    // left argument's block (or the function's, or the right argument's)
+    // freed unless the result took it.
+    ws_item(ws, donor).tag &= uint8_t(~TAG_OWNS);
+    ws->stack_top = right_item;
+    const StackItem& left = ws_item(ws, left_item);
+    if (item_owns(left)) free_block(left.value, ws);
+    const StackItem& function = ws_item(ws, function_item);
+    if (item_owns(function)) free_block(function.value, ws);
+    StackItem& receiver = ws_item(ws, right_item);
+    if (item_owns(receiver)) free_block(receiver.value, ws);
+    receiver.tag = TAG_OWNS | CLASS_ARRAY;
+    receiver.subtag &= ARGUMENT_MARKED_TARGET;
+    receiver.value = b;
+    block_kind(ws, b) = OWNER_ITEM;
+    block_backref(ws, b) = right_item;
+    ++ws->tokens_read;
+    return STATE_REDUCE;
+}
+
+int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
+                         Workspace* ws) {
+    uint8_t left_type = array_type(ws, left), right_type = array_type(ws, right);
+    uint8_t result_type = result_element_type(flags, left_type, right_type);
+    unsigned index = function_code(ws) / 4;
+    uint64_t element = 0;
+    // Two scalars: the element read where a scalar keeps it, two integers
+    // for an integer result (the commonest pair) first.
+    if ((array_rank_field(ws, left) | array_rank_field(ws, right)) == 0) {
+        if (left_type == TYPE_INT && right_type == TYPE_INT && result_type == TYPE_INT) {
+            int64_t r;
+            if (!integer_result(index, ws_load<int64_t>(ws, left + ARRAY_SHAPE),
+                                ws_load<int64_t>(ws, right + ARRAY_SHAPE), r))
+                return 0;
+            element = uint64_t(r);
+        } else if (!direct_dyadic(index, left_type, right_type, result_type, ws_ptr(ws, left + ARRAY_SHAPE),
+                                  ws_ptr(ws, right + ARRAY_SHAPE), element, ws)) {
+            return 0;
+        }
+        return place_single_result(left_donor, right_donor, result_type, element, ws);
+    }
     unsigned left_rank, right_rank;
     const uint8_t* left_data = single_number(left, left_rank, ws);
     const uint8_t* right_data = left_data ? single_number(right, right_rank, ws) : nullptr;
-    if (!right_data) return false;
-    uint8_t left_type = array_type(ws, left), right_type = array_type(ws, right);
-    uint8_t result_type = result_element_type(flags, left_type, right_type);
-    uint64_t element = 0;
-    if (!direct_dyadic(function_code(ws) / 4, left_type, right_type, result_type, left_data, right_data, element, ws))
-        return false;
+    if (!right_data) return 0;
+    if (!direct_dyadic(index, left_type, right_type, result_type, left_data, right_data, element, ws)) return 0;
     push_single_result_over(right_donor, left_donor, std::max(left_rank, right_rank), result_type, element, ws);
-    return true;
+    return STATE_FUNCTION_RESULT;
 }
 
 bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws) {
