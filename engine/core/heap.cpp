@@ -363,33 +363,8 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
 
 constinit thread_local uint64_t heap_detail::chain_generation = 1;
 
-namespace {
-
-// Whether free_block may take the short road with block b of `size`
-// bytes and kind byte `kind`: a small live block of a value (owned by a
-// slot, an item or a symbol; no flags) below the last block, while other
-// holes are waiting, so that it only becomes a listed hole.
-bool is_plain_small_hole(uint64_t b, uint8_t kind, uint64_t size, Workspace* ws) {
-    uint8_t owner = kind & KIND_OWNER_MASK;
-    return !(kind & KIND_FREE) && (owner == OWNER_FIXED || owner == OWNER_ITEM || owner == OWNER_SYMBOL) &&
-           block_flags(ws, b) == 0 && size <= LARGEST_LISTED_BLOCK && ws->freed_bytes != 0 &&
-           b + size + 8 != ws->heap_top;
-}
-
-}  // namespace
-
 void free_block(uint64_t b, Workspace* ws) {
-    if (b >= heap_start(ws) && b < ws->stack_top) {
-        uint8_t kind = block_kind(ws, b);
-        uint64_t size = block_size(ws, b);
-        if (is_plain_small_hole(b, kind, size, ws)) {
-            block_kind(ws, b) = kind | KIND_FREE;
-            if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
-            ws->freed_bytes += size + 8;
-            list_freed_block(b, size, ws);
-            return;
-        }
-    }
+    if (free_small_value_block(b, ws)) return;
     while (b != 0) {
         if (b < heap_start(ws) || b >= ws->stack_top) system_error_at(UNIT, LOC_FREED_OUTSIDE_HEAP, ws);
         uint8_t kind = block_kind(ws, b);

@@ -121,6 +121,41 @@ inline constexpr uint64_t SMALLEST_LARGE_BLOCK = 8192;
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
+// free_block's short roads, inline for the blocks a loop frees at every
+// step: a small block of a value (owned by a slot, an item or a symbol; no
+// flags) becomes a listed hole while other holes wait, or lowers the heap
+// top when it is the last block.  False, with nothing done, for any other
+// block, which free_block settles.
+inline bool free_small_value_block(uint64_t b, Workspace* ws) {
+    if (b < heap_start(ws) || b >= ws->stack_top) return false;
+    uint8_t kind = block_kind(ws, b);
+    uint8_t owner = kind & KIND_OWNER_MASK;
+    uint64_t size = block_size(ws, b);
+    if ((kind & KIND_FREE) || !(owner == OWNER_FIXED || owner == OWNER_ITEM || owner == OWNER_SYMBOL) ||
+        block_flags(ws, b) != 0 || size > LARGEST_LISTED_BLOCK)
+        return false;
+    if (b + size + 8 == ws->heap_top) {
+        if (ws->state_flags & SF_DEFINING) return false;
+        block_kind(ws, b) = kind | KIND_FREE;
+        ws->heap_top = b;
+        return true;
+    }
+    if (ws->freed_bytes == 0) return false;
+    TaskArea& area = task_area(ws);
+    unsigned c = unsigned(size / 8 - 2);
+    uint64_t bit = uint64_t(1) << c;
+    block_kind(ws, b) = kind | KIND_FREE | KIND_LISTED;
+    if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
+    ws->freed_bytes += size + 8;
+    block_backref(ws, b) = (area.freed_lists_in_use & bit) ? area.freed_lists[c] : 0;
+    area.freed_lists[c] = b;
+    area.freed_lists_in_use |= bit;
+    return true;
+}
+// free_block with its short roads taken inline.
+inline void free_value_block(uint64_t b, Workspace* ws) {
+    if (!free_small_value_block(b, ws)) free_block(b, ws);
+}
 // Makes live block b at least `size` bytes (a multiple of 8) where it
 // stands, growing it into the free room above the heap top when b is the
 // last block, or into the freed block right behind it when that keeps a

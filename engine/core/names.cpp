@@ -725,7 +725,7 @@ void give_block_to_symbol(uint64_t b, uint64_t rel, Workspace* ws) {
     e.value = b;
     e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
     if ((old_class & 0x7F) == NC_VARIABLE)
-        free_block(old_value, ws);
+        free_value_block(old_value, ws);
     else if (!(old_class & NC_SHADOWED))
         add_symbol_use(rel, ws);
 }

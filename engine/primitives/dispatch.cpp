@@ -391,6 +391,46 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     }
 }
 
+// A descriptor without operators and axes.
+bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 && !descriptor_axis(ws, descriptor) &&
+           !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws);
+}
+
+// The dyadic application after its first checks, but for two plain
+// scalars.
+[[gnu::noinline]] int dyadic_application(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = ws->stack_top + 32;
+    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
+    // Numbers of one element each that are not both plain scalars: the
+    // right value is looked for only after the left one passed, as the
+    // array road checks a character left argument first.
+    if ((flags & EF_DYADIC_SCALAR) && plain_descriptor(flags, descriptor, ws)) {
+        uint64_t left = ws_u64(ws, argument_value_slot(left_item, ws));
+        if (is_single_number(left, ws)) {
+            uint64_t right = ws_u64(ws, argument_value_slot(right_item, ws));
+            if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
+                                                spare_argument(right_item, ws), ws))
+                return next;
+        }
+    }
+    load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);
+    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
+
+    // Outer product and n-wise reduction: the operators.
+    if (modifiers & MOD_OUTER_PRODUCT) return scalar_outer_product(descriptor, ws);
+    if (modifiers & MOD_REDUCE_SCAN) prim_not_built(0, 0, descriptor, flags, ws);
+    if (flags & EF_DYADIC_SCALAR) return dyadic_scalar_path(descriptor, flags, ws);
+    // Each of a function that is not scalar: the operator loop.
+    if (modifiers & MOD_EACH) prim_not_built(0, 0, descriptor, flags, ws);
+
+    int32_t code = dyadic_primitive_codes[descriptor_index(ws, descriptor)];
+    if (code == CODE_NO_OPERATION) nonce_error(ws);
+    return call_handler(code, ws_u64(ws, argument_value_slot(left_item, ws)),
+                        ws_u64(ws, argument_value_slot(right_item, ws)), descriptor, flags, ws);
+}
+
 }  // namespace
 
 const std::array<uint32_t, PRIMITIVE_COUNT> primitive_flags_table =
@@ -450,8 +490,7 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
             // The push may have compacted the heap.
             argument = plain_argument_block(right_item, ws);
             if (argument == 0) argument = ws_u64(ws, argument_value_slot(right_item, ws));
-            if (monadic_single_direct(flags, argument, spare_argument(right_item, ws), ws))
-                return STATE_FUNCTION_RESULT;
+            if (int next = monadic_single_direct(flags, argument, spare_argument(right_item, ws), ws)) return next;
         }
     }
     // ⍳ of a count of one element: no cursor either.
@@ -496,43 +535,21 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
     check_selective_target(flags, ws);
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
     if (!(flags & EF_DYADIC)) valence_error(ws);
-    uint64_t left_item = ws->stack_top;
-    uint64_t right_item = ws->stack_top + 32;
-    uint8_t modifiers = descriptor_modifiers(ws, descriptor) & MODIFIER_MASK;
-    // Two numbers of one element each: no cursors.  Finding the values
-    // changes nothing, so any other case starts over on the array road.
-    if ((flags & EF_DYADIC_SCALAR) && modifiers == 0 && !descriptor_axis(ws, descriptor) &&
-        !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws)) {
-        // Two plain items (owned arrays or variables) are read without the
-        // checks of the full road.  Otherwise the right value is looked for
-        // only after the left one passed, as the array road checks a
-        // character left argument first.  The result may be written over an
-        // argument's block, which the result step would free, unless it is
-        // a selective assignment's marked target.
+    // Two scalars of plain items (owned arrays or variables), read without
+    // the checks of the full road: no cursors.  Finding the values changes
+    // nothing, so any other case starts over on the array road.  The
+    // result may be written over an argument's block, which the result
+    // step would free, unless it is a selective assignment's marked target.
+    if ((flags & EF_DYADIC_SCALAR) && plain_descriptor(flags, descriptor, ws)) {
+        uint64_t left_item = ws->stack_top;
+        uint64_t right_item = left_item + 32;
         uint64_t left = plain_argument_block(left_item, ws);
         uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
-        if (right == 0) {
-            left = ws_u64(ws, argument_value_slot(left_item, ws));
-            if (is_single_number(left, ws)) right = ws_u64(ws, argument_value_slot(right_item, ws));
-        }
         if (right != 0) {
             if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
                                                 spare_argument(right_item, ws), ws))
                 return next;
         }
     }
-    load_argument(CHAR_MASK_LEFT, LEFT_CURSOR_POS, left_item, ws);
-    load_argument(CHAR_MASK_RIGHT, RIGHT_CURSOR_POS, right_item, ws);
-
-    // Outer product and n-wise reduction: the operators.
-    if (modifiers & MOD_OUTER_PRODUCT) return scalar_outer_product(descriptor, ws);
-    if (modifiers & MOD_REDUCE_SCAN) prim_not_built(0, 0, descriptor, flags, ws);
-    if (flags & EF_DYADIC_SCALAR) return dyadic_scalar_path(descriptor, flags, ws);
-    // Each of a function that is not scalar: the operator loop.
-    if (modifiers & MOD_EACH) prim_not_built(0, 0, descriptor, flags, ws);
-
-    int32_t code = dyadic_primitive_codes[descriptor_index(ws, descriptor)];
-    if (code == CODE_NO_OPERATION) nonce_error(ws);
-    return call_handler(code, ws_u64(ws, argument_value_slot(left_item, ws)),
-                        ws_u64(ws, argument_value_slot(right_item, ws)), descriptor, flags, ws);
+    return dyadic_application(flags, descriptor, ws);
 }

@@ -19,10 +19,13 @@ int scalar_dyadic_driver(Workspace* ws);
 // use's placeholder, on top of the stack; the function above it; the right
 // argument above that) whose result is the scalar of `type` with the data
 // word `element`: written into the block of the item at `right_donor` or
-// `left_donor` (0 for none) where it can be, and the three items replaced
-// by it as the function-result step replaces them, answering the executor
-// state that follows that step; else pushed as push_single_result_over
-// pushes it, answering the function-result state.
+// `left_donor` (0 for none) where it can be, else into a new block, and the
+// three items replaced by it as the function-result step replaces them,
+// answering the executor state that follows that step.  Pushed as
+// push_single_result_over pushes it instead, answering the function-result
+// state, near a full workspace (so that WS FULL and compaction come where
+// they always came) or when the result step has more to do than replace
+// the items.
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
                         Workspace* ws);
 
@@ -76,8 +79,10 @@ int monadic_scalar_apply(Workspace* ws);
 // as scalar_dyadic_single.
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws);
 // Monadic use on the block of a Boolean, integer or float argument of one
-// element, before any cursor is set up; as monadic_scalar_single, false with
-// nothing pushed for any other argument or when no kernel has the case.  The
-// result takes the block of the item at `donor` (0 for none) where
-// push_single_result_over can.
-bool monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws);
+// element, before any cursor is set up, after the placeholder is pushed: a
+// scalar result ends the application through place_single_result, any other
+// is pushed, taking the block of the item at `donor` (0 for none) where it
+// can; the executor state that follows, or 0 with nothing pushed for any
+// other argument or when no kernel has the case (a restart in float already
+// made stays marked in `flags`, as in monadic_scalar_single).
+int monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws);

@@ -393,20 +393,26 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
+    // The result step's own work remains when a line waits to start or a
+    // continuation (a selective assignment) waits above the receiving slot;
+    // near a full workspace the result is pushed as usual, so that WS FULL
+    // and compaction come where they always came.
+    if ((ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
+        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) {
+        push_single_result_over(right_donor, left_donor, 0, type, element, ws);
+        return STATE_FUNCTION_RESULT;
+    }
     uint64_t b = spare_result_block(right_donor, SCALAR_BLOCK_BYTES, ws);
     uint64_t donor = right_donor;
     if (b == 0) {
         b = spare_result_block(left_donor, SCALAR_BLOCK_BYTES, ws);
         donor = left_donor;
     }
-    // The result step's own work remains when a line waits to start or a
-    // continuation (a selective assignment) waits above the receiving slot;
-    // near a full workspace the result is pushed as usual, so that WS FULL
-    // and compaction come where they always came.
-    if (b == 0 || (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
-        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) {
-        push_single_result_over(right_donor, left_donor, 0, type, element, ws);
-        return STATE_FUNCTION_RESULT;
+    // Without a donor the block is made as push_single_result makes it;
+    // the room checked above keeps it from compacting the heap.
+    if (b == 0) {
+        b = alloc_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        donor = 0;
     }
     array_type(ws, b) = type;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
@@ -415,14 +421,14 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     // What the result step does with the three items, in its order: the
     // left argument's block (or the function's, or the right argument's)
     // freed unless the result took it.
-    ws_item(ws, donor).tag &= uint8_t(~TAG_OWNS);
+    if (donor != 0) ws_item(ws, donor).tag &= uint8_t(~TAG_OWNS);
     ws->stack_top = right_item;
     const StackItem& left = ws_item(ws, left_item);
-    if (item_owns(left)) free_block(left.value, ws);
+    if (item_owns(left)) free_value_block(left.value, ws);
     const StackItem& function = ws_item(ws, function_item);
     if (item_owns(function)) free_block(function.value, ws);
     StackItem& receiver = ws_item(ws, right_item);
-    if (item_owns(receiver)) free_block(receiver.value, ws);
+    if (item_owns(receiver)) free_value_block(receiver.value, ws);
     receiver.tag = TAG_OWNS | CLASS_ARRAY;
     receiver.subtag &= ARGUMENT_MARKED_TARGET;
     receiver.value = b;

@@ -16,6 +16,7 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/executor.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/dispatch.h"
@@ -183,20 +184,23 @@ int monadic_scalar_apply(Workspace* ws) {
 namespace {
 
 // The one element at `data` of an argument of type `argument_type` run
-// through its kernel and pushed as a result of `rank` axes of length 1,
-// again in float when the kernel asks (over the block of the item at
-// `donor` where it can); false when no kernel has the case.
-bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* data, unsigned rank, uint64_t donor,
-                            Workspace* ws) {
+// through its kernel, again in float when the kernel asks, and made the
+// result: a scalar ended through place_single_result when `place`, else
+// pushed as a result of `rank` axes of length 1 (over the block of the
+// item at `donor` where it can).  The executor state that follows, or 0
+// when no kernel has the case.
+int monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* data, unsigned rank, uint64_t donor,
+                           bool place, Workspace* ws) {
     for (;;) {
         uint8_t result_type = result_element_type(flags, 0, argument_type);
         MonadicFamily family = monadic_family(argument_type, result_type);
-        if (family == MONADIC_FAMILY_NONE) return false;
+        if (family == MONADIC_FAMILY_NONE) return 0;
         uint64_t element = 0;
         int answer = run_fast_loop(family, function_code(ws), reinterpret_cast<uint8_t*>(&element), data, 1,
                                    ws);
+        if (answer == KERNEL_DONE && place) return place_single_result(0, donor, result_type, element, ws);
         int settled = settle_single_result(answer, donor, rank, result_type, element, flags, ws);
-        if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED;
+        if (settled != SINGLE_RESTART) return settled == SINGLE_PUSHED ? STATE_FUNCTION_RESULT : 0;
     }
 }
 
@@ -205,17 +209,17 @@ bool monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* dat
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
     if (!(cursor_at(ws, RIGHT_CURSOR_POS).flags & CF_SINGLE)) return false;
     return monadic_single_element(flags, cursor_type(ws, RIGHT_CURSOR_POS),
-                                  ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), rank, 0, ws);
+                                  ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)), rank, 0, false, ws) != 0;
 }
 
-bool monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws) {
+int monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws) {
     unsigned rank;
     uint8_t* data = single_number(argument, rank, ws);
-    if (!data) return false;
+    if (!data) return 0;
     // The kernels read the argument's type where the right cursor keeps it.
     uint8_t type = array_type(ws, argument);
     cursor_type(ws, RIGHT_CURSOR_POS) = type;
-    return monadic_single_element(flags, type, data, rank, donor, ws);
+    return monadic_single_element(flags, type, data, rank, donor, rank == 0, ws);
 }
 
 uint32_t monadic_scalar_nested(uint32_t flags, Workspace* ws) {
