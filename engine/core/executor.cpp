@@ -812,8 +812,10 @@ int end_line(Workspace* ws) {
     uint64_t line = ws->current_line;
     ws->current_line = 0;
     // A function line's copy may take the next line of its function.
-    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE))
-        return next_function_line_reusing(line, ws);
+    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE)) {
+        int next = next_function_line_reusing(line, ws);
+        return next == STATE_START_LINE ? start_pending_line(ws) : next;
+    }
     free_block(line, ws);
     if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
     if (ws->state_flags & SF_EVALUATED_INPUT) return execute_done(ws);

@@ -57,9 +57,12 @@ inline void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
 // the half-made item back so that nothing owns a block twice.
 [[gnu::noinline]] void make_push_room(Workspace* ws);
 
-// The room check of a push.
+// The room check of a push.  Where the heap is further below the stack
+// than the session reserve, there is room whatever the level.
 inline void check_push_room(Workspace* ws) {
-    if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
+    uint64_t near = ws->heap_top + PUSH_MARGIN;
+    if (near + SESSION_RESERVE < ws->stack_top) return;
+    if (near >= room_limit(ws)) make_push_room(ws);
 }
 
 // Pushes a copy of the item at `source` (a workspace offset); an owning

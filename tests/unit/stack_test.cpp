@@ -126,4 +126,46 @@ TEST_F(StackTest, PushWithNoRoomIsWsFullAndOwnsNothingTwice) {
     EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
+// Pushes fill the gap above a block that leaves `gap` bytes below the
+// stack at the level `state_flags` sets; the push that brings the heap within
+// the push margin of the room limit (the stack itself at the immediate
+// level, the session reserve below it in a function's line) is WS FULL, and
+// none before it.
+void expect_push_room_ends_at_limit(Workspace* ws, uint16_t state_flags, uint64_t gap) {
+    ws->state_flags = SF_IMMEDIATE;
+    uint64_t filler = alloc_block(ws->stack_top - ws->heap_top - BLOCK_HEADER_BYTES - gap, ws);
+    ws->line_under_construction = filler;
+    block_kind(ws, filler) = OWNER_FIXED;
+    block_backref(ws, filler) = LINE_UNDER_CONSTRUCTION_POS;
+    ws->state_flags = state_flags;
+    ASSERT_EQ(ws->freed_bytes, 0u);
+    uint64_t reserve = (state_flags & SF_IMMEDIATE) ? 0 : SESSION_RESERVE;
+    for (int pushes = 0;; ++pushes) {
+        bool full = ws->heap_top + PUSH_MARGIN >= ws->stack_top - 16 - reserve;
+        if (!full) {
+            push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws);
+            continue;
+        }
+        EXPECT_THROW(push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws), ExecutorJump) << pushes;
+        EXPECT_EQ(ws->error_code, ERR_WS_FULL);
+        return;
+    }
+}
+
+TEST_F(StackTest, PushRoomEndsAtTheLimitOfEachLevel) {
+    struct Case {
+        uint16_t flags;
+        uint64_t gap;
+    };
+    // Gaps on either side of the margin and the reserve, so that the first
+    // pushes come from both far from and near to the heap.
+    for (Case c : {Case{SF_IMMEDIATE, 300}, Case{SF_IMMEDIATE, SESSION_RESERVE + PUSH_MARGIN + 40},
+                   Case{0, SESSION_RESERVE + PUSH_MARGIN + 40}, Case{0, 2 * SESSION_RESERVE}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " gap " << c.gap);
+        WorkspaceTest::TearDown();
+        WorkspaceTest::SetUp();
+        expect_push_room_ends_at_limit(ws, c.flags, c.gap);
+    }
+}
+
 }  // namespace
