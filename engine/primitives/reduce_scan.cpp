@@ -787,9 +787,11 @@ void push_scalar_identity(const Reduction& red, uint64_t prototype, Workspace* w
     ws_store<double>(ws, new_array_block(ws) + ARRAY_SHAPE, value);
     top_item(ws).subtag = 0;
     uint32_t tokens = ws->tokens_read;
-    prim_dyadic_dispatch(0, plus, ws);
+    // A scalar sum may already stand in the call's place, as the
+    // function-result state would leave it; any other result is pushed.
+    int next = prim_dyadic_dispatch(0, plus, ws);
     ws->tokens_read = tokens;
-    collapse_call(ws);
+    if (next == STATE_FUNCTION_RESULT) collapse_call(ws);
 }
 
 // A reduction through the operand loop whose argument has no elements but
