@@ -459,12 +459,14 @@ uint8_t constant_value(Workspace* ws) {
     if ((type == CONST_BOOLEAN || type == CONST_INTEGER || type == CONST_FLOAT) &&
         ws_load<uint16_t>(ws, type_pos - 2) == 1) {
         ws->token_position -= 10;
+        // Read before the block is made: making it may compact the heap,
+        // which moves the line.
+        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
         uint64_t b = alloc_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
         array_type(ws, b) = type;
         ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
         array_rank_field(ws, b) = 0;
-        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
         ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
         block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
         block_backref(ws, b) = RESULT_REGISTER_POS;
