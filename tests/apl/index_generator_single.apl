@@ -131,4 +131,21 @@ SYNTAX ERROR
       COUNT 3
 1
       ⎕IO←1
+      ⍝ as the target of a selective assignment, or within one
+      X←1
+      (⍳X)←2
+DOMAIN ERROR
+|      (⍳X)←2
+|       ^
+      Y←,1
+      (⍳Y)←2
+DOMAIN ERROR
+|      (⍳Y)←2
+|       ^
+      X Y
+1  1
+      Z←1 2 3
+      ((⍳1)⍴Z)←9
+      Z
+9 2 3
       )OFF
