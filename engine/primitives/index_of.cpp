@@ -8,6 +8,8 @@
 // which an integer table cannot hold, is kept apart.  Where a float takes
 // part, a straight search first passes over pairs too far apart in doubles
 // for any tolerance; the comparison in extended precision decides the rest.
+// A small float table with many look-ups has cells laid beside it, which
+// answer most look-ups without a branch on the data.
 #include "engine/primitives/index_of.h"
 
 #include <algorithm>
@@ -53,6 +55,12 @@ constexpr unsigned FLOAT_TABLE_COST_FACTOR = 16;
 // Float tables larger than this many bytes are taken to be out of the
 // caches.
 constexpr uint64_t FLOAT_TABLE_CACHED_BYTES = uint64_t(1) << 20;
+// Float cells: this many per number entered, laid over tables of at most
+// this many numbers (so that the cells stay in the caches) when there are
+// at least this many look-ups per number.
+constexpr uint64_t FLOAT_CELLS_PER_NUMBER = 16;
+constexpr uint64_t FLOAT_CELLS_MAX_NUMBERS = 4096;
+constexpr uint64_t FLOAT_CELLS_LOOK_UPS_PER_NUMBER = 8;
 
 bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
 bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOAT; }
@@ -62,9 +70,6 @@ bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOA
 constexpr double CONVERSION_SLACK = 1E-15;
 
 double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_SLACK; }
-
-// Doubles hold every integer up to this magnitude.
-constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
 
 // The first position of `value` in the Boolean vector `a`, skipping whole
 // words that cannot hold it; a's length when there is none.
@@ -201,12 +206,25 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
     FloatTable laid;
     if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, ws)) return false;
     const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
-    with_numbers(b, ws, [&](auto y) {
-        float_table_walk(t, y, b.count, ws, [&](uint64_t j, double v) {
-            out.put(j, float_table_first(t, order_bits(v), a.count, [&](uint64_t i, uint64_t held) {
-                return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);
-            }));
+    FloatCells c;
+    float_cells_open(c, t, a.count, b.count, ws->heap_top + 16 * (t.mask + 1),
+                     a.type == TYPE_FLOAT && b.type == TYPE_FLOAT, ws);
+    auto first = [&](uint64_t j, double v, uint64_t bits) {
+        return float_table_first(t, bits, a.count, [&](uint64_t i, uint64_t held) {
+            return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);
         });
+    };
+    with_numbers(b, ws, [&](auto y) {
+        if (c.cells != nullptr) {
+            float_cells_walk(
+                t, c, y, b.count, ws,
+                [&](uint64_t j, const FloatCellLook& look) {
+                    out.put(j, float_cell_choose(look, look.cell->tag - 1, a.count));
+                },
+                [&](uint64_t j, double v, uint64_t bits) { out.put(j, first(j, v, bits)); });
+            return;
+        }
+        float_table_walk(t, y, b.count, ws, [&](uint64_t j, double v) { out.put(j, first(j, v, order_bits(v))); });
     });
     return true;
 }
@@ -441,6 +459,33 @@ uint64_t float_table_slots(uint64_t count) {
     return 16 * roomy <= FLOAT_TABLE_CACHED_BYTES ? roomy : std::bit_ceil(FLOAT_TABLE_SPREAD * count);
 }
 
+void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, uint64_t at,
+                      bool exact_doubles, Workspace* ws) {
+    c.cells = nullptr;
+    c.exact_doubles = exact_doubles;
+    if (count > FLOAT_CELLS_MAX_NUMBERS || look_ups / FLOAT_CELLS_LOOK_UPS_PER_NUMBER < count) return;
+    uint64_t cells = std::bit_ceil(FLOAT_CELLS_PER_NUMBER * count);
+    at = (at + 15) & ~uint64_t(15);
+    if (at + sizeof(FloatCell) * cells > ws->heap_top + free_work_bytes(ws)) return;
+    FloatCell* laid = reinterpret_cast<FloatCell*>(ws_ptr(ws, at));
+    std::fill_n(laid, cells, FloatCell{FLOAT_CELL_NO_BITS, 0, 0});
+    c.hash_shift = unsigned(64 - std::countr_zero(cells));
+    for (uint64_t s = 0; s <= t.mask; ++s) {
+        if (t.slots[2 * s + 1] == 0) continue;
+        uint64_t held = t.slots[2 * s];
+        FloatBuckets near = float_buckets_near(t, held);
+        for (uint64_t bucket = near.low; bucket <= near.high; ++bucket) {
+            FloatCell& cell = laid[float_key_hash(near.sign | bucket, c.hash_shift)];
+            if (cell.tag == 0) {
+                cell = {held, uint32_t(t.slots[2 * s + 1]), uint32_t(s)};
+            } else if (cell.slot != s) {
+                cell = {FLOAT_CELL_NO_BITS, FLOAT_CELL_SHARED, 0};
+            }
+        }
+    }
+    c.cells = laid;
+}
+
 bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws) {
     uint64_t reach = 0;
     if (tolerant && !tolerant_reach(ct_as_double(ws), reach)) return false;
@@ -543,30 +588,51 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
                          Workspace* ws) {
     p.marks = nullptr;
     p.entry_of = nullptr;
-    bool over_sought = sought.type == TYPE_FLOAT && searched.type == TYPE_FLOAT && sought.count < searched.count;
-    if (!over_sought) return float_table_pays(searched.count, sought.count) && float_table_over(p.table, searched, sought, ws);
-    // The slot of each sought element's entry, then the marks, lie past the
-    // table: all must fit before the table is laid.
+    p.cells.cells = nullptr;
+    bool both_floats = sought.type == TYPE_FLOAT && searched.type == TYPE_FLOAT;
+    bool over_sought = both_floats && sought.count < searched.count;
+    if (!over_sought) {
+        if (!float_table_pays(searched.count, sought.count) || !float_table_over(p.table, searched, sought, ws))
+            return false;
+        float_cells_open(p.cells, p.table, searched.count, sought.count, ws->heap_top + 16 * (p.table.mask + 1),
+                         both_floats, ws);
+        return true;
+    }
+    // The slot of each sought element's entry, then the marks with one
+    // more that the cells' look-ups of no entry mark, lie past the table:
+    // all must fit before the table is laid.
     uint64_t slots = float_table_slots(sought.count);
     uint64_t table_bytes = 16 * slots;
     if (!float_table_pays(sought.count, searched.count) ||
-        free_work_bytes(ws) < table_bytes + 8 * sought.count + slots || !float_table_open(p.table, sought.count, true, ws))
+        free_work_bytes(ws) < table_bytes + 8 * sought.count + slots + 1 ||
+        !float_table_open(p.table, sought.count, true, ws))
         return false;
     const FloatTable t = p.table;  // a copy of its own, which the loops keep in registers
     uint64_t* entry_of = t.slots + 2 * slots;
     uint8_t* marks = reinterpret_cast<uint8_t*>(entry_of + sought.count);
     check_interrupt(ws);
     enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
-    std::memset(marks, 0, slots);
-    float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, searched.data)}, searched.count, ws, [&](uint64_t j, double v) {
-        uint64_t bits = order_bits(v);
+    std::memset(marks, 0, slots + 1);
+    FloatCells c;
+    float_cells_open(c, t, sought.count, searched.count, ws->heap_top + table_bytes + 8 * sought.count + slots + 1,
+                     true, ws);
+    auto mark_equal = [&](uint64_t j, double v, uint64_t bits) {
         float_table_each(t, bits, [&](uint64_t s, uint64_t i, uint64_t held) {
             // Identical floats are equal.
             if (!marks[s] && (held == bits || float_numbers_equal(sought, i, std::bit_cast<double>(held), searched, j,
                                                                   v, t.margin, ws)))
                 marks[s] = 1;
         });
-    });
+    };
+    FloatNumbers y{&ws_ref<double>(ws, searched.data)};
+    if (c.cells != nullptr) {
+        float_cells_walk(
+            t, c, y, searched.count, ws,
+            [&](uint64_t, const FloatCellLook& look) { marks[float_cell_choose(look, look.cell->slot, slots)] = 1; },
+            mark_equal);
+    } else {
+        float_table_walk(t, y, searched.count, ws, [&](uint64_t j, double v) { mark_equal(j, v, order_bits(v)); });
+    }
     p.marks = marks;
     p.entry_of = entry_of;
     return true;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/arrays.h"
@@ -189,9 +190,10 @@ inline uint64_t float_bucket_of(const FloatTable& t, uint64_t bits) {
 // multiplicative hash, its high half folded in first so that buckets that
 // differ only in their high bits spread too.
 inline constexpr uint64_t FLOAT_HASH_FACTOR = 0x9E3779B97F4A7C15;
-inline uint64_t float_bucket_start(const FloatTable& t, uint64_t key) {
-    return ((key ^ key >> 32) * FLOAT_HASH_FACTOR) >> t.hash_shift;
+inline uint64_t float_key_hash(uint64_t key, unsigned hash_shift) {
+    return ((key ^ key >> 32) * FLOAT_HASH_FACTOR) >> hash_shift;
 }
+inline uint64_t float_bucket_start(const FloatTable& t, uint64_t key) { return float_key_hash(key, t.hash_shift); }
 
 // Whether the numbers of order bits `held` and `bits` are of one sign and
 // at most the reach apart: pairs outside can never be equal.  The two
@@ -276,6 +278,62 @@ void float_table_each(const FloatTable& t, uint64_t bits, Visit&& visit) {
     }
 }
 
+// ------------------------------------------------------------ float cells
+
+// Cells answer most look-ups in a float table small enough to stay in the
+// caches without a branch that depends on the data.  Each bucket hashes to
+// one of many more cells than the table has entries, and every entry marks
+// the cells of the buckets its reach touches (one or two).  A cell marked
+// by one entry holds that entry's order bits, position and slot; a cell
+// marked by more is shared.  Every entry within the reach of a number marks
+// the cell of the number's bucket, so a number whose cell is empty, or
+// holds an entry beyond its reach, equals no entry, and a number identical
+// to its cell's entry equals that entry and no other.  Every other look-up
+// is rare: a shared cell, a number within the reach of its cell's entry
+// but not identical to it, and, unless both sides hold floats, a magnitude
+// beyond the doubles' exact integers, where identical doubles may stand
+// for different numbers.  The float table answers those.
+struct FloatCell {
+    uint64_t bits;  // the entry's order bits; FLOAT_CELL_NO_BITS when empty or shared
+    uint32_t tag;   // the entry's position + 1; 0 when empty; FLOAT_CELL_SHARED
+    uint32_t slot;  // the entry's slot in the float table
+};
+inline constexpr uint32_t FLOAT_CELL_SHARED = ~uint32_t(0);
+// The bits of a NaN: never a number's order bits.
+inline constexpr uint64_t FLOAT_CELL_NO_BITS = 0x7FF8000000000000;
+// Doubles hold every integer up to this magnitude.
+inline constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;
+
+struct FloatCells {
+    const FloatCell* cells;  // null when none were laid
+    unsigned hash_shift;     // 64 − log2 of the cell count
+    bool exact_doubles;      // both sides hold floats: identical doubles are one number
+};
+
+// Lays the cells of the float table t, which holds the numbers of
+// `count` elements, for `look_ups` look-ups, at the first 16-byte boundary
+// from the workspace offset `at` in the free area; c.cells stays null when
+// they do not pay or fit.
+void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, uint64_t at,
+                      bool exact_doubles, Workspace* ws);
+
+// The cell of the number y of order bits `bits`, whether y is identical
+// to the cell's entry, and whether the look-up is rare (the cell cannot
+// answer it).
+struct FloatCellLook {
+    const FloatCell* cell;
+    bool identical;
+    bool rare;
+};
+inline FloatCellLook float_cell_look(const FloatCells& c, const FloatTable& t, double y, uint64_t bits) {
+    uint64_t key = float_bucket_of(t, bits);
+    const FloatCell* cell = &c.cells[float_key_hash(key, c.hash_shift)];
+    bool identical = cell->bits == bits;
+    bool near = float_within_reach(t, cell->bits, bits);
+    bool inexact = !c.exact_doubles && !(std::fabs(y) <= EXACT_INTEGER_LIMIT);
+    return {cell, identical, bool(int(cell->tag == FLOAT_CELL_SHARED) | (int(!identical) & int(near)) | int(inexact))};
+}
+
 // The numbers of a numeric operand as doubles, read straight from its data.
 // A search chooses the reader once, so that its loops make no call and no
 // choice of type per element.  same(p, i) tells whether elements p and i,
@@ -318,6 +376,34 @@ void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspa
     }
 }
 
+// `when` if the look-up found a number identical to its cell's entry, else
+// `otherwise`, chosen by a mask: a branch on it would be mispredicted as
+// often as numbers are found and not.
+inline uint64_t float_cell_choose(const FloatCellLook& look, uint64_t when, uint64_t otherwise) {
+    uint64_t mask = -uint64_t(look.identical);
+    return otherwise ^ ((when ^ otherwise) & mask);
+}
+
+// For i from 0 to n − 1, with y = x(i) and `bits` its order bits, calls
+// rare(i, y, bits) when the cells cannot answer y, taken to be unlikely,
+// and otherwise answer(i, look) with y's look-up in the cells; polls for
+// interrupts.
+template <class Numbers, class Answer, class Rare>
+void float_cells_walk(const FloatTable& t, const FloatCells& c, const Numbers& x, uint64_t n, Workspace* ws,
+                      Answer&& answer, Rare&& rare) {
+    for (uint64_t i = 0; i < n; ++i) {
+        poll_element_counter(i + 1, ws);
+        double y = x(i);
+        uint64_t bits = order_bits(y);
+        FloatCellLook look = float_cell_look(c, t, y, bits);
+        if (__builtin_expect(look.rare, false)) {
+            rare(i, y, bits);
+        } else {
+            answer(i, look);
+        }
+    }
+}
+
 // Whether element i of the numeric `a` (x as a double) equals element j of
 // the numeric `b` (y as a double) by the rule of tolerant comparison: pairs
 // too far apart in doubles for any tolerance are passed over, and the same
@@ -336,9 +422,11 @@ bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand
 // searched vector, or, when both hold floats and the sought vector is the
 // smaller, over the sought one, with a mark per slot for the entries that
 // some searched element equals and for each sought element the slot of
-// the entry that holds its number.
+// the entry that holds its number.  Cells over a table small beside the
+// other vector answer most of its look-ups.
 struct FloatPresence {
     FloatTable table;
+    FloatCells cells;  // over a table of the searched vector, or null
     const uint8_t* marks;      // per slot, or null
     const uint64_t* entry_of;  // per element of the sought vector
 };
@@ -357,13 +445,19 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
         return;
     }
     const FloatTable t = p.table;  // a copy of its own, which the loop keeps in registers
+    auto found = [&](uint64_t i, double y, uint64_t bits) {
+        return float_table_first(t, bits, searched.count, [&](uint64_t e, uint64_t held) {
+                   return float_numbers_equal(searched, e, std::bit_cast<double>(held), sought, i, y, t.margin, ws);
+               }) < searched.count;
+    };
     with_numbers(sought, ws, [&](auto x) {
-        float_table_walk(t, x, sought.count, ws, [&](uint64_t i, double y) {
-            uint64_t position = float_table_first(t, order_bits(y), searched.count, [&](uint64_t e, uint64_t held) {
-                return float_numbers_equal(searched, e, std::bit_cast<double>(held), sought, i, y, t.margin, ws);
-            });
-            put(position < searched.count);
-        });
+        if (p.cells.cells != nullptr) {
+            float_cells_walk(
+                t, p.cells, x, sought.count, ws, [&](uint64_t, const FloatCellLook& look) { put(look.identical); },
+                [&](uint64_t i, double y, uint64_t bits) { put(found(i, y, bits)); });
+            return;
+        }
+        float_table_walk(t, x, sought.count, ws, [&](uint64_t i, double y) { put(found(i, y, order_bits(y))); });
     });
 }
 

@@ -238,4 +238,62 @@ AXIS ERROR
       X⍳X[299],0.5
 299 300
       ⎕IO←1
+      ⍝ Small tables with many look-ups, on either side of the switch to
+      ⍝ their fast path, beside the search of one element at a time
+      Y←1+(2*¯52)×¯1200+⍳2399
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      Y←1+(2*¯52)×¯1200+⍳2400
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (X∊Y)≡X∊¨⊂Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      (X~Y)≡(~X∊¨⊂Y)/X
+1
+      (Y∩X)≡(Y∊¨⊂X)/Y
+1
+      B←1000⍴1 0
+      (X⍳B)≡(⊂X)⍳¨B
+1
+      ∪X⍳B
+40 301
+      ⍝ The first of two equal entries, and ¯0 and 0, under ⎕CT and ⎕CT 0
+      E←(1+2*¯52),1,2+⍳30
+      ∪E⍳1000⍴1,(1+2*¯51),5
+1 5
+      ∪((100⍴0.5),N)⍳1000⍴¯0.5,0,N
+102 101
+      ∪(1000⍴¯0.5,0,N)∊(100⍴0.5),N
+0 1
+      ⎕CT←0
+      ∪E⍳1000⍴1,(1+2*¯51),5
+2 33 5
+      ∪((100⍴0.5),N)⍳1000⍴¯0.5,0,N
+102 101
+      ∪(1000⍴¯0.5,0,N)∊(100⍴0.5),N
+0 1
+      (X⍳Y)≡(⊂X)⍳¨Y
+1
+      (Y∊X)≡Y∊¨⊂X
+1
+      ⎕CT←3E¯15
+      ⍝ Integers beyond 2*53 sought in a small float table and floats in a
+      ⍝ small integer table
+      J←9007199254740992+¯600+⍳1200
+      (F⍳J)≡(⊂F)⍳¨J
+1
+      (J∊F)≡J∊¨⊂F
+1
+      K←9007199254740992+¯50+⍳100
+      G←(2*53)+¯400+⍳800
+      (K⍳G)≡(⊂K)⍳¨G
+1
+      (G∊K)≡G∊¨⊂K
+1
+      (J[1199]-9007199254740992),K[99]-9007199254740992
+599 49
       

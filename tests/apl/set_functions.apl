@@ -158,4 +158,19 @@ RANK ERROR
 0
       ⍴X~⍳0
 300
+      ⍝ A small float table with many look-ups
+      A←3000⍴1.25,(1+2*¯52),2.5,N,7
+      S←1,0,0.5+⍳30
+      ∪A~S
+1.25 7
+      ∪A∩S
+1 2.5 0
+      (⍴S~A),3↑S~A
+29 1.5 3.5 4.5
+      ⎕CT←0
+      ∪A~S
+1.25 1 7
+      ∪S∩A
+0 2.5
+      ⎕CT←3E¯15
       

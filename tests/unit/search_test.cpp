@@ -712,6 +712,70 @@ TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolera
     }
 }
 
+// Cells answer look-ups in a small float table with many look-ups and pass
+// the rest to the table: numbers one double apart share cells, numbers at
+// the edge of the tolerance lie within an entry's reach without being
+// identical to it, numbers at a bucket's edge mark two cells, integers
+// beyond 2*53 can be identical as doubles without being equal, and a
+// number equal to an earlier entry is found there first.  With room for
+// the cells, for the table alone and for neither, every search answers
+// alike.
+TEST_F(SearchTest, FloatCellsAnswerAsTheTableAndTheStraightSearch) {
+    std::vector<double> searched, sought;
+    std::vector<int64_t> searched_integers, sought_integers;
+    for (double base : {1.0, -3.0, 0.1, 1e6, 9007199254740992.0, 1e-300, -1e300, 4.9e-322}) {
+        double isolated = base * (1 + 1e-8);
+        double edge = std::bit_cast<double>(std::bit_cast<uint64_t>(base * (1 + 3e-8)) & ~uint64_t(0xFFFF));
+        double close = base * (1 + 5e-8);
+        const double entries[] = {base, isolated, edge, std::nextafter(close, 0.0), close, close, 0.0};
+        searched.insert(searched.end(), std::begin(entries), std::end(entries));
+        for (double x : entries) {
+            double y = x;
+            for (int k = 0; k < 600; ++k) y = std::nextafter(y, 0.0);
+            for (int k = 0; k < 1200; k += 3) {
+                sought.push_back(y);
+                for (int step = 0; step < 3; ++step) y = std::nextafter(y, 2 * x + 1e-300);
+            }
+            for (double ct : {3e-15, 1e-13, 1e-10})
+                for (double f : {0.999999, 1.000001}) {
+                    sought.push_back(x * (1 + ct * f));
+                    sought.push_back(x * (1 - ct * f));
+                }
+        }
+    }
+    sought.push_back(-0.0);
+    for (int64_t k = -40; k <= 40; ++k) {
+        searched_integers.push_back((int64_t(1) << 53) + 3 * k);
+        for (int64_t j = 0; j < 12; ++j) sought_integers.push_back((int64_t(1) << 53) + 3 * k + j - 6);
+    }
+    for (int64_t k = 0; k < 2000; ++k) sought_integers.push_back(k % 7 - 3);
+    std::vector<double> integral(sought_integers.begin(), sought_integers.end());
+    const std::pair<Value, Value> pairs[] = {{floats(searched), floats(sought)},
+                                             {floats(searched), ints(sought_integers)},
+                                             {ints(searched_integers), floats(integral)},
+                                             {ints(searched_integers), floats(sought)},
+                                             {floats(searched), bools(std::vector<int64_t>(3000, 1))}};
+    for (double ct : {1e-13, 3e-15, 0.0, 1e-10}) {
+        ext_ct(ws) = double_to_extended(ct);
+        auto agree = [&](const Value& left, unsigned f, const Value& right, Room room, const std::string& what) {
+            Outcome cells = run(&left, f, right, false, room.result);
+            Outcome table = run(&left, f, right, true, room.result, room.table + 32);
+            Outcome straight = run(&left, f, right, true, room.result, room.table - 8);
+            ASSERT_EQ(cells.error, 0u) << what;
+            EXPECT_EQ(show(cells.result), show(straight.result)) << what << " ⎕CT " << ct;
+            EXPECT_EQ(show(table.result), show(straight.result)) << what << " ⎕CT " << ct;
+        };
+        for (const auto& [a, b] : pairs) {
+            std::string name = show(a).substr(0, 2) + " " + show(b).substr(0, 2);
+            agree(a, IOTA, b, index_of_room(a, b), name + " ⍳");
+            agree(a, EPSILON, b, member_room(a, b), name + " ∊");
+            agree(b, EPSILON, a, member_room(b, a), name + " ∊ reversed");
+            agree(a, TILDE, b, keep_room(a, b), name + " ~");
+            agree(b, CAP, a, keep_room(b, a), name + " ∩ reversed");
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the integer table
 
 TEST(IntegerTable, KeysThatDifferOnlyInTheirHighBitsSpreadOverTheTable) {
