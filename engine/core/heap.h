@@ -112,6 +112,11 @@ uint64_t alloc_block(uint64_t data_bytes, Workspace* ws);
 // into the heap top, or that wrote its contents at the heap top before,
 // use alloc_block.
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws);
+// alloc_reused_block for a small block (at most LARGEST_LISTED_BLOCK bytes)
+// with its short roads inline, for the blocks a loop makes at every step:
+// the head of the list of its size, or the heap top when no list has one
+// and the room is there.
+inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws);
 // Blocks of at most this size are listed for reuse when freed.
 inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
 // Blocks of at least this size are listed on the list of large blocks
@@ -152,6 +157,38 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     area.freed_lists_in_use |= bit;
     return true;
 }
+inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    TaskArea& area = task_area(ws);
+    unsigned c = unsigned(size / 8 - 2);
+    uint64_t bit = uint64_t(1) << c;
+    uint64_t b = ws->heap_top;
+    if (ws->freed_bytes != 0 && (area.freed_lists_in_use & bit)) {
+        b = area.freed_lists[c];
+        // A head that is no listed hole of this size is a damaged list,
+        // which alloc_reused_block reports.
+        if (b < heap_start(ws) || b >= ws->heap_top ||
+            (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
+            block_size(ws, b) != size || ws->freed_bytes < size + 8)
+            return alloc_reused_block(data_bytes, ws);
+        uint64_t next = block_backref(ws, b);
+        area.freed_lists[c] = next;
+        if (next == 0) area.freed_lists_in_use &= ~bit;
+        ws->freed_bytes -= size + 8;
+        if (ws->freed_bytes == 0) ws->first_hole = 0;
+    } else if (b + size + HEAP_MARGIN < room_limit(ws)) {
+        ws->heap_top = b + size + 8;
+    } else {
+        return alloc_reused_block(data_bytes, ws);
+    }
+    block_kind(ws, b) = OWNER_ITEM;
+    block_flags(ws, b) = 0;
+    ws_store<uint16_t>(ws, b + 2, 0);
+    set_block_size(ws, b, size);
+    block_backref(ws, b) = RESULT_REGISTER_POS;
+    return b;
+}
+
 // free_block with its short roads taken inline.
 inline void free_value_block(uint64_t b, Workspace* ws) {
     if (!free_small_value_block(b, ws)) free_block(b, ws);

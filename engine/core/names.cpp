@@ -463,7 +463,7 @@ uint8_t constant_value(Workspace* ws) {
         // which moves the line.
         uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
         if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        uint64_t b = alloc_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        uint64_t b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
         array_type(ws, b) = type;
         ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
         array_rank_field(ws, b) = 0;

@@ -411,7 +411,7 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     // Without a donor the block is made as push_single_result makes it;
     // the room checked above keeps it from compacting the heap.
     if (b == 0) {
-        b = alloc_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
         donor = 0;
     }
     array_type(ws, b) = type;
