@@ -26,7 +26,7 @@ constexpr uint64_t MATRIX_COLUMNS = 1000;
 // One workspace whose variables hold data of the current size n:
 // IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
 // Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
-// Boolean one.
+// Boolean one, NI NF zeros and ones as integers and as floats.
 class KernelSession : public TypingSession {
 public:
     KernelSession() : TypingSession(WORKSPACE_BYTES) {}
@@ -40,7 +40,8 @@ public:
                   type("UV←¯1*?" + size + "⍴2") && type("FV←(?" + size + "⍴1000000)÷7") &&
                   type("GV←1+(?" + size + "⍴1000)÷997") && type("BV←1=?" + size + "⍴2") &&
                   type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
-                  type("BM←" + shape + "⍴BV") && type("R←0");
+                  type("BM←" + shape + "⍴BV") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
+                  type("R←0");
         if (ok) n_ = n;
         return ok;
     }
@@ -130,6 +131,24 @@ void float_divide(benchmark::State& state) {
 void float_maximum(benchmark::State& state) {
     elementwise<double, double>(state, "R←FV⌈GV", "FV", "GV", [](double a, double b) { return a < b ? b : a; });
 }
+
+// ~ of zeros and ones held as numbers: a Boolean result packed 64 to a word.
+template <class T>
+void not_numbers(benchmark::State& state, const std::string& line, const char* name) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const T* x = s.data<T>(name);
+        uint64_t words = (n + 63) / 64;
+        auto out = fresh<uint64_t>(words);
+        for (uint64_t w = 0; w < words; ++w) {
+            uint64_t bits = 0;
+            for (uint64_t j = 0; j < 64 && w * 64 + j < n; ++j) bits |= uint64_t(x[w * 64 + j] == 0) << (63 - j);
+            out[w] = bits;
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void not_integers(benchmark::State& state) { not_numbers<int64_t>(state, "R←~NI", "NI"); }
+void not_floats(benchmark::State& state) { not_numbers<double>(state, "R←~NF", "NF"); }
 
 // ------------------------------------------------------------ scans
 
@@ -335,6 +354,8 @@ KERNEL_BENCH(float_plus);
 KERNEL_BENCH(float_times);
 KERNEL_BENCH(float_divide);
 KERNEL_BENCH(float_maximum);
+KERNEL_BENCH(not_integers);
+KERNEL_BENCH(not_floats);
 KERNEL_BENCH(plus_scan_integers);
 KERNEL_BENCH(times_scan_integers);
 KERNEL_BENCH(maximum_scan_integers);

@@ -1017,21 +1017,50 @@ struct TolerantGreater {
     bool operator()(double a, double b) const { return float_tolerant_greater(a, b, ct); }
 };
 
+// Converts k ≤ 64 integers to doubles.  When all lie within ±2*51 each
+// is added into the significand of 1.5×2*52 and that value subtracted
+// again, which is exact and a loop the compiler vectorises (there is no
+// vector instruction for it before AVX-512); otherwise one by one.
+inline void integers_to_doubles(double* out, const int64_t* in, unsigned k) {
+    constexpr uint64_t HALF_RANGE = uint64_t(1) << 51;
+    constexpr uint64_t MAGIC_BITS = 0x4338000000000000;  // 1.5 × 2*52
+    constexpr double MAGIC = 6755399441055744.0;
+    uint64_t outside = 0;
+    for (unsigned j = 0; j < k; ++j) outside |= (uint64_t(in[j]) + HALF_RANGE) >> 52;
+    if (outside == 0) {
+        for (unsigned j = 0; j < k; ++j) out[j] = std::bit_cast<double>(uint64_t(in[j]) + MAGIC_BITS) - MAGIC;
+    } else {
+        for (unsigned j = 0; j < k; ++j) out[j] = double(in[j]);
+    }
+}
+
 // The sides of a comparison, read as element `j` of the group of 64 that
-// starts at element `base`.  A single operand is read once, before the loop.
+// starts at element `base`, after load(base, k) for the group's k elements.
+// A single operand is read once, before the loop.
 template <class T>
 struct ArraySide {
     const T* data;
+    void load(uint64_t, unsigned) const {}
     T at(uint64_t base, unsigned j) const { return data[base + j]; }
 };
 template <class T>
 struct SingleSide {
     T value;
+    void load(uint64_t, unsigned) const {}
     T at(uint64_t, unsigned) const { return value; }
 };
 struct BoolSide {
     const uint64_t* words;
+    void load(uint64_t, unsigned) const {}
     int64_t at(uint64_t base, unsigned j) const { return int64_t((words[base >> 6] >> (63 - j)) & 1); }
+};
+// Integers compared with floats: each group is converted into `values`
+// (64 doubles) before it is compared.
+struct IntAsFloatSide {
+    const int64_t* data;
+    double* values;
+    void load(uint64_t base, unsigned k) const { integers_to_doubles(values, data + base, k); }
+    double at(uint64_t, unsigned j) const { return values[j]; }
 };
 
 static_assert(std::endian::native == std::endian::little, "pack_bytes reads eight bytes as one word");
@@ -1062,6 +1091,8 @@ template <class Cmp, class L, class R>
     uint64_t full = n >> 6;
     for (uint64_t w = 0; w < full; ++w) {
         uint64_t base = w << 6;
+        left.load(base, 64);
+        right.load(base, 64);
         for (unsigned j = 0; j < 64; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
         r[w] = pack_bytes(bytes);
         poll_element_counter(base + 64, ws);
@@ -1069,6 +1100,8 @@ template <class Cmp, class L, class R>
     if (unsigned rest = unsigned(n & 63)) {
         uint64_t base = full << 6;
         std::fill_n(bytes, 64, uint8_t(0));
+        left.load(base, rest);
+        right.load(base, rest);
         for (unsigned j = 0; j < rest; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
         r[full] = pack_bytes(bytes);
     }
@@ -1119,27 +1152,31 @@ T single_value(const Operand& x) {
 
 // Calls run(left, right side) with the side that reads the right operand
 // as T: a single operand as its one value, a Boolean array bit by bit, an
-// array of T directly.  Integer comparisons (T int64_t) never see floats,
-// and character comparisons (T uint8_t) only characters.
+// array of T directly, and integers among floats converted group by group
+// into `converted`.  Integer comparisons (T int64_t) never see floats, and
+// character comparisons (T uint8_t) only characters.
 template <class T, class Run, class L>
-[[gnu::always_inline]] inline void run_with_right(const Run& run, L left, const Operand& b) {
+[[gnu::always_inline]] inline void run_with_right(const Run& run, L left, const Operand& b, double* converted) {
     if (b.single) run(left, SingleSide<T>{single_value<T>(b)});
     else if constexpr (std::is_same_v<T, uint8_t>) run(left, ArraySide<uint8_t>{b.data});
     else if (b.type == TYPE_BOOL) run(left, BoolSide{reinterpret_cast<const uint64_t*>(b.data)});
     else if constexpr (std::is_same_v<T, int64_t>) run(left, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(b.data)});
-    else if (b.type == TYPE_INT) run(left, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(b.data)});
+    else if (b.type == TYPE_INT) run(left, IntAsFloatSide{reinterpret_cast<const int64_t*>(b.data), converted});
     else run(left, ArraySide<double>{reinterpret_cast<const double*>(b.data)});
 }
 
 template <class T, class Run>
 [[gnu::always_inline]] inline void run_with_sides(const Run& run, const Operand& a, const Operand& b) {
-    if (a.single) run_with_right<T>(run, SingleSide<T>{single_value<T>(a)}, b);
-    else if constexpr (std::is_same_v<T, uint8_t>) run_with_right<T>(run, ArraySide<uint8_t>{a.data}, b);
-    else if (a.type == TYPE_BOOL) run_with_right<T>(run, BoolSide{reinterpret_cast<const uint64_t*>(a.data)}, b);
+    alignas(64) double converted[2][64];
+    double* right = converted[1];
+    if (a.single) run_with_right<T>(run, SingleSide<T>{single_value<T>(a)}, b, right);
+    else if constexpr (std::is_same_v<T, uint8_t>) run_with_right<T>(run, ArraySide<uint8_t>{a.data}, b, right);
+    else if (a.type == TYPE_BOOL) run_with_right<T>(run, BoolSide{reinterpret_cast<const uint64_t*>(a.data)}, b, right);
     else if constexpr (std::is_same_v<T, int64_t>)
-        run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b);
-    else if (a.type == TYPE_INT) run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b);
-    else run_with_right<T>(run, ArraySide<double>{reinterpret_cast<const double*>(a.data)}, b);
+        run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b, right);
+    else if (a.type == TYPE_INT)
+        run_with_right<T>(run, IntAsFloatSide{reinterpret_cast<const int64_t*>(a.data), converted[0]}, b, right);
+    else run_with_right<T>(run, ArraySide<double>{reinterpret_cast<const double*>(a.data)}, b, right);
 }
 
 // The comparison of `code` over whichever pair of sides it is given.
@@ -1385,6 +1422,49 @@ int monadic_float_loop(uint32_t table_offset, uint8_t** result, uint8_t** source
     return KERNEL_DONE;
 }
 
+namespace {
+
+// ~ of k ≤ 64 integers or floats into one Boolean word (the first in bit
+// 63, the bits after the k-th 0) when every one is exactly 0 or 1: a
+// compare into bytes the compiler vectorises.  False when any is not (a
+// near-integer float, another number or a NaN), which the element way then
+// converts or reports.
+template <class T>
+[[gnu::always_inline]] inline bool not_exact_bits(const T* x, unsigned k, uint64_t& word) {
+    alignas(64) uint8_t bytes[64];
+    uint8_t other = 0;
+    for (unsigned j = 0; j < k; ++j) {
+        T v = x[j];
+        bytes[j] = uint8_t(v == T(0));
+        other |= uint8_t(int(v != T(0)) & int(v != T(1)));
+    }
+    std::fill(bytes + k, bytes + 64, uint8_t(0));
+    word = pack_bytes(bytes);
+    return other == 0;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void not_numbers(uint64_t* r, uint8_t*& source, uint64_t count, Workspace* ws) {
+    uint64_t data = ws_offset_of(ws, source);
+    for (uint64_t w = 0, left = count; left > 0; ++w) {
+        unsigned k = unsigned(std::min<uint64_t>(left, 64));
+        bool exact = k == 64 ? not_exact_bits(reinterpret_cast<const T*>(ws_ptr(ws, data)), 64, r[w])
+                             : not_exact_bits(reinterpret_cast<const T*>(ws_ptr(ws, data)), k, r[w]);
+        if (exact) data += 8 * k;
+        else r[w] = ~pack_bits_from_right(8, left, data, ws);
+        left -= k;
+    }
+    source = ws_ptr(ws, data);
+}
+
+KOVA_MULTIVERSION_FLATTEN
+void not_number_words(uint64_t* r, uint8_t*& source, uint64_t count, bool floats, Workspace* ws) {
+    if (floats) not_numbers<double>(r, source, count, ws);
+    else not_numbers<int64_t>(r, source, count, ws);
+}
+
+}  // namespace
+
 int monadic_bool_result_loop(uint8_t** result, uint8_t** source, uint64_t count, Workspace* ws) {
     uint64_t* r = data_as<uint64_t>(*result);
     uint64_t words = (count + 63) >> 6;
@@ -1393,10 +1473,7 @@ int monadic_bool_result_loop(uint8_t** result, uint8_t** source, uint64_t count,
         for (uint64_t w = 0; w < words; ++w) r[w] = ~x[w];
         *source += words * 8;
     } else {
-        uint64_t data = ws_offset_of(ws, *source);
-        for (uint64_t w = 0, left = count; w < words; ++w, left -= 64)
-            r[w] = ~pack_bits_from_right(8, left, data, ws);
-        *source = ws_ptr(ws, data);
+        not_number_words(r, *source, count, ext_type_b(ws) == TYPE_FLOAT, ws);
     }
     *result += (count >> 6) * 8;
     return KERNEL_DONE;
