@@ -34,6 +34,10 @@ constexpr uint64_t KIND_NESTED = 0x4E45535400000000;
 constexpr uint64_t ITEM_TABLE_SPREAD = 2;
 constexpr uint64_t ITEM_ENTRY_WORDS = 3;
 
+// Doubles whose magnitude bits lie below this are 0 to match, which
+// compares numbers in extended precision (sysfns/extended.h).
+constexpr uint64_t MATCH_ZERO_BELOW = uint64_t(1) << 32;
+
 // Ordinals are spread over the word by this odd factor before they meet
 // their value.
 constexpr uint64_t ORDINAL_FACTOR = 0x9E3779B97F4A7C15;
@@ -87,6 +91,8 @@ struct KeyWalk {
 
     void number(double x) {
         uint64_t bits = order_bits(x);
+        // Match takes the tiniest subnormals, of either sign, for 0.
+        if ((bits & ~ORDER_SIGN_BIT) < MATCH_ZERO_BELOW) bits = 0;
         uint64_t sign = bits & ORDER_SIGN_BIT;
         uint64_t moved = (bits & ~ORDER_SIGN_BIT) + h.offset;
         uint64_t bucket = moved >> h.shift;

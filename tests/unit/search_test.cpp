@@ -776,6 +776,62 @@ TEST_F(SearchTest, FloatCellsAnswerAsTheTableAndTheStraightSearch) {
     }
 }
 
+// Item tables file the numbers inside items by buckets of doubles, which
+// meet at points that move with ⎕CT.  Across such points (here for each
+// ⎕CT but the largest), at ¯0, among the subnormals that match takes for
+// 0 and those it does not, near the largest magnitudes and for integers
+// that doubles cannot hold, index of and membership must answer
+// as the straight search does, and unique, intersection and without must
+// keep what those answers choose.
+TEST_F(SearchPathsTest, ItemTablesAnswerAsTheStraightSearchAcrossBuckets) {
+    std::vector<Value> dense, sparse;
+    auto items_of = [](double x, std::vector<Value>& out) {
+        out.push_back(floats({x, 1}));
+        out.push_back(nested({floats({x, x}), chars("x")}));
+    };
+    for (double base : {1 + std::ldexp(1.0, -18), 1 + std::ldexp(1.0, -28), 1 + std::ldexp(1.0, -32),
+                        1 + std::ldexp(1.0, -35), -1e300, 0.0, std::bit_cast<double>(uint64_t(1) << 32)}) {
+        double x = base;
+        for (int k = 0; k < 40; ++k) x = std::nextafter(x, -HUGE_VAL);
+        for (int k = 0; k < 80; ++k, x = std::nextafter(x, HUGE_VAL)) {
+            items_of(x, dense);
+            if (k % 5 == 3) items_of(x, sparse);
+        }
+    }
+    for (int64_t k : {0, 1, 2, 3}) {
+        dense.push_back(ints({(int64_t(1) << 60) + k, 1}));
+        sparse.push_back(floats({std::ldexp(1.0, 60), 1}));
+    }
+    auto kept = [](const Value& v, const Value& marks, bool keep) {
+        std::vector<Value> items;
+        for (uint64_t i = 0; i < length(v); ++i)
+            if ((marks.ints[i] != 0) == keep) items.push_back(v.items[i]);
+        return nested(items);
+    };
+    const Value a = nested(dense), b = nested(sparse);
+    for (double ct : {3e-15, 1e-13, 1e-10, 0.0, 1e-20}) {
+        ext_ct(ws) = double_to_extended(ct);
+        for (const auto& [left, right] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+            Outcome index = run(left, IOTA, *right);
+            Outcome straight = run(left, IOTA, *right, true, index_of_room(*left, *right).result,
+                                   index_of_room(*left, *right).table - 8);
+            EXPECT_EQ(show(index.result), show(straight.result)) << "⍳ ⎕CT " << ct;
+            EXPECT_TRUE(index.area_used) << "⍳ ⎕CT " << ct;
+            Outcome member = run(right, EPSILON, *left);
+            Outcome straight_member = run(right, EPSILON, *left, true, member_room(*right, *left).result,
+                                          member_room(*right, *left).table - 8);
+            EXPECT_EQ(show(member.result), show(straight_member.result)) << "∊ ⎕CT " << ct;
+            EXPECT_EQ(show(run(right, CAP, *left).result), show(kept(*right, member.result, true))) << "∩ ⎕CT " << ct;
+            EXPECT_EQ(show(run(right, TILDE, *left).result), show(kept(*right, member.result, false)))
+                << "~ ⎕CT " << ct;
+            // An item is unique when the first item it matches is itself.
+            Value firsts = run(left, IOTA, *left).result;
+            for (uint64_t i = 0; i < length(*left); ++i) firsts.ints[i] = firsts.ints[i] == int64_t(i) + 1;
+            EXPECT_EQ(show(run(nullptr, CUP, *left).result), show(kept(*left, firsts, true))) << "∪ ⎕CT " << ct;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the integer table
 
 TEST(IntegerTable, KeysThatDifferOnlyInTheirHighBitsSpreadOverTheTable) {
