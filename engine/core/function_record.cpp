@@ -2,8 +2,9 @@
 // line records in line order, so that running a function reaches a line by
 // its number instead of walking the chain from the header, its labels with
 // their line numbers, so that a call localises them without walking the
-// lines, and the names of its header, read once instead of at every call.  A few indexes are kept, for the functions last asked about,
-// so that a caller and the functions it calls keep theirs; each is rebuilt
+// lines, and the names of its header, read once instead of at every call.
+// A few indexes are kept, for the functions last asked about, so that a
+// caller and the functions it calls keep theirs; each is rebuilt
 // from the chain whenever the heap's line-chain generation moved on (blocks
 // moved, a line or header freed, a chain relinked).
 #include "engine/core/function_record.h"
