@@ -193,7 +193,8 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
         std::memcpy(ws_ptr(ws, e.value + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
         return;
     }
-    uint64_t copy = alloc_reused_block(bytes, ws);
+    uint64_t copy = block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
+                                                                   : alloc_reused_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
     // The copy has the same layout, spare item room and all.
     block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;
@@ -579,7 +580,28 @@ int assignment(Workspace* ws) {
     }
     if (r.tag == CLASS_ARRAY) {
         uint16_t token = uint16_t(r.value);
-        store_value_in_name(token_position(token), ws->stack_top + 16, ws);
+        uint64_t rel = token_position(token);
+        // A variable given an item's own array, the commonest assignment
+        // of a loop: the block is taken over in line, as
+        // store_value_in_name takes it, and the old value freed.
+        StackItem& v = ws_item(ws, ws->stack_top + 16);
+        SymbolEntry& e = symbol_at(ws, rel);
+        uint8_t cls = e.name_class & 0x7F;
+        if (v.tag == (TAG_OWNS | CLASS_ARRAY) && v.value != 0 && (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
+            uint64_t b = v.value;
+            uint64_t old_value = e.value;
+            v.tag = CLASS_ARRAY;
+            if (cls == NC_UNDEFINED) {
+                give_block_to_symbol(b, rel, ws);
+                return finish_name_assignment(token, ws);
+            }
+            block_kind(ws, b) = OWNER_SYMBOL;
+            block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+            e.value = b;
+            free_value_block(old_value, ws);
+            return finish_name_assignment(token, ws);
+        }
+        store_value_in_name(rel, ws->stack_top + 16, ws);
         return finish_name_assignment(token, ws);
     }
     switch (item_class(r)) {
@@ -594,7 +616,7 @@ int assignment(Workspace* ws) {
     }
 }
 
-int append_assignment(Workspace* ws) {
+int append_assignment_in_place(Workspace* ws) {
     if (ws->result_register.tag != CLASS_ASSIGN || ws->current_class != 0 ||
         (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
         return NOT_IN_PLACE;

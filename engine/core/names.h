@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+#include "engine/core/executor.h"
+#include "engine/core/line_record.h"
+#include "engine/core/stack.h"
 #include "engine/core/workspace.h"
 
 // Restrictions on assignment (shared with selective assignment).
@@ -41,7 +44,15 @@ int assignment(Workspace* ws);
 // the register left as the assignment leaves them.  Returns the next state, or
 // NOT_IN_PLACE when the catenation and the assignment must run as usual.
 inline constexpr int NOT_IN_PLACE = -1;
-int append_assignment(Workspace* ws);
+int append_assignment_in_place(Workspace* ws);
+// append_assignment's first tests inline, as every dyadic primitive asks:
+// an arrow in the register and a catenation on the stack.
+inline int append_assignment(Workspace* ws) {
+    uint8_t function = uint8_t(ws_item(ws, ws->stack_top + 16).value);
+    if (ws->result_register.tag != CLASS_ASSIGN || (function != TOKEN_CATENATE && function != TOKEN_CATENATE_FIRST))
+        return NOT_IN_PLACE;
+    return append_assignment_in_place(ws);
+}
 
 // Joins the two array items on top of the stack into one vector; state 9.
 int strand(Workspace* ws);

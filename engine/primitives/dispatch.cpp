@@ -367,13 +367,6 @@ uint64_t shape_donor(Workspace* ws) {
 
 namespace {
 
-// The argument item at `item` when its block may be taken by the result:
-// it owns one (else 0) and is not a selective assignment's marked target.
-uint64_t spare_argument(uint64_t item, Workspace* ws) {
-    const StackItem& it = ws_item(ws, item);
-    return item_owns(it) && !(it.subtag & ARGUMENT_MARKED_TARGET) ? item : 0;
-}
-
 int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     // A scalar function given an axis, or applied to a nested argument,
     // pervades along the axis or into the items.
@@ -392,7 +385,7 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
 }
 
 // A descriptor without operators and axes.
-bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+[[gnu::always_inline]] inline bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
     return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 && !descriptor_axis(ws, descriptor) &&
            !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws);
 }
@@ -546,6 +539,7 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
         uint64_t left = plain_argument_block(left_item, ws);
         uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
         if (right != 0) {
+            if (int next = dyadic_scalar_pair(flags, left, right, ws)) return next;
             if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
                                                 spare_argument(right_item, ws), ws))
                 return next;

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/stack.h"
 #include "engine/core/workspace.h"
 #include "engine/primitives/element_cursor.h"
 
@@ -68,6 +69,12 @@ uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws
 // Subtag bit of an argument item that is the marked target of a selective
 // assignment.
 inline constexpr uint8_t ARGUMENT_MARKED_TARGET = 1u << 1;
+// The argument item at `item` when its block may be taken by the result:
+// it owns one (else 0) and is not a selective assignment's marked target.
+inline uint64_t spare_argument(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    return item_owns(it) && !(it.subtag & ARGUMENT_MARKED_TARGET) ? item : 0;
+}
 // `assign_flags` bit: the last selection of a selective assignment's target
 // was made by first or pick; cleared at each dispatch while a target is
 // evaluated.

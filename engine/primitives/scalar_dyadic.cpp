@@ -319,23 +319,40 @@ bool logical_relation(unsigned index, int64_t a, int64_t b, bool& r) {
     }
 }
 
-// The common cases of one pair of elements, computed directly: integer
-// arithmetic that stays in range, comparisons (exact between Booleans and
-// integers, tolerant when a float takes part), logic between Booleans and
-// float arithmetic with a finite result.  False for every other case,
-// which the kernels settle with its restarts and errors.
+// A pair of Boolean or integer elements (Booleans as 0 and 1) with an
+// integer or Boolean result: integer arithmetic that stays in range,
+// exact comparisons, and logic when both are Booleans.  False for every
+// other case.
+[[gnu::always_inline]] inline bool exact_pair(unsigned index, uint8_t result_type, bool both_boolean, int64_t a,
+                                              int64_t b, uint64_t& element) {
+    if (result_type == TYPE_INT) {
+        int64_t r;
+        if (!integer_result(index, a, b, r)) return false;
+        element = uint64_t(r);
+        return true;
+    }
+    if (result_type != TYPE_BOOL) return false;
+    bool r = false;
+    bool known = both_boolean && !is_comparison(index) ? logical_relation(index, a, b, r)
+                                                       : exact_relation(index, a, b, r);
+    element = uint64_t(r) << 63;
+    return known;
+}
+
+// The common cases of one pair of elements, computed directly: those of
+// exact_pair, tolerant comparisons when a float takes part, and float
+// arithmetic with a finite result.  False for every other case, which the
+// kernels settle with its restarts and errors.
 bool direct_dyadic(unsigned index, uint8_t left_type, uint8_t right_type, uint8_t result_type,
                    const uint8_t* left, const uint8_t* right, uint64_t& element, Workspace* ws) {
     Element a, b;
     if (!read_element(left_type, left, a) || !read_element(right_type, right, b)) return false;
     bool exact = !a.is_float && !b.is_float;
+    if (exact && result_type != TYPE_FLOAT)
+        return exact_pair(index, result_type, left_type == TYPE_BOOL && right_type == TYPE_BOOL, a.integer,
+                          b.integer, element);
     switch (result_type) {
-    case TYPE_INT: {
-        int64_t r;
-        if (!exact || !integer_result(index, a.integer, b.integer, r)) return false;
-        element = uint64_t(r);
-        return true;
-    }
+    case TYPE_INT: return false;
     case TYPE_FLOAT: {
         double r;
         if (!float_result(index, real_of(a), real_of(b), r)) return false;
@@ -344,11 +361,7 @@ bool direct_dyadic(unsigned index, uint8_t left_type, uint8_t right_type, uint8_
     }
     default: {
         bool r;
-        bool known = !exact ? tolerant_relation(index, real_of(a), real_of(b), ws, r)
-                     : left_type == TYPE_BOOL && right_type == TYPE_BOOL && !is_comparison(index)
-                         ? logical_relation(index, a.integer, b.integer, r)
-                         : exact_relation(index, a.integer, b.integer, r);
-        if (!known) return false;
+        if (!tolerant_relation(index, real_of(a), real_of(b), ws, r)) return false;
         element = uint64_t(r) << 63;
         return true;
     }
@@ -388,8 +401,11 @@ SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, ui
     }
 }
 
-int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
-                        Workspace* ws) {
+namespace {
+
+// place_single_result's work, inline for the dyadic short road.
+[[gnu::always_inline]] inline int place_scalar_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
+                                                      uint64_t element, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
@@ -398,7 +414,7 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     // near a full workspace the result is pushed as usual, so that WS FULL
     // and compaction come where they always came.
     if ((ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
-        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) {
+        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) [[unlikely]] {
         push_single_result_over(right_donor, left_donor, 0, type, element, ws);
         return STATE_FUNCTION_RESULT;
     }
@@ -414,9 +430,8 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
         b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
         donor = 0;
     }
-    array_type(ws, b) = type;
-    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
-    array_rank_field(ws, b) = 0;
+    // The type, a zero byte and a rank field of 0, then the element.
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
     // What the result step does with the three items, in its order: the
     // left argument's block (or the function's, or the right argument's)
@@ -426,7 +441,7 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     const StackItem& left = ws_item(ws, left_item);
     if (item_owns(left)) free_value_block(left.value, ws);
     const StackItem& function = ws_item(ws, function_item);
-    if (item_owns(function)) free_block(function.value, ws);
+    if (item_owns(function)) [[unlikely]] free_block(function.value, ws);
     StackItem& receiver = ws_item(ws, right_item);
     if (item_owns(receiver)) free_value_block(receiver.value, ws);
     receiver.tag = TAG_OWNS | CLASS_ARRAY;
@@ -438,26 +453,56 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
     return STATE_REDUCE;
 }
 
+}  // namespace
+
+int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
+                        Workspace* ws) {
+    return place_scalar_result(left_donor, right_donor, type, element, ws);
+}
+
+int dyadic_scalar_pair(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws) {
+    // The type byte, a zero byte and the rank field: a Boolean or integer
+    // scalar reads 5 or 7.
+    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
+    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    if ((left_head & ~2u) != TYPE_BOOL || (right_head & ~2u) != TYPE_BOOL || (flags & EF_FLOAT_RESULT)) return 0;
+    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
+    uint64_t element;
+    if (!exact_pair(function_code(ws) / 4, result_type, (left_head | right_head) == TYPE_BOOL, a, b, element))
+        return 0;
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = left_item + 32;
+    return place_scalar_result(spare_argument(left_item, ws), spare_argument(right_item, ws), result_type,
+                               element, ws);
+}
+
 int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
                          Workspace* ws) {
     uint8_t left_type = array_type(ws, left), right_type = array_type(ws, right);
     uint8_t result_type = result_element_type(flags, left_type, right_type);
     unsigned index = function_code(ws) / 4;
     uint64_t element = 0;
-    // Two scalars: the element read where a scalar keeps it, two integers
-    // for an integer result (the commonest pair) first.
+    // Two scalars: the element read where a scalar keeps it, a pair of
+    // Booleans and integers (the commonest) first.
     if ((array_rank_field(ws, left) | array_rank_field(ws, right)) == 0) {
-        if (left_type == TYPE_INT && right_type == TYPE_INT && result_type == TYPE_INT) {
-            int64_t r;
-            if (!integer_result(index, ws_load<int64_t>(ws, left + ARRAY_SHAPE),
-                                ws_load<int64_t>(ws, right + ARRAY_SHAPE), r))
-                return 0;
-            element = uint64_t(r);
+        if ((left_type == TYPE_INT || left_type == TYPE_BOOL) && (right_type == TYPE_INT || right_type == TYPE_BOOL)) {
+            int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+            if (left_type == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+            if (right_type == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+            if (!exact_pair(index, result_type, (left_type | right_type) == TYPE_BOOL, a, b, element)) {
+                if (result_type != TYPE_FLOAT ||
+                    !direct_dyadic(index, left_type, right_type, result_type, ws_ptr(ws, left + ARRAY_SHAPE),
+                                   ws_ptr(ws, right + ARRAY_SHAPE), element, ws))
+                    return 0;
+            }
         } else if (!direct_dyadic(index, left_type, right_type, result_type, ws_ptr(ws, left + ARRAY_SHAPE),
                                   ws_ptr(ws, right + ARRAY_SHAPE), element, ws)) {
             return 0;
         }
-        return place_single_result(left_donor, right_donor, result_type, element, ws);
+        return place_scalar_result(left_donor, right_donor, result_type, element, ws);
     }
     unsigned left_rank, right_rank;
     const uint8_t* left_data = single_number(left, left_rank, ws);
