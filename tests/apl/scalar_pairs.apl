@@ -1,0 +1,129 @@
+CLEAR WS
+      ⍝ Booleans and integers paired: arithmetic, comparisons and logic
+      B←1 ⋄ Z←0 ⋄ N←7
+      N+B
+8
+      B+N
+8
+      B+B
+2
+      ⎕DR B+B
+2
+      Z-B
+¯1
+      B×N
+7
+      N⌈B
+7
+      Z⌊¯3
+¯3
+      N<B
+0
+      B<N
+1
+      ⎕DR N<2
+1
+      2+N<2
+2
+      N-1
+6
+      N<2
+0
+      (N<8)+(N>6)
+2
+      B∧Z
+0
+      B∨Z
+1
+      B⍱Z
+0
+      B⍲B
+0
+      B=B
+1
+      Z≠B
+1
+      N=7
+1
+      N≥7
+1
+      N≤6
+0
+      ¯1>Z
+0
+      2∧B
+DOMAIN ERROR
+|      2^B
+|       ^
+      N∨B
+DOMAIN ERROR
+|      N∨B
+|       ^
+      ⍝ Integers leaving the range, with a Boolean on either side
+      M←9223372036854775807
+      M+B
+9.223372037E18
+      B+M
+9.223372037E18
+      (-M)-1+B
+¯9.223372037E18
+      ⎕DR M+B
+3
+      (-M+B)-B
+¯9.223372037E18
+      M×B+B
+1.844674407E19
+      ⍝ Integers with a float result or a float argument
+      N÷2
+3.5
+      N÷Z
+DOMAIN ERROR
+|      N÷Z
+|       ^
+      Z÷Z
+1
+      N+0.5
+7.5
+      N<7.5
+1
+      ⎕CT←0
+      N=7.00000000000001
+0
+      ⎕CT←1E¯14
+      N=7.00000000000001
+1
+      ⍝ Results assigned to set and unset names, values shared by two names
+      A←N ⋄ A←A+1 ⋄ A N
+8 7
+      C←N+0 ⋄ D←C ⋄ C←C-1 ⋄ C D N
+6 7 7
+      ∇R←F X;L
+[1] L←X+1
+[2] R←L×2
+[3] R←R-X<3
+[4] ∇
+      F 2
+5
+      F 5
+12
+      L←99
+      F 1
+3
+      L
+99
+      ∇R←G X
+[1] R←X
+[2] R←R+1
+[3] ∇
+      G 4
+5
+      G B
+2
+      ⎕DR G B
+2
+      ⍝ A function's name is not assigned a scalar result
+      F←1+1
+SYNTAX ERROR
+|      F←1+1
+|      ^
+      )OFF
