@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/arrays.h"
@@ -204,6 +205,35 @@ int monadic_single_element(uint32_t& flags, uint8_t argument_type, uint8_t* data
     }
 }
 
+// The commonest functions of one Boolean or integer element (Booleans as
+// 0 and 1) whose result of `result_type` is computed exactly: negation,
+// magnitude and identities that stay in range, signum, and not of 0 or 1.
+// False for every other case, which the kernels settle with its restarts
+// and errors.
+bool direct_monadic(unsigned index, uint8_t result_type, int64_t a, uint64_t& element) {
+    int64_t r;
+    if (result_type == TYPE_BOOL) {
+        if (index != SCALAR_NOT || uint64_t(a) > 1) return false;
+        element = uint64_t(a ^ 1) << 63;
+        return true;
+    }
+    if (result_type != TYPE_INT) return false;
+    switch (index) {
+    case SCALAR_MINUS:
+        if (__builtin_sub_overflow(int64_t(0), a, &r)) return false;
+        break;
+    case SCALAR_RESIDUE:
+        if (a == INT64_MIN) return false;
+        r = a < 0 ? -a : a;
+        break;
+    case SCALAR_TIMES: r = (a > 0) - (a < 0); break;
+    case SCALAR_PLUS: case SCALAR_CEILING: case SCALAR_FLOOR: r = a; break;
+    default: return false;
+    }
+    element = uint64_t(r);
+    return true;
+}
+
 }  // namespace
 
 bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
@@ -213,6 +243,17 @@ bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
 }
 
 int monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws) {
+    // A Boolean or integer scalar (its type byte, a zero byte and a rank
+    // field of 0 read 5 or 7) through the commonest functions.
+    uint32_t head = ws_load<uint32_t>(ws, argument + ARRAY_TYPE);
+    if ((head & ~2u) == TYPE_BOOL) {
+        uint8_t result_type = result_element_type(flags, 0, uint8_t(head));
+        int64_t a = ws_load<int64_t>(ws, argument + ARRAY_SHAPE);
+        if (head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+        uint64_t element;
+        if (direct_monadic(function_code(ws) / 4, result_type, a, element))
+            return place_single_result(0, donor, result_type, element, ws);
+    }
     unsigned rank;
     uint8_t* data = single_number(argument, rank, ws);
     if (!data) return 0;
