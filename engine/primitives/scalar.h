@@ -32,10 +32,10 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
 // Dyadic use on the blocks of two Boolean, integer or float arguments of one
 // element each, before any cursor is set up: the common cases computed
 // directly and made the result (of the higher rank, axes of length 1),
-// answering the executor state that follows.  A scalar result ends the
-// application through place_single_result, any other is pushed; either
-// takes the block of the item at `right_donor` or `left_donor` (0 for none)
-// where it can.  0, with nothing done, for any other pair or case.
+// answering the executor state that follows.  The result ends the
+// application as place_single_result ends it, taking the block of the item
+// at `right_donor` or `left_donor` (0 for none) where it can.  0, with
+// nothing done, for any other pair or case.
 int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
                          Workspace* ws);
 // dyadic_single_direct's commonest case, on its own: two Boolean or

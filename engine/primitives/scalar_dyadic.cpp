@@ -403,36 +403,40 @@ SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, ui
 
 namespace {
 
-// place_single_result's work, inline for the dyadic short road.
-[[gnu::always_inline]] inline int place_scalar_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
-                                                      uint64_t element, Workspace* ws) {
+// place_single_result's work for a result of `rank` axes of length 1,
+// inline for the dyadic short roads.
+[[gnu::always_inline]] inline int place_one_element(uint64_t left_donor, uint64_t right_donor, unsigned rank,
+                                                    uint8_t type, uint64_t element, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
+    uint64_t data_bytes = ARRAY_SHAPE - BLOCK_DATA + 8 * uint64_t(rank) + 8;
+    uint64_t size = block_size_for(data_bytes);
     // The result step's own work remains when a line waits to start or a
     // continuation (a selective assignment) waits above the receiving slot;
     // near a full workspace the result is pushed as usual, so that WS FULL
     // and compaction come where they always came.
     if ((ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
-        ws->heap_top + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 >= room_limit(ws)) [[unlikely]] {
-        push_single_result_over(right_donor, left_donor, 0, type, element, ws);
+        ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws) || size > LARGEST_LISTED_BLOCK) [[unlikely]] {
+        push_single_result_over(right_donor, left_donor, rank, type, element, ws);
         return STATE_FUNCTION_RESULT;
     }
-    uint64_t b = spare_result_block(right_donor, SCALAR_BLOCK_BYTES, ws);
+    uint64_t b = spare_result_block(right_donor, size, ws);
     uint64_t donor = right_donor;
     if (b == 0) {
-        b = spare_result_block(left_donor, SCALAR_BLOCK_BYTES, ws);
+        b = spare_result_block(left_donor, size, ws);
         donor = left_donor;
     }
     // Without a donor the block is made as push_single_result makes it;
     // the room checked above keeps it from compacting the heap.
     if (b == 0) {
-        b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        b = alloc_small_reused_block(data_bytes, ws);
         donor = 0;
     }
-    // The type, a zero byte and a rank field of 0, then the element.
-    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
-    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
+    // The type, a zero byte and the rank field, the axes, then the element.
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, uint32_t(type) | rank << 18);
+    for (unsigned i = 0; i < rank; ++i) ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(i), 1);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank), element);
     // What the result step does with the three items, in its order: the
     // left argument's block (or the function's, or the right argument's)
     // freed unless the result took it.
@@ -457,7 +461,7 @@ namespace {
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
                         Workspace* ws) {
-    return place_scalar_result(left_donor, right_donor, type, element, ws);
+    return place_one_element(left_donor, right_donor, 0, type, element, ws);
 }
 
 int dyadic_scalar_pair(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws) {
@@ -475,8 +479,8 @@ int dyadic_scalar_pair(uint32_t flags, uint64_t left, uint64_t right, Workspace*
         return 0;
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = left_item + 32;
-    return place_scalar_result(spare_argument(left_item, ws), spare_argument(right_item, ws), result_type,
-                               element, ws);
+    return place_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type,
+                             element, ws);
 }
 
 int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
@@ -502,15 +506,14 @@ int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t
                                   ws_ptr(ws, right + ARRAY_SHAPE), element, ws)) {
             return 0;
         }
-        return place_scalar_result(left_donor, right_donor, result_type, element, ws);
+        return place_one_element(left_donor, right_donor, 0, result_type, element, ws);
     }
     unsigned left_rank, right_rank;
     const uint8_t* left_data = single_number(left, left_rank, ws);
     const uint8_t* right_data = left_data ? single_number(right, right_rank, ws) : nullptr;
     if (!right_data) return 0;
     if (!direct_dyadic(index, left_type, right_type, result_type, left_data, right_data, element, ws)) return 0;
-    push_single_result_over(right_donor, left_donor, std::max(left_rank, right_rank), result_type, element, ws);
-    return STATE_FUNCTION_RESULT;
+    return place_one_element(left_donor, right_donor, std::max(left_rank, right_rank), result_type, element, ws);
 }
 
 bool scalar_dyadic_single(uint32_t& flags, unsigned rank, Workspace* ws) {

@@ -126,4 +126,36 @@ DOMAIN ERROR
 SYNTAX ERROR
 |      F←1+1
 |      ^
+      ⍝ Pairs of one element at a higher rank: the result takes the higher rank
+      A←,5 ⋄ A←A+1 ⋄ A ⋄ ⍴A
+6
+1
+      B←1 1⍴2 ⋄ C←B×B ⋄ C ⋄ ⍴C ⋄ B
+4
+1 1
+2
+      D←A+B ⋄ ⍴D ⋄ D
+1 1
+8
+      ⎕DR (,1)∧1
+1
+      (,9223372036854775807)+1
+9.223372037E18
+      ⍴(1 1 1⍴3)-(,1)
+1 1 1
+      (,3)=(1 1⍴3.0)
+1
+      W←1 2 3 ⋄ (1↑W)←(,5)+1 ⋄ W
+6 2 3
+      ∇R←LOOP N;I
+[1] R←0 ⋄ I←0
+[2] T:I←I+1 ⋄ R←R+I
+[3] →T×⍳I<N
+[4] ∇
+      LOOP 10
+55
+      LOOP 1
+1
+      E←⍳1 ⋄ Q←E×7 ⋄ E Q
+1  7
       )OFF
