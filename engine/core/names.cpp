@@ -447,36 +447,16 @@ void build_nested_strand(const StrandOperand (&ops)[2], Workspace* ws) {
 
 uint64_t item_value_block(uint64_t item, Workspace* ws) { return ws_u64(ws, item_value_slot(item, ws)); }
 
-uint8_t constant_value(Workspace* ws) {
-    uint8_t type = uint8_t(ws->result_register.value);
+namespace {
+
+// Every constant but a single number: its array built into the register.
+[[gnu::noinline]] uint8_t constant_array(uint8_t type, Workspace* ws) {
     if (type == TOKEN_ZILDE) {
         alloc_array(0, 4, TYPE_INT, 0, ws)[0] = 0;
         take_top_into_register(ws);
         return type;
     }
     uint64_t type_pos = ws->current_line + ws->token_position;
-    // A single number, the commonest constant of a loop: its scalar block
-    // is written at once.
-    if ((type == CONST_BOOLEAN || type == CONST_INTEGER || type == CONST_FLOAT) &&
-        ws_load<uint16_t>(ws, type_pos - 2) == 1) {
-        ws->token_position -= 10;
-        // Read before the block is made: making it may compact the heap,
-        // which moves the line.
-        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        uint64_t b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
-        array_type(ws, b) = type;
-        ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
-        array_rank_field(ws, b) = 0;
-        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
-        block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
-        block_backref(ws, b) = RESULT_REGISTER_POS;
-        StackItem& r = ws->result_register;
-        r.tag = TAG_OWNS | CLASS_ARRAY;
-        r.subtag = 0;
-        r.value = b;
-        return type;
-    }
     uint64_t count_pos = type_pos;
     uint64_t count = read_u16_backward(ws, count_pos);
     uint64_t payload = skip_constant_backward(type, type_pos, ws) - ws->current_line;
@@ -517,6 +497,35 @@ uint8_t constant_value(Workspace* ws) {
         block_kind(ws, b) |= KIND_CONSTANT;
     }
     return type;
+}
+
+}  // namespace
+
+uint8_t constant_value(Workspace* ws) {
+    uint8_t type = uint8_t(ws->result_register.value);
+    uint64_t type_pos = ws->current_line + ws->token_position;
+    // A single number, the commonest constant of a loop: its scalar block
+    // is written at once.
+    if ((type == CONST_BOOLEAN || type == CONST_INTEGER || type == CONST_FLOAT) &&
+        ws_load<uint16_t>(ws, type_pos - 2) == 1) {
+        ws->token_position -= 10;
+        // Read before the block is made: making it may compact the heap,
+        // which moves the line.
+        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        uint64_t b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        // The type, a zero byte and a rank field of 0, then the number.
+        ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
+        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
+        block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
+        block_backref(ws, b) = RESULT_REGISTER_POS;
+        StackItem& r = ws->result_register;
+        r.tag = TAG_OWNS | CLASS_ARRAY;
+        r.subtag = 0;
+        r.value = b;
+        return type;
+    }
+    return constant_array(type, ws);
 }
 
 namespace {
@@ -566,9 +575,11 @@ int system_variable_value(Workspace* ws) {
     return STATE_SHIFT;
 }
 
-int assignment(Workspace* ws) {
-    if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
-    if (token_left_is_dot(ws)) return STATE_SHIFT;
+namespace {
+
+// The assignment step after its first checks, for every target and value
+// but those of the short road.
+[[gnu::noinline]] int assign_to_target(Workspace* ws) {
     const StackItem& r = ws->result_register;
     if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
         object_routines.assign_member) {
@@ -580,28 +591,7 @@ int assignment(Workspace* ws) {
     }
     if (r.tag == CLASS_ARRAY) {
         uint16_t token = uint16_t(r.value);
-        uint64_t rel = token_position(token);
-        // A variable given an item's own array, the commonest assignment
-        // of a loop: the block is taken over in line, as
-        // store_value_in_name takes it, and the old value freed.
-        StackItem& v = ws_item(ws, ws->stack_top + 16);
-        SymbolEntry& e = symbol_at(ws, rel);
-        uint8_t cls = e.name_class & 0x7F;
-        if (v.tag == (TAG_OWNS | CLASS_ARRAY) && v.value != 0 && (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
-            uint64_t b = v.value;
-            uint64_t old_value = e.value;
-            v.tag = CLASS_ARRAY;
-            if (cls == NC_UNDEFINED) {
-                give_block_to_symbol(b, rel, ws);
-                return finish_name_assignment(token, ws);
-            }
-            block_kind(ws, b) = OWNER_SYMBOL;
-            block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
-            e.value = b;
-            free_value_block(old_value, ws);
-            return finish_name_assignment(token, ws);
-        }
-        store_value_in_name(rel, ws->stack_top + 16, ws);
+        store_value_in_name(token_position(token), ws->stack_top + 16, ws);
         return finish_name_assignment(token, ws);
     }
     switch (item_class(r)) {
@@ -614,6 +604,39 @@ int assignment(Workspace* ws) {
             return member_step(ws);
         default: syntax_error_invalid_item(ws);
     }
+}
+
+}  // namespace
+
+int assignment(Workspace* ws) {
+    if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
+    if (token_left_is_dot(ws)) return STATE_SHIFT;
+    const StackItem& r = ws->result_register;
+    // A variable given an item's own array, the commonest assignment of a
+    // loop: the block is taken over in line, as store_value_in_name takes
+    // it, and the old value freed.
+    if (r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER)) {
+        uint16_t token = uint16_t(r.value);
+        uint64_t rel = token_position(token);
+        StackItem& v = ws_item(ws, ws->stack_top + 16);
+        SymbolEntry& e = symbol_at(ws, rel);
+        uint8_t cls = e.name_class & 0x7F;
+        if (v.tag == (TAG_OWNS | CLASS_ARRAY) && v.value != 0 && (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
+            uint64_t b = v.value;
+            uint64_t old_value = e.value;
+            v.tag = CLASS_ARRAY;
+            if (cls == NC_UNDEFINED) {
+                give_block_to_symbol(b, rel, ws);
+            } else {
+                block_kind(ws, b) = OWNER_SYMBOL;
+                block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+                e.value = b;
+                free_value_block(old_value, ws);
+            }
+            return finish_name_assignment(token, ws);
+        }
+    }
+    return assign_to_target(ws);
 }
 
 int append_assignment_in_place(Workspace* ws) {
