@@ -170,6 +170,17 @@ void check_assignable(uint64_t rel, Workspace* ws) {
 }
 
 
+// Copies `bytes` bytes of value data from block `source` to block `dest`; a
+// scalar's twelve (its header word and its element) as two words.
+void copy_value_data(uint64_t dest, uint64_t source, uint64_t bytes, Workspace* ws) {
+    if (bytes == SCALAR_ITEM_BYTES - BLOCK_DATA) {
+        ws_store<uint32_t>(ws, dest + ARRAY_TYPE, ws_load<uint32_t>(ws, source + ARRAY_TYPE));
+        ws_store<uint64_t>(ws, dest + ARRAY_SHAPE, ws_load<uint64_t>(ws, source + ARRAY_SHAPE));
+        return;
+    }
+    std::memcpy(ws_ptr(ws, dest + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), bytes);
+}
+
 // Stores the value of the item at `value_item` into the entry at `rel`: a
 // value item's block is taken over, a named value is copied.
 void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
@@ -190,12 +201,12 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     const SymbolEntry& e = symbol_at(ws, rel);
     if ((e.name_class & 0x7F) == NC_VARIABLE && block_size(ws, e.value) == bytes + BLOCK_HEADER_BYTES &&
         block_flags(ws, e.value) == 0) {
-        std::memcpy(ws_ptr(ws, e.value + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+        copy_value_data(e.value, ws_u64(ws, slot), bytes, ws);
         return;
     }
     uint64_t copy = block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
                                                                    : alloc_reused_block(bytes, ws);
-    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_u64(ws, slot) + BLOCK_DATA), bytes);
+    copy_value_data(copy, ws_u64(ws, slot), bytes, ws);
     // The copy has the same layout, spare item room and all.
     block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;
     give_block_to_symbol(copy, rel, ws);
@@ -634,6 +645,19 @@ int assignment(Workspace* ws) {
                 free_value_block(old_value, ws);
             }
             return finish_name_assignment(token, ws);
+        }
+        // Another variable's value copied into a variable whose block has
+        // its size: in place, as store_value_in_name copies it.
+        if (v.tag == CLASS_ARRAY && is_name_token_end(uint8_t(v.value)) && !(v.subtag & SUBTAG_CLASS_MEMBER) &&
+            cls == NC_VARIABLE) {
+            uint64_t source_rel = token_position(uint16_t(v.value));
+            const SymbolEntry& source = symbol_at(ws, source_rel);
+            uint64_t size = block_size(ws, e.value);
+            if (source_rel != rel && (source.name_class & 0x7F) == NC_VARIABLE && block_size(ws, source.value) == size &&
+                block_flags(ws, e.value) == 0) {
+                copy_value_data(e.value, source.value, size - BLOCK_HEADER_BYTES, ws);
+                return finish_name_assignment(token, ws);
+            }
         }
     }
     return assign_to_target(ws);

@@ -158,4 +158,20 @@ SYNTAX ERROR
 1
       E←⍳1 ⋄ Q←E×7 ⋄ E Q
 1  7
+      ⍝ A variable's value copied into another variable: each keeps its own
+      P←5 ⋄ S←7 ⋄ P←S ⋄ S←S+1 ⋄ P S
+7 8
+      P←'x' ⋄ P←S ⋄ S←S-1 ⋄ P S ⋄ ⎕DR P
+8 7
+2
+      P←2.5 ⋄ P←S ⋄ P ⋄ ⎕DR P
+7
+2
+      P←S ⋄ P←P ⋄ P
+7
+      P←1 2 3 ⋄ P←S ⋄ P ⋄ ⍴P
+7
+
+      S←1 2 ⋄ P←S ⋄ S[1]←9 ⋄ P S
+1 2  9 2
       )OFF
