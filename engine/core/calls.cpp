@@ -85,7 +85,7 @@ bool class_holds_block(uint8_t cls) {
 inline void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
     if (value == 0) return;
     if ((cls & 0x7F) == NC_VARIABLE)
-        free_block(value, ws);
+        free_value_block(value, ws);
     else
         free_other_meaning_value(cls, value, ws);
 }
@@ -255,22 +255,26 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
     block_backref(ws, b) = entry_pos(rel);
 }
 
+// Localises the name of one header slot into its record (nothing for a
+// slot without a name) and binds the argument item given for it.
+[[gnu::always_inline]] inline void localise_header_slot(uint64_t record, CallName name, uint64_t argument,
+                                                        uint64_t frame, Workspace* ws) {
+    uint16_t token = call_name(ws, name);
+    if (token == 0) return;
+    localise_in_record(record, token, frame, ws);
+    if (argument != 0) bind_argument(token, argument, ws);
+}
+
 // Localises the names the call descriptor gives for the header slots and
-// binds the arguments of the call.
-void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item, uint64_t right_item, Workspace* ws) {
-    // Record i keeps header slot i: result, left argument, right argument,
-    // left operand, right operand.
-    auto localise_slot = [&](unsigned i, CallName name, uint64_t argument) {
-        uint16_t token = call_name(ws, name);
-        if (token == 0) return;
-        localise_in_record(frame_record(frame, i), token, frame, ws);
-        if (argument != 0) bind_argument(token, argument, ws);
-    };
-    localise_slot(0, CALL_RESULT, 0);
-    localise_slot(1, CALL_LEFT, valence == 2 ? left_item : 0);
-    localise_slot(2, CALL_RIGHT, valence >= 1 ? right_item : 0);
-    localise_slot(3, CALL_LEFT_OPERAND, 0);
-    localise_slot(4, CALL_RIGHT_OPERAND, 0);
+// binds the arguments of the call.  Record i keeps header slot i: result,
+// left argument, right argument, left operand, right operand.
+[[gnu::always_inline]] inline void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item,
+                                                     uint64_t right_item, Workspace* ws) {
+    localise_header_slot(frame_record(frame, 0), CALL_RESULT, 0, frame, ws);
+    localise_header_slot(frame_record(frame, 1), CALL_LEFT, valence == 2 ? left_item : 0, frame, ws);
+    localise_header_slot(frame_record(frame, 2), CALL_RIGHT, valence >= 1 ? right_item : 0, frame, ws);
+    localise_header_slot(frame_record(frame, 3), CALL_LEFT_OPERAND, 0, frame, ws);
+    localise_header_slot(frame_record(frame, 4), CALL_RIGHT_OPERAND, 0, frame, ws);
 }
 
 // Localises the header's local names (each stands as ; and the name's token).

@@ -34,8 +34,14 @@ struct LineIndexes {
 thread_local LineIndexes line_indexes;
 
 LineIndex& remember_answer(LineIndex& index) {
-    line_index_detail::last_answer = {index.ws,           index.header, index.generation,
-                                      index.records.data(), index.records.size(), &index};
+    line_index_detail::last_answer = {index.ws,
+                                      index.header,
+                                      index.generation,
+                                      index.records.data(),
+                                      index.records.size(),
+                                      &index,
+                                      index.names_read ? &index.names : nullptr,
+                                      index.labels.size()};
     return index;
 }
 
@@ -95,7 +101,7 @@ uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n) 
     return n < records.size() ? records[n] : 0;
 }
 
-unsigned function_label_count(Workspace* ws, uint64_t h) {
+unsigned function_label_count_from_index(Workspace* ws, uint64_t h) {
     return unsigned(line_index_of(ws, h).labels.size());
 }
 
@@ -103,7 +109,7 @@ FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i) {
     return line_index_of(ws, h).labels[i];
 }
 
-const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
+const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t h) {
     LineIndex& index = line_index_of(ws, h);
     if (!index.names_read) {
         FunctionHeaderNames names = read_function_header_names(h, ws);
@@ -113,6 +119,7 @@ const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
         for (unsigned i = 0; i < names.local_count; ++i)
             index.names.local_tokens.push_back(read_name_token(ws, names.first_local + 3 * uint64_t(i) + 1));
         index.names_read = true;
+        remember_answer(index);
     }
     return index.names;
 }

@@ -79,6 +79,8 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next);
 // the functions last asked about, rebuilt when the chains may have changed.
 uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n);
 
+struct FunctionCallNames;
+
 namespace line_index_detail {
 // The index asked about last, with what it holds: a plain record, so that
 // the common repeated question is answered in line without reaching the
@@ -92,6 +94,10 @@ struct LastAnswer {
     const uint64_t* records;  // records[n]: line n, the header first
     uint64_t count;
     void* index;
+    // The names a call localises, once the index has read them (null
+    // before), and the number of labelled lines.
+    const FunctionCallNames* names;
+    uint64_t label_count;
 };
 extern constinit thread_local LastAnswer last_answer;
 }  // namespace line_index_detail
@@ -110,7 +116,13 @@ struct FunctionLabel {
 };
 // The number of labelled lines of the function whose header is `h`, and
 // the i-th of them in line order, read from the same index.
-unsigned function_label_count(Workspace* ws, uint64_t h);
+unsigned function_label_count_from_index(Workspace* ws, uint64_t h);
+inline unsigned function_label_count(Workspace* ws, uint64_t h) {
+    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
+    if (last.ws == ws && last.header == h && last.generation == line_chain_generation())
+        return unsigned(last.label_count);
+    return function_label_count_from_index(ws, h);
+}
 FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i);
 inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
     uint64_t n = 0;
@@ -164,7 +176,13 @@ struct FunctionCallNames {
     FunctionHeaderNames header;
     std::vector<uint16_t> local_tokens;
 };
-const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h);
+const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t h);
+inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
+    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
+    if (last.names != nullptr && last.ws == ws && last.header == h && last.generation == line_chain_generation())
+        return *last.names;
+    return function_call_names_from_index(ws, h);
+}
 
 // Frees a whole definition: the header at `h` and every line after it.
 void free_function_definition(uint64_t h, Workspace* ws);
