@@ -124,7 +124,7 @@ inline void restore_name(uint64_t record, Workspace* ws) {
     SymbolEntry& restored = symbol_at(ws, rel);
     restored.value = value;
     restored.name_class = cls;
-    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
+    if (value != 0 && class_holds_block(cls)) block_backref(ws, value) = entry_pos(rel);
     drop_symbol_use(rel, ws);
 }
 
@@ -205,9 +205,14 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
 inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* ws) {
     uint64_t rel = token_position(token);
     SymbolEntry& e = symbol_at(ws, rel);
-    add_symbol_use(rel, ws);
+    // The use of the localisation (SYSTEM LIMIT from add_symbol_use at the
+    // limit).
+    if (e.use_count == 0xFFFF)
+        add_symbol_use(rel, ws);
+    else
+        ++e.use_count;
     write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
-    if (class_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = record;
+    if (e.value != 0 && class_holds_block(e.name_class)) block_backref(ws, e.value) = record;
     // A function that localises its own name still runs its definition,
     // which the record now holds.
     if (token == ws->current_function_token) {
@@ -364,7 +369,7 @@ void take_pending_method(uint64_t record, Workspace* ws) {
     uint64_t value = ws_load<uint64_t>(ws, PENDING_METHOD_VALUE_POS);
     uint8_t cls = ws_ref<uint8_t>(ws, PENDING_METHOD_CLASS_POS);
     write_record(record, LREC_NAME, token, value, cls, ws);
-    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = record;
+    if (value != 0 && class_holds_block(cls)) block_backref(ws, value) = record;
     ws_store<uint64_t>(ws, PENDING_METHOD_VALUE_POS, 0);
     pending_method_token(ws) = 0;
 }
@@ -440,7 +445,7 @@ void restore_pending_method(Workspace* ws) {
     SymbolEntry& restored = symbol_at(ws, rel);
     restored.value = value;
     restored.name_class = cls;
-    if (class_holds_block(cls) && value != 0) block_backref(ws, value) = entry_pos(rel);
+    if (value != 0 && class_holds_block(cls)) block_backref(ws, value) = entry_pos(rel);
     ws_store<uint64_t>(ws, PENDING_METHOD_VALUE_POS, 0);
     pending_method_token(ws) = 0;
     drop_symbol_use(rel, ws);
@@ -756,7 +761,13 @@ void return_from_function(Workspace* ws) {
         }
     }
     leave_frame(frame, ws);
-    drop_items(2, ws);
+    // The call's function item and the item above it (the left argument's
+    // or an empty one).
+    for (int i = 0; i < 2; ++i) {
+        StackItem it = top_item(ws);
+        ws->stack_top += 16;
+        if (item_owns(it) && it.value != 0) free_block(it.value, ws);
+    }
 }
 
 void clear_state_indicator(int64_t levels, Workspace* ws) {
