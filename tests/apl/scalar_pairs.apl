@@ -174,4 +174,28 @@ SYNTAX ERROR
 
       S←1 2 ⋄ P←S ⋄ S[1]←9 ⋄ P S
 1 2  9 2
+      ⍝ Vectors of one element on either side or both; other lengths take the array road
+      (,1)+(,1)
+2
+      (,2)∧(,1)
+DOMAIN ERROR
+|      (,2)^(,1)
+|          ^
+      ⍴3<(,5)
+1
+      (,¯9223372036854775807)-(,2)
+¯9.223372037E18
+      (0⍴5)+1
+
+      (2⍴5)+(,1)
+6 6
+      (,'a')=(,'a')
+1
+      (,1)÷(,0)
+DOMAIN ERROR
+|      (,1)÷(,0)
+|          ^
+      V←,4 ⋄ V←V-1 ⋄ V ⋄ ⍴V
+3
+1
       )OFF
