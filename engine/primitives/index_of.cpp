@@ -186,14 +186,11 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
 }
 
 void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
-    if (ItemTable t; nested_table_pays(a.count, b.count) && item_table_open(t, a.count, true, ws) &&
-                     item_table_fill(t, a, ws)) {
-        item_table_walk(t, b, ws, [&](uint64_t j, uint64_t item, const ItemKey& key) {
-            uint64_t position;
-            out.put(j, item_table_find(t, item, key.hash, position, ws) ? position : a.count);
-        });
+    if (nested_table_pays(a.count, b.count) &&
+        item_table_look_up(a, b, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
+            out.put(j, hit ? position : a.count);
+        }))
         return;
-    }
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
         out.put(j, find_matching_item(a, operand_item(b, j, ws), ws));
@@ -292,14 +289,11 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 }
 
 void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
-    if (ItemTable t; nested_table_pays(b.count, a.count) && item_table_open(t, b.count, true, ws) &&
-                     item_table_fill(t, b, ws)) {
-        item_table_walk(t, a, ws, [&](uint64_t, uint64_t item, const ItemKey& key) {
-            uint64_t position;
-            out.put(item_table_find(t, item, key.hash, position, ws));
-        });
+    const BitWriter start = out;
+    if (nested_table_pays(b.count, a.count) &&
+        item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t, bool hit, uint64_t) { out.put(hit); }))
         return;
-    }
+    out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);
         out.put(find_matching_item(b, operand_item(a, i, ws), ws) < b.count);
@@ -518,8 +512,6 @@ double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws) {
     if (a.type == TYPE_FLOAT) return ws_load<double>(ws, a.data + 8 * i);
     return double(integer_element(a, i, ws));
 }
-
-uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws) { return nested_item(ws, a.block, i); }
 
 bool table_pays(uint64_t searched, uint64_t sought) {
     using wide = unsigned __int128;

@@ -110,7 +110,9 @@ int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws);
 double number_as_double(const SearchOperand& a, uint64_t i, Workspace* ws);
 
 // Block offset of item i of a nested operand.
-uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws);
+inline uint64_t operand_item(const SearchOperand& a, uint64_t i, Workspace* ws) {
+    return a.block + ws_load<uint64_t>(ws, a.data + 8 * i);
+}
 
 // Whether a table over `searched` elements pays for `sought` look-ups:
 // (searched + sought) × 100 < (searched div 2) × sought.

@@ -1,14 +1,14 @@
 // Item hashes and item tables.
 //
-// An item's hash comes from a walk of the item: its shape, the kind of
+// An item's hash comes from a walk of the item: its shape with the kind of
 // each array, then its elements, items before the items inside them.
 // Items that match have the same structure, so their walks meet the same
 // values in the same order.  The values are folded into one word, except
-// the numbers of a search with floats: each adds a term that mixes its
-// bucket with its count among the numbers, so that the hash of an item
-// with one number filed under a neighbouring bucket is found by adding the
-// change of that number's term.  The word and the terms are added and the
-// sum mixed once more at the end.
+// the numbers of a search that hashes them by bucket: each adds a term that
+// mixes its bucket with its count among the numbers, so that the hash of
+// an item with one number filed under a neighbouring bucket is found by
+// adding the change of that number's term.  The word and the terms are
+// added and the sum mixed once more at the end.
 #include "engine/primitives/item_table.h"
 
 #include <algorithm>
@@ -23,16 +23,20 @@
 
 namespace {
 
-// Values that mark the kind of an array in its item's walk.
+// Values that mark the kind of an array in its item's walk; an empty
+// array is marked by its shape alone.
 constexpr uint64_t KIND_SHAPE = 0x5348415045000000;
 constexpr uint64_t KIND_CHAR = 0x4348415200000000;
 constexpr uint64_t KIND_NUMBER = 0x4E554D4200000000;
 constexpr uint64_t KIND_REF = 0x5245460000000000;
 constexpr uint64_t KIND_NESTED = 0x4E45535400000000;
+// The first axis's length joins the rank in the array's first value.
+constexpr unsigned FIRST_AXIS_SHIFT = 8;
 
 // Entries per item entered, at least; a power of two.
 constexpr uint64_t ITEM_TABLE_SPREAD = 2;
-constexpr uint64_t ITEM_ENTRY_WORDS = 3;
+// Tables above this many bytes are fetched ahead of their use.
+constexpr uint64_t ITEM_TABLE_NEAR_BYTES = uint64_t(1) << 20;
 
 // Doubles whose magnitude bits lie below this are 0 to match, which
 // compares numbers in extended precision (sysfns/extended.h).
@@ -47,47 +51,25 @@ constexpr unsigned FOLD_SHIFT = 32;
 
 uint64_t term(uint64_t ordinal, uint64_t value) { return mix_key(value + ordinal * ORDINAL_FACTOR); }
 
-bool is_hashed_type(uint8_t type) {
-    return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT || type == TYPE_CHAR || type == TYPE_REF ||
-           type == TYPE_NESTED;
-}
-
-// What the hasher must know of the arrays it will meet: whether a float
-// array (even an empty one) lies anywhere its walks look, and whether every
-// array there has a hash.
-struct ItemSurvey {
-    bool float_seen = false;
-    bool unhashed = false;
-};
-
-void survey_items(uint64_t array, unsigned depth, ItemSurvey& s, Workspace* ws) {
-    uint8_t type = array_type(ws, array);
-    if (type == TYPE_FLOAT) s.float_seen = true;
-    if (type != TYPE_NESTED) {
-        s.unhashed |= !is_hashed_type(type);
-        return;
-    }
-    if (depth == ITEM_HASH_DEPTH) return;
-    uint64_t n = array_element_count(ws, array);
-    for (uint64_t i = 0; i < n && !s.unhashed; ++i) survey_items(nested_item(ws, array, i), depth + 1, s, ws);
-}
+// The first `bytes` (1 to 8) bytes of a word read from memory.
+uint64_t leading_bytes(uint64_t word, uint64_t bytes) { return word & (~uint64_t(0) >> (64 - 8 * bytes)); }
 
 // Works out an item's key.  The shape, the kind of each array, characters,
-// references and the numbers of a search without floats are folded into
-// one running word in the order of the walk; each number of a search with
-// floats adds a term of its own, mixing its bucket with its count among
-// the numbers, so that its neighbouring bucket can be put in its place.
+// references and numbers hashed by value are folded into one running word
+// in the order of the walk; each number hashed by bucket adds a term of its
+// own, mixing its bucket with its count among the numbers, so that its
+// neighbouring bucket can be put in its place.  Data is read a word at a
+// time within the array's block, which holds whole words.
+uint64_t fold(uint64_t folded, uint64_t value) {
+    folded = (folded ^ value) * FOLD_FACTOR;
+    return folded ^ folded >> FOLD_SHIFT;
+}
+
 struct KeyWalk {
     const ItemHasher& h;
     ItemKey& key;
     Workspace* ws;
-    uint64_t folded = 0;
     uint64_t numbers = 0;
-
-    void fold(uint64_t value) {
-        folded = (folded ^ value) * FOLD_FACTOR;
-        folded ^= folded >> FOLD_SHIFT;
-    }
 
     void number(double x) {
         uint64_t bits = order_bits(x);
@@ -113,190 +95,247 @@ struct KeyWalk {
         ++numbers;
     }
 
-    void walk(uint64_t array, unsigned depth) {
-        unsigned rank = array_rank(ws, array);
-        const uint64_t* shape = array_shape(ws, array);
-        fold(KIND_SHAPE + rank);
-        uint64_t n = 1;
-        for (unsigned axis = 0; axis < rank; ++axis) {
-            fold(shape[axis]);
-            n *= shape[axis];
+    // The running word after the first value of an array: its kind and
+    // rank with the length of its first axis, then the lengths of the
+    // other axes.
+    uint64_t head(uint64_t folded, uint64_t kind, uint64_t shape, unsigned rank, uint64_t first) {
+        folded = fold(folded, kind + first);
+        for (unsigned axis = 1; axis < rank; ++axis) folded = fold(folded, ws_load<uint64_t>(ws, shape + 8 * axis));
+        return folded;
+    }
+
+    // The running word after the walk of `array`.
+    [[gnu::always_inline]] uint64_t walk(uint64_t folded, uint64_t array, unsigned depth) {
+        uint32_t header = ws_load<uint32_t>(ws, array + ARRAY_TYPE);
+        uint8_t type = uint8_t(header);
+        uint64_t rank_field = header >> 16;
+        unsigned rank = unsigned(rank_field / 4);
+        uint64_t shape = array + ARRAY_SHAPE;
+        uint64_t data = shape + 2 * rank_field;
+        uint64_t n = 1, first = rank;
+        if (rank != 0) {
+            n = ws_load<uint64_t>(ws, shape);
+            first += n << FIRST_AXIS_SHIFT;
+            for (unsigned axis = 1; axis < rank; ++axis) n *= ws_load<uint64_t>(ws, shape + 8 * axis);
         }
-        if (n == 0) return;
-        uint64_t data = array + array_data_offset(ws, array);
-        switch (array_type(ws, array)) {
-            case TYPE_CHAR: {
-                fold(KIND_CHAR);
-                const uint8_t* chars = ws_ptr(ws, data);
-                for (uint64_t at = 0; at < n; at += 8) {
-                    uint64_t chunk = 0;
-                    std::memcpy(&chunk, chars + at, n - at < 8 ? n - at : 8);
-                    fold(chunk);
-                }
-                return;
-            }
+        if (n == 0) return head(folded, KIND_SHAPE, shape, rank, first);
+        if (type == TYPE_CHAR) {
+            folded = head(folded, KIND_CHAR, shape, rank, first);
+            uint64_t at = 0;
+            for (; n - at > 8; at += 8) folded = fold(folded, ws_load<uint64_t>(ws, data + at));
+            return fold(folded, leading_bytes(ws_load<uint64_t>(ws, data + at), n - at));
+        }
+        if (type == TYPE_INT && !h.tolerant) {
+            // Hashed by value, integers no double holds stay apart.
+            folded = head(folded, KIND_NUMBER, shape, rank, first);
+            for (uint64_t i = 0; i < n; ++i) folded = fold(folded, ws_load<uint64_t>(ws, data + 8 * i));
+            return folded;
+        }
+        if (type == TYPE_NESTED) {
+            folded = head(folded, KIND_NESTED, shape, rank, first);
+            return depth == ITEM_HASH_DEPTH ? folded : walk_items(folded, array, data, n, depth + 1);
+        }
+        return other(folded, type, data, n, head(folded, type == TYPE_REF ? KIND_REF : KIND_NUMBER, shape, rank, first));
+    }
+
+    // The items of a nested array, until one shows a fault.
+    [[gnu::noinline]] uint64_t walk_items(uint64_t folded, uint64_t array, uint64_t table, uint64_t n, unsigned depth) {
+        for (uint64_t i = 0; i < n && key.fault == ITEM_KEY_SOUND; ++i)
+            folded = walk(folded, array + ws_load<uint64_t>(ws, table + 8 * i), depth);
+        return folded;
+    }
+
+    // Nonempty arrays of the other types; `headed` is the running word
+    // after their first value.
+    [[gnu::noinline]] uint64_t other(uint64_t folded, uint8_t type, uint64_t data, uint64_t n, uint64_t headed) {
+        switch (type) {
             case TYPE_BOOL: {
-                fold(KIND_NUMBER);
                 const unaligned_u64* words = &ws_u64(ws, data);
                 for (uint64_t i = 0; i < n; ++i) {
                     if (h.tolerant) {
                         number(double(bool_element(words, i)));
                     } else {
-                        fold(uint64_t(bool_element(words, i)));
+                        headed = fold(headed, uint64_t(bool_element(words, i)));
                     }
                 }
-                return;
+                return headed;
             }
-            case TYPE_INT: {
-                fold(KIND_NUMBER);
-                const unaligned<int64_t>* values = &ws_ref<int64_t>(ws, data);
-                // Without floats integers hash by value, so that those no
-                // double holds stay apart.
-                for (uint64_t i = 0; i < n; ++i) {
-                    if (h.tolerant) {
-                        number(double(values[i]));
-                    } else {
-                        fold(uint64_t(int64_t(values[i])));
-                    }
-                }
-                return;
-            }
-            case TYPE_FLOAT: {
-                fold(KIND_NUMBER);
-                const unaligned<double>* values = &ws_ref<double>(ws, data);
-                for (uint64_t i = 0; i < n; ++i) number(values[i]);
-                return;
-            }
-            case TYPE_REF: {
-                fold(KIND_REF);
-                for (uint64_t i = 0; i < n; ++i) fold(ws_load<uint64_t>(ws, data + 8 * i));
-                return;
-            }
+            case TYPE_INT:
+                for (uint64_t i = 0; i < n; ++i) number(double(ws_load<int64_t>(ws, data + 8 * i)));
+                return headed;
+            case TYPE_FLOAT:
+                if (!h.tolerant) break;
+                for (uint64_t i = 0; i < n; ++i) number(ws_load<double>(ws, data + 8 * i));
+                return headed;
+            case TYPE_REF:
+                for (uint64_t i = 0; i < n; ++i) headed = fold(headed, ws_load<uint64_t>(ws, data + 8 * i));
+                return headed;
             default:
-                fold(KIND_NESTED);
-                if (depth == ITEM_HASH_DEPTH) return;
-                for (uint64_t i = 0; i < n; ++i) walk(nested_item(ws, array, i), depth + 1);
-                return;
+                key.fault = ITEM_KEY_UNHASHED;
+                return folded;
         }
+        key.fault = ITEM_KEY_FLOAT;
+        return folded;
     }
 };
 
-bool identical_at(uint64_t a, uint64_t b, unsigned depth, Workspace* ws) {
-    unsigned rank_field = array_rank_field(ws, a);
-    uint8_t type = array_type(ws, a);
-    if (rank_field != array_rank_field(ws, b) || type != array_type(ws, b)) return false;
-    if (std::memcmp(array_shape(ws, a), array_shape(ws, b), 2 * uint64_t(rank_field)) != 0) return false;
-    uint64_t n = array_element_count(ws, a);
-    if (type != TYPE_NESTED)
-        return std::memcmp(ws_ptr(ws, a + array_data_offset(ws, a)), ws_ptr(ws, b + array_data_offset(ws, b)),
-                           data_bytes_for(type, n)) == 0;
-    if (n == 0 || depth == ITEM_HASH_DEPTH) return false;
+[[gnu::always_inline]] inline void key_of(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) {
+    key.sum = 0;
+    key.edges = 0;
+    key.crowded = false;
+    key.fault = ITEM_KEY_SOUND;
+    KeyWalk walk{h, key, ws};
+    key.sum += walk.walk(0, item, 0);
+    key.hash = mix_key(key.sum);
+}
+
+// Whether `bytes` bytes at two offsets are the same, compared a word at a
+// time: both lie at the same place in blocks that hold whole words.
+[[gnu::always_inline]] inline bool same_bytes(uint64_t a, uint64_t b, uint64_t bytes, Workspace* ws) {
+    uint64_t at = 0;
+    for (; bytes - at > 8; at += 8)
+        if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return false;
+    return leading_bytes(ws_load<uint64_t>(ws, a + at) ^ ws_load<uint64_t>(ws, b + at), bytes - at) == 0;
+}
+
+bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned depth, Workspace* ws);
+
+[[gnu::always_inline]] inline bool identical_at(uint64_t a, uint64_t b, unsigned depth, Workspace* ws) {
+    // The type, and the rank field two bytes on.
+    constexpr uint32_t TYPE_AND_RANK = 0xFFFF00FF;
+    uint32_t header = ws_load<uint32_t>(ws, a + ARRAY_TYPE);
+    if ((header ^ ws_load<uint32_t>(ws, b + ARRAY_TYPE)) & TYPE_AND_RANK) return false;
+    uint8_t type = uint8_t(header);
+    uint64_t rank_field = header >> 16;
+    unsigned rank = unsigned(rank_field / 4);
+    uint64_t n = 1;
+    for (unsigned axis = 0; axis < rank; ++axis) {
+        uint64_t length = ws_load<uint64_t>(ws, a + ARRAY_SHAPE + 8 * axis);
+        if (length != ws_load<uint64_t>(ws, b + ARRAY_SHAPE + 8 * axis)) return false;
+        n *= length;
+    }
+    uint64_t data = ARRAY_SHAPE + 2 * rank_field;
+    if (type != TYPE_NESTED) {
+        uint64_t bytes = type == TYPE_CHAR ? n : data_bytes_for(type, n);
+        return bytes == 0 || same_bytes(a + data, b + data, bytes, ws);
+    }
+    return n != 0 && depth != ITEM_HASH_DEPTH && identical_items(a, b, data, n, depth + 1, ws);
+}
+
+// The items of two nested arrays, from the same place in their blocks.
+[[gnu::noinline]] bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned depth,
+                                       Workspace* ws) {
     for (uint64_t i = 0; i < n; ++i)
-        if (!identical_at(nested_item(ws, a, i), nested_item(ws, b, i), depth + 1, ws)) return false;
+        if (!identical_at(a + ws_load<uint64_t>(ws, a + data + 8 * i), b + ws_load<uint64_t>(ws, b + data + 8 * i),
+                          depth, ws))
+            return false;
     return true;
 }
 
 // Places an entry at the end of the probe run of `hash`.
-void place_entry(ItemTable& t, uint64_t item, uint64_t hash, uint64_t position) {
+void place_entry(ItemTable& t, uint64_t hash, uint64_t position) {
     uint64_t s = item_table_start(t, hash);
-    while (t.slots[ITEM_ENTRY_WORDS * s + 2] != 0) s = (s + 1) & t.mask;
-    uint64_t* e = &t.slots[ITEM_ENTRY_WORDS * s];
-    e[0] = item;
-    e[1] = hash;
-    e[2] = position + 1;
+    while (t.slots[s] != 0) s = (s + 1) & t.mask;
+    t.slots[s] = item_entry_fragment(hash) | (position + 1);
     ++t.filled;
+}
+
+uint64_t entry_item(const ItemTable& t, uint64_t entry, Workspace* ws) {
+    return operand_item(t.entered, (entry & ITEM_POSITION_MASK) - 1, ws);
 }
 
 }  // namespace
 
-bool item_hasher_open(ItemHasher& h, bool with_left, Workspace* ws) {
-    ItemSurvey s;
-    for (uint64_t cursor : {LEFT_CURSOR_POS, RIGHT_CURSOR_POS}) {
-        if ((cursor == LEFT_CURSOR_POS && !with_left) || cursor_type(ws, cursor) != TYPE_NESTED) continue;
-        SearchOperand a = search_operand(cursor, ws);
-        for (uint64_t i = 0; i < a.count && !s.unhashed; ++i) survey_items(operand_item(a, i, ws), 0, s, ws);
-    }
-    if (s.unhashed) return false;
-    h = {s.float_seen, 0, 0, 0};
-    if (!h.tolerant) return true;
-    if (!tolerant_reach(ct_as_double(ws), h.reach)) return false;
-    if (h.reach != 0) {
-        h.shift = std::min(unsigned(std::bit_width(h.reach)) + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
-        h.offset = uint64_t(1) << (h.shift - 1);
-    }
-    return true;
-}
+void item_key(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) { key_of(h, item, key, ws); }
 
-void item_key(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) {
-    key.sum = 0;
-    key.edges = 0;
-    key.crowded = false;
-    KeyWalk walk{h, key, ws};
-    walk.walk(item, 0);
-    key.sum += walk.folded;
-    key.hash = item_hash_of_sum(key.sum);
+void item_keys(const ItemHasher& h, const SearchOperand& a, uint64_t from, uint64_t count, ItemKey* keys,
+               Workspace* ws) {
+    for (uint64_t k = 0; k < count; ++k) key_of(h, operand_item(a, from + k, ws), keys[k], ws);
 }
 
 uint64_t item_hash_of_sum(uint64_t sum) { return mix_key(sum); }
 
 bool items_identical(uint64_t a, uint64_t b, Workspace* ws) { return identical_at(a, b, 0, ws); }
 
-uint64_t item_table_bytes(uint64_t count) {
-    return 8 * ITEM_ENTRY_WORDS * std::bit_ceil(ITEM_TABLE_SPREAD * count);
+bool items_match(uint64_t a, uint64_t b, Workspace* ws) {
+    return identical_at(a, b, 0, ws) || match_items(a, b, ws);
 }
 
-bool item_table_open(ItemTable& t, uint64_t count, bool with_left, Workspace* ws) {
-    uint64_t bytes = item_table_bytes(count);
-    if (free_work_bytes(ws) < bytes || !item_hasher_open(t.hasher, with_left, ws)) return false;
-    uint64_t entries = bytes / (8 * ITEM_ENTRY_WORDS);
+uint64_t item_table_bytes(uint64_t count) { return 8 * std::bit_ceil(ITEM_TABLE_SPREAD * count); }
+
+bool item_table_open(ItemTable& t, const SearchOperand& entered, bool tolerant, Workspace* ws) {
+    uint64_t bytes = item_table_bytes(entered.count);
+    if (entered.count >= ITEM_POSITION_MASK || free_work_bytes(ws) < bytes) return false;
+    t.hasher = {tolerant, 0, 0, 0};
+    if (tolerant) {
+        if (!tolerant_reach(ct_as_double(ws), t.hasher.reach)) return false;
+        if (t.hasher.reach != 0) {
+            t.hasher.shift =
+                std::min(unsigned(std::bit_width(t.hasher.reach)) + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
+            t.hasher.offset = uint64_t(1) << (t.hasher.shift - 1);
+        }
+    }
+    uint64_t entries = bytes / 8;
     t.slots = &ws_u64(ws, ws->heap_top);
     std::memset(t.slots, 0, bytes);
     t.mask = entries - 1;
     t.hash_shift = unsigned(64 - std::countr_zero(entries));
     t.filled = 0;
     t.limit = entries / 4 * 3;
+    t.far = bytes > ITEM_TABLE_NEAR_BYTES;
+    t.entered = entered;
     return true;
 }
 
 ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, Workspace* ws) {
+    if (!t.hasher.tolerant) {
+        // Hashed by value, numbers match only when equal, so an item that
+        // matches an entered one matches what that one matches.
+        uint64_t s = item_table_start(t, key.hash);
+        for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask)
+            if (item_entry_has(e, key.hash) && items_match(entry_item(t, e, ws), item, ws)) return ITEM_PRESENT;
+        if (t.filled == t.limit) return ITEM_TABLE_FULL;
+        t.slots[s] = item_entry_fragment(key.hash) | (position + 1);
+        ++t.filled;
+        return ITEM_ENTERED;
+    }
     bool present = false;
-    for (uint64_t s = item_table_start(t, key.hash); t.slots[ITEM_ENTRY_WORDS * s + 2] != 0; s = (s + 1) & t.mask) {
-        const uint64_t* e = &t.slots[ITEM_ENTRY_WORDS * s];
-        if (e[1] != key.hash || !match_items(e[0], item, ws)) continue;
-        // Without floats items that match are identical.  With them, an
-        // item that only matches one entered keeps an entry of its own:
-        // matching is not transitive.
-        if (!t.hasher.tolerant || items_identical(e[0], item, ws)) return ITEM_PRESENT;
+    for (uint64_t s = item_table_start(t, key.hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
+        if (!item_entry_has(e, key.hash)) continue;
+        uint64_t held = entry_item(t, e, ws);
+        if (items_identical(held, item, ws)) return ITEM_PRESENT;
+        if (!match_items(held, item, ws)) continue;
+        // By bucket, an item that only matches one entered keeps an entry
+        // of its own: matching is not transitive.
         present = true;
         break;
     }
     uint64_t variants = uint64_t(1) << key.edges;
     if (key.crowded || t.filled + variants > t.limit) return ITEM_TABLE_FULL;
-    place_entry(t, item, key.hash, position);
+    place_entry(t, key.hash, position);
     for (uint64_t chosen = 1; chosen < variants; ++chosen) {
         uint64_t sum = key.sum;
         for (unsigned k = 0; k < key.edges; ++k)
             if (chosen >> k & 1) sum += key.moves[k];
-        place_entry(t, item, item_hash_of_sum(sum), position);
+        place_entry(t, item_hash_of_sum(sum), position);
     }
     return present ? ITEM_PRESENT : ITEM_ENTERED;
 }
 
 bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t& position, Workspace* ws) {
-    for (uint64_t s = item_table_start(t, hash); t.slots[ITEM_ENTRY_WORDS * s + 2] != 0; s = (s + 1) & t.mask) {
-        const uint64_t* e = &t.slots[ITEM_ENTRY_WORDS * s];
-        if (e[1] == hash && match_items(e[0], item, ws)) {
-            position = e[2] - 1;
+    for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
+        if (item_entry_has(e, hash) && items_match(entry_item(t, e, ws), item, ws)) {
+            position = (e & ITEM_POSITION_MASK) - 1;
             return true;
         }
     }
     return false;
 }
 
-bool item_table_fill(ItemTable& t, const SearchOperand& a, Workspace* ws) {
+ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {
     bool full = false;
-    item_table_walk(t, a, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
+    ItemWalkEnd end = item_table_walk(t, t.entered, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
         if (!full) full = item_table_enter(t, item, key, i, ws) == ITEM_TABLE_FULL;
     });
-    return !full;
+    return end == ITEM_WALK_DONE && full ? ITEM_WALK_STRAIGHT : end;
 }

@@ -228,21 +228,23 @@ void unique_nested_straight(const SearchOperand& b, Appender& out, Workspace* ws
 }
 
 void unique_nested(const SearchOperand& b, Workspace* ws) {
-    if (ItemTable t; b.count >= UNIQUE_TABLE_MIN_COUNT && item_table_open(t, b.count, false, ws)) {
-        Appender out(b, ws);
-        bool full = false;
-        item_table_walk(t, b, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
-            if (full) return;
-            ItemTableAnswer answer = item_table_enter(t, item, key, i, ws);
-            if (answer == ITEM_ENTERED) out.append(i);
-            full = answer == ITEM_TABLE_FULL;
-        });
-        if (!full) {
-            trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
-            return;
-        }
-    }
     Appender out(b, ws);
+    const Appender start = out;
+    if (b.count >= UNIQUE_TABLE_MIN_COUNT && item_table_search(b, ws, [&](ItemTable& t) {
+            out = start;
+            bool full = false;
+            ItemWalkEnd end = item_table_walk(t, b, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
+                if (full) return;
+                ItemTableAnswer answer = item_table_enter(t, item, key, i, ws);
+                if (answer == ITEM_ENTERED) out.append(i);
+                full = answer == ITEM_TABLE_FULL;
+            });
+            return end == ITEM_WALK_DONE && full ? ITEM_WALK_STRAIGHT : end;
+        })) {
+        trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
+        return;
+    }
+    out = start;
     unique_nested_straight(b, out, ws);
     trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
 }
@@ -295,14 +297,13 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
 }
 
 void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
-    if (ItemTable t; nested_table_pays(b.count, a.count) && item_table_open(t, b.count, true, ws) &&
-                     item_table_fill(t, b, ws)) {
-        item_table_walk(t, a, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
-            uint64_t position;
-            if (item_table_find(t, item, key.hash, position, ws) == keep_found) out.append(i);
-        });
+    const Appender start = out;
+    if (nested_table_pays(b.count, a.count) && item_table_look_up(b, a, ws, [&] { out = start; },
+                                                                  [&](uint64_t i, bool hit, uint64_t) {
+                                                                      if (hit == keep_found) out.append(i);
+                                                                  }))
         return;
-    }
+    out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);
         if ((find_matching_item(b, operand_item(a, i, ws), ws) < b.count) == keep_found) out.append(i);
