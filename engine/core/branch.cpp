@@ -22,7 +22,9 @@
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
+#include "engine/core/symbols.h"
 #include "engine/sysfns/number_text.h"
+#include "engine/sysfns/sysvars.h"
 
 namespace {
 
@@ -124,6 +126,8 @@ int naked_branch(Workspace* ws) {
     return STATE_END_LINE;
 }
 
+int branch_to_line(int64_t target, Workspace* ws);
+
 // → with a value.
 int branch(Workspace* ws) {
     if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_misplaced(ws);
@@ -147,7 +151,11 @@ int branch(Workspace* ws) {
     int64_t target = first_item_as_integer(b, ws);
     discard_to_marker(ws);
     ws->result_register = StackItem{};
+    return branch_to_line(target, ws);
+}
 
+// The branch to line `target` once its statement's items are discarded.
+int branch_to_line(int64_t target, Workspace* ws) {
     if (state_indicator_empty(ws)) return STATE_END_LINE;
     int state;
     if (branch_out_of_executed_text(target, state, ws)) return state;
@@ -210,6 +218,43 @@ int control_keyword(Workspace* ws) {
     uint8_t token = uint8_t(top_item(ws).value);
     if (token == TOKEN_BRANCH) return branch(ws);
     return run_keyword(keyword_table[token >> 1], ws);
+}
+
+int branch_on_index_of_one(Workspace* ws) {
+    // Only a function's own line, run neither stopped nor traced, and
+    // outside class code, where a name might be a member.
+    if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return 0;
+    uint64_t line = ws->current_line;
+    if (line == 0 || ws->line_number < 0 || ws->current_class != 0 ||
+        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE)))
+        return 0;
+    // The lookahead is the × just left of the ⍳, and left of it stand only a
+    // name and the arrow that opens the statement; the stack holds the ⍳,
+    // its argument and the statement's marker.
+    uint64_t at = line + ws->token_position;
+    uint8_t name_low = ws_ref<uint8_t>(ws, at - 1);
+    if (ws_ref<uint8_t>(ws, at) != TOKEN_TIMES || ws_ref<uint8_t>(ws, at + 1) != TOKEN_IOTA ||
+        !is_name_token_end(name_low) || ws_ref<uint8_t>(ws, at - 3) != TOKEN_BRANCH ||
+        ws_ref<uint8_t>(ws, at - 4) != TOKEN_STATEMENT || !is_statement_marker(ws_item(ws, ws->stack_top + 32)))
+        return 0;
+    // The name holds one Boolean or integer scalar, as a label does.
+    uint16_t name = uint16_t(ws_ref<uint8_t>(ws, at - 2) << 8 | name_low);
+    const SymbolEntry& e = symbol_at(ws, token_position(name));
+    uint8_t cls = e.name_class & 0x7F;
+    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || array_rank(ws, e.value) != 0) return 0;
+    uint8_t type = array_type(ws, e.value);
+    uint64_t data = e.value + ARRAY_SHAPE;
+    int64_t label;
+    if (type == TYPE_BOOL)
+        label = int64_t(ws_u64(ws, data) >> 63);
+    else if (type == TYPE_INT)
+        label = ws_load<int64_t>(ws, data);
+    else
+        return 0;
+    // L×⍳1 is L×,⎕IO: the label itself, or 0 (leaving) in origin 0.
+    discard_to_marker(ws);
+    ws->result_register = StackItem{};
+    return branch_to_line(index_origin(ws) == 0 ? 0 : label, ws);
 }
 
 void restart_line(Workspace* ws) {

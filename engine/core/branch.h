@@ -22,6 +22,15 @@
 // The control-keyword step: returns the next executor state.
 int control_keyword(Workspace* ws);
 
+// The branch idiom →L×⍳C, reached as the ⍳ is applied to a count C of 1:
+// where the statement is exactly that, L a label or a variable holding
+// one Boolean or integer scalar, on a function's line neither stopped nor
+// traced, the branch that evaluating L×⍳1 and → would take is taken at
+// once, and the executor's next state returned; 0, with nothing done,
+// for any other statement.  Every error and every other count goes the
+// general way.
+int branch_on_index_of_one(Workspace* ws);
+
 // Runs the current LineRecord again from its first statement: the counts
 // and the position of a line just started, and a fresh statement marker.
 void restart_line(Workspace* ws);

@@ -77,9 +77,9 @@ inline constexpr uint8_t TOKEN_ASSIGN = 183;         // ←
 inline constexpr uint8_t TOKEN_BRANCH = 187;         // →
 inline constexpr uint8_t TOKEN_RIGHT_BRACE = 255;    // }
 
-// Primitive tokens that the executor, the operators and selective
-// assignment look for.  The slash tokens: / and ⌿ reduce (or replicate with
-// an array operand), the backslash and ⍀ scan (or expand).
+// Primitive tokens that the executor, the operators, selective assignment
+// and the branch idiom look for.  The slash tokens: / and ⌿ reduce (or
+// replicate with an array operand), the backslash and ⍀ scan (or expand).
 inline constexpr uint8_t TOKEN_TRANSPOSE = 39;        // ⍉
 inline constexpr uint8_t TOKEN_EXECUTE = 49;          // ⍎
 inline constexpr uint8_t TOKEN_BACKSLASH_FIRST = 53;  // ⍀
@@ -87,8 +87,10 @@ inline constexpr uint8_t TOKEN_SLASH_FIRST = 55;      // ⌿
 inline constexpr uint8_t TOKEN_DOMINO = 63;           // ⌹
 inline constexpr uint8_t TOKEN_CATENATE = 89;         // ,
 inline constexpr uint8_t TOKEN_SLASH = 95;            // /
+inline constexpr uint8_t TOKEN_TIMES = 123;           // ×
 inline constexpr uint8_t TOKEN_BACKSLASH = 127;
 inline constexpr uint8_t TOKEN_ENLIST = 139;          // ∊
+inline constexpr uint8_t TOKEN_IOTA = 147;            // ⍳
 inline constexpr uint8_t TOKEN_JOT = 149;             // ∘
 inline constexpr uint8_t TOKEN_PICK = 177;            // ⊃
 inline constexpr uint8_t TOKEN_FIRST = 179;           // ↑

@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "engine/core/arrays.h"
+#include "engine/core/branch.h"
 #include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
@@ -492,6 +493,9 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
         !descriptor_axis_list(flags, descriptor, ws)) {
         int64_t n;
         if (single_index_count(ws_u64(ws, argument_value_slot(right_item, ws)), n, ws)) {
+            // →L×⍳C: the branch taken at once.
+            if (n == 1 && caller_flags == 0 && descriptor == ws->stack_top)
+                if (int next = branch_on_index_of_one(ws)) return next;
             push_new_item(0, 0, 0, ws);
             check_selective_target(flags, ws);
             push_index_vector(n, spare_argument(right_item, ws), ws);
