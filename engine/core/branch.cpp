@@ -127,6 +127,7 @@ int naked_branch(Workspace* ws) {
 }
 
 int branch_to_line(int64_t target, Workspace* ws);
+int go_to_function_line(int64_t target, Workspace* ws);
 
 // → with a value.
 int branch(Workspace* ws) {
@@ -170,13 +171,20 @@ int branch_to_line(int64_t target, Workspace* ws) {
         print_newline(ws);
     }
     if (ws->line_number < 0) return STATE_END_LINE;
+    return go_to_function_line(target, ws);
+}
+
+// The branch within the running function, at none of the state
+// indicator's edges: to the running line it restarts the line in place
+// where nothing is to be taken at its start; any other target is the next
+// line, one outside the function's lines leaving it.
+int go_to_function_line(int64_t target, Workspace* ws) {
     if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
         !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS)) {
         restart_line(ws);
         check_interrupt_within_line(ws);
         return STATE_START_STATEMENT;
     }
-    // Targets outside the function's lines leave it.
     if (target < 0) target = 0;
     if (target > std::numeric_limits<int32_t>::max()) target = std::numeric_limits<int32_t>::max();
     ws->line_number = int32_t(target - 1);
@@ -225,7 +233,7 @@ int branch_on_index_of_one(Workspace* ws) {
     // outside class code, where a name might be a member.
     if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return 0;
     uint64_t line = ws->current_line;
-    if (line == 0 || ws->line_number < 0 || ws->current_class != 0 ||
+    if (line == 0 || ws->line_number < 0 || ws->current_class != 0 || state_indicator_empty(ws) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE)))
         return 0;
     // The lookahead is the × just left of the ⍳, and left of it stand only a
@@ -235,7 +243,8 @@ int branch_on_index_of_one(Workspace* ws) {
     uint8_t name_low = ws_ref<uint8_t>(ws, at - 1);
     if (ws_ref<uint8_t>(ws, at) != TOKEN_TIMES || ws_ref<uint8_t>(ws, at + 1) != TOKEN_IOTA ||
         !is_name_token_end(name_low) || ws_ref<uint8_t>(ws, at - 3) != TOKEN_BRANCH ||
-        ws_ref<uint8_t>(ws, at - 4) != TOKEN_STATEMENT || !is_statement_marker(ws_item(ws, ws->stack_top + 32)))
+        ws_ref<uint8_t>(ws, at - 4) != TOKEN_STATEMENT || item_owns(top_item(ws)) ||
+        !is_statement_marker(ws_item(ws, ws->stack_top + 32)))
         return 0;
     // The name holds one Boolean or integer scalar, as a label does.
     uint16_t name = uint16_t(ws_ref<uint8_t>(ws, at - 2) << 8 | name_low);
@@ -251,10 +260,14 @@ int branch_on_index_of_one(Workspace* ws) {
         label = ws_load<int64_t>(ws, data);
     else
         return 0;
-    // L×⍳1 is L×,⎕IO: the label itself, or 0 (leaving) in origin 0.
-    discard_to_marker(ws);
+    // The statement's items are given up: the count's block, if it has
+    // one, then the ⍳, the count and the marker; the lookahead × owns none.
+    const StackItem& count = ws_item(ws, ws->stack_top + 16);
+    if (item_owns(count)) free_value_block(count.value, ws);
+    ws->stack_top += 48;
     ws->result_register = StackItem{};
-    return branch_to_line(index_origin(ws) == 0 ? 0 : label, ws);
+    // L×⍳1 is L×,⎕IO: the label itself, or 0 (leaving) in origin 0.
+    return go_to_function_line(index_origin(ws) == 0 ? 0 : label, ws);
 }
 
 void restart_line(Workspace* ws) {
