@@ -477,7 +477,14 @@ uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) {
     uint64_t link = ws->stack_top - SI_LINK_BYTES;
     ws_u64(ws, link) = ws->si_top;
     uint64_t f = link - SI_FRAME_BYTES;
-    std::memset(ws_ptr(ws, f), 0, SI_FRAME_BYTES);
+    // What the stores below do not fill whole starts at zero: the first 56
+    // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
+    // and the words of the function token, after the current line and of the
+    // frame kind; a few stores instead of a clearing of all 144 bytes.
+    std::memset(ws_ptr(ws, f), 0, 56);
+    ws_store<uint64_t>(ws, f + 72, 0);
+    ws_store<uint64_t>(ws, f + 88, 0);
+    ws_store<uint64_t>(ws, f + 136, 0);
 
     uint32_t position = ws->token_position;
     if (ws->output_flags & OF_TRACE_PENDING) {
@@ -577,16 +584,18 @@ uint64_t pop_si_frame(Workspace* ws) {
 bool prepare_function_call(uint64_t item, Workspace* ws) {
     if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
         object_routines.prepare_method_call(ws_item(ws, item).value, ws);
-    for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
     uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-    if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return false;
-    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
+    if (!is_defined_function_class(cls)) {
+        for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
+        if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return false;
+        syntax_error_wrong_kind(ws);
+    }
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
     const FunctionHeaderNames& names = function_call_names(ws, header).header;
-    if (function_has_result(ws, header)) call_name(ws, CALL_RESULT) = names.result;
+    call_name(ws, CALL_RESULT) = function_has_result(ws, header) ? names.result : 0;
     call_name(ws, CALL_LEFT) = names.left;
     call_name(ws, CALL_FUNCTION) = names.function;
     call_name(ws, CALL_RIGHT) = names.right;
