@@ -1,6 +1,7 @@
 // Cost of the structural primitives on large arguments, each beside a
 // memcpy of the same bytes in the same run: reshape, transpose, ⊖ and 1⊖ of
-// a 2000 by 2000 integer matrix, catenation of two vectors of ten million
+// a 2000 by 2000 integer matrix (transpose also beside a plain tiled
+// transpose), catenation of two vectors of ten million
 // integers, and take and drop on ten million integers.  The primitive is
 // applied through the dispatcher to named arguments, so the time is the
 // primitive's own (no tokenising, no assignment).  Every benchmark reports
@@ -8,6 +9,7 @@
 // memcpy).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -96,10 +98,11 @@ Arguments& arguments() {
 }
 
 
-// Times the primitive as the iteration time, and beside it memcpy of
-// `bytes` from each source in turn into one buffer.
-void compare(benchmark::State& state, const char* left, unsigned index, const char* right,
-             std::vector<const char*> sources, uint64_t bytes) {
+// Times the primitive as the iteration time, and beside it `plain` (given
+// a buffer of `bytes` × the number of sources).
+template <class Plain>
+void compare_with(benchmark::State& state, const char* left, unsigned index, const char* right,
+                  std::vector<const char*> sources, uint64_t bytes, Plain plain) {
     Arguments& a = arguments();
     if (!a.ok()) {
         state.SkipWithError("the arguments could not be made");
@@ -115,7 +118,7 @@ void compare(benchmark::State& state, const char* left, unsigned index, const ch
             return;
         }
         double m = seconds_of([&] {
-            for (size_t i = 0; i < sources.size(); ++i) std::memcpy(buffer.data() + i * bytes, a.data(sources[i]), bytes);
+            plain(a, buffer.data());
             benchmark::DoNotOptimize(buffer.data());
         });
         benchmark::ClobberMemory();
@@ -128,12 +131,34 @@ void compare(benchmark::State& state, const char* left, unsigned index, const ch
     state.SetBytesProcessed(int64_t(state.iterations() * bytes * sources.size()));
 }
 
+// The same beside memcpy of `bytes` from each source in turn into one
+// buffer.
+void compare(benchmark::State& state, const char* left, unsigned index, const char* right,
+             std::vector<const char*> sources, uint64_t bytes) {
+    compare_with(state, left, index, right, sources, bytes, [&](Arguments& a, uint8_t* buffer) {
+        for (size_t i = 0; i < sources.size(); ++i) std::memcpy(buffer + i * bytes, a.data(sources[i]), bytes);
+    });
+}
+
 constexpr uint64_t MATRIX_BYTES = 8 * 2000 * 2000;
 constexpr uint64_t VECTOR_BYTES = 8 * 10'000'000;
 
 void reshape_matrix(benchmark::State& state) { compare(state, "P", RHO, "M", {"M"}, MATRIX_BYTES); }
 void reshape_cycle(benchmark::State& state) { compare(state, "P", RHO, "T", {"M"}, MATRIX_BYTES); }
 void transpose_matrix(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "M", {"M"}, MATRIX_BYTES); }
+// Transpose beside a plain loop that transposes the matrix in square tiles
+// of 32 by 32, so that both read and write whole cache lines.
+void transpose_matrix_tiled(benchmark::State& state) {
+    compare_with(state, nullptr, TRANSPOSE, "M", {"M"}, MATRIX_BYTES, [](Arguments& a, uint8_t* buffer) {
+        constexpr uint64_t side = 2000, tile = 32;
+        const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t r0 = 0; r0 < side; r0 += tile)
+            for (uint64_t c0 = 0; c0 < side; c0 += tile)
+                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
+                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
+    });
+}
 void reverse_first_axis(benchmark::State& state) { compare(state, nullptr, CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
 void rotate_first_axis(benchmark::State& state) { compare(state, "D", CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
 void catenate_vectors(benchmark::State& state) { compare(state, "V", COMMA, "V", {"V", "V"}, VECTOR_BYTES); }
@@ -146,6 +171,7 @@ void drop_one(benchmark::State& state) { compare(state, "D", DROP, "V", {"V"}, V
 BENCHMARK(reshape_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reshape_cycle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_matrix_tiled)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reverse_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(rotate_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(catenate_vectors)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // selection of simple scalars into a simple array.
 #include "engine/primitives/indexing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -82,14 +83,22 @@ bool is_indexable_type(uint8_t type) {
     }
 }
 
-// Vector indexed by one integer array: one bound test per element.
+// Indices checked at once before a block of them is gathered.
+constexpr uint64_t GATHER_BLOCK = 512;
+
+// Vector indexed by one integer array: each block of indices is checked by
+// its largest position (a negative index wraps to a huge one), then moved
+// without a test per element.
 template <class T>
 void gather_elements(T* result, const T* source, const int64_t* index, uint64_t n, uint64_t length, int origin,
                      Workspace* ws) {
-    for (uint64_t k = 0; k < n; ++k) {
-        uint64_t p = uint64_t(index[k]) - uint64_t(origin);
-        if (p >= length) index_error(ws);
-        result[k] = source[p];
+    for (uint64_t k0 = 0; k0 < n; k0 += GATHER_BLOCK) {
+        uint64_t m = std::min(GATHER_BLOCK, n - k0);
+        const int64_t* at = index + k0;
+        uint64_t largest = 0;
+        for (uint64_t k = 0; k < m; ++k) largest = std::max(largest, uint64_t(at[k]) - uint64_t(origin));
+        if (largest >= length) index_error(ws);
+        for (uint64_t k = 0; k < m; ++k) result[k0 + k] = source[uint64_t(at[k]) - uint64_t(origin)];
     }
 }
 
@@ -164,7 +173,7 @@ void select_by_index_list(uint64_t array_slot, uint64_t list_slot, Workspace* ws
     if (array_rank(ws, a) == 0) rank_error(ws);
     IndexWalk walk;
     begin_index_walk(walk, list_slot, array_slot, ws);
-    uint64_t* shape = alloc_array(int64_t(walk.total), 4 * walk.result_rank, type, 0, ws);
+    uint64_t* shape = alloc_final_array(int64_t(walk.total), 4 * walk.result_rank, type, 0, ws);
     std::memcpy(shape, walk.result_shape, 8 * uint64_t(walk.result_rank));
     uint64_t result = new_array_block(ws);
     if (type == TYPE_NESTED) cursor_init_result(ws);

@@ -65,7 +65,19 @@ struct Summary {
 
 uint64_t magnitude(int64_t x) { return x < 0 ? uint64_t(0) - uint64_t(x) : uint64_t(x); }
 
+// Boolean counts are summed by counting the ones a word at a time (the
+// unused bits of the last word are masked off).
+Summary boolean_summary(const Counts& counts) {
+    const uint64_t* words = reinterpret_cast<const uint64_t*>(counts.data);
+    uint64_t full = counts.n / 64;
+    uint64_t ones = 0;
+    for (uint64_t w = 0; w < full; ++w) ones += uint64_t(__builtin_popcountll(words[w]));
+    if (counts.n % 64) ones += uint64_t(__builtin_popcountll(words[full] & ~(~uint64_t(0) >> (counts.n % 64))));
+    return {ones, ones, counts.n - ones};
+}
+
 Summary count_summary(const Counts& counts, Workspace* ws) {
+    if (counts.type == TYPE_BOOL) return boolean_summary(counts);
     Summary s;
     for (uint64_t j = 0; j < counts.n; ++j) {
         int64_t x = counts.at(j);

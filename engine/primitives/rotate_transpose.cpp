@@ -6,11 +6,14 @@
 // its result in row-major order with an odometer over the result axes
 // whose source position is the sum of each counter times its summed
 // stride.  The element moves are typed loops (block moves where both runs
-// are contiguous; Boolean data bit by bit or as bit runs).
+// are contiguous; Boolean data bit by bit or as bit runs); the planes of a
+// transpose go in square tiles, Boolean ones as 64 by 64 bit squares
+// transposed within words.
 #include "engine/primitives/rotate_transpose.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -23,9 +26,14 @@
 
 namespace {
 
-// Rows and columns of one tile of a transposed plane: the source lines a
-// tile reads stay in the cache while the tile is written.
-constexpr uint64_t TRANSPOSE_TILE = 128;
+// Bytes along one side of a tile of a transposed plane: each of the tile's
+// rows in the result and each of the source lines it reads is about one
+// cache line, so a tile's reads and writes stay in the first-level cache.
+constexpr uint64_t TRANSPOSE_TILE_BYTES = 64;
+// Elements along one side of the blocks that the tiles are grouped in.
+constexpr uint64_t TRANSPOSE_BLOCK = 256;
+// Boolean planes go in squares of 64 by 64 bits, one word per row.
+constexpr unsigned BIT_TILE = 64;
 
 struct Wide {
     uint64_t word[2];
@@ -95,6 +103,103 @@ uint64_t alloc_same_as_right(Workspace* ws) {
     return count;
 }
 
+// One plane of a transpose whose last axis steps through the source:
+// result element (r, c), at r × columns + c of `to`, is source element
+// r × row_step + c × column_step of `from`.  The plane goes in blocks of
+// TRANSPOSE_BLOCK by TRANSPOSE_BLOCK elements, whose source rows stay
+// within a few hundred pages while the block is written, each block in
+// square tiles of a side fixed at compile time, so that the compiler
+// unrolls a whole tile's moves; the tiles and blocks at the plane's right
+// and lower edges are cut to fit.
+template <class T>
+void transpose_plane(T* to, const T* from, uint64_t rows, uint64_t columns, uint64_t row_step, uint64_t column_step,
+                     uint64_t& since_poll, Workspace* ws) {
+    constexpr uint64_t side = std::max<uint64_t>(TRANSPOSE_TILE_BYTES / sizeof(T), 4);
+    static_assert(TRANSPOSE_BLOCK % side == 0);
+    for (uint64_t r1 = 0; r1 < rows; r1 += TRANSPOSE_BLOCK) {
+        uint64_t r_end = std::min(rows, r1 + TRANSPOSE_BLOCK);
+        for (uint64_t c1 = 0; c1 < columns; c1 += TRANSPOSE_BLOCK) {
+            uint64_t c_end = std::min(columns, c1 + TRANSPOSE_BLOCK);
+            for (uint64_t r0 = r1; r0 < r_end; r0 += side) {
+                uint64_t height = std::min(side, r_end - r0);
+                for (uint64_t c0 = c1; c0 < c_end; c0 += side) {
+                    uint64_t width = std::min(side, c_end - c0);
+                    T* d = to + r0 * columns + c0;
+                    const T* s = from + r0 * row_step + c0 * column_step;
+                    if (height == side && width == side) {
+                        for (uint64_t i = 0; i < side; ++i)
+                            for (uint64_t j = 0; j < side; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
+                    } else {
+                        for (uint64_t i = 0; i < height; ++i)
+                            for (uint64_t j = 0; j < width; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
+                    }
+                }
+            }
+        }
+        poll_after_elements(since_poll, (r_end - r1) * columns, ws);
+    }
+}
+
+// Transposes the 64 by 64 bit matrix whose row i is word i (column j is
+// bit 63 − j): the two off-diagonal blocks are swapped at every scale,
+// from halves down to single bits.
+void transpose_bit_square(uint64_t (&m)[BIT_TILE]) {
+    uint64_t mask = 0x00000000FFFFFFFF;
+    for (unsigned j = BIT_TILE / 2; j != 0; j >>= 1, mask ^= mask << j) {
+        for (unsigned k = 0; k < BIT_TILE; k = ((k | j) + 1) & ~j) {
+            uint64_t t = (m[k] ^ (m[k | j] >> j)) & mask;
+            m[k] ^= t;
+            m[k | j] ^= t << j;
+        }
+    }
+}
+
+// A Boolean plane whose rows are runs of consecutive source bits (row step
+// 1): 64 source runs are read into a square of words, transposed and
+// written out as 64 result runs.  Bit positions are counted from the data
+// areas of `a`.
+void transpose_bit_plane(const Areas& a, uint64_t plane, uint64_t origin, uint64_t rows, uint64_t columns,
+                         uint64_t column_step, uint64_t& since_poll, Workspace* ws) {
+    uint64_t m[BIT_TILE];
+    for (uint64_t r0 = 0; r0 < rows; r0 += BIT_TILE) {
+        unsigned height = unsigned(std::min<uint64_t>(BIT_TILE, rows - r0));
+        for (uint64_t c0 = 0; c0 < columns; c0 += BIT_TILE) {
+            unsigned width = unsigned(std::min<uint64_t>(BIT_TILE, columns - c0));
+            for (unsigned j = 0; j < BIT_TILE; ++j)
+                m[j] = j < width ? fetch_bits(a.from, origin + r0 + (c0 + j) * column_step, height, ws) : 0;
+            transpose_bit_square(m);
+            for (unsigned i = 0; i < height; ++i) store_bits(a.to, plane + (r0 + i) * columns + c0, m[i], width, ws);
+        }
+        poll_after_elements(since_poll, height * columns, ws);
+    }
+}
+
+// One transposed plane of any type (see transpose_plane); `plane` and
+// `origin` count elements from the data areas of `a`.
+void transpose_plane_of(const Areas& a, uint64_t plane, uint64_t origin, uint64_t rows, uint64_t columns,
+                        uint64_t row_step, uint64_t column_step, uint64_t& since_poll, Workspace* ws) {
+    if (a.type == TYPE_BOOL) {
+        if (row_step == 1) {
+            transpose_bit_plane(a, plane, origin, rows, columns, column_step, since_poll, ws);
+        } else {
+            for (uint64_t r = 0; r < rows; ++r)
+                copy_elements(a, origin + r * row_step, int64_t(column_step), plane + r * columns, 1, columns, ws);
+            poll_after_elements(since_poll, rows * columns, ws);
+        }
+        return;
+    }
+    auto typed = [&](auto* t) {
+        using T = std::remove_pointer_t<decltype(t)>;
+        transpose_plane(reinterpret_cast<T*>(ws_ptr(ws, a.to)) + plane, reinterpret_cast<const T*>(ws_ptr(ws, a.from)) + origin,
+                        rows, columns, row_step, column_step, since_poll, ws);
+    };
+    switch (element_size_of_type(a.type)) {
+        case 1: typed(static_cast<uint8_t*>(nullptr)); return;
+        case 16: typed(static_cast<Wide*>(nullptr)); return;
+        default: typed(static_cast<uint64_t*>(nullptr)); return;
+    }
+}
+
 // The residue of v modulo n (0 to n − 1, also for negative v).
 uint64_t residue(int64_t v, uint64_t n) {
     int64_t r = v % int64_t(n);
@@ -131,32 +236,28 @@ void transpose_by_map(const uint64_t* map, unsigned rank, unsigned result_rank, 
         if (result_rank == 1) {
             copy_elements(a, 0, int64_t(step[0]), 0, 1, count, ws);
         } else {
-            // Plane by plane over the last two result axes, in tiles, so
-            // that the rows read across the source stay in the cache.
+            // Plane by plane over the last two result axes: rows that keep
+            // the source's order are block moves, the others go in tiles.
             unsigned last = result_rank - 1;
             unsigned row_axis = last - 1;
             uint64_t rows = length[row_axis];
             uint64_t columns = length[last];
-            uint64_t tile_columns = step[last] == 1 ? columns : TRANSPOSE_TILE;
             uint64_t counter[MAX_RANK] = {};
             uint64_t since_poll = 0;
             for (uint64_t plane = 0; plane < count; plane += rows * columns) {
                 uint64_t origin = 0;
                 for (unsigned k = 0; k < row_axis; ++k) origin += counter[k] * step[k];
-                for (uint64_t r0 = 0; r0 < rows; r0 += TRANSPOSE_TILE) {
-                    uint64_t r_end = std::min(rows, r0 + TRANSPOSE_TILE);
-                    for (uint64_t c0 = 0; c0 < columns; c0 += tile_columns) {
-                        uint64_t width = std::min(columns - c0, tile_columns);
-                        for (uint64_t r = r0; r < r_end; ++r)
-                            copy_elements(a, origin + r * step[row_axis] + c0 * step[last], int64_t(step[last]),
-                                          plane + r * columns + c0, 1, width, ws);
-                    }
+                if (step[last] == 1) {
+                    for (uint64_t r = 0; r < rows; ++r)
+                        copy_elements(a, origin + r * step[row_axis], 1, plane + r * columns, 1, columns, ws);
+                    poll_after_elements(since_poll, rows * columns, ws);
+                } else {
+                    transpose_plane_of(a, plane, origin, rows, columns, step[row_axis], step[last], since_poll, ws);
                 }
                 for (unsigned k = row_axis; k-- > 0;) {
                     if (++counter[k] < length[k]) break;
                     counter[k] = 0;
                 }
-                poll_after_elements(since_poll, rows * columns, ws);
             }
         }
     }

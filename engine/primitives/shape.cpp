@@ -67,18 +67,6 @@ bool equal_without_axis(const Shape& s, uint64_t skip, const Shape& t) {
 
 uint64_t data_start(uint64_t b, Workspace* ws) { return b + array_data_offset(ws, b); }
 
-uint64_t top_bits_mask(unsigned k) { return k == 0 ? 0 : ~uint64_t(0) << (64 - k); }
-
-// k (1 to 64) bits from bit p of the words at `at`, in the top of a word;
-// reads only the words that hold them.
-uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws) {
-    uint64_t word_at = at + 8 * (p / 64);
-    unsigned offset = unsigned(p % 64);
-    uint64_t v = ws_load<uint64_t>(ws, word_at) << offset;
-    if (offset != 0 && offset + k > 64) v |= ws_load<uint64_t>(ws, word_at + 8) >> (64 - offset);
-    return v & top_bits_mask(k);
-}
-
 // Repeats the first `filled` bytes at `to` until `total` bytes are written,
 // doubling the copied stretch each time.
 void repeat_bytes(uint64_t to, uint64_t filled, uint64_t total, Workspace* ws) {
@@ -139,7 +127,7 @@ void fill_bool(uint64_t to, uint64_t count, uint64_t from, uint64_t have, Worksp
 void catenate_vectors(uint8_t type, Workspace* ws) {
     uint64_t left_count = cursor_at(ws, LEFT_CURSOR_POS).count;
     uint64_t right_count = cursor_at(ws, RIGHT_CURSOR_POS).count;
-    alloc_array(int64_t(left_count + right_count), 4, type, 0, ws)[0] = left_count + right_count;
+    alloc_final_array(int64_t(left_count + right_count), 4, type, 0, ws)[0] = left_count + right_count;
     uint64_t to = data_start(new_array_block(ws), ws);
     uint64_t left_bytes = data_bytes_for(type, left_count);
     std::memcpy(ws_ptr(ws, to), ws_ptr(ws, data_start(cursor_array(ws, LEFT_CURSOR_POS), ws)), left_bytes);
@@ -309,18 +297,35 @@ void copy_bits(uint64_t destination, uint64_t destination_bit, uint64_t source, 
     uint64_t done = 0;
     while (done < n) {
         uint64_t at = destination_bit + done;
-        uint64_t word_at = destination + 8 * (at / 64);
-        unsigned offset = unsigned(at % 64);
-        unsigned k = unsigned(std::min<uint64_t>(64 - offset, n - done));
-        uint64_t v = fetch_bits(source, source_bit + done, k, ws);
-        if (k == 64) {
-            ws_store<uint64_t>(ws, word_at, v);
-        } else {
-            uint64_t mask = top_bits_mask(k) >> offset;
-            uint64_t old = ws_load<uint64_t>(ws, word_at);
-            ws_store<uint64_t>(ws, word_at, (old & ~mask) | (v >> offset));
-        }
+        unsigned k = unsigned(std::min<uint64_t>(64 - at % 64, n - done));
+        store_bits(destination, at, fetch_bits(source, source_bit + done, k, ws), k, ws);
         done += k;
+    }
+}
+
+uint64_t top_bits_mask(unsigned k) { return k == 0 ? 0 : ~uint64_t(0) << (64 - k); }
+
+uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws) {
+    uint64_t word_at = at + 8 * (p / 64);
+    unsigned offset = unsigned(p % 64);
+    uint64_t v = ws_load<uint64_t>(ws, word_at) << offset;
+    if (offset != 0 && offset + k > 64) v |= ws_load<uint64_t>(ws, word_at + 8) >> (64 - offset);
+    return v & top_bits_mask(k);
+}
+
+void store_bits(uint64_t at, uint64_t p, uint64_t v, unsigned k, Workspace* ws) {
+    uint64_t word_at = at + 8 * (p / 64);
+    unsigned offset = unsigned(p % 64);
+    uint64_t mask = top_bits_mask(k);
+    if (offset == 0 && k == 64) {
+        ws_store<uint64_t>(ws, word_at, v);
+        return;
+    }
+    uint64_t old = ws_load<uint64_t>(ws, word_at);
+    ws_store<uint64_t>(ws, word_at, (old & ~(mask >> offset)) | (v >> offset));
+    if (offset + k > 64) {
+        uint64_t next = ws_load<uint64_t>(ws, word_at + 8);
+        ws_store<uint64_t>(ws, word_at + 8, (next & ~(mask << (64 - offset))) | (v << (64 - offset)));
     }
 }
 

@@ -91,6 +91,17 @@ void copy_nested_items(uint64_t n, uint64_t source, Workspace* ws);
 void copy_bits(uint64_t destination, uint64_t destination_bit, uint64_t source, uint64_t source_bit, uint64_t n,
                Workspace* ws);
 
+// A word whose top k bits (0 to 64) are set.
+uint64_t top_bits_mask(unsigned k);
+
+// k (1 to 64) bits from bit p of the words at `at`, in the top of a word,
+// the rest 0; reads only the words that hold them.
+uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws);
+
+// Writes the top k bits (1 to 64) of v, whose other bits are 0, at bit p
+// of the words at `at`, keeping the bits around them.
+void store_bits(uint64_t at, uint64_t p, uint64_t v, unsigned k, Workspace* ws);
+
 // Element loops poll for interrupts every 65,536 elements: `since_poll`
 // counts the elements done since the last poll.
 void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws);

@@ -1,0 +1,147 @@
+CLEAR WS
+      ⍝ A transpose is the gather of the ravel by a matrix of positions: at tile and block edges, for every type
+      ∇R←CHK M;r;c
+[1] r←1↑⍴M ⋄ c←1↓⍴M
+[2] R←(⍉M)≡(⌽⍴M)⍴(,M)[,(⍳c)∘.+c×¯1+⍳r]
+[3] ∇
+      CHK¨(1 9⍴⍳9)(9 1⍴⍳9)(8 8⍴⍳64)(9 13⍴⍳117)(257 3⍴⍳771)(3 300⍴⍳900)(300 257⍴⍳77100)
+1 1 1 1 1 1 1
+      CHK¨(1 65⍴1 0 0)(65 1⍴1 1 0)(64 64⍴1 0 1 1 0)(67 130⍴1 0 0 1 1 0 1)(129 63⍴0 1 1)(3 200⍴1 0)(200 3⍴0 0 1 1 0)
+1 1 1 1 1 1 1
+      CHK¨(70 130⍴'ABCDEFG')(1 100⍴'XY')(65 1⍴'Q R')(9 17⍴÷⍳13)(257 9⍴0.5 ¯2.25)
+1 1 1 1 1
+      CHK¨(9 10⍴1 'A' (2 3) 'BC' (⊂4 5) 6 7.5)(2 3⍴(1 2) 3 'A' 'BC')
+1 1
+      ⍴¨⍉¨(0 5⍴0)(5 0⍴1)(0 3⍴'')(0 0⍴⊂1 2)
+5 0  0 5  3 0  0 0
+      B←67 130⍴1 0 0 1 1 0 1
+      (⍉B)≡⍉⍉⍉B
+1
+      (,⍉2 65⍴1 0 0)≡130⍴1 0 0
+1
+      +/,⍉B
+4977
+      ⍝ Planes of a rank-3 transpose: reversed axes, one axis kept in place, and diagonals
+      A←3 70 9⍴⍳1890
+      (⍉A)≡3 2 1⍉A
+1
+      (1 3 2⍉A)[2;6;7]=A[2;7;6]
+1
+      (⍉A)[8;69;3]=A[3;69;8]
+1
+      ,(2 1 3⍉A)[2;3;]≡A[3;2;]
+1
+      D←3 4 3⍴⍳36
+      1 2 1⍉D
+ 1  4  7 10
+14 17 20 23
+27 30 33 36
+      1 2 1⍉D>17
+0 0 0 0
+0 0 1 1
+1 1 1 1
+      1 1 1⍉D
+1 17 33
+      1 1⍉5 5⍴1 0 0
+1 1 1 1 1
+      ⎕IO←0
+      1 0⍉2 3⍴⍳6
+0 3
+1 4
+2 5
+      0 1 0⍉D
+ 1  4  7 10
+14 17 20 23
+27 30 33 36
+      ⎕IO←1
+      BB←3 70 65⍴1 0 1 1 0 0 0
+      (⍉BB)[65;70;3]=BB[3;70;65]
+1
+      (+/,⍉BB)=+/,BB
+1
+      P←(⍴BB)⍴⍳×/⍴BB
+      (⍉BB)≡(⌽⍴BB)⍴(,BB)[,⍉P]
+1
+      (1 3 2⍉BB)≡3 65 70⍴(,BB)[,1 3 2⍉P]
+1
+      (2 1 3⍉BB)≡70 3 65⍴(,BB)[,2 1 3⍉P]
+1
+      ⍝ Compress and expand count a Boolean mask a word at a time; the bits past its end are not counted
+      M←65⍴1 0 1 1 0 0 1 1 1
+      ⍴M/⍳65
+43
+      +/M/⍳65
+1422
+      +/(64⍴1)/⍳64
+2080
+      ⍴(0⍴1)/⍳0
+0
+      (1/5)(0/5)(⍴0/5)
+5    0
+      ⍴(130⍴0 1 1)⌿130 2⍴⍳260
+86 2
+      ⍴(130⍴0 1 1)/130 2⍴⍳260
+LENGTH ERROR
+|      ⍴(130⍴0 1 1)/130 2⍴⍳260
+|                  ^
+      ⍴(3⍴1 0)⌿3 130⍴⍳390
+2 130
+      (0 1 1/'ABC')(1 0 1\'XY')
+BC X Y
+      ⍴(~M)\(+/~M)⍴7
+65
+      (¯2↑M)/1 2
+1
+      1 0 1/1 2
+LENGTH ERROR
+|      1 0 1/1 2
+|           ^
+      (66⍴1)\⍳65
+LENGTH ERROR
+|      (66⍴1)\⍳65
+|            ^
+      ⍝ Gathering checks a block of indices at once: the error comes at any place in the block
+      V←⍳1000
+      V[(999⍴1),1001]
+INDEX ERROR
+|      V[(999⍴1),1001]
+|      ^
+      V[(600⍴2),0]
+INDEX ERROR
+|      V[(600⍴2),0]
+|      ^
+      V[¯1]
+INDEX ERROR
+|      V[¯1]
+|      ^
+      +/V[1000 1 513 512]
+2026
+      ⎕IO←0
+      V[0 999]
+1 1000
+      V[1000]
+INDEX ERROR
+|      V[1000]
+|      ^
+      ⎕IO←1
+      'ABCDE'[5 1 3]
+EAC
+      (1.5 2.5 3.5)[3 3 1]
+3.5 3.5 1.5
+      (1 0 1 1)[4 2]
+1 0
+      ⍴(⍳5)[0⍴1]
+0
+      ⍝ A catenation's result may take a block freed before it; nothing of that block shows
+      Z←1E5⍴3.5 ⋄ ⎕EX'Z'
+1
+      Y←(⍳3),4 5
+      Y
+1 2 3 4 5
+      'AB','CDE'
+ABCDE
+      1.5 2,3 4
+1.5 2 3 4
+      ⍴(1E4⍴2),1E4⍴⍳3
+20000
+      
