@@ -107,45 +107,48 @@ constexpr BindingTable make_binding_table() {
 }
 constexpr BindingTable binding_table = make_binding_table();
 
-enum ActionCode : uint16_t {
-    ACT_EMPTY_BRACKETS = 3585,
-    ACT_AXIS = 3586,
-    ACT_BRACKET_INDEX = 3587,
-    ACT_NAMED_MONADIC = 3334,
-    ACT_NAMED_DYADIC = 3335,
-    ACT_LEFT_OPERAND = 3853,
-    ACT_RIGHT_OPERAND = 3854,
-    ACT_EACH = 3855,
-    ACT_DOT_READY = 3856,
-    ACT_PRODUCT = 3857,
-    ACT_SLASH = 3858,
-    ACT_NONCE = 4608,
-    ACT_SYNTAX_WRONG_KIND = 4610,
-    ACT_SYNTAX_MISPLACED = 4611,
-    ACT_SYNTAX_MISSING_ARGUMENT = 4614,
-    ACT_SYNTAX_INVALID_ITEM = 4615,
-    ACT_LEFT_ARGUMENT = 4649,
-    ACT_STRAND = 4650,
-    ACT_DERIVED_MONADIC = 4651,
-    ACT_DERIVED_DYADIC = 4652,
-    ACT_ASSIGNMENT = 4653,
-    ACT_SHIFT = 4654,
-    ACT_MONADIC_PRIMITIVE = 4655,
-    ACT_DYADIC_PRIMITIVE = 4656,
-    ACT_CONTROL = 4667,
-    ACT_MEMBER_SELECTION = 4668,
+// The steps a pair of items may select, numbered densely so that the
+// switch taking them is one indexed jump.
+enum ActionCode : uint8_t {
+    ACT_SHIFT,
+    ACT_LEFT_ARGUMENT,
+    ACT_STRAND,
+    ACT_ASSIGNMENT,
+    ACT_MONADIC_PRIMITIVE,
+    ACT_DYADIC_PRIMITIVE,
+    ACT_NAMED_MONADIC,
+    ACT_NAMED_DYADIC,
+    ACT_DERIVED_MONADIC,
+    ACT_DERIVED_DYADIC,
+    ACT_PRODUCT,
+    ACT_EACH,
+    ACT_LEFT_OPERAND,
+    ACT_RIGHT_OPERAND,
+    ACT_SLASH,
+    ACT_DOT_READY,
+    ACT_MEMBER_SELECTION,
+    ACT_AXIS,
+    ACT_BRACKET_INDEX,
+    ACT_EMPTY_BRACKETS,
+    ACT_CONTROL,
+    ACT_NONCE,
+    ACT_SYNTAX_WRONG_KIND,
+    ACT_SYNTAX_MISPLACED,
+    ACT_SYNTAX_MISSING_ARGUMENT,
+    ACT_SYNTAX_INVALID_ITEM,
+    ACTION_COUNT,
 };
 
-using ActionTable = std::array<std::array<uint16_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
+using ActionTable = std::array<std::array<uint8_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
 
 // action_table[top][second]: the step a pair of items selects.
 constexpr ActionTable make_action_table() {
     ActionTable t{};
     for (auto& row : t) row.fill(ACT_NONCE);
-    auto set = [&t](uint8_t row, std::initializer_list<uint8_t> columns, uint16_t code) {
+    auto set = [&t](uint8_t row, std::initializer_list<uint8_t> columns, uint8_t code) {
         for (uint8_t c : columns) t[row][c] = code;
     };
-    auto fill = [&t](uint8_t row, uint16_t code) {
+    auto fill = [&t](uint8_t row, uint8_t code) {
         for (unsigned c = 0; c < GRAMMAR_CLASSES; ++c) t[row][c] = code;
     };
     const std::initializer_list<uint8_t> misplaced = {2, 3, 4, 5, 6, 7, 9, 10, 11, 18};
@@ -434,7 +437,7 @@ int retag_top(uint8_t cls, Workspace* ws) {
     return STATE_REDUCE;
 }
 
-[[gnu::noinline]] int take_action(uint16_t code, Workspace* ws) {
+[[gnu::noinline]] int take_action(uint8_t code, Workspace* ws) {
     switch (code) {
         case ACT_SYNTAX_WRONG_KIND: syntax_error_wrong_kind(ws);
         case ACT_SYNTAX_MISPLACED: syntax_error_misplaced(ws);
@@ -562,13 +565,16 @@ bool binds_before_function_axis(uint8_t top_class) {
 }
 
 // What state 9 decides for a top class, a second class and a lookahead
-// class, wherever the classes alone decide it.
+// class, wherever the classes alone decide it.  DECIDE_ACTION stands for
+// the pair's action; in the decision table it is followed by the action's
+// code, so that one load gives the step.
 enum Decision : uint8_t {
     DECIDE_SHIFT,
-    DECIDE_ACTION,         // the pair's action
     DECIDE_END_STATEMENT,  // a value alone in its statement, which starts next
     DECIDE_IN_FULL,        // reduce_in_full: a strand, a bracket or parenthesis, an error
+    DECIDE_ACTION,         // the pair's action, DECIDE_ACTION + its code
 };
+static_assert(unsigned(DECIDE_ACTION) + unsigned(ACTION_COUNT) <= 256);
 
 constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
     if (r == CLASS_RIGHT_BRACKET) return DECIDE_IN_FULL;  // may hang on the brackets' place
@@ -586,38 +592,36 @@ constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
 }
 
 // decision_table[t << 10 | s << 5 | r]: decide() for every triple of
-// classes, so that the step every token takes is one load.
+// classes, an action by its code and the shift action as a shift, so that
+// the step every token takes is one load.
 using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
 DecisionTable make_decision_table() {
     DecisionTable d{};
     for (unsigned t = 0; t < PARSE_COLUMNS; ++t)
         for (unsigned s = 0; s < PARSE_COLUMNS; ++s)
-            for (unsigned r = 0; r < PARSE_COLUMNS; ++r)
-                d[t << 10 | s << 5 | r] = decide(uint8_t(t), uint8_t(s), uint8_t(r));
+            for (unsigned r = 0; r < PARSE_COLUMNS; ++r) {
+                Decision decision = decide(uint8_t(t), uint8_t(s), uint8_t(r));
+                uint8_t code = action_table[t][s];
+                if (decision == DECIDE_ACTION)
+                    d[t << 10 | s << 5 | r] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
+                else
+                    d[t << 10 | s << 5 | r] = decision;
+            }
     return d;
 }
 const DecisionTable decision_table = make_decision_table();
 
-// The decision for the two items on top and the lookahead: a shift, or
-// the step it takes.
-struct ParseDecision {
-    uint8_t t, s, r;
-    Decision decision;
-};
-[[gnu::always_inline]] inline ParseDecision parse_decision(Workspace* ws) {
-    uint8_t t = parse_class(top_item(ws).tag);
-    uint8_t s = parse_class(tag_at(second_item(ws), ws));
-    uint8_t r = parse_class(ws->result_register.tag);
-    return {t, s, r, Decision(decision_table[unsigned(t) << 10 | unsigned(s) << 5 | r])};
+[[gnu::always_inline]] inline uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
+    return decision_table[t << 10 | s << 5 | r];
 }
 
-// The step a decision other than a shift takes.
-[[gnu::always_inline]] inline int take_decided_step(ParseDecision d, Workspace* ws) {
-    switch (d.decision) {
-        case DECIDE_ACTION: return take_action(action_table[d.t][d.s], ws);
-        case DECIDE_END_STATEMENT: return STATE_END_STATEMENT;
-        default: return reduce_in_full(d.t, d.s, d.r, ws);
-    }
+// The step a decision other than a shift takes, for top class t, second
+// class s and lookahead class r.
+[[gnu::always_inline]] inline int take_decided_step(uint8_t t, uint8_t s, uint8_t r, uint8_t decision,
+                                                    Workspace* ws) {
+    if (decision >= DECIDE_ACTION) return take_action(uint8_t(decision - DECIDE_ACTION), ws);
+    if (decision == DECIDE_END_STATEMENT) return STATE_END_STATEMENT;
+    return reduce_in_full(t, s, r, ws);
 }
 
 
@@ -639,8 +643,9 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->result_register = target;
 }
 
-// The lookahead moves onto the stack and the next token is read.
-int push_lookahead(Workspace* ws) {
+// The lookahead moves onto the stack and the next token is read into the
+// register; returns the class of the item pushed.
+[[gnu::always_inline]] inline uint8_t push_lookahead(Workspace* ws) {
     StackItem& r = ws->result_register;
     if ((r.tag == CLASS_ARRAY || r.tag == CLASS_LEFT_ARGUMENT) &&
         (symbol_at(ws, token_position(uint16_t(r.value))).name_class & 0x7F) == NC_UNDEFINED &&
@@ -650,12 +655,13 @@ int push_lookahead(Workspace* ws) {
     if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
         object_routines.take_member_value)
         object_routines.take_member_value(ws);
+    uint8_t pushed = parse_class(r.tag);
     uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
     push_item(RESULT_REGISTER_POS, ws);
     ws->result_register.tag &= uint8_t(~TAG_OWNS);
     set_item_token_count(top_item(ws), count);
     read_next_token(ws);
-    return STATE_REDUCE;
+    return pushed;
 }
 
 // The register holds ⎕REF (in any case) written directly after a name that
@@ -670,79 +676,80 @@ bool is_reference_suffix(Workspace* ws) {
 
 int first_token_read(Workspace* ws);
 
-// One shift: the lookahead goes onto the stack, or the step its class
-// calls for is taken.
-[[gnu::always_inline]] inline int shift_once(Workspace* ws) {
-    check_interrupt(ws);
-    ws->poll_countdown = ws->poll_interval;
-    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
-    uint8_t top = parse_class(top_item(ws).tag);
-    switch (parse_class(ws->result_register.tag)) {
-        case CLASS_CONSTANT:
-            if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
-            if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
-                uint8_t type = uint8_t(ws->result_register.value);
-                if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
-                    --ws->tokens_read;
-                    rank_error(ws);
-                }
-            }
-            constant_value(ws);
-            return first_token_read(ws);
-        case CLASS_NILADIC:
-            // ⎕REF right after a member's name is no call: it marks the name.
-            if (is_reference_suffix(ws)) {
-                exec_next_token(ws);
-                ws->result_register.subtag |= SUBTAG_REFERENCE_SUFFIX;
-                return STATE_SHIFT;
-            }
-            // A name after a dot is a member's name, not called here.
-            if (token_left_is_dot(ws)) break;
-            if (top == CLASS_ASSIGN) return assignment(ws);
-            ws->member_object = ws->current_class;
-            return sysfn_niladic_dispatch(ws);
-        case CLASS_SYSTEM_VARIABLE:
-            if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
-            if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
-                check_indexed_system_variable(ws);
-                break;
-            }
-            return system_variable_value(ws);
-        case CLASS_RIGHT_PAREN:
-            if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
-                return begin_indexed_selection(ws);
-            break;
-        case CLASS_DYADIC_OPERATOR: {
-            // A name after a dot is a member's name, bound once the member
-            // is found.
-            if (token_left_is_dot(ws)) break;
-            // An array above a function is the operator's right operand.
-            uint8_t below = parse_class(tag_at(second_item(ws), ws));
-            if (top == CLASS_ARRAY &&
-                (below == CLASS_PRIMITIVE || below == CLASS_NAMED_FUNCTION || below == CLASS_DERIVED))
-                return shift_operator_over_operand(ws);
-            break;
-        }
-        default: break;
-    }
-    return push_lookahead(ws);
-}
-
-// State 10.  Shifts while the decision after each is to shift again.
+// State 10: the lookahead goes onto the stack, or the step its class calls
+// for is taken; shifts again while the decision after each is to shift.
+// The classes of the two items on top and of the lookahead after a push
+// are known without reading them back: the pushed item is on top, the old
+// top below it, and the register holds the class just read.
 int shift(Workspace* ws) {
     for (;;) {
-        int next = shift_once(ws);
-        if (next != STATE_REDUCE) return next;
-        ParseDecision d = parse_decision(ws);
-        if (d.decision != DECIDE_SHIFT) return take_decided_step(d, ws);
+        check_interrupt_by_token_count(ws);
+        ws->poll_countdown = ws->poll_interval;
+        ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+        uint8_t top = parse_class(top_item(ws).tag);
+        switch (parse_class(ws->result_register.tag)) {
+            case CLASS_CONSTANT:
+                if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
+                if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
+                    uint8_t type = uint8_t(ws->result_register.value);
+                    if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
+                        --ws->tokens_read;
+                        rank_error(ws);
+                    }
+                }
+                constant_value(ws);
+                return first_token_read(ws);
+            case CLASS_NILADIC:
+                // ⎕REF right after a member's name is no call: it marks the name.
+                if (is_reference_suffix(ws)) {
+                    exec_next_token(ws);
+                    ws->result_register.subtag |= SUBTAG_REFERENCE_SUFFIX;
+                    return STATE_SHIFT;
+                }
+                // A name after a dot is a member's name, not called here.
+                if (token_left_is_dot(ws)) break;
+                if (top == CLASS_ASSIGN) return assignment(ws);
+                ws->member_object = ws->current_class;
+                return sysfn_niladic_dispatch(ws);
+            case CLASS_SYSTEM_VARIABLE:
+                if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
+                if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
+                    check_indexed_system_variable(ws);
+                    break;
+                }
+                return system_variable_value(ws);
+            case CLASS_RIGHT_PAREN:
+                if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
+                    return begin_indexed_selection(ws);
+                break;
+            case CLASS_DYADIC_OPERATOR: {
+                // A name after a dot is a member's name, bound once the
+                // member is found.
+                if (token_left_is_dot(ws)) break;
+                // An array above a function is the operator's right operand.
+                uint8_t below = parse_class(tag_at(second_item(ws), ws));
+                if (top == CLASS_ARRAY &&
+                    (below == CLASS_PRIMITIVE || below == CLASS_NAMED_FUNCTION || below == CLASS_DERIVED))
+                    return shift_operator_over_operand(ws);
+                break;
+            }
+            default: break;
+        }
+        uint8_t t = push_lookahead(ws);
+        uint8_t r = parse_class(ws->result_register.tag);
+        uint8_t decision = decision_for(t, top, r);
+        if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
     }
 }
 
 // State 9.
 int reduce_or_shift(Workspace* ws) {
-    ParseDecision d = parse_decision(ws);
-    if (d.decision == DECIDE_SHIFT) return STATE_SHIFT;
-    return take_decided_step(d, ws);
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    uint8_t r = parse_class(ws->result_register.tag);
+    uint8_t decision = decision_for(t, s, r);
+    if (decision == DECIDE_SHIFT) return STATE_SHIFT;
+    return take_decided_step(t, s, r, decision, ws);
 }
 
 int start_statement(Workspace* ws);

@@ -38,6 +38,20 @@ inline void check_interrupt(Workspace* ws) {
     if (interrupt_waiting(ws)) poll_for_interrupt(ws);
 }
 
+// Tokens the executor reads between two polls: few enough that an
+// attention is taken within microseconds, many enough that the poll costs
+// one count per token.
+inline constexpr uint16_t TOKEN_POLL_INTERVAL = 32;
+
+// The executor's poll on every token read: checks once every
+// TOKEN_POLL_INTERVAL tokens.
+inline void check_interrupt_by_token_count(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    if (--area.token_poll_countdown != 0) return;
+    area.token_poll_countdown = TOKEN_POLL_INTERVAL;
+    check_interrupt(ws);
+}
+
 // Polls like check_interrupt, for a line that runs again within itself (a
 // branch to its own line, a loop of single-line structures): such a line
 // never ends, so a first interrupt that waits for its end is taken here.

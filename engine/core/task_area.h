@@ -24,6 +24,7 @@ struct TaskArea {
     uint16_t newline_suppression;    // cleared when an interrupt is acted on
     uint16_t prompt_word;            // 0 none, 1 editor prompt, 2 session prompt showing
     uint16_t interpreter_state_word; // 2 while the loop prompts for a line
+    uint16_t token_poll_countdown = 1;  // tokens read before the executor next polls
     uint8_t editor_request[100];     // the editor request's buffer
     uint64_t memory_end;             // end of workspace memory, copied into stack_base
     uint64_t workspace_size;         // bytes of workspace memory from its base
