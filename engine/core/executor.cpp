@@ -765,8 +765,8 @@ int shift(Workspace* ws) {
     }
 }
 
-// State 9.
-int reduce_or_shift(Workspace* ws) {
+// State 9, taken in line by the machine's loop.
+[[gnu::always_inline]] inline int decide_step(Workspace* ws) {
     uint8_t t = parse_class(top_item(ws).tag);
     uint8_t s = parse_class(tag_at(second_item(ws), ws));
     uint8_t r = parse_class(ws->result_register.tag);
@@ -774,6 +774,8 @@ int reduce_or_shift(Workspace* ws) {
     if (decision == DECIDE_SHIFT) return STATE_SHIFT;
     return take_decided_step(t, s, r, decision, ws);
 }
+
+int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
 int start_statement(Workspace* ws);
 
@@ -928,7 +930,7 @@ int execute(int state, Workspace* ws) {
     // The two states every token passes through are called directly.
     while (state != STATE_DONE) {
         if (state == STATE_REDUCE) {
-            state = reduce_or_shift(ws);
+            state = decide_step(ws);
             // Most decisions that do not reduce shift the next item.
             if (state == STATE_SHIFT) state = shift(ws);
         } else if (state == STATE_SHIFT)

@@ -22,6 +22,7 @@
 //   before that, its payload.  Numeric payloads are big-endian 64-bit words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/core/workspace.h"
@@ -177,6 +178,13 @@ inline constexpr bool is_control_token(uint8_t t) {
                        (t >= CW_END && t <= CW_IN));
 }
 
+// is_control_token for every byte, for the test made at each statement.
+inline constexpr std::array<bool, 256> CONTROL_TOKEN_BYTES = [] {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = is_control_token(uint8_t(b));
+    return t;
+}();
+
 // Name tokens.
 inline constexpr bool is_name_token_end(uint8_t last_byte) { return (last_byte & 1) == 0; }
 inline uint16_t read_name_token(Workspace* ws, uint64_t pos) {
@@ -255,26 +263,23 @@ inline uint64_t line_record_size(uint64_t record, Workspace* ws) {
     return off;
 }
 
+// The control word a statement of more than one byte whose first byte is a
+// control word's begins with, 0 when it begins with a constant or name: the
+// first token is found by reading the statement backwards, as the executor
+// does.  `length` and `header` are the statement's length and header bytes.
+uint8_t statement_control_word_by_walk(uint64_t statement, uint32_t length, unsigned header, Workspace* ws);
+
 // The control word the statement whose length field is at `statement`
-// begins with, 0 when it begins with anything else.  The first token is
-// found by reading the statement backwards, as the executor does: its first
-// byte alone may be the payload of a constant or the high byte of a name.
-inline uint8_t statement_control_word_at(uint64_t statement, Workspace* ws) {
+// begins with, 0 when it begins with anything else.  Its first byte alone
+// may be the payload of a constant or the high byte of a name.
+[[gnu::always_inline]] inline uint8_t statement_control_word_at(uint64_t statement, Workspace* ws) {
     unsigned header;
     uint32_t length = read_statement_length(ws, statement, &header);
     uint64_t first = statement + header + 1;
     // A first byte that is no control word cannot begin one: the walk is
     // needed only to tell a keyword from a payload or name byte equal to it.
-    if (length <= header + 1 || !is_control_token(ws_ref<uint8_t>(ws, first))) return 0;
+    if (length <= header + 1 || !CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first)]) return 0;
     // A statement of one byte is that one-byte token.
     if (length == header + 2) return ws_ref<uint8_t>(ws, first);
-    uint64_t end = first;
-    uint64_t p = statement + length;
-    while (p > first) {
-        end = p;
-        p = step_token_backward(p, ws);
-    }
-    if (p != first || end - first != 1) return 0;
-    uint8_t t = ws_ref<uint8_t>(ws, first);
-    return is_control_token(t) ? t : 0;
+    return statement_control_word_by_walk(statement, length, header, ws);
 }

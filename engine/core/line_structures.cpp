@@ -1,9 +1,23 @@
-// The control structures of one line (see line_structures.h).
+// The control structures of one line (see line_structures.h), and the walk
+// that finds the control word a statement begins with.
 #include "engine/core/line_structures.h"
 
 #include <algorithm>
 
 #include "engine/core/line_record.h"
+
+uint8_t statement_control_word_by_walk(uint64_t statement, uint32_t length, unsigned header, Workspace* ws) {
+    uint64_t first = statement + header + 1;
+    uint64_t end = first;
+    uint64_t p = statement + length;
+    while (p > first) {
+        end = p;
+        p = step_token_backward(p, ws);
+    }
+    if (p != first || end - first != 1) return 0;
+    uint8_t t = ws_ref<uint8_t>(ws, first);
+    return is_control_token(t) ? t : 0;
+}
 
 LineStructures line_structures(uint64_t line, Workspace* ws) {
     LineStructures ls;

@@ -38,8 +38,6 @@ void free_item_block(const StackItem& it, Workspace* ws) {
     if (item_owns(it)) free_block(it.value, ws);
 }
 
-uint64_t push_statement_marker(Workspace* ws) { return push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws); }
-
 uint64_t pop_into_result(Workspace* ws) {
     if (item_owns(ws->result_register)) nonce_error(ws);
     StackItem& top = top_item(ws);
@@ -88,20 +86,28 @@ uint64_t drop_items(uint64_t n, Workspace* ws) {
 }
 
 void discard_to_marker(Workspace* ws) {
-    while (ws->stack_top < ws->stack_base - 8) {
-        StackItem it = top_item(ws);
-        ws->stack_top += 16;
+    // The stack top is kept in hand while the items own nothing; it is
+    // written back before anything is freed or released.
+    uint64_t top = ws->stack_top;
+    while (top < ws->stack_base - 8) {
+        StackItem it = ws_item(ws, top);
+        top += 16;
         if (is_statement_marker(it)) break;
         if (it.tag == TAG_LOCALISED_NAME) {
             // One more use and its release: an entry kept alive only by this
             // item is given back.
+            ws->stack_top = top;
             uint64_t pos = token_position(uint16_t(it.value));
             add_symbol_use(pos, ws);
             release_shared_value(pos, ws);
             continue;
         }
-        free_item_block(it, ws);
+        if (item_owns(it)) {
+            ws->stack_top = top;
+            free_block(it.value, ws);
+        }
     }
+    ws->stack_top = top;
     StackItem& r = ws->result_register;
     if (item_owns(r)) {
         free_block(r.value, ws);

@@ -90,7 +90,7 @@ inline uint64_t push_new_item(uint8_t tag, uint8_t subtag, uint64_t value, Works
     return ws->stack_top;
 }
 // Pushes the statement marker.
-uint64_t push_statement_marker(Workspace* ws);
+inline uint64_t push_statement_marker(Workspace* ws) { return push_new_item(CLASS_RIGHT_PAREN, 0, 0, ws); }
 uint64_t pop_into_result(Workspace* ws);
 uint64_t push_result_register(Workspace* ws);
 uint64_t push_scratch_item(uint64_t value, Workspace* ws);
