@@ -542,12 +542,16 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
         uint64_t right_item = left_item + 32;
         uint64_t left = plain_argument_block(left_item, ws);
         uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
-        if (right != 0) {
-            if (int next = dyadic_scalar_pair(flags, left, right, ws)) return next;
-            if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
-                                                spare_argument(right_item, ws), ws))
-                return next;
-        }
+        if (right != 0) return dyadic_scalar_pair(flags, descriptor, left, right, ws);
     }
+    return dyadic_application(flags, descriptor, ws);
+}
+
+int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = left_item + 32;
+    if (int next = dyadic_single_direct(flags, left, right, spare_argument(left_item, ws),
+                                        spare_argument(right_item, ws), ws))
+        return next;
     return dyadic_application(flags, descriptor, ws);
 }

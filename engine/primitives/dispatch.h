@@ -116,6 +116,10 @@ PrimitiveHandler primitive_handler(int32_t code);
 
 int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
 int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+// The dyadic application after the short road of a pair of plain
+// arguments (the blocks `left` and `right`) found nothing to do: the
+// one-element road, then the array road.
+int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws);
 
 // AXIS ERROR when the descriptor carries an axis: an axis byte, a fraction
 // flag, or under EF_AXIS_LIST an axis list.

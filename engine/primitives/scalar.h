@@ -38,11 +38,13 @@ int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type,
 // nothing done, for any other pair or case.
 int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t left_donor, uint64_t right_donor,
                          Workspace* ws);
-// dyadic_single_direct's commonest case, on its own: two Boolean or
-// integer scalars or vectors of one element with an integer or Boolean
-// result that is computed exactly.  0, with nothing done, for any other
-// pair or case.
-int dyadic_scalar_pair(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws);
+// The dyadic dispatcher's road for two plain arguments, the blocks `left`
+// and `right`, of the application at `descriptor`: dyadic_single_direct's
+// commonest case on its own (two Boolean or integer scalars or vectors of
+// one element with an integer or Boolean result that is computed
+// exactly), and dyadic_after_pair for any other pair or case.  The
+// executor state that follows.
+int dyadic_scalar_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

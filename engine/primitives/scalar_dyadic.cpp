@@ -478,41 +478,41 @@ bool read_vector_of_one(uint64_t b, uint8_t type, int64_t& value, Workspace* ws)
 
 // dyadic_scalar_pair when either argument is a vector of one element (the
 // other a scalar or such a vector), with a vector result of one element.
-[[gnu::noinline]] int vector_of_one_pair(uint32_t flags, uint64_t left, uint64_t right, uint32_t left_head,
-                                         uint32_t right_head, Workspace* ws) {
+[[gnu::noinline]] int vector_of_one_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right,
+                                         uint32_t left_head, uint32_t right_head, Workspace* ws) {
     // The header word with the types 5 and 7 and the ranks 0 and 1 alike.
     constexpr uint32_t ALIKE = ~(2u | 4u << 16);
-    if ((left_head & ALIKE) != TYPE_BOOL || (right_head & ALIKE) != TYPE_BOOL || (flags & EF_FLOAT_RESULT)) return 0;
+    if ((left_head & ALIKE) != TYPE_BOOL || (right_head & ALIKE) != TYPE_BOOL || (flags & EF_FLOAT_RESULT)) return dyadic_after_pair(flags, descriptor, left, right, ws);
     uint8_t left_type = uint8_t(left_head), right_type = uint8_t(right_head);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
     if (left_type == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
     if (right_type == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
-    if ((left_head >> 16) && !read_vector_of_one(left, left_type, a, ws)) return 0;
-    if ((right_head >> 16) && !read_vector_of_one(right, right_type, b, ws)) return 0;
+    if ((left_head >> 16) && !read_vector_of_one(left, left_type, a, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
+    if ((right_head >> 16) && !read_vector_of_one(right, right_type, b, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
     uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
     uint64_t element;
     if (!exact_pair(function_code(ws) / 4, result_type, (left_type | right_type) == TYPE_BOOL, a, b, element))
-        return 0;
+        return dyadic_after_pair(flags, descriptor, left, right, ws);
     return place_one_element(spare_argument(ws->stack_top, ws), spare_argument(ws->stack_top + 32, ws), 1,
                              result_type, element, ws);
 }
 
 }  // namespace
 
-int dyadic_scalar_pair(uint32_t flags, uint64_t left, uint64_t right, Workspace* ws) {
+int dyadic_scalar_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws) {
     // The type byte, a zero byte and the rank field: a Boolean or integer
     // scalar reads 5 or 7.
     uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
     uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
     if ((left_head & ~2u) != TYPE_BOOL || (right_head & ~2u) != TYPE_BOOL || (flags & EF_FLOAT_RESULT))
-        return vector_of_one_pair(flags, left, right, left_head, right_head, ws);
+        return vector_of_one_pair(flags, descriptor, left, right, left_head, right_head, ws);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
     if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
     if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
     uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
     uint64_t element;
     if (!exact_pair(function_code(ws) / 4, result_type, (left_head | right_head) == TYPE_BOOL, a, b, element))
-        return 0;
+        return dyadic_after_pair(flags, descriptor, left, right, ws);
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = left_item + 32;
     return place_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type,
