@@ -550,21 +550,33 @@ void scan_first_one(const Reduction& red, Workspace* ws) {
     }
 }
 
-// +\ of Boolean rows along the last axis into integers: the bits of each
-// row are added one word at a time.
-void plus_scan_bits(const Reduction& red, Workspace* ws) {
-    const unaligned_u64* words = reinterpret_cast<const unaligned_u64*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
-    int64_t* r = reinterpret_cast<int64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
-    uint64_t n = red.length;
-    for (uint64_t row = 0, at = 0; row < red.outer; ++row, at += n) {
+// Byte t of entry b counts the ones among the first t + 1 bits of the
+// byte b, its first bit the highest, as a row of Boolean elements is laid.
+struct BytePrefixCounts {
+    uint8_t count[256][8];
+};
+constexpr BytePrefixCounts byte_prefix_counts = [] {
+    BytePrefixCounts table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned t = 0, c = 0; t < 8; ++t) table.count[b][t] = uint8_t(c += (b >> (7 - t)) & 1);
+    return table;
+}();
+
+// +\ of Boolean rows along the last axis into integers: the bits up to a
+// byte boundary one at a time, then eight at a time from the table of
+// prefix counts (a widening add the compiler vectorises), then the rest.
+KOVA_MULTIVERSION
+void plus_scan_bits(const unaligned_u64* words, int64_t* r, uint64_t rows, uint64_t n, Workspace* ws) {
+    for (uint64_t row = 0, at = 0; row < rows; ++row, at += n) {
         int64_t acc = 0;
-        for (uint64_t k = 0; k < n;) {
-            uint64_t i = at + k;
-            uint64_t word = words[i >> 6] << (i & 63);
-            uint64_t take = std::min<uint64_t>(64 - (i & 63), n - k);
-            for (uint64_t t = 0; t < take; ++t) r[i + t] = acc += int64_t((word >> (63 - t)) & 1);
-            k += take;
+        uint64_t i = at, end = at + n;
+        for (; i < end && (i & 7) != 0; ++i) r[i] = acc += int64_t(bool_element(words, i));
+        for (; end - i >= 8; i += 8) {
+            const uint8_t* counts = byte_prefix_counts.count[(words[i >> 6] >> (56 - (i & 63))) & 0xFF];
+            for (unsigned t = 0; t < 8; ++t) r[i + t] = acc + counts[t];
+            acc += counts[7];
         }
+        for (; i < end; ++i) r[i] = acc += int64_t(bool_element(words, i));
         poll_element_counter(row + 1, ws);
     }
 }
@@ -587,7 +599,7 @@ int run_scan_kernels(const Reduction& red, Workspace* ws) {
     case TYPE_BOOL * 16 + TYPE_INT:
         if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
         if (offset / 4 != SCALAR_PLUS || inner != 1) return KERNEL_NO_OPERATION;
-        plus_scan_bits(red, ws);
+        plus_scan_bits(reinterpret_cast<const unaligned_u64*>(x), reinterpret_cast<int64_t*>(r), outer, n, ws);
         return KERNEL_DONE;
     case TYPE_INT * 16 + TYPE_INT:
         if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, false, ws);

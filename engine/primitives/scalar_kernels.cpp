@@ -1488,6 +1488,13 @@ namespace {
 constexpr uint64_t BLOCK_ELEMENT_BIAS = uint64_t(1) << 52;
 constexpr int64_t BLOCK_ACCUMULATOR_LIMIT = int64_t(1) << 62;
 
+// Nonzero when v lies outside the range of a block sum's elements.
+inline uint64_t outside_block_range(int64_t v) { return (uint64_t(v) + BLOCK_ELEMENT_BIAS) >> 53; }
+
+inline bool within_accumulator_limit(int64_t acc) {
+    return acc < BLOCK_ACCUMULATOR_LIMIT && acc > -BLOCK_ACCUMULATOR_LIMIT;
+}
+
 // +/ of one contiguous row of n ≥ 1 elements, right to left.  Blocks whose
 // elements and running sum are small enough are summed straight; any other
 // block is added element by element with the overflow test.
@@ -1500,9 +1507,9 @@ bool sum_contiguous_row(const int64_t* row, uint64_t n, int64_t& sum) {
         uint64_t out_of_range = 0;
         for (uint64_t j = low; j < high; ++j) {
             block += uint64_t(row[j]);
-            out_of_range |= (uint64_t(row[j]) + BLOCK_ELEMENT_BIAS) >> 53;
+            out_of_range |= outside_block_range(row[j]);
         }
-        if (out_of_range == 0 && acc < BLOCK_ACCUMULATOR_LIMIT && acc > -BLOCK_ACCUMULATOR_LIMIT) {
+        if (out_of_range == 0 && within_accumulator_limit(acc)) {
             acc += int64_t(block);
         } else {
             for (uint64_t j = high; j-- > low;) {
@@ -1528,11 +1535,27 @@ int64_t extreme_of_row(const int64_t* row, uint64_t n) {
 }
 
 // ×/ of one contiguous row, right to left with the overflow test at each
-// step; once the product is 0 no later step changes it or overflows.
+// step; once the product is 0 no later step changes it or overflows.  A
+// block of 1s and ¯1s only changes at most the product's sign, by the
+// parity of its ¯1s, and overflows nowhere unless the product is the most
+// negative integer, which such a block therefore takes step by step.
 bool product_of_row(const int64_t* row, uint64_t n, int64_t& product) {
     int64_t acc = row[n - 1];
-    for (uint64_t j = n - 1; j-- > 0 && acc != 0;)
-        if (__builtin_mul_overflow(row[j], acc, &acc)) return false;
+    for (uint64_t high = n - 1; high > 0 && acc != 0;) {
+        uint64_t low = high > BLOCK ? high - BLOCK : 0;
+        uint64_t other = 0, signs = 0;
+        for (uint64_t j = low; j < high; ++j) {
+            other |= (uint64_t(row[j]) + 1) & ~uint64_t(2);  // 0 for 1 and ¯1 only
+            signs ^= uint64_t(row[j]);
+        }
+        if (other == 0 && acc != INT64_MIN) {
+            if (int64_t(signs) < 0) acc = -acc;
+        } else {
+            for (uint64_t j = high; j-- > low && acc != 0;)
+                if (__builtin_mul_overflow(row[j], acc, &acc)) return false;
+        }
+        high = low;
+    }
     product = acc;
     return true;
 }
@@ -1840,6 +1863,14 @@ inline void poll_block(uint64_t& blocks, Workspace* ws) {
 // x[k] along each row; false on an overflow.  A row of contiguous elements
 // runs as one serial chain tested once per block; rows `inner` apart are
 // scanned a whole row of columns at a time.
+// True when every element of a block lies in the range of a block sum's
+// elements.
+inline bool block_in_range(const int64_t* x, uint64_t count) {
+    uint64_t outside = 0;
+    for (uint64_t i = 0; i < count; ++i) outside |= outside_block_range(x[i]);
+    return outside == 0;
+}
+
 template <class Op>
 bool int_scan_block(int64_t* r, const int64_t* x, uint64_t n, uint64_t inner, uint64_t& blocks, Workspace* ws) {
     if (inner == 1) {
@@ -1847,8 +1878,13 @@ bool int_scan_block(int64_t* r, const int64_t* x, uint64_t n, uint64_t inner, ui
         r[0] = acc;
         for (uint64_t base = 1; base < n; base += BLOCK) {
             uint64_t end = std::min(n, base + BLOCK), overflow = 0;
-            for (uint64_t i = base; i < end; ++i) r[i] = acc = Op::apply(acc, x[i], overflow);
-            if (int64_t(overflow) < 0) return false;
+            if (std::is_same_v<Op, IntAdd> && within_accumulator_limit(acc) && block_in_range(x + base, end - base)) {
+                // No partial sum of the block can overflow: the plain chain.
+                for (uint64_t i = base; i < end; ++i) r[i] = acc += x[i];
+            } else {
+                for (uint64_t i = base; i < end; ++i) r[i] = acc = Op::apply(acc, x[i], overflow);
+                if (int64_t(overflow) < 0) return false;
+            }
             poll_block(blocks, ws);
         }
         return true;
