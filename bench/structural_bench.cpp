@@ -1,12 +1,14 @@
 // Cost of the structural primitives on large arguments, each beside a
-// memcpy of the same bytes in the same run: reshape, transpose, ⊖ and 1⊖ of
-// a 2000 by 2000 integer matrix (transpose also beside a plain tiled
-// transpose), catenation of two vectors of ten million
-// integers, and take and drop on ten million integers.  The primitive is
-// applied through the dispatcher to named arguments, so the time is the
-// primitive's own (no tokenising, no assignment).  Every benchmark reports
-// its time and the counters plain_ms (the memcpy) and ratio (primitive ÷
-// memcpy).
+// plain reference in the same run, mostly a memcpy of the same bytes:
+// reshape, transpose (also beside a plain tiled transpose), ⊖, 1⊖, ⌽ and
+// ravel of a 2000 by 2000 integer matrix; transpose of a Boolean and of a
+// character matrix of that shape; ⌽, 1⌽, ∊, take and drop on ten million
+// integers and catenation of two such vectors; replicate of them by
+// integer counts and rows and columns of the matrix selected by index
+// (beside plain loops).  The primitive is applied through the dispatcher
+// to named arguments, so the time is the primitive's own (no tokenising,
+// no assignment).  Every benchmark reports its time and the counters
+// plain_ms (the reference) and ratio (primitive ÷ reference).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +35,8 @@ namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(768) << 20;
 
-constexpr unsigned TRANSPOSE = 19, CIRCLE_BAR = 20, COMMA = 44, RHO = 82, DROP = 85, TAKE = 89;
+constexpr unsigned CIRCLE_STILE = 18, TRANSPOSE = 19, CIRCLE_BAR = 20, COMMA = 44, SLASH = 47, EPSILON = 69, RHO = 82,
+                   DROP = 85, TAKE = 89, SQUAD = 111;
 
 // One workspace for every benchmark, with the arguments as variables.
 class Arguments {
@@ -44,7 +47,10 @@ public:
         set_current_task(&task_);
         init_system_variables(ws_);
         ok_ = type("M←2000 2000⍴1 2 3 4 5 6 7") && type("V←10000000⍴1 2 3 4 5 6 7") && type("S←9999999") &&
-              type("N←¯9999999") && type("D←1") && type("P←2000 2000") && type("T←1 2 3 4 5 6 7");
+              type("N←¯9999999") && type("D←1") && type("P←2000 2000") && type("T←1 2 3 4 5 6 7") &&
+              type("BM←2000 2000⍴1 0 0 1 1 0 1") && type("CM←2000 2000⍴'ABCDEFG'") &&
+              type("K←10000000⍴1 2 0 3") && type("H←1000+⍳1000") && type("HR←(⊂H),⊂⍳2000") &&
+              type("HC←(⊂⍳2000),⊂H");
     }
 
     bool ok() const { return ok_; }
@@ -159,6 +165,51 @@ void transpose_matrix_tiled(benchmark::State& state) {
                     for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
     });
 }
+// Boolean and character matrices transposed, beside a copy of their bytes
+// (a plain Boolean transpose bit by bit would be a weaker reference).
+void transpose_booleans(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "BM", {"BM"}, 2000 * 2000 / 8); }
+void transpose_characters(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "CM", {"CM"}, 2000 * 2000); }
+void reverse_vector(benchmark::State& state) {
+    compare_with(state, nullptr, CIRCLE_STILE, "V", {"V"}, VECTOR_BYTES, [](Arguments& a, uint8_t* buffer) {
+        const int64_t* v = reinterpret_cast<const int64_t*>(a.data("V"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t i = 0; i < VECTOR_BYTES / 8; ++i) out[i] = v[VECTOR_BYTES / 8 - 1 - i];
+    });
+}
+void rotate_vector(benchmark::State& state) { compare(state, "D", CIRCLE_STILE, "V", {"V"}, VECTOR_BYTES); }
+void reverse_rows(benchmark::State& state) { compare(state, nullptr, CIRCLE_STILE, "M", {"M"}, MATRIX_BYTES); }
+void ravel_matrix(benchmark::State& state) { compare(state, nullptr, COMMA, "M", {"M"}, MATRIX_BYTES); }
+void enlist_vector(benchmark::State& state) { compare(state, nullptr, EPSILON, "V", {"V"}, VECTOR_BYTES); }
+// Counts 1 2 0 3 repeated: 15 million elements.
+void replicate_counts(benchmark::State& state) {
+    compare_with(state, "K", SLASH, "V", {"V"}, VECTOR_BYTES * 3 / 2, [](Arguments& a, uint8_t* buffer) {
+        const int64_t* v = reinterpret_cast<const int64_t*>(a.data("V"));
+        const int64_t* k = reinterpret_cast<const int64_t*>(a.data("K"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t i = 0; i < VECTOR_BYTES / 8; ++i)
+            for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
+    });
+}
+// Rows 1001 to 2000 of the matrix (M[H;] as (⊂H)⌷M), and columns 1001 to
+// 2000 (M[;H]).
+void index_matrix_rows(benchmark::State& state) {
+    compare_with(state, "HR", SQUAD, "M", {"M"}, MATRIX_BYTES / 2, [](Arguments& a, uint8_t* buffer) {
+        const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M"));
+        const int64_t* h = reinterpret_cast<const int64_t*>(a.data("H"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t i = 0; i < 1000; ++i)
+            for (uint64_t j = 0; j < 2000; ++j) out[i * 2000 + j] = m[uint64_t(h[i] - 1) * 2000 + j];
+    });
+}
+void index_matrix_columns(benchmark::State& state) {
+    compare_with(state, "HC", SQUAD, "M", {"M"}, MATRIX_BYTES / 2, [](Arguments& a, uint8_t* buffer) {
+        const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M"));
+        const int64_t* h = reinterpret_cast<const int64_t*>(a.data("H"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t i = 0; i < 2000; ++i)
+            for (uint64_t j = 0; j < 1000; ++j) out[i * 1000 + j] = m[i * 2000 + uint64_t(h[j] - 1)];
+    });
+}
 void reverse_first_axis(benchmark::State& state) { compare(state, nullptr, CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
 void rotate_first_axis(benchmark::State& state) { compare(state, "D", CIRCLE_BAR, "M", {"M"}, MATRIX_BYTES); }
 void catenate_vectors(benchmark::State& state) { compare(state, "V", COMMA, "V", {"V", "V"}, VECTOR_BYTES); }
@@ -172,6 +223,16 @@ BENCHMARK(reshape_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reshape_cycle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix_tiled)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_booleans)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_characters)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reverse_vector)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(rotate_vector)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reverse_rows)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ravel_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(enlist_vector)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(replicate_counts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(index_matrix_rows)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(index_matrix_columns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reverse_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(rotate_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(catenate_vectors)->UseManualTime()->Unit(benchmark::kMillisecond);

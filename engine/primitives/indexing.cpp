@@ -140,6 +140,30 @@ void gather_fast(uint8_t type, uint8_t* result, const uint8_t* source, const int
     }
 }
 
+// The walk taken a run at a time: the elements that the last index
+// position gives for one choice of the others.  An elided last position
+// gives a block move, an integer one a checked gather, any other index the
+// values one by one.
+template <class T>
+void gather_runs(T* result, const T* source, IndexWalk& walk, Workspace* ws) {
+    const IndexPosition& end = walk.axes[walk.positions - 1];
+    uint64_t run = end.count;
+    uint64_t since_poll = 0;
+    for (uint64_t k = 0; k < walk.total; k += run) {
+        const T* from = source + next_index_run(walk, ws);
+        T* to = result + k;
+        if (end.type == 0) {
+            std::copy_n(from, run, to);
+        } else if (end.type == TYPE_INT) {
+            gather_elements(to, from, reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)), run, end.length,
+                            walk.origin, ws);
+        } else {
+            for (uint64_t j = 0; j < run; ++j) to[j] = from[index_value(end, j, walk.origin, ws)];
+        }
+        poll_after_elements(since_poll, run, ws);
+    }
+}
+
 // Every result element through the walk.
 void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWalk& walk, Workspace* ws) {
     uint64_t n = walk.total;
@@ -159,6 +183,14 @@ void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWa
         return;
     }
     uint64_t size = element_size_of_type(type);
+    if (!walk.list_mode && size == 8) {
+        gather_runs(reinterpret_cast<uint64_t*>(result), reinterpret_cast<const uint64_t*>(source), walk, ws);
+        return;
+    }
+    if (!walk.list_mode && size == 1) {
+        gather_runs(result, source, walk, ws);
+        return;
+    }
     for (uint64_t k = 0; k < n; ++k) {
         poll_element_counter(k + 1, ws);
         std::memcpy(result + size * k, source + size * next_index_position(walk, ws), size);
@@ -468,26 +500,47 @@ void rewind_index_walk(IndexWalk& walk, Workspace* ws) {
     bind_index_walk(walk, ws);
 }
 
-uint64_t next_index_position(IndexWalk& walk, Workspace* ws) {
-    if (walk.list_mode) return ws_u64(ws, walk.list_data + 8 * walk.taken++) & ~POSITION_MARK;
-    unsigned last = walk.positions - 1;
+namespace {
+
+// The sum over all positions but the last for the current run, worked out
+// again when the run has changed.
+uint64_t run_partial(IndexWalk& walk, Workspace* ws) {
     if (walk.recompute) {
         walk.partial = 0;
-        for (unsigned k = 0; k < last; ++k) {
+        for (unsigned k = 0; k + 1 < walk.positions; ++k) {
             const IndexPosition& at = walk.axes[k];
             walk.partial += index_value(at, at.digit, walk.origin, ws) * at.stride;
         }
         walk.recompute = false;
     }
-    IndexPosition& end = walk.axes[last];
-    uint64_t position = walk.partial + index_value(end, end.digit, walk.origin, ws) * end.stride;
+    return walk.partial;
+}
+
+// Moves the positions before the last to the next run.
+void advance_run(IndexWalk& walk) {
+    walk.recompute = true;
+    for (unsigned k = walk.positions - 1; k-- > 0;) {
+        if (++walk.axes[k].digit < walk.axes[k].count) break;
+        walk.axes[k].digit = 0;
+    }
+}
+
+}  // namespace
+
+uint64_t next_index_run(IndexWalk& walk, Workspace* ws) {
+    uint64_t partial = run_partial(walk, ws);
+    advance_run(walk);
+    return partial;
+}
+
+uint64_t next_index_position(IndexWalk& walk, Workspace* ws) {
+    if (walk.list_mode) return ws_u64(ws, walk.list_data + 8 * walk.taken++) & ~POSITION_MARK;
+    uint64_t partial = run_partial(walk, ws);
+    IndexPosition& end = walk.axes[walk.positions - 1];
+    uint64_t position = partial + index_value(end, end.digit, walk.origin, ws) * end.stride;
     if (++end.digit == end.count) {
         end.digit = 0;
-        walk.recompute = true;
-        for (unsigned k = last; k-- > 0;) {
-            if (++walk.axes[k].digit < walk.axes[k].count) break;
-            walk.axes[k].digit = 0;
-        }
+        advance_run(walk);
     }
     return position;
 }

@@ -70,6 +70,12 @@ void rewind_index_walk(IndexWalk& walk, Workspace* ws);
 // DOMAIN ERROR for index values that do not select.
 uint64_t next_index_position(IndexWalk& walk, Workspace* ws);
 
+// For a walk that is not in list mode and stands at the start of a run (the
+// last position's first index): the source position of the run's first
+// element less that index's own part, that is the sum over all positions
+// but the last; moves the walk to the next run.
+uint64_t next_index_run(IndexWalk& walk, Workspace* ws);
+
 // Checks every index value of the walk (when it selects anything) before
 // any of them is used, in the order a walk would first meet them.
 void validate_index_walk(IndexWalk& walk, Workspace* ws);

@@ -26,6 +26,10 @@
 
 namespace {
 
+// Integer counts summed at once, and the magnitude below 2*SMALL_COUNT_BITS
+// that lets a block of them be summed without a test per count.
+constexpr uint64_t SUMMARY_BLOCK = 2048;
+constexpr unsigned SMALL_COUNT_BITS = 52;
 
 // The counts on the left, read by index from raw data.  A single count
 // stands for as many counts as the caller asks for.
@@ -76,16 +80,52 @@ Summary boolean_summary(const Counts& counts) {
     return {ones, ones, counts.n - ones};
 }
 
+// Adds count x to the summary; false when the sum overflows.
+bool add_count(Summary& s, int64_t x) {
+    s.positive += x > 0;
+    s.zero += x == 0;
+    uint64_t before = s.sum;
+    s.sum += magnitude(x);
+    return s.sum >= before;
+}
+
+// Integer counts are summed a block at a time without a test per count:
+// the sum of a block whose magnitudes are all below 2*52 cannot overflow,
+// and only a block holding a larger one is summed count by count.
+Summary integer_summary(const int64_t* k, uint64_t n, Workspace* ws) {
+    Summary s;
+    for (uint64_t j0 = 0; j0 < n; j0 += SUMMARY_BLOCK) {
+        const int64_t* block = k + j0;
+        uint64_t m = std::min(SUMMARY_BLOCK, n - j0);
+        Summary b;
+        uint64_t high = 0;
+        for (uint64_t j = 0; j < m; ++j) {
+            uint64_t v = magnitude(block[j]);
+            b.sum += v;
+            b.positive += block[j] > 0;
+            b.zero += block[j] == 0;
+            high |= v;
+        }
+        if (high >> SMALL_COUNT_BITS) {
+            b = Summary{};
+            for (uint64_t j = 0; j < m; ++j)
+                if (!add_count(b, block[j])) ws_full_error(ws);
+        }
+        s.positive += b.positive;
+        s.zero += b.zero;
+        s.sum += b.sum;
+        if (s.sum < b.sum) ws_full_error(ws);
+        poll_element_counter(j0 + m, ws);
+    }
+    return s;
+}
+
 Summary count_summary(const Counts& counts, Workspace* ws) {
     if (counts.type == TYPE_BOOL) return boolean_summary(counts);
+    if (counts.type == TYPE_INT) return integer_summary(reinterpret_cast<const int64_t*>(counts.data), counts.n, ws);
     Summary s;
     for (uint64_t j = 0; j < counts.n; ++j) {
-        int64_t x = counts.at(j);
-        if (x > 0) ++s.positive;
-        if (x == 0) ++s.zero;
-        uint64_t before = s.sum;
-        s.sum += magnitude(x);
-        if (s.sum < before) ws_full_error(ws);
+        if (!add_count(s, counts.at(j))) ws_full_error(ws);
         poll_element_counter(j + 1, ws);
     }
     return s;
@@ -227,6 +267,22 @@ public:
         }
     }
 
+    // Appends element first + j of a one-element-slice right argument k[j]
+    // times for each of the n integer counts (a negative count: that many
+    // fills, its element skipped), when elements are words or characters;
+    // false, with nothing appended, for other elements.
+    bool copy_counted(const int64_t* k, uint64_t n, uint64_t first, bool right_empty) {
+        if (m_ != 1 || type_ == TYPE_BOOL) return false;
+        if (bytes_ == 8) {
+            repeat_each<uint64_t>(k, n, first, right_empty);
+        } else if (bytes_ == 1) {
+            repeat_each<uint8_t>(k, n, first, right_empty);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     uint64_t written() const { return written_; }
 
 private:
@@ -251,6 +307,26 @@ private:
             n += (word >> (63 - j)) & 1;
         }
         written_ += n;
+    }
+
+    template <class T>
+    void repeat_each(const int64_t* k, uint64_t n, uint64_t first, bool right_empty) {
+        const T* from = reinterpret_cast<const T*>(source_) + first;
+        T* to = reinterpret_cast<T*>(target_);
+        uint64_t w = written_;
+        for (uint64_t j = 0; j < n; ++j) {
+            int64_t x = k[j];
+            if (x < 0) {
+                written_ = w;
+                fill(magnitude(x), first + j, right_empty);
+                w = written_;
+                continue;
+            }
+            T v = from[j];
+            for (uint64_t t = 0; t < uint64_t(x); ++t) to[w + t] = v;
+            w += uint64_t(x);
+        }
+        written_ = w;
     }
 
     uint64_t m_;
@@ -298,7 +374,8 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
                 if (limit < 64) word &= ~(~uint64_t(0) >> limit);
                 out.copy_selected(first + w * 64, word);
             }
-        } else {
+        } else if (!(counts.type == TYPE_INT && pairing == Pairing::each && counts.n > 1 &&
+                     out.copy_counted(reinterpret_cast<const int64_t*>(counts.data), per_row, first, right_empty))) {
             for (uint64_t j = 0; j < per_row; ++j) {
                 int64_t x = counts.at(j);
                 if (x > 0) {
