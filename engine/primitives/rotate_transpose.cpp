@@ -55,6 +55,14 @@ void copy_strided(uint64_t to, uint64_t j, int64_t j_step, uint64_t from, uint64
     }
     T* d = reinterpret_cast<T*>(ws_ptr(ws, to));
     const T* s = reinterpret_cast<const T*>(ws_ptr(ws, from));
+    if (i_step == 1 && j_step == -1) {
+        // A reversed run: the compiler vectorises the loop with both
+        // positions counted from its start.
+        const T* source = s + i;
+        T* last = d + j;
+        for (uint64_t k = 0; k < n; ++k) *(last - k) = source[k];
+        return;
+    }
     for (uint64_t k = 0; k < n; ++k, i += uint64_t(i_step), j += uint64_t(j_step)) d[j] = s[i];
 }
 
