@@ -95,9 +95,8 @@ struct LastAnswer {
     uint64_t count;
     void* index;
     // The names a call localises, once the index has read them (null
-    // before), and the number of labelled lines.
+    // before).
     const FunctionCallNames* names;
-    uint64_t label_count;
 };
 extern constinit thread_local LastAnswer last_answer;
 }  // namespace line_index_detail
@@ -116,13 +115,7 @@ struct FunctionLabel {
 };
 // The number of labelled lines of the function whose header is `h`, and
 // the i-th of them in line order, read from the same index.
-unsigned function_label_count_from_index(Workspace* ws, uint64_t h);
-inline unsigned function_label_count(Workspace* ws, uint64_t h) {
-    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
-    if (last.ws == ws && last.header == h && last.generation == line_chain_generation())
-        return unsigned(last.label_count);
-    return function_label_count_from_index(ws, h);
-}
+unsigned function_label_count(Workspace* ws, uint64_t h);
 FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i);
 inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
     uint64_t n = 0;
