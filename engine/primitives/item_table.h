@@ -123,7 +123,7 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
 bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t& position, Workspace* ws);
 
 // How many items ahead the walks work out keys and fetch entries.
-inline constexpr uint64_t ITEM_FETCH_DISTANCE = 16;
+inline constexpr uint64_t ITEM_FETCH_DISTANCE = 32;
 
 // The first entry of the probe run of `hash`.
 inline uint64_t item_table_start(const ItemTable& t, uint64_t hash) { return hash >> t.hash_shift; }
