@@ -228,46 +228,105 @@ int control_keyword(Workspace* ws) {
     return run_keyword(keyword_table[token >> 1], ws);
 }
 
-int branch_on_index_of_one(Workspace* ws) {
-    // Only a function's own line, run neither stopped nor traced, and
-    // outside class code, where a name might be a member.
-    if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return 0;
+namespace {
+
+// Whether a branch idiom may be taken at once: on a function's own line,
+// run neither stopped nor traced, outside class code (where a name might
+// be a member), with the arrow opening the statement at byte `at` - 1.
+bool idiom_allowed(uint64_t at, Workspace* ws) {
+    if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return false;
     uint64_t line = ws->current_line;
-    if (line == 0 || ws->line_number < 0 || ws->current_class != 0 || state_indicator_empty(ws) ||
-        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE)))
-        return 0;
+    return line != 0 && ws->line_number >= 0 && ws->current_class == 0 && !state_indicator_empty(ws) &&
+           !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
+           ws_ref<uint8_t>(ws, line + at - 1) == TOKEN_BRANCH && ws_ref<uint8_t>(ws, line + at - 2) == TOKEN_STATEMENT;
+}
+
+// The value of an array of one Boolean or integer element of at most
+// `max_rank` axes; false for any other array.
+bool one_whole_number(uint64_t b, unsigned max_rank, int64_t& value, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    if (rank > max_rank || (rank == 1 && array_shape(ws, b)[0] != 1)) return false;
+    uint64_t data = b + ARRAY_SHAPE + 8 * uint64_t(rank);
+    if (type == TYPE_BOOL)
+        value = int64_t(ws_u64(ws, data) >> 63);
+    else if (type == TYPE_INT)
+        value = ws_load<int64_t>(ws, data);
+    else
+        return false;
+    return true;
+}
+
+// Gives up the block of the stack item at `item`, if it owns one.
+void free_item_value(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) free_value_block(it.value, ws);
+}
+
+// An empty target: the statement's items given up (`items` of them with
+// the marker), its start read as the general evaluation reads it, `tokens`
+// tokens on from the lookahead, and `counted` added to the count of tokens
+// read, so that once the application returns the count stands where that
+// evaluation leaves it for the next statement's error reports.
+int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace* ws) {
+    ws->stack_top += 16 * uint64_t(items);
+    ws->result_register = StackItem{};
+    ws->token_position -= tokens;
+    ws->tokens_read += counted;
+    return STATE_NEXT_STATEMENT;
+}
+
+}  // namespace
+
+int branch_on_index_count(int64_t n, Workspace* ws) {
     // The lookahead is the × just left of the ⍳, and left of it stand only a
     // name and the arrow that opens the statement; the stack holds the ⍳,
     // its argument and the statement's marker.
-    uint64_t at = line + ws->token_position;
+    uint64_t at = ws->current_line + ws->token_position;
     uint8_t name_low = ws_ref<uint8_t>(ws, at - 1);
     if (ws_ref<uint8_t>(ws, at) != TOKEN_TIMES || ws_ref<uint8_t>(ws, at + 1) != TOKEN_IOTA ||
-        !is_name_token_end(name_low) || ws_ref<uint8_t>(ws, at - 3) != TOKEN_BRANCH ||
-        ws_ref<uint8_t>(ws, at - 4) != TOKEN_STATEMENT || item_owns(top_item(ws)) ||
+        !is_name_token_end(name_low) || !idiom_allowed(ws->token_position - 2, ws) || item_owns(top_item(ws)) ||
         !is_statement_marker(ws_item(ws, ws->stack_top + 32)))
         return 0;
     // The name holds one Boolean or integer scalar, as a label does.
     uint16_t name = uint16_t(ws_ref<uint8_t>(ws, at - 2) << 8 | name_low);
     const SymbolEntry& e = symbol_at(ws, token_position(name));
     uint8_t cls = e.name_class & 0x7F;
-    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || array_rank(ws, e.value) != 0) return 0;
-    uint8_t type = array_type(ws, e.value);
-    uint64_t data = e.value + ARRAY_SHAPE;
     int64_t label;
-    if (type == TYPE_BOOL)
-        label = int64_t(ws_u64(ws, data) >> 63);
-    else if (type == TYPE_INT)
-        label = ws_load<int64_t>(ws, data);
-    else
+    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws))
         return 0;
     // The statement's items are given up: the count's block, if it has
     // one, then the ⍳, the count and the marker; the lookahead × owns none.
-    const StackItem& count = ws_item(ws, ws->stack_top + 16);
-    if (item_owns(count)) free_value_block(count.value, ws);
+    free_item_value(ws->stack_top + 16, ws);
+    // L×⍳0 is empty: the general evaluation reads the name, the arrow and
+    // the statement start, and counts the results of ⍳ and ×.
+    if (n == 0) return branch_nowhere(3, 4, 4, ws);
     ws->stack_top += 48;
     ws->result_register = StackItem{};
     // L×⍳1 is L×,⎕IO: the label itself, or 0 (leaving) in origin 0.
     return go_to_function_line(index_origin(ws) == 0 ? 0 : label, ws);
+}
+
+int branch_on_selection(uint64_t left, uint64_t right, Workspace* ws) {
+    // The lookahead is the arrow that opens the statement; the stack holds
+    // C, the function, L and the statement's marker.
+    int64_t count;
+    int64_t label;
+    if (!idiom_allowed(ws->token_position + 1, ws) || item_owns(ws_item(ws, ws->stack_top + 16)) ||
+        !is_statement_marker(ws_item(ws, ws->stack_top + 48)) || !one_whole_number(left, 1, count, ws) ||
+        (count != 0 && count != 1) || !one_whole_number(right, 0, label, ws))
+        return 0;
+    // A branch to the running line restarts it after the count of tokens
+    // read is set back by the application's end: the general way.
+    if (count == 1 && label == ws->line_number) return 0;
+    free_item_value(ws->stack_top, ws);
+    free_item_value(ws->stack_top + 32, ws);
+    // 0/L and 0⍴L are empty: the general evaluation reads the statement
+    // start and counts the function's result.
+    if (count == 0) return branch_nowhere(4, 1, 2, ws);
+    ws->stack_top += 64;
+    ws->result_register = StackItem{};
+    return go_to_function_line(label, ws);
 }
 
 void restart_line(Workspace* ws) {

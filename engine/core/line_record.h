@@ -79,7 +79,7 @@ inline constexpr uint8_t TOKEN_BRANCH = 187;         // →
 inline constexpr uint8_t TOKEN_RIGHT_BRACE = 255;    // }
 
 // Primitive tokens that the executor, the operators, selective assignment
-// and the branch idiom look for.  The slash tokens: / and ⌿ reduce (or
+// and the branch idioms look for.  The slash tokens: / and ⌿ reduce (or
 // replicate with an array operand), the backslash and ⍀ scan (or expand).
 inline constexpr uint8_t TOKEN_TRANSPOSE = 39;        // ⍉
 inline constexpr uint8_t TOKEN_EXECUTE = 49;          // ⍎
@@ -93,6 +93,7 @@ inline constexpr uint8_t TOKEN_BACKSLASH = 127;
 inline constexpr uint8_t TOKEN_ENLIST = 139;          // ∊
 inline constexpr uint8_t TOKEN_IOTA = 147;            // ⍳
 inline constexpr uint8_t TOKEN_JOT = 149;             // ∘
+inline constexpr uint8_t TOKEN_RHO = 165;             // ⍴
 inline constexpr uint8_t TOKEN_PICK = 177;            // ⊃
 inline constexpr uint8_t TOKEN_FIRST = 179;           // ↑
 inline constexpr uint8_t TOKEN_ENCLOSE = 181;         // ⊂

@@ -391,6 +391,15 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
            !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws);
 }
 
+// Compress or reshape applied by the executor to two plain values, as
+// the branch idiom (branch.h) takes it; 0 for any other application.
+[[gnu::noinline]] int selection_branch(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    if (descriptor != ws->stack_top + 16 || !plain_descriptor(flags, descriptor, ws)) return 0;
+    uint64_t left = plain_argument_block(ws->stack_top, ws);
+    uint64_t right = left ? plain_argument_block(ws->stack_top + 32, ws) : 0;
+    return right != 0 ? branch_on_selection(left, right, ws) : 0;
+}
+
 // The dyadic application after its first checks, but for two plain
 // scalars.
 [[gnu::noinline]] int dyadic_application(uint32_t flags, uint64_t descriptor, Workspace* ws) {
@@ -494,8 +503,8 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
         int64_t n;
         if (single_index_count(ws_u64(ws, argument_value_slot(right_item, ws)), n, ws)) {
             // →L×⍳C: the branch taken at once.
-            if (n == 1 && caller_flags == 0 && descriptor == ws->stack_top)
-                if (int next = branch_on_index_of_one(ws)) return next;
+            if (n <= 1 && caller_flags == 0 && descriptor == ws->stack_top)
+                if (int next = branch_on_index_count(n, ws)) return next;
             push_new_item(0, 0, 0, ws);
             check_selective_target(flags, ws);
             push_index_vector(n, spare_argument(right_item, ws), ws);
@@ -544,6 +553,10 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
         uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
         if (right != 0) return dyadic_scalar_pair(flags, descriptor, left, right, ws);
     }
+    // →(C)/L and →C⍴L: the branch taken at once.
+    uint8_t token = ws_ref<uint8_t>(ws, descriptor + DESCRIPTOR_TOKEN);
+    if ((token == TOKEN_SLASH || token == TOKEN_SLASH_FIRST || token == TOKEN_RHO) && caller_flags == 0)
+        if (int next = selection_branch(flags, descriptor, ws)) return next;
     return dyadic_application(flags, descriptor, ws);
 }
 
