@@ -79,9 +79,9 @@ LineIndex& remember_answer(LineIndex& index) {
 // The index of the function whose header is `h`.
 LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     uint64_t generation = line_chain_generation();
-    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
-    if (last.index != nullptr && last.ws == ws && last.header == h && last.generation == generation)
-        return *static_cast<LineIndex*>(last.index);
+    using line_index_detail::last_answer;
+    if (last_answer.index != nullptr && last_answer.ws == ws && last_answer.header == h && last_answer.generation == generation)
+        return *static_cast<LineIndex*>(last_answer.index);
     return find_line_index(ws, h, generation);
 }
 

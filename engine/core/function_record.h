@@ -102,9 +102,9 @@ extern constinit thread_local LastAnswer last_answer;
 }  // namespace line_index_detail
 
 inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
-    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
-    if (last.ws == ws && last.header == h && last.generation == line_chain_generation())
-        return n < last.count ? last.records[n] : 0;
+    using line_index_detail::last_answer;
+    if (last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
+        return n < last_answer.count ? last_answer.records[n] : 0;
     return function_line_record_from_index(ws, h, n);
 }
 
@@ -171,9 +171,9 @@ struct FunctionCallNames {
 };
 const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t h);
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
-    const line_index_detail::LastAnswer& last = line_index_detail::last_answer;
-    if (last.names != nullptr && last.ws == ws && last.header == h && last.generation == line_chain_generation())
-        return *last.names;
+    using line_index_detail::last_answer;
+    if (last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
+        return *last_answer.names;
     return function_call_names_from_index(ws, h);
 }
 
