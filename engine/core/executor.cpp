@@ -576,8 +576,6 @@ enum Decision : uint8_t {
 };
 static_assert(unsigned(DECIDE_ACTION) + unsigned(ACTION_COUNT) <= 256);
 
-constexpr uint8_t action_decision(uint8_t code) { return uint8_t(unsigned(DECIDE_ACTION) + code); }
-
 constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
     if (r == CLASS_RIGHT_BRACKET) return DECIDE_IN_FULL;  // may hang on the brackets' place
     if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return DECIDE_SHIFT;
@@ -605,7 +603,7 @@ DecisionTable make_decision_table() {
                 Decision decision = decide(uint8_t(t), uint8_t(s), uint8_t(r));
                 uint8_t code = action_table[t][s];
                 if (decision == DECIDE_ACTION)
-                    d[t << 10 | s << 5 | r] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : action_decision(code);
+                    d[t << 10 | s << 5 | r] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
                 else
                     d[t << 10 | s << 5 | r] = decision;
             }
@@ -618,17 +616,9 @@ const DecisionTable decision_table = make_decision_table();
 }
 
 // The step a decision other than a shift takes, for top class t, second
-// class s and lookahead class r.  An array that becomes a left argument is
-// retagged here and the pair decided again, as the function below it is
-// almost always applied next.
+// class s and lookahead class r.
 [[gnu::always_inline]] inline int take_decided_step(uint8_t t, uint8_t s, uint8_t r, uint8_t decision,
                                                     Workspace* ws) {
-    if (decision == action_decision(ACT_LEFT_ARGUMENT)) {
-        retag_top(CLASS_LEFT_ARGUMENT, ws);
-        t = CLASS_LEFT_ARGUMENT;
-        decision = decision_for(t, s, r);
-        if (decision == DECIDE_SHIFT) return STATE_SHIFT;
-    }
     if (decision >= DECIDE_ACTION) return take_action(uint8_t(decision - DECIDE_ACTION), ws);
     if (decision == DECIDE_END_STATEMENT) return STATE_END_STATEMENT;
     return reduce_in_full(t, s, r, ws);
@@ -653,16 +643,8 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->result_register = target;
 }
 
-// What every token's step starts from: the element loops' poll count in
-// full and no scratch allocation.
-[[gnu::always_inline]] inline void start_token_step(Workspace* ws) {
-    ws->poll_countdown = ws->poll_interval;
-    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
-}
-
 // The lookahead moves onto the stack and the next token is read into the
-// register; returns the class of the item pushed.  The register's block,
-// if any, now belongs to the pushed item.
+// register; returns the class of the item pushed.
 [[gnu::always_inline]] inline uint8_t push_lookahead(Workspace* ws) {
     StackItem& r = ws->result_register;
     if ((r.tag == CLASS_ARRAY || r.tag == CLASS_LEFT_ARGUMENT) &&
@@ -671,15 +653,13 @@ void check_indexed_system_variable(Workspace* ws) {
         raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     // A field of the current object goes on the stack as its value.
     if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
-        object_routines.take_member_value) {
+        object_routines.take_member_value)
         object_routines.take_member_value(ws);
-        start_token_step(ws);
-    }
     uint8_t pushed = parse_class(r.tag);
     uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
     push_item(RESULT_REGISTER_POS, ws);
+    ws->result_register.tag &= uint8_t(~TAG_OWNS);
     set_item_token_count(top_item(ws), count);
-    r.tag = 0;
     read_next_token(ws);
     return pushed;
 }
@@ -700,13 +680,12 @@ int first_token_read(Workspace* ws);
 // for is taken; shifts again while the decision after each is to shift.
 // The classes of the two items on top and of the lookahead after a push
 // are known without reading them back: the pushed item is on top, the old
-// top below it, and the register holds the class just read.  The element
-// loops' poll count and the scratch flag are reset on entry and after any
-// step that may run code; a push runs none.
+// top below it, and the register holds the class just read.
 int shift(Workspace* ws) {
-    start_token_step(ws);
     for (;;) {
         check_interrupt_by_token_count(ws);
+        ws->poll_countdown = ws->poll_interval;
+        ws->alloc_flags &= uint8_t(~AF_SCRATCH);
         uint8_t top = parse_class(top_item(ws).tag);
         switch (parse_class(ws->result_register.tag)) {
             case CLASS_CONSTANT:
@@ -719,9 +698,7 @@ int shift(Workspace* ws) {
                     }
                 }
                 constant_value(ws);
-                if (item_class(ws->result_register) == CLASS_STATEMENT_START) return first_token_read(ws);
-                start_token_step(ws);
-                continue;
+                return first_token_read(ws);
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
                 if (is_reference_suffix(ws)) {
