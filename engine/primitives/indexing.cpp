@@ -140,20 +140,36 @@ void gather_fast(uint8_t type, uint8_t* result, const uint8_t* source, const int
     }
 }
 
+// Whether the n integers at `index` count up by one from a position
+// (returned in `start`) whose run lies within an axis of `length`.
+bool counts_up_by_one(const int64_t* index, uint64_t n, uint64_t length, int origin, uint64_t& start) {
+    start = uint64_t(index[0]) - uint64_t(origin);
+    if (start >= length || length - start < n) return false;
+    uint64_t steps = 0;
+    for (uint64_t k = 0; k < n; ++k) steps |= (uint64_t(index[k]) - uint64_t(index[0])) ^ k;
+    return steps == 0;
+}
+
 // The walk taken a run at a time: the elements that the last index
-// position gives for one choice of the others.  An elided last position
-// gives a block move, an integer one a checked gather, any other index the
-// values one by one.
+// position gives for one choice of the others.  An elided last position,
+// or an integer one that counts up by one, gives a block move, any other
+// integer one a checked gather, any other index the values one by one.
 template <class T>
 void gather_runs(T* result, const T* source, IndexWalk& walk, Workspace* ws) {
     const IndexPosition& end = walk.axes[walk.positions - 1];
     uint64_t run = end.count;
     uint64_t since_poll = 0;
+    uint64_t start = 0;
+    bool consecutive = end.type == TYPE_INT && run != 0 &&
+                       counts_up_by_one(reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)), run, end.length,
+                                        walk.origin, start);
     for (uint64_t k = 0; k < walk.total; k += run) {
         const T* from = source + next_index_run(walk, ws);
         T* to = result + k;
         if (end.type == 0) {
             std::copy_n(from, run, to);
+        } else if (consecutive) {
+            std::copy_n(from + start, run, to);
         } else if (end.type == TYPE_INT) {
             gather_elements(to, from, reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)), run, end.length,
                             walk.origin, ws);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/apl_chars.h"
+#include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -183,6 +184,52 @@ uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
     return result;
 }
 
+// Counts read at once by the copy of one-element slices, and the bytes of
+// one store that writes an element's copies.
+constexpr uint64_t REPEAT_BLOCK = 256;
+constexpr uint64_t REPEAT_STORE_BYTES = 32;
+
+typedef uint64_t Words4 __attribute__((vector_size(REPEAT_STORE_BYTES)));
+typedef uint8_t Bytes32 __attribute__((vector_size(REPEAT_STORE_BYTES)));
+
+// Appends from[j] k[j] times, for the m counts of a block, at `w` of `to`
+// when every count is below the W elements of one store and the result,
+// of `capacity` elements, has room for W past the block's last copy: each
+// count's place receives one store of W copies of its element and the
+// next place is k[j] further on, so nothing branches on a count.  False,
+// with nothing written, when the block does not qualify (a negative count
+// shows as a huge one).
+template <class T, class Vector>
+inline bool repeat_small_counts(T* to, uint64_t& w, uint64_t capacity, const T* from, const int64_t* k, uint64_t m) {
+    constexpr uint64_t W = REPEAT_STORE_BYTES / sizeof(T);
+    uint64_t high = 0, sum = 0;
+    for (uint64_t j = 0; j < m; ++j) {
+        high |= uint64_t(k[j]);
+        sum += uint64_t(k[j]);
+    }
+    if (high >= W || capacity - w < sum + W) return false;
+    uint64_t at = w;
+    for (uint64_t j = 0; j < m; ++j) {
+        Vector copies = Vector{} + from[j];
+        std::memcpy(to + at, &copies, sizeof copies);
+        at += uint64_t(k[j]);
+    }
+    w = at;
+    return true;
+}
+
+KOVA_MULTIVERSION
+bool repeat_small_words(uint64_t* to, uint64_t& w, uint64_t capacity, const uint64_t* from, const int64_t* k,
+                        uint64_t m) {
+    return repeat_small_counts<uint64_t, Words4>(to, w, capacity, from, k, m);
+}
+
+KOVA_MULTIVERSION
+bool repeat_small_bytes(uint8_t* to, uint64_t& w, uint64_t capacity, const uint8_t* from, const int64_t* k,
+                        uint64_t m) {
+    return repeat_small_counts<uint8_t, Bytes32>(to, w, capacity, from, k, m);
+}
+
 // Appends slices to the result: copies of slices of the right argument,
 // or fill slices.  For a nested result it writes item offsets into the
 // right argument, and marked offsets of the prototype's item for fills.
@@ -314,17 +361,27 @@ private:
         const T* from = reinterpret_cast<const T*>(source_) + first;
         T* to = reinterpret_cast<T*>(target_);
         uint64_t w = written_;
-        for (uint64_t j = 0; j < n; ++j) {
-            int64_t x = k[j];
-            if (x < 0) {
-                written_ = w;
-                fill(magnitude(x), first + j, right_empty);
-                w = written_;
-                continue;
+        for (uint64_t j0 = 0; j0 < n; j0 += REPEAT_BLOCK) {
+            uint64_t m = std::min(REPEAT_BLOCK, n - j0);
+            bool small;
+            if constexpr (sizeof(T) == 8) {
+                small = repeat_small_words(to, w, capacity_, from + j0, k + j0, m);
+            } else {
+                small = repeat_small_bytes(to, w, capacity_, from + j0, k + j0, m);
             }
-            T v = from[j];
-            for (uint64_t t = 0; t < uint64_t(x); ++t) to[w + t] = v;
-            w += uint64_t(x);
+            if (small) continue;
+            for (uint64_t j = j0; j < j0 + m; ++j) {
+                int64_t x = k[j];
+                if (x < 0) {
+                    written_ = w;
+                    fill(magnitude(x), first + j, right_empty);
+                    w = written_;
+                    continue;
+                }
+                T v = from[j];
+                for (uint64_t t = 0; t < uint64_t(x); ++t) to[w + t] = v;
+                w += uint64_t(x);
+            }
         }
         written_ = w;
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/primitives/axis.h"
@@ -111,38 +112,148 @@ uint64_t alloc_same_as_right(Workspace* ws) {
     return count;
 }
 
-// One plane of a transpose whose last axis steps through the source:
-// result element (r, c), at r × columns + c of `to`, is source element
-// r × row_step + c × column_step of `from`.  The plane goes in blocks of
-// TRANSPOSE_BLOCK by TRANSPOSE_BLOCK elements, whose source rows stay
-// within a few hundred pages while the block is written, each block in
-// square tiles of a side fixed at compile time, so that the compiler
-// unrolls a whole tile's moves; the tiles and blocks at the plane's right
-// and lower edges are cut to fit.
+// Four words and sixteen bytes held in one vector register each (two
+// halves of one without AVX2), moved in and out with memcpy, since data in
+// the workspace is aligned only to its element.
+typedef uint64_t Words4 __attribute__((vector_size(32)));
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// Element (i, j) of a square of `side` at `to` (rows `to_step` apart) is
+// element (j, i) of the square at `from` (rows `from_step` apart), the
+// square taken as 4 by 4 words in registers: pairs of rows are
+// interleaved within each half of a register, then the halves are
+// exchanged.
+inline void transpose_word_square(uint64_t* to, uint64_t to_step, const uint64_t* from, uint64_t from_step) {
+    constexpr uint64_t side = 4;
+    for (uint64_t i0 = 0; i0 < TRANSPOSE_TILE_BYTES / 8; i0 += side) {
+        for (uint64_t j0 = 0; j0 < TRANSPOSE_TILE_BYTES / 8; j0 += side) {
+            const uint64_t* s = from + j0 * from_step + i0;
+            Words4 a, b, c, d;
+            std::memcpy(&a, s, sizeof a);
+            std::memcpy(&b, s + from_step, sizeof b);
+            std::memcpy(&c, s + 2 * from_step, sizeof c);
+            std::memcpy(&d, s + 3 * from_step, sizeof d);
+            Words4 ab_even = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+            Words4 ab_odd = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+            Words4 cd_even = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+            Words4 cd_odd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            Words4 row[side] = {__builtin_shufflevector(ab_even, cd_even, 0, 1, 4, 5),
+                                __builtin_shufflevector(ab_odd, cd_odd, 0, 1, 4, 5),
+                                __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7),
+                                __builtin_shufflevector(ab_odd, cd_odd, 2, 3, 6, 7)};
+            uint64_t* t = to + i0 * to_step + j0;
+            for (uint64_t i = 0; i < side; ++i) std::memcpy(t + i * to_step, &row[i], sizeof row[i]);
+        }
+    }
+}
+
+// The same for bytes, 16 by 16 at a time: four rounds that interleave row
+// k with row k + 8 into rows 2k and 2k + 1 each rotate an element's row
+// and column bits by one place, and four such rotations exchange them.
+inline void transpose_byte_square(uint8_t* to, uint64_t to_step, const uint8_t* from, uint64_t from_step) {
+    constexpr uint64_t side = 16;
+    for (uint64_t i0 = 0; i0 < TRANSPOSE_TILE_BYTES; i0 += side) {
+        for (uint64_t j0 = 0; j0 < TRANSPOSE_TILE_BYTES; j0 += side) {
+            Bytes16 x[side], y[side];
+#pragma GCC unroll 16
+            for (uint64_t k = 0; k < side; ++k) std::memcpy(&x[k], from + (j0 + k) * from_step + i0, sizeof x[k]);
+#pragma GCC unroll 2
+            for (unsigned round = 0; round < 2; ++round) {
+#pragma GCC unroll 8
+                for (uint64_t k = 0; k < side / 2; ++k) {
+                    y[2 * k] = __builtin_shufflevector(x[k], x[k + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                                       22, 7, 23);
+                    y[2 * k + 1] = __builtin_shufflevector(x[k], x[k + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                                           29, 14, 30, 15, 31);
+                }
+#pragma GCC unroll 8
+                for (uint64_t k = 0; k < side / 2; ++k) {
+                    x[2 * k] = __builtin_shufflevector(y[k], y[k + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                                       22, 7, 23);
+                    x[2 * k + 1] = __builtin_shufflevector(y[k], y[k + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                                           29, 14, 30, 15, 31);
+                }
+            }
+#pragma GCC unroll 16
+            for (uint64_t k = 0; k < side; ++k) std::memcpy(to + (i0 + k) * to_step + j0, &x[k], sizeof x[k]);
+        }
+    }
+}
+
+// Rows r1 up to r_end of one plane of a transpose whose last axis steps
+// through the source: result element (r, c), at r × columns + c of `to`,
+// is source element r × row_step + c × column_step of `from`.  The band
+// goes in blocks of TRANSPOSE_BLOCK columns, whose source rows stay within
+// a few hundred pages while the block is written, each block in square
+// tiles of a side fixed at compile time; the tiles at the plane's right
+// and lower edges are cut to fit.  A whole tile whose source rows are
+// consecutive elements (row step 1) of words or bytes is transposed in
+// registers, any other one element by element, the compiler unrolling a
+// whole tile's moves.
+template <class T, bool ROW_STEP_ONE>
+inline void transpose_band(T* to, const T* from, uint64_t r1, uint64_t r_end, uint64_t columns, uint64_t row_step,
+                           uint64_t column_step) {
+    constexpr uint64_t side = std::max<uint64_t>(TRANSPOSE_TILE_BYTES / sizeof(T), 4);
+    static_assert(TRANSPOSE_BLOCK % side == 0);
+    for (uint64_t c1 = 0; c1 < columns; c1 += TRANSPOSE_BLOCK) {
+        uint64_t c_end = std::min(columns, c1 + TRANSPOSE_BLOCK);
+        for (uint64_t r0 = r1; r0 < r_end; r0 += side) {
+            uint64_t height = std::min(side, r_end - r0);
+            for (uint64_t c0 = c1; c0 < c_end; c0 += side) {
+                uint64_t width = std::min(side, c_end - c0);
+                T* d = to + r0 * columns + c0;
+                const T* s = from + r0 * row_step + c0 * column_step;
+                if (height == side && width == side) {
+                    if constexpr (ROW_STEP_ONE && sizeof(T) == 8) {
+                        transpose_word_square(d, columns, s, column_step);
+                    } else if constexpr (ROW_STEP_ONE && sizeof(T) == 1) {
+                        transpose_byte_square(d, columns, s, column_step);
+                    } else {
+                        for (uint64_t i = 0; i < side; ++i)
+                            for (uint64_t j = 0; j < side; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
+                    }
+                } else {
+                    for (uint64_t i = 0; i < height; ++i)
+                        for (uint64_t j = 0; j < width; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
+                }
+            }
+        }
+    }
+}
+
+KOVA_MULTIVERSION_FLATTEN
+void transpose_word_band(uint64_t* to, const uint64_t* from, uint64_t r1, uint64_t r_end, uint64_t columns,
+                         uint64_t column_step) {
+    transpose_band<uint64_t, true>(to, from, r1, r_end, columns, 1, column_step);
+}
+
+KOVA_MULTIVERSION_FLATTEN
+void transpose_byte_band(uint8_t* to, const uint8_t* from, uint64_t r1, uint64_t r_end, uint64_t columns,
+                         uint64_t column_step) {
+    transpose_band<uint8_t, true>(to, from, r1, r_end, columns, 1, column_step);
+}
+
+// One plane of a transpose (see transpose_band), a band of
+// TRANSPOSE_BLOCK rows at a time.
 template <class T>
 void transpose_plane(T* to, const T* from, uint64_t rows, uint64_t columns, uint64_t row_step, uint64_t column_step,
                      uint64_t& since_poll, Workspace* ws) {
-    constexpr uint64_t side = std::max<uint64_t>(TRANSPOSE_TILE_BYTES / sizeof(T), 4);
-    static_assert(TRANSPOSE_BLOCK % side == 0);
     for (uint64_t r1 = 0; r1 < rows; r1 += TRANSPOSE_BLOCK) {
         uint64_t r_end = std::min(rows, r1 + TRANSPOSE_BLOCK);
-        for (uint64_t c1 = 0; c1 < columns; c1 += TRANSPOSE_BLOCK) {
-            uint64_t c_end = std::min(columns, c1 + TRANSPOSE_BLOCK);
-            for (uint64_t r0 = r1; r0 < r_end; r0 += side) {
-                uint64_t height = std::min(side, r_end - r0);
-                for (uint64_t c0 = c1; c0 < c_end; c0 += side) {
-                    uint64_t width = std::min(side, c_end - c0);
-                    T* d = to + r0 * columns + c0;
-                    const T* s = from + r0 * row_step + c0 * column_step;
-                    if (height == side && width == side) {
-                        for (uint64_t i = 0; i < side; ++i)
-                            for (uint64_t j = 0; j < side; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
-                    } else {
-                        for (uint64_t i = 0; i < height; ++i)
-                            for (uint64_t j = 0; j < width; ++j) d[i * columns + j] = s[i * row_step + j * column_step];
-                    }
-                }
+        if constexpr (std::is_same_v<T, uint64_t>) {
+            if (row_step == 1) {
+                transpose_word_band(to, from, r1, r_end, columns, column_step);
+            } else {
+                transpose_band<T, false>(to, from, r1, r_end, columns, row_step, column_step);
             }
+        } else if constexpr (std::is_same_v<T, uint8_t>) {
+            if (row_step == 1) {
+                transpose_byte_band(to, from, r1, r_end, columns, column_step);
+            } else {
+                transpose_band<T, false>(to, from, r1, r_end, columns, row_step, column_step);
+            }
+        } else {
+            transpose_band<T, false>(to, from, r1, r_end, columns, row_step, column_step);
         }
         poll_after_elements(since_poll, (r_end - r1) * columns, ws);
     }

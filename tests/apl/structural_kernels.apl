@@ -271,4 +271,64 @@ INDEX ERROR
 6000 5999 5998
       +/,(300 300⍴⍳90000)[⍳300;301-⍳300]
 4050045000
+      ⍝ A last index that counts up by one moves a run: to the axis's end, from before its start, past its end, breaking off
+      M[;3 4 5]
+ 3  4  5
+ 8  9 10
+13 14 15
+18 19 20
+      M[;4 5 6]
+INDEX ERROR
+|      M[;4 5 6]
+|      ^
+      M[;0 1 2]
+INDEX ERROR
+|      M[;0 1 2]
+|      ^
+      M[2 3;2 3 3]
+ 7  8  8
+12 13 13
+      M[;,2]
+ 2
+ 7
+12
+17
+      (C[;2 3 4])(N[;2 3])
+BCD  A  3 4 5
+FGH  6      7
+JKL
+      ⎕IO←0
+      M[3;2 3 4]
+18 19 20
+      M[;4 5]
+INDEX ERROR
+|      M[;4 5]
+|      ^
+      ⎕IO←1
+      ⍝ Transposes whose rows are runs of the source go in registers: 64 by 64 characters, 8 by 8 words; every edge
+      ∇R←CHK132 A;s
+[1] s←⍴A
+[2] R←(1 3 2⍉A)≡s[1 3 2]⍴(,A)[,((×/s[2 3])×¯1+⍳s[1])∘.+(⍳s[3])∘.+s[3]×¯1+⍳s[2]]
+[3] ∇
+      CHK132¨(2 67 130⍴'ABCDEFGHIJK')(1 64 64⍴⎕A)(2 16 33⍴'XYZ')(3 9 17⍴⍳459)(2 130 67⍴÷⍳13)(2 8 8⍴2*40)
+1 1 1 1 1 1
+      CHK¨(300 257⍴⎕A)(65 129⍴'AB')(16 16⍴'CDE')(17 15⍴'FG')(129 65⍴⍳7)(8 4⍴0.5)(4 8⍴⍳32)
+1 1 1 1 1 1 1
+      ⍝ Integer counts, each with its element: blocks of counts below one store's worth of elements are
+      ⍝ written a store a count; a large or negative count, or the end of the result, sends its block count by count
+      ∇R←K RC V;I
+[1] I←∊K⍴¨⍳⍴K
+[2] R←((K/V)≡V[I]),(K/(2,⍴V)⍴V)≡(2,⍴I)⍴V[I]
+[3] ∇
+      K←1000⍴1 2 0 3 ⋄ K4←K ⋄ K4[256 257]←4 31 ⋄ K32←K4 ⋄ K32[600]←32 ⋄ KZ←1000⍴0 0 1
+      V←⍳1000 ⋄ F←÷V ⋄ C←1000⍴⎕A ⋄ N←(⍳¨1000⍴⍳3),¨'A' ⋄ X←1000⍴1 'B' 2.5 (3 4)
+      ∊(K K4 K32 KZ)∘.RC V F C N X
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      (2 3 RC 7 8),(1 0 RC 'AB'),(0 5 RC 1.5 2.5),(2 1 RC 'CD' 'E'),(300⍴3) RC 300⍴'EF'
+1 1 1 1 1 1 1 1 1 1
+      KN←K4 ⋄ KN[255 256 1000]←¯2 ¯1 ¯3 ⋄ I←∊(|KN)⍴¨⍳1000
+      (KN/V)≡(V×KN≥0)[I]
+1
+      D←C ⋄ D[(KN<0)/⍳1000]←' ' ⋄ (KN/C)≡D[I]
+1
       
