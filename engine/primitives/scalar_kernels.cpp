@@ -1495,10 +1495,38 @@ inline bool within_accumulator_limit(int64_t acc) {
     return acc < BLOCK_ACCUMULATOR_LIMIT && acc > -BLOCK_ACCUMULATOR_LIMIT;
 }
 
+// Bound on the sums of the leading blocks of a row below which no partial
+// sum of the fold from the right leaves 64 bits: each such partial sum is
+// the whole sum less a leading sum, and a leading sum lies within a block
+// (at most 2^62) of one taken at a block's edge.
+constexpr int64_t LEADING_SUM_LIMIT = int64_t(1) << 60;
+
+// +/ of one contiguous row of n ≥ 1 elements read from first to last, the
+// order in which memory streams fastest: false, with nothing decided, when
+// an element lies outside the block range or a sum at a block's edge
+// outside the leading limit.  The sum is then the fold's own, which no
+// overflow can have interrupted.
+bool sum_row_forward(const int64_t* row, uint64_t n, int64_t& sum) {
+    uint64_t total = 0;  // unsigned: a block that fails the test may wrap
+    for (uint64_t low = 0; low < n; low += BLOCK) {
+        uint64_t high = std::min(n, low + BLOCK), block = 0, biased = 0;
+        for (uint64_t j = low; j < high; ++j) {
+            block += uint64_t(row[j]);
+            biased |= uint64_t(row[j]) + BLOCK_ELEMENT_BIAS;
+        }
+        total += block;
+        if ((biased >> 53) != 0 || int64_t(total) >= LEADING_SUM_LIMIT || int64_t(total) <= -LEADING_SUM_LIMIT)
+            return false;
+    }
+    sum = int64_t(total);
+    return true;
+}
+
 // +/ of one contiguous row of n ≥ 1 elements, right to left.  Blocks whose
 // elements and running sum are small enough are summed straight; any other
 // block is added element by element with the overflow test.
 bool sum_contiguous_row(const int64_t* row, uint64_t n, int64_t& sum) {
+    if (sum_row_forward(row, n, sum)) return true;
     int64_t acc = row[n - 1];
     uint64_t high = n - 1;
     while (high > 0) {
@@ -1534,12 +1562,34 @@ int64_t extreme_of_row(const int64_t* row, uint64_t n) {
     return acc;
 }
 
+// ×/ of one contiguous row of n ≥ 1 elements whose first n − 1 are all 1
+// or ¯1, read from first to last as memory streams fastest: the last
+// element, negated when the others hold an odd number of ¯1s.  False, with
+// nothing decided, at the first block with another element, or when the
+// last element is the most negative integer, whose negation overflows.
+bool product_row_forward(const int64_t* row, uint64_t n, int64_t& product) {
+    int64_t last = row[n - 1];
+    if (last == INT64_MIN) return false;
+    uint64_t signs = 0;
+    for (uint64_t low = 0; low + 1 < n; low += BLOCK) {
+        uint64_t high = std::min(n - 1, low + BLOCK), other = 0;
+        for (uint64_t j = low; j < high; ++j) {
+            other |= (uint64_t(row[j]) + 1) & ~uint64_t(2);  // 0 for 1 and ¯1 only
+            signs ^= uint64_t(row[j]);
+        }
+        if (other != 0) return false;
+    }
+    product = int64_t(signs) < 0 ? -last : last;
+    return true;
+}
+
 // ×/ of one contiguous row, right to left with the overflow test at each
 // step; once the product is 0 no later step changes it or overflows.  A
 // block of 1s and ¯1s only changes at most the product's sign, by the
 // parity of its ¯1s, and overflows nowhere unless the product is the most
 // negative integer, which such a block therefore takes step by step.
 bool product_of_row(const int64_t* row, uint64_t n, int64_t& product) {
+    if (product_row_forward(row, n, product)) return true;
     int64_t acc = row[n - 1];
     for (uint64_t high = n - 1; high > 0 && acc != 0;) {
         uint64_t low = high > BLOCK ? high - BLOCK : 0;
@@ -1980,8 +2030,23 @@ constexpr uint64_t ALTERNATING_BIAS = uint64_t(1) << 62;
 
 inline uint64_t outside_alternating_range(uint64_t v) { return (v + ALTERNATING_BIAS) >> 63; }
 
-template <class Load>
-bool alternating_scan(int64_t* r, Load load, uint64_t outer, uint64_t n, uint64_t inner, Workspace* ws) {
+// A block of a row whose elements lie within ±2^51 moves the running sum by
+// at most BLOCK × 2^51 = 2^61, so from a sum within ±2^61 at its start no
+// sum of the block leaves the range above and the block needs no test.
+constexpr uint64_t QUIET_ELEMENT_BIAS = uint64_t(1) << 51;
+constexpr int64_t QUIET_SUM_LIMIT = int64_t(1) << 61;
+
+inline bool quiet_elements(const int64_t* x, uint64_t count) {
+    uint64_t biased = 0;
+    for (uint64_t i = 0; i < count; ++i) biased |= uint64_t(x[i]) + QUIET_ELEMENT_BIAS;
+    return (biased >> 52) == 0;
+}
+
+// Load(i) reads element i; Quiet(i, count) says whether the count elements
+// from i on all lie within ±2^51.
+template <class Load, class Quiet>
+bool alternating_scan(int64_t* r, Load load, Quiet quiet, uint64_t outer, uint64_t n, uint64_t inner,
+                      Workspace* ws) {
     uint64_t blocks = 0, size = n * inner;
     for (uint64_t o = 0; o < outer; ++o) {
         uint64_t base = o * size, outside = 0;
@@ -1989,6 +2054,20 @@ bool alternating_scan(int64_t* r, Load load, uint64_t outer, uint64_t n, uint64_
             uint64_t acc = 0;
             for (uint64_t low = 0; low < n; low += BLOCK) {
                 uint64_t end = std::min(n, low + BLOCK);
+                if (int64_t(acc) < QUIET_SUM_LIMIT && int64_t(acc) > -QUIET_SUM_LIMIT && quiet(base + low, end - low)) {
+                    // Blocks start at even positions: elements alternate
+                    // added and subtracted in pairs.
+                    uint64_t k = low;
+                    for (; k + 1 < end; k += 2) {
+                        acc += uint64_t(load(base + k));
+                        r[base + k] = int64_t(acc);
+                        acc -= uint64_t(load(base + k + 1));
+                        r[base + k + 1] = int64_t(acc);
+                    }
+                    if (k < end) r[base + k] = int64_t(acc += uint64_t(load(base + k)));
+                    poll_block(blocks, ws);
+                    continue;
+                }
                 for (uint64_t k = low; k < end; ++k) {
                     uint64_t v = uint64_t(load(base + k)), negate = uint64_t(0) - (k & 1);
                     acc += (v ^ negate) - negate;
@@ -2048,6 +2127,7 @@ int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t 
     return float_scan(outer, n, inner, table_offset, result, argument, ws);
 }
 
+KOVA_MULTIVERSION_FLATTEN
 int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result, const uint8_t* argument,
                     bool bits, Workspace* ws) {
     bool fitted = bits ? alternating_scan(
@@ -2055,10 +2135,13 @@ int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result,
                              [x = reinterpret_cast<const uint64_t*>(argument)](uint64_t i) {
                                  return int64_t(bool_bit_at(i, x));
                              },
-                             outer, n, inner, ws)
+                             [](uint64_t, uint64_t) { return true; }, outer, n, inner, ws)
                        : alternating_scan(
                              result,
                              [x = reinterpret_cast<const int64_t*>(argument)](uint64_t i) { return x[i]; },
+                             [x = reinterpret_cast<const int64_t*>(argument)](uint64_t i, uint64_t count) {
+                                 return quiet_elements(x + i, count);
+                             },
                              outer, n, inner, ws);
     return fitted ? KERNEL_DONE : KERNEL_NO_OPERATION;
 }

@@ -51,19 +51,18 @@ inline uint64_t order_bits(double x) {
 // the bound to be of use.
 bool tolerant_reach(double ct, uint64_t& reach);
 
-// The float relations under the tolerance ct.
+// The float relations under the tolerance ct.  a < b tolerantly when a < b
+// and they are not tolerantly equal: then b − a is positive and the larger
+// magnitude is the greater of −a and b, so the test needs neither the
+// magnitudes of both nor the equality.  ≥ is the negation of <, and > and ≤
+// are < and ≥ with the arguments exchanged.
 inline bool float_tolerant_less(double a, double b, double ct) {
-    return bool(int(a < b) & int(!tolerant_equal_double(a, b, ct)));
+    double larger = b < -a ? -a : b;
+    return bool(int(a < b) & int(larger * ct < b - a));
 }
-inline bool float_tolerant_greater_equal(double a, double b, double ct) {
-    return bool(int(a > b) | int(tolerant_equal_double(a, b, ct)));
-}
-inline bool float_tolerant_less_equal(double a, double b, double ct) {
-    return bool(int(a <= b) | int(tolerant_equal_double(a, b, ct)));
-}
-inline bool float_tolerant_greater(double a, double b, double ct) {
-    return bool(int(a > b) & int(!tolerant_equal_double(a, b, ct)));
-}
+inline bool float_tolerant_greater_equal(double a, double b, double ct) { return !float_tolerant_less(a, b, ct); }
+inline bool float_tolerant_greater(double a, double b, double ct) { return float_tolerant_less(b, a, ct); }
+inline bool float_tolerant_less_equal(double a, double b, double ct) { return !float_tolerant_less(b, a, ct); }
 
 // The tolerant floor and ceiling of a float: x itself when integral, 0 when
 // |x| ≤ ct, and otherwise the neighbouring integer that x is tolerantly equal

@@ -92,4 +92,27 @@ CLEAR WS
 14687 6981 3853 10834
       (+/,+/N),(+/,≠/N),(+/,∨/N)
 14687 1 6
+      ⍝ Tolerant < ≤ > ≥ against the exact relations and tolerant equality, on pairs a tolerance apart and twice that, of every sign, over more than a word and one pair at a time
+      CT←⎕CT ⋄ ⎕CT←2*¯40
+      V←1 ¯1 3.5 ¯7.25 1E300 ¯1E300 1E¯300 ¯1E¯300 0
+      A←,V∘.×1+(2*¯40)×0 1 2 ¯1 ¯2
+      B←(⍴A)⍴V
+      A←A,B,0 0,1E¯300 ¯1E¯300 ⋄ B←B,A[⍳⍴B],1E¯300 ¯1E¯300,0 0
+      ⎕CT←0 ⋄ LT←A<B ⋄ GT←A>B ⋄ ⎕CT←2*¯40
+      ⍴A
+94
+      ((A<B)≡LT∧~A=B),((A≤B)≡LT∨A=B),((A>B)≡GT∧~A=B),(A≥B)≡GT∨A=B
+1 1 1 1
+      ((A<¨B)≡A<B),((A≤¨B)≡A≤B),((A>¨B)≡A>B),(A≥¨B)≡A≥B
+1 1 1 1
+      +/¨(A<B)(A≤B)(A>B)(A≥B)
+43 51 43 51
+      ⍝ Integers against floats a tolerance apart
+      I←3 ¯3 0 1 ¯1 4503599627370496 ¯4503599627370496
+      F←I×1+(2*¯40)×1 ¯1 2 ¯2 1 1 ¯2
+      (I<F),(I≤F),(I>F),I≥F
+0 0 0 0 0 0 1 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 1 1 1 1 1 0
+      (I<¨F),(I≤¨F),(I>¨F),I≥¨F
+0 0 0 0 0 0 1 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 1 1 1 1 1 0
+      ⎕CT←CT
       

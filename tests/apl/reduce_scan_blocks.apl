@@ -73,4 +73,57 @@ CLEAR WS
 1
       ×/(1025⍴¯1),2
 ¯2
+      ⍝ +/ of integers read from the first element on: sums of the leading blocks near 2*60, elements near 2*52, and a fold from the right that overflows though the whole sum is 0
+      X←(1024⍴2*50),1024⍴-2*50
+      (⎕DR +/X),+/X
+2 0
+      X←(1023⍴2*50),1025⍴-2*50
+      (⎕DR +/X),+/X
+2 ¯2251799813685248
+      X←(2049⍴1-2*52),2049⍴¯1+2*52
+      (⎕DR +/X),+/X
+3 ¯2045
+      X←(2048⍴1-2*52),2048⍴¯1+2*52
+      (⎕DR +/X),+/X
+2 0
+      X←(1024⍴(2*52)-1),2*52
+      (⎕DR +/X),(+/X)=(1024×(2*52)-1)+2*52
+2 1
+      X←(1025⍴-2*52),7
+      (⎕DR +/X),(+/X)=7-1025×2*52
+2 1
+      +/1025⍴¯3
+¯3075
+      ⍝ ×/ of integers read from the first element: another element after whole blocks of 1 and ¯1, and a last element not 1
+      ×/(1500⍴¯1),3,(600⍴1),5
+15
+      ×/(1024⍴¯1),(1024⍴1),¯1,7
+¯7
+      ×/(1023⍴1),¯1,¯9
+9
+      ×/2047⍴1 ¯1 ¯1
+1
+      ⍝ -\ of integers: blocks whose elements lie within ±2*51 and whose running sum within ±2*61 go untested, the others step by step; each against +\ of the alternating signs
+      X←2049⍴2*51 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←2049⍴-2*51 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←2051⍴(2*51)-1 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←2051⍴1-2*51 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←(2*61),2050⍴5 ¯2 7 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←((2*61)-1),2050⍴5 ¯2 7 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←(1-2*61),2050⍴¯5 2 ¯7 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
+2 1
+      X←(¯1+2*61),(1023⍴0),(2*62),2050⍴1 ⋄ (⎕DR -\X),¯3↑-\X
+2 6917529027641081855 6917529027641081854 6917529027641081855
+      X←(1024⍴0),(2*62),(2*62),5 ⋄ (⎕DR -\X),¯3↑-\X
+2 4611686018427387904 0 5
+      (+/-\1025⍴3),(+/-\1024⍴3),-\⍳1
+1539 1536 1
+      ⍴-\⍬
+0
       
