@@ -90,6 +90,23 @@ bool add_count(Summary& s, int64_t x) {
     return s.sum >= before;
 }
 
+// The summary of the m counts of a block, its sum taken modulo 2*64, and
+// in `high` the bits of their magnitudes together: one vectorised pass.
+KOVA_MULTIVERSION
+Summary summarise_block(const int64_t* block, uint64_t m, uint64_t& high) {
+    Summary b;
+    uint64_t bits = 0;
+    for (uint64_t j = 0; j < m; ++j) {
+        uint64_t v = magnitude(block[j]);
+        b.sum += v;
+        b.positive += block[j] > 0;
+        b.zero += block[j] == 0;
+        bits |= v;
+    }
+    high = bits;
+    return b;
+}
+
 // Integer counts are summed a block at a time without a test per count:
 // the sum of a block whose magnitudes are all below 2*52 cannot overflow,
 // and only a block holding a larger one is summed count by count.
@@ -98,15 +115,8 @@ Summary integer_summary(const int64_t* k, uint64_t n, Workspace* ws) {
     for (uint64_t j0 = 0; j0 < n; j0 += SUMMARY_BLOCK) {
         const int64_t* block = k + j0;
         uint64_t m = std::min(SUMMARY_BLOCK, n - j0);
-        Summary b;
-        uint64_t high = 0;
-        for (uint64_t j = 0; j < m; ++j) {
-            uint64_t v = magnitude(block[j]);
-            b.sum += v;
-            b.positive += block[j] > 0;
-            b.zero += block[j] == 0;
-            high |= v;
-        }
+        uint64_t high;
+        Summary b = summarise_block(block, m, high);
         if (high >> SMALL_COUNT_BITS) {
             b = Summary{};
             for (uint64_t j = 0; j < m; ++j)
