@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 
 #include "common/multiversion.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr uint64_t TRANSPOSE_TILE_BYTES = 64;
 // Elements along one side of the blocks that the tiles are grouped in.
 constexpr uint64_t TRANSPOSE_BLOCK = 256;
+// A word plane of at least this many bytes is written past the caches.
+constexpr uint64_t TRANSPOSE_STREAM_BYTES = uint64_t(4) << 20;
 // Boolean planes go in squares of 64 by 64 bits, one word per row.
 constexpr unsigned BIT_TILE = 64;
 
@@ -118,11 +121,13 @@ uint64_t alloc_same_as_right(Workspace* ws) {
 typedef uint64_t Words4 __attribute__((vector_size(32)));
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
-// Element (i, j) of a square of `side` at `to` (rows `to_step` apart) is
-// element (j, i) of the square at `from` (rows `from_step` apart), the
-// square taken as 4 by 4 words in registers: pairs of rows are
-// interleaved within each half of a register, then the halves are
-// exchanged.
+// Element (i, j) of a square of TRANSPOSE_TILE_BYTES / 8 words at `to`
+// (rows `to_step` apart) is element (j, i) of the square at `from` (rows
+// `from_step` apart), the square taken as 4 by 4 words in registers: pairs
+// of rows are interleaved within each half of a register, then the halves
+// are exchanged.  Streamed, the rows are written past the caches: each row
+// of the square must then be one whole cache line.
+template <bool STREAM>
 inline void transpose_word_square(uint64_t* to, uint64_t to_step, const uint64_t* from, uint64_t from_step) {
     constexpr uint64_t side = 4;
     for (uint64_t i0 = 0; i0 < TRANSPOSE_TILE_BYTES / 8; i0 += side) {
@@ -142,7 +147,16 @@ inline void transpose_word_square(uint64_t* to, uint64_t to_step, const uint64_t
                                 __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7),
                                 __builtin_shufflevector(ab_odd, cd_odd, 2, 3, 6, 7)};
             uint64_t* t = to + i0 * to_step + j0;
-            for (uint64_t i = 0; i < side; ++i) std::memcpy(t + i * to_step, &row[i], sizeof row[i]);
+            for (uint64_t i = 0; i < side; ++i) {
+                if constexpr (STREAM) {
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(t + i * to_step),
+                                     __m128i(__builtin_shufflevector(row[i], row[i], 0, 1)));
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(t + i * to_step + 2),
+                                     __m128i(__builtin_shufflevector(row[i], row[i], 2, 3)));
+                } else {
+                    std::memcpy(t + i * to_step, &row[i], sizeof row[i]);
+                }
+            }
         }
     }
 }
@@ -186,10 +200,9 @@ inline void transpose_byte_square(uint8_t* to, uint64_t to_step, const uint8_t* 
 // goes in blocks of TRANSPOSE_BLOCK columns, whose source rows stay within
 // a few hundred pages while the block is written, each block in square
 // tiles of a side fixed at compile time; the tiles at the plane's right
-// and lower edges are cut to fit.  A whole tile whose source rows are
-// consecutive elements (row step 1) of words or bytes is transposed in
-// registers, any other one element by element, the compiler unrolling a
-// whole tile's moves.
+// and lower edges are cut to fit.  A whole tile of bytes whose source rows
+// are runs (row step 1) is transposed in registers, any other one element
+// by element, the compiler unrolling a whole tile's moves.
 template <class T, bool ROW_STEP_ONE>
 inline void transpose_band(T* to, const T* from, uint64_t r1, uint64_t r_end, uint64_t columns, uint64_t row_step,
                            uint64_t column_step) {
@@ -204,9 +217,7 @@ inline void transpose_band(T* to, const T* from, uint64_t r1, uint64_t r_end, ui
                 T* d = to + r0 * columns + c0;
                 const T* s = from + r0 * row_step + c0 * column_step;
                 if (height == side && width == side) {
-                    if constexpr (ROW_STEP_ONE && sizeof(T) == 8) {
-                        transpose_word_square(d, columns, s, column_step);
-                    } else if constexpr (ROW_STEP_ONE && sizeof(T) == 1) {
+                    if constexpr (ROW_STEP_ONE) {
                         transpose_byte_square(d, columns, s, column_step);
                     } else {
                         for (uint64_t i = 0; i < side; ++i)
@@ -221,10 +232,25 @@ inline void transpose_band(T* to, const T* from, uint64_t r1, uint64_t r_end, ui
     }
 }
 
+// Whole squares of the columns c_begin up to c_end of the first
+// `rows` rows (both whole numbers of squares) of a word plane whose source
+// rows are runs (row step 1), a strip of squares at a time from the top
+// down: the strip reads its source lines each from its start to its end.
 KOVA_MULTIVERSION_FLATTEN
-void transpose_word_band(uint64_t* to, const uint64_t* from, uint64_t r1, uint64_t r_end, uint64_t columns,
-                         uint64_t column_step) {
-    transpose_band<uint64_t, true>(to, from, r1, r_end, columns, 1, column_step);
+void transpose_word_strips(uint64_t* to, const uint64_t* from, uint64_t rows, uint64_t columns, uint64_t c_begin,
+                           uint64_t c_end, uint64_t column_step, bool streaming) {
+    constexpr uint64_t side = TRANSPOSE_TILE_BYTES / 8;
+    for (uint64_t c0 = c_begin; c0 < c_end; c0 += side) {
+        for (uint64_t r0 = 0; r0 < rows; r0 += side) {
+            uint64_t* d = to + r0 * columns + c0;
+            const uint64_t* s = from + r0 + c0 * column_step;
+            if (streaming) {
+                transpose_word_square<true>(d, columns, s, column_step);
+            } else {
+                transpose_word_square<false>(d, columns, s, column_step);
+            }
+        }
+    }
 }
 
 KOVA_MULTIVERSION_FLATTEN
@@ -233,20 +259,57 @@ void transpose_byte_band(uint8_t* to, const uint8_t* from, uint64_t r1, uint64_t
     transpose_band<uint8_t, true>(to, from, r1, r_end, columns, 1, column_step);
 }
 
+// Result elements r_begin ≤ r < r_end, c_begin ≤ c < c_end of a plane,
+// one by one (see transpose_band).
+template <class T>
+void transpose_rectangle(T* to, const T* from, uint64_t r_begin, uint64_t r_end, uint64_t c_begin, uint64_t c_end,
+                         uint64_t columns, uint64_t row_step, uint64_t column_step) {
+    for (uint64_t r = r_begin; r < r_end; ++r)
+        for (uint64_t c = c_begin; c < c_end; ++c) to[r * columns + c] = from[r * row_step + c * column_step];
+}
+
+// A word plane whose source rows are runs (row step 1), in strips of
+// squares (see transpose_word_strips).  When every result row is a whole
+// number of squares the strips start at the first column whose rows begin
+// cache lines, and a large plane's squares are streamed: each of their
+// rows is one whole line that nothing reads soon.  The columns before and
+// after the strips and the rows below them go one by one.
+void transpose_word_plane(uint64_t* to, const uint64_t* from, uint64_t rows, uint64_t columns,
+                          uint64_t column_step, uint64_t& since_poll, Workspace* ws) {
+    constexpr uint64_t side = TRANSPOSE_TILE_BYTES / 8;
+    bool whole_lines = columns % side == 0;
+    uint64_t c_begin = 0;
+    if (whole_lines) c_begin = (side - reinterpret_cast<uintptr_t>(to) / 8 % side) % side;
+    c_begin = std::min(c_begin, columns);
+    uint64_t c_end = c_begin + (columns - c_begin) / side * side;
+    uint64_t full_rows = rows / side * side;
+    bool streaming = whole_lines && rows * columns * 8 >= TRANSPOSE_STREAM_BYTES;
+    for (uint64_t c1 = c_begin; c1 < c_end; c1 += TRANSPOSE_BLOCK) {
+        uint64_t c2 = std::min(c_end, c1 + TRANSPOSE_BLOCK);
+        transpose_word_strips(to, from, full_rows, columns, c1, c2, column_step, streaming);
+        poll_after_elements(since_poll, full_rows * (c2 - c1), ws);
+    }
+    if (streaming) _mm_sfence();
+    transpose_rectangle(to, from, 0, rows, 0, c_begin, columns, 1, column_step);
+    transpose_rectangle(to, from, 0, rows, c_end, columns, columns, 1, column_step);
+    transpose_rectangle(to, from, full_rows, rows, c_begin, c_end, columns, 1, column_step);
+    poll_after_elements(since_poll, rows * columns - full_rows * (c_end - c_begin), ws);
+}
+
 // One plane of a transpose (see transpose_band), a band of
 // TRANSPOSE_BLOCK rows at a time.
 template <class T>
 void transpose_plane(T* to, const T* from, uint64_t rows, uint64_t columns, uint64_t row_step, uint64_t column_step,
                      uint64_t& since_poll, Workspace* ws) {
+    if constexpr (std::is_same_v<T, uint64_t>) {
+        if (row_step == 1) {
+            transpose_word_plane(to, from, rows, columns, column_step, since_poll, ws);
+            return;
+        }
+    }
     for (uint64_t r1 = 0; r1 < rows; r1 += TRANSPOSE_BLOCK) {
         uint64_t r_end = std::min(rows, r1 + TRANSPOSE_BLOCK);
-        if constexpr (std::is_same_v<T, uint64_t>) {
-            if (row_step == 1) {
-                transpose_word_band(to, from, r1, r_end, columns, column_step);
-            } else {
-                transpose_band<T, false>(to, from, r1, r_end, columns, row_step, column_step);
-            }
-        } else if constexpr (std::is_same_v<T, uint8_t>) {
+        if constexpr (std::is_same_v<T, uint8_t>) {
             if (row_step == 1) {
                 transpose_byte_band(to, from, r1, r_end, columns, column_step);
             } else {

@@ -314,6 +314,13 @@ INDEX ERROR
 1 1 1 1 1 1
       CHK¨(300 257⍴⎕A)(65 129⍴'AB')(16 16⍴'CDE')(17 15⍴'FG')(129 65⍴⍳7)(8 4⍴0.5)(4 8⍴⍳32)
 1 1 1 1 1 1 1
+      ⍝ ... result rows of whole cache lines start the squares at an aligned column; a large result is streamed
+      CHK¨(24 16⍴⍳384)(16 40⍴0.25×⍳640)(8 9⍴⍳72)(16 24⍴1 'A' 2.5 (⊂'BC'))
+1 1 1 1
+      M←520 1032⍴⍳1E6 ⋄ T←⍉M
+      (M≡⍉T),((+/T)≡+⌿M),(T[1;]≡M[;1]),(T[1032;]≡M[;1032]),T[;520]≡M[520;]
+1 1 1 1 1
+      M←T←0
       ⍝ Integer counts, each with its element: blocks of counts below one store's worth of elements are
       ⍝ written a store a count; a large or negative count, or the end of the result, sends its block count by count
       ∇R←K RC V;I
