@@ -322,35 +322,105 @@ void transpose_plane(T* to, const T* from, uint64_t rows, uint64_t columns, uint
     }
 }
 
+// Exchanges, in every pair of rows k and k + J (k with bit J clear), the
+// bits that `mask` picks from row k's lower half of each 2J-bit block with
+// those of row k + J's upper half: rows J apart are runs of J words, taken
+// four at a time in a vector register when J allows.
+template <unsigned J>
+inline void swap_bit_blocks(uint64_t (&m)[BIT_TILE], uint64_t mask) {
+    for (unsigned base = 0; base < BIT_TILE; base += 2 * J) {
+        if constexpr (J % 4 == 0) {
+            for (unsigned k = base; k < base + J; k += 4) {
+                Words4 low, high;
+                std::memcpy(&low, &m[k], sizeof low);
+                std::memcpy(&high, &m[k + J], sizeof high);
+                Words4 t = (low ^ (high >> J)) & mask;
+                low ^= t;
+                high ^= t << J;
+                std::memcpy(&m[k], &low, sizeof low);
+                std::memcpy(&m[k + J], &high, sizeof high);
+            }
+        } else {
+            for (unsigned k = base; k < base + J; ++k) {
+                uint64_t t = (m[k] ^ (m[k + J] >> J)) & mask;
+                m[k] ^= t;
+                m[k + J] ^= t << J;
+            }
+        }
+    }
+}
+
 // Transposes the 64 by 64 bit matrix whose row i is word i (column j is
 // bit 63 − j): the two off-diagonal blocks are swapped at every scale,
 // from halves down to single bits.
-void transpose_bit_square(uint64_t (&m)[BIT_TILE]) {
-    uint64_t mask = 0x00000000FFFFFFFF;
-    for (unsigned j = BIT_TILE / 2; j != 0; j >>= 1, mask ^= mask << j) {
-        for (unsigned k = 0; k < BIT_TILE; k = ((k | j) + 1) & ~j) {
-            uint64_t t = (m[k] ^ (m[k | j] >> j)) & mask;
-            m[k] ^= t;
-            m[k | j] ^= t << j;
-        }
+inline void transpose_bit_square(uint64_t (&m)[BIT_TILE]) {
+    swap_bit_blocks<32>(m, 0x00000000FFFFFFFF);
+    swap_bit_blocks<16>(m, 0x0000FFFF0000FFFF);
+    swap_bit_blocks<8>(m, 0x00FF00FF00FF00FF);
+    swap_bit_blocks<4>(m, 0x0F0F0F0F0F0F0F0F);
+    swap_bit_blocks<2>(m, 0x3333333333333333);
+    swap_bit_blocks<1>(m, 0x5555555555555555);
+}
+
+// The 64 bits from bit p of `words` (all within them), the first on top.
+inline uint64_t whole_word_at(const uint64_t* words, uint64_t p) {
+    uint64_t w = p / 64;
+    unsigned offset = unsigned(p % 64);
+    if (offset == 0) return words[w];
+    return words[w] << offset | words[w + 1] >> (64 - offset);
+}
+
+// Writes the 64 bits of v at bit p of `words`, keeping the bits around
+// them.
+inline void put_whole_word_at(uint64_t* words, uint64_t p, uint64_t v) {
+    uint64_t w = p / 64;
+    unsigned offset = unsigned(p % 64);
+    if (offset == 0) {
+        words[w] = v;
+        return;
+    }
+    uint64_t kept = ~uint64_t(0) >> offset;
+    words[w] = (words[w] & ~kept) | v >> offset;
+    words[w + 1] = (words[w + 1] & kept) | v << (64 - offset);
+}
+
+// `count` whole squares side by side (see transpose_bit_plane): the first
+// reads its source runs from bit `first` on, runs `column_step` apart,
+// and writes its result runs from bit `target` on, runs `columns` apart.
+KOVA_MULTIVERSION_FLATTEN
+void transpose_bit_squares(uint64_t* to, const uint64_t* from, uint64_t first, uint64_t target, uint64_t count,
+                           uint64_t columns, uint64_t column_step) {
+    uint64_t m[BIT_TILE];
+    for (uint64_t q = 0; q < count; ++q, first += BIT_TILE * column_step, target += BIT_TILE) {
+        for (unsigned j = 0; j < BIT_TILE; ++j) m[j] = whole_word_at(from, first + j * column_step);
+        transpose_bit_square(m);
+        for (unsigned i = 0; i < BIT_TILE; ++i) put_whole_word_at(to, target + i * columns, m[i]);
     }
 }
 
 // A Boolean plane whose rows are runs of consecutive source bits (row step
 // 1): 64 source runs are read into a square of words, transposed and
-// written out as 64 result runs.  Bit positions are counted from the data
-// areas of `a`.
+// written out as 64 result runs.  A band's whole squares go together (see
+// transpose_bit_squares), the squares cut by the plane's edges through the
+// general bit moves.  Bit positions are counted from the data areas of
+// `a`.
 void transpose_bit_plane(const Areas& a, uint64_t plane, uint64_t origin, uint64_t rows, uint64_t columns,
                          uint64_t column_step, uint64_t& since_poll, Workspace* ws) {
     uint64_t m[BIT_TILE];
+    const uint64_t* from = reinterpret_cast<const uint64_t*>(ws_ptr(ws, a.from));
+    uint64_t* to = reinterpret_cast<uint64_t*>(ws_ptr(ws, a.to));
     for (uint64_t r0 = 0; r0 < rows; r0 += BIT_TILE) {
         unsigned height = unsigned(std::min<uint64_t>(BIT_TILE, rows - r0));
-        for (uint64_t c0 = 0; c0 < columns; c0 += BIT_TILE) {
+        uint64_t whole = height == BIT_TILE ? columns / BIT_TILE : 0;
+        transpose_bit_squares(to, from, origin + r0, plane + r0 * columns, whole, columns, column_step);
+        for (uint64_t c0 = whole * BIT_TILE; c0 < columns; c0 += BIT_TILE) {
             unsigned width = unsigned(std::min<uint64_t>(BIT_TILE, columns - c0));
+            uint64_t first = origin + r0 + c0 * column_step;
+            uint64_t target = plane + r0 * columns + c0;
             for (unsigned j = 0; j < BIT_TILE; ++j)
-                m[j] = j < width ? fetch_bits(a.from, origin + r0 + (c0 + j) * column_step, height, ws) : 0;
+                m[j] = j < width ? fetch_bits(a.from, first + j * column_step, height, ws) : 0;
             transpose_bit_square(m);
-            for (unsigned i = 0; i < height; ++i) store_bits(a.to, plane + (r0 + i) * columns + c0, m[i], width, ws);
+            for (unsigned i = 0; i < height; ++i) store_bits(a.to, target + i * columns, m[i], width, ws);
         }
         poll_after_elements(since_poll, height * columns, ws);
     }

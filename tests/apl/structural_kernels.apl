@@ -317,6 +317,9 @@ INDEX ERROR
       ⍝ ... result rows of whole cache lines start the squares at an aligned column; a large result is streamed
       CHK¨(24 16⍴⍳384)(16 40⍴0.25×⍳640)(8 9⍴⍳72)(16 24⍴1 'A' 2.5 (⊂'BC'))
 1 1 1 1
+      ⍝ Boolean planes: bands of whole 64 by 64 squares side by side, at any bit offset, beside cut ones
+      CHK¨(200 130⍴1 0 0 1 1 0 1 0 1)(256 128⍴0 1 1)(128 64⍴1 0)(64 192⍴1 1 0 0 0)
+1 1 1 1
       M←520 1032⍴⍳1E6 ⋄ T←⍉M
       (M≡⍉T),((+/T)≡+⌿M),(T[1;]≡M[;1]),(T[1032;]≡M[;1032]),T[;520]≡M[520;]
 1 1 1 1 1
