@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Differential tester: random sessions run by two engines, outputs compared.
+
+Generates random APL sessions (expressions over Boolean, character, integer,
+float, nested and mixed arrays of sizes around word and block edges, and
+small defined functions with loops, branch idioms, recursion and errors),
+runs each through a reference engine and the engine under test as piped
+sessions, and reports every case whose output differs, reduced to a short
+session that still shows the difference.  The same seed gives the same
+sessions.
+
+    scripts/fuzz_diff.py --ref OLD/kova64_server --new build/engine/kova64_server \
+        --seed 1 --sessions 200 [--jobs 3] [--out findings.txt]
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+PROMPT = '      '
+TIMEOUT = 20
+EDGE_SIZES = [0, 1, 7, 8, 31, 32, 63, 64, 65, 127, 128, 129, 1000, 5000]
+SMALL_SIZES = [0, 1, 2, 3, 7, 8, 9]
+
+SCALAR_DYADIC = list('+-×÷⌈⌊|*⍟○!∧∨⍲⍱<≤=≥>≠')
+CHEAP_DYADIC = list('+-×⌈⌊|∧∨<≤=≥>≠')
+SCALAR_MONADIC = list('+-×÷⌈⌊|~')
+MATH_MONADIC = list('*⍟○!')
+STRUCT_MONADIC = ['⍴', ',', '⌽', '⊖', '⍉', '↑', '⊂', '⊃', '∪', '⍋', '⍒', '⍳',
+                  '≡', '∊', '⍕', '⍪']
+STRUCT_DYADIC = ['⍴', ',', '⍪', '⌽', '⊖', '↑', '↓', '/', '\\', '⌿', '⍀', '⍳',
+                 '∊', '≡', '∪', '∩', '~', '⊤', '⊥', '⍷', '⊂', '⌷', '⊣', '⊢',
+                 '⍉', '⊃']
+REDUCE_FNS = list('+-×⌈⌊∧∨<≤=≥>≠') + ['÷', '|', ',']
+
+
+def run_engine(engine, text):
+    """Feed TEXT to ENGINE as a piped session in an empty folder."""
+    with tempfile.TemporaryDirectory() as folder:
+        try:
+            done = subprocess.run([engine, '-stdin', '-stdout'],
+                                  input=text.encode('utf-8'), cwd=folder,
+                                  capture_output=True, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return None
+    out = done.stdout.decode('utf-8', 'replace')
+    return out + ('\n<exit status %d>' % done.returncode if done.returncode else '')
+
+
+class Gen:
+    """Random session generator; every choice comes from one seeded stream."""
+
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.names = []
+
+    def pick(self, seq):
+        return self.r.choice(seq)
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    # ---- data --------------------------------------------------------
+    def num(self):
+        k = self.r.randrange(12)
+        if k < 6:
+            return str(self.r.randrange(-9, 20)).replace('-', '¯')
+        if k < 8:
+            return self.pick(['0', '1', '2', '¯1', '0.5', '1.5', '¯2.25', '1E¯14', '3E9'])
+        if k < 10:
+            return self.pick(['4611686018427387904', '9223372036854775807', '¯9223372036854775807',
+                              '4611686018427387903', '1E300', '2147483648', '0.1'])
+        return str(self.r.randrange(0, 3))
+
+    def data_lines(self, big):
+        """Assignments of the session's variables; returns the lines."""
+        lines = ['⎕RL←%d' % self.r.randrange(1, 2**31 - 2)]
+        # most vectors share one of two lengths so that pairs of them conform
+        sizes = EDGE_SIZES if big else SMALL_SIZES
+        sizes = [self.pick(sizes), self.pick(sizes), self.pick(sizes)] + [0, 1]
+        sizes = sizes[:2] * 3 + sizes[2:]
+        self.names = []
+        for kind in 'BICFNMLQ':
+            for _ in range(2):
+                n = self.pick(sizes)
+                name = '%s%d' % (kind, len(self.names))
+                lines.append('%s←%s' % (name, self.vector(kind, n)))
+                self.names.append(name)
+        for _ in range(3):
+            kind = self.pick('BICFN')
+            rows = self.pick([0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65] if big else [0, 1, 2, 3])
+            cols = self.pick([0, 1, 3, 4, 8, 16, 17, 31, 33, 64, 65, 129] if big else [0, 1, 2, 4])
+            name = 'X%d' % len(self.names)
+            lines.append('%s←%d %d⍴%s' % (name, rows, cols, self.vector(kind, max(1, rows * cols))))
+            self.names.append(name)
+        kind = self.pick('BICFN')
+        shape = [self.pick([1, 2, 3, 4, 5, 16, 17] if big else [0, 1, 2, 3]) for _ in range(3)]
+        name = 'Y%d' % len(self.names)
+        lines.append('%s←%s⍴%s' % (name, ' '.join(map(str, shape)), self.vector(kind, shape[0] * shape[1] * shape[2] or 1)))
+        self.names.append(name)
+        for _ in range(2):
+            name = 'S%d' % len(self.names)
+            lines.append('%s←%s' % (name, self.pick([self.num(), "'a'", "' '", '1=1', '⊂1 2', '⍬', "''"])))
+            self.names.append(name)
+        return lines
+
+    def vector(self, kind, n):
+        if kind == 'B':
+            p = self.pick([2, 2, 3, 5, 50])
+            return '0=?%d⍴%d' % (n, p) if p != 2 else '1=?%d⍴2' % n
+        if kind == 'I':
+            return '(?%d⍴%d)-%d' % (n, self.pick([2, 10, 1000, 100000]), self.pick([0, 1, 5, 500]))
+        if kind == 'C':
+            alphabet = self.pick(["abcXYZ ,.01", "ab", "a⍴ä∊z"])
+            return "'%s'[?%d⍴%d]" % (alphabet, n, len(alphabet))
+        if kind == 'F':
+            if self.chance(0.3):
+                # values a tolerance apart, for tolerant searches and comparisons
+                return '((?%d⍴50)÷%s)×1+(?%d⍴3)×%s' % (n, self.pick(['7', '¯7', '7×(1 ¯1)[?%d⍴2]' % n]), n,
+                                                    self.pick(['1E¯14', '1E¯13', '1E¯11', '¯1E¯13']))
+            return '(?%d⍴1000)÷%s' % (n, self.pick(['7', '4', '3.5', '¯8', '1E10']))
+        if kind == 'N':
+            return '%d⍴%s' % (n, self.pick(["(1 2)(3 4 5)", "'ab' 'c' (⊂1 2)", "(⍳3)(2 2⍴⍳4)'x'",
+                                              "(⊂⍬)", "(1 2)(1.5 2)", "1 (1 2)"]))
+        if kind == 'M':
+            return '%d⍴%s' % (n, self.pick(["1 'a' 2.5", "'ab' 3", "0 1 (0 1)", "1.5 'x' ¯3"]))
+        if kind == 'L':
+            # integers that leave the integers when summed, multiplied or negated
+            edge = self.pick([1, 7, 63, 64, 65, 128, n])
+            big = self.pick(['4611686018427387904', '9223372036854775807', '¯9223372036854775807',
+                             '3037000500', '¯4611686018427387904'])
+            return '((%d⍴1)+%d⍴%s)×%d≥⍳%d' % (n, n, big, edge, n) if n else '⍬'
+        if kind == 'Q':
+            return '%d⍴%s' % (n, self.pick(['0 1', '1 0 0', '¯1 1', '1 ¯1 2', '0.5 1', '1']))
+        raise ValueError(kind)
+
+    # ---- expressions ------------------------------------------------
+    def leaf(self):
+        k = self.r.randrange(10)
+        if k < 6 and self.names:
+            return self.pick(self.names)
+        if k < 8:
+            return self.num()
+        if k < 9:
+            return ' '.join(self.num() for _ in range(self.r.randrange(2, 5)))
+        if k < 10 and self.chance(0.5):
+            return '(%s⍴%s)' % (self.pick(['1', '1 1', '1 1 1', '⍬']), self.num())
+        return self.pick(["'abc'", '⍬', "''", "'x'", '(⍳0)', '(0⍴⊂1 2)'])
+
+    def expr(self, depth):
+        if depth <= 0 or self.chance(0.25):
+            return self.leaf()
+        k = self.r.randrange(20)
+        if k < 4:
+            return '%s %s %s' % (self.arg(depth - 1), self.pick(SCALAR_DYADIC), self.expr(depth - 1))
+        if k < 6:
+            return '%s%s' % (self.pick(SCALAR_MONADIC + MATH_MONADIC), self.expr(depth - 1))
+        if k < 9:
+            return '%s%s' % (self.pick(STRUCT_MONADIC), self.expr(depth - 1))
+        if k < 12:
+            return '%s %s %s' % (self.arg(depth - 1), self.pick(STRUCT_DYADIC), self.expr(depth - 1))
+        if k < 14:
+            f = self.pick(REDUCE_FNS)
+            op = self.pick(['/', '\\', '⌿', '⍀', '/', '\\'])
+            axis = '[%d]' % self.r.randrange(0, 3) if self.chance(0.15) else ''
+            win = self.arg(depth - 1) + ' ' if self.chance(0.15) else ''
+            return '%s%s%s%s %s' % (win, f, op, axis, self.expr(depth - 1))
+        if k < 15:
+            return '%s ∘.%s %s' % (self.arg(depth - 1), self.pick(CHEAP_DYADIC + ['=', ',']), self.expr(depth - 1))
+        if k < 16:
+            return '%s %s.%s %s' % (self.arg(depth - 1), self.pick('+∧∨⌈⌊×'), self.pick('×=∧+≠⌊'),
+                                    self.expr(depth - 1))
+        if k < 17:
+            f = self.pick(SCALAR_MONADIC + STRUCT_MONADIC)
+            if self.chance(0.5):
+                return '%s%s¨%s' % (self.arg(depth - 1) + ' ' if self.chance(0.4) else '', f, self.expr(depth - 1))
+            return '%s¨%s' % (f, self.expr(depth - 1))
+        if k < 18:
+            if self.chance(0.3):
+                return '%s⍉%s' % (self.pick(['2 1', '1 1', '3 1 2', '2 1 3', '1 2 1', '1 3 2']), self.expr(depth - 1))
+            return '(%s)[%s]' % (self.expr(depth - 1), self.index(depth - 1))
+        if k < 19:
+            ax = self.pick(['[1]', '[2]', '[0.5]', '[1.5]', '[3]'])
+            return '%s %s%s %s' % (self.arg(depth - 1), self.pick([',', '⌽', '⊖', '↑', '↓', '/', '⍪']), ax,
+                                   self.expr(depth - 1))
+        return self.pick(['(⍳%s)' % self.pick(['0', '1', '7', '64', '65', '129']),
+                          '(%s⍴%s)' % (self.pick(['63', '64', '65', '2 3', '0']), self.arg(depth - 1))])
+
+    def arg(self, depth):
+        e = self.expr(depth)
+        return e if e in self.names or ' ' not in e and '(' not in e else '(%s)' % e
+
+    def index(self, depth):
+        k = self.r.randrange(4)
+        if k == 0:
+            return self.expr(depth)
+        if k == 1:
+            return '%s;%s' % (self.pick(['', '1', '2 1', '⍳2']), self.pick(['', '1', '⍳3', '0']))
+        if k == 2:
+            return self.pick(['1', '0', '64', '65', '1000', '⍳64', '⌽⍳7', '¯1', '1.5', '%d+⍳%d' % (
+                self.r.randrange(0, 9), self.pick([1, 3, 15, 16, 17, 63, 64, 65, 129]))])
+        return '?%s⍴%s' % (self.pick(['1', '7', '64', '65', '513']), self.pick(['1', '8', '64', '65', '1000']))
+
+    def case(self):
+        depth = self.r.randrange(1, 5)
+        e = self.expr(depth)
+        k = self.r.randrange(16)
+        if k < 8:
+            return 'SUM %s' % e
+        if k < 10:
+            return e
+        if k < 11:
+            return 'V←%s ⋄ SUM V' % e
+        if k < 12:
+            return "'''ERR''' ⎕EA '%s'" % e.replace("'", "''")
+        if k < 13:
+            # an error part way along a line of statements
+            return 'A←%s ⋄ %s ⋄ SUM A' % (self.expr(1), e)
+        if k < 14:
+            v = self.pick(self.names)
+            return 'V←%s ⋄ V[%s]←%s ⋄ SUM V' % (v, self.index(1), self.expr(1))
+        if k < 15:
+            v = self.pick(self.names)
+            return 'V←%s ⋄ (%s V)←%s ⋄ SUM V' % (v, self.pick(['2↑', '¯1↑', '1↓', ',', '⌽', '1 0 1/']), self.expr(1))
+        return "⍎'%s'" % e.replace("'", "''")
+
+    def statement(self, fns):
+        """Assignments and calls in the forms a line's parse treats apart."""
+        e = self.expr(2)
+        f = self.pick(fns)
+        return self.pick(['A←B←%s ⋄ SUM A' % e, '(A B)←%s ⋄ SUM A' % e, 'A←%s ⋄ A←A%sA ⋄ SUM A' % (e, self.pick(SCALAR_DYADIC)),
+                          'SUM %s¨%s' % (f, self.pick(['1 2 3', '⍳4', '0', '⍬'])), 'SUM (%s 3)+%s 2' % (f, f),
+                          'SUM %s %s 2' % (f, f), 'A←1 ⋄ A←A+%s ⋄ A' % e, '⎕←%s' % e, 'A←%s ⋄ →0 ⋄ A' % e,
+                          'SUM 3 %s 4' % f, 'SUM (%s) %s' % (e, f), '→(1=1)/1 ⋄ 1', 'SUM ((%s))' % e,
+                          'SUM %s (%s) %s %s' % (self.num(), self.num(), self.num(), "'ab'")])
+
+    # ---- defined functions ------------------------------------------
+    def cond_branch(self, go, label):
+        """A branch to LABEL taken exactly when GO (a Boolean expression) is 1."""
+        forms = ['→%s×⍳%s' % (label, go), '→(%s)/%s' % (go, label), '→(%s)⌿%s' % (go, label),
+                 '→(%s)⍴%s' % (go, label), '→(~%s)↓%s' % (go, label), '→(%s)↑%s' % (go, label),
+                 '→((%s)/%s),0' % (go, label),
+                 '→(,%s)/%s' % (go, label), '→(%s)/%s %s' % (go, label, label),
+                 '→%s×⍳,%s' % (label, go), '→(1 1⍴%s)/%s' % (go, label), '→(0+%s)⍴%s' % (go, label),
+                 '→(1.0×%s)⍴%s' % (go, label), '→%s[1+%s]' % ('0 %s' % label, go),
+                 '→(%s)⍴%s⍴%s' % (go, self.pick(['1', '2']), label)]
+        return self.pick(forms)
+
+    def body_stmt(self):
+        k = self.r.randrange(8)
+        if k < 3:
+            return 'R←R%s%s' % (self.pick(['+', '-', '×', '⌈', '+', ',']), self.pick(['I', '1', 'I×I', '2×I', 'Q']))
+        if k < 4:
+            return 'Q←%s' % self.pick(['I+Q', '|Q-I', 'Q×2', 'Q÷2', '-Q', 'Q⌊1E18×I', 'Q×4611686018427387904'])
+        if k < 5:
+            return 'T←%s' % self.expr(2)
+        if k < 6:
+            return 'R←R+%s' % self.pick(['+/⍳I', '⍴⍳I', '×/I⍴1', '≡R', 'I⊃⍳N+1', '(I⌊⍴V)↑V'])
+        if k < 7:
+            return self.pick(['R←R+1÷(I≠%d)' % self.r.randrange(0, 6), 'R←R+V[I]', 'R←R+V[I+%d]' % self.r.randrange(0, 3),
+                              'R←R+Z', '⍎\'R←R+I\'', 'R←R+(I=%d)÷0' % self.r.randrange(0, 8)])
+        return self.pick(['R←R+I×K', 'R←R,⍴R', 'R←1↓R,I', 'K←K×2', 'R←R+0.5'])
+
+    def loop_fn(self, name):
+        """A function of N looping by a branch idiom, a :For, a :While or a :Repeat."""
+        k = self.r.randrange(5)
+        head = '∇R←%s N;I;Q;T;K;V' % name
+        lines = [head, 'R←0 ⋄ I←0 ⋄ Q←1 ⋄ K←%s ⋄ V←⍳N+2' % self.num()]
+        body = [self.body_stmt() for _ in range(self.r.randrange(1, 4))]
+        if k < 3:
+            lines.append('TOP:→(I>2000)⍴0')
+            lines.append('I←I+1')
+            lines.extend(body)
+            lines.append(self.cond_branch(self.pick(['I<N', '(I+1)≤N', 'N>I', '~I≥N']), 'TOP'))
+            if self.chance(0.5):
+                lines.append('→(%s)/0' % self.pick(['R>5', '0', '1', 'N=0']))
+                lines.append('R←R,99')
+        elif k < 4:
+            lines.append(':For I :In %s' % self.pick(['⍳N', '⌽⍳N', '⍳N⌊100', '2×⍳N', '0.5×⍳N']))
+            lines.extend(body)
+            if self.chance(0.3):
+                lines += [':If I=%d' % self.r.randrange(0, 5), ':Leave', ':EndIf']
+            lines.append(':EndFor')
+        else:
+            lines.append(':While I<N⌊2000')
+            lines.append('I←I+1')
+            lines.extend(body)
+            lines.append(':EndWhile')
+        lines.append('∇')
+        return lines
+
+    def rec_fn(self, name):
+        k = self.r.randrange(3)
+        if k == 0:
+            return ['∇R←%s N' % name, 'N←N⌊14', '→(N<2)⍴L1', 'R←(%s N-1)+%s N-2' % (name, name), '→0',
+                    'L1:R←N%s' % self.pick(['', '÷N≠%d' % self.r.randrange(0, 2), '']), '∇']
+        if k == 1:
+            return ['∇R←%s N;⎕IO' % name, '⎕IO←2|N', 'R←⍳N>0', '→(N≤0)/0',
+                    'R←R,%s N-1' % name, '∇']
+        return ['∇R←%s N' % name, ':If N≤0', 'R←%s' % self.pick(['0', "'x'", '⍳0', '1÷N']), ':Else',
+                'R←N+%s N-%s' % (name, self.pick(['1', '2'])), ':EndIf', '∇']
+
+    def session(self):
+        big = self.chance(0.6)
+        lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
+        if self.chance(0.3):
+            lines.append('⎕PP←%d' % self.pick([15, 17, 5]))
+        # a digest of a result: shape, depth, type, sum and a weighted sum of its display
+        lines.append('\n'.join(['∇R←SUM X;T', 'R←(⍴X)(≡X)(⎕DR X)',
+                                ':If (1≥|≡X)∧(⎕DR X)∊1 2 3 ⋄ R←R,⊂+/,X ⋄ :EndIf',
+                                'T←,⍕X ⋄ R←R,(⍴T),+/(⎕UCS T)×⍳⍴T', '∇']))
+        lines += self.data_lines(big)
+        cases = []
+        fns = []
+        for i in range(self.r.randrange(2, 5)):
+            name = 'FN%d' % i
+            lines_fn = self.loop_fn(name) if i % 3 < 2 else self.rec_fn(name)
+            fns.append((name, lines_fn))
+        for _ in range(self.r.randrange(20, 40)):
+            k = self.r.randrange(14)
+            if k < 8:
+                cases.append([self.case()])
+            elif k < 10:
+                name, _ = self.pick(fns)
+                arg = self.pick(['0', '1', '2', '7', '8', '63', '64', '65', '129'])
+                cases.append(['%s %s' % (name, arg), ')SIC'])
+            elif k < 12:
+                cases.append([self.statement([name for name, _ in fns]), ')SIC'])
+            elif k < 13:
+                cases.append([self.pick(['⎕IO←0', '⎕IO←1', '⎕CT←0', '⎕CT←1E¯13', '⎕CT←1E¯10'])])
+            else:
+                cases.append(['Z←%s' % self.expr(2)])
+        return lines, fns, cases
+
+
+def render(preamble, fns, cases):
+    lines = list(preamble)
+    for _, body in fns:
+        lines.extend(body)
+    for c in cases:
+        lines.extend(c)
+    return '\n'.join(lines) + '\n'
+
+
+def differs(ref, new, text):
+    a = run_engine(ref, text)
+    b = run_engine(new, text)
+    if a is None or b is None:
+        return (a is None) != (b is None), a, b
+    return a != b, a, b
+
+
+def reduce_case(ref, new, preamble, fns, cases):
+    """Drop cases, functions and set-up lines while the session still differs."""
+    parts = {'preamble': preamble, 'fns': fns, 'cases': cases}
+    for key in ('cases', 'fns', 'preamble'):
+        i = 0
+        while i < len(parts[key]):
+            trial = dict(parts)
+            trial[key] = parts[key][:i] + parts[key][i + 1:]
+            if trial['cases'] and differs(ref, new, render(**trial))[0]:
+                parts = trial
+            else:
+                i += 1
+    return parts['preamble'], parts['fns'], parts['cases']
+
+
+def first_difference(a, b):
+    a = (a or '<timeout>').split('\n')
+    b = (b or '<timeout>').split('\n')
+    for i in range(max(len(a), len(b))):
+        x = a[i] if i < len(a) else '<end>'
+        y = b[i] if i < len(b) else '<end>'
+        if x != y:
+            lo = max(0, i - 3)
+            return '\n'.join(['  ' + l for l in a[lo:i]] + ['- ' + x, '+ ' + y])
+    return ''
+
+
+def check_session(args, seed):
+    preamble, fns, cases = Gen(seed).session()
+    bad, a, b = differs(args.ref, args.new, render(preamble, fns, cases))
+    if not bad:
+        return seed, None
+    preamble, fns, cases = reduce_case(args.ref, args.new, preamble, fns, cases)
+    text = render(preamble, fns, cases)
+    _, a, b = differs(args.ref, args.new, text)
+    return seed, 'seed %d\n--- session\n%s--- first difference (- reference, + new)\n%s\n' % (
+        seed, text, first_difference(a, b))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--ref', required=True)
+    ap.add_argument('--new', required=True)
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--sessions', type=int, default=100)
+    ap.add_argument('--jobs', type=int, default=3)
+    ap.add_argument('--out')
+    ap.add_argument('--show', action='store_true', help='print the first session and stop')
+    args = ap.parse_args()
+    args.ref, args.new = os.path.abspath(args.ref), os.path.abspath(args.new)
+    if args.show:
+        print(render(*Gen(args.seed).session()), end='')
+        return 0
+    seeds = [args.seed * 100000 + i for i in range(args.sessions)]
+    found = []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for seed, report in pool.map(lambda s: check_session(args, s), seeds):
+            if report:
+                found.append(report)
+                print(report, flush=True)
+    if args.out and found:
+        with open(args.out, 'a') as f:
+            f.write('\n'.join(found))
+    print('%d sessions, %d with differences' % (len(seeds), len(found)))
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
