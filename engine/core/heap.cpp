@@ -192,6 +192,10 @@ uint64_t take_listed_block(uint64_t size, Workspace* ws) {
     return b;
 }
 
+// Calls of compact_heap_between_lines (two for each line: as it is read
+// and as its record is finished) that a large hole waits for reuse.
+constexpr uint64_t HOLE_WAIT_LINES = 2;
+
 // The most holes the list of large blocks holds, so that taking a block
 // from it or unlinking one never walks further; a hole beyond them stays
 // unlisted and waits for compaction, as holes of middle sizes do.
@@ -206,6 +210,8 @@ void list_large_block(uint64_t b, Workspace* ws) {
     block_backref(ws, b) = area.large_freed_list;
     area.large_freed_list = b;
     block_kind(ws, b) |= KIND_LISTED;
+    // When it was listed, for waiting_large_hole_bytes.
+    ws_store<uint64_t>(ws, b + BLOCK_DATA, area.heap_lines_seen);
 }
 
 // A listed hole of the large list, checked against damage.
@@ -280,6 +286,10 @@ void settle_hole(uint64_t b, uint64_t size, Workspace* ws) {
         settle_large_hole(b, ws);
 }
 
+// Whether a hole of `hole` bytes holds a block of `size` bytes exactly or
+// with room for a hole behind it.
+bool hole_holds(uint64_t hole, uint64_t size) { return hole == size || hole >= size + 8 + SMALLEST_BLOCK; }
+
 // Takes the smallest hole of the large list that holds a block of `size`
 // bytes exactly or with room for a hole behind it, or 0 when none does;
 // the rest of a larger hole stays a hole.
@@ -290,7 +300,7 @@ uint64_t take_large_block(uint64_t size, Workspace* ws) {
     for (uint64_t e = area.large_freed_list, before = 0; e != 0; before = e, e = block_backref(ws, e)) {
         check_large_entry(e, ws);
         uint64_t hole = block_size(ws, e);
-        if (hole != size && hole < size + 8 + SMALLEST_BLOCK) continue;
+        if (!hole_holds(hole, size)) continue;
         if (best == 0 || hole < best_size) {
             best = e;
             best_before = before;
@@ -321,6 +331,7 @@ void forget_freed_block_lists(Workspace* ws) {
 
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
+    if (size >= SMALLEST_LARGE_BLOCK) task_area(ws).heap_last_large_request = size;
     uint64_t b = size <= LARGEST_LISTED_BLOCK ? take_listed_block(size, ws) : take_large_block(size, ws);
     if (b == 0) return alloc_block(data_bytes, ws);
     write_block_header(ws, b, OWNER_ITEM, size);
@@ -459,10 +470,10 @@ void set_compaction_prepass(CompactionPrepass prepass) { compaction_prepass = pr
 
 void set_class_record_release(ClassRecordRelease release) { class_record_release = release; }
 
-void compact_heap(Workspace* ws) {
-    if (compaction_prepass) compaction_prepass(ws);
-    if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
+namespace {
 
+// Closes every hole, sliding the live blocks above the lowest one down.
+void slide_blocks_down(Workspace* ws) {
     note_line_chains_changed();
     forget_freed_block_lists(ws);
     uint64_t old_top = ws->heap_top;
@@ -509,6 +520,49 @@ void compact_heap(Workspace* ws) {
     if (left != 0) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
     ws->heap_top = dest;
     release_pages_above_heap(old_top, ws);
+}
+
+// Bytes of the holes on the list of large blocks that wait for reuse: a
+// hole waits while it can take a block of the size that a large block was
+// last asked for (and is at most twice that), for at most the line after
+// the one that freed it.  A loop that makes a large result of the same
+// size at every line, dropping the one before, takes its block from the
+// hole its result of two lines before left, on pages still resident,
+// instead of sliding the result down before every line.
+uint64_t waiting_large_hole_bytes(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    uint64_t now = area.heap_lines_seen;
+    uint64_t asked = area.heap_last_large_request;
+    uint64_t bytes = 0;
+    for (uint64_t e = area.large_freed_list; e != 0; e = block_backref(ws, e)) {
+        check_large_entry(e, ws);
+        uint64_t size = block_size(ws, e);
+        if (hole_holds(size, asked) && size <= 2 * asked && now - ws_load<uint64_t>(ws, e + BLOCK_DATA) <= HOLE_WAIT_LINES)
+            bytes += size + 8;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void compact_heap(Workspace* ws) {
+    if (compaction_prepass) compaction_prepass(ws);
+    if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
+    slide_blocks_down(ws);
+}
+
+void compact_heap_between_lines(Workspace* ws) {
+    if (compaction_prepass) compaction_prepass(ws);
+    ++task_area(ws).heap_lines_seen;
+    if (ws->freed_bytes == 0) return;
+    uint64_t waiting = waiting_large_hole_bytes(ws);
+    // The holes wait only while the room above the heap top is at least as
+    // large: the line being tokenised, which cannot compact the heap under
+    // itself, still finds at least half the free space there.
+    if (ws->stack_top - ws->heap_top >= waiting &&
+        int64_t(ws->freed_bytes - waiting) <= int64_t(ws->compaction_threshold))
+        return;
+    slide_blocks_down(ws);
 }
 
 void compact_heap_now(Workspace* ws) {
@@ -582,6 +636,7 @@ void lay_out_clear_workspace(Workspace* ws) {
     ws->heap_top = heap_start(ws);
     forget_freed_block_lists(ws);
     task_area(ws).heap_last_drop = 0;
+    task_area(ws).heap_last_large_request = 0;
     ws->poll_interval = CLEAR_POLL_INTERVAL;
     ws->poll_countdown = CLEAR_POLL_INTERVAL;
     set_compaction_threshold(ws);

@@ -208,7 +208,14 @@ void release_line_symbols(uint64_t b, Workspace* ws);
 // The mirror of release_line_symbols, for a copy of an encoded line: one
 // more use of its label and of every name it holds.
 void add_line_symbols(uint64_t b, Workspace* ws);
+// Closes every hole when the holes hold more than the compaction
+// threshold.
 void compact_heap(Workspace* ws);
+// compact_heap for the moments between lines (as a line is read and as its
+// record is finished): the holes on the list of large blocks do not count
+// towards the threshold, so that a large result, which may take one of
+// them where it lies, does not slide down over and over.
+void compact_heap_between_lines(Workspace* ws);
 // Empties the lists of freed blocks, whose holes stay holes: for a heap
 // laid out or read anew.
 void forget_freed_block_lists(Workspace* ws);

@@ -40,6 +40,11 @@ struct TaskArea {
     // How far the heap top came down the last time it did by a compaction
     // or by a large block freed at the top.
     uint64_t heap_last_drop;
+    // The size of the large block last asked for where its place does not
+    // matter, and the count of moments between lines that the heap has
+    // seen: which large holes wait for reuse.
+    uint64_t heap_last_large_request;
+    uint64_t heap_lines_seen;
 };
 
 // Allocates zeroed workspace memory of `size` bytes (rounded down to a

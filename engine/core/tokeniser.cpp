@@ -373,7 +373,7 @@ bool tokenise_bracket_command(LineWriter& w, CommandCursor& t, int& result, Work
         case EDITOR_LINE_TEXT:
             free_block(ws->line_under_construction, ws);
             ws->line_under_construction = 0;
-            compact_heap(ws);
+            compact_heap_between_lines(ws);
             w.token_start = text_offset(w, t);
             start_line_record(w, ws);
             return true;
@@ -516,7 +516,7 @@ void finish_line_record(LineWriter& w, bool keep_text, Workspace* ws) {
     set_block_size(ws, r, size);
     ws->heap_top = r + size + 8;
     ws_u64(ws, r + size) = 0;
-    compact_heap(ws);
+    compact_heap_between_lines(ws);
 }
 
 void tokeniser_error(LineWriter& w, uint32_t code, EventType event, uint64_t position,
@@ -565,7 +565,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
 
     free_block(ws->line_under_construction, ws);
     ws->line_under_construction = 0;
-    compact_heap(ws);
+    compact_heap_between_lines(ws);
     ws->definition_flags &= uint16_t(~(DEF_BRACKET | DEF_CLOSED | DEF_LINE_MARK));
 
     if (t.left != 0 && *t.text == APL_RIGHT_PAREN && !fixing_from_text(ws))
@@ -592,7 +592,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
         // The header is taken; the bracket command starts a line of its own.
         free_block(ws->line_under_construction, ws);
         ws->line_under_construction = 0;
-        compact_heap(ws);
+        compact_heap_between_lines(ws);
     }
 }
 

@@ -315,7 +315,7 @@ protected:
 
     // One step of a script: "a20" makes the next letter's block of 20 data
     // bytes at the heap top, "r20" the same through reuse, "fA" frees A,
-    // "c" compacts with the threshold 0, "gA64" grows A in place to 64
+    // "c" compacts with the threshold 0, "l" compacts as between lines, "gA64" grows A in place to 64
     // bytes, "nA64" expects that refused, "sA32" splits A to 32 bytes.
     void step(const std::string& s) {
         char op = s[0];
@@ -323,6 +323,7 @@ protected:
             case 'a':
             case 'r': make(std::stoull(s.substr(1)), op == 'r'); return;
             case 'c': compact_heap_now(ws); return;
+            case 'l': compact_heap_between_lines(ws); return;
             default: break;
         }
         char name = s[1];
@@ -518,6 +519,8 @@ TEST_F(HeapReuseTest, EveryConsumerOfHolesKeepsTheListsSound) {
         {"large blocks freed while a definition is built", {"a10000", "a10000", "fB", "fA", "r10000"}},
         {"a large listed hole behind a block is grown into", {"a20", "a10000", "a8", "fB", "gA5000", "r4000"}},
         {"a large hole split, then compaction", {"a20", "a30000", "a20", "a8", "fB", "fA", "r10000", "r600", "c", "r10000"}},
+        {"a waiting hole closed when a block needs its room", {"r300000", "r300000", "a8", "fA", "l", "l", "a600000"}},
+        {"a waiting hole split, then compaction between lines", {"r20000", "a8", "fA", "l", "r12000", "l", "l", "l", "r20000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,6 +528,83 @@ TEST_F(HeapReuseTest, EveryConsumerOfHolesKeepsTheListsSound) {
         if (std::string(c.what).find("definition") != std::string::npos) ws->state_flags |= SF_DEFINING;
         run(c.steps);
         ws->state_flags &= uint16_t(~SF_DEFINING);
+    }
+}
+
+TEST_F(HeapReuseTest, LargeHolesWaitBetweenLinesForABlockOfTheirSize) {
+    // Each case ends with the compaction between lines; the holes either
+    // wait there or are all closed.
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"a hole of the size last asked for", {"r20000", "r20000", "a8", "fA", "l", "l"}, true},
+        {"for the line after the one that freed it only", {"r20000", "r20000", "a8", "fA", "l", "l", "l"}, false},
+        {"a hole that holds the size with a hole behind it", {"a30000", "a8", "r20000", "fA", "l"}, true},
+        {"a hole more than twice as large", {"a50000", "a8", "r20000", "fA", "l"}, false},
+        {"a hole that cannot hold it", {"a12000", "a8", "r20000", "fA", "l"}, false},
+        {"a hole when no large block was asked for", {"a20000", "a8", "fA", "l"}, false},
+        {"other holes past the threshold", {"r20000", "a8", "a5000", "a8", "a5000", "a8", "a5000", "a8", "fA", "fC", "fE", "fG", "l"}, false},
+        {"other holes within it", {"r20000", "a8", "a5000", "a8", "fA", "fC", "l"}, true},
+        {"room above the heap top as large as the hole", {"r300000", "r300000", "a8", "fA", "l"}, true},
+        {"less room above the heap top", {"r300000", "r300000", "a8", "a150000", "fA", "l"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        uint64_t top = 0, free_space = 0;
+        for (const std::string& s : c.steps) {
+            top = ws->heap_top;
+            free_space = ws->freed_bytes + (ws->stack_top - ws->heap_top);
+            step(s);
+            expect_consistent(s);
+        }
+        EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
+        if (c.waits) {
+            EXPECT_EQ(ws->heap_top, top);
+        } else {
+            EXPECT_EQ(ws->freed_bytes, 0u);
+        }
+    }
+}
+
+TEST_F(HeapReuseTest, SteadyLargeResultsStayWhereTheyAre) {
+    // A variable given a new large value at every line, among small blocks
+    // made and dropped: from the third line on, each value takes the place
+    // of the value two lines before (a hole, or the heap top that the
+    // value freed there lowered), the heap top climbs no more and nothing
+    // moves.
+    start_over();
+    run({"a40", "r20000", "a12"});
+    char value = 'B';
+    std::vector<uint64_t> places;
+    uint64_t top = 0;
+    for (int line = 0; line < 12; ++line) {
+        step("l");
+        char scratch = make(12, true);
+        char fresh = make(20000, true);
+        step("l");
+        free_named(scratch);
+        free_named(value);
+        value = fresh;
+        places.push_back(owned[fresh - 'A'].made_at);
+        expect_consistent("line " + std::to_string(line));
+        if (line < 2) top = std::max(top, ws->heap_top);
+        if (line >= 2) {
+            EXPECT_LE(ws->heap_top, top) << line;
+            EXPECT_EQ(places[line], places[line - 2]) << line;
+        }
+        if (next_letter > 22) {
+            Owned kept = owned[value - 'A'];
+            Owned first = owned[0];
+            for (Owned& o : owned) o = {};
+            owned[0] = first;
+            owned[1] = kept;
+            value = 'B';
+            next_letter = 2;
+        }
     }
 }
 
