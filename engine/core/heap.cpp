@@ -321,6 +321,16 @@ uint64_t take_large_block(uint64_t size, Workspace* ws) {
     return best;
 }
 
+// Keeps `size` among the sizes of large blocks asked for lately, in place
+// of the oldest one unless it is there already.
+void note_large_request(uint64_t size, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    for (uint64_t asked : area.heap_large_requests)
+        if (asked == size) return;
+    area.heap_large_requests[area.heap_next_large_request] = size;
+    area.heap_next_large_request = (area.heap_next_large_request + 1) % HEAP_LARGE_REQUESTS_KEPT;
+}
+
 }  // namespace
 
 void forget_freed_block_lists(Workspace* ws) {
@@ -331,7 +341,7 @@ void forget_freed_block_lists(Workspace* ws) {
 
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
-    if (size >= SMALLEST_LARGE_BLOCK) task_area(ws).heap_last_large_request = size;
+    if (size >= SMALLEST_LARGE_BLOCK) note_large_request(size, ws);
     uint64_t b = size <= LARGEST_LISTED_BLOCK ? take_listed_block(size, ws) : take_large_block(size, ws);
     if (b == 0) return alloc_block(data_bytes, ws);
     write_block_header(ws, b, OWNER_ITEM, size);
@@ -522,22 +532,29 @@ void slide_blocks_down(Workspace* ws) {
     release_pages_above_heap(old_top, ws);
 }
 
+// Whether a hole of `hole` bytes can take a block of one of the sizes of
+// large blocks asked for lately and is at most twice as large.
+bool hole_fits_a_request(uint64_t hole, const TaskArea& area) {
+    for (uint64_t asked : area.heap_large_requests)
+        if (asked != 0 && hole_holds(hole, asked) && hole <= 2 * asked) return true;
+    return false;
+}
+
 // Bytes of the holes on the list of large blocks that wait for reuse: a
-// hole waits while it can take a block of the size that a large block was
-// last asked for (and is at most twice that), for at most the line after
-// the one that freed it.  A loop that makes a large result of the same
-// size at every line, dropping the one before, takes its block from the
-// hole its result of two lines before left, on pages still resident,
-// instead of sliding the result down before every line.
+// hole waits while it can take a block of a size asked for lately, for at
+// most the line after the one that freed it.  A loop that makes large
+// results of the same sizes at every line, dropping those before, takes
+// their blocks from the holes its results of two lines before left, on
+// pages still resident, instead of sliding the results down before every
+// line.
 uint64_t waiting_large_hole_bytes(Workspace* ws) {
     TaskArea& area = task_area(ws);
     uint64_t now = area.heap_lines_seen;
-    uint64_t asked = area.heap_last_large_request;
     uint64_t bytes = 0;
     for (uint64_t e = area.large_freed_list; e != 0; e = block_backref(ws, e)) {
         check_large_entry(e, ws);
         uint64_t size = block_size(ws, e);
-        if (hole_holds(size, asked) && size <= 2 * asked && now - ws_load<uint64_t>(ws, e + BLOCK_DATA) <= HOLE_WAIT_LINES)
+        if (now - ws_load<uint64_t>(ws, e + BLOCK_DATA) <= HOLE_WAIT_LINES && hole_fits_a_request(size, area))
             bytes += size + 8;
     }
     return bytes;
@@ -636,7 +653,8 @@ void lay_out_clear_workspace(Workspace* ws) {
     ws->heap_top = heap_start(ws);
     forget_freed_block_lists(ws);
     task_area(ws).heap_last_drop = 0;
-    task_area(ws).heap_last_large_request = 0;
+    std::fill_n(task_area(ws).heap_large_requests, HEAP_LARGE_REQUESTS_KEPT, 0);
+    task_area(ws).heap_next_large_request = 0;
     ws->poll_interval = CLEAR_POLL_INTERVAL;
     ws->poll_countdown = CLEAR_POLL_INTERVAL;
     set_compaction_threshold(ws);

@@ -16,6 +16,8 @@ inline constexpr uint32_t EXTENSION_DUMP = 0x706d64;       // "dmp"
 
 // Size classes of the heap's lists of freed blocks (see heap.h).
 inline constexpr unsigned FREED_SIZE_CLASSES = 64;
+// Sizes of large blocks asked for lately that the heap keeps (see heap.cpp).
+inline constexpr unsigned HEAP_LARGE_REQUESTS_KEPT = 4;
 
 struct TaskArea {
     uint32_t extension_tag;          // workspace or dump extension
@@ -40,10 +42,12 @@ struct TaskArea {
     // How far the heap top came down the last time it did by a compaction
     // or by a large block freed at the top.
     uint64_t heap_last_drop;
-    // The size of the large block last asked for where its place does not
-    // matter, and the count of moments between lines that the heap has
-    // seen: which large holes wait for reuse.
-    uint64_t heap_last_large_request;
+    // The last sizes of large blocks asked for where their place does not
+    // matter (0: none), the one to replace next, and the count of moments
+    // between lines that the heap has seen: which large holes wait for
+    // reuse.
+    uint64_t heap_large_requests[HEAP_LARGE_REQUESTS_KEPT];
+    uint64_t heap_next_large_request;
     uint64_t heap_lines_seen;
 };
 

@@ -546,6 +546,8 @@ TEST_F(HeapReuseTest, LargeHolesWaitBetweenLinesForABlockOfTheirSize) {
         {"a hole more than twice as large", {"a50000", "a8", "r20000", "fA", "l"}, false},
         {"a hole that cannot hold it", {"a12000", "a8", "r20000", "fA", "l"}, false},
         {"a hole when no large block was asked for", {"a20000", "a8", "fA", "l"}, false},
+        {"a hole of a size asked for before", {"r50000", "r20000", "a8", "fA", "l"}, true},
+        {"but not four other sizes before", {"r50000", "r10000", "r12000", "r14000", "r16000", "a8", "fA", "l"}, false},
         {"other holes past the threshold", {"r20000", "a8", "a5000", "a8", "a5000", "a8", "a5000", "a8", "fA", "fC", "fE", "fG", "l"}, false},
         {"other holes within it", {"r20000", "a8", "a5000", "a8", "fA", "fC", "l"}, true},
         {"room above the heap top as large as the hole", {"r300000", "r300000", "a8", "fA", "l"}, true},
