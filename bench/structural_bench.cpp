@@ -1,13 +1,15 @@
 // Cost of the structural primitives on large arguments, each beside a
 // plain reference in the same run, mostly a memcpy of the same bytes:
 // reshape, transpose (also beside a plain tiled transpose), ⊖, 1⊖, ⌽ and
-// ravel of a 2000 by 2000 integer matrix; transpose of a Boolean and of a
-// character matrix of that shape; ⌽, 1⌽, ∊, take and drop on ten million
-// integers and catenation of two such vectors; replicate of them by
-// integer counts and rows and columns of the matrix selected by index
-// (beside plain loops).  The primitive is applied through the dispatcher
-// to named arguments, so the time is the primitive's own (no tokenising,
-// no assignment).  Every benchmark reports its time and the counters
+// ravel of a 2000 by 2000 integer matrix (transpose also of a 1000 by
+// 1000 one); transpose of a Boolean and of a character matrix of that
+// shape (the characters also beside a plain tiled transpose); ⌽, 1⌽, ∊,
+// take and drop on ten million integers and catenation of two such
+// vectors; replicate of them (and of a million integers) by integer
+// counts and rows and columns of the matrix selected by index (beside
+// plain loops).  The primitive is applied through the dispatcher to named
+// arguments, so the time is the primitive's own (no tokenising, no
+// assignment).  Every benchmark reports its time and the counters
 // plain_ms (the reference) and ratio (primitive ÷ reference).
 #include <benchmark/benchmark.h>
 
@@ -50,7 +52,8 @@ public:
               type("N←¯9999999") && type("D←1") && type("P←2000 2000") && type("T←1 2 3 4 5 6 7") &&
               type("BM←2000 2000⍴1 0 0 1 1 0 1") && type("CM←2000 2000⍴'ABCDEFG'") &&
               type("K←10000000⍴1 2 0 3") && type("H←1000+⍳1000") && type("HR←(⊂H),⊂⍳2000") &&
-              type("HC←(⊂⍳2000),⊂H");
+              type("HC←(⊂⍳2000),⊂H") && type("M6←1000 1000⍴1 2 3 4 5 6 7") && type("V6←1000000⍴1 2 3 4 5 6 7") &&
+              type("K6←1000000⍴1 2 0 3");
     }
 
     bool ok() const { return ok_; }
@@ -165,6 +168,31 @@ void transpose_matrix_tiled(benchmark::State& state) {
                     for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
     });
 }
+// The same for a 1000 by 1000 matrix (a million elements), its result
+// small enough to stay in the last-level cache.
+void transpose_million_tiled(benchmark::State& state) {
+    compare_with(state, nullptr, TRANSPOSE, "M6", {"M6"}, MATRIX_BYTES / 4, [](Arguments& a, uint8_t* buffer) {
+        constexpr uint64_t side = 1000, tile = 32;
+        const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M6"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t r0 = 0; r0 < side; r0 += tile)
+            for (uint64_t c0 = 0; c0 < side; c0 += tile)
+                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
+                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
+    });
+}
+// A character matrix transposed beside a plain loop that transposes it in
+// square tiles of 64 by 64 bytes.
+void transpose_characters_tiled(benchmark::State& state) {
+    compare_with(state, nullptr, TRANSPOSE, "CM", {"CM"}, 2000 * 2000, [](Arguments& a, uint8_t* buffer) {
+        constexpr uint64_t side = 2000, tile = 64;
+        const uint8_t* m = a.data("CM");
+        for (uint64_t r0 = 0; r0 < side; r0 += tile)
+            for (uint64_t c0 = 0; c0 < side; c0 += tile)
+                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
+                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) buffer[r * side + c] = m[c * side + r];
+    });
+}
 // Boolean and character matrices transposed, beside a copy of their bytes
 // (a plain Boolean transpose bit by bit would be a weaker reference).
 void transpose_booleans(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "BM", {"BM"}, 2000 * 2000 / 8); }
@@ -187,6 +215,16 @@ void replicate_counts(benchmark::State& state) {
         const int64_t* k = reinterpret_cast<const int64_t*>(a.data("K"));
         int64_t* out = reinterpret_cast<int64_t*>(buffer);
         for (uint64_t i = 0; i < VECTOR_BYTES / 8; ++i)
+            for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
+    });
+}
+// The same on a million counts (1.5 million elements).
+void replicate_million(benchmark::State& state) {
+    compare_with(state, "K6", SLASH, "V6", {"V6"}, VECTOR_BYTES * 3 / 20, [](Arguments& a, uint8_t* buffer) {
+        const int64_t* v = reinterpret_cast<const int64_t*>(a.data("V6"));
+        const int64_t* k = reinterpret_cast<const int64_t*>(a.data("K6"));
+        int64_t* out = reinterpret_cast<int64_t*>(buffer);
+        for (uint64_t i = 0; i < VECTOR_BYTES / 80; ++i)
             for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
     });
 }
@@ -223,6 +261,8 @@ BENCHMARK(reshape_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reshape_cycle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_matrix_tiled)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_million_tiled)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transpose_characters_tiled)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_booleans)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transpose_characters)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reverse_vector)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -231,6 +271,7 @@ BENCHMARK(reverse_rows)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ravel_matrix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(enlist_vector)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(replicate_counts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(replicate_million)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(index_matrix_rows)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(index_matrix_columns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reverse_first_axis)->UseManualTime()->Unit(benchmark::kMillisecond);
