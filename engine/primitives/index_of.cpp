@@ -568,14 +568,6 @@ bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand
     return true;
 }
 
-bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
-                         double margin, Workspace* ws) {
-    if (std::fabs(x - y) > std::fmax(std::fabs(x), std::fabs(y)) * margin) return false;
-    if (x == y && (std::fabs(x) <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT)))
-        return true;
-    return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
-}
-
 bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
                          Workspace* ws) {
     p.marks = nullptr;

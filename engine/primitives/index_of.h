@@ -406,13 +406,23 @@ void float_cells_walk(const FloatTable& t, const FloatCells& c, const Numbers& x
     }
 }
 
+// Whether element i of (data, type) and element j of (other_data,
+// other_type), both simple, are equal by the rule of tolerant comparison.
+bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t other_data, uint8_t other_type,
+                           uint64_t j, Workspace* ws);
+
 // Whether element i of the numeric `a` (x as a double) equals element j of
-// the numeric `b` (y as a double) by the rule of tolerant comparison: pairs
-// too far apart in doubles for any tolerance are passed over, and the same
-// double standing for the same number on both sides is taken, before the
-// exact test in extended precision.
-bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j, double y,
-                         double margin, Workspace* ws);
+// the numeric `b` (y as a double) by the rule of tolerant comparison: the
+// same double standing for the same number on both sides is taken, and
+// pairs too far apart in doubles for any tolerance are passed over, in line
+// before the exact test in extended precision.
+inline bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, const SearchOperand& b, uint64_t j,
+                                double y, double margin, Workspace* ws) {
+    double ax = std::fabs(x), ay = std::fabs(y);
+    if (x == y && (ax <= EXACT_INTEGER_LIMIT || (a.type == TYPE_FLOAT && b.type == TYPE_FLOAT))) return true;
+    if (std::fabs(x - y) > (ax > ay ? ax : ay) * margin) return false;
+    return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
+}
 
 // Lays a float table over the elements of the numeric `a` for look-ups of
 // elements of the numeric `b`, tolerant when either holds floats; false
@@ -468,11 +478,6 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
 // Whether the simple scalar item `item` equals element i of the simple
 // array data at `data` of `type`, by the rule of tolerant comparison.
 bool scalar_item_equals(uint64_t item, uint64_t data, uint8_t type, uint64_t i, Workspace* ws);
-
-// Whether element i of (data, type) and element j of (other_data,
-// other_type), both simple, are equal by the rule of tolerant comparison.
-bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t other_data, uint8_t other_type,
-                           uint64_t j, Workspace* ws);
 
 // Whether the nested-array item `item` is a simple scalar.
 bool is_simple_scalar_item(uint64_t item, Workspace* ws);

@@ -216,7 +216,9 @@ bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned
     }
     uint64_t data = ARRAY_SHAPE + 2 * rank_field;
     if (type != TYPE_NESTED) {
-        uint64_t bytes = type == TYPE_CHAR ? n : data_bytes_for(type, n);
+        uint64_t bytes = type == TYPE_CHAR                          ? n
+                         : type == TYPE_INT || type == TYPE_FLOAT ? 8 * n
+                                                                  : data_bytes_for(type, n);
         return bytes == 0 || same_bytes(a + data, b + data, bytes, ws);
     }
     return n != 0 && depth != ITEM_HASH_DEPTH && identical_items(a, b, data, n, depth + 1, ws);

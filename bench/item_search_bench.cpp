@@ -1,0 +1,172 @@
+// Searches over nested arguments whose items are pairs of integers: W⍳V,
+// V∊W and ∪V with W the N rows of an N×2 matrix enclosed and V items of W
+// picked by index, at 1E4, 1E5 and 1E6 items, typed as lines (the result
+// assigned to a variable).  "ordered" holds the pairs 1 2, 3 4, ... with V
+// the items of W reversed; "random" holds pairs of random integers with V
+// picked at random, repeats included.  Beside each, a plain C++ loop does
+// the same look-ups over the same pairs in an open-addressing table with
+// linear probes that holds each pair and its first position.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_support.h"
+#include "engine/core/arrays.h"
+#include "engine/core/symbols.h"
+
+namespace {
+
+constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
+constexpr uint64_t NONE = ~uint64_t(0);
+
+// A workspace holding M (N×2 integers), K (indices into its rows), W←⊂[2]M
+// and V←W[K] for the current size and kind.
+class ItemSession : public TypingSession {
+public:
+    ItemSession() : TypingSession(WORKSPACE_BYTES) {}
+
+    bool prepare(uint64_t n, bool ordered) {
+        if (n == n_ && ordered == ordered_) return true;
+        n_ = 0;
+        std::string size = std::to_string(n);
+        bool ok = type("⎕RL←16807") && type("X←0") &&
+                  (ordered ? type("M←" + size + " 2⍴⍳2×" + size) && type("K←⌽⍳" + size)
+                           : type("M←" + size + " 2⍴?(2×" + size + ")⍴1E9") && type("K←?" + size + "⍴" + size)) &&
+                  type("W←⊂[2]M") && type("V←W[K]");
+        if (!ok) return false;
+        const int64_t* m = data<int64_t>("M");
+        const int64_t* k = data<int64_t>("K");
+        pairs_.assign(m, m + 2 * n);
+        picks_.resize(n);
+        for (uint64_t i = 0; i < n; ++i) picks_[i] = uint64_t(k[i] - 1);
+        n_ = n;
+        ordered_ = ordered;
+        return true;
+    }
+
+    // Row i of M.
+    const int64_t* pair(uint64_t i) const { return &pairs_[2 * i]; }
+    // The row of M that item j of V holds.
+    uint64_t pick(uint64_t j) const { return picks_[j]; }
+
+private:
+    template <class T>
+    const T* data(const char* name) {
+        std::vector<uint8_t> text = utf8_to_apl(name);
+        return reinterpret_cast<const T*>(
+            array_data(ws_, symbol_at(ws_, find_or_add_symbol(text.data(), unsigned(text.size()), ws_)).value));
+    }
+
+    uint64_t n_ = 0;
+    bool ordered_ = false;
+    std::vector<int64_t> pairs_;
+    std::vector<uint64_t> picks_;
+};
+
+ItemSession& session() {
+    static ItemSession* s = new ItemSession;
+    return *s;
+}
+
+// Pairs with the position they were first entered at.
+class PairTable {
+public:
+    void open(uint64_t count) {
+        unsigned bits = std::max(4u, unsigned(std::bit_width(2 * count - 1)));
+        shift_ = 64 - bits;
+        mask_ = (uint64_t(1) << bits) - 1;
+        slots_.assign(mask_ + 1, Slot{0, 0, NONE});
+    }
+    // The position of the pair p, entering it at `position` when absent.
+    uint64_t enter(const int64_t* p, uint64_t position) {
+        Slot& s = slots_[find(p)];
+        if (s.position == NONE) s = Slot{p[0], p[1], position};
+        return s.position;
+    }
+    // The position of the pair p, or NONE.
+    uint64_t position(const int64_t* p) const { return slots_[find(p)].position; }
+
+private:
+    struct Slot {
+        int64_t a, b;
+        uint64_t position;
+    };
+    uint64_t find(const int64_t* p) const {
+        uint64_t h = (uint64_t(p[0]) * 0x9E3779B97F4A7C15 ^ uint64_t(p[1])) * 0xD6E8FEB86659FD93;
+        uint64_t s = h >> shift_;
+        while (slots_[s].position != NONE && (slots_[s].a != p[0] || slots_[s].b != p[1])) s = (s + 1) & mask_;
+        return s;
+    }
+    std::vector<Slot> slots_;
+    uint64_t mask_ = 0;
+    unsigned shift_ = 0;
+};
+
+enum class ItemSearch { INDEX_OF, MEMBER, UNIQUE };
+
+void item_search(benchmark::State& state, ItemSearch search, bool ordered) {
+    uint64_t n = uint64_t(state.range(0));
+    ItemSession& s = session();
+    if (!s.prepare(n, ordered)) {
+        state.SkipWithError("the data could not be made");
+        return;
+    }
+    const char* line = search == ItemSearch::INDEX_OF ? "X←W⍳V" : search == ItemSearch::MEMBER ? "X←V∊W" : "X←∪V";
+    PairTable table;
+    std::vector<int64_t> positions(n);
+    std::vector<uint64_t> bits(n / 64 + 1);
+    std::vector<int64_t> kept;
+    bool ok = true;
+    compare_with_plain(
+        state, n, [&] { ok = s.type(line) && ok; },
+        [&] {
+            table.open(n);
+            if (search == ItemSearch::UNIQUE) {
+                kept.clear();
+                for (uint64_t j = 0; j < n; ++j) {
+                    const int64_t* p = s.pair(s.pick(j));
+                    if (table.enter(p, j) == j) kept.insert(kept.end(), p, p + 2);
+                }
+                benchmark::DoNotOptimize(kept.data());
+                return;
+            }
+            for (uint64_t i = 0; i < n; ++i) table.enter(s.pair(i), i);
+            if (search == ItemSearch::INDEX_OF) {
+                for (uint64_t j = 0; j < n; ++j) {
+                    uint64_t p = table.position(s.pair(s.pick(j)));
+                    positions[j] = 1 + int64_t(p == NONE ? n : p);
+                }
+                benchmark::DoNotOptimize(positions.data());
+                return;
+            }
+            std::fill(bits.begin(), bits.end(), 0);
+            for (uint64_t j = 0; j < n; ++j)
+                bits[j / 64] |= uint64_t(table.position(s.pair(s.pick(j))) != NONE) << (63 - j % 64);
+            benchmark::DoNotOptimize(bits.data());
+        });
+    if (!ok) state.SkipWithError("the line failed");
+}
+
+const bool registered = [] {
+    const std::pair<ItemSearch, const char*> searches[] = {
+        {ItemSearch::INDEX_OF, "index_of_pairs_"}, {ItemSearch::MEMBER, "member_pairs_"}, {ItemSearch::UNIQUE, "unique_pairs_"}};
+    for (const auto& entry : searches)
+        for (bool ordered : {true, false})
+            for (int64_t n : {10'000, 100'000, 1'000'000}) {
+                ItemSearch search = entry.first;
+                benchmark::RegisterBenchmark((entry.second + std::string(ordered ? "ordered" : "random")).c_str(),
+                                             [=](benchmark::State& st) { item_search(st, search, ordered); })
+                    ->Arg(n)
+                    ->Iterations(n <= 10'000 ? 200 : n <= 100'000 ? 20 : 4)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+    return true;
+}();
+
+}  // namespace
