@@ -164,13 +164,13 @@ struct FloatTable {
     // The distance, relative to the larger magnitude, beyond which two
     // numbers are passed over before the exact test.
     double margin;
-    // The table outgrows the caches: loops fetch the slots of the numbers
-    // a few places ahead.
+    // The table outgrows the caches: loops read the first slots of a batch
+    // of numbers before they look the batch up.
     bool fetch_ahead;
 };
 
-// How many elements ahead a loop over a large table fetches.
-inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 16;
+// The numbers in a batch of look-ups in a large table.
+inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 32;
 
 // Whether a float table over `searched` numbers pays for `sought` look-ups.
 bool float_table_pays(uint64_t searched, uint64_t sought);
@@ -203,11 +203,6 @@ inline uint64_t float_bucket_start(const FloatTable& t, uint64_t key) { return f
 // refuses a pair of opposite signs.
 inline bool float_within_reach(const FloatTable& t, uint64_t held, uint64_t bits) {
     return held - bits + t.reach <= 2 * t.reach;
-}
-
-// Fetches the first slot of the bucket of `bits` into the caches.
-inline void float_table_fetch(const FloatTable& t, uint64_t bits) {
-    __builtin_prefetch(&t.slots[2 * float_bucket_start(t, float_bucket_of(t, bits))]);
 }
 
 // Enters the number of order bits `bits` at position i unless an identical
@@ -366,15 +361,32 @@ decltype(auto) with_numbers(const SearchOperand& a, Workspace* ws, F&& f) {
     }
 }
 
-// Calls f(i, x(i)) for i from 0 to n − 1, polling for interrupts and, in a
-// table that outgrows the caches, fetching the slots of the number a few
-// places ahead.
+// Calls f(i, x(i)) for i from 0 to n − 1, polling for interrupts.  In a
+// table that outgrows the caches the numbers go in batches, each begun by
+// reading the first slot of every number's bucket: loads that do not wait
+// on each other, so that their misses overlap, where fetch hints were seen
+// to be dropped.  The loads are kept by an empty statement that takes
+// their combined value.
 template <class Numbers, class F>
 void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspace* ws, F&& f) {
-    for (uint64_t i = 0; i < n; ++i) {
-        poll_element_counter(i + 1, ws);
-        if (t.fetch_ahead && i + FLOAT_FETCH_DISTANCE < n) float_table_fetch(t, order_bits(x(i + FLOAT_FETCH_DISTANCE)));
-        f(i, x(i));
+    if (!t.fetch_ahead) {
+        for (uint64_t i = 0; i < n; ++i) {
+            poll_element_counter(i + 1, ws);
+            f(i, x(i));
+        }
+        return;
+    }
+    constexpr uint64_t D = FLOAT_FETCH_DISTANCE;
+    for (uint64_t from = 0; from < n; from += D) {
+        uint64_t count = n - from < D ? n - from : D;
+        uint64_t touched = 0;
+        for (uint64_t k = 0; k < count; ++k)
+            touched |= t.slots[2 * float_bucket_start(t, float_bucket_of(t, order_bits(x(from + k)))) + 1];
+        asm volatile("" : : "r"(touched));
+        for (uint64_t k = 0; k < count; ++k) {
+            poll_element_counter(from + k + 1, ws);
+            f(from + k, x(from + k));
+        }
     }
 }
 
