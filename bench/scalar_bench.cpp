@@ -170,11 +170,49 @@ void integer_sum(benchmark::State& state) {
         });
 }
 
+// +\ and −\ of the first n integers (n one or ten million) along their
+// one row, beside the plain running sums.
+void integer_plus_scan(benchmark::State& state) {
+    Data& d = data();
+    uint64_t n = uint64_t(state.range(0));
+    compare_with_plain(
+        state, n,
+        [&] {
+            int_scan_rows(1, n, 1, offset_of(SCALAR_PLUS), d.int_result.data(), d.int_left.data(),
+                          bench_workspace());
+            benchmark::DoNotOptimize(d.int_result.data());
+        },
+        [&] {
+            int64_t acc = 0;
+            for (uint64_t i = 0; i < n; ++i) d.int_result[i] = acc += d.int_left[i];
+            benchmark::DoNotOptimize(d.int_result.data());
+        });
+}
+
+void integer_minus_scan(benchmark::State& state) {
+    Data& d = data();
+    uint64_t n = uint64_t(state.range(0));
+    compare_with_plain(
+        state, n,
+        [&] {
+            minus_scan_rows(1, n, 1, d.int_result.data(), reinterpret_cast<const uint8_t*>(d.int_left.data()),
+                            false, bench_workspace());
+            benchmark::DoNotOptimize(d.int_result.data());
+        },
+        [&] {
+            int64_t acc = 0;
+            for (uint64_t i = 0; i < n; ++i) d.int_result[i] = acc += (i & 1) ? -d.int_left[i] : d.int_left[i];
+            benchmark::DoNotOptimize(d.int_result.data());
+        });
+}
+
 BENCHMARK(integer_plus)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(float_times)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(integer_less)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(float_less)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(boolean_and)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(integer_sum)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(integer_plus_scan)->Arg(1'000'000)->Arg(COUNT)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(integer_minus_scan)->Arg(1'000'000)->Arg(COUNT)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

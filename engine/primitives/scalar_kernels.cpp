@@ -1017,49 +1017,60 @@ struct TolerantGreater {
     bool operator()(double a, double b) const { return float_tolerant_greater(a, b, ct); }
 };
 
-// Converts k ≤ 64 integers to doubles.  When all lie within ±2*51 each
-// is added into the significand of 1.5×2*52 and that value subtracted
-// again, which is exact and a loop the compiler vectorises (there is no
-// vector instruction for it before AVX-512); otherwise one by one.
-inline void integers_to_doubles(double* out, const int64_t* in, unsigned k) {
-    constexpr uint64_t HALF_RANGE = uint64_t(1) << 51;
-    constexpr uint64_t MAGIC_BITS = 0x4338000000000000;  // 1.5 × 2*52
-    constexpr double MAGIC = 6755399441055744.0;
-    uint64_t outside = 0;
-    for (unsigned j = 0; j < k; ++j) outside |= (uint64_t(in[j]) + HALF_RANGE) >> 52;
-    if (outside == 0) {
-        for (unsigned j = 0; j < k; ++j) out[j] = std::bit_cast<double>(uint64_t(in[j]) + MAGIC_BITS) - MAGIC;
-    } else {
-        for (unsigned j = 0; j < k; ++j) out[j] = double(in[j]);
-    }
-}
+// Integers within ±2^51 convert to doubles exactly by adding each into the
+// significand of 1.5×2^52 and subtracting that value again, in a loop the
+// compiler vectorises (there is no vector instruction for it before
+// AVX-512).
+constexpr uint64_t HALF_RANGE = uint64_t(1) << 51;
+constexpr uint64_t MAGIC_BITS = 0x4338000000000000;  // 1.5 × 2^52
+constexpr double MAGIC = 6755399441055744.0;
+
+inline double small_integer_to_double(int64_t v) { return std::bit_cast<double>(uint64_t(v) + MAGIC_BITS) - MAGIC; }
 
 // The sides of a comparison, read as element `j` of the group of 64 that
 // starts at element `base`, after load(base, k) for the group's k elements.
-// A single operand is read once, before the loop.
+// When every side's direct() holds, the group is read through at_direct,
+// else through at.  A single operand is read once, before the loop.
 template <class T>
 struct ArraySide {
     const T* data;
-    void load(uint64_t, unsigned) const {}
+    void load(uint64_t, unsigned) {}
+    static constexpr bool direct() { return true; }
+    T at_direct(uint64_t base, unsigned j) const { return data[base + j]; }
     T at(uint64_t base, unsigned j) const { return data[base + j]; }
 };
 template <class T>
 struct SingleSide {
     T value;
-    void load(uint64_t, unsigned) const {}
+    void load(uint64_t, unsigned) {}
+    static constexpr bool direct() { return true; }
+    T at_direct(uint64_t, unsigned) const { return value; }
     T at(uint64_t, unsigned) const { return value; }
 };
 struct BoolSide {
     const uint64_t* words;
-    void load(uint64_t, unsigned) const {}
-    int64_t at(uint64_t base, unsigned j) const { return int64_t((words[base >> 6] >> (63 - j)) & 1); }
+    void load(uint64_t, unsigned) {}
+    static constexpr bool direct() { return true; }
+    int64_t at_direct(uint64_t base, unsigned j) const { return int64_t((words[base >> 6] >> (63 - j)) & 1); }
+    int64_t at(uint64_t base, unsigned j) const { return at_direct(base, j); }
 };
-// Integers compared with floats: each group is converted into `values`
-// (64 doubles) before it is compared.
+// Integers compared with floats: a group whose integers all lie within
+// ±2^51 is converted as it is read; any other is converted one by one into
+// `values` (64 doubles) first.
 struct IntAsFloatSide {
     const int64_t* data;
     double* values;
-    void load(uint64_t base, unsigned k) const { integers_to_doubles(values, data + base, k); }
+    bool small = true;
+    void load(uint64_t base, unsigned k) {
+        const int64_t* in = data + base;
+        uint64_t biased = 0;
+        for (unsigned j = 0; j < k; ++j) biased |= uint64_t(in[j]) + HALF_RANGE;
+        small = (biased >> 52) == 0;
+        if (!small)
+            for (unsigned j = 0; j < k; ++j) values[j] = double(in[j]);
+    }
+    bool direct() const { return small; }
+    double at_direct(uint64_t base, unsigned j) const { return small_integer_to_double(data[base + j]); }
     double at(uint64_t, unsigned j) const { return values[j]; }
 };
 
@@ -1079,6 +1090,17 @@ inline uint64_t pack_bytes(const uint8_t* bytes) {
     return word;
 }
 
+// Compares the k elements of the group at `base` into bytes.
+template <class Cmp, class L, class R>
+[[gnu::always_inline]] inline void compare_group(uint8_t* bytes, const L& left, const R& right, Cmp cmp,
+                                                 uint64_t base, unsigned k) {
+    if (left.direct() && right.direct()) {
+        for (unsigned j = 0; j < k; ++j) bytes[j] = uint8_t(cmp(left.at_direct(base, j), right.at_direct(base, j)));
+    } else {
+        for (unsigned j = 0; j < k; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
+    }
+}
+
 // Writes n comparisons as Boolean words, the first in bit 63 of the first
 // word: each group of 64 is compared into bytes without a branch (a loop
 // the compiler vectorises) and packed into its word in one go.  The bits
@@ -1093,7 +1115,7 @@ template <class Cmp, class L, class R>
         uint64_t base = w << 6;
         left.load(base, 64);
         right.load(base, 64);
-        for (unsigned j = 0; j < 64; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
+        compare_group(bytes, left, right, cmp, base, 64);
         r[w] = pack_bytes(bytes);
         poll_element_counter(base + 64, ws);
     }
@@ -1102,7 +1124,7 @@ template <class Cmp, class L, class R>
         std::fill_n(bytes, 64, uint8_t(0));
         left.load(base, rest);
         right.load(base, rest);
-        for (unsigned j = 0; j < rest; ++j) bytes[j] = uint8_t(cmp(left.at(base, j), right.at(base, j)));
+        compare_group(bytes, left, right, cmp, base, rest);
         r[full] = pack_bytes(bytes);
     }
 }

@@ -115,4 +115,11 @@ CLEAR WS
       (I<¨F),(I≤¨F),(I>¨F),I≥¨F
 0 0 0 0 0 0 1 1 1 1 0 1 1 1 0 0 0 1 0 0 0 1 1 1 1 1 1 0
       ⎕CT←CT
+      ⍝ Integers against floats by groups of 64: a group with an integer beyond 2*51 is converted one by one, the others as they are read
+      I←(64⍴5),(2*51),(63⍴¯5),(-2*51),(¯1+2*51),1-2*51
+      F←I+0.5×(⍴I)⍴1 ¯1 ¯1
+      ((I<F)≡I<¨F),((F≥I)≡F≥¨I),((I=F)≡I=¨F),(+/I<F),+/I>2.5
+1 1 1 43 66
+      ((I≤1E15)≡I≤¨1E15),((¯1E15<I)≡¯1E15<¨I),+/I≤1E15
+1 1 129
       
