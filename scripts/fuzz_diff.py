@@ -23,6 +23,7 @@ import tempfile
 
 PROMPT = '      '
 TIMEOUT = 20
+SLOW = 'slow'
 EDGE_SIZES = [0, 1, 7, 8, 31, 32, 63, 64, 65, 127, 128, 129, 1000, 5000]
 SMALL_SIZES = [0, 1, 2, 3, 7, 8, 9]
 
@@ -35,7 +36,7 @@ STRUCT_MONADIC = ['⍴', ',', '⌽', '⊖', '⍉', '↑', '⊂', '⊃', '∪', '
 STRUCT_DYADIC = ['⍴', ',', '⍪', '⌽', '⊖', '↑', '↓', '/', '\\', '⌿', '⍀', '⍳',
                  '∊', '≡', '∪', '∩', '~', '⊤', '⊥', '⍷', '⊂', '⌷', '⊣', '⊢',
                  '⍉', '⊃']
-REDUCE_FNS = list('+-×⌈⌊∧∨<≤=≥>≠') + ['÷', '|', ',']
+REDUCE_FNS = list('+-×⌈⌊∧∨<≤=≥>≠') + ['÷', '|']
 
 
 def run_engine(engine, text):
@@ -47,7 +48,8 @@ def run_engine(engine, text):
                                   capture_output=True, timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             return None
-    out = done.stdout.decode('utf-8', 'replace')
+    # the session may or may not trim the blanks that end a line of a long display
+    out = '\n'.join(line.rstrip(' ') for line in done.stdout.decode('utf-8', 'replace').split('\n'))
     return out + ('\n<exit status %d>' % done.returncode if done.returncode else '')
 
 
@@ -84,24 +86,29 @@ class Gen:
         sizes = [self.pick(sizes), self.pick(sizes), self.pick(sizes)] + [0, 1]
         sizes = sizes[:2] * 3 + sizes[2:]
         self.names = []
+        self.by_length = {}
+        self.arrays = []
         for kind in 'BICFNMLQ':
             for _ in range(2):
                 n = self.pick(sizes)
                 name = '%s%d' % (kind, len(self.names))
                 lines.append('%s←%s' % (name, self.vector(kind, n)))
                 self.names.append(name)
+                self.by_length.setdefault(n, []).append(name)
         for _ in range(3):
             kind = self.pick('BICFN')
-            rows = self.pick([0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65] if big else [0, 1, 2, 3])
-            cols = self.pick([0, 1, 3, 4, 8, 16, 17, 31, 33, 64, 65, 129] if big else [0, 1, 2, 4])
+            rows = self.pick([0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65, 128, 130, 700] if big else [0, 1, 2, 3])
+            cols = self.pick([0, 1, 3, 4, 8, 16, 17, 31, 33, 64, 65, 129, 192, 200, 800] if big else [0, 1, 2, 4])
             name = 'X%d' % len(self.names)
             lines.append('%s←%d %d⍴%s' % (name, rows, cols, self.vector(kind, max(1, rows * cols))))
             self.names.append(name)
+            self.arrays.append(name)
         kind = self.pick('BICFN')
         shape = [self.pick([1, 2, 3, 4, 5, 16, 17] if big else [0, 1, 2, 3]) for _ in range(3)]
         name = 'Y%d' % len(self.names)
         lines.append('%s←%s⍴%s' % (name, ' '.join(map(str, shape)), self.vector(kind, shape[0] * shape[1] * shape[2] or 1)))
         self.names.append(name)
+        self.arrays.append(name)
         for _ in range(2):
             name = 'S%d' % len(self.names)
             lines.append('%s←%s' % (name, self.pick([self.num(), "'a'", "' '", '1=1', '⊂1 2', '⍬', "''"])))
@@ -164,8 +171,9 @@ class Gen:
         if k < 12:
             return '%s %s %s' % (self.arg(depth - 1), self.pick(STRUCT_DYADIC), self.expr(depth - 1))
         if k < 14:
-            f = self.pick(REDUCE_FNS)
-            op = self.pick(['/', '\\', '⌿', '⍀', '/', '\\'])
+            # a catenate scan grows as the square of the length: reduce only
+            f = self.pick(REDUCE_FNS + [','])
+            op = self.pick(['/', '⌿'] if f == ',' else ['/', '\\', '⌿', '⍀', '/', '\\'])
             axis = '[%d]' % self.r.randrange(0, 3) if self.chance(0.15) else ''
             win = self.arg(depth - 1) + ' ' if self.chance(0.15) else ''
             return '%s%s%s%s %s' % (win, f, op, axis, self.expr(depth - 1))
@@ -205,14 +213,38 @@ class Gen:
                 self.r.randrange(0, 9), self.pick([1, 3, 15, 16, 17, 63, 64, 65, 129]))])
         return '?%s⍴%s' % (self.pick(['1', '7', '64', '65', '513']), self.pick(['1', '8', '64', '65', '1000']))
 
+    def kernel_case(self):
+        """One primitive on the session's arrays, pairs of vectors of one length."""
+        n = self.pick(sorted(self.by_length))
+        v = self.pick(self.by_length[n])
+        w = self.pick(self.by_length[n])
+        m = self.pick(self.arrays + [v])
+        k = self.r.randrange(6)
+        if k == 0:
+            return 'SUM %s%s %s' % (self.pick(REDUCE_FNS), self.pick(['/', '\\', '⌿', '⍀']), self.pick([v, m]))
+        if k == 1:
+            return 'SUM %s %s %s' % (v, self.pick(SCALAR_DYADIC + ['⍳', '∊', '∪', '∩', '~', '/', '\\', '≡', ',', '⍷']), w)
+        if k == 2:
+            return 'SUM %s%s' % (self.pick(STRUCT_MONADIC + SCALAR_MONADIC + ['2 1⍉', '1 1⍉', '3 1 2⍉', '2 1 3⍉']), m)
+        if k == 3:
+            return 'SUM %s %s %s' % (self.pick(['1', '¯1', '7', '¯64', '65', '0', str(n), str(n + 1)]),
+                                     self.pick(['⌽', '⊖', '↑', '↓', '/', '⌽[1]', '↑[1]']), self.pick([v, m]))
+        if k == 4:
+            return 'SUM %s[%s]' % (v, self.pick(['⍋%s' % v, '⍒%s' % w, '%d+⍳%d' % (self.r.randrange(0, 3), max(0, n - 3)),
+                                               '⌽⍳%d' % n, '(⍳%d)⌊%d' % (n + 1, max(n, 1))]))
+        return 'SUM (%s) %s %s' % (self.pick(['⍳%d' % n, '?%d⍴4' % n, '%d⍴0 1 1' % n, '%d⍴1 2 0' % n]),
+                                   self.pick(['/', '⌿', '\\', '⌽', '⍳', '∊']), self.pick([v, m]))
+
     def case(self):
+        if self.chance(0.35):
+            return self.kernel_case()
         depth = self.r.randrange(1, 5)
         e = self.expr(depth)
         k = self.r.randrange(16)
         if k < 8:
             return 'SUM %s' % e
         if k < 10:
-            return e
+            return e if not self.big else 'SUM %s' % e
         if k < 11:
             return 'V←%s ⋄ SUM V' % e
         if k < 12:
@@ -305,7 +337,7 @@ class Gen:
                 'R←N+%s N-%s' % (name, self.pick(['1', '2'])), ':EndIf', '∇']
 
     def session(self):
-        big = self.chance(0.6)
+        big = self.big = self.chance(0.6)
         lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
         if self.chance(0.3):
             lines.append('⎕PP←%d' % self.pick([15, 17, 5]))
@@ -331,7 +363,13 @@ class Gen:
             elif k < 12:
                 cases.append([self.statement([name for name, _ in fns]), ')SIC'])
             elif k < 13:
-                cases.append([self.pick(['⎕IO←0', '⎕IO←1', '⎕CT←0', '⎕CT←1E¯13', '⎕CT←1E¯10'])])
+                cases.append([self.pick(['⎕IO←0', '⎕IO←1', '⎕CT←0', '⎕CT←1E¯13', '⎕CT←1E¯10', '⎕WA'])])
+            elif k < 14 and self.chance(0.4):
+                # large results made again and again, near a full workspace
+                n = self.pick(['100000', '500000', '1000000', '1500000', '2500000'])
+                cases.append([self.pick(['H←%s⍴%s' % (n, self.pick(self.names)), 'H←H,H', 'H←⌽H', 'H←H+1',
+                                         'H←0', 'SUM H', '⎕WA', 'H←%s⍴1.5' % n, 'G←H ⋄ H←0 ⋄ G←G,0',
+                                         'SUM (3|⍳⍴H)/H', 'SUM ⍉(1000,⌊(⍴H)÷1000)⍴H', 'SUM +/H', 'SUM ⌈\\H'])])
             else:
                 cases.append(['Z←%s' % self.expr(2)])
         return lines, fns, cases
@@ -385,7 +423,7 @@ def check_session(args, seed):
     preamble, fns, cases = Gen(seed).session()
     bad, a, b = differs(args.ref, args.new, render(preamble, fns, cases))
     if not bad:
-        return seed, None
+        return seed, None if a is not None else SLOW
     preamble, fns, cases = reduce_case(args.ref, args.new, preamble, fns, cases)
     text = render(preamble, fns, cases)
     _, a, b = differs(args.ref, args.new, text)
@@ -409,15 +447,18 @@ def main():
         return 0
     seeds = [args.seed * 100000 + i for i in range(args.sessions)]
     found = []
+    slow = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for seed, report in pool.map(lambda s: check_session(args, s), seeds):
-            if report:
+            if report == SLOW:
+                slow += 1
+            elif report:
                 found.append(report)
                 print(report, flush=True)
     if args.out and found:
         with open(args.out, 'a') as f:
             f.write('\n'.join(found))
-    print('%d sessions, %d with differences' % (len(seeds), len(found)))
+    print('%d sessions, %d with differences, %d too slow on both engines' % (len(seeds), len(found), slow))
     return 1 if found else 0
 
 
