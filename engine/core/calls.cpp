@@ -38,6 +38,13 @@ constexpr const char* INTEGRITY_FAILED_MESSAGE = "WS INTEGRITY CHECK FAILED";
 // Result, left argument, right argument, left operand, right operand.
 constexpr unsigned HEADER_SLOTS = 5;
 
+// The header slot of the right operand, which a call without one gives to
+// a line copy kept for the next call made from its level (a control-kind
+// record owning the block, 0 when none is kept): a call that returns leaves
+// its last line's copy there, and the next call takes it for its first
+// line, so that a call neither takes nor gives back a block for it.
+constexpr unsigned SPARE_LINE_RECORD = 4;
+
 constexpr uint8_t CLASS_LOCAL_UNDEFINED = NC_SHADOWED | NC_UNDEFINED;
 constexpr uint8_t CLASS_LOCAL_VARIABLE = NC_SHADOWED | NC_VARIABLE;
 constexpr uint8_t CLASS_LOCAL_LABEL = NC_SHADOWED | NC_LABEL;
@@ -344,10 +351,14 @@ void leave_frame(uint64_t frame, Workspace* ws) {
     for (unsigned i = frame_record_count(ws, frame); i-- > 0;) {
         uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
-        if (kind == LREC_NAME)
+        if (kind == LREC_NAME) {
             restore_name(record, ws);
-        else if (kind != LREC_EMPTY)
+        } else if (kind == LREC_CONTROL) {
+            uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
+            if (owned != 0) free_block(owned, ws);
+        } else if (kind != LREC_EMPTY) {
             restore_localised_name(record, frame, ws);
+        }
     }
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
         drop_symbol_use(token_position(ws->current_function_token), ws);
@@ -375,6 +386,56 @@ void take_pending_method(uint64_t record, Workspace* ws) {
 }
 
 // ------------------------------------------------------------ lines
+
+// The spare-line record of the level whose frame is the one linked at
+// `link` (a frame's link word; none at the stack's end word) and whose
+// frame kind is `kind`: 0 for executed text, for a call whose right-operand
+// slot holds a name, and at the base of the state indicator.
+inline uint64_t spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
+    if ((kind & FRAME_KIND_MASK) == FRAME_KIND_TEXT || ws_u64(ws, link) == 0) return 0;
+    uint64_t record = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD);
+    return ws_ref<uint8_t>(ws, record + LREC_KIND) == LREC_CONTROL ? record : 0;
+}
+
+// Gives the new call's frame its spare-line record, holding the copy the
+// caller's level kept, if any.  `caller_link` and `caller_kind` are the
+// caller's frame link and kind from before the push.
+inline void take_caller_spare_line(uint64_t frame, uint64_t caller_link, uint8_t caller_kind, Workspace* ws) {
+    uint64_t line = 0;
+    if (uint64_t held = spare_line_record(caller_link, caller_kind, ws)) {
+        line = ws_load<uint64_t>(ws, held + LREC_VALUE);
+        ws_store<uint64_t>(ws, held + LREC_VALUE, 0);
+    }
+    uint64_t record = frame_record(frame, SPARE_LINE_RECORD);
+    write_record(record, LREC_CONTROL, 0, line, 0, ws);
+    if (line != 0) block_backref(ws, line) = record + LREC_VALUE;
+}
+
+// The copy the running level keeps for its first line, owned by nothing
+// once taken; 0 when it keeps none.
+inline uint64_t take_spare_line(Workspace* ws) {
+    uint64_t record = spare_line_record(ws->si_top, frame_kind(ws), ws);
+    if (record == 0) return 0;
+    uint64_t line = ws_load<uint64_t>(ws, record + LREC_VALUE);
+    ws_store<uint64_t>(ws, record + LREC_VALUE, 0);
+    return line;
+}
+
+// At the return of the newest level: its last line's copy is kept by the
+// level it returns to when that level keeps none, else freed.
+inline void keep_spare_line(uint64_t copy, Workspace* ws) {
+    if (copy == 0) return;
+    uint64_t link = ws->si_top;
+    uint64_t record = 0;
+    if (ws_u64(ws, link) != 0)
+        record = spare_line_record(ws_u64(ws, link), ws_ref<uint8_t>(ws, link - SI_FRAME_BYTES + SIF_FRAME_KIND), ws);
+    if (record == 0 || ws_load<uint64_t>(ws, record + LREC_VALUE) != 0) {
+        free_block(copy, ws);
+        return;
+    }
+    ws_store<uint64_t>(ws, record + LREC_VALUE, copy);
+    block_backref(ws, copy) = record + LREC_VALUE;
+}
 
 [[noreturn]] void report_integrity_failure(Workspace* ws) {
     ws->state_flags |= SF_REPORTING;
@@ -631,6 +692,8 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
     // Room for the labels' values, so that making them compacts nothing.
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
+    uint64_t caller_link = ws->si_top;
+    uint8_t caller_kind = frame_kind(ws);
     uint64_t frame = push_si_frame(room, records, ws);
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
@@ -642,6 +705,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;
 
     fill_header_slots(frame, valence, left_item, right_item, ws);
+    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) take_caller_spare_line(frame, caller_link, caller_kind, ws);
     StackItem& function = ws_item(ws, function_item);
     if (item_owns(function)) {
         if (function.value != 0) free_block(function.value, ws);
@@ -693,7 +757,7 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
     return candidate;
 }
 
-int next_function_line(Workspace* ws) { return next_function_line_reusing(0, ws); }
+int next_function_line(Workspace* ws) { return next_function_line_reusing(take_spare_line(ws), ws); }
 
 int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     // The spare block is given back before anything that may raise an
@@ -710,7 +774,7 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
     if (line == 0) {
-        give_back_spare();
+        keep_spare_line(spare, ws);
         return function_return(ws);
     }
 

@@ -87,7 +87,9 @@ inline constexpr uint8_t FRAME_KIND_TEXT = 3;
 // Localisation records (24 bytes): u8 kind, u8 0, u16 symbol token, u64 the
 // symbol's previous value (a block owned by the record, kind 4), u8 the
 // symbol's previous class byte.  A control-structure slot keeps its owned
-// block in the same value word (owner kind 0).
+// block in the same value word (owner kind 0), and so does the right-operand
+// slot of a call that has no right operand, which keeps a line copy for the
+// next call made from its level.
 enum LocalRecordField : uint64_t {
     LREC_KIND = 0,
     LREC_TOKEN = 2,
@@ -100,7 +102,7 @@ enum LocalRecordKind : uint8_t {
     LREC_TOLERANCE = 2,         // ⎕CT: saved in the frame
     LREC_TAB_STOPS = 3,         // ⎕HT: saved in the frame
     LREC_NAME = 127,            // any other name
-    LREC_CONTROL = 254,         // a control-structure slot
+    LREC_CONTROL = 254,         // a control-structure slot or a kept line copy
     LREC_EMPTY = 255,           // an unused header slot (all ones)
 };
 
@@ -202,14 +204,16 @@ void restore_localised_name(uint64_t record, uint64_t frame, Workspace* ws);
 uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws);
 
 // State 12: the running function's next line (`line_number` + 1) is copied
-// for state 13, or, when there is no such line, the function returns.
+// for state 13 (into the copy its level keeps, when it keeps one), or, when
+// there is no such line, the function returns.
 int next_function_line(Workspace* ws);
 
 // State 12 at the end of a function line: `spare` is the copy of the line
 // just ended, already taken from `current_line` and owned by nothing.  The
 // next line is copied into it when it fits (a loop's lines then run
 // without a block taken and given back per line); otherwise, and whenever
-// something may be raised or the function returns, it is freed first.
+// something may be raised, it is freed first.  When the function returns
+// the level it returns to keeps it for its next call, if it keeps none.
 int next_function_line_reusing(uint64_t spare, Workspace* ws);
 
 // Leaves the newest level: the result name's value becomes the result in

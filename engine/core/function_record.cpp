@@ -39,6 +39,7 @@ LineIndex& remember_answer(LineIndex& index) {
                                       index.generation,
                                       index.records.data(),
                                       index.records.size(),
+                                      index.labels.size(),
                                       &index,
                                       index.names_read ? &index.names : nullptr};
     return index;
@@ -100,7 +101,7 @@ uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n) 
     return n < records.size() ? records[n] : 0;
 }
 
-unsigned function_label_count(Workspace* ws, uint64_t h) {
+unsigned function_label_count_from_index(Workspace* ws, uint64_t h) {
     return unsigned(line_index_of(ws, h).labels.size());
 }
 

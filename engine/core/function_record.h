@@ -93,6 +93,7 @@ struct LastAnswer {
     uint64_t generation;
     const uint64_t* records;  // records[n]: line n, the header first
     uint64_t count;
+    uint64_t label_count;  // labelled lines
     void* index;
     // The names a call localises, once the index has read them (null
     // before).
@@ -115,7 +116,13 @@ struct FunctionLabel {
 };
 // The number of labelled lines of the function whose header is `h`, and
 // the i-th of them in line order, read from the same index.
-unsigned function_label_count(Workspace* ws, uint64_t h);
+unsigned function_label_count_from_index(Workspace* ws, uint64_t h);
+inline unsigned function_label_count(Workspace* ws, uint64_t h) {
+    using line_index_detail::last_answer;
+    if (last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
+        return unsigned(last_answer.label_count);
+    return function_label_count_from_index(ws, h);
+}
 FunctionLabel function_label(Workspace* ws, uint64_t h, unsigned i);
 inline uint64_t function_line_count(Workspace* ws, uint64_t h) {
     uint64_t n = 0;
