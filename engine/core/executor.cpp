@@ -437,41 +437,55 @@ int retag_top(uint8_t cls, Workspace* ws) {
     return STATE_REDUCE;
 }
 
-[[gnu::noinline]] int take_action(uint8_t code, Workspace* ws) {
-    switch (code) {
-        case ACT_SYNTAX_WRONG_KIND: syntax_error_wrong_kind(ws);
-        case ACT_SYNTAX_MISPLACED: syntax_error_misplaced(ws);
-        case ACT_SYNTAX_MISSING_ARGUMENT: syntax_error_missing_argument(ws);
-        case ACT_SYNTAX_INVALID_ITEM: syntax_error_invalid_item(ws);
-        case ACT_SHIFT: return STATE_SHIFT;
-        case ACT_LEFT_ARGUMENT: return retag_top(CLASS_LEFT_ARGUMENT, ws);
-        case ACT_STRAND: return strand(ws);
-        case ACT_ASSIGNMENT: return assignment(ws);
-        case ACT_MONADIC_PRIMITIVE: return apply_monadic_primitive(ws);
-        case ACT_DYADIC_PRIMITIVE: {
-            int appended = append_assignment(ws);
-            return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
-        }
-        case ACT_NAMED_MONADIC: return sysfn_monadic_dispatch(ws);
-        case ACT_NAMED_DYADIC: return sysfn_dyadic_dispatch(ws);
-        case ACT_DERIVED_MONADIC: return derived_monadic(ws);
-        case ACT_DERIVED_DYADIC: return derived_dyadic(ws);
-        case ACT_PRODUCT: return dot_operator(ws);
-        case ACT_EACH: return make_item_value_reference(ws);
-        case ACT_LEFT_OPERAND: return bind_left_operand(ws);
-        case ACT_RIGHT_OPERAND: return bind_operator_operand(ws);
-        case ACT_SLASH: return slash_step(ws);
-        case ACT_DOT_READY: return retag_top(CLASS_DOT_ITEM, ws);
-        case ACT_MEMBER_SELECTION: return member_step(ws);
-        case ACT_AXIS: return bind_function_axis(ws);
-        case ACT_BRACKET_INDEX:
-            ws->alloc_flags &= 0x7F;
-            return prim_bracket_index(ws);
-        case ACT_EMPTY_BRACKETS: return empty_brackets(ws);
-        case ACT_CONTROL: return control_keyword(ws);
-        default: nonce_error(ws);
-    }
+[[noreturn]] int wrong_kind_step(Workspace* ws) { syntax_error_wrong_kind(ws); }
+[[noreturn]] int misplaced_step(Workspace* ws) { syntax_error_misplaced(ws); }
+[[noreturn]] int missing_argument_step(Workspace* ws) { syntax_error_missing_argument(ws); }
+[[noreturn]] int invalid_item_step(Workspace* ws) { syntax_error_invalid_item(ws); }
+[[noreturn]] int nonce_step(Workspace* ws) { nonce_error(ws); }
+int shift_step(Workspace*) { return STATE_SHIFT; }
+int left_argument_step(Workspace* ws) { return retag_top(CLASS_LEFT_ARGUMENT, ws); }
+int dot_ready_step(Workspace* ws) { return retag_top(CLASS_DOT_ITEM, ws); }
+int dyadic_primitive_step(Workspace* ws) {
+    int appended = append_assignment(ws);
+    return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
 }
+int bracket_index_step(Workspace* ws) {
+    ws->alloc_flags &= 0x7F;
+    return prim_bracket_index(ws);
+}
+
+// The step of each action code; a decision jumps to its routine directly.
+using ActionStep = int (*)(Workspace*);
+constexpr ActionStep action_steps[ACTION_COUNT] = {
+    shift_step,                 // ACT_SHIFT
+    left_argument_step,         // ACT_LEFT_ARGUMENT
+    strand,                     // ACT_STRAND
+    assignment,                 // ACT_ASSIGNMENT
+    apply_monadic_primitive,    // ACT_MONADIC_PRIMITIVE
+    dyadic_primitive_step,      // ACT_DYADIC_PRIMITIVE
+    sysfn_monadic_dispatch,     // ACT_NAMED_MONADIC
+    sysfn_dyadic_dispatch,      // ACT_NAMED_DYADIC
+    derived_monadic,            // ACT_DERIVED_MONADIC
+    derived_dyadic,             // ACT_DERIVED_DYADIC
+    dot_operator,               // ACT_PRODUCT
+    make_item_value_reference,  // ACT_EACH
+    bind_left_operand,          // ACT_LEFT_OPERAND
+    bind_operator_operand,      // ACT_RIGHT_OPERAND
+    slash_step,                 // ACT_SLASH
+    dot_ready_step,             // ACT_DOT_READY
+    member_step,                // ACT_MEMBER_SELECTION
+    bind_function_axis,         // ACT_AXIS
+    bracket_index_step,         // ACT_BRACKET_INDEX
+    empty_brackets,             // ACT_EMPTY_BRACKETS
+    control_keyword,            // ACT_CONTROL
+    nonce_step,                 // ACT_NONCE
+    wrong_kind_step,            // ACT_SYNTAX_WRONG_KIND
+    misplaced_step,             // ACT_SYNTAX_MISPLACED
+    missing_argument_step,      // ACT_SYNTAX_MISSING_ARGUMENT
+    invalid_item_step,          // ACT_SYNTAX_INVALID_ITEM
+};
+
+[[gnu::always_inline]] inline int take_action(uint8_t code, Workspace* ws) { return action_steps[code](ws); }
 
 // ------------------------------------------------------------ states
 
@@ -794,6 +808,22 @@ int start_statement(Workspace* ws) {
 
 int end_line(Workspace* ws);
 
+// The statement record that follows the one whose start token is at
+// `token_position`: false at the end of the line; otherwise its offset in
+// the line and its length, and `statement_keyword` taken from it.
+[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    unsigned header;
+    uint64_t current = current_record(ws);
+    uint64_t next = current + read_statement_length(ws, line + current, &header);
+    uint32_t next_length = read_statement_length(ws, line + next, &header);
+    if (next_length == 0) return false;
+    *record = next;
+    *length = next_length;
+    statement_keyword(ws) = statement_control_word_at(line + next, ws);
+    return true;
+}
+
 // State 16 (and the end of an empty statement): the next record starts, or
 // the line ends.
 int next_statement(Workspace* ws) {
@@ -858,7 +888,17 @@ int end_statement(Workspace* ws) {
     const StackItem& top = top_item(ws);
     if (!traced && item_class(top) == CLASS_ARRAY && is_statement_marker(ws_item(ws, second_item(ws)))) {
         if (!(top.subtag & SUBTAG_ASSIGNED)) display_item(ws->stack_top, ws);
-        discard_to_marker(ws);
+        // The value and the marker under it go as discard_to_marker would
+        // take them, without its walk.
+        StackItem value = top_item(ws);
+        ws->stack_top += 32;
+        if (item_owns(value)) free_value_block(value.value, ws);
+        StackItem& r = ws->result_register;
+        if (item_owns(r)) {
+            free_block(r.value, ws);
+            r.tag = 0;
+            r.subtag = 0;
+        }
         return next_statement(ws);
     }
     // Values separated by semicolons are shown on one line.
@@ -923,19 +963,6 @@ int execute(int state, Workspace* ws) {
 }
 
 void exec_next_token(Workspace* ws) { read_next_token(ws); }
-
-bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
-    uint64_t line = ws->current_line;
-    unsigned header;
-    uint64_t current = current_record(ws);
-    uint64_t next = current + read_statement_length(ws, line + current, &header);
-    uint32_t next_length = read_statement_length(ws, line + next, &header);
-    if (next_length == 0) return false;
-    *record = next;
-    *length = next_length;
-    statement_keyword(ws) = statement_control_word_at(line + next, ws);
-    return true;
-}
 
 bool token_left_is_dot(Workspace* ws) {
     return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;

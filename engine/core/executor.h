@@ -104,11 +104,6 @@ int execute(int state, Workspace* ws);
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
 
-// The statement record that follows the one whose start token is at
-// `token_position`: false at the end of the line; otherwise its offset in
-// the line and its length, and `statement_keyword` taken from it.
-bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws);
-
 // True when the token to the left of the one just read is the dot.
 bool token_left_is_dot(Workspace* ws);
 
