@@ -23,6 +23,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/primitives/dispatch.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -129,10 +130,60 @@ int naked_branch(Workspace* ws) {
 int branch_to_line(int64_t target, Workspace* ws);
 int go_to_function_line(int64_t target, Workspace* ws);
 
+// Whether the running line is a function's own line, run neither stopped
+// nor traced, outside class code (where a name might be a member): a
+// branch from it needs none of the checks of the state indicator's edges.
+bool on_plain_function_line(Workspace* ws) {
+    if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return false;
+    uint64_t line = ws->current_line;
+    return line != 0 && ws->line_number >= 0 && ws->current_class == 0 && !state_indicator_empty(ws) &&
+           !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE));
+}
+
+// Gives up the block of the stack item at `item`, if it owns one.
+void free_item_value(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) free_value_block(it.value, ws);
+}
+
+// The header word of an array (the type byte, a zero byte and the rank
+// field) with the Boolean and integer types alike, for a scalar and for a
+// vector.
+constexpr uint32_t HEAD_TYPE_ALIKE = ~2u;
+constexpr uint32_t WHOLE_SCALAR_HEAD = TYPE_BOOL;
+constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << 16;
+
+// → with the value at `item` on a plain function line: a Boolean or
+// integer scalar, or a nonempty vector of them whose first element is the
+// target, is read without the general checks, which would find nothing to
+// do there.  0, with nothing done, for any other value.
+[[gnu::always_inline]] inline int plain_branch(uint64_t item, Workspace* ws) {
+    if (item_class(ws_item(ws, item)) != CLASS_ARRAY || !is_statement_marker(ws_item(ws, item + 16)) ||
+        !on_plain_function_line(ws))
+        return 0;
+    uint64_t b = plain_argument_block(item, ws);
+    if (b == 0) return 0;
+    uint32_t head = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
+    uint64_t data = b + ARRAY_SHAPE;
+    if ((head & HEAD_TYPE_ALIKE) == WHOLE_VECTOR_HEAD) {
+        if (ws_load<uint64_t>(ws, data) == 0) return 0;
+        data += 8;
+    } else if ((head & HEAD_TYPE_ALIKE) != WHOLE_SCALAR_HEAD) {
+        return 0;
+    }
+    int64_t target = ws_load<int64_t>(ws, data);
+    if (uint8_t(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
+    free_item_value(item, ws);
+    ws->stack_top = item + 32;
+    ws->result_register = StackItem{};
+    return go_to_function_line(target, ws);
+}
+
 // → with a value.
 int branch(Workspace* ws) {
     if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_misplaced(ws);
     uint64_t item = ws->stack_top + 16;
+    if (int next = plain_branch(item, ws)) return next;
     if (is_statement_marker(ws_item(ws, item))) return naked_branch(ws);
     if (!is_statement_marker(ws_item(ws, item + 16))) syntax_error_misplaced(ws);
     if (item_class(ws_item(ws, item)) != CLASS_ARRAY) syntax_error_wrong_kind(ws);
@@ -230,15 +281,12 @@ int control_keyword(Workspace* ws) {
 
 namespace {
 
-// Whether a branch idiom may be taken at once: on a function's own line,
-// run neither stopped nor traced, outside class code (where a name might
-// be a member), with the arrow opening the statement at byte `at` - 1.
+// Whether a branch idiom may be taken at once: on a plain function line
+// with the arrow opening the statement at byte `at` - 1.
 bool idiom_allowed(uint64_t at, Workspace* ws) {
-    if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return false;
     uint64_t line = ws->current_line;
-    return line != 0 && ws->line_number >= 0 && ws->current_class == 0 && !state_indicator_empty(ws) &&
-           !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
-           ws_ref<uint8_t>(ws, line + at - 1) == TOKEN_BRANCH && ws_ref<uint8_t>(ws, line + at - 2) == TOKEN_STATEMENT;
+    return on_plain_function_line(ws) && ws_ref<uint8_t>(ws, line + at - 1) == TOKEN_BRANCH &&
+           ws_ref<uint8_t>(ws, line + at - 2) == TOKEN_STATEMENT;
 }
 
 // The value of an array of one Boolean or integer element of at most
@@ -255,12 +303,6 @@ bool one_whole_number(uint64_t b, unsigned max_rank, int64_t& value, Workspace* 
     else
         return false;
     return true;
-}
-
-// Gives up the block of the stack item at `item`, if it owns one.
-void free_item_value(uint64_t item, Workspace* ws) {
-    const StackItem& it = ws_item(ws, item);
-    if (item_owns(it)) free_value_block(it.value, ws);
 }
 
 // An empty target: the statement's items given up (`items` of them with
@@ -307,7 +349,7 @@ int branch_on_index_count(int64_t n, Workspace* ws) {
     return go_to_function_line(index_origin(ws) == 0 ? 0 : label, ws);
 }
 
-int branch_on_selection(uint64_t left, uint64_t right, Workspace* ws) {
+int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Workspace* ws) {
     // The lookahead is the arrow that opens the statement; the stack holds
     // C, the function, L and the statement's marker.
     int64_t count;
@@ -316,14 +358,15 @@ int branch_on_selection(uint64_t left, uint64_t right, Workspace* ws) {
         !is_statement_marker(ws_item(ws, ws->stack_top + 48)) || !one_whole_number(left, 1, count, ws) ||
         (count != 0 && count != 1) || !one_whole_number(right, 0, label, ws))
         return 0;
+    bool taken = count == taken_count;
     // A branch to the running line restarts it after the count of tokens
     // read is set back by the application's end: the general way.
-    if (count == 1 && label == ws->line_number) return 0;
+    if (taken && label == ws->line_number) return 0;
     free_item_value(ws->stack_top, ws);
     free_item_value(ws->stack_top + 32, ws);
-    // 0/L and 0⍴L are empty: the general evaluation reads the statement
-    // start and counts the function's result.
-    if (count == 0) return branch_nowhere(4, 1, 2, ws);
+    // An empty selection (0/L, 0⍴L, 1↓L): the general evaluation reads the
+    // statement start and counts the function's result.
+    if (!taken) return branch_nowhere(4, 1, 2, ws);
     ws->stack_top += 64;
     ws->result_register = StackItem{};
     return go_to_function_line(label, ws);

@@ -31,15 +31,16 @@ int control_keyword(Workspace* ws);
 // statement.  Every error and every other count goes the general way.
 int branch_on_index_count(int64_t n, Workspace* ws);
 
-// The branch idioms →(C)/L, →C⌿L and →C⍴L, reached as the function is
-// applied to the values `left` (C) and `right` (L): where the arrow opens
-// the statement, C is one Boolean or integer element 0 or 1 of at most one
-// axis and L one Boolean or integer scalar, on a function's line neither
-// stopped nor traced, the branch to L (for C 1) or on to the next
-// statement (for C 0) is taken at once, and the executor's next state
+// The branch idioms →(C)/L, →C⌿L, →C⍴L, →C↑L and →C↓L, reached as the
+// function is applied to the values `left` (C) and `right` (L): where the
+// arrow opens the statement, C is one Boolean or integer element 0 or 1 of
+// at most one axis and L one Boolean or integer scalar, on a function's
+// line neither stopped nor traced, the branch to L (for C `taken_count`,
+// which keeps L) or on to the next statement (for the other C, which
+// selects nothing) is taken at once, and the executor's next state
 // returned; 0, with nothing done, for any other case, a branch to the
 // running line included.
-int branch_on_selection(uint64_t left, uint64_t right, Workspace* ws);
+int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Workspace* ws);
 
 // Runs the current LineRecord again from its first statement: the counts
 // and the position of a line just started, and a fresh statement marker.

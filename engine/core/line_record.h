@@ -94,6 +94,7 @@ inline constexpr uint8_t TOKEN_ENLIST = 139;          // ∊
 inline constexpr uint8_t TOKEN_IOTA = 147;            // ⍳
 inline constexpr uint8_t TOKEN_JOT = 149;             // ∘
 inline constexpr uint8_t TOKEN_RHO = 165;             // ⍴
+inline constexpr uint8_t TOKEN_DROP = 171;            // ↓
 inline constexpr uint8_t TOKEN_PICK = 177;            // ⊃
 inline constexpr uint8_t TOKEN_FIRST = 179;           // ↑
 inline constexpr uint8_t TOKEN_ENCLOSE = 181;         // ⊂

@@ -260,22 +260,6 @@ uint64_t argument_value_slot(uint64_t item, Workspace* ws) {
     return SYSVAR_TABLE_POS + token_position(uint16_t(it.value)) + offsetof(SymbolEntry, value);
 }
 
-// The block of an argument item's value on the short road: the array an
-// item owns, or the value of a variable or label named plainly (not a
-// member of an object); 0 for any other item, which argument_value_slot
-// settles, errors and all.  Raises nothing and changes nothing.
-inline uint64_t plain_argument_block(uint64_t item, Workspace* ws) {
-    const StackItem& it = ws_item(ws, item);
-    if (item_owns(it)) {
-        uint8_t cls = item_class(it);
-        return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT ? it.value : 0;
-    }
-    if (!is_name_token_end(uint8_t(it.value)) || (it.subtag & SUBTAG_CLASS_MEMBER)) return 0;
-    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(it.value)));
-    uint8_t cls = e.name_class & 0x7F;
-    return cls == NC_VARIABLE || cls == NC_LABEL ? e.value : 0;
-}
-
 void load_argument(uint32_t mask, uint64_t cursor, uint64_t item, Workspace* ws) {
     cursor_init(mask, cursor, argument_value_slot(item, ws), ws);
 }
@@ -391,13 +375,14 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
            !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws);
 }
 
-// Compress or reshape applied by the executor to two plain values, as
-// the branch idiom (branch.h) takes it; 0 for any other application.
-[[gnu::noinline]] int selection_branch(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+// Compress, reshape, take or drop applied by the executor to two plain
+// values, as the branch idiom (branch.h) takes it; 0 for any other
+// application.
+[[gnu::noinline]] int selection_branch(uint8_t token, uint32_t flags, uint64_t descriptor, Workspace* ws) {
     if (descriptor != ws->stack_top + 16 || !plain_descriptor(flags, descriptor, ws)) return 0;
     uint64_t left = plain_argument_block(ws->stack_top, ws);
     uint64_t right = left ? plain_argument_block(ws->stack_top + 32, ws) : 0;
-    return right != 0 ? branch_on_selection(left, right, ws) : 0;
+    return right != 0 ? branch_on_selection(token == TOKEN_DROP ? 0 : 1, left, right, ws) : 0;
 }
 
 // The dyadic application after its first checks, but for two plain
@@ -553,10 +538,12 @@ int prim_dyadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace* 
         uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
         if (right != 0) return dyadic_scalar_pair(flags, descriptor, left, right, ws);
     }
-    // →(C)/L and →C⍴L: the branch taken at once.
+    // →(C)/L, →C⍴L, →C↑L and →C↓L: the branch taken at once.
     uint8_t token = ws_ref<uint8_t>(ws, descriptor + DESCRIPTOR_TOKEN);
-    if ((token == TOKEN_SLASH || token == TOKEN_SLASH_FIRST || token == TOKEN_RHO) && caller_flags == 0)
-        if (int next = selection_branch(flags, descriptor, ws)) return next;
+    if ((token == TOKEN_SLASH || token == TOKEN_SLASH_FIRST || token == TOKEN_RHO || token == TOKEN_FIRST ||
+         token == TOKEN_DROP) &&
+        caller_flags == 0)
+        if (int next = selection_branch(token, flags, descriptor, ws)) return next;
     return dyadic_application(flags, descriptor, ws);
 }
 

@@ -23,7 +23,9 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/line_record.h"
 #include "engine/core/stack.h"
+#include "engine/core/symbols.h"
 #include "engine/core/workspace.h"
 #include "engine/primitives/element_cursor.h"
 
@@ -65,6 +67,22 @@ inline uint8_t descriptor_fraction(Workspace* ws, uint64_t d) { return ws_ref<ui
 // Offset of the axis list's count word (followed by the axis numbers,
 // counted from 1, as u64 words), or 0 when the descriptor carries no list.
 uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws);
+
+// The block of an argument item's value on the short road: the array an
+// item owns, or the value of a variable or label named plainly (not a
+// member of an object); 0 for any other item, which the full road settles,
+// errors and all.  Raises nothing and changes nothing.
+inline uint64_t plain_argument_block(uint64_t item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, item);
+    if (item_owns(it)) {
+        uint8_t cls = item_class(it);
+        return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT ? it.value : 0;
+    }
+    if (!is_name_token_end(uint8_t(it.value)) || (it.subtag & SUBTAG_CLASS_MEMBER)) return 0;
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(it.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    return cls == NC_VARIABLE || cls == NC_LABEL ? e.value : 0;
+}
 
 // Subtag bit of an argument item that is the marked target of a selective
 // assignment.
