@@ -179,8 +179,9 @@ constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << 16;
     return go_to_function_line(target, ws);
 }
 
-// → with a value.
-int branch(Workspace* ws) {
+// → with a value, kept out of the keyword dispatch so that the other
+// keywords do not save the registers its short road uses.
+[[gnu::noinline]] int branch(Workspace* ws) {
     if (item_class(ws->result_register) != CLASS_STATEMENT_START) syntax_error_misplaced(ws);
     uint64_t item = ws->stack_top + 16;
     if (int next = plain_branch(item, ws)) return next;

@@ -369,10 +369,12 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     }
 }
 
-// A descriptor without operators and axes.
+// A descriptor without operators and axes; the axis and its fraction flag
+// are read as one word.
+static_assert(DESCRIPTOR_FRACTION == DESCRIPTOR_AXIS + 1);
 [[gnu::always_inline]] inline bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 && !descriptor_axis(ws, descriptor) &&
-           !descriptor_fraction(ws, descriptor) && !descriptor_axis_list(flags, descriptor, ws);
+    return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 &&
+           ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS) == 0 && !descriptor_axis_list(flags, descriptor, ws);
 }
 
 // Compress, reshape, take or drop applied by the executor to two plain

@@ -123,7 +123,7 @@ void extended_greater(Workspace* ws) {
     negate_truth(ws);
 }
 
-bool is_comparison(unsigned index) {
+[[gnu::always_inline]] inline bool is_comparison(unsigned index) {
     switch (index) {
     case SCALAR_EQUAL: case SCALAR_NOT_EQUAL: case SCALAR_LESS: case SCALAR_LESS_EQUAL:
     case SCALAR_GREATER_EQUAL: case SCALAR_GREATER: return true;
@@ -253,7 +253,7 @@ bool read_element(uint8_t type, const uint8_t* data, Element& e) {
 
 double real_of(const Element& e) { return e.is_float ? e.real : double(e.integer); }
 
-bool integer_result(unsigned index, int64_t a, int64_t b, int64_t& r) {
+[[gnu::always_inline]] inline bool integer_result(unsigned index, int64_t a, int64_t b, int64_t& r) {
     switch (index) {
     case SCALAR_PLUS: return !__builtin_add_overflow(a, b, &r);
     case SCALAR_MINUS: return !__builtin_sub_overflow(a, b, &r);
@@ -283,7 +283,7 @@ bool float_result(unsigned index, double a, double b, double& r) {
     return std::isfinite(r);
 }
 
-bool exact_relation(unsigned index, int64_t a, int64_t b, bool& r) {
+[[gnu::always_inline]] inline bool exact_relation(unsigned index, int64_t a, int64_t b, bool& r) {
     switch (index) {
     case SCALAR_EQUAL: r = a == b; return true;
     case SCALAR_NOT_EQUAL: r = a != b; return true;
@@ -309,7 +309,7 @@ bool tolerant_relation(unsigned index, double a, double b, Workspace* ws, bool& 
     return true;
 }
 
-bool logical_relation(unsigned index, int64_t a, int64_t b, bool& r) {
+[[gnu::always_inline]] inline bool logical_relation(unsigned index, int64_t a, int64_t b, bool& r) {
     switch (index) {
     case SCALAR_AND: r = a & b; return true;
     case SCALAR_OR: r = a | b; return true;
