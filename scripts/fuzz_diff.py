@@ -369,7 +369,7 @@ class Gen:
                 n = self.pick(['100000', '500000', '1000000', '1500000', '2500000'])
                 cases.append([self.pick(['H←%s⍴%s' % (n, self.pick(self.names)), 'H←H,H', 'H←⌽H', 'H←H+1',
                                          'H←0', 'SUM H', '⎕WA', 'H←%s⍴1.5' % n, 'G←H ⋄ H←0 ⋄ G←G,0',
-                                         'SUM (3|⍳⍴H)/H', 'SUM ⍉(1000,⌊(⍴H)÷1000)⍴H', 'SUM +/H', 'SUM ⌈\\H'])])
+                                         'H←(?%s⍴1E6)÷7' % n, 'SUM H⍳⌽H', 'SUM (⌽H)∊H+0.5', 'SUM (3|⍳⍴H)/H', 'SUM ⍉(1000,⌊(⍴H)÷1000)⍴H', 'SUM +/H', 'SUM ⌈\\H'])])
             else:
                 cases.append(['Z←%s' % self.expr(2)])
         return lines, fns, cases
