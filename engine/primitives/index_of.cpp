@@ -278,7 +278,11 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
     const uint64_t* left = &ws_u64(ws, a.data);
     const uint64_t* right = &ws_u64(ws, b.data);
     if (IntPresence t; a.type == TYPE_INT && int_presence_open(t, a, b, ws)) {
-        for (uint64_t i = 0; i < a.count; ++i) out.put(int_presence_found(t, int64_t(left[i])));
+        const int64_t* values = &ws_ref<int64_t>(ws, a.data);
+        for (uint64_t i = 0; i < a.count; ++i) {
+            int_presence_batch(t, values, i, a.count);
+            out.put(int_presence_found(t, values[i]));
+        }
         return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
@@ -348,7 +352,7 @@ void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws) {
 // ------------------------------------------------------------ tables
 
 bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* table) {
-    uint64_t start = uint64_t((static_cast<unsigned __int128>(mix_key(key)) * k) >> 64);
+    uint64_t start = int_table_start(key, k);
     uint64_t s = start;
     do {
         uint64_t held = table[s];
@@ -406,7 +410,9 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
     uint8_t* marks = reinterpret_cast<uint8_t*>(keys + t.slots);
     std::memset(keys, 0, 9 * t.slots);
     bool zero_in_base = false;
+    bool far = int_table_far(t.slots);
     for (uint64_t i = 0; i < base.count; ++i) {
+        int_table_batch(far, base_values, i, base.count, t.slots, keys);
         uint64_t key = uint64_t(base_values[i]);
         int64_t slot;
         if (key == 0) {
@@ -419,6 +425,7 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
     t.holds_zero = zero_in_base && !over_sought;
     if (over_sought) {
         for (uint64_t j = 0; j < searched.count; ++j) {
+            int_table_batch(far, searched_values, j, searched.count, t.slots, keys);
             uint64_t key = uint64_t(searched_values[j]);
             int64_t slot;
             if (key == 0) {

@@ -55,6 +55,41 @@ inline uint64_t mix_key(uint64_t key) {
 // in their high bits spread over the table.
 bool int_table_probe(uint64_t key, int64_t& slot, uint64_t k, const uint64_t* table);
 
+// The first slot of the probe run of `key` in an integer table of k slots.
+inline uint64_t int_table_start(uint64_t key, uint64_t k) {
+    return uint64_t((static_cast<unsigned __int128>(mix_key(key)) * k) >> 64);
+}
+
+// Loops over an integer table larger than this many bytes read the first
+// slots of a batch of this many keys before they use them.
+inline constexpr uint64_t INT_TABLE_CACHED_BYTES = uint64_t(1) << 20;
+inline constexpr uint64_t INT_TABLE_BATCH = 32;
+
+inline bool int_table_far(uint64_t k) { return 8 * k > INT_TABLE_CACHED_BYTES; }
+
+// Reads the first slot of the probe run of each of the n keys at `values`
+// (and, unless `marks` is null, the mark beside it): loads that do not wait
+// on each other, so that their misses overlap, where fetch hints were seen
+// to be dropped.  The loads are kept by an empty statement that takes their
+// combined value.
+inline void int_table_touch(const int64_t* values, uint64_t n, uint64_t k, const uint64_t* table,
+                            const uint8_t* marks = nullptr) {
+    uint64_t touched = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t s = int_table_start(uint64_t(values[i]), k);
+        touched |= table[s] | (marks != nullptr ? marks[s] : 0);
+    }
+    asm volatile("" : : "r"(touched));
+}
+
+// Touches the batch of keys that begins at element i of the n at `values`
+// when i begins a batch and the table of k slots is far.
+inline void int_table_batch(bool far, const int64_t* values, uint64_t i, uint64_t n, uint64_t k,
+                            const uint64_t* table, const uint8_t* marks = nullptr) {
+    if (far && i % INT_TABLE_BATCH == 0)
+        int_table_touch(values + i, n - i < INT_TABLE_BATCH ? n - i : INT_TABLE_BATCH, k, table, marks);
+}
+
 // ------------------------------------------------------------ arguments
 
 // An argument as the searches read it: its block, the workspace offset of
@@ -102,6 +137,12 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
 
 // Whether `value` (an element of `sought`) occurs in `searched`.
 bool int_presence_found(const IntPresence& t, int64_t value);
+
+// Touches the table's slots and marks for the batch of sought values that
+// begins at element i of the n at `values` (int_table_batch).
+inline void int_presence_batch(const IntPresence& t, const int64_t* values, uint64_t i, uint64_t n) {
+    if (!t.direct) int_table_batch(int_table_far(t.slots), values, i, n, t.slots, t.keys, t.marks);
+}
 
 // Element i of a Boolean or integer operand.
 int64_t integer_element(const SearchOperand& a, uint64_t i, Workspace* ws);

@@ -164,7 +164,9 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
     uint64_t* keys = &ws_u64(ws, ws->heap_top);
     std::memset(keys, 0, 8 * k);
     bool zero_seen = false;
+    bool far = int_table_far(k);
     for (uint64_t i = 0; i < b.count; ++i) {
+        int_table_batch(far, values, i, b.count, k, keys);
         uint64_t key = ws_load<uint64_t>(ws, b.data + 8 * i);
         int64_t slot;
         if (key == 0) {
@@ -269,8 +271,10 @@ void keep_ints(const SearchOperand& a, const SearchOperand& b, bool keep_found, 
     const int64_t* left = &ws_ref<int64_t>(ws, a.data);
     const int64_t* right = &ws_ref<int64_t>(ws, b.data);
     if (IntPresence t; int_presence_open(t, a, b, ws)) {
-        for (uint64_t i = 0; i < a.count; ++i)
+        for (uint64_t i = 0; i < a.count; ++i) {
+            int_presence_batch(t, left, i, a.count);
             if (int_presence_found(t, left[i]) == keep_found) out.append(i);
+        }
         return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
