@@ -76,33 +76,44 @@ bool EngineTask::read_line(std::vector<uint8_t>&, uint32_t&) { unexpected_base_c
 bool EngineTask::check_attention() { unexpected_base_call(); }
 
 int EngineTask::flush_output() {
+    for (; held_blanks > 0; --held_blanks) store_output(BLANK);
+    return send_buffered_output();
+}
+
+int EngineTask::send_buffered_output() {
     if (output_length == 0) return 0;
     size_t n = output_length;
     output_length = 0;
     return send_output(output_buffer, n, overtype);
 }
 
+// A blank is held back, counted but not stored, until a character other
+// than a carriage return follows it: trailing blanks are then dropped
+// whatever flush falls among them, the poll timer's included.
 int EngineTask::put_session_char(int code) {
     uint8_t c = uint8_t(code);
     // Control characters of the session's character set become blanks;
     // APL codes below 32 are mostly glyphs and pass.
     if (c != CR && c != LF && apl_to_unicode(c) < 32) c = BLANK;
-    if (output_length == TASK_OUTPUT_BUFFER) flush_output();
-    if (c == CR) {
-        while (output_length > 0 && output_buffer[output_length - 1] == BLANK) --output_length;
-    }
-    output_buffer[output_length++] = c;
+    if (c == BLANK) ++held_blanks;
+    else append_output(c);
     if (ws) {
         if (c == CR) ws->column = 0;
         else ++ws->column;
     }
     size_t room = TASK_OUTPUT_BUFFER - output_length;
-    if (room == 0 || c == LF || (c == CR && room <= size_t(print_width))) flush_output();
+    if (room == 0 || c == LF || (c == CR && room <= size_t(print_width))) send_buffered_output();
     return code;
 }
 
 void EngineTask::append_output(uint8_t c) {
-    if (output_length == TASK_OUTPUT_BUFFER) flush_output();
+    if (c == CR) held_blanks = 0;
+    for (; held_blanks > 0; --held_blanks) store_output(BLANK);
+    store_output(c);
+}
+
+void EngineTask::store_output(uint8_t c) {
+    if (output_length == TASK_OUTPUT_BUFFER) send_buffered_output();
     output_buffer[output_length++] = c;
 }
 
@@ -226,7 +237,7 @@ bool read_task_line(void* task, std::vector<uint8_t>& line, uint32_t& flags) {
 void poll_on_tick(void* task) {
     if (!tick_flag.load(std::memory_order_relaxed)) return;
     EngineTask& t = task_of(task);
-    t.flush_output();
+    t.send_buffered_output();
     t.poll_attention();
     tick_flag.store(false, std::memory_order_relaxed);
 }

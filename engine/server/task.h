@@ -59,7 +59,8 @@ public:
 
     // The session-output operation: appends a character to the output
     // buffer (control characters below 32 other than carriage return become
-    // blanks; trailing blanks are removed before a carriage return),
+    // blanks; trailing blanks are removed before a carriage return, however
+    // the line was split between flushes),
     // advances the workspace's output column, and flushes when the buffer is
     // full, at a line feed, and after a carriage return when the room left
     // is below the width.  A server task first turns line feeds, backspaces
@@ -77,9 +78,14 @@ public:
     // INPUT_LINE_LIMIT characters) in `input_line`.  Its length, or -1 when
     // the read failed.  Sets the workspace's step byte from the flag word.
     int read_input_line(const uint8_t*& line) override;
-    // Sends what is buffered through send_output.  Answers what the front
-    // end answered (0 when nothing was sent).
+    // Sends what is buffered through send_output, the blanks held back at
+    // the end of the line included.  Answers what the front end answered (0
+    // when nothing was sent).
     int flush_output() override;
+    // Sends what is buffered but keeps back the blanks at the end of the
+    // line being written, which a carriage return would drop: the flush of
+    // the poll timer, which may fall anywhere in a line.
+    int send_buffered_output();
     // check_attention; an attention found becomes attention pending.
     bool poll_attention() override;
 
@@ -97,6 +103,7 @@ public:
     int print_width = 80;
     uint8_t output_buffer[TASK_OUTPUT_BUFFER];
     size_t output_length = 0;
+    size_t held_blanks = 0;          // blanks written but not yet stored
     std::vector<uint8_t> input_line;
     uint64_t keying_time_ms = 0;     // time spent waiting for input lines
     std::vector<uint8_t> capture;
@@ -111,9 +118,11 @@ public:
     int32_t request_result = 0;
 
 protected:
-    // Stores a character in the output buffer, sending the buffer first
-    // when it is full.
+    // Stores a character in the output buffer after the blanks held back
+    // (a carriage return drops them), sending the buffer when it is full.
     void append_output(uint8_t c);
+    // Stores one character, sending the buffer first when it is full.
+    void store_output(uint8_t c);
 };
 
 // The task the interpreter serves (null when none); read-only, set through

@@ -88,6 +88,41 @@ TEST(TaskObjectsTest, BaseOperations) {
     EXPECT_EQ(local.step_word, 3u);
 }
 
+// The poll timer flushes wherever the output has got to; a line's trailing
+// blanks are dropped all the same, while blanks that something follows, and
+// those before the flush that ends the output (a prompt's), are sent.
+TEST(TaskObjectsTest, TrailingBlanksAreDroppedWhereverAFlushFalls) {
+    struct RecordingTask : EngineTask {
+        std::string sent;
+        int send_output(const uint8_t* text, size_t length, int) override {
+            sent.append(reinterpret_cast<const char*>(text), length);
+            return 0;
+        }
+    };
+    const char cr = char(APL_CARRIAGE_RETURN);
+    const std::string written = std::string("AB   ") + cr + "C  D  " + cr + "      ";
+    const std::string expected = std::string("AB") + cr + "C  D" + cr + "      ";
+    for (size_t split = 0; split <= written.size(); ++split) {
+        RecordingTask task;
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (i == split) task.send_buffered_output();
+            task.put_session_char(uint8_t(written[i]));
+        }
+        task.flush_output();
+        EXPECT_EQ(task.sent, expected) << "timer flush before character " << split;
+    }
+    // A run of blanks longer than the buffer: dropped before a carriage
+    // return, kept whole before a character.
+    for (char last : {cr, 'X'}) {
+        RecordingTask task;
+        const size_t run = 3 * TASK_OUTPUT_BUFFER / 2;
+        for (size_t i = 0; i < run; ++i) task.put_session_char(APL_BLANK);
+        task.put_session_char(uint8_t(last));
+        task.flush_output();
+        EXPECT_EQ(task.sent, last == cr ? std::string(1, cr) : std::string(run, char(APL_BLANK)) + last);
+    }
+}
+
 TEST(TaskObjectsTest, WorkspaceSizeIsChosenOnceAndCountsTheSlack) {
     APLTaskLocal task;
     EXPECT_EQ(task.get_ws_size(), -10000.0);
