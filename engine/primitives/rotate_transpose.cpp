@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/multiversion.h"
 #include "engine/core/arrays.h"
@@ -34,8 +36,14 @@ namespace {
 constexpr uint64_t TRANSPOSE_TILE_BYTES = 64;
 // Elements along one side of the blocks that the tiles are grouped in.
 constexpr uint64_t TRANSPOSE_BLOCK = 256;
-// A word plane of at least this many bytes is written past the caches.
+// A word plane of at least this many bytes is written past the caches, on
+// processors whose stores can do that.
 constexpr uint64_t TRANSPOSE_STREAM_BYTES = uint64_t(4) << 20;
+#if defined(__SSE2__)
+constexpr bool STORES_PAST_CACHES = true;
+#else
+constexpr bool STORES_PAST_CACHES = false;
+#endif
 // Boolean planes go in squares of 64 by 64 bits, one word per row.
 constexpr unsigned BIT_TILE = 64;
 
@@ -148,14 +156,16 @@ inline void transpose_word_square(uint64_t* to, uint64_t to_step, const uint64_t
                                 __builtin_shufflevector(ab_odd, cd_odd, 2, 3, 6, 7)};
             uint64_t* t = to + i0 * to_step + j0;
             for (uint64_t i = 0; i < side; ++i) {
+#if defined(__SSE2__)
                 if constexpr (STREAM) {
                     _mm_stream_si128(reinterpret_cast<__m128i*>(t + i * to_step),
                                      __m128i(__builtin_shufflevector(row[i], row[i], 0, 1)));
                     _mm_stream_si128(reinterpret_cast<__m128i*>(t + i * to_step + 2),
                                      __m128i(__builtin_shufflevector(row[i], row[i], 2, 3)));
-                } else {
-                    std::memcpy(t + i * to_step, &row[i], sizeof row[i]);
+                    continue;
                 }
+#endif
+                std::memcpy(t + i * to_step, &row[i], sizeof row[i]);
             }
         }
     }
@@ -283,13 +293,15 @@ void transpose_word_plane(uint64_t* to, const uint64_t* from, uint64_t rows, uin
     c_begin = std::min(c_begin, columns);
     uint64_t c_end = c_begin + (columns - c_begin) / side * side;
     uint64_t full_rows = rows / side * side;
-    bool streaming = whole_lines && rows * columns * 8 >= TRANSPOSE_STREAM_BYTES;
+    bool streaming = STORES_PAST_CACHES && whole_lines && rows * columns * 8 >= TRANSPOSE_STREAM_BYTES;
     for (uint64_t c1 = c_begin; c1 < c_end; c1 += TRANSPOSE_BLOCK) {
         uint64_t c2 = std::min(c_end, c1 + TRANSPOSE_BLOCK);
         transpose_word_strips(to, from, full_rows, columns, c1, c2, column_step, streaming);
         poll_after_elements(since_poll, full_rows * (c2 - c1), ws);
     }
+#if defined(__SSE2__)
     if (streaming) _mm_sfence();
+#endif
     transpose_rectangle(to, from, 0, rows, 0, c_begin, columns, 1, column_step);
     transpose_rectangle(to, from, 0, rows, c_end, columns, columns, 1, column_step);
     transpose_rectangle(to, from, full_rows, rows, c_begin, c_end, columns, 1, column_step);
