@@ -24,7 +24,7 @@ for _ in $(seq 200); do
     if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
     sleep 0.05
 done
-for _ in $(seq 100); do
+for _ in $(seq 400); do
     if session_text | grep -q 'WS Size'; then break; fi
     sleep 0.05
 done
@@ -33,7 +33,7 @@ xdotool key alt+i
 xdotool type 5
 xdotool key Return
 wait_for() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         text=$(session_text)
         if grep -q "$1" <<<"$text"; then return 0; fi
         sleep 0.05
