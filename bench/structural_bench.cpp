@@ -154,6 +154,17 @@ constexpr uint64_t VECTOR_BYTES = 8 * 10'000'000;
 
 void reshape_matrix(benchmark::State& state) { compare(state, "P", RHO, "M", {"M"}, MATRIX_BYTES); }
 void reshape_cycle(benchmark::State& state) { compare(state, "P", RHO, "T", {"M"}, MATRIX_BYTES); }
+// The plain reference for a transpose: a square matrix of `side` rows
+// transposed in square tiles of `tile` elements a side, so that both
+// sides are read and written a cache line at a time.
+template <typename T>
+void plain_tiled_transpose(T* out, const T* m, uint64_t side, uint64_t tile) {
+    for (uint64_t r0 = 0; r0 < side; r0 += tile)
+        for (uint64_t c0 = 0; c0 < side; c0 += tile)
+            for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
+                for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
+}
+
 void transpose_matrix(benchmark::State& state) { compare(state, nullptr, TRANSPOSE, "M", {"M"}, MATRIX_BYTES); }
 // Transpose beside a plain loop that transposes the matrix in square tiles
 // of 32 by 32, so that both read and write whole cache lines.
@@ -162,10 +173,7 @@ void transpose_matrix_tiled(benchmark::State& state) {
         constexpr uint64_t side = 2000, tile = 32;
         const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M"));
         int64_t* out = reinterpret_cast<int64_t*>(buffer);
-        for (uint64_t r0 = 0; r0 < side; r0 += tile)
-            for (uint64_t c0 = 0; c0 < side; c0 += tile)
-                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
-                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
+        plain_tiled_transpose(out, m, side, tile);
     });
 }
 // The same for a 1000 by 1000 matrix (a million elements), its result
@@ -175,10 +183,7 @@ void transpose_million_tiled(benchmark::State& state) {
         constexpr uint64_t side = 1000, tile = 32;
         const int64_t* m = reinterpret_cast<const int64_t*>(a.data("M6"));
         int64_t* out = reinterpret_cast<int64_t*>(buffer);
-        for (uint64_t r0 = 0; r0 < side; r0 += tile)
-            for (uint64_t c0 = 0; c0 < side; c0 += tile)
-                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
-                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) out[r * side + c] = m[c * side + r];
+        plain_tiled_transpose(out, m, side, tile);
     });
 }
 // A character matrix transposed beside a plain loop that transposes it in
@@ -187,10 +192,7 @@ void transpose_characters_tiled(benchmark::State& state) {
     compare_with(state, nullptr, TRANSPOSE, "CM", {"CM"}, 2000 * 2000, [](Arguments& a, uint8_t* buffer) {
         constexpr uint64_t side = 2000, tile = 64;
         const uint8_t* m = a.data("CM");
-        for (uint64_t r0 = 0; r0 < side; r0 += tile)
-            for (uint64_t c0 = 0; c0 < side; c0 += tile)
-                for (uint64_t r = r0; r < std::min(side, r0 + tile); ++r)
-                    for (uint64_t c = c0; c < std::min(side, c0 + tile); ++c) buffer[r * side + c] = m[c * side + r];
+        plain_tiled_transpose(buffer, m, side, tile);
     });
 }
 // Boolean and character matrices transposed, beside a copy of their bytes

@@ -171,6 +171,18 @@ inline void transpose_word_square(uint64_t* to, uint64_t to_step, const uint64_t
     }
 }
 
+// One round of the byte square's transpose: row k interleaved with row
+// k + 8 into rows 2k and 2k + 1.
+inline void interleave_byte_rows(Bytes16* to, const Bytes16* from) {
+#pragma GCC unroll 8
+    for (uint64_t k = 0; k < 8; ++k) {
+        to[2 * k] = __builtin_shufflevector(from[k], from[k + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7,
+                                            23);
+        to[2 * k + 1] = __builtin_shufflevector(from[k], from[k + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
+                                                14, 30, 15, 31);
+    }
+}
+
 // The same for bytes, 16 by 16 at a time: four rounds that interleave row
 // k with row k + 8 into rows 2k and 2k + 1 each rotate an element's row
 // and column bits by one place, and four such rotations exchange them.
@@ -183,20 +195,8 @@ inline void transpose_byte_square(uint8_t* to, uint64_t to_step, const uint8_t* 
             for (uint64_t k = 0; k < side; ++k) std::memcpy(&x[k], from + (j0 + k) * from_step + i0, sizeof x[k]);
 #pragma GCC unroll 2
             for (unsigned round = 0; round < 2; ++round) {
-#pragma GCC unroll 8
-                for (uint64_t k = 0; k < side / 2; ++k) {
-                    y[2 * k] = __builtin_shufflevector(x[k], x[k + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
-                                                       22, 7, 23);
-                    y[2 * k + 1] = __builtin_shufflevector(x[k], x[k + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
-                                                           29, 14, 30, 15, 31);
-                }
-#pragma GCC unroll 8
-                for (uint64_t k = 0; k < side / 2; ++k) {
-                    x[2 * k] = __builtin_shufflevector(y[k], y[k + 8], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
-                                                       22, 7, 23);
-                    x[2 * k + 1] = __builtin_shufflevector(y[k], y[k + 8], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
-                                                           29, 14, 30, 15, 31);
-                }
+                interleave_byte_rows(y, x);
+                interleave_byte_rows(x, y);
             }
 #pragma GCC unroll 16
             for (uint64_t k = 0; k < side; ++k) std::memcpy(to + (i0 + k) * to_step + j0, &x[k], sizeof x[k]);
