@@ -210,24 +210,25 @@ void rotate_vector(benchmark::State& state) { compare(state, "D", CIRCLE_STILE, 
 void reverse_rows(benchmark::State& state) { compare(state, nullptr, CIRCLE_STILE, "M", {"M"}, MATRIX_BYTES); }
 void ravel_matrix(benchmark::State& state) { compare(state, nullptr, COMMA, "M", {"M"}, MATRIX_BYTES); }
 void enlist_vector(benchmark::State& state) { compare(state, nullptr, EPSILON, "V", {"V"}, VECTOR_BYTES); }
+// The plain reference for replicate: each of the first `count` integers of
+// `values` written as many times as its integer count says.
+void plain_replicate(Arguments& a, const char* counts, const char* values, uint64_t count, uint8_t* buffer) {
+    const int64_t* v = reinterpret_cast<const int64_t*>(a.data(values));
+    const int64_t* k = reinterpret_cast<const int64_t*>(a.data(counts));
+    int64_t* out = reinterpret_cast<int64_t*>(buffer);
+    for (uint64_t i = 0; i < count; ++i)
+        for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
+}
 // Counts 1 2 0 3 repeated: 15 million elements.
 void replicate_counts(benchmark::State& state) {
     compare_with(state, "K", SLASH, "V", {"V"}, VECTOR_BYTES * 3 / 2, [](Arguments& a, uint8_t* buffer) {
-        const int64_t* v = reinterpret_cast<const int64_t*>(a.data("V"));
-        const int64_t* k = reinterpret_cast<const int64_t*>(a.data("K"));
-        int64_t* out = reinterpret_cast<int64_t*>(buffer);
-        for (uint64_t i = 0; i < VECTOR_BYTES / 8; ++i)
-            for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
+        plain_replicate(a, "K", "V", VECTOR_BYTES / 8, buffer);
     });
 }
 // The same on a million counts (1.5 million elements).
 void replicate_million(benchmark::State& state) {
     compare_with(state, "K6", SLASH, "V6", {"V6"}, VECTOR_BYTES * 3 / 20, [](Arguments& a, uint8_t* buffer) {
-        const int64_t* v = reinterpret_cast<const int64_t*>(a.data("V6"));
-        const int64_t* k = reinterpret_cast<const int64_t*>(a.data("K6"));
-        int64_t* out = reinterpret_cast<int64_t*>(buffer);
-        for (uint64_t i = 0; i < VECTOR_BYTES / 80; ++i)
-            for (int64_t t = 0; t < k[i]; ++t) *out++ = v[i];
+        plain_replicate(a, "K6", "V6", VECTOR_BYTES / 80, buffer);
     });
 }
 // Rows 1001 to 2000 of the matrix (M[H;] as (⊂H)⌷M), and columns 1001 to
