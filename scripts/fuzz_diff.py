@@ -3,7 +3,13 @@
 
 Generates random APL sessions (expressions over Boolean, character, integer,
 float, nested and mixed arrays of sizes around word and block edges, and
-small defined functions with loops, branch idioms, recursion and errors),
+small defined functions with loops, branch idioms, recursion and errors;
+functions called again and again whose lines' constants are changed in local
+copies, redefined, erased, stopped, traced and resumed while suspended,
+recursions that shadow names or run out of workspace; values grown or changed
+in place while other names hold them; searches on nested items near-equal
+within the tolerance and on simple vectors around the sizes where a search
+changes its method),
 runs each through a reference engine and the engine under test as piped
 sessions, and reports every case whose output differs, reduced to a short
 session that still shows the difference.  The same seed gives the same
@@ -37,6 +43,20 @@ STRUCT_DYADIC = ['⍴', ',', '⍪', '⌽', '⊖', '↑', '↓', '/', '\\', '⌿'
                  '∊', '≡', '∪', '∩', '~', '⊤', '⊥', '⍷', '⊂', '⌷', '⊣', '⊢',
                  '⍉', '⊃']
 REDUCE_FNS = list('+-×⌈⌊∧∨<≤=≥>≠') + ['÷', '|']
+# constants written in a function's lines, to be changed in the copies made of them
+CONSTANTS = ['1 2 3', "'abc'", '1.5 2.5', '(1 2)(3 4)', '0 1 0 1', "'a'", '5', '2.5', '⍬', "''", "'ab' 'cd'",
+             "1 'a' 2", '4611686018427387904 1', '1 (2 3)', '7 8 9 10 11 12 13 14 15']
+# items equal within the tolerance or not, of every type, length and depth
+ITEM_POOL = ['(1 2 3)', '(1 2 3×1+1E¯14)', '(1 2 3×1+1E¯11)', '(1 2 3.5)', "'abc'", "(,'a')", "'a'", '1',
+             '1.00000000000001', '1.5', '(⊂1 2)', '(1 (2 3))', '⍬', "''", '(⍳20)', '((⍳20)×1+1E¯14)', '(⍳100)',
+             "(100⍴'ab')", "((99⍴'ab'),'c')", '(2 2⍴1 2 3 4)', '(1 2 3 4)', '(0⍴⊂1 2)', '(9007199254740993 1)',
+             '(9007199254740992 1)', '(¯1 0)', '(0 ¯1)', '(⊂⊂1)', '((1 2)(3 4))', '((1 2)(3 4×1+1E¯14))',
+             "(1 'a')", '(1E¯300 0)', '(0 0)']
+# lengths about the edges where a search changes its method or its table's size
+SEARCH_SIZES = [0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 69, 70, 71, 127, 128, 129,
+                199, 200, 201, 255, 256, 257, 1000, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097,
+                16384, 65535, 65536, 65537]
+CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
 
 
 def run_engine(engine, text):
@@ -57,6 +77,7 @@ class Gen:
     """Random session generator; every choice comes from one seeded stream."""
 
     def __init__(self, seed):
+        self.seed = seed
         self.r = random.Random(seed)
         self.names = []
 
@@ -336,6 +357,215 @@ class Gen:
         return ['∇R←%s N' % name, ':If N≤0', 'R←%s' % self.pick(['0', "'x'", '⍳0', '1÷N']), ':Else',
                 'R←N+%s N-%s' % (name, self.pick(['1', '2'])), ':EndIf', '∇']
 
+    # ---- calls, in-place values and searches ------------------------
+    def uid(self, prefix):
+        self.count = getattr(self, 'count', 0) + 1
+        return '%s%d' % (prefix, self.count)
+
+    def fx(self, lines):
+        """A ⎕FX of LINES, each quoted."""
+        return '⎕FX ' + ' '.join("'%s'" % l.replace("'", "''") for l in lines)
+
+    def const(self):
+        return self.pick(CONSTANTS)
+
+    def stored(self):
+        return self.pick(["I", "0.5", "'z'", "⊂I 1", "I×4611686018427387904", "¯1", "⊂'q'", "1E300"])
+
+    def const_fn_case(self):
+        """A function whose lines' constants are changed in local copies, called again and again."""
+        name = self.uid('KC')
+        c1, c2 = self.pick([c for c in CONSTANTS if c not in ('⍬', "''")]), self.const()
+        first = self.pick(['A←,%s' % c1, 'A←B←,%s' % c1, '(A B)←(,%s)(%s)' % (c1, c2), 'A←,%s ⋄ G←A' % c1])
+        change = self.pick(['A[⎕IO+(⍴A)|I]←%s' % self.stored(), 'A←A,%s' % self.stored(),
+                            'A←%s,A' % self.stored(), 'A[⎕IO]←⊂A', 'A←A,A', '(1↑A)←%s' % self.stored()])
+        other = self.pick(['B←%s' % c2, 'B←,%s ⋄ B[⎕IO]←%s' % (c2, self.stored()), 'B←%s ⋄ B←B,%s' % (c2, self.stored()),
+                           'B←%s ⋄ B←B,B' % c2, 'B←%s' % c1])
+        loop = self.pick([[':For I :In ⍳N', first, change, other, 'R←R,⊂A B', ':EndFor'],
+                          ['I←0', 'L:→(I≥N)/0', 'I←I+1', first, change, other, 'R←R,⊂A B', '→L'],
+                          ['I←0', ':While I<N', 'I←I+1', first, other, change, 'R←R,⊂B A', ':EndWhile']])
+        lines = ['∇R←%s N;A;B;I' % name, 'R←⍬'] + loop + ['∇']
+        calls = ['SUM %s 3' % name, 'SUM %s 3' % name, 'H←%s 2 ⋄ H[⎕IO]←⊂9 ⋄ SUM %s 2' % (name, name),
+                 'SUM %s¨⍳3' % name, 'SUM (%s 1)(%s 1)' % (name, name), 'SUM G']
+        lines += [self.pick(calls) for _ in range(self.r.randrange(2, 5))]
+        if self.chance(0.5):
+            # the constants of the old definition may still be held by values it returned
+            lines += ['H←%s 2' % name,
+                      self.pick([self.fx(['R←%s N' % name, 'R←%s' % c2, 'R←R,N']), "⎕EX '%s'" % name,
+                                 self.fx(['R←%s N;A' % name, 'A←%s' % c1, 'A[⎕IO]←⊂N', 'R←A'])]),
+                      'SUM H', 'SUM %s 2' % name, 'SUM H']
+        return lines + [')SIC']
+
+    def suspended_case(self):
+        """A function stopped by an error, changed, erased or resumed while it waits."""
+        name = self.uid('SU')
+        c1, c2 = self.const(), self.const()
+        lines = ['∇R←%s N;A' % name, 'A←%s' % c1, 'R←A,%s÷N' % self.pick(['', '1', 'N', '⊂N']), 'R←R,%s' % c2, '∇',
+                 'SUM %s 1' % name, '%s 0' % name]
+        for _ in range(self.r.randrange(1, 5)):
+            lines.append(self.pick(['W←A', 'SUM W', 'SUM A', "⎕EX '%s'" % name, "⎕EX 'A'", '→⎕LC', 'N←1 ⋄ →⎕LC',
+                                    self.fx(['R←%s N' % name, 'R←%s' % c2]), ')SI', '⎕LC', 'SUM %s 2' % name,
+                                    '%s 0' % name, 'A←%s ⋄ N←2 ⋄ →⎕LC' % c2, '→⎕LC+1', '⎕NC \'%s\'' % name]))
+        return lines + ['SUM %s 3' % name, ')SIC', 'SUM W', 'SUM %s 1' % name]
+
+    def shadow_case(self):
+        """Two functions calling each other, each reading the name the other one localises."""
+        a, b = self.uid('SH'), self.uid('SH')
+        bottom = self.pick([['→(N≤0)/0'], ['→(N≤0)/0'], ['→(N>0)/L', 'R←R,⊂X÷N-N', 'L:→(N≤0)/0']])
+        lines = ['∇R←%s N;X%s' % (a, self.pick(['', ';⎕IO', ';⎕CT'])),
+                 self.pick(['X←N×%s' % self.num(), "X←N⍴'ab'", 'X←Y,N', 'X←⊂Y', 'X←N']),
+                 self.pick(['R←⊂Y', 'R←⊂X', '⎕IO←2|N ⋄ R←⊂Y', 'R←Y X']), '→(N≤0)/0',
+                 'R←R,%s N-1' % b, 'R←R,⊂X', '∇',
+                 '∇R←%s N;Y' % b, self.pick(['Y←X,N', 'Y←N', 'Y←⊂X', "Y←'y'"]), 'R←⊂X'] + bottom + [
+                 'R←R,%s N-1' % a, 'R←R,⊂Y%s' % self.pick(['', ' X']), '∇',
+                 'X←%s ⋄ Y←%s' % (self.pick(["'g'", '1 2', '⍬', '5']), self.pick(["'h'", '3', '⍬'])),
+                 'SUM %s %d' % (a, self.r.randrange(0, 8))]
+        if len(bottom) > 1:
+            lines += ['SUM X', 'SUM Y', ')SI', '⎕LC', '→', 'SUM X', '⎕LC', 'N←1 ⋄ →⎕LC', 'SUM X', ')SIC', 'SUM X']
+        return lines + ['SUM %s 3' % a, 'SUM X Y', ')SIC']
+
+    def resume_case(self):
+        """A loop line that fails, is resumed unchanged, then with its data fixed, or is skipped."""
+        name = self.uid('RE')
+        n = self.r.randrange(3, 9)
+        values = ['0', '1', '2', '¯3', '0.5', '0']
+        work = self.pick(['R←R+%s÷D[I]', 'R←R,%s÷D[I]', 'R←R,D[I]⍴%s', 'R←R+(,%s)⍳D[I]'])
+        work = work % self.pick(['1', '10', '1 2', "'ab'", '2.5'])
+        if self.chance(0.2):
+            # the items 0 fail when the origin is 1 and are mended by adding 1
+            values = ['0', '1', '1', '2']
+            work = 'R←R,(%s)[D[I]]' % self.pick(['5 6 7', "'abc'", '(1 2)(3 4)(5 6)'])
+        data = ' '.join(self.pick(values) for _ in range(n))
+        loop = self.pick([[':For I :In ⍳N', work, ':EndFor'],
+                          ['I←0', 'L:I←I+1', work, '→(I<N)/L'],
+                          ['I←0', ':While I<N', 'I←I+1', work, ':EndWhile'],
+                          [':For I :In ⍳N', ':If 2|I', work, ':Else', 'R←R,I', ':EndIf', ':EndFor']])
+        lines = ['D←%s' % data, '∇R←%s N;I' % name, 'R←%s' % self.pick(['0', '⍬', '1 2', "''"])] + loop + ['∇',
+                 'SUM %s %d' % (name, n)]
+        for _ in range(self.r.randrange(1, 5)):
+            lines.append(self.pick(['→⎕LC', 'D[I]←5 ⋄ →⎕LC', '→⎕LC+1', ')SI', '⎕LC', 'SUM R', 'I',
+                                    'D←D+D=0 ⋄ →⎕LC', '→', 'SUM %s 2' % name]))
+        return lines + [')SIC', 'D←D+D=0', 'SUM %s %d' % (name, n), 'SUM %s %d' % (name, n)]
+
+    def stop_trace_case(self):
+        """Stops and traces on a loop function, resumed and run again."""
+        name = self.uid('ST')
+        lines = self.loop_fn(name)
+        count = len(lines) - 2
+        at = ' '.join(str(self.r.randrange(1, count + 1)) for _ in range(self.r.randrange(1, 3)))
+        arg = self.r.randrange(0, 5)
+        if self.chance(0.5):
+            lines += ['%s ⎕STOP \'%s\'' % (at, name), 'SUM %s %d' % (name, arg)]
+            lines += [self.pick(['→⎕LC', '→⎕LC', ')SI', '⎕LC', 'R', 'I']) for _ in range(self.r.randrange(1, 6))]
+            lines += [')SIC', '⎕STOP \'%s\'' % name, '0 ⎕STOP \'%s\'' % name]
+        else:
+            lines += ['%s ⎕TRACE \'%s\'' % (at, name), 'SUM %s %d' % (name, arg), '⎕TRACE \'%s\'' % name,
+                      '0 ⎕TRACE \'%s\'' % name]
+        return lines + ['SUM %s %d' % (name, arg), ')SIC']
+
+    def stack_case(self):
+        """Three levels of calls stopped at the bottom; the stack shown and unwound."""
+        a, b, c = self.uid('SA'), self.uid('SB'), self.uid('SC')
+        lines = ['∇R←%s N;X%s' % (a, self.pick(['', ';⎕IO'])), "X←'a'", 'R←1+%s N' % b, '∇',
+                 '∇R←%s N;Y' % b, 'Y←N', self.pick(['R←2×%s N' % c, ':If N≥0 ⋄ R←2×%s N ⋄ :Else ⋄ R←0 ⋄ :EndIf' % c,
+                                                    'R←%s¨N' % c]), '∇',
+                 '∇R←%s N' % c, 'R←÷N', '∇', '%s 0' % a]
+        for _ in range(self.r.randrange(2, 7)):
+            lines.append(self.pick([')SI', '⎕LC', '⎕SI', ')SINL', 'X', 'Y', 'N', '→', 'N←1 ⋄ →⎕LC', '%s 0' % a,
+                                    '→⎕LC', 'SUM %s 1' % a, ')SIC 1', '⍴⎕LC', '⎕WA-⎕WA']))
+        return lines + [')SIC', ')SI']
+
+    def runaway_case(self):
+        """A recursion without end runs out of workspace; a counter says how deep it went."""
+        name = self.uid('RW')
+        local = self.pick(['', ';L', ';L;M', ';⎕IO'])
+        lines = ['∇R←%s N%s' % (name, local), 'C←C+1']
+        if 'L' in local:
+            lines.append('L←%s⍴N' % self.pick(['1', '10', '100']))
+        lines += [self.pick(['R←%s N+1' % name, 'R←1+%s N+1' % name, ':If N>0 ⋄ R←%s N+1 ⋄ :EndIf' % name]), '∇',
+                  'C←0 ⋄ %s 1' % name, 'C', ')SI 2', ')SIC', '⎕WA>1E6', 'C←0 ⋄ %s 1' % name, 'C', ')SIC']
+        return lines
+
+    def shared_case(self):
+        """Values grown or changed in place while another name, an item or a line still holds them."""
+        e = self.expr(1)
+        x = self.pick(['1', "'a'", '0.5', '⊂1 2', '1 2 3', self.expr(1)])
+        k = self.r.randrange(9)
+        if k < 6:
+            return [self.pick(['V←%s ⋄ W←V ⋄ V←V,%s ⋄ SUM W ⋄ SUM V' % (e, x),
+                               'V←%s ⋄ W←V ⋄ V[⎕IO]←%s ⋄ SUM W ⋄ SUM V' % (e, x),
+                               'V←%s ⋄ W←⊂V ⋄ V←V,%s ⋄ SUM W ⋄ SUM V' % (e, x),
+                               'V←W←%s ⋄ V←V,%s ⋄ SUM W ⋄ SUM V' % (e, x),
+                               'V←%s ⋄ V←V,V ⋄ SUM V' % e,
+                               'V←%s ⋄ W←V[⎕IO] ⋄ V[⎕IO]←⊂%s ⋄ SUM W ⋄ SUM V' % (e, x),
+                               'V←%s ⋄ V←V,⊂V ⋄ SUM V' % e,
+                               'V←%s ⋄ W←V V ⋄ V←V,%s ⋄ SUM W' % (e, x),
+                               'V←%s ⋄ V[⎕IO]←%s ⋄ SUM V' % (self.const(), x)])]
+        name = self.uid('SR')
+        c = self.const()
+        grow = self.pick(['R←R,%s' % self.stored(), 'R←R,X', 'R←X,R', 'X←X,I ⋄ R←R,X', 'R←R,⊂R', 'R←R,G'])
+        keep = self.pick(['S←S,⊂R', 'G←R', 'S←R', 'X←R'])
+        lines = ['∇R←%s N;I;S;X' % name, 'X←,%s ⋄ G←X ⋄ R←%s ⋄ S←⍬' % (c, self.pick(['X', c, '⍬', "''"])),
+                 ':For I :In ⍳N', grow, ':If 0=I|%d ⋄ %s ⋄ :EndIf' % (self.pick([1, 2, 7, 64]), keep), ':EndFor',
+                 'R←R S', '∇']
+        n = self.pick(['3', '5', '64', '200', '1000']) if 'R,⊂R' not in grow and 'X,I' not in grow else '5'
+        return lines + ['SUM %s %s' % (name, n), 'SUM G', 'SUM %s %s' % (name, n), 'H←%s 3 ⋄ H2←H ⋄ H←H,1 ⋄ SUM H2' % name]
+
+    def nested_search_case(self):
+        """⍳ ∊ ∪ ~ ∩ on vectors of items drawn from a pool of near-equal items."""
+        pool = self.r.sample(ITEM_POOL, self.r.randrange(3, len(ITEM_POOL)))
+        lines = ['⎕CT←%s' % self.pick(CTS), 'P←%s' % ' '.join(pool)]
+        n1, n2 = self.pick(SEARCH_SIZES[:30]), self.pick(SEARCH_SIZES[:30])
+        lines.append('L←P[?%d⍴⍴P] ⋄ R←P[?%d⍴⍴P]' % (n1, n2))
+        if self.chance(0.3):
+            lines.append(self.pick(['R←R,%s' % self.pick(['1 2', "'ab'", '⊂1 2', '1.5']), 'L←⌽L', 'R←L,R', 'L←L[⍋⍋L⍳L]']))
+        ops = ['SUM L⍳R', 'SUM R∊L', 'SUM ∪L', 'SUM L~R', 'SUM L∩R', 'SUM L∪R', 'SUM L⍳L', 'SUM ∪R',
+               'SUM R⍳L', 'SUM (L⍳R)=⍴L',
+               'SUM (%d 2⍴L)⍳%d 2⍴R' % (max(1, n1 // 2), max(1, n1 // 2))]
+        return lines + self.r.sample(ops, self.r.randrange(2, 6))
+
+    def simple_vector(self, n):
+        k = self.r.randrange(11)
+        if k == 0:
+            return '(?%d⍴%d)-%d' % (n, self.pick([2, 10, 100, 1000, 70000]), self.pick([0, 1, 50]))
+        if k == 1:
+            return '%s+?%d⍴%s' % (self.pick(['4611686018427387904', '¯9223372036854775807', '1E15', '0']), n,
+                                   self.pick(['100', '1E9', '1000000']))
+        if k == 2:
+            return '(?%d⍴%d)÷%s' % (n, self.pick([10, 100, 1000]), self.pick(['7', '4', '¯3']))
+        if k == 3:
+            return '(?%d⍴%d)×1+%s×¯2+?%d⍴3' % (n, self.pick([10, 100, 1000]), self.pick(['1E¯14', '1E¯13', '1E¯11']), n)
+        if k == 4:
+            return '÷÷?%d⍴%d' % (n, self.pick([10, 100, 1000]))
+        if k == 5:
+            return "'abc'[?%d⍴3]" % n
+        if k == 6:
+            return '⎕UCS %s?%d⍴%s' % (self.pick(['', '64+']), n, self.pick(['30', '300', '70000']))
+        if k == 7:
+            return '1=?%d⍴2' % n
+        if k == 8:
+            return '((?%d⍴100)÷7),%s' % (n, self.pick(['1', '0.5', '⍬']))
+        if k == 9:
+            return '1E¯300×?%d⍴5' % n
+        return '(?%d⍴100)+%s' % (n, self.pick(['0', '0.5', '1E¯14', '¯1E¯14']))
+
+    def simple_search_case(self):
+        """⍳ ∊ ∪ ~ ∩ on simple vectors around the sizes where a search changes its method."""
+        n1, n2 = self.pick(SEARCH_SIZES), self.pick(SEARCH_SIZES)
+        lines = ['⎕CT←%s' % self.pick(CTS), 'A←%s ⋄ B←%s' % (self.simple_vector(n1), self.simple_vector(n2))]
+        if self.chance(0.3):
+            lines.append(self.pick(['B←A[?%d⍴1⌈⍴A],B' % self.pick([1, 5, 100]), 'A←A,B', 'B←B×1+1E¯14', 'A←⌽A']))
+        ops = ['SUM A⍳B', 'SUM B∊A', 'SUM ∪A', 'SUM A~B', 'SUM A∩B', 'SUM A∪B', 'SUM A⍳A', 'SUM (⌽A)⍳A',
+               'SUM B⍳A', 'SUM A∊B', 'SUM ∪B']
+        return lines + self.r.sample(ops, self.r.randrange(2, 6))
+
+    def call_cases(self):
+        """The session's cases on calls, values held in place and searches."""
+        makers = [self.const_fn_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
+                  self.stack_case, self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
+                  self.nested_search_case, self.simple_search_case, self.simple_search_case]
+        return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
+
     def session(self):
         big = self.big = self.chance(0.6)
         lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
@@ -372,6 +602,11 @@ class Gen:
                                          'H←(?%s⍴1E6)÷7' % n, 'SUM H⍳⌽H', 'SUM (⌽H)∊H+0.5', 'SUM (3|⍳⍴H)/H', 'SUM ⍉(1000,⌊(⍴H)÷1000)⍴H', 'SUM +/H', 'SUM ⌈\\H'])])
             else:
                 cases.append(['Z←%s' % self.expr(2)])
+        # drawn from a stream of their own, so a seed still makes the sessions it made before these came
+        extra = Gen('calls-%d' % self.seed)
+        extra.names, extra.by_length, extra.arrays, extra.big = self.names, self.by_length, self.arrays, big
+        for c in extra.call_cases():
+            cases.insert(extra.r.randrange(len(cases) + 1), c)
         return lines, fns, cases
 
 
