@@ -396,6 +396,24 @@ class Gen:
                       'SUM H', 'SUM %s 2' % name, 'SUM H']
         return lines + [')SIC']
 
+    def const_result_case(self):
+        """A function whose result is a constant of its line; the caller changes what it got."""
+        name = self.uid('KR')
+        c = self.pick([c for c in CONSTANTS if c not in ('⍬', "''")])
+        lines = ['∇R←%s' % name, self.pick(['R←%s' % c, 'R←,%s' % c, 'R←A←%s' % c, '→0 ⋄ R←0', 'R←%s ⋄ →0' % c]), '∇']
+        x = self.stored().replace('I', '2')
+        for _ in range(self.r.randrange(2, 6)):
+            lines.append(self.pick(['A←%s ⋄ A←A,%s ⋄ SUM %s' % (name, x, name), 'A←%s ⋄ A[⎕IO]←%s ⋄ SUM %s' % (name, x, name),
+                                    'A←%s ⋄ (1↑A)←%s ⋄ SUM %s' % (name, x, name), 'A←%s ⋄ A←A,A ⋄ SUM %s' % (name, name),
+                                    'A←B←%s ⋄ B←B,%s ⋄ SUM A' % (name, x), 'SUM %s,%s' % (name, name),
+                                    "A←⍎'%s' ⋄ A[⎕IO]←%s ⋄ SUM ⍎'%s'" % (c.replace("'", "''"), x, c.replace("'", "''")),
+                                    'SUM A', 'SUM %s' % name]))
+        if self.chance(0.5):
+            loop = self.uid('KL')
+            lines += ['∇R←%s N;I' % loop, 'R←%s' % name, ':For I :In ⍳N', self.pick(['R←R,I', 'R[⎕IO]←I', 'R←R,⊂R']),
+                      ':EndFor', '∇', 'SUM %s 3' % loop, 'SUM %s' % name, 'SUM %s 2' % loop]
+        return lines + [')SIC']
+
     def suspended_case(self):
         """A function stopped by an error, changed, erased or resumed while it waits."""
         name = self.uid('SU')
@@ -561,7 +579,7 @@ class Gen:
 
     def call_cases(self):
         """The session's cases on calls, values held in place and searches."""
-        makers = [self.const_fn_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
+        makers = [self.const_fn_case, self.const_result_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
                   self.stack_case, self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
