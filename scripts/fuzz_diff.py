@@ -56,6 +56,11 @@ ITEM_POOL = ['(1 2 3)', '(1 2 3×1+1E¯14)', '(1 2 3×1+1E¯11)', '(1 2 3.5)', "
 SEARCH_SIZES = [0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 69, 70, 71, 127, 128, 129,
                 199, 200, 201, 255, 256, 257, 1000, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097,
                 16384, 65535, 65536, 65537]
+# numbers, strings and names in the forms a line's scan tells apart
+LEXICAL_FORMS = ['1E3', '1e3', '.5', '5.', '¯.5', '1E¯2', '0.0', '00012', '1.50', '1E+3', '¯0', '9223372036854775808',
+                 "'it''s'", "''''", "'⍝'", '⍬', '(1)', '((2))', '1 2 ⍝ note', 'A←3 ⋄ A', '⎕IO', '⎕CT',
+                 '¯9223372036854775808', '1E308×10', '.1+.2', '2 .5', '1.5E2', '0E0', '123456789012345678901234',
+                 "'a' 'b'", "'ab''cd'", 'A B←1 2', '1 2 3[2]', "'abc'[1 2]", '⍳2 3', '1 ¯2 3', '1¯2', '1..2']
 CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
 
 
@@ -414,6 +419,34 @@ class Gen:
                       ':EndFor', '∇', 'SUM %s 3' % loop, 'SUM %s' % name, 'SUM %s 2' % loop]
         return lines + [')SIC']
 
+    def argument_case(self):
+        """A function that changes its arguments, or returns them, while the caller's names hold them."""
+        name = self.uid('AR')
+        x = self.stored().replace('I', '2')
+        body = self.r.sample(['N[⎕IO]←%s' % x, 'N←N,%s' % x, 'L←L,N', 'G[⎕IO]←%s' % x, 'G←G,%s' % x, '(1↑N)←%s' % x,
+                              'R←N', 'N←⌽N'], self.r.randrange(1, 4))
+        lines = ['∇R←L %s N' % name, 'R←0'] + body + ['R←R L N', '∇']
+        v = self.pick(self.names + ['(%s)' % self.const()])
+        for _ in range(self.r.randrange(2, 5)):
+            lines.append(self.pick(['V←%s ⋄ SUM V %s V ⋄ SUM V' % (v, name), 'V←W←%s ⋄ SUM W %s V ⋄ SUM V W' % (v, name),
+                                    'G←V←%s ⋄ SUM G %s V ⋄ SUM V G' % (v, name), 'G←%s ⋄ SUM G %s G ⋄ SUM G' % (v, name),
+                                    'V←%s ⋄ A←V %s V ⋄ A[⎕IO]←⊂9 ⋄ SUM V A' % (v, name),
+                                    'V←%s ⋄ SUM %s %s¨⊂V ⋄ SUM V' % (v, v, name)]))
+        return lines + [')SIC']
+
+    def lexical_case(self):
+        """Values written in the forms a line's scan tells apart."""
+        forms = LEXICAL_FORMS
+        seps = ['', ' ', '  ']
+        k = self.r.randrange(3)
+        parts = [self.pick(forms) for _ in range(self.r.randrange(1, 4))]
+        if k == 0:
+            return ['SUM %s' % self.pick(seps).join('(%s)' % p for p in parts)]
+        if k == 1:
+            return ["⍎'%s'" % ('%s+%s' % (self.pick(forms), self.pick(forms))).replace("'", "''")]
+        f = self.pick(SCALAR_DYADIC + [',', '⍴', '↑'])
+        return ['%s%s%s%s%s' % (self.pick(forms), self.pick(seps), f, self.pick(seps), self.pick(forms))]
+
     def suspended_case(self):
         """A function stopped by an error, changed, erased or resumed while it waits."""
         name = self.uid('SU')
@@ -579,7 +612,7 @@ class Gen:
 
     def call_cases(self):
         """The session's cases on calls, values held in place and searches."""
-        makers = [self.const_fn_case, self.const_result_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
+        makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
                   self.stack_case, self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
