@@ -447,6 +447,20 @@ class Gen:
         f = self.pick(SCALAR_DYADIC + [',', '⍴', '↑'])
         return ['%s%s%s%s%s' % (self.pick(forms), self.pick(seps), f, self.pick(seps), self.pick(forms))]
 
+    def growth_case(self):
+        """A value grown by one item or row a pass, changing type part way, with copies kept on the way."""
+        name = self.uid('GR')
+        init, op, item = self.pick([('⍬', ',', 'I'), ("''", ',', "'a'"), ('0 3⍴0', '⍪', 'I,I,I'), ("0 2⍴''", '⍪', "'ab'"),
+                                    ('⍬', ',', '⊂I'), ('1 2', ',', 'I I'), ('⍬', ',', 'I×0.5'), ('0 3⍴0', '⍪', '1 3⍴I'),
+                                    ('⍬', ',', '(I=K)⊃I 0.5'), ('⍬', ',', "(I=K)⊃I 'x'"), ('⍬', ',', '(I=K)⊃I (⊂I)'),
+                                    ('⍬', ',', 'I×4611686018427387904×I=K'), ('⍬', '⍪', 'I'), ("''", ',', "(I=K)⊃'a' (⎕UCS 9000)")])
+        keep = self.pick(['', ':If 0=I|K ⋄ S←R ⋄ :EndIf', 'S←R', ':If I=K ⋄ S←⊂R ⋄ :EndIf'])
+        lines = ['∇R←%s N;I;S;K' % name, 'R←%s ⋄ S←0 ⋄ K←%d' % (init, self.pick([1, 7, 8, 63, 64, 65, 500])),
+                 ':For I :In ⍳N', 'R←R%s%s' % (op, item)] + ([keep] if keep else []) + [':EndFor', 'R←R S', '∇']
+        for _ in range(self.r.randrange(1, 4)):
+            lines.append('SUM %s %s' % (name, self.pick(['1', '7', '8', '9', '63', '64', '65', '129', '1000', '5000'])))
+        return lines
+
     def suspended_case(self):
         """A function stopped by an error, changed, erased or resumed while it waits."""
         name = self.uid('SU')
@@ -612,7 +626,7 @@ class Gen:
 
     def call_cases(self):
         """The session's cases on calls, values held in place and searches."""
-        makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
+        makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.growth_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
                   self.stack_case, self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
