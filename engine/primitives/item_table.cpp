@@ -234,6 +234,94 @@ bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned
     return true;
 }
 
+// ------------------------------------------------------------ packed items
+
+// A packed item's head: the kind of its data, its rank and its element
+// count, in fields from bit 0 on.  Its element count is at least 1, so
+// every head is at least PACKED_LEAST_HEAD.
+constexpr uint64_t HEAD_CHAR = 1;
+constexpr unsigned HEAD_RANK_SHIFT = 1;
+constexpr unsigned HEAD_COUNT_SHIFT = 2;
+constexpr uint64_t VECTOR_RANK_FIELD = 4;
+
+// The factors of the packed items' hash.
+constexpr uint64_t PACKED_LOW_FACTOR = 0x9E3779B97F4A7C15;
+constexpr uint64_t PACKED_HIGH_FACTOR = 0xD6E8FEB86659FD93;
+
+[[gnu::always_inline]] inline PackedItem packed(uint64_t low, uint64_t high, uint64_t head) {
+    uint64_t x = (low ^ head) * PACKED_LOW_FACTOR;
+    return {low, high, head, (x ^ x >> 32 ^ high) * PACKED_HIGH_FACTOR};
+}
+
+constexpr PackedItem fault(PackedFault why) { return {0, 0, why, 0}; }
+
+// Packs n, from 3 to PACKED_MOST_ELEMENTS, numbers given by value(i), each
+// into 128 ÷ n rounded down to a power of two bits; a number that does not
+// fit there cannot pack.
+template <class Value>
+PackedItem pack_numbers(uint64_t n, uint64_t head, Value&& value) {
+    unsigned bits = unsigned(128 / std::bit_ceil(n));
+    uint64_t words[2] = {0, 0};
+    uint64_t mask = (uint64_t(1) << bits) - 1;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t v = value(i);
+        // It fits when its bits above the field all copy the field's sign.
+        if ((v + (uint64_t(1) << (bits - 1))) >> bits != 0) return fault(PACKED_NONE);
+        uint64_t at = i * bits;
+        words[at / 64] |= (v & mask) << (at % 64);
+    }
+    return packed(words[0], words[1], head);
+}
+
+// The packed key of an item that is not a short vector of integers or
+// characters.
+[[gnu::noinline]] PackedItem pack_other(uint64_t item, Workspace* ws) {
+    uint32_t header = ws_load<uint32_t>(ws, item + ARRAY_TYPE);
+    uint8_t type = uint8_t(header);
+    uint64_t rank_field = header >> 16;
+    switch (type) {
+        case TYPE_BOOL:
+        case TYPE_INT:
+        case TYPE_CHAR: break;
+        case TYPE_NESTED:
+        case TYPE_REF: return fault(PACKED_NONE);
+        case TYPE_FLOAT: return fault(PACKED_FLOAT);
+        default: return fault(PACKED_OTHER);
+    }
+    uint64_t n = rank_field == 0 ? 1 : ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
+    if (type != TYPE_BOOL || rank_field > VECTOR_RANK_FIELD || n == 0 || n > PACKED_MOST_ELEMENTS)
+        return fault(PACKED_NONE);
+    // Booleans pack as integers of 0 and 1.
+    uint64_t head = rank_field / VECTOR_RANK_FIELD << HEAD_RANK_SHIFT | n << HEAD_COUNT_SHIFT;
+    uint64_t bits = ws_load<uint64_t>(ws, item + ARRAY_SHAPE + 2 * rank_field);
+    auto value = [&](uint64_t i) { return bits >> (63 - i) & 1; };
+    if (n <= 2) return packed(value(0), n == 2 ? value(1) : 0, head);
+    return pack_numbers(n, head, value);
+}
+
+// Integers and characters inline, the rest out of line.
+[[gnu::always_inline]] inline PackedItem pack_at(uint64_t item, Workspace* ws) {
+    uint32_t header = ws_load<uint32_t>(ws, item + ARRAY_TYPE);
+    uint8_t type = uint8_t(header);
+    uint64_t rank_field = header >> 16;
+    // A scalar's data word stands where a vector's length does.
+    uint64_t n = rank_field == 0 ? 1 : ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
+    if (rank_field > VECTOR_RANK_FIELD || n - 1 >= PACKED_MOST_ELEMENTS) return pack_other(item, ws);
+    uint64_t data = item + ARRAY_SHAPE + 2 * rank_field;
+    uint64_t head = rank_field / VECTOR_RANK_FIELD << HEAD_RANK_SHIFT | n << HEAD_COUNT_SHIFT;
+    if (type == TYPE_INT) {
+        if (n <= 2) return packed(ws_load<uint64_t>(ws, data), n == 2 ? ws_load<uint64_t>(ws, data + 8) : 0, head);
+        return pack_numbers(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
+    }
+    if (type == TYPE_CHAR) {
+        // Read a word at a time within the block, which holds whole words.
+        uint64_t low = leading_bytes(ws_load<uint64_t>(ws, data), n < 8 ? n : 8);
+        uint64_t high = n > 8 ? leading_bytes(ws_load<uint64_t>(ws, data + 8), n - 8) : 0;
+        return packed(low, high, head | HEAD_CHAR);
+    }
+    return pack_other(item, ws);
+}
+
 // Places an entry at the end of the probe run of `hash`.
 void place_entry(ItemTable& t, uint64_t hash, uint64_t position) {
     uint64_t s = item_table_start(t, hash);
@@ -247,6 +335,8 @@ uint64_t entry_item(const ItemTable& t, uint64_t entry, Workspace* ws) {
 }
 
 }  // namespace
+
+PackedItem pack_item(uint64_t item, Workspace* ws) { return pack_at(item, ws); }
 
 void item_key(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) { key_of(h, item, key, ws); }
 
@@ -265,11 +355,13 @@ bool items_match(uint64_t a, uint64_t b, Workspace* ws) {
 
 uint64_t item_table_bytes(uint64_t count) { return 8 * std::bit_ceil(ITEM_TABLE_SPREAD * count); }
 
-bool item_table_open(ItemTable& t, const SearchOperand& entered, bool tolerant, Workspace* ws) {
-    uint64_t bytes = item_table_bytes(entered.count);
+bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws) {
+    uint64_t entries = item_table_bytes(entered.count) / 8;
+    uint64_t bytes = 8 * entries * (how == ITEM_HASH_PACKED ? PACKED_ENTRY_WORDS : 1);
     if (entered.count >= ITEM_POSITION_MASK || free_work_bytes(ws) < bytes) return false;
-    t.hasher = {tolerant, 0, 0, 0};
-    if (tolerant) {
+    t.hasher = {how == ITEM_HASH_BUCKET, 0, 0, 0};
+    t.packed = how == ITEM_HASH_PACKED;
+    if (t.hasher.tolerant) {
         if (!tolerant_reach(ct_as_double(ws), t.hasher.reach)) return false;
         if (t.hasher.reach != 0) {
             t.hasher.shift =
@@ -277,7 +369,6 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, bool tolerant, 
             t.hasher.offset = uint64_t(1) << (t.hasher.shift - 1);
         }
     }
-    uint64_t entries = bytes / 8;
     t.slots = &ws_u64(ws, ws->heap_top);
     std::memset(t.slots, 0, bytes);
     t.mask = entries - 1;
@@ -324,7 +415,8 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
     return present ? ITEM_PRESENT : ITEM_ENTERED;
 }
 
-bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t& position, Workspace* ws) {
+bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint64_t& position, Workspace* ws) {
+    uint64_t hash = key.hash;
     for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
         if (item_entry_has(e, hash) && items_match(entry_item(t, e, ws), item, ws)) {
             position = (e & ITEM_POSITION_MASK) - 1;
@@ -334,7 +426,55 @@ bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t&
     return false;
 }
 
+namespace {
+
+// A packed entry is three words: the item's two words of data, then its
+// head above the position + 1.  Answers the entry that holds `key` or the
+// empty one where it would go.
+[[gnu::always_inline]] inline uint64_t* packed_entry(const ItemTable& t, const PackedItem& key) {
+    uint64_t tag = key.head << ITEM_POSITION_BITS;
+    for (uint64_t s = item_table_start(t, key.hash);; s = (s + 1) & t.mask) {
+        uint64_t* e = &t.slots[PACKED_ENTRY_WORDS * s];
+        if (e[2] == 0 || ((e[0] ^ key.low) | (e[1] ^ key.high) | ((e[2] & ~ITEM_POSITION_MASK) ^ tag)) == 0) return e;
+    }
+}
+
+}  // namespace
+
+ItemWalkEnd packed_table_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
+                               uint64_t* answers, Workspace* ws) {
+    PackedItem keys[ITEM_FETCH_DISTANCE];
+    for (uint64_t k = 0; k < count; ++k) keys[k] = pack_at(operand_item(a, from + k, ws), ws);
+    if (t.far)
+        for (uint64_t k = 0; k < count; ++k)
+            __builtin_prefetch(&t.slots[PACKED_ENTRY_WORDS * item_table_start(t, keys[k].hash)]);
+    for (uint64_t k = 0; k < count; ++k) {
+        const PackedItem& key = keys[k];
+        if (key.head < PACKED_LEAST_HEAD) {
+            if (key.head == PACKED_FLOAT) return ITEM_WALK_TOLERANT;
+            if (key.head == PACKED_OTHER || entering) return ITEM_WALK_HASHED;
+            answers[k] = PACKED_ABSENT;
+            continue;
+        }
+        uint64_t* e = packed_entry(t, key);
+        if (e[2] != 0) {
+            answers[k] = (e[2] & ITEM_POSITION_MASK) - 1;
+        } else if (!entering) {
+            answers[k] = PACKED_ABSENT;
+        } else {
+            if (t.filled == t.limit) return ITEM_WALK_STRAIGHT;
+            e[0] = key.low;
+            e[1] = key.high;
+            e[2] = key.head << ITEM_POSITION_BITS | (from + k + 1);
+            ++t.filled;
+            answers[k] = from + k;
+        }
+    }
+    return ITEM_WALK_DONE;
+}
+
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {
+    if (t.packed) return packed_table_walk(t, t.entered, true, ws, [](uint64_t, uint64_t) {});
     bool full = false;
     ItemWalkEnd end = item_table_walk(t, t.entered, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
         if (!full) full = item_table_enter(t, item, key, i, ws) == ITEM_TABLE_FULL;

@@ -15,6 +15,16 @@
 //   of a bucket's edge, in neighbouring ones.  An item with such numbers is
 //   entered once more under each hash those numbers' neighbouring buckets
 //   give it; one with more than ITEM_HASH_EDGES of them cannot be entered.
+// - A search first tries a packed table: when every item it enters is a
+//   short simple item (characters, Booleans or integers, a scalar or a
+//   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
+//   characters, up to 2 integers, and up to 4, 8 or 16 integers that each
+//   fit in 4, 2 or 1 bytes), the item itself is kept in its entry, packed
+//   into two words with a head of its kind, rank and length.  Items that
+//   match pack alike and items that pack alike match, so a look-up
+//   compares three words and never reads the entered item.  An item of another kind that could still
+//   match a packed one (a float, an array of an unusual type) starts the
+//   search again hashing items as below.
 // - A table is open addressing with linear probing over one word per
 //   entry: a fragment of the hash above the entered item's position + 1
 //   (0: empty).  It is laid at the heap top like every search table
@@ -40,6 +50,28 @@ inline constexpr unsigned ITEM_HASH_EDGES = 2;
 // of ITEM_BUCKET_MOST_BITS wide: always at least twice the reach.
 inline constexpr unsigned ITEM_BUCKET_REACH_BITS = 14;
 inline constexpr unsigned ITEM_BUCKET_MOST_BITS = 62;
+
+// How a table keys its items: packed, or hashed with numbers by value or
+// by bucket.
+enum ItemHashing : uint8_t { ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET };
+
+// Elements a packed item holds at most.
+inline constexpr uint64_t PACKED_MOST_ELEMENTS = 16;
+
+// A packed item: its data in two words, its head and its hash.  A head
+// below PACKED_LEAST_HEAD tells why the item was not packed.
+struct PackedItem {
+    uint64_t low, high, head, hash;
+};
+enum PackedFault : uint64_t {
+    PACKED_NONE,   // it matches no item that packs
+    PACKED_FLOAT,  // a float, which may match one within ⎕CT
+    PACKED_OTHER,  // another type, which only a hash of its values serves
+};
+inline constexpr uint64_t PACKED_LEAST_HEAD = 4;
+
+// The packed key of the array `item`.
+PackedItem pack_item(uint64_t item, Workspace* ws);
 
 // How one search hashes the numbers inside items.
 struct ItemHasher {
@@ -88,18 +120,21 @@ bool items_match(uint64_t a, uint64_t b, Workspace* ws);
 
 // A table of the items of `entered`, valid until the next allocation.
 struct ItemTable {
-    uint64_t* slots;  // one word per entry
+    uint64_t* slots;  // one word per entry, or three when packed
     uint64_t mask;    // entries − 1
     unsigned hash_shift;
     uint64_t filled;
     uint64_t limit;
     bool far;  // larger than the caches hold: walks fetch ahead
+    bool packed;
     SearchOperand entered;
     ItemHasher hasher;
 };
 
-// Bytes of the table for `count` items.
+// Bytes of the table for `count` items; a packed one takes
+// PACKED_ENTRY_WORDS times as many.
 uint64_t item_table_bytes(uint64_t count);
+inline constexpr uint64_t PACKED_ENTRY_WORDS = 3;
 
 // Bits of an entry that hold the position + 1; the hash fragment is above.
 inline constexpr unsigned ITEM_POSITION_BITS = 40;
@@ -118,9 +153,9 @@ enum ItemTableAnswer { ITEM_ENTERED, ITEM_PRESENT, ITEM_TABLE_FULL };
 // it, entered or not, and ITEM_TABLE_FULL when it cannot be entered.
 ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, Workspace* ws);
 
-// The least position among the entered items that match `item`, of hash
-// `hash`; false when none does.
-bool item_table_find(const ItemTable& t, uint64_t item, uint64_t hash, uint64_t& position, Workspace* ws);
+// The least position among the entered items that match `item`, of key
+// `key`; false when none does.
+bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint64_t& position, Workspace* ws);
 
 // How many items ahead the walks work out keys and fetch entries.
 inline constexpr uint64_t ITEM_FETCH_DISTANCE = 32;
@@ -133,10 +168,41 @@ enum ItemWalkEnd {
     ITEM_WALK_DONE,
     ITEM_WALK_TOLERANT,  // a float was met: hash by bucket and start again
     ITEM_WALK_STRAIGHT,  // the table cannot serve: search without it
+    ITEM_WALK_HASHED,    // an item does not pack: hash items and start again
 };
 
+// An answer of a packed table: no entered item matches.
+inline constexpr uint64_t PACKED_ABSENT = ~uint64_t(0);
+
+// Looks up `count` (at most ITEM_FETCH_DISTANCE) items of the nested `a`
+// from item `from` on in a packed table, entering each when `entering`:
+// answers[k] is the least position among the entered items that match item
+// from + k (its own when it is entered now), or PACKED_ABSENT.  Ends
+// ITEM_WALK_DONE unless an item cannot take part: an item that matches no
+// packed item takes part only when sought.
+ItemWalkEnd packed_table_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
+                               uint64_t* answers, Workspace* ws);
+
+// Calls f(i, answer) for the items of the nested `a` in order with their
+// answers from packed_table_batch, polling for interrupts, until an item
+// cannot take part.
+template <class F>
+ItemWalkEnd packed_table_walk(ItemTable& t, const SearchOperand& a, bool entering, Workspace* ws, F&& f) {
+    constexpr uint64_t D = ITEM_FETCH_DISTANCE;
+    uint64_t answers[D];
+    for (uint64_t from = 0; from < a.count; from += D) {
+        check_interrupt(ws);
+        uint64_t count = a.count - from < D ? a.count - from : D;
+        if (ItemWalkEnd end = packed_table_batch(t, a, from, count, entering, answers, ws); end != ITEM_WALK_DONE)
+            return end;
+        for (uint64_t k = 0; k < count; ++k) f(from + k, answers[k]);
+    }
+    return ITEM_WALK_DONE;
+}
+
 // Calls f(i, item, key) for the items of the nested `a` in order, polling
-// for interrupts, until an item's key shows a fault.  Keys are worked
+// for interrupts, until an item's key shows a fault (not in a packed
+// table: packed_table_walk serves those).  Keys are worked
 // out ITEM_FETCH_DISTANCE items at a time; in a table larger than the
 // caches each item's key is worked out ITEM_FETCH_DISTANCE items ahead and the first entry of its probe run fetched; half way, when that
 // entry holds the same hash fragment, the operand's word naming the entered
@@ -186,26 +252,35 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
     return ITEM_WALK_DONE;
 }
 
-// Lays an empty table for the items of `entered` at the heap top, hashing
-// numbers by bucket when `tolerant`; false when it does not fit or ⎕CT is
-// too large for buckets.
-bool item_table_open(ItemTable& t, const SearchOperand& entered, bool tolerant, Workspace* ws);
+// Lays an empty table for the items of `entered` at the heap top, keyed
+// `how`; false when it does not fit or ⎕CT is too large for buckets.
+bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws);
 
 // Enters the items of the table's operand, positions counted from 0.
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 
-// Runs search(t) over an empty table of the items of `entered` that hashes
-// numbers by value, and when it ends ITEM_WALK_TOLERANT once more over an
-// emptied table that hashes them by bucket; search(t) must start its
-// answer afresh each time.  False when the table does not fit or cannot
-// serve: the straight search must give the answer.
+// Runs search(t) over an empty packed table of the items of `entered` when
+// its first item packs and the table fits; when that ends
+// ITEM_WALK_HASHED, over a table that hashes numbers by value; and when
+// either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
+// by bucket.  search(t) must start its answer afresh each time.  False
+// when the table does not fit or cannot serve: the straight search must
+// give the answer.
 template <class Search>
 bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& search) {
     ItemTable t;
-    if (!item_table_open(t, entered, false, ws)) return false;
-    ItemWalkEnd end = search(t);
+    ItemWalkEnd end = ITEM_WALK_HASHED;
+    if (entered.count != 0) {
+        uint64_t head = pack_item(operand_item(entered, 0, ws), ws).head;
+        if (head == PACKED_FLOAT) end = ITEM_WALK_TOLERANT;
+        if (head >= PACKED_LEAST_HEAD && item_table_open(t, entered, ITEM_HASH_PACKED, ws)) end = search(t);
+    }
+    if (end == ITEM_WALK_HASHED) {
+        if (!item_table_open(t, entered, ITEM_HASH_VALUE, ws)) return false;
+        end = search(t);
+    }
     if (end == ITEM_WALK_TOLERANT) {
-        if (!item_table_open(t, entered, true, ws)) return false;
+        if (!item_table_open(t, entered, ITEM_HASH_BUCKET, ws)) return false;
         end = search(t);
     }
     return end == ITEM_WALK_DONE;
@@ -223,9 +298,13 @@ bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sough
         ItemWalkEnd end = item_table_fill(t, ws);
         if (end != ITEM_WALK_DONE) return end;
         begin();
+        if (t.packed)
+            return packed_table_walk(t, sought, false, ws, [&](uint64_t i, uint64_t answer) {
+                found(i, answer != PACKED_ABSENT, answer);
+            });
         return item_table_walk(t, sought, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
             uint64_t position = 0;
-            bool hit = item_table_find(t, item, key.hash, position, ws);
+            bool hit = item_table_find(t, item, key, position, ws);
             found(i, hit, position);
         });
     });

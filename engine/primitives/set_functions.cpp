@@ -234,6 +234,10 @@ void unique_nested(const SearchOperand& b, Workspace* ws) {
     const Appender start = out;
     if (b.count >= UNIQUE_TABLE_MIN_COUNT && item_table_search(b, ws, [&](ItemTable& t) {
             out = start;
+            if (t.packed)
+                return packed_table_walk(t, b, true, ws, [&](uint64_t i, uint64_t answer) {
+                    if (answer == i) out.append(i);
+                });
             bool full = false;
             ItemWalkEnd end = item_table_walk(t, b, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
                 if (full) return;
