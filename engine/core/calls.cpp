@@ -306,6 +306,121 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
     }
 }
 
+// ------------------------------------------------------------ frames
+
+// The bodies of push_si_frame and pop_si_frame, taken in line by the call
+// and the return of a defined function.
+[[gnu::always_inline]] inline uint64_t push_frame(uint64_t room, unsigned records, Workspace* ws) {
+    uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
+    while (room_limit(ws) <= ws->heap_top + room + bytes) {
+        if (ws->freed_bytes == 0) ws_full_error(ws);
+        compact_heap_now(ws);
+    }
+    uint64_t link = ws->stack_top - SI_LINK_BYTES;
+    ws_u64(ws, link) = ws->si_top;
+    uint64_t f = link - SI_FRAME_BYTES;
+    // What the stores below do not fill whole starts at zero: the first 56
+    // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
+    // and the words of the function token, after the current line and of the
+    // frame kind; a few stores instead of a clearing of all 144 bytes.
+    std::memset(ws_ptr(ws, f), 0, 56);
+    ws_store<uint64_t>(ws, f + 72, 0);
+    ws_store<uint64_t>(ws, f + 88, 0);
+    ws_store<uint64_t>(ws, f + 136, 0);
+
+    uint32_t position = ws->token_position;
+    if (ws->output_flags & OF_TRACE_PENDING) {
+        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+        position |= SIF_TRACE_PENDING;
+    }
+
+    // The error state moves into the frame of a call from immediate
+    // execution (or from execute-controlled text), so that the called
+    // level starts without one and the caller's comes back at the return.
+    ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, SIF_NO_EVENT);
+    ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, SIF_NO_EVENT);
+    bool controlled = ws->alloc_flags & AF_EXECUTE_CONTROLLED;
+    if (controlled || (!(ws->alloc_flags & AF_EXECUTE_STARTING) && (ws->state_flags & SF_IMMEDIATE))) {
+        ws_u64(ws, f + SIF_ERROR_INFO) = ws->error_info;
+        if (ws->error_info != 0) block_backref(ws, ws->error_info) = f + SIF_ERROR_INFO;
+        ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
+        ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
+        ws->error_info = 0;
+        set_event(ws, EVENT_NONE);
+    }
+    if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
+
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_CLASS, ws->current_class);
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_FUNCTION, ws->current_function);
+    ws_store<uint16_t>(ws, f + SIF_FUNCTION_TOKEN, ws->current_function_token);
+    ws_store<uint16_t>(ws, f + SIF_STATE_FLAGS, ws->state_flags);
+    ws_store<uint64_t>(ws, f + SIF_CURRENT_LINE, ws->current_line);
+    if (ws->current_line != 0) block_backref(ws, ws->current_line) = f + SIF_CURRENT_LINE;
+    ws_item(ws, f + SIF_RESULT_REGISTER) = ws->result_register;
+    if (item_owns(ws->result_register) && ws->result_register.value != 0)
+        adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
+    ws_store<uint64_t>(ws, f + SIF_STACK_TOP, ws->stack_top);
+    ws_store<int32_t>(ws, f + SIF_LINE_NUMBER, ws->line_number);
+    ws_store<uint32_t>(ws, f + SIF_TOKENS_READ, ws->tokens_read);
+    ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
+    ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
+    ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
+    ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE) = execution_of_text_mode(ws);
+    ws_store<uint32_t>(ws, f + SIF_TRAP_WORD, trap_word(ws));
+
+    ws->current_class = ws->member_object;
+    ws->member_object = 0;
+    ws->current_line = 0;
+    ws->result_register = StackItem{};
+    ws->error_statement = 0;
+    // A function called while a trap is in force runs without the trap and
+    // without stops.
+    if (trap_word(ws) != 0) {
+        ws->state_flags |= SF_LOCKED;
+        set_trap_word(ws, 0);
+    }
+    ws_store<uint16_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
+    for (unsigned i = 0; i < records; ++i) make_empty_record(frame_record(f, i), ws);
+    ws->si_top = link;
+    ws->stack_top = f - SI_RECORD_BYTES * uint64_t(records);
+    return f;
+}
+
+[[gnu::always_inline]] inline uint64_t pop_frame(Workspace* ws) {
+    uint64_t link = ws->si_top;
+    uint64_t f = link - SI_FRAME_BYTES;
+    if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
+        clear_error_info(ws);
+        ws->error_info = ws_load<uint64_t>(ws, f + SIF_ERROR_INFO);
+        if (ws->error_info != 0) block_backref(ws, ws->error_info) = ERROR_INFO_POS;
+        ws->event_class = ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS);
+        ws->event_subclass = ws_load<uint16_t>(ws, f + SIF_EVENT_SUBCLASS);
+    }
+    ws->current_function = ws_load<uint64_t>(ws, f + SIF_CURRENT_FUNCTION);
+    ws->current_function_token = ws_load<uint16_t>(ws, f + SIF_FUNCTION_TOKEN);
+    ws->state_flags = uint16_t((ws_load<uint16_t>(ws, f + SIF_STATE_FLAGS) & ~FLAGS_KEPT_BY_POP) |
+                               (ws->state_flags & FLAGS_KEPT_BY_POP));
+    ws->current_line = ws_load<uint64_t>(ws, f + SIF_CURRENT_LINE);
+    if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
+    ws->result_register = ws_item(ws, f + SIF_RESULT_REGISTER);
+    if (item_owns(ws->result_register) && ws->result_register.value != 0)
+        adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
+    ws->stack_top = ws_load<uint64_t>(ws, f + SIF_STACK_TOP);
+    ws->line_number = ws_load<int32_t>(ws, f + SIF_LINE_NUMBER);
+    ws->tokens_read = ws_load<uint32_t>(ws, f + SIF_TOKENS_READ);
+    ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
+    uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
+    ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+    if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
+    ws->token_position = position & ~SIF_TRACE_PENDING;
+    frame_kind(ws) = ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND);
+    execution_of_text_mode(ws) = ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE);
+    set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
+    ws->current_class = ws_load<uint64_t>(ws, f + SIF_CURRENT_CLASS);
+    ws->si_top = ws_u64(ws, link);
+    return ws->current_line;
+}
+
 // ------------------------------------------------------------ levels
 
 // Drops the operand-stack items above `bottom`, freeing their blocks and
@@ -362,7 +477,7 @@ void leave_frame(uint64_t frame, Workspace* ws) {
     }
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
         drop_symbol_use(token_position(ws->current_function_token), ws);
-    pop_si_frame(ws);
+    pop_frame(ws);
 }
 
 // The state of the error of an empty state indicator.
@@ -529,116 +644,9 @@ uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
     return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
 }
 
-uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) {
-    uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
-    while (room_limit(ws) <= ws->heap_top + room + bytes) {
-        if (ws->freed_bytes == 0) ws_full_error(ws);
-        compact_heap_now(ws);
-    }
-    uint64_t link = ws->stack_top - SI_LINK_BYTES;
-    ws_u64(ws, link) = ws->si_top;
-    uint64_t f = link - SI_FRAME_BYTES;
-    // What the stores below do not fill whole starts at zero: the first 56
-    // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
-    // and the words of the function token, after the current line and of the
-    // frame kind; a few stores instead of a clearing of all 144 bytes.
-    std::memset(ws_ptr(ws, f), 0, 56);
-    ws_store<uint64_t>(ws, f + 72, 0);
-    ws_store<uint64_t>(ws, f + 88, 0);
-    ws_store<uint64_t>(ws, f + 136, 0);
+uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, ws); }
 
-    uint32_t position = ws->token_position;
-    if (ws->output_flags & OF_TRACE_PENDING) {
-        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
-        position |= SIF_TRACE_PENDING;
-    }
-
-    // The error state moves into the frame of a call from immediate
-    // execution (or from execute-controlled text), so that the called
-    // level starts without one and the caller's comes back at the return.
-    ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, SIF_NO_EVENT);
-    ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, SIF_NO_EVENT);
-    bool controlled = ws->alloc_flags & AF_EXECUTE_CONTROLLED;
-    if (controlled || (!(ws->alloc_flags & AF_EXECUTE_STARTING) && (ws->state_flags & SF_IMMEDIATE))) {
-        ws_u64(ws, f + SIF_ERROR_INFO) = ws->error_info;
-        if (ws->error_info != 0) block_backref(ws, ws->error_info) = f + SIF_ERROR_INFO;
-        ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
-        ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
-        ws->error_info = 0;
-        set_event(ws, EVENT_NONE);
-    }
-    if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
-
-    ws_store<uint64_t>(ws, f + SIF_CURRENT_CLASS, ws->current_class);
-    ws_store<uint64_t>(ws, f + SIF_CURRENT_FUNCTION, ws->current_function);
-    ws_store<uint16_t>(ws, f + SIF_FUNCTION_TOKEN, ws->current_function_token);
-    ws_store<uint16_t>(ws, f + SIF_STATE_FLAGS, ws->state_flags);
-    ws_store<uint64_t>(ws, f + SIF_CURRENT_LINE, ws->current_line);
-    if (ws->current_line != 0) block_backref(ws, ws->current_line) = f + SIF_CURRENT_LINE;
-    ws_item(ws, f + SIF_RESULT_REGISTER) = ws->result_register;
-    if (item_owns(ws->result_register) && ws->result_register.value != 0)
-        adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
-    ws_store<uint64_t>(ws, f + SIF_STACK_TOP, ws->stack_top);
-    ws_store<int32_t>(ws, f + SIF_LINE_NUMBER, ws->line_number);
-    ws_store<uint32_t>(ws, f + SIF_TOKENS_READ, ws->tokens_read);
-    ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
-    ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
-    ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
-    ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE) = execution_of_text_mode(ws);
-    ws_store<uint32_t>(ws, f + SIF_TRAP_WORD, trap_word(ws));
-
-    ws->current_class = ws->member_object;
-    ws->member_object = 0;
-    ws->current_line = 0;
-    ws->result_register = StackItem{};
-    ws->error_statement = 0;
-    // A function called while a trap is in force runs without the trap and
-    // without stops.
-    if (trap_word(ws) != 0) {
-        ws->state_flags |= SF_LOCKED;
-        set_trap_word(ws, 0);
-    }
-    ws_store<uint16_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
-    for (unsigned i = 0; i < records; ++i) make_empty_record(frame_record(f, i), ws);
-    ws->si_top = link;
-    ws->stack_top = f - SI_RECORD_BYTES * uint64_t(records);
-    return f;
-}
-
-uint64_t pop_si_frame(Workspace* ws) {
-    uint64_t link = ws->si_top;
-    uint64_t f = link - SI_FRAME_BYTES;
-    if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
-        clear_error_info(ws);
-        ws->error_info = ws_load<uint64_t>(ws, f + SIF_ERROR_INFO);
-        if (ws->error_info != 0) block_backref(ws, ws->error_info) = ERROR_INFO_POS;
-        ws->event_class = ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS);
-        ws->event_subclass = ws_load<uint16_t>(ws, f + SIF_EVENT_SUBCLASS);
-    }
-    ws->current_function = ws_load<uint64_t>(ws, f + SIF_CURRENT_FUNCTION);
-    ws->current_function_token = ws_load<uint16_t>(ws, f + SIF_FUNCTION_TOKEN);
-    ws->state_flags = uint16_t((ws_load<uint16_t>(ws, f + SIF_STATE_FLAGS) & ~FLAGS_KEPT_BY_POP) |
-                               (ws->state_flags & FLAGS_KEPT_BY_POP));
-    ws->current_line = ws_load<uint64_t>(ws, f + SIF_CURRENT_LINE);
-    if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
-    ws->result_register = ws_item(ws, f + SIF_RESULT_REGISTER);
-    if (item_owns(ws->result_register) && ws->result_register.value != 0)
-        adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
-    ws->stack_top = ws_load<uint64_t>(ws, f + SIF_STACK_TOP);
-    ws->line_number = ws_load<int32_t>(ws, f + SIF_LINE_NUMBER);
-    ws->tokens_read = ws_load<uint32_t>(ws, f + SIF_TOKENS_READ);
-    ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
-    uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
-    ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
-    if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
-    ws->token_position = position & ~SIF_TRACE_PENDING;
-    frame_kind(ws) = ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND);
-    execution_of_text_mode(ws) = ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE);
-    set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
-    ws->current_class = ws_load<uint64_t>(ws, f + SIF_CURRENT_CLASS);
-    ws->si_top = ws_u64(ws, link);
-    return ws->current_line;
-}
+uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }
 
 // ------------------------------------------------------------ calls
 
@@ -694,7 +702,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
     uint64_t caller_link = ws->si_top;
     uint8_t caller_kind = frame_kind(ws);
-    uint64_t frame = push_si_frame(room, records, ws);
+    uint64_t frame = push_frame(room, records, ws);
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;
@@ -759,43 +767,11 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
 
 int next_function_line(Workspace* ws) { return next_function_line_reusing(take_spare_line(ws), ws); }
 
-int next_function_line_reusing(uint64_t spare, Workspace* ws) {
-    // The spare block is given back before anything that may raise an
-    // error, which would leave it owned by nothing.
-    auto give_back_spare = [&spare, ws] {
-        if (spare != 0) free_block(spare, ws);
-        spare = 0;
-    };
-    // The check walks the heap, where the spare would stand unowned.
-    if (ws->integrity_check) {
-        give_back_spare();
-        if (check_symbol_table(ws) != 0) report_integrity_failure(ws);
-    }
-    int32_t n = ++ws->line_number;
-    uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
-    if (line == 0) {
-        keep_spare_line(spare, ws);
-        return function_return(ws);
-    }
+namespace {
 
-    if (interrupt_waiting(ws)) {
-        give_back_spare();
-        check_interrupt(ws);
-    }
-    uint64_t size = block_size(ws, line);
-    uint64_t copy = spare;
-    // A copy larger than its line keeps its size: the line's end marker,
-    // not the block's end, ends it.
-    if (copy == 0 || block_size(ws, copy) < size) {
-        give_back_spare();
-        uint64_t generation = line_chain_generation();
-        copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
-        // A compaction on the way moves the lines: the line is found again.
-        if (line_chain_generation() != generation) {
-            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
-            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
-        }
-    }
+// Makes `copy` (a block at least as large as the line record `line`, of
+// `size` bytes) the running copy of the line, waiting to start.
+[[gnu::always_inline]] inline void place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
     block_kind(ws, copy) = OWNER_FIXED;
     block_flags(ws, copy) = block_flags(ws, line) & RUNNING_LINE_FLAGS;
@@ -805,6 +781,32 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
     ws->line_under_construction = copy;
     ws->result_register = StackItem{};
+}
+
+// The rest of next_function_line_reusing once line `n`, `line`, is found
+// and is not taken the usual way.  The spare block is given back before
+// anything that may raise an error, which would leave it owned by nothing.
+[[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    if (interrupt_waiting(ws)) {
+        if (spare != 0) free_block(spare, ws);
+        spare = 0;
+        check_interrupt(ws);
+    }
+    uint64_t size = block_size(ws, line);
+    uint64_t copy = spare;
+    // A copy larger than its line keeps its size: the line's end marker,
+    // not the block's end, ends it.
+    if (copy == 0 || block_size(ws, copy) < size) {
+        if (spare != 0) free_block(spare, ws);
+        uint64_t generation = line_chain_generation();
+        copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
+        // A compaction on the way moves the lines: the line is found again.
+        if (line_chain_generation() != generation) {
+            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+        }
+    }
+    place_line_copy(copy, line, size, ws);
 
     if (ws->output_flags & OF_RESUMING) {
         ws->output_flags &= uint8_t(~OF_RESUMING);
@@ -813,6 +815,36 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     bool stop = (block_flags(ws, copy) & LINE_STOP) || (ws->step_mode & 1);
     if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(ws);
     return suspend_before_line(ws);
+}
+
+// The integrity check walks the heap, where the spare would stand unowned.
+[[gnu::noinline]] void check_integrity_between_lines(uint64_t spare, Workspace* ws) {
+    if (spare != 0) free_block(spare, ws);
+    if (check_symbol_table(ws) != 0) report_integrity_failure(ws);
+}
+
+}  // namespace
+
+int next_function_line_reusing(uint64_t spare, Workspace* ws) {
+    if (ws->integrity_check) {
+        check_integrity_between_lines(spare, ws);
+        spare = 0;
+    }
+    int32_t n = ++ws->line_number;
+    uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
+    if (line == 0) {
+        keep_spare_line(spare, ws);
+        return function_return(ws);
+    }
+    // The usual step: the line fits the spare, and nothing waits to be
+    // stopped at, stepped over, resumed or polled.
+    uint64_t size = block_size(ws, line);
+    if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
+        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
+        place_line_copy(spare, line, size, ws);
+        return start_copied_line(ws);
+    }
+    return start_line_in_general(spare, n, line, ws);
 }
 
 void return_from_function(Workspace* ws) {
