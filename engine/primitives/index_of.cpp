@@ -94,6 +94,15 @@ void enter_numbers(const FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_o
     });
 }
 
+// The slot of the non-zero `key` in an integer table of k pairs {key,
+// position}, or the empty slot where it would go: the table is never full.
+uint64_t int_pair_slot(uint64_t key, uint64_t k, const uint64_t* pairs) {
+    uint64_t s = int_table_start(key, k);
+    while (pairs[2 * s] != key && pairs[2 * s] != 0)
+        if (++s == k) s = 0;
+    return s;
+}
+
 // ------------------------------------------------------------ index of
 
 // Writes position answers as ⎕IO-based integers.
@@ -152,28 +161,31 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
     }
     if (k != 0 && free_work_bytes(ws) / 16 >= k) {
         check_interrupt(ws);
-        uint64_t* keys = &ws_u64(ws, ws->heap_top);
-        uint64_t* positions = keys + k;
-        std::memset(keys, 0, 8 * k);
+        // Slots are pairs {key, position}: a look-up that finds its key
+        // reads the position from the same line.
+        uint64_t* pairs = &ws_u64(ws, ws->heap_top);
+        std::memset(pairs, 0, 16 * k);
         uint64_t zero_position = a.count;
         for (uint64_t i = 0; i < a.count; ++i) {
             uint64_t key = uint64_t(left[i]);
-            int64_t slot;
             if (key == 0) {
                 if (zero_position == a.count) zero_position = i;
-            } else if (!int_table_probe(key, slot, k, keys)) {
-                keys[slot] = key;
-                positions[slot] = i;
+                continue;
+            }
+            uint64_t s = int_pair_slot(key, k, pairs);
+            if (pairs[2 * s] == 0) {
+                pairs[2 * s] = key;
+                pairs[2 * s + 1] = i;
             }
         }
         for (uint64_t j = 0; j < b.count; ++j) {
             uint64_t key = uint64_t(right[j]);
-            int64_t slot;
             if (key == 0) {
                 out.put(j, zero_position);
-            } else {
-                out.put(j, int_table_probe(key, slot, k, keys) ? positions[slot] : a.count);
+                continue;
             }
+            uint64_t s = int_pair_slot(key, k, pairs);
+            out.put(j, pairs[2 * s] == key ? pairs[2 * s + 1] : a.count);
         }
         return;
     }

@@ -18,4 +18,17 @@ CLEAR WS
 0 1
       ∧/(0,X,0)∊0,Y
 1
+      ⍝ Index of through a table of key and position pairs: the first of
+      ⍝ repeated keys, zero apart from the table, misses beside hits, part batch
+      X←(2*40)×(⍳50001)-1
+      X[50001]←X[7]
+      (X⍳X)≡(⍳50000),7
+1
+      (X⍳⌽X)≡7,⌽⍳50000
+1
+      X⍳0 1,(2*40)×¯1 50000 50001 6
+1 50002 50002 50002 50002 7
+      ⎕IO←0
+      X⍳(2*40)×6 0 ¯1
+6 0 50001
       
