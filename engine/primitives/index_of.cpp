@@ -112,7 +112,7 @@ struct PositionWriter {
     void put(uint64_t j, uint64_t position) { out[j] = origin + int64_t(position); }
 };
 
-void index_of_bool(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+void index_of_bool(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     check_interrupt(ws);
     uint64_t first[2] = {~uint64_t(0), ~uint64_t(0)};
     const uint64_t* bits = &ws_u64(ws, b.data);
@@ -123,7 +123,7 @@ void index_of_bool(const SearchOperand& a, const SearchOperand& b, PositionWrite
     }
 }
 
-void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
     using wide = unsigned __int128;
@@ -142,20 +142,22 @@ void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWrit
     }
 }
 
-void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     const int64_t* left = &ws_ref<int64_t>(ws, a.data);
     const int64_t* right = &ws_ref<int64_t>(ws, b.data);
-    uint64_t k = INT_TABLE_SPREAD * a.count;
-    if (!table_pays(a.count, b.count)) {
+    // Counts of their own, which the loops keep in registers.
+    const uint64_t m = a.count, n = b.count;
+    uint64_t k = INT_TABLE_SPREAD * m;
+    if (!table_pays(m, n)) {
         k = 0;
-    } else if (IntRange range = int_range(left, a.count); direct_table_fits(range, a.count, 8, ws)) {
+    } else if (IntRange range = int_range(left, m); direct_table_fits(range, m, 8, ws)) {
         // Each value's first position, by the value less the least.
         uint64_t* first = &ws_u64(ws, ws->heap_top);
-        std::fill_n(first, range.span + 1, a.count);
-        for (uint64_t i = a.count; i-- > 0;) first[uint64_t(left[i]) - uint64_t(range.low)] = i;
-        for (uint64_t j = 0; j < b.count; ++j) {
+        std::fill_n(first, range.span + 1, m);
+        for (uint64_t i = m; i-- > 0;) first[uint64_t(left[i]) - uint64_t(range.low)] = i;
+        for (uint64_t j = 0; j < n; ++j) {
             uint64_t at = uint64_t(right[j]) - uint64_t(range.low);
-            out.put(j, at <= range.span ? first[at] : a.count);
+            out.put(j, at <= range.span ? first[at] : m);
         }
         return;
     }
@@ -165,11 +167,11 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
         // reads the position from the same line.
         uint64_t* pairs = &ws_u64(ws, ws->heap_top);
         std::memset(pairs, 0, 16 * k);
-        uint64_t zero_position = a.count;
-        for (uint64_t i = 0; i < a.count; ++i) {
+        uint64_t zero_position = m;
+        for (uint64_t i = 0; i < m; ++i) {
             uint64_t key = uint64_t(left[i]);
             if (key == 0) {
-                if (zero_position == a.count) zero_position = i;
+                if (zero_position == m) zero_position = i;
                 continue;
             }
             uint64_t s = int_pair_slot(key, k, pairs);
@@ -178,26 +180,26 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
                 pairs[2 * s + 1] = i;
             }
         }
-        for (uint64_t j = 0; j < b.count; ++j) {
+        for (uint64_t j = 0; j < n; ++j) {
             uint64_t key = uint64_t(right[j]);
             if (key == 0) {
                 out.put(j, zero_position);
                 continue;
             }
             uint64_t s = int_pair_slot(key, k, pairs);
-            out.put(j, pairs[2 * s] == key ? pairs[2 * s + 1] : a.count);
+            out.put(j, pairs[2 * s] == key ? pairs[2 * s + 1] : m);
         }
         return;
     }
-    for (uint64_t j = 0; j < b.count; ++j) {
+    for (uint64_t j = 0; j < n; ++j) {
         check_interrupt(ws);
         uint64_t i = 0;
-        while (i < a.count && left[i] != right[j]) ++i;
+        while (i < m && left[i] != right[j]) ++i;
         out.put(j, i);
     }
 }
 
-void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     if (nested_table_pays(a.count, b.count) &&
         item_table_look_up(a, b, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
             out.put(j, hit ? position : a.count);
@@ -211,7 +213,7 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
 
 // Numbers where a float takes part or the types differ.
 // False when the table does not pay or fit: the straight search follows.
-bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     FloatTable laid;
     if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, ws)) return false;
     const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
@@ -239,7 +241,7 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
 }
 
 // The searches across types, and those of floats and references.
-void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter& out, Workspace* ws) {
+void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
@@ -291,10 +293,12 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
     const uint64_t* right = &ws_u64(ws, b.data);
     if (IntPresence t; a.type == TYPE_INT && int_presence_open(t, a, b, ws)) {
         const int64_t* values = &ws_ref<int64_t>(ws, a.data);
-        for (uint64_t i = 0; i < a.count; ++i) {
-            int_presence_batch(t, values, i, a.count);
-            out.put(int_presence_found(t, values[i]));
+        BitWriter bits = out;  // a copy of its own, which the loop keeps in registers
+        for (uint64_t i = 0, n = a.count; i < n; ++i) {
+            int_presence_batch(t, values, i, n);
+            bits.put(int_presence_found(t, values[i]));
         }
+        out = bits;
         return;
     }
     for (uint64_t i = 0; i < a.count; ++i) {
@@ -321,7 +325,9 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
 bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     FloatPresence p;
     if (!float_presence_open(p, a, b, ws)) return false;
-    float_presence_each(p, a, b, ws, [&](bool found) { out.put(found); });
+    BitWriter bits = out;  // a copy of its own, which the loop keeps in registers
+    float_presence_each(p, a, b, ws, [&](bool found) { bits.put(found); });
+    out = bits;
     return true;
 }
 
