@@ -462,7 +462,7 @@ void abandon_level_statement(Workspace* ws) {
 
 // Restores the newest frame's localised names (the last made first), takes
 // the running function's use off its symbol and pops the frame.
-void leave_frame(uint64_t frame, Workspace* ws) {
+[[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
     for (unsigned i = frame_record_count(ws, frame); i-- > 0;) {
         uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
@@ -591,11 +591,42 @@ int leave_damaged_level(Workspace* ws) {
     return STATE_END_LINE;
 }
 
-// The function's lines are used up: it returns to its caller.
-int function_return(Workspace* ws) {
+// The body of return_from_function, taken in line where a function's
+// lines are used up.
+[[gnu::always_inline]] inline void return_level(Workspace* ws) {
+    uint64_t frame = newest_si_frame(ws);
+    uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
+    StackItem& result = ws_item(ws, slot);
+    if (item_owns(result) && result.value != 0) free_block(result.value, ws);
+    result = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
+    uint64_t result_record = frame_record(frame, 0);
+    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
+        ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
+        SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
+        if (e.name_class == CLASS_LOCAL_VARIABLE) {
+            uint64_t b = e.value;
+            e.value = 0;
+            e.name_class = CLASS_LOCAL_UNDEFINED;
+            result.subtag = 0;
+            adopt_block(slot, b, ws);
+        }
+    }
+    leave_frame(frame, ws);
+    // The call's function item and the item above it (the left argument's
+    // or an empty one).
+    for (int i = 0; i < 2; ++i) {
+        StackItem it = top_item(ws);
+        ws->stack_top += 16;
+        if (item_owns(it) && it.value != 0) free_block(it.value, ws);
+    }
+}
+
+// The function's lines are used up: it returns to its caller.  Out of
+// line, so that the step from line to line keeps few registers.
+[[gnu::noinline]] int function_return(Workspace* ws) {
     ws->output_flags &= uint8_t(~OF_RESUMING);
     bool niladic = frame_kind(ws) == NC_NILADIC_FUNCTION;
-    return_from_function(ws);
+    return_level(ws);
     if (!(ws->state_flags & SF_IMMEDIATE) && ws->line_number < 0) return leave_damaged_level(ws);
     // A niladic call left nothing on the stack: its value is read like a
     // value token.
@@ -847,33 +878,7 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     return start_line_in_general(spare, n, line, ws);
 }
 
-void return_from_function(Workspace* ws) {
-    uint64_t frame = newest_si_frame(ws);
-    uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
-    StackItem& result = ws_item(ws, slot);
-    if (item_owns(result) && result.value != 0) free_block(result.value, ws);
-    result = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
-    uint64_t result_record = frame_record(frame, 0);
-    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
-        ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
-        SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
-        if (e.name_class == CLASS_LOCAL_VARIABLE) {
-            uint64_t b = e.value;
-            e.value = 0;
-            e.name_class = CLASS_LOCAL_UNDEFINED;
-            result.subtag = 0;
-            adopt_block(slot, b, ws);
-        }
-    }
-    leave_frame(frame, ws);
-    // The call's function item and the item above it (the left argument's
-    // or an empty one).
-    for (int i = 0; i < 2; ++i) {
-        StackItem it = top_item(ws);
-        ws->stack_top += 16;
-        if (item_owns(it) && it.value != 0) free_block(it.value, ws);
-    }
-}
+void return_from_function(Workspace* ws) { return_level(ws); }
 
 void clear_state_indicator(int64_t levels, Workspace* ws) {
     bool unwound = false;
