@@ -118,6 +118,20 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
     drop_last_symbol_use(rel, ws);
 }
 
+// A line copy owns nothing its flags speak of (no symbol uses, no next
+// line): without them it is freed by free_block's short roads.
+[[gnu::noinline]] void free_line_copy(uint64_t copy, Workspace* ws) {
+    block_flags(ws, copy) = 0;
+    free_value_block(copy, ws);
+}
+
+// A new block for a copy of a line record of `size` bytes; a small one is
+// taken by the allocator's short roads.
+[[gnu::noinline]] uint64_t alloc_line_copy(uint64_t size, Workspace* ws) {
+    uint64_t data_bytes = size - BLOCK_HEADER_BYTES;
+    return size <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(data_bytes, ws) : alloc_reused_block(data_bytes, ws);
+}
+
 // ------------------------------------------------------------ records
 
 // Gives the name of the record (kind LREC_NAME) back its saved meaning,
@@ -470,7 +484,10 @@ void abandon_level_statement(Workspace* ws) {
             restore_name(record, ws);
         } else if (kind == LREC_CONTROL) {
             uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
-            if (owned != 0) free_block(owned, ws);
+            if (owned != 0 && i == SPARE_LINE_RECORD)
+                free_line_copy(owned, ws);
+            else if (owned != 0)
+                free_block(owned, ws);
         } else if (kind != LREC_EMPTY) {
             restore_localised_name(record, frame, ws);
         }
@@ -545,7 +562,7 @@ inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     if (ws_u64(ws, link) != 0)
         record = spare_line_record(ws_u64(ws, link), ws_ref<uint8_t>(ws, link - SI_FRAME_BYTES + SIF_FRAME_KIND), ws);
     if (record == 0 || ws_load<uint64_t>(ws, record + LREC_VALUE) != 0) {
-        free_block(copy, ws);
+        free_line_copy(copy, ws);
         return;
     }
     ws_store<uint64_t>(ws, record + LREC_VALUE, copy);
@@ -819,7 +836,7 @@ namespace {
 // anything that may raise an error, which would leave it owned by nothing.
 [[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     if (interrupt_waiting(ws)) {
-        if (spare != 0) free_block(spare, ws);
+        if (spare != 0) free_line_copy(spare, ws);
         spare = 0;
         check_interrupt(ws);
     }
@@ -828,9 +845,9 @@ namespace {
     // A copy larger than its line keeps its size: the line's end marker,
     // not the block's end, ends it.
     if (copy == 0 || block_size(ws, copy) < size) {
-        if (spare != 0) free_block(spare, ws);
+        if (spare != 0) free_line_copy(spare, ws);
         uint64_t generation = line_chain_generation();
-        copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
+        copy = alloc_line_copy(size, ws);
         // A compaction on the way moves the lines: the line is found again.
         if (line_chain_generation() != generation) {
             line = function_line_record(ws, running_function_header(ws), uint64_t(n));
