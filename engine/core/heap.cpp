@@ -165,10 +165,8 @@ unsigned size_class(uint64_t size) { return unsigned(size / 8 - 2); }
 void list_freed_block(uint64_t b, uint64_t size, Workspace* ws) {
     TaskArea& area = task_area(ws);
     unsigned c = size_class(size);
-    uint64_t bit = uint64_t(1) << c;
-    block_backref(ws, b) = (area.freed_lists_in_use & bit) ? area.freed_lists[c] : 0;
+    block_backref(ws, b) = area.freed_lists[c];
     area.freed_lists[c] = b;
-    area.freed_lists_in_use |= bit;
     block_kind(ws, b) |= KIND_LISTED;
 }
 
@@ -178,15 +176,12 @@ uint64_t take_listed_block(uint64_t size, Workspace* ws) {
     if (size > LARGEST_LISTED_BLOCK || ws->freed_bytes == 0) return 0;
     TaskArea& area = task_area(ws);
     unsigned c = size_class(size);
-    uint64_t bit = uint64_t(1) << c;
-    if (!(area.freed_lists_in_use & bit)) return 0;
     uint64_t b = area.freed_lists[c];
+    if (b == 0) return 0;
     if (b < heap_start(ws) || b >= ws->heap_top || (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
         block_size(ws, b) != size || ws->freed_bytes < size + 8)
         system_error_at(UNIT, LOC_LIST_DAMAGED, ws);
-    uint64_t next = block_backref(ws, b);
-    area.freed_lists[c] = next;
-    if (next == 0) area.freed_lists_in_use &= ~bit;
+    area.freed_lists[c] = block_backref(ws, b);
     ws->freed_bytes -= size + 8;
     if (ws->freed_bytes == 0) ws->first_hole = 0;
     return b;
@@ -335,7 +330,7 @@ void note_large_request(uint64_t size, Workspace* ws) {
 
 void forget_freed_block_lists(Workspace* ws) {
     TaskArea& area = task_area(ws);
-    area.freed_lists_in_use = 0;
+    std::fill_n(area.freed_lists, FREED_SIZE_CLASSES, 0);
     area.large_freed_list = 0;
 }
 
@@ -598,7 +593,6 @@ void compact_heap_fully(Workspace* ws) {
     // The old holes stay where they are, and so do their lists.
     TaskArea& area = task_area(ws);
     uint64_t saved_lists[FREED_SIZE_CLASSES];
-    uint64_t saved_in_use = area.freed_lists_in_use;
     uint64_t saved_large = area.large_freed_list;
     std::copy(area.freed_lists, area.freed_lists + FREED_SIZE_CLASSES, saved_lists);
     if (keep_old_holes) {
@@ -622,7 +616,6 @@ void compact_heap_fully(Workspace* ws) {
         ws->first_hole = saved_first;
         ws->freed_bytes = saved_freed;
         std::copy(saved_lists, saved_lists + FREED_SIZE_CLASSES, area.freed_lists);
-        area.freed_lists_in_use = saved_in_use;
         area.large_freed_list = saved_large;
     }
     ws->name_area_bottom = 0;

@@ -13,8 +13,8 @@
 // - A freed block of a small size also waits on the list of its size,
 //   linked through its back-reference word and marked by KIND_LISTED, until
 //   alloc_reused_block hands it out again or compaction closes it; the
-//   lists (in the task area, not in the image) mean something only while
-//   `freed_bytes` is not 0.  A freed block of a large size waits, the same
+//   lists (in the task area, not in the image, 0 heading an empty one)
+//   mean something only while `freed_bytes` is not 0.  A freed block of a large size waits, the same
 //   way, on one list of large blocks of any size; one that is handed out
 //   larger than asked for leaves its tail as a hole of its own.
 // - Every allocation may compact; offsets held in owning slots stay valid,
@@ -133,11 +133,15 @@ void free_block(uint64_t b, Workspace* ws);
 // block, which free_block settles.
 inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     if (b < heap_start(ws) || b >= ws->stack_top) return false;
-    uint8_t kind = block_kind(ws, b);
-    uint8_t owner = kind & KIND_OWNER_MASK;
+    // The kind byte and the flags byte read as one: a freed kind or any
+    // flag sends the block to free_block.
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    uint16_t kind_flags = ws_load<uint16_t>(ws, b + BLOCK_KIND);
+    uint8_t kind = uint8_t(kind_flags);
+    constexpr unsigned VALUE_OWNERS = 1u << OWNER_FIXED | 1u << OWNER_ITEM | 1u << OWNER_SYMBOL;
     uint64_t size = block_size(ws, b);
-    if ((kind & KIND_FREE) || !(owner == OWNER_FIXED || owner == OWNER_ITEM || owner == OWNER_SYMBOL) ||
-        block_flags(ws, b) != 0 || size > LARGEST_LISTED_BLOCK)
+    if ((kind_flags & (0xFF00 | KIND_FREE)) || !((VALUE_OWNERS >> (kind & KIND_OWNER_MASK)) & 1) ||
+        size > LARGEST_LISTED_BLOCK)
         return false;
     if (b + size + 8 == ws->heap_top) {
         if (ws->state_flags & SF_DEFINING) return false;
@@ -148,43 +152,37 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     if (ws->freed_bytes == 0) return false;
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
-    uint64_t bit = uint64_t(1) << c;
     block_kind(ws, b) = kind | KIND_FREE | KIND_LISTED;
-    if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
+    // With holes counted, `first_hole` is not 0.
+    if (b < ws->first_hole) ws->first_hole = b;
     ws->freed_bytes += size + 8;
-    block_backref(ws, b) = (area.freed_lists_in_use & bit) ? area.freed_lists[c] : 0;
+    block_backref(ws, b) = area.freed_lists[c];
     area.freed_lists[c] = b;
-    area.freed_lists_in_use |= bit;
     return true;
 }
 inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
-    uint64_t bit = uint64_t(1) << c;
-    uint64_t b = ws->heap_top;
-    if (ws->freed_bytes != 0 && (area.freed_lists_in_use & bit)) {
-        b = area.freed_lists[c];
+    uint64_t b = area.freed_lists[c];
+    if (b != 0 && ws->freed_bytes != 0) {
         // A head that is no listed hole of this size is a damaged list,
         // which alloc_reused_block reports.
         if (b < heap_start(ws) || b >= ws->heap_top ||
             (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
             block_size(ws, b) != size || ws->freed_bytes < size + 8)
             return alloc_reused_block(data_bytes, ws);
-        uint64_t next = block_backref(ws, b);
-        area.freed_lists[c] = next;
-        if (next == 0) area.freed_lists_in_use &= ~bit;
+        area.freed_lists[c] = block_backref(ws, b);
         ws->freed_bytes -= size + 8;
         if (ws->freed_bytes == 0) ws->first_hole = 0;
-    } else if (b + size + HEAP_MARGIN < room_limit(ws)) {
-        ws->heap_top = b + size + 8;
     } else {
-        return alloc_reused_block(data_bytes, ws);
+        b = ws->heap_top;
+        if (b + size + HEAP_MARGIN >= room_limit(ws)) return alloc_reused_block(data_bytes, ws);
+        ws->heap_top = b + size + 8;
+        set_block_size(ws, b, size);
     }
-    block_kind(ws, b) = OWNER_ITEM;
-    block_flags(ws, b) = 0;
-    ws_store<uint16_t>(ws, b + 2, 0);
-    set_block_size(ws, b, size);
+    // The kind byte, the flags byte and two zero bytes.
+    ws_store<uint32_t>(ws, b + BLOCK_KIND, OWNER_ITEM);
     block_backref(ws, b) = RESULT_REGISTER_POS;
     return b;
 }

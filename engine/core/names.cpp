@@ -528,8 +528,8 @@ uint8_t constant_value(Workspace* ws) {
         // The type, a zero byte and a rank field of 0, then the number.
         ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
         ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
+        // The register is already its owner.
         block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
-        block_backref(ws, b) = RESULT_REGISTER_POS;
         StackItem& r = ws->result_register;
         r.tag = TAG_OWNS | CLASS_ARRAY;
         r.subtag = 0;

@@ -33,10 +33,9 @@ struct TaskArea {
     void* class_name_tree;           // root of the task's class-name tree
     uint32_t dump_count;             // dumps written by system errors
     // The heap's lists of freed blocks waiting for reuse, one per block
-    // size, and a bit per list that is not empty; kept out of the image,
-    // since they describe this session's holes only.
+    // size (0 heads an empty one); kept out of the image, since they
+    // describe this session's holes only.
     uint64_t freed_lists[FREED_SIZE_CLASSES];
-    uint64_t freed_lists_in_use;
     // The list of freed large blocks, of any size (0 when empty).
     uint64_t large_freed_list;
     // How far the heap top came down the last time it did by a compaction

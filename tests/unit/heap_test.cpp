@@ -370,7 +370,6 @@ protected:
         uint64_t listed = 0;
         TaskArea& area = task_area(ws);
         for (unsigned c = 0; c < FREED_SIZE_CLASSES && holes != 0; ++c) {
-            if (!(area.freed_lists_in_use & (uint64_t(1) << c))) continue;
             for (uint64_t b = area.freed_lists[c]; b != 0; b = block_backref(ws, b), ++listed) {
                 ASSERT_LT(b, ws->heap_top);
                 ASSERT_EQ(block_kind(ws, b) & (KIND_FREE | KIND_LISTED), KIND_FREE | KIND_LISTED);
