@@ -3,6 +3,7 @@
 // (242,785 calls).  Both report function lines run per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,6 +114,45 @@ void BM_BranchLoopLines(benchmark::State& state) {
     state.counters["lines/s"] = benchmark::Counter(4.0 * ITERATIONS, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BranchLoopLines)->Unit(benchmark::kMillisecond);
+
+// A :For loop whose body line is eight dyadic scalar functions between
+// integer and Boolean scalars (variables, constants and the results of
+// the others), beside a plain loop doing the same arithmetic with its
+// overflow checks.  Reported as pairs per second.
+void BM_ScalarPairsLine(benchmark::State& state) {
+    Session session;
+    if (!session.define({"∇R←PAIRS V;I", "R←0", ":For I :In V", "R←R+(I-1)+(I×2)-(I<5)+3⌈I", ":EndFor", "∇"})) {
+        state.SkipWithError("PAIRS could not be defined");
+        return;
+    }
+    constexpr int64_t ITERATIONS = 200000;
+    constexpr uint64_t PAIRS_PER_LINE = 8;
+    session.make_count_vector("V", ITERATIONS);
+    int64_t plain_result = 0;
+    compare_with_plain(
+        state, ITERATIONS * PAIRS_PER_LINE,
+        [&] {
+            if (!session.type("X←PAIRS V")) state.SkipWithError("PAIRS V failed");
+        },
+        [&] {
+            int64_t r = 0;
+            bool overflow = false;
+            for (int64_t i = 1; i <= ITERATIONS; ++i) {
+                int64_t a, b, c, d, e;
+                benchmark::DoNotOptimize(i);
+                overflow |= __builtin_sub_overflow(i, 1, &a);
+                overflow |= __builtin_mul_overflow(i, 2, &b);
+                int64_t m = std::max<int64_t>(3, i);
+                overflow |= __builtin_sub_overflow(b, int64_t(i < 5) + m, &c);
+                overflow |= __builtin_add_overflow(a, c, &d);
+                overflow |= __builtin_add_overflow(r, d, &e);
+                r = e;
+            }
+            plain_result = overflow ? 0 : r;
+            benchmark::DoNotOptimize(plain_result);
+        });
+}
+BENCHMARK(BM_ScalarPairsLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A vector grown by one element per iteration of a :For loop, the variable
 // assigned its own catenation each time; the argument is the number of

@@ -29,6 +29,7 @@
 #include "engine/objects/object_table.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/indexing.h"
+#include "engine/primitives/scalar.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysfn_dispatch.h"
@@ -446,6 +447,7 @@ int shift_step(Workspace*) { return STATE_SHIFT; }
 int left_argument_step(Workspace* ws) { return retag_top(CLASS_LEFT_ARGUMENT, ws); }
 int dot_ready_step(Workspace* ws) { return retag_top(CLASS_DOT_ITEM, ws); }
 int dyadic_primitive_step(Workspace* ws) {
+    if (int next = dyadic_scalar_pair_step(ws)) return next;
     int appended = append_assignment(ws);
     return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
 }

@@ -245,7 +245,6 @@ constexpr bool handler_table_is_complete() {
 }
 static_assert(handler_table_is_complete());
 
-constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
 
 // Nesting levels allowed to the recursive walks of one application.
 constexpr int16_t NESTING_DEPTH_BUDGET = 100;
@@ -369,14 +368,6 @@ int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     }
 }
 
-// A descriptor without operators and axes; the axis and its fraction flag
-// are read as one word.
-static_assert(DESCRIPTOR_FRACTION == DESCRIPTOR_AXIS + 1);
-[[gnu::always_inline]] inline bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 &&
-           ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS) == 0 && !descriptor_axis_list(flags, descriptor, ws);
-}
-
 // Compress, reshape, take or drop applied by the executor to two plain
 // values, as the branch idiom (branch.h) takes it; 0 for any other
 // application.
@@ -436,12 +427,6 @@ PrimitiveHandler primitive_handler(int32_t code) {
 }
 
 void prim_not_built(uint64_t, uint64_t, uint64_t, uint32_t, Workspace* ws) { nonce_error(ws); }
-
-uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    if (!(flags & EF_AXIS_LIST)) return 0;
-    uint64_t offset = ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST);
-    return offset == 0 ? 0 : descriptor + offset - AXIS_LIST_COUNT_BACK;
-}
 
 void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
     if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||

@@ -66,7 +66,20 @@ inline uint8_t descriptor_axis(Workspace* ws, uint64_t d) { return ws_ref<uint8_
 inline uint8_t descriptor_fraction(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_FRACTION); }
 // Offset of the axis list's count word (followed by the axis numbers,
 // counted from 1, as u64 words), or 0 when the descriptor carries no list.
-uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws);
+inline uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    if (!(flags & EF_AXIS_LIST)) return 0;
+    uint64_t offset = ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST);
+    return offset == 0 ? 0 : descriptor + offset - AXIS_LIST_COUNT_BACK;
+}
+
+inline constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
+// A descriptor without operators and axes; the axis and its fraction flag
+// are read as one word.
+static_assert(DESCRIPTOR_FRACTION == DESCRIPTOR_AXIS + 1);
+[[gnu::always_inline]] inline bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+    return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 &&
+           ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS) == 0 && !descriptor_axis_list(flags, descriptor, ws);
+}
 
 // The block of an argument item's value on the short road: the array an
 // item owns, or the value of a variable or label named plainly (not a

@@ -45,6 +45,15 @@ int dyadic_single_direct(uint32_t flags, uint64_t left, uint64_t right, uint64_t
 // exactly), and dyadic_after_pair for any other pair or case.  The
 // executor state that follows.
 int dyadic_scalar_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws);
+// The executor's step for a dyadic primitive with its arguments on the
+// stack, for dyadic_scalar_pair's commonest case when the application
+// needs none of the dispatcher's checks: a scalar function without
+// operators or axes, outside a selective assignment's target, between two
+// plain Boolean or integer scalars, with a result computed exactly that
+// the result step would take as it comes.  The result stands where the
+// dispatcher and the result step would leave it, and the state that
+// follows is returned; 0, with nothing done, for any other application.
+int dyadic_scalar_pair_step(Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

@@ -21,6 +21,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/names.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/extended_functions.h"
@@ -403,24 +404,26 @@ SingleOutcome settle_single_result(int answer, uint64_t donor, unsigned rank, ui
 
 namespace {
 
-// place_single_result's work for a result of `rank` axes of length 1,
-// inline for the dyadic short roads.
-[[gnu::always_inline]] inline int place_one_element(uint64_t left_donor, uint64_t right_donor, unsigned rank,
-                                                    uint8_t type, uint64_t element, Workspace* ws) {
+// Whether a one-element result of `size` bytes is left to the result
+// step's own work: when a line waits to start or a continuation (a
+// selective assignment) waits above the receiving slot, and near a full
+// workspace, so that WS FULL and compaction come where they always came.
+[[gnu::always_inline]] inline bool one_element_pushed_as_usual(uint64_t size, Workspace* ws) {
+    uint64_t right_item = ws->stack_top + 32;
+    return (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
+           ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws) || size > LARGEST_LISTED_BLOCK;
+}
+
+// place_one_element's work once one_element_pushed_as_usual has said no:
+// the result written over a donor's block, or a block of its own, and
+// the three items replaced by it as the result step replaces them.
+[[gnu::always_inline]] inline int take_one_element(uint64_t left_donor, uint64_t right_donor, unsigned rank,
+                                                   uint8_t type, uint64_t element, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
     uint64_t data_bytes = ARRAY_SHAPE - BLOCK_DATA + 8 * uint64_t(rank) + 8;
     uint64_t size = block_size_for(data_bytes);
-    // The result step's own work remains when a line waits to start or a
-    // continuation (a selective assignment) waits above the receiving slot;
-    // near a full workspace the result is pushed as usual, so that WS FULL
-    // and compaction come where they always came.
-    if ((ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
-        ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws) || size > LARGEST_LISTED_BLOCK) [[unlikely]] {
-        push_single_result_over(right_donor, left_donor, rank, type, element, ws);
-        return STATE_FUNCTION_RESULT;
-    }
     uint64_t b = spare_result_block(right_donor, size, ws);
     uint64_t donor = right_donor;
     if (b == 0) {
@@ -453,11 +456,62 @@ namespace {
     receiver.value = b;
     block_kind(ws, b) = OWNER_ITEM;
     block_backref(ws, b) = right_item;
-    ++ws->tokens_read;
     return STATE_REDUCE;
 }
 
+// place_single_result's work for a result of `rank` axes of length 1,
+// inline for the dyadic short roads.
+[[gnu::always_inline]] inline int place_one_element(uint64_t left_donor, uint64_t right_donor, unsigned rank,
+                                                    uint8_t type, uint64_t element, Workspace* ws) {
+    uint64_t size = block_size_for(ARRAY_SHAPE - BLOCK_DATA + 8 * uint64_t(rank) + 8);
+    if (one_element_pushed_as_usual(size, ws)) [[unlikely]] {
+        push_single_result_over(right_donor, left_donor, rank, type, element, ws);
+        return STATE_FUNCTION_RESULT;
+    }
+    int next = take_one_element(left_donor, right_donor, rank, type, element, ws);
+    // What the function-result state gives back to the count the
+    // dispatcher took one from.
+    ++ws->tokens_read;
+    return next;
+}
+
 }  // namespace
+
+int dyadic_scalar_pair_step(Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t descriptor = left_item + 16;
+    uint64_t right_item = left_item + 32;
+    unsigned index = descriptor_index(ws, descriptor);
+    uint32_t flags = primitive_flags_table[index];
+    constexpr uint32_t SCALAR_PAIR = EF_DYADIC | EF_DYADIC_SCALAR;
+    if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT)) != SCALAR_PAIR || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) ||
+        !plain_descriptor(flags, descriptor, ws))
+        return 0;
+    uint64_t left = plain_argument_block(left_item, ws);
+    uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
+    if (right == 0) return 0;
+    // The type byte, a zero byte and the rank field: a Boolean or integer
+    // scalar reads 5 or 7.
+    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
+    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    if ((left_head & ~2u) != TYPE_BOOL || (right_head & ~2u) != TYPE_BOOL) return 0;
+    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
+    uint64_t element;
+    if (!exact_pair(index, result_type, (left_head | right_head) == TYPE_BOOL, a, b, element) ||
+        one_element_pushed_as_usual(block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA), ws))
+        return 0;
+    // What the dispatcher records of the application; the count of tokens
+    // read, which it takes one from and the result state gives back, is
+    // left as it stands.
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = flags;
+    function_code(ws) = 4 * index;
+    return take_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type, element,
+                            ws);
+}
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
                         Workspace* ws) {

@@ -198,4 +198,36 @@ DOMAIN ERROR
       V←,4 ⋄ V←V-1 ⋄ V ⋄ ⍴V
 3
 1
+      ⍝ A pair taken whole before an error further left in its statement: the caret stands at the failing function
+      'a'+1+2
+DOMAIN ERROR
+|      'a'+1+2
+|         ^
+      N-1+'b'
+DOMAIN ERROR
+|      N-1+'b'
+|         ^
+      (N<2)+'c'
+DOMAIN ERROR
+|      (N<2)+'c'
+|           ^
+      ∇R←K X
+[1] R←(X-1)+(X-2)÷X-X
+[2] ∇
+      K 3
+DOMAIN ERROR
+K[1] R←(X-1)+(X-2)÷X-X
+|                  ^
+      )RESET
+      ⍝ Pairs given an axis, and pairs within a selective assignment's target
+      1+[1]2
+AXIS ERROR
+|      1+[1]2
+|       ^
+      W←1 2 3 ⋄ ((1+0)↑W)←7 ⋄ W
+7 2 3
+      (W+1)←3
+SYNTAX ERROR
+|      (W+1)←3
+|         ^
       )OFF
