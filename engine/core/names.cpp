@@ -181,6 +181,27 @@ void copy_value_data(uint64_t dest, uint64_t source, uint64_t bytes, Workspace* 
     std::memcpy(ws_ptr(ws, dest + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), bytes);
 }
 
+// Gives the variable or unset name at `rel` a copy of the value whose block
+// the slot at `slot` (another entry's) holds.
+void copy_value_into_name(uint64_t rel, uint64_t slot, Workspace* ws) {
+    uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
+    // A variable whose value block has the size of the copy takes the copy
+    // where it stands: no block is made or freed.
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) == NC_VARIABLE && block_size(ws, e.value) == bytes + BLOCK_HEADER_BYTES &&
+        block_flags(ws, e.value) == 0) {
+        copy_value_data(e.value, ws_u64(ws, slot), bytes, ws);
+        return;
+    }
+    // Making the copy may compact the heap: the value is found again.
+    uint64_t copy = block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
+                                                                   : alloc_reused_block(bytes, ws);
+    copy_value_data(copy, ws_u64(ws, slot), bytes, ws);
+    // The copy has the same layout, spare item room and all.
+    block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;
+    give_block_to_symbol(copy, rel, ws);
+}
+
 // Stores the value of the item at `value_item` into the entry at `rel`: a
 // value item's block is taken over, a named value is copied.
 void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
@@ -195,21 +216,7 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
     }
     uint64_t slot = item_value_slot(value_item, ws);
     if (slot == SYSVAR_TABLE_POS + rel + SYMBOL_VALUE_FIELD) return;
-    uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
-    // A variable whose value block has the size of the copy takes the copy
-    // where it stands: no block is made or freed.
-    const SymbolEntry& e = symbol_at(ws, rel);
-    if ((e.name_class & 0x7F) == NC_VARIABLE && block_size(ws, e.value) == bytes + BLOCK_HEADER_BYTES &&
-        block_flags(ws, e.value) == 0) {
-        copy_value_data(e.value, ws_u64(ws, slot), bytes, ws);
-        return;
-    }
-    uint64_t copy = block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
-                                                                   : alloc_reused_block(bytes, ws);
-    copy_value_data(copy, ws_u64(ws, slot), bytes, ws);
-    // The copy has the same layout, spare item room and all.
-    block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;
-    give_block_to_symbol(copy, rel, ws);
+    copy_value_into_name(rel, slot, ws);
 }
 
 // Ends an assignment whose value stays on top of the stack as the
@@ -588,6 +595,13 @@ int system_variable_value(Workspace* ws) {
 
 namespace {
 
+// The short road's assignment of the variable at `source_rel` to the
+// unset name `token`: a copy of its value.
+[[gnu::noinline]] int assign_copy_to_unset_name(uint16_t token, uint64_t source_rel, Workspace* ws) {
+    copy_value_into_name(token_position(token), SYSVAR_TABLE_POS + source_rel + SYMBOL_VALUE_FIELD, ws);
+    return finish_name_assignment(token, ws);
+}
+
 // The assignment step after its first checks, for every target and value
 // but those of the short road.
 [[gnu::noinline]] int assign_to_target(Workspace* ws) {
@@ -647,16 +661,19 @@ int assignment(Workspace* ws) {
             return finish_name_assignment(token, ws);
         }
         // Another variable's value copied into a variable whose block has
-        // its size: in place, as store_value_in_name copies it.
+        // its size: in place, as store_value_in_name copies it; into an
+        // unset name, as store_value_in_name copies it too.
         if (v.tag == CLASS_ARRAY && is_name_token_end(uint8_t(v.value)) && !(v.subtag & SUBTAG_CLASS_MEMBER) &&
-            cls == NC_VARIABLE) {
+            (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
             uint64_t source_rel = token_position(uint16_t(v.value));
             const SymbolEntry& source = symbol_at(ws, source_rel);
-            uint64_t size = block_size(ws, e.value);
-            if (source_rel != rel && (source.name_class & 0x7F) == NC_VARIABLE && block_size(ws, source.value) == size &&
-                block_flags(ws, e.value) == 0) {
-                copy_value_data(e.value, source.value, size - BLOCK_HEADER_BYTES, ws);
-                return finish_name_assignment(token, ws);
+            if (source_rel != rel && (source.name_class & 0x7F) == NC_VARIABLE) {
+                if (cls == NC_UNDEFINED) return assign_copy_to_unset_name(token, source_rel, ws);
+                uint64_t size = block_size(ws, e.value);
+                if (block_size(ws, source.value) == size && block_flags(ws, e.value) == 0) {
+                    copy_value_data(e.value, source.value, size - BLOCK_HEADER_BYTES, ws);
+                    return finish_name_assignment(token, ws);
+                }
             }
         }
     }

@@ -410,8 +410,11 @@ namespace {
 // workspace, so that WS FULL and compaction come where they always came.
 [[gnu::always_inline]] inline bool one_element_pushed_as_usual(uint64_t size, Workspace* ws) {
     uint64_t right_item = ws->stack_top + 32;
+    // Where the heap is further below the stack than the session reserve,
+    // there is room whatever the level.
+    uint64_t reach = ws->heap_top + size + HEAP_MARGIN + 16;
     return (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION ||
-           ws->heap_top + size + HEAP_MARGIN + 16 >= room_limit(ws) || size > LARGEST_LISTED_BLOCK;
+           (reach + SESSION_RESERVE >= ws->stack_top && reach >= room_limit(ws)) || size > LARGEST_LISTED_BLOCK;
 }
 
 // place_one_element's work once one_element_pushed_as_usual has said no:
