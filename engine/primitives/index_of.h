@@ -205,13 +205,17 @@ struct FloatTable {
     // The distance, relative to the larger magnitude, beyond which two
     // numbers are passed over before the exact test.
     double margin;
-    // The table outgrows the caches: loops read the first slots of a batch
-    // of numbers before they look the batch up.
+    // The table outgrows the caches: loops fetch the slots of the numbers
+    // ahead of the one they look up.
     bool fetch_ahead;
 };
 
-// The numbers in a batch of look-ups in a large table.
-inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 32;
+// How many numbers ahead a walk over a large table fetches the first
+// slot of each number's probe run, and the slot this many further, which
+// lies in the next line unless the run starts a line: most runs that pass
+// the end of their first line end in the next.
+inline constexpr uint64_t FLOAT_FETCH_DISTANCE = 16;
+inline constexpr uint64_t FLOAT_RUN_FETCH = 3;
 
 // Whether a float table over `searched` numbers pays for `sought` look-ups.
 bool float_table_pays(uint64_t searched, uint64_t sought);
@@ -403,11 +407,9 @@ decltype(auto) with_numbers(const SearchOperand& a, Workspace* ws, F&& f) {
 }
 
 // Calls f(i, x(i)) for i from 0 to n − 1, polling for interrupts.  In a
-// table that outgrows the caches the numbers go in batches, each begun by
-// reading the first slot of every number's bucket: loads that do not wait
-// on each other, so that their misses overlap, where fetch hints were seen
-// to be dropped.  The loads are kept by an empty statement that takes
-// their combined value.
+// table that outgrows the caches each step first fetches the probe run of
+// the number FLOAT_FETCH_DISTANCE ahead, so that the misses of many
+// numbers overlap while the walk goes on.
 template <class Numbers, class F>
 void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspace* ws, F&& f) {
     if (!t.fetch_ahead) {
@@ -418,16 +420,14 @@ void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspa
         return;
     }
     constexpr uint64_t D = FLOAT_FETCH_DISTANCE;
-    for (uint64_t from = 0; from < n; from += D) {
-        uint64_t count = n - from < D ? n - from : D;
-        uint64_t touched = 0;
-        for (uint64_t k = 0; k < count; ++k)
-            touched |= t.slots[2 * float_bucket_start(t, float_bucket_of(t, order_bits(x(from + k)))) + 1];
-        asm volatile("" : : "r"(touched));
-        for (uint64_t k = 0; k < count; ++k) {
-            poll_element_counter(from + k + 1, ws);
-            f(from + k, x(from + k));
+    for (uint64_t i = 0; i < n; ++i) {
+        if (i + D < n) {
+            uint64_t s = float_bucket_start(t, float_bucket_of(t, order_bits(x(i + D))));
+            __builtin_prefetch(&t.slots[2 * s]);
+            __builtin_prefetch(&t.slots[2 * ((s + FLOAT_RUN_FETCH) & t.mask)]);
         }
+        poll_element_counter(i + 1, ws);
+        f(i, x(i));
     }
 }
 

@@ -1,7 +1,7 @@
 CLEAR WS
-      ⍝ Float searches through tables larger than the caches, whose look-ups go
-      ⍝ in batches: counts that leave a part batch, tolerant neighbours on either
-      ⍝ side, ⎕CT 0 and ⎕IO 0
+      ⍝ Float searches through tables larger than the caches, whose look-ups fetch
+      ⍝ ahead: counts that end short of a whole stride, tolerant neighbours on
+      ⍝ either side, ⎕CT 0 and ⎕IO 0
       X←(⍳40001)÷7
       Y←X×1+1E¯15
       (X⍳Y)≡⍳40001
