@@ -52,6 +52,15 @@ ITEM_POOL = ['(1 2 3)', '(1 2 3×1+1E¯14)', '(1 2 3×1+1E¯11)', '(1 2 3.5)', "
              "(100⍴'ab')", "((99⍴'ab'),'c')", '(2 2⍴1 2 3 4)', '(1 2 3 4)', '(0⍴⊂1 2)', '(9007199254740993 1)',
              '(9007199254740992 1)', '(¯1 0)', '(0 ¯1)', '(⊂⊂1)', '((1 2)(3 4))', '((1 2)(3 4×1+1E¯14))',
              "(1 'a')", '(1E¯300 0)', '(0 0)']
+# short simple items of every storage type, at the lengths and magnitudes where their keeping changes
+SHORT_ITEM_POOL = ['(1 2)', '(1 2+0.0)', '(1 2×1+1E¯14)', '(0+1=1 0 1)', '(1=1 0 1)', '(1 0 1)', '(1 0 1.0)',
+                   "'0123456789abcdef'", "'0123456789abcdefg'", "'0123456789abcdeg'", "'abcdefghijklmno'",
+                   '(3⍴127)', '(3⍴128)', '(3⍴¯128)', '(3⍴¯129)', '(5⍴127)', '(5⍴128)', '(9⍴127)', '(9⍴128)', '(16⍴¯128)',
+                   '(17⍴1)', '(16⍴1)', '(4⍴32767)', '(4⍴32768)', '(4⍴¯32768)', '(4⍴¯32769)', '(5⍴32767)',
+                   '(3⍴2147483647)', '(3⍴2147483648)', '(3⍴¯2147483648)', '(3⍴¯2147483649)', '(4⍴¯2147483648)',
+                   '(4611686018427387904 1)', '(4611686018427387905 1)', '(9223372036854775807 ¯9223372036854775807)',
+                   '5', '(,5)', '5.0', '(,5.0)', "'a'", "(,'a')", '97', '(97 98)', "'ab'", "(¯1↓'ab',⎕UCS 9000)",
+                   "(⎕UCS 9000 97)", '(0 0)', '(0 0.0)', '(1E¯300 0)', '(¯0.0 0)', '(1 (2 3))', '(⊂1 2)', '⍬', "''"]
 # lengths about the edges where a search changes its method or its table's size
 SEARCH_SIZES = [0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 69, 70, 71, 127, 128, 129,
                 199, 200, 201, 255, 256, 257, 1000, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097,
@@ -578,7 +587,8 @@ class Gen:
 
     def nested_search_case(self):
         """⍳ ∊ ∪ ~ ∩ on vectors of items drawn from a pool of near-equal items."""
-        pool = self.r.sample(ITEM_POOL, self.r.randrange(3, len(ITEM_POOL)))
+        items = self.pick([ITEM_POOL, SHORT_ITEM_POOL, SHORT_ITEM_POOL, ITEM_POOL + SHORT_ITEM_POOL])
+        pool = self.r.sample(items, self.r.randrange(3, len(items)))
         lines = ['⎕CT←%s' % self.pick(CTS), 'P←%s' % ' '.join(pool)]
         n1, n2 = self.pick(SEARCH_SIZES[:30]), self.pick(SEARCH_SIZES[:30])
         lines.append('L←P[?%d⍴⍴P] ⋄ R←P[?%d⍴⍴P]' % (n1, n2))
