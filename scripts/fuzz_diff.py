@@ -16,7 +16,7 @@ session that still shows the difference.  The same seed gives the same
 sessions.
 
     scripts/fuzz_diff.py --ref OLD/kova64_server --new build/engine/kova64_server \
-        --seed 1 --sessions 200 [--jobs 3] [--out findings.txt]
+        --seed 1 --sessions 200 [--jobs 3] [--out findings.txt] [--focus search]
 """
 
 import argparse
@@ -634,14 +634,19 @@ class Gen:
                'SUM B⍳A', 'SUM A∊B', 'SUM ∪B']
         return lines + self.r.sample(ops, self.r.randrange(2, 6))
 
-    def call_cases(self):
-        """The session's cases on calls, values held in place and searches."""
-        makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.growth_case, self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case,
-                  self.stack_case, self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
+    def call_cases(self, focus):
+        """The session's cases on calls, values held in place and searches; only those of the makers
+        named with FOCUS, and more of them, when it is given."""
+        makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.growth_case,
+                  self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case, self.stack_case,
+                  self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
+        if focus:
+            makers = [m for m in makers if focus in m.__name__]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))]
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
 
-    def session(self):
+    def session(self, focus=None):
         big = self.big = self.chance(0.6)
         lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
         if self.chance(0.3):
@@ -680,7 +685,7 @@ class Gen:
         # drawn from a stream of their own, so a seed still makes the sessions it made before these came
         extra = Gen('calls-%d' % self.seed)
         extra.names, extra.by_length, extra.arrays, extra.big = self.names, self.by_length, self.arrays, big
-        for c in extra.call_cases():
+        for c in extra.call_cases(focus):
             cases.insert(extra.r.randrange(len(cases) + 1), c)
         return lines, fns, cases
 
@@ -730,7 +735,7 @@ def first_difference(a, b):
 
 
 def check_session(args, seed):
-    preamble, fns, cases = Gen(seed).session()
+    preamble, fns, cases = Gen(seed).session(args.focus)
     bad, a, b = differs(args.ref, args.new, render(preamble, fns, cases))
     if not bad:
         return seed, None if a is not None else SLOW
@@ -749,11 +754,12 @@ def main():
     ap.add_argument('--sessions', type=int, default=100)
     ap.add_argument('--jobs', type=int, default=3)
     ap.add_argument('--out')
+    ap.add_argument('--focus', help='aim the added cases at the makers whose names hold this, such as search')
     ap.add_argument('--show', action='store_true', help='print the first session and stop')
     args = ap.parse_args()
     args.ref, args.new = os.path.abspath(args.ref), os.path.abspath(args.new)
     if args.show:
-        print(render(*Gen(args.seed).session()), end='')
+        print(render(*Gen(args.seed).session(args.focus)), end='')
         return 0
     seeds = [args.seed * 100000 + i for i in range(args.sessions)]
     found = []
