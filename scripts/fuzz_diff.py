@@ -739,6 +739,7 @@ def check_session(args, seed):
     bad, a, b = differs(args.ref, args.new, render(preamble, fns, cases))
     if not bad:
         return seed, None if a is not None else SLOW
+    print('seed %d differs; reducing' % seed, file=sys.stderr, flush=True)
     preamble, fns, cases = reduce_case(args.ref, args.new, preamble, fns, cases)
     text = render(preamble, fns, cases)
     _, a, b = differs(args.ref, args.new, text)
