@@ -29,6 +29,7 @@ import tempfile
 
 PROMPT = '      '
 TIMEOUT = 20
+SLOW_TIMEOUT = 120
 SLOW = 'slow'
 EDGE_SIZES = [0, 1, 7, 8, 31, 32, 63, 64, 65, 127, 128, 129, 1000, 5000]
 SMALL_SIZES = [0, 1, 2, 3, 7, 8, 9]
@@ -73,13 +74,13 @@ LEXICAL_FORMS = ['1E3', '1e3', '.5', '5.', '¯.5', '1E¯2', '0.0', '00012', '1.5
 CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
 
 
-def run_engine(engine, text):
+def run_engine(engine, text, timeout=TIMEOUT):
     """Feed TEXT to ENGINE as a piped session in an empty folder."""
     with tempfile.TemporaryDirectory() as folder:
         try:
             done = subprocess.run([engine, '-stdin', '-stdout'],
                                   input=text.encode('utf-8'), cwd=folder,
-                                  capture_output=True, timeout=TIMEOUT)
+                                  capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
     # the session may or may not trim the blanks that end a line of a long display
@@ -699,12 +700,11 @@ def render(preamble, fns, cases):
     return '\n'.join(lines) + '\n'
 
 
-def differs(ref, new, text):
-    a = run_engine(ref, text)
-    b = run_engine(new, text)
-    if a is None or b is None:
-        return (a is None) != (b is None), a, b
-    return a != b, a, b
+def differs(ref, new, text, timeout=TIMEOUT):
+    """Whether both engines finish TEXT in time with different outputs, and the outputs (None: out of time)."""
+    a = run_engine(ref, text, timeout)
+    b = run_engine(new, text, timeout)
+    return a is not None and b is not None and a != b, a, b
 
 
 def reduce_case(ref, new, preamble, fns, cases):
@@ -736,7 +736,14 @@ def first_difference(a, b):
 
 def check_session(args, seed):
     preamble, fns, cases = Gen(seed).session(args.focus)
-    bad, a, b = differs(args.ref, args.new, render(preamble, fns, cases))
+    text = render(preamble, fns, cases)
+    bad, a, b = differs(args.ref, args.new, text)
+    if (a is None) != (b is None):
+        # on a loaded machine one engine may miss the time by chance: give both more
+        bad, a, b = differs(args.ref, args.new, text, SLOW_TIMEOUT)
+        if (a is None) != (b is None):
+            return seed, 'seed %d\n--- only the %s engine finished in %d s\n' % (
+                seed, 'reference' if b is None else 'new', SLOW_TIMEOUT)
     if not bad:
         return seed, None if a is not None else SLOW
     print('seed %d differs; reducing' % seed, file=sys.stderr, flush=True)
