@@ -280,33 +280,70 @@ int8_t name_token_class(uint16_t token, Workspace* ws) {
 
 // ------------------------------------------------------------ reading tokens
 
-// The token before `token_position` into the result register: the step
-// every token takes, inlined into the states that read one.
-[[gnu::always_inline]] inline void read_next_token(Workspace* ws) {
-    ++ws->tokens_read;
+// The register's words for a name token read in class code, where the
+// name may be a member of the current object: kept out of line so that
+// the common read writes a register with no subtag.
+[[gnu::noinline]] uint8_t read_name_in_class(uint16_t token, int8_t cls, uint32_t read, Workspace* ws) {
     StackItem& r = ws->result_register;
-    if (item_owns(r)) nonce_error(ws);
-    uint64_t pos = ws->current_line + --ws->token_position;
-    uint8_t low = ws_ref<uint8_t>(ws, pos);
     r = StackItem{};
-    r.value = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
-    int8_t cls;
-    if (is_name_token_end(low)) {
-        --ws->token_position;
-        cls = name_token_class(uint16_t(r.value), ws);
-        // In class code a name may be a member of the current object.
-        if (ws->current_class != 0 && object_routines.member_token_class && !token_left_is_dot(ws) &&
-            object_routines.member_token_class(uint16_t(r.value), cls, ws))
-            r.subtag |= SUBTAG_CLASS_MEMBER;
-    } else {
-        cls = token_class_table[low >> 1];
-    }
+    r.value = token;
+    if (object_routines.member_token_class && !token_left_is_dot(ws) &&
+        object_routines.member_token_class(token, cls, ws))
+        r.subtag = SUBTAG_CLASS_MEMBER;
     if (cls == INVALID_CLASS) {
         r = StackItem{};
         syntax_error_invalid_item(ws);
     }
     r.tag = uint8_t(cls);
-    set_item_token_count(r, ws->tokens_read);
+    set_item_token_count(r, read);
+    return uint8_t(cls);
+}
+
+// The token before `token_position` into the result register, which owns
+// no block: the step every token takes, inlined into the states that read
+// one.  Returns the token's item class.  The register is written whole:
+// `head`, its first word, holds its class, its subtag and the count of
+// tokens read; `token`, its second, the token.
+[[gnu::always_inline]] inline uint8_t read_token_into_free_register(uint64_t& head, uint64_t& token,
+                                                                   Workspace* ws) {
+    uint32_t read = ++ws->tokens_read;
+    uint32_t position = ws->token_position - 1;
+    uint64_t pos = ws->current_line + position;
+    uint8_t low = ws_ref<uint8_t>(ws, pos);
+    token = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
+    int8_t cls;
+    if (is_name_token_end(low)) {
+        ws->token_position = position - 1;
+        cls = name_token_class(uint16_t(token), ws);
+        if (ws->current_class != 0) {
+            cls = int8_t(read_name_in_class(uint16_t(token), cls, read, ws));
+            head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+            return uint8_t(cls);
+        }
+    } else {
+        ws->token_position = position;
+        cls = token_class_table[low >> 1];
+    }
+    if (cls == INVALID_CLASS) {
+        ws->result_register = StackItem{};
+        syntax_error_invalid_item(ws);
+    }
+    head = uint64_t(uint8_t(cls)) | uint64_t(read) << 32;
+    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, head);
+    ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
+    return uint8_t(cls);
+}
+
+// The same for a register that may still own a block, which is an error
+// of the machine.
+[[gnu::always_inline]] inline uint8_t read_next_token(Workspace* ws) {
+    if (item_owns(ws->result_register)) {
+        ++ws->tokens_read;
+        nonce_error(ws);
+    }
+    uint64_t head;
+    uint64_t token;
+    return read_token_into_free_register(head, token, ws);
 }
 
 // ------------------------------------------------------------ statements
@@ -659,24 +696,39 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->result_register = target;
 }
 
-// The lookahead moves onto the stack and the next token is read into the
-// register; returns the class of the item pushed.
-[[gnu::always_inline]] inline uint8_t push_lookahead(Workspace* ws) {
-    StackItem& r = ws->result_register;
-    if ((r.tag == CLASS_ARRAY || r.tag == CLASS_LEFT_ARGUMENT) &&
-        (symbol_at(ws, token_position(uint16_t(r.value))).name_class & 0x7F) == NC_UNDEFINED &&
-        !(r.subtag & SUBTAG_CLASS_MEMBER) && !token_left_is_dot(ws))
+// The lookahead, whose words are `head` and `token`, moves onto the stack
+// and the next token is read into the register and those words; returns
+// the class of the item pushed and sets `read` to the class of the token
+// read.  The pushed item is written whole, with the count of tokens read
+// when its token was.
+[[gnu::always_inline]] inline uint8_t push_lookahead(uint64_t& head, uint64_t& token, uint8_t& read,
+                                                     Workspace* ws) {
+    uint8_t tag = uint8_t(head);
+    uint8_t subtag = uint8_t(head >> 8);
+    if ((tag == CLASS_ARRAY || tag == CLASS_LEFT_ARGUMENT) &&
+        (symbol_at(ws, token_position(uint16_t(token))).name_class & 0x7F) == NC_UNDEFINED &&
+        !(subtag & SUBTAG_CLASS_MEMBER) && !token_left_is_dot(ws))
         raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     // A field of the current object goes on the stack as its value.
-    if (r.tag == CLASS_ARRAY && (r.subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
-        object_routines.take_member_value)
+    if (tag == CLASS_ARRAY && (subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
+        object_routines.take_member_value) {
         object_routines.take_member_value(ws);
-    uint8_t pushed = parse_class(r.tag);
-    uint32_t count = item_token_count(r) != 0 ? item_token_count(r) : ws->tokens_read;
-    push_item(RESULT_REGISTER_POS, ws);
-    ws->result_register.tag &= uint8_t(~TAG_OWNS);
-    set_item_token_count(top_item(ws), count);
-    read_next_token(ws);
+        head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+        token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+        tag = uint8_t(head);
+    }
+    uint8_t pushed = parse_class(tag);
+    uint64_t count = head >> 32;
+    if (count == 0) count = ws->tokens_read;
+    uint64_t top = ws->stack_top - 16;
+    ws->stack_top = top;
+    ws_store<uint64_t>(ws, top, (head & 0xFFFF) | count << 32);
+    ws_store<uint64_t>(ws, top + 8, token);
+    check_push_room_at(top, ws);
+    // A compaction that made room may have moved the block: the register,
+    // its owner until now, holds where it is.
+    if (tag & TAG_OWNS) adopt_block(top, ws->result_register.value, ws);
+    read = read_token_into_free_register(head, token, ws);
     return pushed;
 }
 
@@ -698,23 +750,37 @@ int first_token_read(Workspace* ws);
 // are known without reading them back: the pushed item is on top, the old
 // top below it, and the register holds the class just read.
 int shift(Workspace* ws) {
+    uint8_t top = parse_class(top_item(ws).tag);
+    uint64_t head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+    uint64_t token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
     for (;;) {
-        check_interrupt_by_token_count(ws);
+        // A poll may have run anything: the items are read again.
+        if (check_interrupt_by_token_count(ws)) {
+            top = parse_class(top_item(ws).tag);
+            head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+            token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+        }
         ws->poll_countdown = ws->poll_interval;
         ws->alloc_flags &= uint8_t(~AF_SCRATCH);
-        uint8_t top = parse_class(top_item(ws).tag);
-        switch (parse_class(ws->result_register.tag)) {
+        switch (parse_class(uint8_t(head))) {
             case CLASS_CONSTANT:
                 if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
                 if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
-                    uint8_t type = uint8_t(ws->result_register.value);
+                    uint8_t type = uint8_t(token);
                     if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
                         --ws->tokens_read;
                         rank_error(ws);
                     }
                 }
                 constant_value(ws);
-                return first_token_read(ws);
+                // The constant, now a value, is shifted in turn; a comment
+                // gave way to the token before it, which may start the
+                // statement.
+                if (item_class(ws->result_register) == CLASS_STATEMENT_START) return first_token_read(ws);
+                top = parse_class(top_item(ws).tag);
+                head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+                token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+                continue;
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
                 if (is_reference_suffix(ws)) {
@@ -731,6 +797,8 @@ int shift(Workspace* ws) {
                 if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
                 if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
                     check_indexed_system_variable(ws);
+                    head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+                    token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
                     break;
                 }
                 return system_variable_value(ws);
@@ -751,10 +819,11 @@ int shift(Workspace* ws) {
             }
             default: break;
         }
-        uint8_t t = push_lookahead(ws);
-        uint8_t r = parse_class(ws->result_register.tag);
+        uint8_t r;
+        uint8_t t = push_lookahead(head, token, r, ws);
         uint8_t decision = decision_for(t, top, r);
         if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
+        top = t;
     }
 }
 

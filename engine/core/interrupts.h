@@ -44,12 +44,13 @@ inline void check_interrupt(Workspace* ws) {
 inline constexpr uint16_t TOKEN_POLL_INTERVAL = 32;
 
 // The executor's poll on every token read: checks once every
-// TOKEN_POLL_INTERVAL tokens.
-inline void check_interrupt_by_token_count(Workspace* ws) {
+// TOKEN_POLL_INTERVAL tokens, and says whether it did.
+inline bool check_interrupt_by_token_count(Workspace* ws) {
     TaskArea& area = task_area(ws);
-    if (--area.token_poll_countdown != 0) return;
+    if (--area.token_poll_countdown != 0) return false;
     area.token_poll_countdown = TOKEN_POLL_INTERVAL;
     check_interrupt(ws);
+    return true;
 }
 
 // Polls like check_interrupt, for a line that runs again within itself (a

@@ -59,11 +59,13 @@ inline void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
 
 // The room check of a push.  Where the heap is further below the stack
 // than the session reserve, there is room whatever the level.
-inline void check_push_room(Workspace* ws) {
+// `top` is the stack top just pushed to, which the caller has at hand.
+inline void check_push_room_at(uint64_t top, Workspace* ws) {
     uint64_t near = ws->heap_top + PUSH_MARGIN;
-    if (near + SESSION_RESERVE < ws->stack_top) return;
+    if (near + SESSION_RESERVE < top) return;
     if (near >= room_limit(ws)) make_push_room(ws);
 }
+inline void check_push_room(Workspace* ws) { check_push_room_at(ws->stack_top, ws); }
 
 // Pushes a copy of the item at `source` (a workspace offset); an owning
 // copy becomes the block's owner and the caller clears the source's bit 7.
