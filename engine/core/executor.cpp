@@ -73,7 +73,7 @@ constexpr std::array<uint8_t, 256> make_parse_class_table() {
 }
 constexpr std::array<uint8_t, 256> parse_class_table = make_parse_class_table();
 
-uint8_t parse_class(uint8_t tag) { return parse_class_table[tag]; }
+unsigned parse_class(uint8_t tag) { return parse_class_table[tag]; }
 
 using BindingTable = std::array<std::array<int8_t, PARSE_COLUMNS>, PARSE_COLUMNS>;
 struct Binding {
@@ -696,13 +696,21 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->result_register = target;
 }
 
+// What every token's shift starts from: the element loops' poll count at
+// its interval and no scratch allocation.  The shift sets them as it starts
+// and again after any step but its own push and read, which leave them.
+[[gnu::always_inline]] inline void reset_token_state(Workspace* ws) {
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+}
+
 // The lookahead, whose words are `head` and `token`, moves onto the stack
 // and the next token is read into the register and those words; returns
 // the class of the item pushed and sets `read` to the class of the token
 // read.  The pushed item is written whole, with the count of tokens read
 // when its token was.
-[[gnu::always_inline]] inline uint8_t push_lookahead(uint64_t& head, uint64_t& token, uint8_t& read,
-                                                     Workspace* ws) {
+[[gnu::always_inline]] inline unsigned push_lookahead(uint64_t& head, uint64_t& token, unsigned& read,
+                                                      Workspace* ws) {
     uint8_t tag = uint8_t(head);
     uint8_t subtag = uint8_t(head >> 8);
     if ((tag == CLASS_ARRAY || tag == CLASS_LEFT_ARGUMENT) &&
@@ -713,18 +721,22 @@ void check_indexed_system_variable(Workspace* ws) {
     if (tag == CLASS_ARRAY && (subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 &&
         object_routines.take_member_value) {
         object_routines.take_member_value(ws);
+        reset_token_state(ws);
         head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         tag = uint8_t(head);
     }
-    uint8_t pushed = parse_class(tag);
+    unsigned pushed = parse_class(tag);
     uint64_t count = head >> 32;
     if (count == 0) count = ws->tokens_read;
     uint64_t top = ws->stack_top - 16;
     ws->stack_top = top;
     ws_store<uint64_t>(ws, top, (head & 0xFFFF) | count << 32);
     ws_store<uint64_t>(ws, top + 8, token);
-    check_push_room_at(top, ws);
+    if (!push_room_certain(top, ws)) {
+        check_push_room_at(top, ws);
+        reset_token_state(ws);
+    }
     // A compaction that made room may have moved the block: the register,
     // its owner until now, holds where it is.
     if (tag & TAG_OWNS) adopt_block(top, ws->result_register.value, ws);
@@ -744,24 +756,25 @@ bool is_reference_suffix(Workspace* ws) {
 
 int first_token_read(Workspace* ws);
 
-// State 10: the lookahead goes onto the stack, or the step its class calls
-// for is taken; shifts again while the decision after each is to shift.
+// State 10, taken in line by the machine's loop: the lookahead goes onto
+// the stack, or the step its class calls for is taken; shifts again while
+// the decision after each is to shift.
 // The classes of the two items on top and of the lookahead after a push
 // are known without reading them back: the pushed item is on top, the old
 // top below it, and the register holds the class just read.
-int shift(Workspace* ws) {
-    uint8_t top = parse_class(top_item(ws).tag);
+[[gnu::always_inline]] inline int shift(Workspace* ws) {
+    unsigned top = parse_class(top_item(ws).tag);
     uint64_t head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
     uint64_t token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+    reset_token_state(ws);
     for (;;) {
         // A poll may have run anything: the items are read again.
         if (check_interrupt_by_token_count(ws)) {
             top = parse_class(top_item(ws).tag);
             head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
             token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+            reset_token_state(ws);
         }
-        ws->poll_countdown = ws->poll_interval;
-        ws->alloc_flags &= uint8_t(~AF_SCRATCH);
         switch (parse_class(uint8_t(head))) {
             case CLASS_CONSTANT:
                 if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
@@ -780,6 +793,7 @@ int shift(Workspace* ws) {
                 top = parse_class(top_item(ws).tag);
                 head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
                 token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+                reset_token_state(ws);
                 continue;
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
@@ -799,6 +813,7 @@ int shift(Workspace* ws) {
                     check_indexed_system_variable(ws);
                     head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
                     token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+                    reset_token_state(ws);
                     break;
                 }
                 return system_variable_value(ws);
@@ -819,8 +834,8 @@ int shift(Workspace* ws) {
             }
             default: break;
         }
-        uint8_t r;
-        uint8_t t = push_lookahead(head, token, r, ws);
+        unsigned r;
+        unsigned t = push_lookahead(head, token, r, ws);
         uint8_t decision = decision_for(t, top, r);
         if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
         top = t;
@@ -907,10 +922,11 @@ int next_statement(Workspace* ws) {
 }
 
 // State 19.  The states that always follow one another call each other
-// rather than return to the machine; an empty statement does return, so
-// that a line of many empty statements never nests calls.
+// rather than return to the machine, up to the first token's shift, which
+// the machine's loop takes; an empty statement returns too, so that a line
+// of many empty statements never nests calls.
 int first_token_read(Workspace* ws) {
-    if (item_class(ws->result_register) != CLASS_STATEMENT_START) return shift(ws);
+    if (item_class(ws->result_register) != CLASS_STATEMENT_START) return STATE_SHIFT;
     if (!is_statement_marker(top_item(ws))) syntax_error_misplaced(ws);
     discard_to_marker(ws);
     return STATE_NEXT_STATEMENT;
@@ -1000,7 +1016,7 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     apply_dyadic_primitive_on_stack,  // 3
     bad_state, bad_state, bad_state, bad_state, bad_state,
     reduce_or_shift,                  // 9
-    shift,                            // 10
+    bad_state,                        // 10 is taken by the machine's loop
     bad_state,
     next_function_line,               // 12
     start_pending_line,               // 13
@@ -1015,14 +1031,15 @@ constexpr StateStep state_steps[STATE_COUNT] = {
 }  // namespace
 
 int execute(int state, Workspace* ws) {
-    // The two states every token passes through are called directly.
+    // The two states every token passes through are taken in line; the
+    // shift's loop is the machine's own, so that a step it takes returns
+    // here without leaving a frame of its own.
     while (state != STATE_DONE) {
-        if (state == STATE_REDUCE) {
-            state = decide_step(ws);
-            // Most decisions that do not reduce shift the next item.
-            if (state == STATE_SHIFT) state = shift(ws);
-        } else if (state == STATE_SHIFT)
+        if (state == STATE_REDUCE) state = decide_step(ws);
+        if (state == STATE_SHIFT)
             state = shift(ws);
+        else if (state == STATE_REDUCE || state == STATE_DONE)
+            continue;
         else if (unsigned(state) < unsigned(STATE_COUNT))
             state = state_steps[state](ws);
         else

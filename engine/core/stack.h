@@ -57,13 +57,15 @@ inline void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
 // the half-made item back so that nothing owns a block twice.
 [[gnu::noinline]] void make_push_room(Workspace* ws);
 
-// The room check of a push.  Where the heap is further below the stack
-// than the session reserve, there is room whatever the level.
-// `top` is the stack top just pushed to, which the caller has at hand.
+// The room check of a push to the stack top `top`.  Where the heap is
+// further below the stack than the session reserve, there is room whatever
+// the level.
+inline bool push_room_certain(uint64_t top, Workspace* ws) {
+    return ws->heap_top + PUSH_MARGIN + SESSION_RESERVE < top;
+}
 inline void check_push_room_at(uint64_t top, Workspace* ws) {
-    uint64_t near = ws->heap_top + PUSH_MARGIN;
-    if (near + SESSION_RESERVE < top) return;
-    if (near >= room_limit(ws)) make_push_room(ws);
+    if (push_room_certain(top, ws)) return;
+    if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
 }
 inline void check_push_room(Workspace* ws) { check_push_room_at(ws->stack_top, ws); }
 
