@@ -117,6 +117,9 @@ uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws);
 // the head of the list of its size, or the heap top when no list has one
 // and the room is there.
 inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws);
+// alloc_small_reused_block's short roads alone: 0, with nothing done, where
+// neither has the block, so that a caller's own short road calls nothing.
+inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws);
 // Blocks of at most this size are listed for reuse when freed.
 inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
 // Blocks of at least this size are listed on the list of large blocks
@@ -160,7 +163,7 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     area.freed_lists[c] = b;
     return true;
 }
-inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
+inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
@@ -171,13 +174,13 @@ inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
         if (b < heap_start(ws) || b >= ws->heap_top ||
             (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
             block_size(ws, b) != size || ws->freed_bytes < size + 8)
-            return alloc_reused_block(data_bytes, ws);
+            return 0;
         area.freed_lists[c] = block_backref(ws, b);
         ws->freed_bytes -= size + 8;
         if (ws->freed_bytes == 0) ws->first_hole = 0;
     } else {
         b = ws->heap_top;
-        if (b + size + HEAP_MARGIN >= room_limit(ws)) return alloc_reused_block(data_bytes, ws);
+        if (b + size + HEAP_MARGIN >= room_limit(ws)) return 0;
         ws->heap_top = b + size + 8;
         set_block_size(ws, b, size);
     }
@@ -185,6 +188,10 @@ inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
     ws_store<uint32_t>(ws, b + BLOCK_KIND, OWNER_ITEM);
     block_backref(ws, b) = RESULT_REGISTER_POS;
     return b;
+}
+inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
+    uint64_t b = take_small_block(data_bytes, ws);
+    return b != 0 ? b : alloc_reused_block(data_bytes, ws);
 }
 
 // free_block with its short roads taken inline.

@@ -517,6 +517,27 @@ namespace {
     return type;
 }
 
+// Writes the single number `v` of constant type `type` into the new
+// scalar block b, which the register already owns, and puts it in the
+// register.
+[[gnu::always_inline]] inline uint8_t hand_scalar_constant(uint64_t b, uint8_t type, uint64_t v, Workspace* ws) {
+    // The type, a zero byte and a rank field of 0, then the number.
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
+    block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
+    StackItem& r = ws->result_register;
+    r.tag = TAG_OWNS | CLASS_ARRAY;
+    r.subtag = 0;
+    r.value = b;
+    return type;
+}
+
+// A single number's constant whose block the heap's short roads do not
+// have: made by alloc_small_reused_block, which may compact the heap.
+[[gnu::noinline]] uint8_t scalar_constant_in_general(uint8_t type, uint64_t v, Workspace* ws) {
+    return hand_scalar_constant(alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws), type, v, ws);
+}
+
 }  // namespace
 
 uint8_t constant_value(Workspace* ws) {
@@ -531,17 +552,9 @@ uint8_t constant_value(Workspace* ws) {
         // which moves the line.
         uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
         if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        uint64_t b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
-        // The type, a zero byte and a rank field of 0, then the number.
-        ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
-        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
-        // The register is already its owner.
-        block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
-        StackItem& r = ws->result_register;
-        r.tag = TAG_OWNS | CLASS_ARRAY;
-        r.subtag = 0;
-        r.value = b;
-        return type;
+        uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        if (b == 0) return scalar_constant_in_general(type, v, ws);
+        return hand_scalar_constant(b, type, v, ws);
     }
     return constant_array(type, ws);
 }

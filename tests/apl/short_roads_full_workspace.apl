@@ -695,4 +695,34 @@ WS FULL
 2
 cba
 5050
+      ⍝ Constants and their pairs, and a variable copied into an unset name, at the edge of WS FULL
+      ⎕EX 'C'
+1
+      W←(⎕WA-112)⍴' '
+      C←1+2×3-A
+      )RESET
+      ⎕EX 'W'
+1
+      W←(⎕WA-108)⍴' '
+      C←1+2×3-A
+WS FULL
+|      C←1+2×3-A
+|           ^
+      )RESET
+      ⎕EX 'W'
+1
+      W←(⎕WA-112)⍴' '
+      D←A
+      )RESET
+      ⎕EX 'W'
+1
+      W←(⎕WA-104)⍴' '
+      E←A
+      )RESET
+      ⎕EX 'W'
+1
+      A C D
+5 ¯3 5
+      ⎕NC 'E'
+2
       
