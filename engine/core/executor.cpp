@@ -763,19 +763,23 @@ int first_token_read(Workspace* ws);
 // are known without reading them back: the pushed item is on top, the old
 // top below it, and the register holds the class just read.
 [[gnu::always_inline]] inline int shift(Workspace* ws) {
-    unsigned top = parse_class(top_item(ws).tag);
-    uint64_t head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
-    uint64_t token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
-    reset_token_state(ws);
+    unsigned top;
+    unsigned next;
+    uint64_t head;
+    uint64_t token;
+    // The items as they stand, after a step that may have changed them.
+    auto read_items = [&] {
+        top = parse_class(top_item(ws).tag);
+        head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+        token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
+        next = parse_class(uint8_t(head));
+        reset_token_state(ws);
+    };
+    read_items();
     for (;;) {
-        // A poll may have run anything: the items are read again.
-        if (check_interrupt_by_token_count(ws)) {
-            top = parse_class(top_item(ws).tag);
-            head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
-            token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
-            reset_token_state(ws);
-        }
-        switch (parse_class(uint8_t(head))) {
+        // A poll may have run anything.
+        if (check_interrupt_by_token_count(ws)) read_items();
+        switch (next) {
             case CLASS_CONSTANT:
                 if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
                 if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
@@ -790,10 +794,7 @@ int first_token_read(Workspace* ws);
                 // gave way to the token before it, which may start the
                 // statement.
                 if (item_class(ws->result_register) == CLASS_STATEMENT_START) return first_token_read(ws);
-                top = parse_class(top_item(ws).tag);
-                head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
-                token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
-                reset_token_state(ws);
+                read_items();
                 continue;
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
@@ -811,9 +812,7 @@ int first_token_read(Workspace* ws);
                 if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
                 if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
                     check_indexed_system_variable(ws);
-                    head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
-                    token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
-                    reset_token_state(ws);
+                    read_items();
                     break;
                 }
                 return system_variable_value(ws);
@@ -839,6 +838,7 @@ int first_token_read(Workspace* ws);
         uint8_t decision = decision_for(t, top, r);
         if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
         top = t;
+        next = r;
     }
 }
 
