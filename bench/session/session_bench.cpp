@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "tests/frontend_session/engine_window.h"
 
@@ -139,6 +141,60 @@ void BM_KeyShownAtThePrompt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyShownAtThePrompt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// 10,000 short lines of output shown by the session window alone (no
+// engine), from the emptied session to the text repainted, beside the same
+// text put into a plain QPlainTextEdit by one cursor insertion in the output
+// colour.  The counter `ratio` is window ÷ plain.
+void BM_SessionWindowAppendLines(benchmark::State& state) {
+    offscreen_application();
+    SetPreferenceDefaults();
+    CheckPreferences();
+    std::string output;
+    for (int i = 1; i <= 10000; ++i) {
+        std::string n = std::to_string(i);
+        output += std::string(5 - n.size(), ' ') + n + "\r\n";
+    }
+    static TAPLSessionWin* window = [] {
+        auto* w = new TAPLSessionWin;
+        w->show();
+        return w;
+    }();
+    static QPlainTextEdit* plain = [] {
+        auto* p = new QPlainTextEdit;
+        p->setLineWrapMode(QPlainTextEdit::NoWrap);
+        p->setUndoRedoEnabled(false);
+        p->resize(700, 504);
+        p->show();
+        return p;
+    }();
+    QString plain_text = TextOfBytes(output);
+    double window_total = 0, plain_total = 0;
+    for (auto _ : state) {
+        window->Contents->SetText({});
+        plain->clear();
+        QCoreApplication::processEvents();
+        double w = seconds_of([&] {
+            window->AppendOutput(output);
+            window->Contents->viewport()->repaint();
+        });
+        plain_total += seconds_of([&] {
+            QTextCursor cursor = plain->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            QTextCharFormat format;
+            format.setForeground(window->outputColour);
+            cursor.insertText(plain_text, format);
+            plain->setTextCursor(cursor);
+            plain->ensureCursorVisible();
+            plain->viewport()->repaint();
+        });
+        window_total += w;
+        state.SetIterationTime(w);
+    }
+    state.counters["plain_ms"] = 1000 * plain_total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = window_total / plain_total;
+}
+BENCHMARK(BM_SessionWindowAppendLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK(BM_SessionWindowLongResult)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -60,6 +60,7 @@ public:
     };
     std::mutex outputLock;
     std::vector<OutputRun> pendingOutput;
+    size_t pendingBytes = 0;
     bool outputPosted = false;
 
     // The keyboard maps, the function keys, the banner with the workspace

@@ -43,11 +43,12 @@ void schedule_output(APLTask& task) {
     }
     std::lock_guard<std::mutex> hold(shell->outputLock);
     shell->pendingOutput.clear();
+    shell->pendingBytes = 0;
     shell->outputPosted = false;
 }
 
 // On the worker: ordinary output joins the run before it; the GUI thread is
-// asked once to show what gathers.
+// asked to show what gathers once, and again when a batch has gathered.
 void session_output(APLTask& task, const std::string& text, bool overtype) {
     APLShell* shell = task.shell;
     if (!shell) return;
@@ -59,7 +60,10 @@ void session_output(APLTask& task, const std::string& text, bool overtype) {
             runs.back().text += text;
         else
             runs.push_back({text, overtype});
-        post = !shell->outputPosted;
+        size_t before = shell->pendingBytes;
+        shell->pendingBytes += text.size();
+        post = !shell->outputPosted ||
+               (before < OUTPUT_BATCH_BYTES && shell->pendingBytes >= OUTPUT_BATCH_BYTES);
         shell->outputPosted = true;
     }
     if (post) QMetaObject::invokeMethod(qApp, [&task] { schedule_output(task); }, Qt::QueuedConnection);

@@ -191,6 +191,7 @@ void TAPLSessionWin::FlushOutput() {
     {
         std::lock_guard<std::mutex> hold(shell->outputLock);
         runs.swap(shell->pendingOutput);
+        shell->pendingBytes = 0;
         shell->outputPosted = false;
     }
     for (const APLShell::OutputRun& run : runs) {
@@ -201,7 +202,16 @@ void TAPLSessionWin::FlushOutput() {
 }
 
 void TAPLSessionWin::ScheduleOutputFlush() {
-    if (!outputTimer->isActive()) outputTimer->start();
+    if (!shell) return;
+    bool batch;
+    {
+        std::lock_guard<std::mutex> hold(shell->outputLock);
+        batch = shell->pendingBytes >= OUTPUT_BATCH_BYTES;
+    }
+    if (batch)
+        FlushOutput();
+    else if (!outputTimer->isActive())
+        outputTimer->start();
 }
 
 void TAPLSessionWin::AppendSystemMessage(const std::string& text) {

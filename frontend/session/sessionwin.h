@@ -33,8 +33,11 @@ inline constexpr int PRINT_WIDTH_MIN = 40;
 inline constexpr int PRINT_WIDTH_MAX = 390;
 inline constexpr int SESSION_TIMER_MS = 250;
 // Output that arrives in many small pieces is gathered this long and shown
-// in one edit of the text.
+// in one edit of the text; once this much has gathered it is shown at once,
+// so that the text takes a long output in large edits while the engine is
+// still producing the rest.
 inline constexpr int OUTPUT_GATHER_MS = 20;
+inline constexpr size_t OUTPUT_BATCH_BYTES = 16384;
 inline constexpr int TRIM_MARGIN = 100;
 inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
@@ -57,7 +60,8 @@ public:
     // that must find the output shown: a change of the output mode, the
     // prompt, a read of the input line.
     void FlushOutput();
-    // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`.
+    // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`, or runs it now when
+    // `OUTPUT_BATCH_BYTES` have gathered.
     void ScheduleOutputFlush();
     void AppendSystemMessage(const std::string& text);
     void TrimSession();

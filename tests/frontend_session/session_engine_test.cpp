@@ -87,3 +87,18 @@ TEST_F(EngineSession, CharacterInputFindsItsPromptOnTheLine) {
     ASSERT_TRUE(WaitForPrompt());
     EXPECT_GE(LineOf("[  cd]"), 0) << text->toPlainText().toStdString();
 }
+
+// A result far longer than one batch of output is shown whole and in order,
+// though the window takes it in several edits while the engine writes it.
+TEST_F(EngineSession, ALongResultIsShownWholeAndInOrder) {
+    session.Type("10000 1⍴⍳10000");
+    ASSERT_TRUE(WaitForPrompt());
+    MRichEdit* text = session.window->Contents;
+    int typed = LineOf("      10000 1⍴⍳10000");
+    ASSERT_GE(typed, 0) << text->toPlainText().toStdString();
+    ASSERT_EQ(text->GetLineCount() - 1, typed + 10001);
+    for (int i = 1; i <= 10000; ++i) {
+        std::string n = std::to_string(i);
+        ASSERT_EQ(text->GetLine(typed + i, 80), std::string(5 - n.size(), ' ') + n) << "line " << i;
+    }
+}
