@@ -126,9 +126,10 @@ void APLLink::SendAll(const uint8_t* bytes, uint64_t length) {
     }
 }
 
+// The socket blocks: a read waits for its bytes without a poll before it,
+// which would cost every message of a long output a second system call.
 void APLLink::ReadAll(uint8_t* into, uint64_t length) {
     while (length > 0) {
-        WaitReadable(-1);
         ssize_t got = ::recv(socket_, into, length, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) Fail();
