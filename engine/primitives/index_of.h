@@ -408,8 +408,9 @@ decltype(auto) with_numbers(const SearchOperand& a, Workspace* ws, F&& f) {
 
 // Calls f(i, x(i)) for i from 0 to n − 1, polling for interrupts.  In a
 // table that outgrows the caches each step first fetches the probe run of
-// the number FLOAT_FETCH_DISTANCE ahead, so that the misses of many
-// numbers overlap while the walk goes on.
+// the number FLOAT_FETCH_DISTANCE ahead, and the first slot of the
+// neighbouring bucket when the number's reach touches it, so that the
+// misses of many numbers overlap while the walk goes on.
 template <class Numbers, class F>
 void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspace* ws, F&& f) {
     if (!t.fetch_ahead) {
@@ -422,9 +423,11 @@ void float_table_walk(const FloatTable& t, const Numbers& x, uint64_t n, Workspa
     constexpr uint64_t D = FLOAT_FETCH_DISTANCE;
     for (uint64_t i = 0; i < n; ++i) {
         if (i + D < n) {
-            uint64_t s = float_bucket_start(t, float_bucket_of(t, order_bits(x(i + D))));
+            FloatBuckets near = float_buckets_near(t, order_bits(x(i + D)));
+            uint64_t s = float_bucket_start(t, near.sign | near.low);
             __builtin_prefetch(&t.slots[2 * s]);
             __builtin_prefetch(&t.slots[2 * ((s + FLOAT_RUN_FETCH) & t.mask)]);
+            if (near.high != near.low) __builtin_prefetch(&t.slots[2 * float_bucket_start(t, near.sign | near.high)]);
         }
         poll_element_counter(i + 1, ws);
         f(i, x(i));
