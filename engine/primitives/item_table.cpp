@@ -236,13 +236,20 @@ bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned
 
 // ------------------------------------------------------------ packed items
 
-// A packed item's head: the kind of its data, its rank and its element
-// count, in fields from bit 0 on.  Its element count is at least 1, so
-// every head is at least PACKED_LEAST_HEAD.
+// A packed item's head: the kind of its data, its rank, its element count
+// and the width of the field each number takes, in fields from bit 0 on.
+// Its element count is at least 1, so every head is at least
+// PACKED_LEAST_HEAD.
 constexpr uint64_t HEAD_CHAR = 1;
 constexpr unsigned HEAD_RANK_SHIFT = 1;
 constexpr unsigned HEAD_COUNT_SHIFT = 2;
+constexpr unsigned HEAD_WIDTH_SHIFT = 7;
 constexpr uint64_t VECTOR_RANK_FIELD = 4;
+static_assert(PACKED_MOST_ELEMENTS < uint64_t(1) << (HEAD_WIDTH_SHIFT - HEAD_COUNT_SHIFT));
+
+// Numbers take fields of 8 << code bits.
+constexpr uint64_t WIDTH_32 = 2;
+constexpr uint64_t WIDTH_64 = 3;
 
 // The factors of the packed items' hash.
 constexpr uint64_t PACKED_LOW_FACTOR = 0x9E3779B97F4A7C15;
@@ -255,22 +262,42 @@ constexpr uint64_t PACKED_HIGH_FACTOR = 0xD6E8FEB86659FD93;
 
 constexpr PackedItem fault(PackedFault why) { return {0, 0, why, 0}; }
 
-// Packs n, from 3 to PACKED_MOST_ELEMENTS, numbers given by value(i), each
-// into 128 ÷ n rounded down to a power of two bits; a number that does not
-// fit there cannot pack.
+// A number's bits below its highest that differs from its sign.
+uint64_t magnitude(uint64_t v) { return v ^ uint64_t(int64_t(v) >> 63); }
+
+// Packs n, from 3 to PACKED_MOST_ELEMENTS, numbers given by value(i) into
+// the narrowest fields of 8, 16 or 32 bits that hold them all; numbers
+// that do not fit in 128 bits so cannot pack.
 template <class Value>
-PackedItem pack_numbers(uint64_t n, uint64_t head, Value&& value) {
-    unsigned bits = unsigned(128 / std::bit_ceil(n));
+PackedItem pack_many(uint64_t n, uint64_t head, Value&& value) {
+    uint64_t magnitudes = 0;
+    for (uint64_t i = 0; i < n; ++i) magnitudes |= magnitude(value(i));
+    unsigned bits = unsigned(std::bit_width(magnitudes)) + 1;  // with the sign
+    uint64_t code = bits <= 8 ? 0 : bits <= 16 ? 1 : bits <= 32 ? WIDTH_32 : WIDTH_64;
+    bits = 8u << code;
+    if (n * bits > 128) return fault(PACKED_NONE);
     uint64_t words[2] = {0, 0};
     uint64_t mask = (uint64_t(1) << bits) - 1;
     for (uint64_t i = 0; i < n; ++i) {
-        uint64_t v = value(i);
-        // It fits when its bits above the field all copy the field's sign.
-        if ((v + (uint64_t(1) << (bits - 1))) >> bits != 0) return fault(PACKED_NONE);
         uint64_t at = i * bits;
-        words[at / 64] |= (v & mask) << (at % 64);
+        words[at / 64] |= (value(i) & mask) << (at % 64);
     }
-    return packed(words[0], words[1], head);
+    return packed(words[0], words[1], head | code << HEAD_WIDTH_SHIFT);
+}
+
+// Packs n numbers given by value(i): one in a word of its own, two in
+// fields of 32 bits when both fit there and else in a word each, more by
+// pack_many.  So an item packs into one word or two by its element count
+// and width alone, which its head holds.
+template <class Value>
+[[gnu::always_inline]] inline PackedItem pack_numbers(uint64_t n, uint64_t head, Value&& value) {
+    uint64_t first = value(0);
+    if (n == 1) return packed(first, 0, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+    if (n > 2) return pack_many(n, head, value);
+    uint64_t second = value(1);
+    if ((magnitude(first) | magnitude(second)) >> 31 == 0)
+        return packed(uint32_t(first) | second << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
+    return packed(first, second, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
 }
 
 // The packed key of an item that is not a short vector of integers or
@@ -294,9 +321,7 @@ PackedItem pack_numbers(uint64_t n, uint64_t head, Value&& value) {
     // Booleans pack as integers of 0 and 1.
     uint64_t head = rank_field / VECTOR_RANK_FIELD << HEAD_RANK_SHIFT | n << HEAD_COUNT_SHIFT;
     uint64_t bits = ws_load<uint64_t>(ws, item + ARRAY_SHAPE + 2 * rank_field);
-    auto value = [&](uint64_t i) { return bits >> (63 - i) & 1; };
-    if (n <= 2) return packed(value(0), n == 2 ? value(1) : 0, head);
-    return pack_numbers(n, head, value);
+    return pack_numbers(n, head, [&](uint64_t i) { return bits >> (63 - i) & 1; });
 }
 
 // Integers and characters inline, the rest out of line.
@@ -309,10 +334,7 @@ PackedItem pack_numbers(uint64_t n, uint64_t head, Value&& value) {
     if (rank_field > VECTOR_RANK_FIELD || n - 1 >= PACKED_MOST_ELEMENTS) return pack_other(item, ws);
     uint64_t data = item + ARRAY_SHAPE + 2 * rank_field;
     uint64_t head = rank_field / VECTOR_RANK_FIELD << HEAD_RANK_SHIFT | n << HEAD_COUNT_SHIFT;
-    if (type == TYPE_INT) {
-        if (n <= 2) return packed(ws_load<uint64_t>(ws, data), n == 2 ? ws_load<uint64_t>(ws, data + 8) : 0, head);
-        return pack_numbers(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
-    }
+    if (type == TYPE_INT) return pack_numbers(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
     if (type == TYPE_CHAR) {
         // Read a word at a time within the block, which holds whole words.
         uint64_t low = leading_bytes(ws_load<uint64_t>(ws, data), n < 8 ? n : 8);
@@ -357,10 +379,11 @@ uint64_t item_table_bytes(uint64_t count) { return 8 * std::bit_ceil(ITEM_TABLE_
 
 bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws) {
     uint64_t entries = item_table_bytes(entered.count) / 8;
-    uint64_t bytes = 8 * entries * (how == ITEM_HASH_PACKED ? PACKED_ENTRY_WORDS : 1);
+    t.entry_words = how == ITEM_HASH_NARROW ? 2 : how == ITEM_HASH_PACKED ? 3 : 1;
+    uint64_t bytes = 8 * entries * t.entry_words;
     if (entered.count >= ITEM_POSITION_MASK || free_work_bytes(ws) < bytes) return false;
     t.hasher = {how == ITEM_HASH_BUCKET, 0, 0, 0};
-    t.packed = how == ITEM_HASH_PACKED;
+    t.packed = t.entry_words > 1;
     if (t.hasher.tolerant) {
         if (!tolerant_reach(ct_as_double(ws), t.hasher.reach)) return false;
         if (t.hasher.reach != 0) {
@@ -428,49 +451,78 @@ bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint
 
 namespace {
 
-// A packed entry is three words: the item's two words of data, then its
-// head above the position + 1.  Answers the entry that holds `key` or the
-// empty one where it would go.
+// A packed entry is W words: the item's data (its first word alone when
+// W is 2), then its head above the position + 1.  Answers the entry that
+// holds `key` or the empty one where it would go.
+template <unsigned W>
 [[gnu::always_inline]] inline uint64_t* packed_entry(const ItemTable& t, const PackedItem& key) {
     uint64_t tag = key.head << ITEM_POSITION_BITS;
     for (uint64_t s = item_table_start(t, key.hash);; s = (s + 1) & t.mask) {
-        uint64_t* e = &t.slots[PACKED_ENTRY_WORDS * s];
-        if (e[2] == 0 || ((e[0] ^ key.low) | (e[1] ^ key.high) | ((e[2] & ~ITEM_POSITION_MASK) ^ tag)) == 0) return e;
+        uint64_t* e = &t.slots[W * s];
+        uint64_t differs = (e[0] ^ key.low) | ((e[W - 1] & ~ITEM_POSITION_MASK) ^ tag);
+        if constexpr (W == 3) differs |= e[1] ^ key.high;
+        if (e[W - 1] == 0 || differs == 0) return e;
     }
+}
+
+// Looks up or enters one packed item, item i of its operand, as
+// packed_table_batch does.
+template <unsigned W>
+[[gnu::always_inline]] inline ItemWalkEnd packed_one(ItemTable& t, const PackedItem& key, uint64_t i, bool entering,
+                                                     uint64_t& answer) {
+    if (key.head < PACKED_LEAST_HEAD || (W == 2 && key.high != 0)) {
+        if (key.head == PACKED_FLOAT) return ITEM_WALK_TOLERANT;
+        if (key.head == PACKED_OTHER) return ITEM_WALK_HASHED;
+        if (entering) return key.head == PACKED_NONE ? ITEM_WALK_HASHED : ITEM_WALK_WIDE;
+        answer = PACKED_ABSENT;
+        return ITEM_WALK_DONE;
+    }
+    uint64_t* e = packed_entry<W>(t, key);
+    if (e[W - 1] != 0) {
+        answer = (e[W - 1] & ITEM_POSITION_MASK) - 1;
+    } else if (!entering) {
+        answer = PACKED_ABSENT;
+    } else {
+        if (t.filled == t.limit) return ITEM_WALK_STRAIGHT;
+        e[0] = key.low;
+        if constexpr (W == 3) e[1] = key.high;
+        e[W - 1] = key.head << ITEM_POSITION_BITS | (i + 1);
+        ++t.filled;
+        answer = i;
+    }
+    return ITEM_WALK_DONE;
+}
+
+// In a table larger than the caches the batch's keys are worked out first
+// and the first entry of each one's probe run fetched.
+template <unsigned W>
+ItemWalkEnd packed_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
+                         uint64_t* answers, Workspace* ws) {
+    if (!t.far) {
+        for (uint64_t k = 0; k < count; ++k) {
+            PackedItem key = pack_at(operand_item(a, from + k, ws), ws);
+            if (ItemWalkEnd end = packed_one<W>(t, key, from + k, entering, answers[k]); end != ITEM_WALK_DONE)
+                return end;
+        }
+        return ITEM_WALK_DONE;
+    }
+    PackedItem keys[ITEM_FETCH_DISTANCE];
+    for (uint64_t k = 0; k < count; ++k) {
+        keys[k] = pack_at(operand_item(a, from + k, ws), ws);
+        __builtin_prefetch(&t.slots[W * item_table_start(t, keys[k].hash)]);
+    }
+    for (uint64_t k = 0; k < count; ++k)
+        if (ItemWalkEnd end = packed_one<W>(t, keys[k], from + k, entering, answers[k]); end != ITEM_WALK_DONE)
+            return end;
+    return ITEM_WALK_DONE;
 }
 
 }  // namespace
 
 ItemWalkEnd packed_table_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
                                uint64_t* answers, Workspace* ws) {
-    PackedItem keys[ITEM_FETCH_DISTANCE];
-    for (uint64_t k = 0; k < count; ++k) keys[k] = pack_at(operand_item(a, from + k, ws), ws);
-    if (t.far)
-        for (uint64_t k = 0; k < count; ++k)
-            __builtin_prefetch(&t.slots[PACKED_ENTRY_WORDS * item_table_start(t, keys[k].hash)]);
-    for (uint64_t k = 0; k < count; ++k) {
-        const PackedItem& key = keys[k];
-        if (key.head < PACKED_LEAST_HEAD) {
-            if (key.head == PACKED_FLOAT) return ITEM_WALK_TOLERANT;
-            if (key.head == PACKED_OTHER || entering) return ITEM_WALK_HASHED;
-            answers[k] = PACKED_ABSENT;
-            continue;
-        }
-        uint64_t* e = packed_entry(t, key);
-        if (e[2] != 0) {
-            answers[k] = (e[2] & ITEM_POSITION_MASK) - 1;
-        } else if (!entering) {
-            answers[k] = PACKED_ABSENT;
-        } else {
-            if (t.filled == t.limit) return ITEM_WALK_STRAIGHT;
-            e[0] = key.low;
-            e[1] = key.high;
-            e[2] = key.head << ITEM_POSITION_BITS | (from + k + 1);
-            ++t.filled;
-            answers[k] = from + k;
-        }
-    }
-    return ITEM_WALK_DONE;
+    return t.entry_words == 2 ? packed_batch<2>(t, a, from, count, entering, answers, ws)
+                              : packed_batch<3>(t, a, from, count, entering, answers, ws);
 }
 
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {

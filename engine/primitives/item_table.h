@@ -20,11 +20,13 @@
 //   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
 //   characters, up to 2 integers, and up to 4, 8 or 16 integers that each
 //   fit in 4, 2 or 1 bytes), the item itself is kept in its entry, packed
-//   into two words with a head of its kind, rank and length.  Items that
+//   into one word or two with a head of its kind, rank, length and the
+//   width of its numbers, which tell how many words it takes.  Items that
 //   match pack alike and items that pack alike match, so a look-up
-//   compares three words and never reads the entered item.  An item of another kind that could still
-//   match a packed one (a float, an array of an unusual type) starts the
-//   search again hashing items as below.
+//   compares the words and never reads the entered item.  Entries are two
+//   words while every item entered packs into one, else three.  An item of
+//   another kind that could still match a packed one (a float, an array of
+//   an unusual type) starts the search again hashing items as below.
 // - A table is open addressing with linear probing over one word per
 //   entry: a fragment of the hash above the entered item's position + 1
 //   (0: empty).  It is laid at the heap top like every search table
@@ -51,15 +53,16 @@ inline constexpr unsigned ITEM_HASH_EDGES = 2;
 inline constexpr unsigned ITEM_BUCKET_REACH_BITS = 14;
 inline constexpr unsigned ITEM_BUCKET_MOST_BITS = 62;
 
-// How a table keys its items: packed, or hashed with numbers by value or
-// by bucket.
-enum ItemHashing : uint8_t { ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET };
+// How a table keys its items: packed in one word or in two, or hashed
+// with numbers by value or by bucket.
+enum ItemHashing : uint8_t { ITEM_HASH_NARROW, ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET };
 
 // Elements a packed item holds at most.
 inline constexpr uint64_t PACKED_MOST_ELEMENTS = 16;
 
-// A packed item: its data in two words, its head and its hash.  A head
-// below PACKED_LEAST_HEAD tells why the item was not packed.
+// A packed item: its data in two words (the second 0 when the first holds
+// it all), its head and its hash.  A head below PACKED_LEAST_HEAD tells
+// why the item was not packed.
 struct PackedItem {
     uint64_t low, high, head, hash;
 };
@@ -126,15 +129,15 @@ struct ItemTable {
     uint64_t filled;
     uint64_t limit;
     bool far;  // larger than the caches hold: walks fetch ahead
+    unsigned entry_words;  // 1 when hashed, 2 or 3 when packed
     bool packed;
     SearchOperand entered;
     ItemHasher hasher;
 };
 
-// Bytes of the table for `count` items; a packed one takes
-// PACKED_ENTRY_WORDS times as many.
+// Bytes of the hashed table for `count` items; a packed one takes two or
+// three times as many.
 uint64_t item_table_bytes(uint64_t count);
-inline constexpr uint64_t PACKED_ENTRY_WORDS = 3;
 
 // Bits of an entry that hold the position + 1; the hash fragment is above.
 inline constexpr unsigned ITEM_POSITION_BITS = 40;
@@ -169,6 +172,7 @@ enum ItemWalkEnd {
     ITEM_WALK_TOLERANT,  // a float was met: hash by bucket and start again
     ITEM_WALK_STRAIGHT,  // the table cannot serve: search without it
     ITEM_WALK_HASHED,    // an item does not pack: hash items and start again
+    ITEM_WALK_WIDE,      // an item packs into two words: start again with room for them
 };
 
 // An answer of a packed table: no entered item matches.
@@ -260,8 +264,10 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 
 // Runs search(t) over an empty packed table of the items of `entered` when
-// its first item packs and the table fits; when that ends
-// ITEM_WALK_HASHED, over a table that hashes numbers by value; and when
+// its first item packs and the table fits, with entries for items packed
+// in one word when it packs so and once more with entries for two words
+// when that ends ITEM_WALK_WIDE; when that ends ITEM_WALK_HASHED, over a
+// table that hashes numbers by value; and when
 // either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
 // by bucket.  search(t) must start its answer afresh each time.  False
 // when the table does not fit or cannot serve: the straight search must
@@ -271,9 +277,12 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
     ItemTable t;
     ItemWalkEnd end = ITEM_WALK_HASHED;
     if (entered.count != 0) {
-        uint64_t head = pack_item(operand_item(entered, 0, ws), ws).head;
-        if (head == PACKED_FLOAT) end = ITEM_WALK_TOLERANT;
-        if (head >= PACKED_LEAST_HEAD && item_table_open(t, entered, ITEM_HASH_PACKED, ws)) end = search(t);
+        PackedItem first = pack_item(operand_item(entered, 0, ws), ws);
+        if (first.head == PACKED_FLOAT) end = ITEM_WALK_TOLERANT;
+        if (first.head >= PACKED_LEAST_HEAD) end = first.high == 0 ? ITEM_WALK_DONE : ITEM_WALK_WIDE;
+        if (end == ITEM_WALK_DONE)
+            end = item_table_open(t, entered, ITEM_HASH_NARROW, ws) ? search(t) : ITEM_WALK_WIDE;
+        if (end == ITEM_WALK_WIDE) end = item_table_open(t, entered, ITEM_HASH_PACKED, ws) ? search(t) : ITEM_WALK_HASHED;
     }
     if (end == ITEM_WALK_HASHED) {
         if (!item_table_open(t, entered, ITEM_HASH_VALUE, ws)) return false;

@@ -49,4 +49,35 @@ CLEAR WS
       ⎕CT←0
       6↑(F,B)∊A
 0 1 1 0 1 0
+      ⎕CT←1E¯14
+      ⍝ Tables of items that all pack: in one word, or some in two
+      N1←(5)(,5)(5 5)(¯5)(,¯5)(2147483647 ¯2147483648)(¯2147483648 0)(0 0 0 0,127)(1 2 3 4 5 6 7 8)(2 2 2 2,¯128)'01234567' 'a' (,'a') (1 0 1)(0 1 2)[2 1]
+      N2←(2147483648 0)(0 ¯2147483649)(1 2 3 4 5 6 7 128)(0 0 0 0,¯129)'012345678' ((2*60) 1)(((2*60)+1) 1)(16⍴1 0)((15⍴0),127)
+      N2←N2,((2*60) 2)'abcdefghij' 'abcdefghik' (0 0,¯2147483648)(0 0 0 0,¯32768)((8⍴0),¯128)
+      ⍝ Items that do not pack: each just past what its length allows
+      N3←(0 0,2147483648)(0 0,¯2147483649)(0 0 0 0,32768)((8⍴0),¯129)((8⍴0),128)(17⍴5)'0123456789abcdefg' (17⍴1 0)(2 1⍴1 2)(,⊂,5)
+      ⍝ Integers and Booleans of the same values: scalars, pairs, and rows of an integer matrix
+      N1←(N1,0 1 2),(1 0=1 1),(⊂1 0=1 1),(⊂1 0 1=1 1 1),(⊂[2]2 3⍴1 0 1 2 2 2),⊂[2]2 2⍴1 0 2 2
+      A←N1[1+(⍴N1)|7×¯1+⍳300]
+      B←N1[1+(⍴N1)|11×¯1+⍳150]
+      (A CHK B),B CHK A
+1 1 1 1 1 1 1 1 1 1
+      ⍝ One-word entries sought by items of two words, and entries that turn out to need two
+      A2←(A,N2)[1+(⍴A,N2)|13×¯1+⍳350]
+      (A CHK B,N2),(A2 CHK B),B CHK A2
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      ⍝ Sought items that do not pack, and entered ones met last
+      (A2 CHK N3,B),((A2,N3) CHK B,N3),(A,N3) CHK B
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      ⍝ Many items of two words alike in their first, entered after one of one word
+      T←(⊂'ab'),(⊂'abcdefgh'),¨⍕¨9+⍳200
+      (T CHK ⌽T),(T CHK N2,B),(N2,B) CHK T
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      ⎕IO←0
+      (A2 CHK N3,B),(A,N3) CHK A2
+1 1 1 1 1 1 1 1 1 1
+      ⎕IO←1
+      ⎕CT←0
+      (A2 CHK F,B),(A,F) CHK A2
+1 1 1 1 1 1 1 1 1 1
       
