@@ -1,16 +1,19 @@
-// Searches over nested arguments whose items are pairs of integers: W⍳V,
-// V∊W and ∪V with W the N rows of an N×2 matrix enclosed and V items of W
-// picked by index, at 1E4, 1E5 and 1E6 items, typed as lines (the result
-// assigned to a variable).  "ordered" holds the pairs 1 2, 3 4, ... with V
-// the items of W reversed; "random" holds pairs of random integers with V
-// picked at random, repeats included.  Beside each, a plain C++ loop does
-// the same look-ups over the same pairs in an open-addressing table with
-// linear probes that holds each pair and its first position.
+// Searches over nested arguments whose items are pairs of integers or
+// short words: W⍳V, V∊W and ∪V with W the N rows of an N×2 matrix (or of
+// an N×6 character matrix) enclosed and V items of W picked by index, at
+// 1E4, 1E5 and 1E6 items, typed as lines (the result assigned to a
+// variable).  "ordered" holds the pairs 1 2, 3 4, ... with V the items of
+// W reversed; "random" holds pairs of random integers and "words" words of
+// six random letters, with V picked at random, repeats included.  Beside
+// each, a plain C++ loop does the same look-ups over the same pairs (a
+// word's six bytes in the first of a pair) in an open-addressing table
+// with linear probes that holds each pair and its first position.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,9 @@ namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr uint64_t NONE = ~uint64_t(0);
+constexpr uint64_t WORD_LETTERS = 6;
+
+enum class ItemKind { ORDERED, RANDOM, WORDS };
 
 // A workspace holding M (N×2 integers), K (indices into its rows), W←⊂[2]M
 // and V←W[K] for the current size and kind.
@@ -30,22 +36,30 @@ class ItemSession : public TypingSession {
 public:
     ItemSession() : TypingSession(WORKSPACE_BYTES) {}
 
-    bool prepare(uint64_t n, bool ordered) {
-        if (n == n_ && ordered == ordered_) return true;
+    bool prepare(uint64_t n, ItemKind kind) {
+        if (n == n_ && kind == kind_) return true;
         n_ = 0;
         std::string size = std::to_string(n);
-        bool ok = type("⎕RL←16807") && type("X←0") &&
-                  (ordered ? type("M←" + size + " 2⍴⍳2×" + size) && type("K←⌽⍳" + size)
-                           : type("M←" + size + " 2⍴?(2×" + size + ")⍴1E9") && type("K←?" + size + "⍴" + size)) &&
+        std::string make = kind == ItemKind::ORDERED ? "M←" + size + " 2⍴⍳2×" + size
+                           : kind == ItemKind::RANDOM ? "M←" + size + " 2⍴?(2×" + size + ")⍴1E9"
+                                                      : "M←⎕A[?" + size + " " + std::to_string(WORD_LETTERS) + "⍴26]";
+        std::string pick = kind == ItemKind::ORDERED ? "K←⌽⍳" + size : "K←?" + size + "⍴" + size;
+        bool ok = type("⎕RL←16807") && type("⎕IO←1") && type("X←0") && type(make) && type(pick) &&
                   type("W←⊂[2]M") && type("V←W[K]");
         if (!ok) return false;
-        const int64_t* m = data<int64_t>("M");
         const int64_t* k = data<int64_t>("K");
-        pairs_.assign(m, m + 2 * n);
+        if (kind == ItemKind::WORDS) {
+            const uint8_t* m = data<uint8_t>("M");
+            pairs_.assign(2 * n, 0);
+            for (uint64_t i = 0; i < n; ++i) std::memcpy(&pairs_[2 * i], m + WORD_LETTERS * i, WORD_LETTERS);
+        } else {
+            const int64_t* m = data<int64_t>("M");
+            pairs_.assign(m, m + 2 * n);
+        }
         picks_.resize(n);
         for (uint64_t i = 0; i < n; ++i) picks_[i] = uint64_t(k[i] - 1);
         n_ = n;
-        ordered_ = ordered;
+        kind_ = kind;
         return true;
     }
 
@@ -63,7 +77,7 @@ private:
     }
 
     uint64_t n_ = 0;
-    bool ordered_ = false;
+    ItemKind kind_ = ItemKind::ORDERED;
     std::vector<int64_t> pairs_;
     std::vector<uint64_t> picks_;
 };
@@ -109,10 +123,10 @@ private:
 
 enum class ItemSearch { INDEX_OF, MEMBER, UNIQUE };
 
-void item_search(benchmark::State& state, ItemSearch search, bool ordered) {
+void item_search(benchmark::State& state, ItemSearch search, ItemKind kind) {
     uint64_t n = uint64_t(state.range(0));
     ItemSession& s = session();
-    if (!s.prepare(n, ordered)) {
+    if (!s.prepare(n, kind)) {
         state.SkipWithError("the data could not be made");
         return;
     }
@@ -154,13 +168,16 @@ void item_search(benchmark::State& state, ItemSearch search, bool ordered) {
 
 const bool registered = [] {
     const std::pair<ItemSearch, const char*> searches[] = {
-        {ItemSearch::INDEX_OF, "index_of_pairs_"}, {ItemSearch::MEMBER, "member_pairs_"}, {ItemSearch::UNIQUE, "unique_pairs_"}};
+        {ItemSearch::INDEX_OF, "index_of_"}, {ItemSearch::MEMBER, "member_"}, {ItemSearch::UNIQUE, "unique_"}};
+    const std::pair<ItemKind, const char*> kinds[] = {
+        {ItemKind::ORDERED, "pairs_ordered"}, {ItemKind::RANDOM, "pairs_random"}, {ItemKind::WORDS, "words_random"}};
     for (const auto& entry : searches)
-        for (bool ordered : {true, false})
+        for (const auto& [kind, kind_name] : kinds)
             for (int64_t n : {10'000, 100'000, 1'000'000}) {
                 ItemSearch search = entry.first;
-                benchmark::RegisterBenchmark((entry.second + std::string(ordered ? "ordered" : "random")).c_str(),
-                                             [=](benchmark::State& st) { item_search(st, search, ordered); })
+                ItemKind k = kind;
+                benchmark::RegisterBenchmark((entry.second + std::string(kind_name)).c_str(),
+                                             [=](benchmark::State& st) { item_search(st, search, k); })
                     ->Arg(n)
                     ->Iterations(n <= 10'000 ? 200 : n <= 100'000 ? 20 : 4)
                     ->UseManualTime()
