@@ -878,6 +878,13 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
         check_integrity_between_lines(spare, ws);
         spare = 0;
     }
+    // The compaction moves every owned block: the spare, which nothing
+    // owns, is given back first.
+    if (holes_pass_threshold(ws)) {
+        if (spare != 0) free_block(spare, ws);
+        spare = 0;
+        compact_heap_between_function_lines(ws);
+    }
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
     if (line == 0) {

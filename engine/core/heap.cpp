@@ -536,23 +536,33 @@ bool hole_fits_a_request(uint64_t hole, const TaskArea& area) {
 }
 
 // Bytes of the holes on the list of large blocks that wait for reuse: a
-// hole waits while it can take a block of a size asked for lately, for at
-// most the line after the one that freed it.  A loop that makes large
-// results of the same sizes at every line, dropping those before, takes
-// their blocks from the holes its results of two lines before left, on
-// pages still resident, instead of sliding the results down before every
-// line.
-uint64_t waiting_large_hole_bytes(Workspace* ws) {
+// hole waits while it can take a block of a size asked for lately and,
+// when `lines` is set, for at most `lines` lines after the one that freed
+// it.  A loop that makes large results of the same sizes at every line,
+// dropping those before, takes their blocks from the holes its results of
+// two lines before left, on pages still resident, instead of sliding the
+// results down before every line.
+uint64_t waiting_large_hole_bytes(uint64_t lines, Workspace* ws) {
     TaskArea& area = task_area(ws);
     uint64_t now = area.heap_lines_seen;
     uint64_t bytes = 0;
     for (uint64_t e = area.large_freed_list; e != 0; e = block_backref(ws, e)) {
         check_large_entry(e, ws);
         uint64_t size = block_size(ws, e);
-        if (now - ws_load<uint64_t>(ws, e + BLOCK_DATA) <= HOLE_WAIT_LINES && hole_fits_a_request(size, area))
+        if ((lines == 0 || now - ws_load<uint64_t>(ws, e + BLOCK_DATA) <= lines) && hole_fits_a_request(size, area))
             bytes += size + 8;
     }
     return bytes;
+}
+
+// Whether the holes that do not wait for reuse hold more than the
+// compaction threshold, with the room above the heap top at least as
+// large as the waiting ones: the line being tokenised, which cannot
+// compact the heap under itself, still finds at least half the free space
+// there.
+bool holes_to_close(uint64_t waiting, Workspace* ws) {
+    return ws->stack_top - ws->heap_top < waiting ||
+           int64_t(ws->freed_bytes - waiting) > int64_t(ws->compaction_threshold);
 }
 
 }  // namespace
@@ -566,15 +576,12 @@ void compact_heap(Workspace* ws) {
 void compact_heap_between_lines(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     ++task_area(ws).heap_lines_seen;
-    if (ws->freed_bytes == 0) return;
-    uint64_t waiting = waiting_large_hole_bytes(ws);
-    // The holes wait only while the room above the heap top is at least as
-    // large: the line being tokenised, which cannot compact the heap under
-    // itself, still finds at least half the free space there.
-    if (ws->stack_top - ws->heap_top >= waiting &&
-        int64_t(ws->freed_bytes - waiting) <= int64_t(ws->compaction_threshold))
-        return;
+    if (ws->freed_bytes == 0 || !holes_to_close(waiting_large_hole_bytes(HOLE_WAIT_LINES, ws), ws)) return;
     slide_blocks_down(ws);
+}
+
+void compact_heap_between_function_lines(Workspace* ws) {
+    if (holes_to_close(waiting_large_hole_bytes(0, ws), ws)) slide_blocks_down(ws);
 }
 
 void compact_heap_now(Workspace* ws) {

@@ -221,6 +221,17 @@ void compact_heap(Workspace* ws);
 // towards the threshold, so that a large result, which may take one of
 // them where it lies, does not slide down over and over.
 void compact_heap_between_lines(Workspace* ws);
+// compact_heap for the start of a function's line, called once the holes
+// pass the threshold: only the holes on no list and those of the large
+// list that fit no size asked for lately count, so that a loop making
+// blocks of the middle sizes, which no list takes back, keeps its heap
+// top, and so its resident memory, near its live heap.  The object
+// table's pre-pass is left to the other compactions: an object a running
+// constructor or method makes may be held by nothing it marks.
+void compact_heap_between_function_lines(Workspace* ws);
+inline bool holes_pass_threshold(const Workspace* ws) {
+    return int64_t(ws->freed_bytes) > int64_t(ws->compaction_threshold);
+}
 // Empties the lists of freed blocks, whose holes stay holes: for a heap
 // laid out or read anew.
 void forget_freed_block_lists(Workspace* ws);

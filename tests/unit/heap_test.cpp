@@ -315,7 +315,8 @@ protected:
 
     // One step of a script: "a20" makes the next letter's block of 20 data
     // bytes at the heap top, "r20" the same through reuse, "fA" frees A,
-    // "c" compacts with the threshold 0, "l" compacts as between lines, "gA64" grows A in place to 64
+    // "c" compacts with the threshold 0, "l" compacts as between lines, "F"
+    // as at the start of a function's line, "gA64" grows A in place to 64
     // bytes, "nA64" expects that refused, "sA32" splits A to 32 bytes.
     void step(const std::string& s) {
         char op = s[0];
@@ -324,6 +325,9 @@ protected:
             case 'r': make(std::stoull(s.substr(1)), op == 'r'); return;
             case 'c': compact_heap_now(ws); return;
             case 'l': compact_heap_between_lines(ws); return;
+            case 'F':
+                if (holes_pass_threshold(ws)) compact_heap_between_function_lines(ws);
+                return;
             default: break;
         }
         char name = s[1];
@@ -565,6 +569,42 @@ TEST_F(HeapReuseTest, LargeHolesWaitBetweenLinesForABlockOfTheirSize) {
         EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
         if (c.waits) {
             EXPECT_EQ(ws->heap_top, top);
+        } else {
+            EXPECT_EQ(ws->freed_bytes, 0u);
+        }
+    }
+}
+
+TEST_F(HeapReuseTest, HolesCloseBetweenFunctionLinesUnlessALargeOneWaits) {
+    // Each case ends at the start of a function's line; the holes either
+    // stay or are all closed.
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        bool stay;
+    };
+    const Case cases[] = {
+        {"middle-size holes past the threshold", {"a5000", "a8", "a5000", "a8", "a5000", "a8", "a5000", "a8", "fA", "fC", "fE", "fG", "F"}, false},
+        {"middle-size holes within it", {"a5000", "a8", "fA", "F"}, true},
+        {"a large hole of a size asked for lately, however many lines after", {"r20000", "r20000", "a8", "fA", "F", "F", "F", "F"}, true},
+        {"a large hole of no size asked for", {"a20000", "a8", "fA", "F"}, false},
+        {"a large hole waiting, and middle-size holes past the threshold", {"r20000", "a8", "a5000", "a8", "a5000", "a8", "a5000", "a8", "fA", "fC", "fE", "fG", "F"}, false},
+        {"less room above the heap top than the waiting hole", {"r300000", "r300000", "a8", "a150000", "fA", "F"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        uint64_t top = 0, free_space = 0;
+        for (const std::string& s : c.steps) {
+            top = ws->heap_top;
+            free_space = ws->freed_bytes + (ws->stack_top - ws->heap_top);
+            step(s);
+            expect_consistent(s);
+        }
+        EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
+        if (c.stay) {
+            EXPECT_EQ(ws->heap_top, top);
+            EXPECT_NE(ws->freed_bytes, 0u);
         } else {
             EXPECT_EQ(ws->freed_bytes, 0u);
         }
