@@ -3,9 +3,11 @@
 // data stays where it was made.
 #include "engine/primitives/name_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -18,8 +20,6 @@
 #include "engine/sysfns/system_names.h"
 
 namespace {
-
-constexpr uint64_t SORT_GAPS[] = {9, 5, 3, 1};
 
 // Characters: the first alphabet and ∆ (the letters a name list may ask
 // for), and where the second alphabet's indices start.
@@ -80,20 +80,17 @@ int letter_index(uint8_t c) {
 }
 
 void sort_rows(uint64_t count, uint64_t width, uint64_t data, Workspace* ws) {
-    if (count < 2 || width > SORT_ROW_WIDTH_LIMIT) return;
-    std::array<uint8_t, SORT_ROW_WIDTH_LIMIT> held;
+    if (count < 2 || width == 0 || width > SORT_ROW_WIDTH_LIMIT) return;
+    // Rows in the order of their bytes: equal rows are alike, so the
+    // matrix comes out the same whatever sort puts them in order.
     uint8_t* rows = ws_ptr(ws, data);
-    auto row = [rows, width](uint64_t i) { return rows + i * width; };
-    for (uint64_t gap : SORT_GAPS) {
-        if (gap >= count) continue;
-        for (uint64_t i = gap; i < count; ++i) {
-            std::memcpy(held.data(), row(i), width);
-            uint64_t j = i;
-            for (; j >= gap && std::memcmp(row(j - gap), held.data(), width) > 0; j -= gap)
-                std::memcpy(row(j), row(j - gap), width);
-            std::memcpy(row(j), held.data(), width);
-        }
-    }
+    std::vector<const uint8_t*> order(count);
+    for (uint64_t i = 0; i < count; ++i) order[i] = rows + i * width;
+    std::sort(order.begin(), order.end(),
+              [width](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, width) < 0; });
+    std::vector<uint8_t> sorted(count * width);
+    for (uint64_t i = 0; i < count; ++i) std::memcpy(sorted.data() + i * width, order[i], width);
+    std::memcpy(rows, sorted.data(), count * width);
 }
 
 void list_names(int64_t letter_count, const uint8_t* letters, Workspace* ws) {

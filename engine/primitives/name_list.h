@@ -20,7 +20,7 @@ inline constexpr uint16_t CODE_QUAD_NL_MONADIC = 3386;
 inline constexpr uint16_t CODE_QUAD_NL_DYADIC = 3429;
 
 // Sorts `count` rows of `width` characters at workspace offset `data` in
-// place (Shell sort, gaps 9, 5, 3, 1); does nothing for fewer than 2 rows
+// place, in the order of their bytes; does nothing for fewer than 2 rows
 // or rows wider than SORT_ROW_WIDTH_LIMIT.
 inline constexpr uint64_t SORT_ROW_WIDTH_LIMIT = 1024;
 void sort_rows(uint64_t count, uint64_t width, uint64_t data, Workspace* ws);

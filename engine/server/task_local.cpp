@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
@@ -161,7 +163,6 @@ constexpr int STOP_LINE_TABLE = 4096;
 constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
 constexpr unsigned CHART_LABEL_LIMIT = 99;
 constexpr std::string_view CLEAR_WS_ID = "CLEAR WS";
-constexpr int SHELL_GAPS[] = {9, 5, 3, 1};
 constexpr int KIND_FUNCTION = 0;
 constexpr int KIND_CHARACTER_MATRIX = 1;
 constexpr int KIND_ERROR = -1;
@@ -251,18 +252,20 @@ bool function_stamp(Workspace* ws, uint64_t header, int32_t& time, int32_t& date
     return true;
 }
 
-// Shell sort of fixed-width rows with the gaps 9, 5, 3, 1.
+// Sorts fixed-width rows in the order of their characters: equal rows are
+// alike, so the block comes out the same whatever sort puts them in order.
 void sort_rows(std::string& block, int rows, int width) {
     size_t w = size_t(width);
-    auto row = [&](int i) { return block.substr(size_t(i) * w, w); };
-    for (int gap : SHELL_GAPS) {
-        for (int i = gap; i < rows; ++i) {
-            std::string held = row(i);
-            int j = i;
-            for (; j >= gap && row(j - gap) > held; j -= gap) block.replace(size_t(j) * w, w, row(j - gap));
-            block.replace(size_t(j) * w, w, held);
-        }
-    }
+    if (rows < 2 || w == 0) return;
+    std::string_view all(block);
+    std::vector<std::string_view> order(static_cast<size_t>(rows));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = all.substr(i * w, w);
+    std::sort(order.begin(), order.end());
+    std::string sorted;
+    sorted.reserve(block.size());
+    for (std::string_view r : order) sorted += r;
+    sorted += all.substr(order.size() * w);
+    block = std::move(sorted);
 }
 
 bool is_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }

@@ -115,4 +115,22 @@ ZZ
 ∆D
 abc
 ⍙Q
+      ⍝ Many names, made in an order unlike the sorted one, come out sorted
+      ⎕FX 'MAKE N;I' ':For I :In ⌽⍳N' '⍎''N'',(⍕I),''←I''' ':EndFor'
+MAKE
+      MAKE 500
+      L←'N' ⎕NL 2
+      ⍴L
+500 4
+      L[1 2 3 4 497 498 499 500;]
+N1
+N10
+N100
+N101
+N96
+N97
+N98
+N99
+      L≡L[⍋L;]
+1
       

@@ -324,9 +324,9 @@ TEST_F(SortRowsTest, OrdersRowsByUnsignedCharacterCodes) {
     for (const Case& c : cases) EXPECT_EQ(sorted(c.rows, c.rows[0].size()), c.expected);
 }
 
-TEST_F(SortRowsTest, EveryGapIsUsedOnLongerLists) {
+TEST_F(SortRowsTest, LongerListsComeOutAsAPlainSortPutsThem) {
     std::mt19937 random(7);
-    for (uint64_t count : {2u, 4u, 6u, 10u, 11u, 37u, 200u}) {
+    for (uint64_t count : {2u, 4u, 6u, 10u, 11u, 37u, 200u, 5000u}) {
         std::vector<std::string> rows;
         for (uint64_t i = 0; i < count; ++i) {
             std::string row(3, ' ');
