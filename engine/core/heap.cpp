@@ -347,6 +347,9 @@ uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
 uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     while (ws->heap_top + size + HEAP_MARGIN >= room_limit(ws)) {
+        // Objects that nothing refers to any more are collected before the
+        // workspace is called full: the holes they leave may hold the block.
+        if (ws->freed_bytes == 0 && compaction_prepass) compaction_prepass(ws);
         if (ws->freed_bytes == 0) ws_full_error(ws);
         compact_heap_now(ws);
     }
