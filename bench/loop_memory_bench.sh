@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Resident memory and time of a long :For loop of scalar work in a 4 GB
-# workspace: the loop's live heap stays the same size all along, so its
-# peak resident memory should stay near that of a session that runs no
-# loop.  Prints the peak resident set, page faults and seconds of both.
+# workspace, and of a loop making a value of 1000 integers at every step (a
+# block of the middle sizes, which no list of holes takes back): each
+# loop's live heap stays the same size all along, so its peak resident
+# memory should stay near that of a session that runs no loop (for the
+# second, plus the compaction threshold, 1% of the free space).  Prints
+# the peak resident set, page faults and seconds of each.
 # Usage: bench/loop_memory_bench.sh [build folder] [steps]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -19,5 +22,7 @@ run() {
 }
 echo "loop of $steps steps:"
 run "∇R←SUM N;I" "R←0" ":For I :In ⍳N" "R←R+I×2" ":EndFor" "∇" "SUM $steps"
+echo "loop of $((steps / 100)) steps making 1000 integers each:"
+run "∇R←SUM N;I;V" "R←0" ":For I :In ⍳N" "V←I+⍳1000" "R←R+V[1000]" ":EndFor" "∇" "SUM $((steps / 100))"
 echo "no loop:"
 run "∇R←SUM N;I" "R←0" "∇" "SUM $steps"
