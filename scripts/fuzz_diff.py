@@ -71,6 +71,9 @@ LEXICAL_FORMS = ['1E3', '1e3', '.5', '5.', '¯.5', '1E¯2', '0.0', '00012', '1.5
                  "'it''s'", "''''", "'⍝'", '⍬', '(1)', '((2))', '1 2 ⍝ note', 'A←3 ⋄ A', '⎕IO', '⎕CT',
                  '¯9223372036854775808', '1E308×10', '.1+.2', '2 .5', '1.5E2', '0E0', '123456789012345678901234',
                  "'a' 'b'", "'ab''cd'", 'A B←1 2', '1 2 3[2]', "'abc'[1 2]", '⍳2 3', '1 ¯2 3', '1¯2', '1..2']
+# integers and Booleans at the edges of the integers and of their products
+PAIR_VALUES = ['0', '1', '¯1', '2', '7', '¯7', '9223372036854775807', '¯9223372036854775807', '4611686018427387904',
+               '3037000500', '¯3037000500', '2147483648', '63', '64', '(1=1)', '(0=1)', '12', '¯12']
 CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
 
 
@@ -471,6 +474,24 @@ class Gen:
             lines.append('SUM %s %s' % (name, self.pick(['1', '7', '8', '9', '63', '64', '65', '129', '1000', '5000'])))
         return lines
 
+    def scalar_pair_case(self):
+        """A scalar function between two integer or Boolean scalars, in the places of a statement such a pair takes."""
+        def val():
+            return self.pick(PAIR_VALUES + ['S', 'T', 'B', "'a'", '(,5)', '(⊂5)', '1.5', 'V[2]'])
+        f, g = self.pick(SCALAR_DYADIC), self.pick(SCALAR_DYADIC)
+        a, b, c = val(), val(), val()
+        pair = '%s%s%s%s%s' % (a, self.pick(['', ' ']), f, self.pick(['', ' ']), b)
+        form = self.pick(['%s', 'SUM %s', 'X←%s ⋄ SUM X', '%%s %s %s' % (g, c), '(%%s) %s %s' % (g, c), '%s %s (%%s)' % (c, g),
+                          'V←⍳5 ⋄ V[%s]←0 ⋄ V', 'V←⍳5 ⋄ V[1]←%s ⋄ V', '(%s)⍴5', '÷%s', '%s ⋄ 1÷0', '%s 7', '%s,7', '%s/4',
+                          '%s¨1 2', '%s.5', "⍎'%s'", '-%s', 'X←1 2 ⋄ (1↑X)←%s ⋄ X', '%s[1]', 'R←%s ⋄ R←R,R ⋄ SUM R'])
+        text = form % pair
+        lines = ['S←%s ⋄ T←%s ⋄ B←1=1 ⋄ V←5 6 7' % (self.pick(PAIR_VALUES), self.pick(PAIR_VALUES))]
+        if self.chance(0.3):
+            name = self.uid('PF')
+            return lines + ['∇R←%s N;S;T' % name, 'S←N ⋄ T←%s' % self.pick(PAIR_VALUES), 'R←%s' % text.replace('1÷0', '0'),
+                            'R←R,%s' % pair, '∇', 'SUM %s %s' % (name, self.pick(PAIR_VALUES)), ')SIC']
+        return lines + [text]
+
     def suspended_case(self):
         """A function stopped by an error, changed, erased or resumed while it waits."""
         name = self.uid('SU')
@@ -639,6 +660,7 @@ class Gen:
         """The session's cases on calls, values held in place and searches; only those of the makers
         named with FOCUS, and more of them, when it is given."""
         makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.growth_case,
+                  self.scalar_pair_case, self.scalar_pair_case,
                   self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case, self.stack_case,
                   self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
