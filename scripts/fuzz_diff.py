@@ -492,6 +492,17 @@ class Gen:
                             'R←R,%s' % pair, '∇', 'SUM %s %s' % (name, self.pick(PAIR_VALUES)), ')SIC']
         return lines + [text]
 
+    def token_case(self):
+        """A short run of tokens, mostly not a statement: the error and its caret after constants, strands and parentheses."""
+        tokens = ['1', '1 2 3', "'ab'", "'a'", '2.5', '⍬', 'QQ', 'S', 'V', '(', ')', '(', ')', '[', ']', ';', '←', '+', '⍴',
+                  '/', '¨', '∘.', '.', '⋄', '⍝ c', '⎕IO', '÷', '0', '⎕', 'V[1]', '(1 2)', '¯']
+        line = ''
+        for _ in range(self.r.randrange(1, 8)):
+            t = self.pick(tokens)
+            line += self.pick(['', ' ']) + t
+        line = line.lstrip(' )')
+        return ['S←5 ⋄ V←1 2 3 ⋄ ⎕EX \'QQ\'', line or '1']
+
     def suspended_case(self):
         """A function stopped by an error, changed, erased or resumed while it waits."""
         name = self.uid('SU')
@@ -660,7 +671,7 @@ class Gen:
         """The session's cases on calls, values held in place and searches; only those of the makers
         named with FOCUS, and more of them, when it is given."""
         makers = [self.const_fn_case, self.const_result_case, self.argument_case, self.lexical_case, self.growth_case,
-                  self.scalar_pair_case, self.scalar_pair_case,
+                  self.scalar_pair_case, self.scalar_pair_case, self.token_case, self.token_case,
                   self.suspended_case, self.shadow_case, self.resume_case, self.stop_trace_case, self.stack_case,
                   self.runaway_case, self.shared_case, self.shared_case, self.nested_search_case,
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
