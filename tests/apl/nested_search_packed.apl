@@ -58,6 +58,8 @@ CLEAR WS
       N3←(0 0,2147483648)(0 0,¯2147483649)(0 0 0 0,32768)((8⍴0),¯129)((8⍴0),128)(17⍴5)'0123456789abcdefg' (17⍴1 0)(2 1⍴1 2)(,⊂,5)
       ⍝ Integers and Booleans of the same values: scalars, pairs, and rows of an integer matrix
       N1←(N1,0 1 2),(1 0=1 1),(⊂1 0=1 1),(⊂1 0 1=1 1 1),(⊂[2]2 3⍴1 0 1 2 2 2),⊂[2]2 2⍴1 0 2 2
+      ⍝ Characters and integers of the same bytes
+      N1←N1,(⊂⎕AV[98 99]),(⊂97 98),⎕AV[98],97
       A←N1[1+(⍴N1)|7×¯1+⍳300]
       B←N1[1+(⍴N1)|11×¯1+⍳150]
       (A CHK B),B CHK A
