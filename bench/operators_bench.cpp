@@ -3,7 +3,8 @@
 // negligible at these sizes): ⌈/ on ten million integers and floats, +\ on
 // ten million integers and Booleans, +.× of two 300 × 300 float matrices, ∘.= of two
 // 2000-element vectors, compress of ten million integers by a Boolean
-// mask and A[I] gathering a million random indices.  Each reports its time,
+// mask, A[I] gathering a million random indices and V[I]←X storing at
+// 1E5 and 1E6 random indices into integer, float and Boolean targets.  Each reports its time,
 // plain_ms (a plain C++ loop producing the same values from the same data)
 // and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
@@ -223,6 +224,65 @@ void gather_by_index(benchmark::State& state) {
     });
 }
 
+// V[I]←X with I random: the target, indices and values of n elements for
+// an integer, float and Boolean target, made once per size.
+void prepare_scatter(uint64_t n) {
+    static uint64_t made = 0;
+    if (made == n) return;
+    made = n;
+    std::mt19937_64 random(48271);
+    std::vector<int64_t> indices(n), ints(n);
+    std::vector<double> floats(n);
+    for (auto& v : indices) v = int64_t(1 + random() % n);
+    for (auto& v : ints) v = int64_t(random() % 1000);
+    for (auto& v : floats) v = double(random() % 1000000) / 7.0;
+    define_vector("SI", TYPE_INT, indices);
+    define_vector("SX", TYPE_INT, ints);
+    define_vector("SF", TYPE_FLOAT, floats);
+    run_lines({"ST←" + std::to_string(n) + "⍴0", "SG←" + std::to_string(n) + "⍴0.5", "SB←SX>500",
+               "SC←" + std::to_string(n) + "⍴0≠0"});
+}
+
+void scatter_integers(benchmark::State& state) {
+    uint64_t n = uint64_t(state.range(0));
+    prepare_scatter(n);
+    std::vector<int64_t> target(n);
+    compare(state, n, "ST[SI]←SX", [&] {
+        const int64_t* x = variable_data<int64_t>("SI");
+        const int64_t* v = variable_data<int64_t>("SX");
+        for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = v[k];
+        benchmark::DoNotOptimize(target.data());
+    });
+}
+
+void scatter_floats(benchmark::State& state) {
+    uint64_t n = uint64_t(state.range(0));
+    prepare_scatter(n);
+    std::vector<double> target(n);
+    compare(state, n, "SG[SI]←SF", [&] {
+        const int64_t* x = variable_data<int64_t>("SI");
+        const double* v = variable_data<double>("SF");
+        for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = v[k];
+        benchmark::DoNotOptimize(target.data());
+    });
+}
+
+void scatter_booleans(benchmark::State& state) {
+    uint64_t n = uint64_t(state.range(0));
+    prepare_scatter(n);
+    std::vector<uint64_t> target((n + 63) / 64);
+    compare(state, n, "SC[SI]←SB", [&] {
+        const int64_t* x = variable_data<int64_t>("SI");
+        const uint64_t* v = variable_data<uint64_t>("SB");
+        for (uint64_t k = 0; k < n; ++k) {
+            uint64_t p = uint64_t(x[k] - 1);
+            uint64_t bit = uint64_t(1) << (63 - (p & 63));
+            target[p >> 6] = bool_element(v, k) ? target[p >> 6] | bit : target[p >> 6] & ~bit;
+        }
+        benchmark::DoNotOptimize(target.data());
+    });
+}
+
 BENCHMARK(maximum_reduce_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(maximum_reduce_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(plus_scan_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -231,5 +291,8 @@ BENCHMARK(plus_times_matrices)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(outer_equal)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_by_mask)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gather_by_index)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scatter_integers)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scatter_floats)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scatter_booleans)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

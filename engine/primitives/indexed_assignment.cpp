@@ -86,8 +86,20 @@ struct Wide {
     uint8_t bytes[16];
 };
 
+// A walk by one integer index vector (already checked) stores without
+// stepping the walk: the last store at a repeated index wins either way.
 template <class T>
 void store_words(T* target, const T* source, uint64_t step, IndexWalk& walk, Workspace* ws) {
+    if (const int64_t* index = integer_index_vector(walk, ws)) {
+        uint64_t origin = uint64_t(walk.origin);
+        if (step == 0) {
+            T value = source[0];
+            for (uint64_t k = 0; k < walk.total; ++k) target[uint64_t(index[k]) - origin] = value;
+        } else {
+            for (uint64_t k = 0; k < walk.total; ++k) target[uint64_t(index[k]) - origin] = source[k];
+        }
+        return;
+    }
     for (uint64_t k = 0; k < walk.total; ++k) target[next_index_position(walk, ws)] = source[k * step];
 }
 
@@ -109,16 +121,18 @@ void store_same_type(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot,
     }
 }
 
-// B's numbers into a numeric target that holds them all.
-void store_converted(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
+// B's numbers into a numeric target that holds them all, at the positions
+// that `next` gives one by one.
+template <class Next>
+void store_converted_at(uint64_t target_slot, uint64_t total, uint64_t value_slot, Next next, Workspace* ws) {
     uint64_t a = slot_array(target_slot, ws);
     uint64_t b = slot_array(value_slot, ws);
     uint8_t type = array_type(ws, a);
     bool from_float = array_type(ws, b) == TYPE_FLOAT;
     uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
     uint64_t data = a + array_data_offset(ws, a);
-    for (uint64_t k = 0; k < walk.total; ++k) {
-        uint64_t p = next_index_position(walk, ws);
+    for (uint64_t k = 0; k < total; ++k) {
+        uint64_t p = next(k);
         uint64_t j = k * step;
         switch (type) {
             case TYPE_BOOL:
@@ -138,6 +152,17 @@ void store_converted(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot,
             default: system_error_at(UNIT, LOC_STORE_TYPE, ws);
         }
     }
+}
+
+void store_converted(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
+    if (const int64_t* index = integer_index_vector(walk, ws)) {
+        uint64_t origin = uint64_t(walk.origin);
+        store_converted_at(
+            target_slot, walk.total, value_slot, [&](uint64_t k) { return uint64_t(index[k]) - origin; }, ws);
+        return;
+    }
+    store_converted_at(
+        target_slot, walk.total, value_slot, [&](uint64_t) { return next_index_position(walk, ws); }, ws);
 }
 
 // Replaces the target by a copy of `type` (wider than its own).

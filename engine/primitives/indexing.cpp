@@ -83,21 +83,15 @@ bool is_indexable_type(uint8_t type) {
     }
 }
 
-// Indices checked at once before a block of them is gathered.
-constexpr uint64_t GATHER_BLOCK = 512;
-
 // Vector indexed by one integer array: each block of indices is checked by
-// its largest position (a negative index wraps to a huge one), then moved
-// without a test per element.
+// its largest position, then moved without a test per element.
 template <class T>
 void gather_elements(T* result, const T* source, const int64_t* index, uint64_t n, uint64_t length, int origin,
                      Workspace* ws) {
-    for (uint64_t k0 = 0; k0 < n; k0 += GATHER_BLOCK) {
-        uint64_t m = std::min(GATHER_BLOCK, n - k0);
+    for (uint64_t k0 = 0; k0 < n; k0 += INDEX_CHECK_BLOCK) {
+        uint64_t m = std::min(INDEX_CHECK_BLOCK, n - k0);
         const int64_t* at = index + k0;
-        uint64_t largest = 0;
-        for (uint64_t k = 0; k < m; ++k) largest = std::max(largest, uint64_t(at[k]) - uint64_t(origin));
-        if (largest >= length) index_error(ws);
+        check_integer_indices(at, m, length, origin, ws);
         for (uint64_t k = 0; k < m; ++k) result[k0 + k] = source[uint64_t(at[k]) - uint64_t(origin)];
     }
 }
@@ -442,6 +436,21 @@ void push_axis_index_list(uint64_t left_slot, const uint64_t (&axes)[MAX_RANK], 
 
 // ------------------------------------------------------------ the walk
 
+void check_integer_indices(const int64_t* index, uint64_t n, uint64_t length, int origin, Workspace* ws) {
+    for (uint64_t k0 = 0; k0 < n; k0 += INDEX_CHECK_BLOCK) {
+        uint64_t m = std::min(INDEX_CHECK_BLOCK, n - k0);
+        const int64_t* at = index + k0;
+        uint64_t largest = 0;
+        for (uint64_t k = 0; k < m; ++k) largest = std::max(largest, uint64_t(at[k]) - uint64_t(origin));
+        if (largest >= length) index_error(ws);
+    }
+}
+
+const int64_t* integer_index_vector(const IndexWalk& walk, Workspace* ws) {
+    if (walk.list_mode || walk.positions != 1 || walk.axes[0].type != TYPE_INT) return nullptr;
+    return reinterpret_cast<const int64_t*>(ws_ptr(ws, walk.axes[0].data));
+}
+
 void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws) {
     uint64_t list = ws_u64(ws, list_slot);
     uint64_t a = ws_u64(ws, array_slot);
@@ -563,6 +572,10 @@ uint64_t next_index_position(IndexWalk& walk, Workspace* ws) {
 
 void validate_index_walk(IndexWalk& walk, Workspace* ws) {
     if (walk.total == 0) return;
+    if (const int64_t* index = integer_index_vector(walk, ws)) {
+        check_integer_indices(index, walk.total, walk.axes[0].length, walk.origin, ws);
+        return;
+    }
     for (unsigned k = 0; k < walk.positions; ++k) index_value(walk.axes[k], 0, walk.origin, ws);
     uint64_t checked = 0;
     for (unsigned k = 0; k < walk.positions; ++k) {

@@ -76,6 +76,19 @@ uint64_t next_index_position(IndexWalk& walk, Workspace* ws);
 // but the last; moves the walk to the next run.
 uint64_t next_index_run(IndexWalk& walk, Workspace* ws);
 
+// Indices checked at once by their largest before a block of them is used.
+constexpr uint64_t INDEX_CHECK_BLOCK = 512;
+
+// INDEX ERROR unless each of the n integers at `index`, less ⎕IO, is below
+// `length`: checked a block at a time by the block's largest position (a
+// negative index wraps to a huge one).
+void check_integer_indices(const int64_t* index, uint64_t n, uint64_t length, int origin, Workspace* ws);
+
+// For a bound walk over a vector by one integer index array, the index
+// values in ravel order (each one position of A plus ⎕IO); null for any
+// other walk.
+const int64_t* integer_index_vector(const IndexWalk& walk, Workspace* ws);
+
 // Checks every index value of the walk (when it selects anything) before
 // any of them is used, in the order a walk would first meet them.
 void validate_index_walk(IndexWalk& walk, Workspace* ws);
