@@ -154,9 +154,29 @@ void store_converted_at(uint64_t target_slot, uint64_t total, uint64_t value_slo
     }
 }
 
+// Boolean values into a Boolean target at checked integer indices.
+void store_bits(uint64_t target_slot, const int64_t* index, uint64_t total, uint64_t origin, uint64_t value_slot,
+                Workspace* ws) {
+    uint64_t b = slot_array(value_slot, ws);
+    uint64_t* target = reinterpret_cast<uint64_t*>(array_data(ws, slot_array(target_slot, ws)));
+    const uint64_t* source = reinterpret_cast<const uint64_t*>(array_data(ws, b));
+    uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
+    for (uint64_t k = 0; k < total; ++k) {
+        uint64_t p = uint64_t(index[k]) - origin;
+        uint64_t bit = uint64_t(1) << (63 - (p & 63));
+        uint64_t word = target[p >> 6] & ~bit;
+        target[p >> 6] = word | (bool_element(source, k * step) ? bit : 0);
+    }
+}
+
 void store_converted(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
     if (const int64_t* index = integer_index_vector(walk, ws)) {
         uint64_t origin = uint64_t(walk.origin);
+        if (array_type(ws, slot_array(target_slot, ws)) == TYPE_BOOL &&
+            array_type(ws, slot_array(value_slot, ws)) == TYPE_BOOL) {
+            store_bits(target_slot, index, walk.total, origin, value_slot, ws);
+            return;
+        }
         store_converted_at(
             target_slot, walk.total, value_slot, [&](uint64_t k) { return uint64_t(index[k]) - origin; }, ws);
         return;

@@ -100,4 +100,19 @@ LENGTH ERROR
       C[5 1 5]←'xyz'
       C
 ybcdz
+      ⍝ Boolean values into a Boolean target: word edges, repeated indices, a scalar extended, the bits around left alone
+      B←130⍴1 0 1
+      B[1 64 65 128 129 130 64 64]←1 0 1 0 1 0 1 0
+      B[1 63 64 65 66 127 128 129 130]
+1 1 0 1 1 1 0 1 0
+      +/B
+86
+      B[⌽⍳130]←130⍴1 0
+      +/B
+65
+      ⎕IO←0
+      B[129 0 129]←0=0
+      B[0 1 128 129]
+1 1 0 1
+      ⎕IO←1
       
