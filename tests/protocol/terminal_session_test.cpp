@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EndlessLine{"defined_single_line_while", {"∇F", ":While 1 ⋄ :EndWhile", "∇"}, "F"},
                       EndlessLine{"defined_while", {"∇G", ":While 1", ":EndWhile", "∇"}, "G"},
                       EndlessLine{"branch_to_own_line", {"∇H", "→1", "∇"}, "H"},
-                      EndlessLine{"branch_to_earlier_line", {"∇K", "0", "→1", "∇"}, "K"}),
+                      EndlessLine{"branch_to_earlier_line", {"∇K", "0", "→1", "∇"}, "K"},
+                      EndlessLine{"branch_idiom_to_own_line", {"∇M", "→(1=1)/1", "∇"}, "M"},
+                      EndlessLine{"label_and_comment_lines", {"∇N", "L:", "⍝ nothing", "→L", "∇"}, "N"},
+                      EndlessLine{"scalar_pairs_and_copies", {"∇P;A;B", "L:A←1+2", "B←A", "→L", "∇"}, "P"},
+                      EndlessLine{"call_in_loop", {"∇Z←Q", "Z←1", "∇", "∇R;X", "X←Q", "→1", "∇"}, "R"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long regular-expression replacement polls for the user's attention
