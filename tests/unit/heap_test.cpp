@@ -417,6 +417,21 @@ protected:
         EXPECT_EQ(owned[next_letter - 1].made_at, expected);
     }
 
+    // Runs the steps from a fresh heap; the last step must neither take nor
+    // give workspace.  Answers the heap top before the last step.
+    uint64_t run_keeping_free_space(std::initializer_list<std::string> steps) {
+        start_over();
+        uint64_t top = 0, free_space = 0;
+        for (const std::string& s : steps) {
+            top = ws->heap_top;
+            free_space = ws->freed_bytes + (ws->stack_top - ws->heap_top);
+            step(s);
+            expect_consistent(s);
+        }
+        EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
+        return top;
+    }
+
     void run(std::initializer_list<std::string> steps) {
         for (const std::string& s : steps) {
             step(s);
@@ -558,15 +573,7 @@ TEST_F(HeapReuseTest, LargeHolesWaitBetweenLinesForABlockOfTheirSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
-        uint64_t top = 0, free_space = 0;
-        for (const std::string& s : c.steps) {
-            top = ws->heap_top;
-            free_space = ws->freed_bytes + (ws->stack_top - ws->heap_top);
-            step(s);
-            expect_consistent(s);
-        }
-        EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
+        const uint64_t top = run_keeping_free_space(c.steps);
         if (c.waits) {
             EXPECT_EQ(ws->heap_top, top);
         } else {
@@ -593,15 +600,7 @@ TEST_F(HeapReuseTest, HolesCloseBetweenFunctionLinesUnlessALargeOneWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
-        uint64_t top = 0, free_space = 0;
-        for (const std::string& s : c.steps) {
-            top = ws->heap_top;
-            free_space = ws->freed_bytes + (ws->stack_top - ws->heap_top);
-            step(s);
-            expect_consistent(s);
-        }
-        EXPECT_EQ(ws->freed_bytes + (ws->stack_top - ws->heap_top), free_space);
+        const uint64_t top = run_keeping_free_space(c.steps);
         if (c.stay) {
             EXPECT_EQ(ws->heap_top, top);
             EXPECT_NE(ws->freed_bytes, 0u);
