@@ -243,28 +243,26 @@ void prepare_scatter(uint64_t n) {
                "SC←" + std::to_string(n) + "⍴0≠0"});
 }
 
-void scatter_integers(benchmark::State& state) {
+// A whole-word target (integers or floats) stored at the random indices.
+template <class T>
+void scatter_words(benchmark::State& state, const char* line, const char* values) {
     uint64_t n = uint64_t(state.range(0));
     prepare_scatter(n);
-    std::vector<int64_t> target(n);
-    compare(state, n, "ST[SI]←SX", [&] {
+    std::vector<T> target(n);
+    compare(state, n, line, [&] {
         const int64_t* x = variable_data<int64_t>("SI");
-        const int64_t* v = variable_data<int64_t>("SX");
+        const T* v = variable_data<T>(values);
         for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = v[k];
         benchmark::DoNotOptimize(target.data());
     });
 }
 
+void scatter_integers(benchmark::State& state) {
+    scatter_words<int64_t>(state, "ST[SI]←SX", "SX");
+}
+
 void scatter_floats(benchmark::State& state) {
-    uint64_t n = uint64_t(state.range(0));
-    prepare_scatter(n);
-    std::vector<double> target(n);
-    compare(state, n, "SG[SI]←SF", [&] {
-        const int64_t* x = variable_data<int64_t>("SI");
-        const double* v = variable_data<double>("SF");
-        for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = v[k];
-        benchmark::DoNotOptimize(target.data());
-    });
+    scatter_words<double>(state, "SG[SI]←SF", "SF");
 }
 
 void scatter_booleans(benchmark::State& state) {
