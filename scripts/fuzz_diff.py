@@ -9,10 +9,15 @@ copies, redefined, erased, stopped, traced and resumed while suspended,
 recursions that shadow names or run out of workspace; values grown or changed
 in place while other names hold them; searches on nested items near-equal
 within the tolerance and on simple vectors around the sizes where a search
-changes its method),
+changes its method; hundreds to thousands of names of one first letter, short
+and long, made, localised, erased, made again, saved, loaded and copied, and
+up to a small symbol table's edge; searches in a workspace filled but for a
+little room; V[I]←X with shared, repeated and bad indices; recursions that
+fail at some depth),
 runs each through a reference engine and the engine under test as piped
-sessions, and reports every case whose output differs, reduced to a short
-session that still shows the difference.  The same seed gives the same
+sessions, each in a folder of its own that is its workspace library, and
+reports every case whose output differs, reduced to a short session that
+still shows the difference.  The same seed gives the same
 sessions.
 
     scripts/fuzz_diff.py --ref OLD/kova64_server --new build/engine/kova64_server \
@@ -23,6 +28,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -75,19 +81,34 @@ LEXICAL_FORMS = ['1E3', '1e3', '.5', '5.', '¯.5', '1E¯2', '0.0', '00012', '1.5
 PAIR_VALUES = ['0', '1', '¯1', '2', '7', '¯7', '9223372036854775807', '¯9223372036854775807', '4611686018427387904',
                '3037000500', '¯3037000500', '2147483648', '63', '64', '(1=1)', '(0=1)', '12', '¯12']
 CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
+# stems of names, which with the numbers after them fall either side of the 7 characters a short name
+# holds, share a first letter, or reach the longest name
+NAME_STEMS = ['P', 'PQ', 'PQRST', 'PQRSTU', 'PQRSTUV', 'PQRSTUVW', 'P∆', 'P_Q', '⍙P', 'p', 'PQRSTUVWXYZ',
+              'PQRSTUVWXYZABCDEFGHIJKLMNO', 'Q', 'QUUX']
+NAME_COUNTS = [1, 26, 27, 28, 100, 300, 700, 1000, 1500, 3000, 10000]
+# bytes left free beside a search by a variable that fills the rest of the workspace
+ROOM = [0, 64, 512, 2048, 8192, 32768, 131072, 524288, 2097152]
+# a digest of a result: shape, depth, type, sum and a weighted sum of its display
+SUM_LINES = ['∇R←SUM X;T', 'R←(⍴X)(≡X)(⎕DR X)', ':If (1≥|≡X)∧(⎕DR X)∊1 2 3 ⋄ R←R,⊂+/,X ⋄ :EndIf',
+             'T←,⍕X ⋄ R←R,(⍴T),+/(⎕UCS T)×⍳⍴T', '∇']
+# the session's own folder is its workspace library, and no preference file is read
+ENGINE_OPTIONS = ['-preferences', '/dev/null', '-xrm', '*library10: .', '-stdin', '-stdout']
+# the time stamps that saving, loading and copying a workspace print
+TIME_STAMP = re.compile(r'\d{4}-\d\d-\d\d \d{1,2}\.\d\d\.\d\d')
 
 
 def run_engine(engine, text, timeout=TIMEOUT):
     """Feed TEXT to ENGINE as a piped session in an empty folder."""
     with tempfile.TemporaryDirectory() as folder:
         try:
-            done = subprocess.run([engine, '-stdin', '-stdout'],
+            done = subprocess.run([engine] + ENGINE_OPTIONS,
                                   input=text.encode('utf-8'), cwd=folder,
                                   capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
     # the session may or may not trim the blanks that end a line of a long display
-    out = '\n'.join(line.rstrip(' ') for line in done.stdout.decode('utf-8', 'replace').split('\n'))
+    out = '\n'.join(TIME_STAMP.sub('<time>', line.rstrip(' '))
+                    for line in done.stdout.decode('utf-8', 'replace').split('\n'))
     return out + ('\n<exit status %d>' % done.returncode if done.returncode else '')
 
 
@@ -667,6 +688,228 @@ class Gen:
                'SUM B⍳A', 'SUM A∊B', 'SUM ∪B']
         return lines + self.r.sample(ops, self.r.randrange(2, 6))
 
+    # ---- names, searches in a full workspace, stores and recursion ----
+    def name_group(self):
+        """A variable holding names of one stem and a number, from 1 whatever the origin; returns the
+        variable, the stem and the numbers it holds."""
+        g = self.uid('NG')
+        self.made.append(g)
+        stem = self.pick(NAME_STEMS)
+        # a third of the table at most, which the session's own names share
+        n = self.pick([c for c in NAME_COUNTS if c <= self.table // 3])
+        order, numbers = self.pick([('(1-⎕IO)+⍳%d' % n, range(1, n + 1)), ('⌽(1-⎕IO)+⍳%d' % n, range(1, n + 1)),
+                                    ('(1-⎕IO)+%d?%d' % (n, n), range(1, n + 1)),
+                                    ('2×(1-⎕IO)+⍳%d' % n, range(2, 2 * n + 1, 2))])
+        return g, stem, list(numbers), "%s←(⊂'%s'),¨⍕¨%s" % (g, stem, order)
+
+    def some_names(self, stem, numbers, k):
+        """K names of the group, now and then one it does not hold."""
+        picked = [self.pick(numbers) for _ in range(k)]
+        if self.chance(0.3):
+            picked.append(self.pick([0, numbers[-1] + 1, numbers[-1] + 2]))
+        return ['%s%d' % (stem, i) for i in picked]
+
+    def make_names(self, g, stem, numbers):
+        """Lines giving the names of group G values or definitions."""
+        value = self.pick(['1', '⍳3', '0.5', '⊂1 2', '1=1', "''x''", '4611686018427387904'])
+        k = self.r.randrange(5)
+        if k == 0:
+            return ["SUM ⍎¨%s,¨⊂'←%s'" % (g, value)]
+        if k == 1:
+            return ["SUM ⍎¨%s,¨'←',¨⍕¨⍳⍴%s" % (g, g)]
+        if k == 2:
+            return ["SUM ⎕FX¨(⊂¨(⊂'R←'),¨%s,¨⊂' X'),¨⊂⊂'R←X+%d'" % (g, self.r.randrange(3))]
+        if k == 3:
+            mk = self.uid('NM')
+            self.made.append(mk)
+            return ['∇R←%s G;I' % mk, 'R←0', ':For I :In ⍳⍴G', "⍎(I⊃G),'←I'", 'R←R+I', ':EndFor', '∇',
+                    'SUM %s %s' % (mk, g)]
+        names = self.some_names(stem, numbers, self.r.randrange(1, 40))
+        return ['(%s)←%s' % (' '.join(names), ' '.join(str(i) for i in range(len(names)))) if len(names) > 1 else
+                '%s←0' % names[0]]
+
+    def local_fn(self, g):
+        """A function localising names of group G in its header, looking them up in itself and in a callee."""
+        f, callee = self.uid('NL'), self.uid('NC')
+        self.made += [f, callee]
+        k = self.pick(['1', '7', '8', '64', '(⍴%s)' % g])
+        pick = self.pick(['(%s⌊⍴%s)↑%s' % (k, g, g), '%s[?%s⍴⍴%s]' % (g, k, g), '⌽%s' % g])
+        body = self.r.sample(["R←R,⎕NC ⊃%s" % g, "R←R,+/⍎¨L,¨⊂'←2'", "R←R,%s 0" % callee, 'R←R,⎕NC ⊃L',
+                              "R←R,⎕EX ⊃L", "R←R,+/⍎¨L", '⍎(↑L),\'←⍳3\' ⋄ R←R,⍴⍎↑L', "R←R,↑⎕SYMB"],
+                             self.r.randrange(2, 6))
+        return ["L←%s ⋄ Z←⎕FX (⊂'R←%s X',∊(⊂';'),¨L),'R←⍬' %s" % (
+                    pick, f, ' '.join("'%s'" % b.replace("'", "''") for b in body)),
+                '∇R←%s X' % callee, "R←(⎕NC ⊃L),+/0=⎕NC ⊃%s" % g, '∇',
+                'SUM %s 0' % f, 'SUM ⎕NC ⊃%s' % g, ')SI', ')SIC']
+
+    def names_case(self):
+        """Many names made, looked up, erased, made again, localised, saved, loaded and copied."""
+        self.made = []
+        groups = [self.name_group()]
+        g, stem, numbers, group = groups[0]
+        lines = [group] + self.make_names(g, stem, numbers)
+        ws = None
+        for _ in range(self.r.randrange(3, 10)):
+            k = self.r.randrange(17)
+            if k == 0:
+                lines.append(self.pick(['SUM ⎕NC ⊃%s' % g, "SUM ⎕NC ⊃%s,¨⊂'%s'" % (g, self.pick(['X', '∆', '_1'])),
+                                        'SUM ⎕NC ⊃%s[?%d⍴⍴%s]' % (g, self.pick([1, 7, 64, 65, 1000]), g)]))
+            elif k == 1:
+                lines.append(self.pick(['SUM ⎕NL 2 3', "SUM '%s' ⎕NL %s" % (self.pick([stem[0], stem[:2], 'PQ', 'Z', 'p']),
+                                                                          self.pick(['2', '3', '2 3']))]))
+            elif k == 2:
+                lines.append('⎕SYMB')
+            elif k == 3:
+                lines.append('SUM ⎕EX ⊃%s[%s]' % (g, self.pick(['?%d⍴⍴%s' % (self.pick([1, 5, 64, 500]), g),
+                                                                '⌽⍳⍴%s' % g, '(2|⍳⍴%s)/⍳⍴%s' % (g, g)])))
+            elif k == 4:
+                lines.append(')ERASE %s' % ' '.join(self.some_names(stem, numbers, self.r.randrange(1, 8))))
+            elif k == 5:
+                lines.append("⎕EX '%s'" % self.pick(self.some_names(stem, numbers, 1)))
+            elif k == 6:
+                lines += self.make_names(g, stem, numbers)
+            elif k == 7:
+                lines.append("SUM ⍎¨%s[?%d⍴⍴%s],¨⊂'←%s'" % (g, self.pick([1, 8, 100]), g, self.pick(['7', "''ab''", '⍬'])))
+            elif k == 8:
+                lines.append(self.pick(['SUM ⍎¨%s' % g, 'SUM ⍎¨%s[?%d⍴⍴%s]' % (g, self.pick([1, 9, 300]), g)]))
+            elif k == 9:
+                name = self.pick(self.some_names(stem, numbers, 1))
+                lines.append(self.pick([name, 'SUM %s 3' % name, '%s←%s' % (name, self.num()), '%s←%s ⋄ %s' % (
+                    name, self.num(), name), "⎕NC '%s'" % name]))
+            elif k == 10:
+                lines += self.local_fn(g)
+            elif k == 11 and ws is None:
+                ws = self.uid('FZN')
+                lines += [')SIC', ')WSID %s' % ws, ')SAVE']
+            elif k == 12 and ws:
+                lines += [self.pick([')LOAD %s' % ws, ')CLEAR', ')LOAD %s' % ws]), '⎕SYMB']
+            elif k == 13 and ws:
+                lines.append(')COPY %s %s' % (ws, self.pick(['', g, ' '.join(self.some_names(stem, numbers, 3))])))
+            elif k == 14:
+                # a function mentioning names makes their entries, which go when it goes
+                f = self.uid('NR')
+                names = self.some_names(stem, numbers, self.r.randrange(1, 5))
+                lines += ["⎕FX 'R←%s' 'R←%s'" % (f, '+'.join(names)), '⎕SYMB', 'SUM %s' % f,
+                          "⎕EX '%s'" % f, '⎕SYMB', "SUM ⎕NC ⊃%s" % g]
+            elif k == 15:
+                lines.append('SUM ⎕NC %s' % self.pick(["'%s'" % self.pick(self.some_names(stem, numbers, 1)),
+                                                        "⊃%s,⊂'%s'" % (g, 'Q' * self.pick([1, 7, 8, 30, 31]))]))
+            else:
+                groups.append(self.name_group())
+                g2, stem2, numbers2, group2 = groups[-1]
+                lines += [group2] + self.make_names(g2, stem2, numbers2)
+        lines.append(')SIC')
+        if self.chance(0.8):
+            # the names go, with the functions whose headers hold them, so that later cases find room in the table
+            lines += ['SUM ⎕EX ⊃%s' % group[0] for group in groups]
+            lines += ["SUM ⎕EX ⊃%s" % ' '.join("'%s'" % name for name in self.made + ['L', 'Z']), '⎕SYMB']
+        return lines
+
+    def symbol_full_case(self):
+        """Names made up to and past the edge of a small symbol table, in a workspace of its own."""
+        ws = self.uid('FZS')
+        size = self.pick([28, 30, 54, 55, 81, 100, 200])
+        entries = 27 * -(-size // 27)
+        stem = self.pick(NAME_STEMS)
+        m = entries + self.pick([-20, -6, -3, -2, -1, 0, 1, 5])
+        lines = [')SIC', ')WSID %s' % ws, ')SAVE', ')CLEAR', ')SYMBOLS %d' % size, '⎕SYMB',
+                 "G←(⊂'%s'),¨⍕¨⍳%d" % (stem, max(1, m - 1)), "+/⍎¨G,¨⊂'←1'", '⎕SYMB']
+        for _ in range(self.r.randrange(3, 10)):
+            k = self.pick(['+/⍎¨G,¨⊂\'←1\'', '+/⍎¨G[⍳%d⌊⍴G],¨⊂\'←2\'' % self.pick([1, 5, 20]), '⎕SYMB', '⍴⎕NL 2',
+                           '⎕EX ⊃G[%s]' % self.pick(['⍳3', '⍳⍴G', '1', '?5⍴⍴G']), ')ERASE %s1 %s2' % (stem, stem),
+                           '+/⎕NC ⊃G', "+/⎕NC ⊃G,¨⊂'X'", "⎕FX 'R←F' 'R←ZZ1+ZZ2'", "⎕EX 'F'", 'F',
+                           "Z←⎕FX ('R←H X',∊(⊂';'),¨G[⍳%d⌊⍴G]) 'R←X'" % self.pick([1, 5, 30]), 'H 1',
+                           "⍎'%s←3'" % self.pick(['ANEW', 'ANEWLONGNAME', stem + '0']), '%s0' % stem])
+            lines.append(k)
+        return lines + [')SIC', ')CLEAR', ')LOAD %s' % ws]
+
+    def room_search_case(self):
+        """A search run with room, then again with a variable filling all but a little of the workspace."""
+        if self.chance(0.5):
+            n1, n2 = self.pick(SEARCH_SIZES), self.pick(SEARCH_SIZES)
+            data = 'A←%s ⋄ B←%s' % (self.simple_vector(n1), self.simple_vector(n2))
+        else:
+            pool = self.r.sample(ITEM_POOL + SHORT_ITEM_POOL, self.r.randrange(3, 20))
+            sizes = SEARCH_SIZES[:36] + [9999, 10000, 10001]
+            data = 'P←%s ⋄ A←P[?%d⍴⍴P] ⋄ B←P[?%d⍴⍴P]' % (' '.join(pool), self.pick(sizes), self.pick(sizes))
+        op = self.pick(['A⍳B', 'B∊A', '∪A', 'A~B', 'A∩B', 'A∪B', 'A⍳A', 'B⍳A', '∪B', '(A,B)⍳B'])
+        room = self.pick(ROOM)
+        if self.chance(0.25):
+            # a small workspace of its own, the session saved and loaded around it
+            ws = self.uid('FZR')
+            return [')SIC', ')WSID %s' % ws, ')SAVE', ')CLEAR %s' % self.pick(['200K', '300K', '600K', '1M', '3M'])] + \
+                SUM_LINES + [data, 'R1←%s' % op, 'SUM R1', 'H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % room, 'SUM %s' % op,
+                             ')SIC', ')CLEAR 20M', ')LOAD %s' % ws]
+        return [data, 'R1←%s ⋄ R2←0' % op, 'H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % room,
+                self.pick(['R2←%s' % op, 'R2←%s ⋄ H←0' % op, 'SUM %s' % op]), 'H←0', 'SUM R2', 'R1≡R2', ')SIC']
+
+    def store_case(self):
+        """V[I]←X with I or X the same value as V, repeated indices, values of another type, and bad indices
+        that must leave V as it was."""
+        n = self.pick([1, 2, 7, 8, 63, 64, 65, 127, 128, 129, 1000, 1025])
+        k = self.pick([0, 1, 2, 7, 8, 63, 64, 65, 129, 1000, n])
+        at = self.pick([0, k // 2, k, 63, 64])
+        index = self.pick(['?%d⍴%d' % (k, n), '%d⍴⎕IO' % k, '%d⍴⎕IO+%d' % (k, n - 1), '(?%d⍴%d)+0.0' % (k, n),
+                           '⌽⍳%d' % n, '(⍳%d),⍳%d' % (n, n)])
+        if self.chance(0.35):
+            # one bad index among good ones, at either end or a word's edge
+            index = '(?%d⍴%d),%s,?%d⍴%d' % (at, n, self.pick(['%d+⎕IO' % n, '⎕IO-1', '1.5', "'a'", '⊂1', '¯1']),
+                                             max(0, k - at), n)
+        value = self.pick(['0', '1', '0.5', "'z'", '⊂1 2', '4611686018427387904', '1=1', '¯1', '⍬',
+                           '%d⍴0 1' % k, '%d⍴1.5 2' % k, "%d⍴'ab'" % k, '%d⍴(1 2)3' % k, '%d⍴1=1' % k,
+                           '%d⍴9223372036854775807' % k, 'I', 'V[I]', 'W[I]', '⌽I', 'I=I'])
+        kind = self.pick('BBICFNMQ')
+        lines = ['V←%s ⋄ W←V ⋄ I←%s' % (self.vector(kind, n), index)]
+        form = self.r.randrange(6)
+        if form == 0:
+            lines.append('V[I]←%s ⋄ SUM V' % value)
+        elif form == 1:
+            lines.append("'''E''' ⎕EA 'V[I]←%s' ⋄ SUM V" % value.replace("'", "''"))
+        elif form == 2:
+            # the index vector is the target, or the target indexes itself
+            lines.append(self.pick(['V←I ⋄ V[I]←%s ⋄ SUM V' % value, 'I[I]←%s ⋄ SUM I' % value,
+                                    'V←?%d⍴%d ⋄ V[V]←%s ⋄ SUM V' % (n, n, value), 'V[I]←V[⌽I] ⋄ SUM V']))
+        elif form == 3:
+            f = self.uid('VS')
+            lines += ['∇R←%s V;I' % f, 'I←%s' % index, 'V[I]←%s' % value.replace('W[I]', 'V[I]'), 'R←V', '∇',
+                      'SUM %s V' % f, 'SUM %s¨V V' % f]
+        elif form == 4:
+            loop = self.uid('VL')
+            lines += ['∇R←%s N;J' % loop, 'R←V', ':For J :In ⍳N', 'R[I]←%s' % self.pick(['J', 'J×0.5', "'a'", '⊂J', 'R[I]+J']),
+                      ':EndFor', '∇', 'SUM %s 3' % loop]
+        else:
+            lines.append('V[I]←%s' % value)
+        return lines + ['SUM W', 'V≡W', ')SIC']
+
+    def recursion_case(self):
+        """Scalar pairs and branches in a recursion that may fail at some depth; the stack shown and resumed."""
+        f = self.uid(self.pick(['RC', 'RECURSIVE']))
+        depth = self.r.randrange(0, 12)
+        go = self.pick(['N<2', '2>N', '(N≤1)', '1≥N', 'N∊0 1'])
+        fail = self.pick(['R←R÷N≠%d' % depth, 'R←R+÷N≠%d' % depth, 'R←R+V[N+%d]' % (20 - depth), 'R←R', 'R←R'])
+        k = self.r.randrange(3)
+        if k == 0:
+            body = [self.cond_branch(go, 'L1'), 'R←(%s N-1)+%s N-2' % (f, f), fail, '→0', 'L1:R←N']
+        elif k == 1:
+            body = [':If %s' % go, 'R←N', ':Else', 'R←N+%s N-1' % f, fail, ':EndIf']
+        else:
+            body = ['R←N', '→(%s)/0' % go, 'R←R×%s N-1' % f, fail]
+        lines = ['V←⍳20', '∇R←%s N' % f] + body + ['∇', 'SUM %s %d' % (f, depth + self.r.randrange(-1, 4))]
+        for _ in range(self.r.randrange(1, 5)):
+            lines.append(self.pick([')SI', '⎕LC', '⎕SI', 'N', '→⎕LC', 'N←N+1 ⋄ →⎕LC', ')SIC 1', 'SUM %s 5' % f,
+                                    'SUM %s¨⍳6' % f, '→', ')SINL']))
+        return lines + [')SIC']
+
+    def name_cases(self, focus):
+        """The session's cases on names, stores, full workspaces and recursion; only those of the makers
+        named with FOCUS, and more of them, when it is given."""
+        makers = [self.names_case, self.names_case, self.symbol_full_case, self.room_search_case,
+                  self.room_search_case, self.store_case, self.store_case, self.recursion_case]
+        if focus:
+            makers = [m for m in makers if focus in m.__name__]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
+        return [self.pick(makers)() for _ in range(self.r.randrange(2, 7))]
+
     def call_cases(self, focus):
         """The session's cases on calls, values held in place and searches; only those of the makers
         named with FOCUS, and more of them, when it is given."""
@@ -677,7 +920,7 @@ class Gen:
                   self.nested_search_case, self.simple_search_case, self.simple_search_case]
         if focus:
             makers = [m for m in makers if focus in m.__name__]
-            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
 
     def session(self, focus=None):
@@ -685,10 +928,7 @@ class Gen:
         lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
         if self.chance(0.3):
             lines.append('⎕PP←%d' % self.pick([15, 17, 5]))
-        # a digest of a result: shape, depth, type, sum and a weighted sum of its display
-        lines.append('\n'.join(['∇R←SUM X;T', 'R←(⍴X)(≡X)(⎕DR X)',
-                                ':If (1≥|≡X)∧(⎕DR X)∊1 2 3 ⋄ R←R,⊂+/,X ⋄ :EndIf',
-                                'T←,⍕X ⋄ R←R,(⍴T),+/(⎕UCS T)×⍳⍴T', '∇']))
+        lines.append('\n'.join(SUM_LINES))
         lines += self.data_lines(big)
         cases = []
         fns = []
@@ -721,6 +961,15 @@ class Gen:
         extra.names, extra.by_length, extra.arrays, extra.big = self.names, self.by_length, self.arrays, big
         for c in extra.call_cases(focus):
             cases.insert(extra.r.randrange(len(cases) + 1), c)
+        named = Gen('names-%d' % self.seed)
+        named.names, named.by_length, named.arrays, named.big = self.names, self.by_length, self.arrays, big
+        named.table = 1026
+        if named.chance(0.4):
+            # a larger symbol table, set while the workspace has no names yet
+            named.table = named.pick([2000, 5000, 32022])
+            lines.insert(0, ')SYMBOLS %d' % named.table)
+        for c in named.name_cases(focus):
+            cases.insert(named.r.randrange(len(cases) + 1), c)
         return lines, fns, cases
 
 
