@@ -136,7 +136,7 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
 
 // Gives the name of the record (kind LREC_NAME) back its saved meaning,
 // freeing the local one, and takes off the use the localisation added.
-inline void restore_name(uint64_t record, Workspace* ws) {
+[[gnu::always_inline]] inline void restore_name(uint64_t record, Workspace* ws) {
     uint64_t rel = token_position(ws_load<uint16_t>(ws, record + LREC_TOKEN));
     SymbolEntry& e = symbol_at(ws, rel);
     free_meaning_value(e.name_class, e.value, ws);
@@ -553,6 +553,15 @@ inline uint64_t take_spare_line(Workspace* ws) {
     return line;
 }
 
+// The same for the frame of a function call just made, whose spare-line
+// record take_caller_spare_line wrote.
+inline uint64_t take_spare_line_of(uint64_t frame, Workspace* ws) {
+    uint64_t record = frame_record(frame, SPARE_LINE_RECORD) + LREC_VALUE;
+    uint64_t line = ws_load<uint64_t>(ws, record);
+    ws_store<uint64_t>(ws, record, 0);
+    return line;
+}
+
 // At the return of the newest level: its last line's copy is kept by the
 // level it returns to when that level keeps none, else freed.
 inline void keep_spare_line(uint64_t copy, Workspace* ws) {
@@ -775,7 +784,10 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
 
     ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
     ws->line_number = 0;
-    return STATE_NEXT_FUNCTION_LINE;
+    // An operator's caller binds its operands before the first line; a
+    // function's first line starts here, with the copy its caller kept.
+    if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
+    return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
