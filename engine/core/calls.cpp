@@ -121,7 +121,10 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
 // A line copy owns nothing its flags speak of (no symbol uses, no next
 // line): without them it is freed by free_block's short roads.
 [[gnu::noinline]] void free_line_copy(uint64_t copy, Workspace* ws) {
-    block_flags(ws, copy) = 0;
+    // The flags are cleared by a store of the kind and flags bytes together,
+    // which the free's read of both takes straight from the store: a store
+    // of the flags byte alone would hold that read up until it is written.
+    ws_store<uint16_t>(ws, copy + BLOCK_KIND, block_kind(ws, copy));
     free_value_block(copy, ws);
 }
 
@@ -477,14 +480,15 @@ void abandon_level_statement(Workspace* ws) {
 // Restores the newest frame's localised names (the last made first), takes
 // the running function's use off its symbol and pops the frame.
 [[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
-    for (unsigned i = frame_record_count(ws, frame); i-- > 0;) {
-        uint64_t record = frame_record(frame, i);
+    uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
+    for (uint64_t record = frame - SI_RECORD_BYTES * frame_record_count(ws, frame); record != frame;
+         record += SI_RECORD_BYTES) {
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
         if (kind == LREC_NAME) {
             restore_name(record, ws);
         } else if (kind == LREC_CONTROL) {
             uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
-            if (owned != 0 && i == SPARE_LINE_RECORD)
+            if (owned != 0 && record == spare_record)
                 free_line_copy(owned, ws);
             else if (owned != 0)
                 free_block(owned, ws);
@@ -587,8 +591,9 @@ inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     system_error_at(UNIT, LOC_INTEGRITY_FAILED, ws);
 }
 
-int start_copied_line(Workspace* ws) {
-    if (block_flags(ws, ws->line_under_construction) & LINE_TRACE) ws->output_flags |= OF_TRACE_PENDING;
+// The line copy in hand starts; `flags` are its flags.
+int start_copied_line(uint8_t flags, Workspace* ws) {
+    if (flags & LINE_TRACE) ws->output_flags |= OF_TRACE_PENDING;
     return STATE_START_LINE;
 }
 
@@ -830,17 +835,21 @@ int next_function_line(Workspace* ws) { return next_function_line_reusing(take_s
 namespace {
 
 // Makes `copy` (a block at least as large as the line record `line`, of
-// `size` bytes) the running copy of the line, waiting to start.
-[[gnu::always_inline]] inline void place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+// `size` bytes) the running copy of the line, waiting to start; returns the
+// copy's flags, which the start reads from here rather than from the byte
+// just stored.
+[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
+    uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
     block_kind(ws, copy) = OWNER_FIXED;
-    block_flags(ws, copy) = block_flags(ws, line) & RUNNING_LINE_FLAGS;
+    block_flags(ws, copy) = flags;
     ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
     // The copy owns no next line.
     ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
     block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
     ws->line_under_construction = copy;
     ws->result_register = StackItem{};
+    return flags;
 }
 
 // The rest of next_function_line_reusing once line `n`, `line`, is found
@@ -866,14 +875,14 @@ namespace {
             if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
         }
     }
-    place_line_copy(copy, line, size, ws);
+    uint8_t flags = place_line_copy(copy, line, size, ws);
 
     if (ws->output_flags & OF_RESUMING) {
         ws->output_flags &= uint8_t(~OF_RESUMING);
-        return start_copied_line(ws);
+        return start_copied_line(flags, ws);
     }
-    bool stop = (block_flags(ws, copy) & LINE_STOP) || (ws->step_mode & 1);
-    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(ws);
+    bool stop = (flags & LINE_STOP) || (ws->step_mode & 1);
+    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(flags, ws);
     return suspend_before_line(ws);
 }
 
@@ -908,8 +917,7 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
         !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
-        place_line_copy(spare, line, size, ws);
-        return start_copied_line(ws);
+        return start_copied_line(place_line_copy(spare, line, size, ws), ws);
     }
     return start_line_in_general(spare, n, line, ws);
 }
