@@ -13,7 +13,8 @@ changes its method; hundreds to thousands of names of one first letter, short
 and long, made, localised, erased, made again, saved, loaded and copied, and
 up to a small symbol table's edge; searches in a workspace filled but for a
 little room; V[I]←X with shared, repeated and bad indices; recursions that
-fail at some depth),
+fail at some depth; niladic, dyadic, bodiless and operator calls whose first
+line fails, stops or is redefined while suspended),
 runs each through a reference engine and the engine under test as piped
 sessions, each in a folder of its own that is its workspace library, and
 reports every case whose output differs, reduced to a short session that
@@ -750,7 +751,7 @@ class Gen:
         lines = [group] + self.make_names(g, stem, numbers)
         ws = None
         for _ in range(self.r.randrange(3, 10)):
-            k = self.r.randrange(17)
+            k = self.r.randrange(18)
             if k == 0:
                 lines.append(self.pick(['SUM ⎕NC ⊃%s' % g, "SUM ⎕NC ⊃%s,¨⊂'%s'" % (g, self.pick(['X', '∆', '_1'])),
                                         'SUM ⎕NC ⊃%s[?%d⍴⍴%s]' % (g, self.pick([1, 7, 64, 65, 1000]), g)]))
@@ -794,6 +795,10 @@ class Gen:
             elif k == 15:
                 lines.append('SUM ⎕NC %s' % self.pick(["'%s'" % self.pick(self.some_names(stem, numbers, 1)),
                                                         "⊃%s,⊂'%s'" % (g, 'Q' * self.pick([1, 7, 8, 30, 31]))]))
+            elif k == 16:
+                # the workspace filled and given back, which may move long names' blocks
+                lines += ['H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5 ⋄ H←0' % self.pick(ROOM),
+                          self.pick(['SUM ⍎¨%s' % g, 'SUM ⎕NC ⊃%s' % g, 'SUM ⎕NL 2 3'])]
             else:
                 groups.append(self.name_group())
                 g2, stem2, numbers2, group2 = groups[-1]
@@ -846,9 +851,9 @@ class Gen:
     def store_case(self):
         """V[I]←X with I or X the same value as V, repeated indices, values of another type, and bad indices
         that must leave V as it was."""
-        n = self.pick([1, 2, 7, 8, 63, 64, 65, 127, 128, 129, 1000, 1025])
-        k = self.pick([0, 1, 2, 7, 8, 63, 64, 65, 129, 1000, n])
-        at = self.pick([0, k // 2, k, 63, 64])
+        n = self.pick([1, 2, 7, 8, 63, 64, 65, 127, 128, 129, 1000, 1025, 4096, 100000])
+        k = self.pick([0, 1, 2, 7, 8, 63, 64, 65, 129, 255, 256, 257, 1000, 4097, 100000, n])
+        at = self.pick([0, k // 2, k, 63, 64, 255, 256, 1023, 1024])
         index = self.pick(['?%d⍴%d' % (k, n), '%d⍴⎕IO' % k, '%d⍴⎕IO+%d' % (k, n - 1), '(?%d⍴%d)+0.0' % (k, n),
                            '⌽⍳%d' % n, '(⍳%d),⍳%d' % (n, n)])
         if self.chance(0.35):
@@ -900,11 +905,53 @@ class Gen:
                                     'SUM %s¨⍳6' % f, '→', ')SINL']))
         return lines + [')SIC']
 
+    def frame_case(self):
+        """Calls whose first line fails, stops, is traced or is redefined while suspended; niladic, bodiless,
+        operator and recursive calls; the names a frame localises put back when it returns or is cut back."""
+        f = self.uid('FR')
+        first = self.pick(['R←X+1', 'R←÷0×X', 'R←X[99]', 'R←A', '⎕IO←0 ⋄ R←⍳3', 'A←X ⋄ R←A', 'R←X ⋄ →0', 'L:R←X',
+                           ':If X>0 ⋄ R←X ⋄ :Else ⋄ R←-X ⋄ :EndIf', "R←⍎'X×2'", 'R←X', 'B←X', '→(X>0)/0 ⋄ R←0'])
+        more = self.pick([[], ['R←R,⎕IO'], ['R←R,A'], ['R←R,A,⎕IO', 'A←⍬']])
+        local = self.pick(['', ';A', ';A;⎕IO', ';⎕IO;B', ';L'])
+        k = self.r.randrange(7)
+        if k == 0:
+            head, call = 'R←%s X' % f, '%s %s' % (f, self.pick(['3', '0', '1 2', "'a'"]))
+        elif k == 1:
+            head, call = 'R←Y %s X' % f, '2 %s 3' % f
+            first = first.replace('X+1', 'X+Y')
+        elif k == 2:
+            head, call = 'R←%s' % f, f
+            first, more = first.replace('X', '5'), [m.replace('X', '5') for m in more]
+        elif k == 3:
+            head, call = '%s X' % f, '%s 3' % f
+            first, more = first.replace('R←', 'B←'), [m.replace('R←', 'B←') for m in more]
+        elif k == 4:
+            head, call, first, more = 'R←%s X' % f, '%s 3' % f, None, []
+        elif k == 5:
+            head, call = 'R←(G %s) X' % f, '%s%s %s' % (self.pick(['-', '÷', '⍳', '⊂']), f, self.pick(['3', '0', '1 2']))
+            first = first.replace('R←X', 'R←G X')
+        else:
+            head, call = 'R←(G %s H) X' % f, '+%s%s %s' % (f, self.pick(['×', '÷', '⌽']), self.pick(['3', '0', '1 2']))
+            first = first.replace('R←X', 'R←(G X)H X')
+        body = ([first] if first else []) + more
+        lines = ['A←\'global\' ⋄ B←7', '∇%s%s' % (head, local)] + body + ['∇']
+        call = self.pick([call, 'SUM %s' % call, 'Z←%s ⋄ Z' % call, "⍎'%s'" % call.replace("'", "''"),
+                          'SUM %s ⋄ A ⋄ ⎕IO' % call])
+        lines.append(call)
+        for _ in range(self.r.randrange(1, 6)):
+            lines.append(self.pick([')SI', '⎕LC', '→⎕LC', '→⎕LC+1', 'A', '⎕IO', 'B', ')SINL', call, '→',
+                                    "1 ⎕STOP '%s' ⋄ %s" % (f, call), "1 ⎕TRACE '%s' ⋄ %s" % (f, call),
+                                    "⎕STOP '%s' ⋄ 0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f, f),
+                                    "⎕FX '%s' 'R←99'" % head.split(';')[0] if head.startswith('R←') else "⎕EX '%s'" % f,
+                                    "⎕EX '%s'" % f, ')SIC 1']))
+        return lines + [')SIC', "0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f), 'A ⋄ ⎕IO']
+
     def name_cases(self, focus):
         """The session's cases on names, stores, full workspaces and recursion; only those of the makers
         named with FOCUS, and more of them, when it is given."""
         makers = [self.names_case, self.names_case, self.symbol_full_case, self.room_search_case,
-                  self.room_search_case, self.store_case, self.store_case, self.recursion_case]
+                  self.room_search_case, self.store_case, self.store_case, self.recursion_case, self.frame_case,
+                  self.frame_case]
         if focus:
             makers = [m for m in makers if focus in m.__name__]
             return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
