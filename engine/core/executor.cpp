@@ -481,12 +481,17 @@ int retag_top(uint8_t cls, Workspace* ws) {
 [[noreturn]] int invalid_item_step(Workspace* ws) { syntax_error_invalid_item(ws); }
 [[noreturn]] int nonce_step(Workspace* ws) { nonce_error(ws); }
 int shift_step(Workspace*) { return STATE_SHIFT; }
-int left_argument_step(Workspace* ws) { return retag_top(CLASS_LEFT_ARGUMENT, ws); }
+int left_argument_step(Workspace* ws);
 int dot_ready_step(Workspace* ws) { return retag_top(CLASS_DOT_ITEM, ws); }
-int dyadic_primitive_step(Workspace* ws) {
-    if (int next = dyadic_scalar_pair_step(ws)) return next;
+// The dyadic step that is no scalar pair, kept out of line so that the
+// step every pair takes is a call and a tail call.
+[[gnu::noinline]] int dyadic_primitive_in_general(Workspace* ws) {
     int appended = append_assignment(ws);
     return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
+}
+int dyadic_primitive_step(Workspace* ws) {
+    if (int next = dyadic_scalar_pair_step(ws)) return next;
+    return dyadic_primitive_in_general(ws);
 }
 int bracket_index_step(Workspace* ws) {
     ws->alloc_flags &= 0x7F;
@@ -677,6 +682,21 @@ const DecisionTable decision_table = make_decision_table();
     return reduce_in_full(t, s, r, ws);
 }
 
+
+// An array on top becomes the left argument of the function below it.
+// The step that follows is decided here, as the machine's loop would
+// decide it, without the trip through the loop: in most cases the
+// function is then applied at once.
+int left_argument_step(Workspace* ws) {
+    StackItem& top = top_item(ws);
+    top.tag = uint8_t((top.tag & TAG_OWNS) | CLASS_LEFT_ARGUMENT);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    uint8_t r = parse_class(ws->result_register.tag);
+    uint8_t decision = decision_for(CLASS_LEFT_ARGUMENT, s, r);
+    if (decision == unsigned(DECIDE_ACTION) + ACT_DYADIC_PRIMITIVE) return dyadic_primitive_step(ws);
+    if (decision == DECIDE_SHIFT) return STATE_SHIFT;
+    return take_decided_step(CLASS_LEFT_ARGUMENT, s, r, decision, ws);
+}
 
 // A stored system variable indexed on the left of an arrow: only ⎕FC (given
 // its default text when it has none) and a set ⎕LX can be.

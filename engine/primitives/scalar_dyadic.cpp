@@ -417,6 +417,14 @@ namespace {
            (reach + SESSION_RESERVE >= ws->stack_top && reach >= room_limit(ws)) || size > LARGEST_LISTED_BLOCK;
 }
 
+// The type, a zero byte and the rank field, the axes, then the element.
+[[gnu::always_inline]] inline void write_one_element(uint64_t b, unsigned rank, uint8_t type, uint64_t element,
+                                                     Workspace* ws) {
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, uint32_t(type) | rank << 18);
+    for (unsigned i = 0; i < rank; ++i) ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(i), 1);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank), element);
+}
+
 // place_one_element's work once one_element_pushed_as_usual has said no:
 // the result written over a donor's block, or a block of its own, and
 // the three items replaced by it as the result step replaces them.
@@ -428,21 +436,31 @@ namespace {
     uint64_t data_bytes = ARRAY_SHAPE - BLOCK_DATA + 8 * uint64_t(rank) + 8;
     uint64_t size = block_size_for(data_bytes);
     uint64_t b = spare_result_block(right_donor, size, ws);
-    uint64_t donor = right_donor;
-    if (b == 0) {
-        b = spare_result_block(left_donor, size, ws);
-        donor = left_donor;
+    // The right argument's block, the commonest donor, stays with the
+    // item that owns it, which receives the result: its block is only
+    // marked a value of its own, and the items above it are given up.
+    if (b != 0) {
+        write_one_element(b, rank, type, element, ws);
+        ws->stack_top = right_item;
+        StackItem& receiver = ws_item(ws, right_item);
+        receiver.tag = TAG_OWNS | CLASS_ARRAY;
+        receiver.subtag &= ARGUMENT_MARKED_TARGET;
+        block_kind(ws, b) = OWNER_ITEM;
+        const StackItem& left = ws_item(ws, left_item);
+        if (item_owns(left)) free_value_block(left.value, ws);
+        const StackItem& function = ws_item(ws, function_item);
+        if (item_owns(function)) [[unlikely]] free_block(function.value, ws);
+        return STATE_REDUCE;
     }
+    b = spare_result_block(left_donor, size, ws);
+    uint64_t donor = left_donor;
     // Without a donor the block is made as push_single_result makes it;
     // the room checked above keeps it from compacting the heap.
     if (b == 0) {
         b = alloc_small_reused_block(data_bytes, ws);
         donor = 0;
     }
-    // The type, a zero byte and the rank field, the axes, then the element.
-    ws_store<uint32_t>(ws, b + ARRAY_TYPE, uint32_t(type) | rank << 18);
-    for (unsigned i = 0; i < rank; ++i) ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(i), 1);
-    ws_store<uint64_t>(ws, b + ARRAY_SHAPE + 8 * uint64_t(rank), element);
+    write_one_element(b, rank, type, element, ws);
     // What the result step does with the three items, in its order: the
     // left argument's block (or the function's, or the right argument's)
     // freed unless the result took it.

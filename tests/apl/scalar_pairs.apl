@@ -230,4 +230,17 @@ AXIS ERROR
 SYNTAX ERROR
 |      (W+1)←3
 |         ^
+      ⍝ The result in the right argument's block, the left one's given up: a result, a constant or a name on the left
+      ∇R←PAIRS N;I
+[1] I←0 ⋄ R←0
+[2] L:R←(I+1)-(2+I) ⋄ R←R+I<N ⋄ R←(1+I)×R ⋄ R←3-R ⋄ R←I+R ⋄ I←I+1 ⋄ →L×⍳I<N
+[3] ∇
+      PAIRS 10
+12
+      W←0 ⋄ X←PAIRS 10 ⋄ W←⎕WA ⋄ X←PAIRS 1000 ⋄ W←W-⎕WA ⋄ X W
+1002 0
+      X←0 1 2 ⋄ (1↑X)←5+1 ⋄ X
+6 1 2
+      X←0 1 2 ⋄ (2↓X)←7-(1+1) ⋄ X
+0 1 5
       )OFF
