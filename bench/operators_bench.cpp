@@ -243,16 +243,17 @@ void prepare_scatter(uint64_t n) {
                "SC←" + std::to_string(n) + "⍴0≠0"});
 }
 
-// A whole-word target (integers or floats) stored at the random indices.
-template <class T>
+// A whole-word target (integers or floats) stored at the random indices,
+// from values of the same type or of type S, converted.
+template <class T, class S = T>
 void scatter_words(benchmark::State& state, const char* line, const char* values) {
     uint64_t n = uint64_t(state.range(0));
     prepare_scatter(n);
     std::vector<T> target(n);
     compare(state, n, line, [&] {
         const int64_t* x = variable_data<int64_t>("SI");
-        const T* v = variable_data<T>(values);
-        for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = v[k];
+        const S* v = variable_data<S>(values);
+        for (uint64_t k = 0; k < n; ++k) target[uint64_t(x[k] - 1)] = T(v[k]);
         benchmark::DoNotOptimize(target.data());
     });
 }
@@ -263,6 +264,10 @@ void scatter_integers(benchmark::State& state) {
 
 void scatter_floats(benchmark::State& state) {
     scatter_words<double>(state, "SG[SI]←SF", "SF");
+}
+
+void scatter_integers_into_floats(benchmark::State& state) {
+    scatter_words<double, int64_t>(state, "SG[SI]←SX", "SX");
 }
 
 void scatter_booleans(benchmark::State& state) {
@@ -291,6 +296,7 @@ BENCHMARK(compress_by_mask)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gather_by_index)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(scatter_integers)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(scatter_floats)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scatter_integers_into_floats)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(scatter_booleans)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -763,6 +763,28 @@ int strand(Workspace* ws) {
     return STATE_REDUCE;
 }
 
+namespace {
+
+// Whether the one array of the brackets just closed, held by the item at
+// `index_item`, indexes the target of `V[I]←` with V a variable named just
+// left of the bracket (not after a dot) and I not V itself.  Nothing runs
+// between the brackets and that store, so the list may hold I itself:
+// its block when the item owns it, else the name that holds it.
+bool indexes_assignment_target(uint64_t index_item, uint64_t terminator_item, Workspace* ws) {
+    const StackItem& it = ws_item(ws, index_item);
+    if ((ws->alloc_flags & AF_SCRATCH) || ws->current_class != 0 || item_class(it) != CLASS_ARRAY ||
+        (it.subtag & SUBTAG_CLASS_MEMBER) || ws_item(ws, terminator_item + 16).tag != CLASS_ASSIGN)
+        return false;
+    uint64_t bracket = ws->current_line + ws->token_position;
+    if (!is_name_token_end(ws_ref<uint8_t>(ws, bracket - 1)) || ws_ref<uint8_t>(ws, bracket - 3) == TOKEN_DOT)
+        return false;
+    uint16_t target = read_name_token(ws, bracket - 2);
+    if (name_class(token_position(target), ws) != NC_VARIABLE) return false;
+    return item_owns(it) || uint16_t(it.value) != target;
+}
+
+}  // namespace
+
 bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
     bool scratch = ws->alloc_flags & AF_SCRATCH;
     uint64_t first = ws->stack_top;
@@ -779,6 +801,15 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
             extra += block_size(ws, item_value_block(end, ws));
         else
             syntax_error_misplaced(ws);
+    }
+    if (terminator == CLASS_RIGHT_BRACKET && positions == 1 && end == first + 16 &&
+        indexes_assignment_target(first, end, ws)) {
+        StackItem& index = ws_item(ws, first);
+        ws_item(ws, end) = StackItem{uint8_t(index.tag & TAG_OWNS), SUBTAG_BARE_INDEX, {}, index.value};
+        if (item_owns(index)) adopt_block(end, index.value, ws);
+        index.tag &= uint8_t(~TAG_OWNS);
+        ws->stack_top = end;
+        return false;
     }
     alloc_array(int64_t(positions), 4, TYPE_NESTED, extra, ws)[0] = positions;
     uint64_t list = new_array_block(ws);

@@ -63,15 +63,20 @@ uint8_t type_for_values(uint8_t type, uint64_t b, Workspace* ws) {
     uint8_t from = array_type(ws, b);
     if (type == TYPE_FLOAT || from == TYPE_BOOL) return type;
     uint64_t n = array_element_count(ws, b);
+    if (from == TYPE_INT) {
+        if (type != TYPE_BOOL) return type;
+        const auto* ints = reinterpret_cast<const int64_t*>(array_data(ws, b));
+        for (uint64_t j = 0; j < n; ++j) {
+            poll_element_counter(j + 1, ws);
+            if (uint64_t(ints[j]) > 1) return TYPE_INT;
+        }
+        return TYPE_BOOL;
+    }
+    const auto* floats = reinterpret_cast<const double*>(array_data(ws, b));
     uint8_t need = type;
     for (uint64_t j = 0; j < n; ++j) {
         poll_element_counter(j + 1, ws);
-        if (from == TYPE_INT) {
-            int64_t v = integer_element(b, j, ws);
-            if (v != 0 && v != 1) need = TYPE_INT;
-            continue;
-        }
-        double d = float_element(b, j, ws);
+        double d = floats[j];
         if (type == TYPE_BOOL && (d == 0.0 || d == 1.0)) continue;
         int64_t v;
         if (double_words_to_integer(d, v) == 0) return TYPE_FLOAT;
@@ -122,17 +127,16 @@ void store_same_type(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot,
 }
 
 // B's numbers into a numeric target that holds them all, at the positions
-// that `next` gives one by one.
-template <class Next>
-void store_converted_at(uint64_t target_slot, uint64_t total, uint64_t value_slot, Next next, Workspace* ws) {
+// of the walk.
+void store_converted_walked(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
     uint64_t a = slot_array(target_slot, ws);
     uint64_t b = slot_array(value_slot, ws);
     uint8_t type = array_type(ws, a);
     bool from_float = array_type(ws, b) == TYPE_FLOAT;
     uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
     uint64_t data = a + array_data_offset(ws, a);
-    for (uint64_t k = 0; k < total; ++k) {
-        uint64_t p = next(k);
+    for (uint64_t k = 0; k < walk.total; ++k) {
+        uint64_t p = next_index_position(walk, ws);
         uint64_t j = k * step;
         switch (type) {
             case TYPE_BOOL:
@@ -154,35 +158,81 @@ void store_converted_at(uint64_t target_slot, uint64_t total, uint64_t value_slo
     }
 }
 
-// Boolean values into a Boolean target at checked integer indices.
-void store_bits(uint64_t target_slot, const int64_t* index, uint64_t total, uint64_t origin, uint64_t value_slot,
-                Workspace* ws) {
-    uint64_t b = slot_array(value_slot, ws);
-    uint64_t* target = reinterpret_cast<uint64_t*>(array_data(ws, slot_array(target_slot, ws)));
-    const uint64_t* source = reinterpret_cast<const uint64_t*>(array_data(ws, b));
-    uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
+// B's numbers into a numeric target that holds them all, at checked
+// integer indices: one loop for each pair of types, the value of element j
+// of B given by `value`.
+template <class T, class Value>
+void store_values_at(T* target, const int64_t* index, uint64_t total, uint64_t origin, uint64_t step, Value value) {
+    for (uint64_t k = 0; k < total; ++k) target[uint64_t(index[k]) - origin] = value(k * step);
+}
+
+template <class Value>
+void store_bits_at(uint64_t* target, const int64_t* index, uint64_t total, uint64_t origin, uint64_t step,
+                   Value value) {
     for (uint64_t k = 0; k < total; ++k) {
         uint64_t p = uint64_t(index[k]) - origin;
         uint64_t bit = uint64_t(1) << (63 - (p & 63));
         uint64_t word = target[p >> 6] & ~bit;
-        target[p >> 6] = word | (bool_element(source, k * step) ? bit : 0);
+        target[p >> 6] = word | (value(k * step) ? bit : 0);
+    }
+}
+
+void store_converted_by_indices(uint64_t target_slot, const int64_t* index, uint64_t total, uint64_t origin,
+                                uint64_t value_slot, Workspace* ws) {
+    uint64_t a = slot_array(target_slot, ws);
+    uint64_t b = slot_array(value_slot, ws);
+    uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
+    uint8_t* target = array_data(ws, a);
+    const uint8_t* source = array_data(ws, b);
+    const auto* bits = reinterpret_cast<const uint64_t*>(source);
+    const auto* ints = reinterpret_cast<const int64_t*>(source);
+    const auto* floats = reinterpret_cast<const double*>(source);
+    uint8_t from = array_type(ws, b);
+    switch (array_type(ws, a)) {
+        case TYPE_BOOL: {
+            auto* words = reinterpret_cast<uint64_t*>(target);
+            if (from == TYPE_BOOL)
+                store_bits_at(words, index, total, origin, step, [&](uint64_t j) { return bool_element(bits, j); });
+            else if (from == TYPE_INT)
+                store_bits_at(words, index, total, origin, step, [&](uint64_t j) { return ints[j] != 0; });
+            else
+                store_bits_at(words, index, total, origin, step, [&](uint64_t j) { return floats[j] != 0.0; });
+            return;
+        }
+        case TYPE_INT: {
+            auto* words = reinterpret_cast<int64_t*>(target);
+            if (from == TYPE_BOOL)
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) { return int64_t(bool_element(bits, j)); });
+            else if (from == TYPE_INT)
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) { return ints[j]; });
+            else
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) {
+                    int64_t v = 0;
+                    double_words_to_integer(floats[j], v);
+                    return v;
+                });
+            return;
+        }
+        case TYPE_FLOAT: {
+            auto* words = reinterpret_cast<double*>(target);
+            if (from == TYPE_BOOL)
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) { return double(bool_element(bits, j)); });
+            else if (from == TYPE_INT)
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) { return double(ints[j]); });
+            else
+                store_values_at(words, index, total, origin, step, [&](uint64_t j) { return floats[j]; });
+            return;
+        }
+        default: system_error_at(UNIT, LOC_STORE_TYPE, ws);
     }
 }
 
 void store_converted(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
     if (const int64_t* index = integer_index_vector(walk, ws)) {
-        uint64_t origin = uint64_t(walk.origin);
-        if (array_type(ws, slot_array(target_slot, ws)) == TYPE_BOOL &&
-            array_type(ws, slot_array(value_slot, ws)) == TYPE_BOOL) {
-            store_bits(target_slot, index, walk.total, origin, value_slot, ws);
-            return;
-        }
-        store_converted_at(
-            target_slot, walk.total, value_slot, [&](uint64_t k) { return uint64_t(index[k]) - origin; }, ws);
+        store_converted_by_indices(target_slot, index, walk.total, uint64_t(walk.origin), value_slot, ws);
         return;
     }
-    store_converted_at(
-        target_slot, walk.total, value_slot, [&](uint64_t) { return next_index_position(walk, ws); }, ws);
+    store_converted_walked(target_slot, walk, value_slot, ws);
 }
 
 // Replaces the target by a copy of `type` (wider than its own).
@@ -393,9 +443,17 @@ int indexed_assignment(Workspace* ws) {
                                         : SYSVAR_TABLE_POS + token_position(uint16_t(a.value)) + offsetof(SymbolEntry, value);
     uint64_t target = item_value_block(target_item, ws);
     if (array_rank(ws, target) == 0) rank_error(ws);
-    item_value_block(list_item, ws);
     IndexWalk walk;
-    begin_index_walk(walk, list_item + 8, target_slot, ws);
+    const StackItem& list = ws_item(ws, list_item);
+    if (list.subtag & SUBTAG_BARE_INDEX) {
+        uint64_t index_slot = item_owns(list) ? list_item + 8
+                                              : SYSVAR_TABLE_POS + token_position(uint16_t(list.value)) +
+                                                    offsetof(SymbolEntry, value);
+        begin_single_index_walk(walk, index_slot, target_slot, ws);
+    } else {
+        item_value_block(list_item, ws);
+        begin_index_walk(walk, list_item + 8, target_slot, ws);
+    }
     if (!system_variable &&
         (item_owns(a) || (symbol_at(ws, token_position(uint16_t(a.value))).name_class & 0x7F) != NC_VARIABLE))
         syntax_error_wrong_kind(ws);

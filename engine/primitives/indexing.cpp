@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/multiversion.h"
 #include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
@@ -436,14 +437,33 @@ void push_axis_index_list(uint64_t left_slot, const uint64_t (&axes)[MAX_RANK], 
 
 // ------------------------------------------------------------ the walk
 
-void check_integer_indices(const int64_t* index, uint64_t n, uint64_t length, int origin, Workspace* ws) {
-    for (uint64_t k0 = 0; k0 < n; k0 += INDEX_CHECK_BLOCK) {
-        uint64_t m = std::min(INDEX_CHECK_BLOCK, n - k0);
-        const int64_t* at = index + k0;
-        uint64_t largest = 0;
-        for (uint64_t k = 0; k < m; ++k) largest = std::max(largest, uint64_t(at[k]) - uint64_t(origin));
-        if (largest >= length) index_error(ws);
+namespace {
+
+// The OR over m indices at `at` of p | (last - p), p being the index less
+// ⎕IO wrapped to unsigned: its top bit is clear exactly when every p is
+// at most `last`.  Differences and ORs only, so that the loop vectorises
+// where an unsigned largest would not.
+inline uint64_t outside_bits(const int64_t* at, uint64_t m, uint64_t origin, uint64_t last) {
+    uint64_t outside = 0;
+    for (uint64_t k = 0; k < m; ++k) {
+        uint64_t p = uint64_t(at[k]) - origin;
+        outside |= p | (last - p);
     }
+    return outside;
+}
+
+}  // namespace
+
+// Whole blocks go through a loop of constant count, which the compiler
+// vectorises without a scalar remainder.  A length of 0 makes last - p the
+// complement of p, so that every index fails.
+KOVA_MULTIVERSION
+void check_integer_indices(const int64_t* index, uint64_t n, uint64_t length, int origin, Workspace* ws) {
+    uint64_t last = length - 1;
+    uint64_t k0 = 0;
+    for (; k0 + INDEX_CHECK_BLOCK <= n; k0 += INDEX_CHECK_BLOCK)
+        if (outside_bits(index + k0, INDEX_CHECK_BLOCK, uint64_t(origin), last) >> 63) index_error(ws);
+    if (outside_bits(index + k0, n - k0, uint64_t(origin), last) >> 63) index_error(ws);
 }
 
 const int64_t* integer_index_vector(const IndexWalk& walk, Workspace* ws) {
@@ -451,15 +471,20 @@ const int64_t* integer_index_vector(const IndexWalk& walk, Workspace* ws) {
     return reinterpret_cast<const int64_t*>(ws_ptr(ws, walk.axes[0].data));
 }
 
-void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws) {
+namespace {
+
+// The walk of begin_index_walk, the index arrays held in a list at
+// `list_slot` or, for a single walk, the one index array held there.
+void begin_walk(IndexWalk& walk, uint64_t list_slot, bool single, uint64_t array_slot, Workspace* ws) {
     uint64_t list = ws_u64(ws, list_slot);
     uint64_t a = ws_u64(ws, array_slot);
     unsigned rank = array_rank(ws, a);
-    if (array_rank(ws, list) > 1 || array_element_count(ws, list) != rank) rank_error(ws);
+    if (single ? rank != 1 : array_rank(ws, list) > 1 || array_element_count(ws, list) != rank) rank_error(ws);
     const uint64_t* shape = array_shape(ws, a);
     uint64_t table = list + array_data_offset(ws, list);
     walk.list_slot = list_slot;
     walk.list_mode = false;
+    walk.single = single;
     walk.positions = rank;
     walk.origin = index_origin(ws);
     walk.result_rank = 0;
@@ -472,7 +497,7 @@ void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, 
     uint64_t total = 1;
     for (unsigned k = 0; k < rank; ++k) {
         IndexPosition& at = walk.axes[k];
-        at.item = ws_u64(ws, table + 8 * k);
+        at.item = single ? list : ws_u64(ws, table + 8 * k);
         at.length = shape[k];
         at.digit = 0;
         const uint64_t* contributed = &shape[k];
@@ -481,7 +506,7 @@ void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, 
             at.type = 0;
             at.count = shape[k];
         } else {
-            uint64_t index = list + at.item;
+            uint64_t index = single ? list : list + at.item;
             at.type = array_type(ws, index);
             at.count = array_element_count(ws, index);
             if (at.count != 0 && !is_index_type(at.type)) index_error(ws);
@@ -500,9 +525,20 @@ void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, 
     rewind_index_walk(walk, ws);
 }
 
+}  // namespace
+
+void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws) {
+    begin_walk(walk, list_slot, false, array_slot, ws);
+}
+
+void begin_single_index_walk(IndexWalk& walk, uint64_t index_slot, uint64_t array_slot, Workspace* ws) {
+    begin_walk(walk, index_slot, true, array_slot, ws);
+}
+
 void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Workspace* ws) {
     walk.list_slot = list_slot;
     walk.list_mode = true;
+    walk.single = false;
     walk.positions = 0;
     walk.total = count;
     rewind_index_walk(walk, ws);
@@ -511,6 +547,10 @@ void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Worksp
 void bind_index_walk(IndexWalk& walk, Workspace* ws) {
     uint64_t list = ws_u64(ws, walk.list_slot);
     walk.list_data = list + array_data_offset(ws, list);
+    if (walk.single) {
+        walk.axes[0].data = walk.list_data;
+        return;
+    }
     for (unsigned k = 0; k < walk.positions; ++k) {
         IndexPosition& at = walk.axes[k];
         if (at.item != 0) at.data = list + at.item + array_data_offset(ws, list + at.item);

@@ -36,6 +36,7 @@ struct IndexPosition {
 struct IndexWalk {
     uint64_t list_slot;      // workspace word holding the index list (or the marked list)
     bool list_mode;
+    bool single;             // list_slot holds the one index array itself, not a list
     uint64_t list_data;      // list mode: workspace offset of the marked words (bound)
     uint64_t taken;          // list mode: words taken so far
     unsigned positions;      // positions of the index list, the rank of A
@@ -55,6 +56,10 @@ struct IndexWalk {
 // result rank passes 63; WS FULL when the element count overflows.  The
 // walk is bound.
 void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws);
+
+// Begins a walk as begin_index_walk does for a list of one position whose
+// index array is held at `index_slot` itself.
+void begin_single_index_walk(IndexWalk& walk, uint64_t index_slot, uint64_t array_slot, Workspace* ws);
 
 // Begins a walk in list mode over the `count` marked words of the integer
 // array held at `list_slot`.
@@ -80,7 +85,7 @@ uint64_t next_index_run(IndexWalk& walk, Workspace* ws);
 constexpr uint64_t INDEX_CHECK_BLOCK = 512;
 
 // INDEX ERROR unless each of the n integers at `index`, less ⎕IO, is below
-// `length`: checked a block at a time by the block's largest position (a
+// `length`: checked a block at a time, the whole block by one test (a
 // negative index wraps to a huge one).
 void check_integer_indices(const int64_t* index, uint64_t n, uint64_t length, int origin, Workspace* ws);
 

@@ -115,4 +115,125 @@ ybcdz
       B[0 1 128 129]
 1 1 0 1
       ⎕IO←1
+      ⍝ The index array is the target itself, the value, a name the value's own expression assigns, a temporary, a function's argument
+      V←3 1 2
+      V[V]←10 20 30
+      V
+20 30 10
+      I←3 1
+      V←⍳3
+      V[I]←I
+      V
+1 2 3
+      V[I]←I←1 2
+      V,I
+1 2 3 1 2
+      V[I+1]←I
+      V
+1 1 2
+      V[I]←V
+LENGTH ERROR
+|      V[I]←V
+|      ^
+      V[2 3]←V[1 2]
+      V
+1 1 1
+      ∇R←F I;V
+[1] V←⍳4
+[2] V[I]←0
+[3] R←V
+[4] ∇
+      F 2 4
+1 0 3 0
+      ⍝ One index array into a target of rank 2, into a function, into a name without value; an index without value, not whole, nested, characters
+      M←2 2⍴⍳4
+      M[I]←1
+RANK ERROR
+|      M[I]←1
+|      ^
+      F[1]←2
+SYNTAX ERROR
+|      F[1]←2
+      U[1]←2
+VALUE ERROR
+|      U[1]←2
+|      ^
+      V[Z]←1
+VALUE ERROR
+|      V[Z]←1
+|        ^
+      V[1.5]←7
+DOMAIN ERROR
+|      V[1.5]←7
+|      ^
+      V[⊂1 2]←7
+INDEX ERROR
+|      V[⊂1 2]←7
+|      ^
+      V['a']←7
+INDEX ERROR
+|      V['a']←7
+|      ^
+      ⍝ Every index checked, by assignment and by selection: a bad one in the last whole block of 512 or in the tail, 0, a huge one, an empty target
+      V←1025⍴0
+      I←⍳1025
+      I[1024]←1026
+      V[I]←1
+INDEX ERROR
+|      V[I]←1
+|      ^
+      +/V
+0
+      V[I]
+INDEX ERROR
+|      V[I]
+|      ^
+      I[1024]←1024 ⋄ I[1025]←0
+      V[I]←1
+INDEX ERROR
+|      V[I]←1
+|      ^
+      V[I]
+INDEX ERROR
+|      V[I]
+|      ^
+      I[1025]←4611686018427387904
+      V[I]←1
+INDEX ERROR
+|      V[I]←1
+|      ^
+      +/V
+0
+      E←⍬
+      E[⍳0]←5
+      E[1]←5
+INDEX ERROR
+|      E[1]←5
+|      ^
+      E
+
+      ⍝ Values of another type: each pair of numeric types, a scalar extended and a vector, the target kept or widened
+      B←130⍴1 0 0 ⋄ B[64 65 130]←0 1 1 ⋄ B[1 66]←1.0 0 ⋄ B[2 129]←0 ⋄ B[3]←1.0 ⋄ B[1 2 3 63 64 65 66 129 130]
+1 0 1 0 0 1 0 0 1
+      B[64 128]←2 0 ⋄ B[63 64 128]
+0 2 0
+      B←130⍴1 0 0 ⋄ B[4 64]←0.5 ⋄ B[3 4 64 65]
+0 0.5 0.5 0
+      N←5⍴7 ⋄ N[5 1]←1 0 ⋄ N[2]←0=0 ⋄ N[4 3]←3.0 ¯2 ⋄ N
+0 1 ¯2 3 1
+      N[1]←1+1E¯15 ⋄ N ⋄ N[2]←1E20 ⋄ N
+1 1 ¯2 3 1
+1 1E20 ¯2 3 1
+      N←5⍴7 ⋄ N[3 1]←2.25 ⋄ N
+2.25 7 2.25 7 7
+      F←5⍴0.5 ⋄ F[5 1]←1 0 ⋄ F[2]←0=1 ⋄ F[3 4]←¯3 9007199254740993 ⋄ F
+SYNTAX ERROR
+|      F←5⍴0.5 ⋄ F[5 1]←1 0 ⋄ F[2]←0=1 ⋄ F[3 4]←¯3 9007199254740993 ⋄ F
+|      ^
+      F[4]←4 ⋄ F[1 2]←1 ⋄ F
+SYNTAX ERROR
+|      F[4]←4 ⋄ F[1 2]←1 ⋄ F
+      ⎕IO←0 ⋄ F[0 4 0]←2 3 4 ⋄ F ⋄ ⎕IO←1
+SYNTAX ERROR
+|      ⎕IO←0 ⋄ F[0 4 0]←2 3 4 ⋄ F ⋄ ⎕IO←1
       
