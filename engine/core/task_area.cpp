@@ -12,6 +12,22 @@ namespace {
 // workspace base keeps the page alignment of the allocation.
 constexpr uint64_t HEADER_BYTES = (sizeof(TaskArea) + 63) / 64 * 64;
 
+// Workspace memory farther than this from both ends may be backed by huge
+// pages: a session whose heap and stack stay nearer the ends (every
+// session of the usual sizes) never touches one, so that it starts and
+// stays as small as before, while the tables of a large search miss the
+// address-translation cache far less and fault in far fewer times.
+constexpr uint64_t HUGE_PAGE_MARGIN = uint64_t(32) << 20;
+constexpr uintptr_t HUGE_PAGE_BYTES = uintptr_t(2) << 20;
+
+void allow_huge_pages(const uint8_t* base, uint64_t size) {
+    if (size <= 2 * HUGE_PAGE_MARGIN) return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE_MARGIN + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(base) + size - HUGE_PAGE_MARGIN) & ~(HUGE_PAGE_BYTES - 1);
+    // Only a hint: where the system has no huge pages, the pages stay small.
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 Workspace* allocate_workspace_image(uint64_t size) {
@@ -22,6 +38,7 @@ Workspace* allocate_workspace_image(uint64_t size) {
     void* block = mmap(nullptr, HEADER_BYTES + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     auto* base = static_cast<uint8_t*>(block) + HEADER_BYTES;
+    allow_huge_pages(base, size);
     auto* area = new (base - sizeof(TaskArea)) TaskArea{};
     area->memory_end = size;
     area->workspace_size = size;

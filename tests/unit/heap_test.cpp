@@ -1,6 +1,8 @@
 // Workspace layout, heap allocation and freeing, compaction with owners of
 // every kind, and the array allocator.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -694,6 +697,37 @@ TEST_F(HeapReuseTest, ListsLeftFromBeforeMeanNothing) {
     compact_heap_fully(ws);
     run({"r20"});
     EXPECT_EQ(owned[2].made_at, owned[0].made_at);
+}
+
+// Pages given back above the heap top stop being resident and read as
+// zeros, the page holding the first byte kept: near the base, and far into
+// a large workspace, where huge pages may back the memory.
+TEST(WorkspacePagesTest, PagesGivenBackLeaveResidentMemory) {
+    const uint64_t mb = uint64_t(1) << 20;
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    Workspace* ws = allocate_workspace_image(256 * mb);
+    ASSERT_NE(ws, nullptr);
+    auto* base = reinterpret_cast<uint8_t*>(ws);
+    auto resident_pages = [&](uint64_t from, uint64_t to) {
+        std::vector<unsigned char> flags((to - from) / page);
+        EXPECT_EQ(mincore(base + from, to - from, flags.data()), 0);
+        uint64_t count = 0;
+        for (unsigned char f : flags) count += f & 1;
+        return count;
+    };
+    for (uint64_t near : {uint64_t(1), 96 * mb}) {
+        // Offsets of whole pages from here on.
+        uint64_t from = ((reinterpret_cast<uintptr_t>(base) + near + page - 1) & ~(page - 1)) - reinterpret_cast<uintptr_t>(base);
+        uint64_t to = from + 8 * mb;
+        std::memset(base + from, 0x5A, to - from);
+        EXPECT_EQ(resident_pages(from, to), (to - from) / page) << near;
+        release_workspace_pages(ws, from + 8, to);
+        EXPECT_EQ(resident_pages(from + page, to), 0u) << near;
+        EXPECT_EQ(base[from + page - 1], 0x5A) << near;
+        EXPECT_EQ(base[from + page], 0) << near;
+        EXPECT_EQ(base[to - 1], 0) << near;
+    }
+    free_workspace_image(ws);
 }
 
 }  // namespace
