@@ -3,6 +3,7 @@
 #include "engine/core/branch.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -133,7 +134,7 @@ int go_to_function_line(int64_t target, Workspace* ws);
 // Whether the running line is a function's own line, run neither stopped
 // nor traced, outside class code (where a name might be a member): a
 // branch from it needs none of the checks of the state indicator's edges.
-bool on_plain_function_line(Workspace* ws) {
+[[gnu::always_inline]] inline bool on_plain_function_line(Workspace* ws) {
     if (ws->state_flags & (SF_IMMEDIATE | SF_EVALUATED_INPUT)) return false;
     uint64_t line = ws->current_line;
     return line != 0 && ws->line_number >= 0 && ws->current_class == 0 && !state_indicator_empty(ws) &&
@@ -320,6 +321,48 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
 }
 
 }  // namespace
+
+int branch_to_constant(Workspace* ws) {
+    // The lookahead is the constant's type byte; its count, its one
+    // element (big-endian) and then the arrow and the statement's start
+    // stand left of it.  A name ends in an even byte and a constant in its
+    // type byte, so those two bytes are the one-byte tokens they read as.
+    uint64_t at = ws->current_line + ws->token_position;
+    uint8_t type = ws_ref<uint8_t>(ws, at);
+    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
+        ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) != TOKEN_BRANCH ||
+        ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES - 1) != TOKEN_STATEMENT ||
+        !on_plain_function_line(ws) || !is_statement_marker(top_item(ws)))
+        return 0;
+    // The general evaluation polls as it takes the constant and pushes it
+    // and the arrow, and pushes two items once the constant's block is
+    // made: where a poll or the push room might act, it goes that way.
+    TaskArea& area = task_area(ws);
+    constexpr uint64_t CONSTANT_BLOCK_BYTES = block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA) + 8;
+    if (area.token_poll_countdown <= 3 || !push_room_certain(ws->stack_top - 32 - CONSTANT_BLOCK_BYTES, ws))
+        return 0;
+    // The constant's value block is made and given up as the general
+    // evaluation makes and gives it up, so that the heap's lists and its
+    // top come out as they would.
+    uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+    if (b == 0) return 0;
+    area.token_poll_countdown = uint16_t(area.token_poll_countdown - 3);
+    uint64_t element = ws_load<uint64_t>(ws, at - 10);
+    if constexpr (std::endian::native == std::endian::little) element = __builtin_bswap64(element);
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
+    block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
+    block_backref(ws, b) = ws->stack_top - 16;
+    free_value_block(b, ws);
+    int64_t target = type == CONST_BOOLEAN ? int64_t(element >> 63) : int64_t(element);
+    // The arrow and the statement's start read, the marker given up.
+    ws->tokens_read += 2;
+    ws->token_position -= uint32_t(ONE_ELEMENT_CONSTANT_BYTES + 1);
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    ws->stack_top += 16;
+    ws->result_register = StackItem{};
+    return go_to_function_line(target, ws);
+}
 
 int branch_on_index_count(int64_t n, Workspace* ws) {
     // The lookahead is the × just left of the ⍳, and left of it stand only a

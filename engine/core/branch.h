@@ -22,6 +22,17 @@
 // The control-keyword step: returns the next executor state.
 int control_keyword(Workspace* ws);
 
+// → and one Boolean or integer constant, alone in the statement whose
+// first token, the constant, was just read, on a function's line neither
+// stopped nor traced: the branch to the constant's value is taken at once,
+// and the executor's next state returned; 0, with nothing done, for any
+// other statement.
+int branch_to_constant(Workspace* ws);
+// Bytes of a constant of one 8-byte element: the element, the count and
+// the type byte.  The arrow of such a branch stands this far left of the
+// type byte, which the executor tests before it asks for the idiom.
+inline constexpr uint64_t ONE_ELEMENT_CONSTANT_BYTES = 11;
+
 // The branch idiom →L×⍳C, reached as the ⍳ is applied to a count C of
 // `n`, 0 or 1: where the statement is exactly that, L a label or a
 // variable holding one Boolean or integer scalar, on a function's line

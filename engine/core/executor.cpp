@@ -908,7 +908,11 @@ int start_statement(Workspace* ws) {
     statement_keyword(ws) = 0;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
-    read_next_token(ws);
+    // Every constant reads at least three bytes after the line's header, so
+    // the byte where an arrow before it would stand lies in the line.
+    if (read_next_token(ws) == CLASS_CONSTANT &&
+        ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
+        if (int next = branch_to_constant(ws)) return next;
     return first_token_read(ws);
 }
 

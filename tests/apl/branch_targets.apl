@@ -125,4 +125,30 @@ many
 in
       EX 3
 past
+      ⍝ A branch to one Boolean or integer constant, to its own line and on, over more statements than a poll's interval
+      ∇R←LOOPS N;I
+[1] R←0 ⋄ I←0 ⋄ →3
+[2] R←¯1
+[3] I←I+1 ⋄ R←R+I ⋄ →(I≥N)/4 ⋄ →3
+[4] →0
+[5] R←¯2
+[6] ∇
+      LOOPS¨1 2 100
+1 3 5050
+      ∇R←ONE N
+[1] N←N-1 ⋄ R←N ⋄ →(N=0)/2 ⋄ →1
+[2] R←R+10 ⋄ →3 3
+[3] ∇
+      ONE 40
+10
+      ∇R←LATE
+[1] R←1 ⋄ →3 ⋄ R←÷0
+[2] R←2
+[3] R←R,÷0 ⋄ →0
+[4] ∇
+      LATE
+DOMAIN ERROR
+LATE[3] R←R,÷0 ⋄ →0
+|            ^
+      →
       
