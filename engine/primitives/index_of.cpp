@@ -2,8 +2,8 @@
 //
 // Each search has a straight path that compares every sought element with
 // the searched ones in order, and, for one exact type on both sides, a
-// table path that is taken only when the table fits in the free area and
-// the sizes promise a saving.  The table paths keep the straight paths'
+// table path that is taken when the sizes promise a saving and the table
+// finds room: in the free area, else outside the workspace.  The table paths keep the straight paths'
 // answers: index of keeps the first position of each value, and the key 0,
 // which an integer table cannot hold, is kept apart.  Where a float takes
 // part, a straight search first passes over pairs too far apart in doubles
@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "engine/core/arrays.h"
@@ -35,8 +36,6 @@ namespace {
 
 // Integer tables have this many slots per element entered.
 constexpr uint64_t INT_TABLE_SPREAD = 3;
-// Free bytes the character table of index of asks for.
-constexpr uint64_t CHAR_POSITION_TABLE_BYTES = 2048;
 // A direct table (one entry per value of the range of the values entered)
 // takes the place of an integer table when that range is below this many
 // values per element entered plus the entries of this many bytes.
@@ -127,9 +126,10 @@ void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWrit
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
     using wide = unsigned __int128;
+    SearchRoom room;
     if (wide(b.count) + 3 * wide(a.count) + APL_CHAR_CODES < wide(a.count) * b.count &&
-        free_work_bytes(ws) >= CHAR_POSITION_TABLE_BYTES) {
-        uint64_t* first = &ws_u64(ws, ws->heap_top);
+        room.take(8 * APL_CHAR_CODES, ws)) {
+        uint64_t* first = room.words();
         for (uint64_t c = 0; c < APL_CHAR_CODES; ++c) first[c] = a.count;
         for (uint64_t i = a.count; i-- > 0;) first[left[i]] = i;
         for (uint64_t j = 0; j < b.count; ++j) out.put(j, first[right[j]]);
@@ -148,11 +148,12 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
     // Counts of their own, which the loops keep in registers.
     const uint64_t m = a.count, n = b.count;
     uint64_t k = INT_TABLE_SPREAD * m;
+    SearchRoom room;
     if (!table_pays(m, n)) {
         k = 0;
-    } else if (IntRange range = int_range(left, m); direct_table_fits(range, m, 8, ws)) {
+    } else if (IntRange range = int_range(left, m); direct_table_take(room, range, m, 8, ws)) {
         // Each value's first position, by the value less the least.
-        uint64_t* first = &ws_u64(ws, ws->heap_top);
+        uint64_t* first = room.words();
         std::fill_n(first, range.span + 1, m);
         for (uint64_t i = m; i-- > 0;) first[uint64_t(left[i]) - uint64_t(range.low)] = i;
         for (uint64_t j = 0; j < n; ++j) {
@@ -161,11 +162,11 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
         }
         return;
     }
-    if (k != 0 && free_work_bytes(ws) / 16 >= k) {
+    if (k != 0 && room.take(16 * k, ws)) {
         check_interrupt(ws);
         // Slots are pairs {key, position}: a look-up that finds its key
         // reads the position from the same line.
-        uint64_t* pairs = &ws_u64(ws, ws->heap_top);
+        uint64_t* pairs = room.words();
         std::memset(pairs, 0, 16 * k);
         uint64_t zero_position = m;
         for (uint64_t i = 0; i < m; ++i) {
@@ -212,14 +213,15 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
 }
 
 // Numbers where a float takes part or the types differ.
-// False when the table does not pay or fit: the straight search follows.
+// False when the table does not pay or find room: the straight search follows.
 bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     FloatTable laid;
-    if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, ws)) return false;
+    SearchRoom table_room, cells_room;
+    if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, table_room, ws)) return false;
     const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
     FloatCells c;
-    float_cells_open(c, t, a.count, b.count, ws->heap_top + 16 * (t.mask + 1),
-                     a.type == TYPE_FLOAT && b.type == TYPE_FLOAT, ws);
+    float_cells_open(c, t, a.count, b.count, cells_room, table_room, a.type == TYPE_FLOAT && b.type == TYPE_FLOAT,
+                     ws);
     auto first = [&](uint64_t j, double v, uint64_t bits) {
         return float_table_first(t, bits, a.count, [&](uint64_t i, uint64_t held) {
             return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);
@@ -278,8 +280,8 @@ void member_bool(const SearchOperand& a, const SearchOperand& b, BitWriter& out,
 void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
-    if (free_work_bytes(ws) >= APL_CHAR_CODES) {
-        uint8_t* present = ws_ptr(ws, ws->heap_top);
+    if (SearchRoom room; room.take(APL_CHAR_CODES, ws)) {
+        uint8_t* present = room.bytes();
         std::memset(present, 0, APL_CHAR_CODES);
         for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
         for (uint64_t i = 0; i < a.count; ++i) out.put(present[left[i]]);
@@ -321,7 +323,7 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
 }
 
 // Numbers where a float takes part or the types differ; false when the
-// table does not pay or fit.
+// table does not pay or find room.
 bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     FloatPresence p;
     if (!float_presence_open(p, a, b, ws)) return false;
@@ -361,6 +363,23 @@ uint64_t free_work_bytes(Workspace* ws) {
     return ws->stack_top > top ? ws->stack_top - top : 0;
 }
 
+bool search_room_outside = true;
+
+bool SearchRoom::take(uint64_t bytes, Workspace* ws, const SearchRoom* after) {
+    outside_.reset();
+    uint64_t from = ((after != nullptr && after->end_ != 0 ? after->end_ : ws->heap_top) + 15) & ~uint64_t(15);
+    uint64_t free_end = ws->heap_top + free_work_bytes(ws);
+    if (from <= free_end && free_end - from >= bytes) {
+        at_ = ws_ptr(ws, from);
+        end_ = from + bytes;
+        return true;
+    }
+    end_ = 0;
+    if (search_room_outside) outside_.reset(new (std::nothrow) uint64_t[bytes / 8 + 1]);
+    at_ = reinterpret_cast<uint8_t*>(outside_.get());
+    return at_ != nullptr;
+}
+
 void shorten_top_array(uint64_t b, uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes + array_data_offset(ws, b) - BLOCK_HEADER_BYTES);
     set_block_size(ws, b, size);
@@ -393,9 +412,9 @@ IntRange int_range(const int64_t* values, uint64_t n) {
     return {low, uint64_t(high) - uint64_t(low)};
 }
 
-bool direct_table_fits(IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws) {
+bool direct_table_take(SearchRoom& room, IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws) {
     if (range.span >= DIRECT_TABLE_SPREAD * count + DIRECT_TABLE_MIN_BYTES / entry_bytes) return false;
-    return free_work_bytes(ws) / entry_bytes > range.span;
+    return room.take(entry_bytes * (range.span + 1), ws);
 }
 
 bool int_presence_open(IntPresence& t, const SearchOperand& sought, const SearchOperand& searched, Workspace* ws) {
@@ -408,9 +427,9 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
     const int64_t* base_values = over_sought ? sought_values : searched_values;
     check_interrupt(ws);
     t.range = int_range(base_values, base.count);
-    t.direct = direct_table_fits(t.range, base.count, 1, ws);
+    t.direct = direct_table_take(t.room, t.range, base.count, 1, ws);
     if (t.direct) {
-        uint8_t* marks = ws_ptr(ws, ws->heap_top);
+        uint8_t* marks = t.room.bytes();
         std::memset(marks, 0, t.range.span + 1);
         // Over the sought vector every value of the range may be marked:
         // a sought value is always within it.
@@ -423,8 +442,8 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
         return true;
     }
     t.slots = INT_TABLE_SPREAD * base.count;
-    if (free_work_bytes(ws) / 9 < t.slots) return false;
-    uint64_t* keys = &ws_u64(ws, ws->heap_top);
+    if (!t.room.take(9 * t.slots, ws)) return false;
+    uint64_t* keys = t.room.words();
     uint8_t* marks = reinterpret_cast<uint8_t*>(keys + t.slots);
     std::memset(keys, 0, 9 * t.slots);
     bool zero_in_base = false;
@@ -478,15 +497,14 @@ uint64_t float_table_slots(uint64_t count) {
     return 16 * roomy <= FLOAT_TABLE_CACHED_BYTES ? roomy : std::bit_ceil(FLOAT_TABLE_SPREAD * count);
 }
 
-void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, uint64_t at,
-                      bool exact_doubles, Workspace* ws) {
+void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, SearchRoom& room,
+                      const SearchRoom& table_room, bool exact_doubles, Workspace* ws) {
     c.cells = nullptr;
     c.exact_doubles = exact_doubles;
     if (count > FLOAT_CELLS_MAX_NUMBERS || look_ups / FLOAT_CELLS_LOOK_UPS_PER_NUMBER < count) return;
     uint64_t cells = std::bit_ceil(FLOAT_CELLS_PER_NUMBER * count);
-    at = (at + 15) & ~uint64_t(15);
-    if (at + sizeof(FloatCell) * cells > ws->heap_top + free_work_bytes(ws)) return;
-    FloatCell* laid = reinterpret_cast<FloatCell*>(ws_ptr(ws, at));
+    if (!room.take(sizeof(FloatCell) * cells, ws, &table_room)) return;
+    FloatCell* laid = reinterpret_cast<FloatCell*>(room.bytes());
     std::fill_n(laid, cells, FloatCell{FLOAT_CELL_NO_BITS, 0, 0});
     c.hash_shift = unsigned(64 - std::countr_zero(cells));
     for (uint64_t s = 0; s <= t.mask; ++s) {
@@ -505,12 +523,13 @@ void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64
     c.cells = laid;
 }
 
-bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws) {
+bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, SearchRoom& room, Workspace* ws,
+                      uint64_t extra_bytes) {
     uint64_t reach = 0;
     if (tolerant && !tolerant_reach(ct_as_double(ws), reach)) return false;
     uint64_t slots = float_table_slots(count);
-    if (free_work_bytes(ws) / 16 < slots) return false;
-    t.slots = &ws_u64(ws, ws->heap_top);
+    if (!room.take(16 * slots + extra_bytes, ws)) return false;
+    t.slots = room.words();
     std::memset(t.slots, 0, 16 * slots);
     t.mask = slots - 1;
     t.hash_shift = unsigned(64 - std::countr_zero(slots));
@@ -586,9 +605,10 @@ uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uin
 
 bool numeric_operands(const SearchOperand& a, const SearchOperand& b) { return is_number(a.type) && is_number(b.type); }
 
-bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws) {
+bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, SearchRoom& room,
+                      Workspace* ws) {
     check_interrupt(ws);
-    if (!float_table_open(t, a.count, a.type == TYPE_FLOAT || b.type == TYPE_FLOAT, ws)) return false;
+    if (!float_table_open(t, a.count, a.type == TYPE_FLOAT || b.type == TYPE_FLOAT, room, ws)) return false;
     with_numbers(a, ws, [&](auto x) { enter_numbers(t, x, a.count, nullptr, ws); });
     return true;
 }
@@ -601,20 +621,19 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     bool both_floats = sought.type == TYPE_FLOAT && searched.type == TYPE_FLOAT;
     bool over_sought = both_floats && sought.count < searched.count;
     if (!over_sought) {
-        if (!float_table_pays(searched.count, sought.count) || !float_table_over(p.table, searched, sought, ws))
+        if (!float_table_pays(searched.count, sought.count) ||
+            !float_table_over(p.table, searched, sought, p.table_room, ws))
             return false;
-        float_cells_open(p.cells, p.table, searched.count, sought.count, ws->heap_top + 16 * (p.table.mask + 1),
-                         both_floats, ws);
+        float_cells_open(p.cells, p.table, searched.count, sought.count, p.cells_room, p.table_room, both_floats,
+                         ws);
         return true;
     }
     // The slot of each sought element's entry, then the marks with one
-    // more that the cells' look-ups of no entry mark, lie past the table:
-    // all must fit before the table is laid.
+    // more that the cells' look-ups of no entry mark, lie past the table
+    // in its room.
     uint64_t slots = float_table_slots(sought.count);
-    uint64_t table_bytes = 16 * slots;
     if (!float_table_pays(sought.count, searched.count) ||
-        free_work_bytes(ws) < table_bytes + 8 * sought.count + slots + 1 ||
-        !float_table_open(p.table, sought.count, true, ws))
+        !float_table_open(p.table, sought.count, true, p.table_room, ws, 8 * sought.count + slots + 1))
         return false;
     const FloatTable t = p.table;  // a copy of its own, which the loops keep in registers
     uint64_t* entry_of = t.slots + 2 * slots;
@@ -623,8 +642,7 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
     std::memset(marks, 0, slots + 1);
     FloatCells c;
-    float_cells_open(c, t, sought.count, searched.count, ws->heap_top + table_bytes + 8 * sought.count + slots + 1,
-                     true, ws);
+    float_cells_open(c, t, sought.count, searched.count, p.cells_room, p.table_room, true, ws);
     auto mark_equal = [&](uint64_t j, double v, uint64_t bits) {
         float_table_each(t, bits, [&](uint64_t s, uint64_t i, uint64_t held) {
             // Identical floats are equal.

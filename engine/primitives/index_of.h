@@ -7,9 +7,11 @@
 //   temporary table by the argument types, their sizes and the room free
 //   above the heap top; the answer never depends on the path taken.
 // - Tables lie in the free area between the heap top and the operand-stack
-//   top, laid down after the result has been allocated.  They are never
-//   allocated: nothing may allocate while one is in use, and each is simply
-//   abandoned when its primitive returns.  A table that does not fit is
+//   top, laid down after the result has been allocated, or, when the free
+//   area cannot hold one, in memory taken outside the workspace for the
+//   primitive's run (SearchRoom).  They are never allocated in the
+//   workspace: nothing may allocate while one is in use, and each is
+//   abandoned when its primitive returns.  A table that finds no room is
 //   never an error: the straight search is used.
 // - Boolean, integer and character elements compare exactly; a float on
 //   either side compares within ⎕CT; a character never equals a number.
@@ -18,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/arrays.h"
 #include "engine/core/interrupts.h"
@@ -28,6 +31,30 @@
 
 // Bytes that a primitive may use above the heap top without allocating.
 uint64_t free_work_bytes(Workspace* ws);
+
+// Room for a search's table: in the free area above the heap top (past
+// the room `after` when that lies there too) when the free area holds it,
+// else in memory taken outside the workspace, so that a search in a nearly
+// full workspace still has its table in place of comparing every pair.
+// That memory never shows in ⎕WA; it is given back when the room is taken
+// again or goes out of scope, an error unwinding the search included.
+// Whether SearchRoom may take memory outside the workspace; the tests
+// that compare the table paths with the straight ones turn it off.
+extern bool search_room_outside;
+
+class SearchRoom {
+public:
+    // Takes `bytes` at a 16-byte boundary in place of the room held
+    // before; false when neither place has them.
+    bool take(uint64_t bytes, Workspace* ws, const SearchRoom* after = nullptr);
+    uint8_t* bytes() const { return at_; }
+    uint64_t* words() const { return reinterpret_cast<uint64_t*>(at_); }
+
+private:
+    std::unique_ptr<uint64_t[]> outside_;
+    uint8_t* at_ = nullptr;
+    uint64_t end_ = 0;  // the workspace offset past the room in the free area; 0 outside it
+};
 
 // Shortens the array block `b`, the last block below the heap top, to hold
 // `data_bytes` of data after its shape, and moves the heap top back to just
@@ -113,9 +140,10 @@ struct IntRange {
 };
 IntRange int_range(const int64_t* values, uint64_t n);
 
-// Whether a direct table of `entry_bytes` per value of `range` pays for
-// `count` elements entered and fits in the free area.
-bool direct_table_fits(IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws);
+// Takes room for a direct table of `entry_bytes` per value of `range`
+// when one pays for `count` elements entered; false when it does not pay
+// or finds no room.
+bool direct_table_take(SearchRoom& room, IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws);
 
 // Whether each element of one integer vector occurs in another, answered
 // through a table laid at the heap top over the smaller of the two: a byte
@@ -129,10 +157,11 @@ struct IntPresence {
     const uint64_t* keys;  // the integer table's slots
     uint64_t slots;
     bool holds_zero;
+    SearchRoom room;
 };
 
 // Lays the table for the elements of `sought` looked up in `searched`
-// (both integer vectors); false when none pays or fits.
+// (both integer vectors); false when none pays or finds room.
 bool int_presence_open(IntPresence& t, const SearchOperand& sought, const SearchOperand& searched, Workspace* ws);
 
 // Whether `value` (an element of `sought`) occurs in `searched`.
@@ -223,10 +252,12 @@ bool float_table_pays(uint64_t searched, uint64_t sought);
 // The slots of a float table for `count` numbers.
 uint64_t float_table_slots(uint64_t count);
 
-// Lays an empty table for `count` numbers at the heap top, its reach that
-// of ⎕CT when `tolerant` (else 0, for exact numbers only); false when it
-// does not fit or ⎕CT is too large for buckets.
-bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, Workspace* ws);
+// Lays an empty table for `count` numbers in `room`, followed by
+// `extra_bytes` for the caller, its reach that of ⎕CT when `tolerant`
+// (else 0, for exact numbers only); false when it finds no room or ⎕CT is
+// too large for buckets.
+bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, SearchRoom& room, Workspace* ws,
+                      uint64_t extra_bytes = 0);
 
 // The bucket of the number of order bits `bits`.
 inline uint64_t float_bucket_of(const FloatTable& t, uint64_t bits) {
@@ -353,11 +384,11 @@ struct FloatCells {
 };
 
 // Lays the cells of the float table t, which holds the numbers of
-// `count` elements, for `look_ups` look-ups, at the first 16-byte boundary
-// from the workspace offset `at` in the free area; c.cells stays null when
-// they do not pay or fit.
-void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, uint64_t at,
-                      bool exact_doubles, Workspace* ws);
+// `count` elements, for `look_ups` look-ups, in `room` past the table's
+// room `table_room`; c.cells stays null when they do not pay or find no
+// room.
+void float_cells_open(FloatCells& c, const FloatTable& t, uint64_t count, uint64_t look_ups, SearchRoom& room,
+                      const SearchRoom& table_room, bool exact_doubles, Workspace* ws);
 
 // The cell of the number y of order bits `bits`, whether y is identical
 // to the cell's entry, and whether the look-up is rare (the cell cannot
@@ -480,10 +511,11 @@ inline bool float_numbers_equal(const SearchOperand& a, uint64_t i, double x, co
     return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws);
 }
 
-// Lays a float table over the elements of the numeric `a` for look-ups of
-// elements of the numeric `b`, tolerant when either holds floats; false
-// when it does not fit.
-bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, Workspace* ws);
+// Lays a float table in `room` over the elements of the numeric `a` for
+// look-ups of elements of the numeric `b`, tolerant when either holds
+// floats; false when it finds no room.
+bool float_table_over(FloatTable& t, const SearchOperand& a, const SearchOperand& b, SearchRoom& room,
+                      Workspace* ws);
 
 // Whether each element of one numeric vector occurs in another (where a
 // float takes part or the types differ), through a float table: over the
@@ -497,9 +529,10 @@ struct FloatPresence {
     FloatCells cells;  // over a table of the searched vector, or null
     const uint8_t* marks;      // per slot, or null
     const uint64_t* entry_of;  // per element of the sought vector
+    SearchRoom table_room, cells_room;
 };
 
-// Lays the table; false when none pays or fits.
+// Lays the table; false when none pays or finds room.
 bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const SearchOperand& searched,
                          Workspace* ws);
 

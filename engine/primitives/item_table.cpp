@@ -381,7 +381,7 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     uint64_t entries = item_table_bytes(entered.count) / 8;
     t.entry_words = how == ITEM_HASH_NARROW ? 2 : how == ITEM_HASH_PACKED ? 3 : 1;
     uint64_t bytes = 8 * entries * t.entry_words;
-    if (entered.count >= ITEM_POSITION_MASK || free_work_bytes(ws) < bytes) return false;
+    if (entered.count >= ITEM_POSITION_MASK) return false;
     t.hasher = {how == ITEM_HASH_BUCKET, 0, 0, 0};
     t.packed = t.entry_words > 1;
     if (t.hasher.tolerant) {
@@ -392,7 +392,8 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
             t.hasher.offset = uint64_t(1) << (t.hasher.shift - 1);
         }
     }
-    t.slots = &ws_u64(ws, ws->heap_top);
+    if (!t.room.take(bytes, ws)) return false;
+    t.slots = t.room.words();
     std::memset(t.slots, 0, bytes);
     t.mask = entries - 1;
     t.hash_shift = unsigned(64 - std::countr_zero(entries));

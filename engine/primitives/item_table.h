@@ -29,7 +29,7 @@
 //   an unusual type) starts the search again hashing items as below.
 // - A table is open addressing with linear probing over one word per
 //   entry: a fragment of the hash above the entered item's position + 1
-//   (0: empty).  It is laid at the heap top like every search table
+//   (0: empty).  It lies in a search room like every search table
 //   (index_of.h), never more than three quarters full, and holds the items
 //   of one operand, which the positions index.  The entries of one hash lie
 //   along its probe run in the order they were entered, so the first entry
@@ -133,6 +133,7 @@ struct ItemTable {
     bool packed;
     SearchOperand entered;
     ItemHasher hasher;
+    SearchRoom room;
 };
 
 // Bytes of the hashed table for `count` items; a packed one takes two or
@@ -256,21 +257,21 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
     return ITEM_WALK_DONE;
 }
 
-// Lays an empty table for the items of `entered` at the heap top, keyed
-// `how`; false when it does not fit or ⎕CT is too large for buckets.
+// Lays an empty table for the items of `entered` in its room, keyed
+// `how`; false when it finds no room or ⎕CT is too large for buckets.
 bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws);
 
 // Enters the items of the table's operand, positions counted from 0.
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 
 // Runs search(t) over an empty packed table of the items of `entered` when
-// its first item packs and the table fits, with entries for items packed
+// its first item packs and the table finds room, with entries for items packed
 // in one word when it packs so and once more with entries for two words
 // when that ends ITEM_WALK_WIDE; when that ends ITEM_WALK_HASHED, over a
 // table that hashes numbers by value; and when
 // either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
 // by bucket.  search(t) must start its answer afresh each time.  False
-// when the table does not fit or cannot serve: the straight search must
+// when the table finds no room or cannot serve: the straight search must
 // give the answer.
 template <class Search>
 bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& search) {

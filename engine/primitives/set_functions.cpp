@@ -37,9 +37,8 @@ namespace {
 constexpr uint64_t UNIQUE_TABLE_MIN_COUNT = 70;
 constexpr uint64_t UNIQUE_INT_TABLE_SPREAD = 4;
 // Intersection and without: the character table is used above this many
-// elements of both arguments and asks for this many free bytes.
+// elements of both arguments.
 constexpr uint64_t KEEP_CHAR_TABLE_MIN_COUNT = 200;
-constexpr uint64_t KEEP_CHAR_TABLE_BYTES = 2048;
 
 // ------------------------------------------------------------ results
 
@@ -141,10 +140,11 @@ void unique_bool(Workspace* ws) {
 void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
     uint64_t k = UNIQUE_INT_TABLE_SPREAD * b.count;
     const int64_t* values = &ws_ref<int64_t>(ws, b.data);
+    SearchRoom room;
     if (b.count <= UNIQUE_TABLE_MIN_COUNT) {
         k = 0;
-    } else if (IntRange range = int_range(values, b.count); direct_table_fits(range, b.count, 1, ws)) {
-        uint8_t* seen = ws_ptr(ws, ws->heap_top);
+    } else if (IntRange range = int_range(values, b.count); direct_table_take(room, range, b.count, 1, ws)) {
+        uint8_t* seen = room.bytes();
         std::memset(seen, 0, range.span + 1);
         for (uint64_t i = 0; i < b.count; ++i) {
             uint8_t& s = seen[uint64_t(values[i]) - uint64_t(range.low)];
@@ -154,14 +154,14 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
         }
         return;
     }
-    if (k == 0 || free_work_bytes(ws) / 8 < k) {
+    if (k == 0 || !room.take(8 * k, ws)) {
         for (uint64_t i = 0; i < b.count; ++i) {
             poll_element_counter(i + 1, ws);
             out.append_if_new(i);
         }
         return;
     }
-    uint64_t* keys = &ws_u64(ws, ws->heap_top);
+    uint64_t* keys = room.words();
     std::memset(keys, 0, 8 * k);
     bool zero_seen = false;
     bool far = int_table_far(k);
@@ -182,11 +182,12 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
 }
 
 void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
-    if (b.count <= UNIQUE_TABLE_MIN_COUNT || free_work_bytes(ws) < APL_CHAR_CODES) {
+    SearchRoom room;
+    if (b.count <= UNIQUE_TABLE_MIN_COUNT || !room.take(APL_CHAR_CODES, ws)) {
         for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
         return;
     }
-    uint8_t* seen = ws_ptr(ws, ws->heap_top);
+    uint8_t* seen = room.bytes();
     std::memset(seen, 0, APL_CHAR_CODES);
     const uint8_t* chars = ws_ptr(ws, b.data);
     for (uint64_t i = 0; i < b.count; ++i) {
@@ -202,7 +203,8 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     double ct = ct_as_double(ws);
     const unaligned<double>* x = &ws_ref<double>(ws, b.data);
     FloatTable laid;
-    if (float_table_pays(b.count, b.count) && float_table_open(laid, b.count, true, ws)) {
+    SearchRoom room;
+    if (float_table_pays(b.count, b.count) && float_table_open(laid, b.count, true, room, ws)) {
         const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
         float_table_walk(t, FloatNumbers{x}, b.count, ws, [&](uint64_t i, double v) {
             uint64_t bits = order_bits(v);
@@ -292,8 +294,9 @@ void keep_ints(const SearchOperand& a, const SearchOperand& b, bool keep_found, 
 void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
     const uint8_t* left = ws_ptr(ws, a.data);
     const uint8_t* right = ws_ptr(ws, b.data);
-    if (a.count + b.count > KEEP_CHAR_TABLE_MIN_COUNT && free_work_bytes(ws) >= KEEP_CHAR_TABLE_BYTES) {
-        uint8_t* present = ws_ptr(ws, ws->heap_top);
+    SearchRoom room;
+    if (a.count + b.count > KEEP_CHAR_TABLE_MIN_COUNT && room.take(APL_CHAR_CODES, ws)) {
+        uint8_t* present = room.bytes();
         std::memset(present, 0, APL_CHAR_CODES);
         for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
         for (uint64_t i = 0; i < a.count; ++i)

@@ -1,7 +1,9 @@
 // Index of, membership and the set functions down their table paths and
 // their straight paths on the same data, across types and sizes: each case
 // runs once with the free area roomy and once squeezed just below what its
-// table needs, and both answers must equal one computed here.  Also the
+// table needs, there with no memory outside the workspace and once more
+// with the table taken outside, and every answer must equal one computed
+// here.  Also the
 // spread of the integer table, deal's reproducibility, the stability of
 // grade against a stable sort, decode and encode across the integer
 // overflow, and matrix divide's two paths.
@@ -232,9 +234,11 @@ protected:
 
     // Runs left f right (left absent: monadic) on a fresh stack.  When
     // `squeeze` is set, only `result_bytes` (the result's block with its
-    // item) and `table_room` remain free for the primitive.
+    // item) and `table_room` remain free for the primitive, and a table
+    // that does not fit there is taken outside the workspace only when
+    // `outside` is set (else the straight search runs).
     Outcome run(const Value* left, unsigned f, const Value& right, bool squeeze = false, uint64_t result_bytes = 0,
-                uint64_t table_room = 0) {
+                uint64_t table_room = 0, bool outside = false) {
         uint64_t stack = ws->stack_top, heap = ws->heap_top;
         push_value(right);
         uint64_t fn = push_function(f);
@@ -245,6 +249,7 @@ protected:
         std::memset(ws_ptr(ws, watched), SENTINEL, room);
         Outcome out;
         ws->error_code = 0;
+        search_room_outside = !squeeze || outside;
         try {
             if (left) {
                 prim_dyadic_dispatch(0, fn, ws);
@@ -255,6 +260,7 @@ protected:
         } catch (const ExecutorJump&) {
             out.error = ws->error_code;
         }
+        search_room_outside = true;
         for (uint64_t i = 0; i < room; ++i) out.area_used |= ws_ref<uint8_t>(ws, watched + i) != SENTINEL;
         clear_error_info(ws);
         ws->stack_top = stack;
@@ -498,7 +504,7 @@ Room unique_room(const Value& b) {
 
 Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
     return {block_bytes(a.type, length(a), 1), table};
@@ -506,7 +512,8 @@ Room keep_room(const Value& a, const Value& b) {
 
 class SearchPathsTest : public SearchTest, public ::testing::WithParamInterface<SearchCase> {
 protected:
-    // Runs the primitive roomy and squeezed; both must give `want`.  When
+    // Runs the primitive roomy, squeezed and squeezed with its table
+    // outside the workspace; all must give `want`.  When
     // `table_due` the roomy run must have laid a table past the result.  A
     // nested set-function result is finished behind its block, where the
     // table would lie: there the room is only looked at, not watched.
@@ -517,12 +524,17 @@ protected:
         if (finished_behind) squeezed_room = std::max(squeezed_room, FINISHING_ROOM);
         Outcome roomy = run(left, f, right);
         Outcome squeezed = run(left, f, right, true, room.result, squeezed_room);
+        Outcome outside = run(left, f, right, true, room.result, squeezed_room, true);
         ASSERT_EQ(roomy.error, 0u) << what;
         ASSERT_EQ(squeezed.error, 0u) << what;
+        ASSERT_EQ(outside.error, 0u) << what;
         expect_same(roomy.result, want, what + " (table)");
         expect_same(squeezed.result, want, what + " (straight)");
+        expect_same(outside.result, want, what + " (table outside)");
         EXPECT_EQ(show(roomy.result), show(squeezed.result)) << what;
+        EXPECT_EQ(show(roomy.result), show(outside.result)) << what;
         if (finished_behind) return;
+        EXPECT_FALSE(outside.area_used) << what << ": a table taken outside was laid in the free area";
         if (table_due) {
             EXPECT_TRUE(roomy.area_used) << what << ": no table was laid";
         }
