@@ -364,6 +364,41 @@ int branch_to_constant(Workspace* ws) {
     return go_to_function_line(target, ws);
 }
 
+int branch_to_value(Workspace* ws) {
+    // The lookahead is a control token just read, the value on top of the
+    // stack: the arrow must open the statement, the value stand alone on
+    // its marker.
+    uint64_t item = ws->stack_top;
+    const StackItem& value = ws_item(ws, item);
+    if (uint8_t(ws->result_register.value) != TOKEN_BRANCH ||
+        ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) != TOKEN_STATEMENT ||
+        value.tag != (TAG_OWNS | CLASS_ARRAY) || !is_statement_marker(ws_item(ws, item + 16)) ||
+        !on_plain_function_line(ws))
+        return 0;
+    // The general evaluation polls as it pushes the arrow: where the poll
+    // or the push room might act, it goes that way.
+    TaskArea& area = task_area(ws);
+    if (area.token_poll_countdown <= 1 || !push_room_certain(item - 16, ws)) return 0;
+    uint64_t b = value.value;
+    if (b == 0) return 0;
+    uint32_t head = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
+    if ((head & HEAD_TYPE_ALIKE) != WHOLE_SCALAR_HEAD) return 0;
+    int64_t target = ws_load<int64_t>(ws, b + ARRAY_SHAPE);
+    if (uint8_t(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
+    // The statement's start read after the arrow, the shift's state as it
+    // starts, then the value and the marker given up as the branch gives
+    // them up.
+    area.token_poll_countdown = uint16_t(area.token_poll_countdown - 1);
+    ++ws->tokens_read;
+    --ws->token_position;
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    free_value_block(b, ws);
+    ws->stack_top = item + 32;
+    ws->result_register = StackItem{};
+    return go_to_function_line(target, ws);
+}
+
 int branch_on_index_count(int64_t n, Workspace* ws) {
     // The lookahead is the × just left of the ⍳, and left of it stand only a
     // name and the arrow that opens the statement; the stack holds the ⍳,

@@ -33,6 +33,14 @@ int branch_to_constant(Workspace* ws);
 // type byte, which the executor tests before it asks for the idiom.
 inline constexpr uint64_t ONE_ELEMENT_CONSTANT_BYTES = 11;
 
+// → and a value computed by the last step, reached as that step leaves
+// the value on the stack with the arrow just read: where the arrow opens
+// the statement and the value is one Boolean or integer scalar, on a
+// function's line neither stopped nor traced, the branch to it is taken
+// at once, and the executor's next state returned; 0, with nothing done,
+// for any other case.
+int branch_to_value(Workspace* ws);
+
 // The branch idiom →L×⍳C, reached as the ⍳ is applied to a count C of
 // `n`, 0 or 1: where the statement is exactly that, L a label or a
 // variable holding one Boolean or integer scalar, on a function's line

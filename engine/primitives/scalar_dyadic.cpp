@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/arrays.h"
+#include "engine/core/branch.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
@@ -530,8 +531,12 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
     argument_domain(ws) = flags;
     function_code(ws) = 4 * index;
-    return take_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type, element,
-                            ws);
+    int next = take_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type,
+                                element, ws);
+    // A value for an arrow just read: the branch may be taken at once.
+    if (ws->result_register.tag == CLASS_CONTROL) [[unlikely]]
+        if (int branched = branch_to_value(ws)) return branched;
+    return next;
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,

@@ -151,4 +151,39 @@ DOMAIN ERROR
 LATE[3] R←R,÷0 ⋄ →0
 |            ^
       →
+      ⍝ A branch to a value just computed from two scalars: on, to its own line, out, and the cases that go the general way
+      ∇R←STEPS N;I
+[1] R←0 ⋄ I←0 ⋄ →1+2
+[2] R←¯1
+[3] I←I+1 ⋄ R←R+I ⋄ →3+I≥N
+[4] R←R,÷N-N ⋄ →0
+[5] ∇
+      STEPS 100
+DOMAIN ERROR
+STEPS[4] R←R,÷N-N ⋄ →0
+|             ^
+      R I
+5050 100
+      →
+      ∇R←OUT K;M
+[1] M←9223372036854775807 ⋄ R←'in'
+[2] →(K=1)+K×2
+[3] →2.5+K-K
+[4] →M+K
+[5] R←'past'
+[6] ∇
+      OUT 0
+in
+      OUT 1
+DOMAIN ERROR
+OUT[3] →2.5+K-K
+      →
+      OUT 2
+DOMAIN ERROR
+OUT[4] →M+K
+      →
+      →1+1
+      1 2 →1+1
+SYNTAX ERROR
+|      1 2→1+1
       
