@@ -642,6 +642,7 @@ void set_compaction_threshold(Workspace* ws) {
 }
 
 void lay_out_clear_workspace(Workspace* ws) {
+    forget_symbol_index(ws);
     std::memset(ws, 0, USER_SYMBOL_POS + 32 * uint64_t(CLEAR_SYMBOL_COUNT));
     unsigned n = 0;
     for (const char* p = CLEAR_WS_ID; *p; ++p) ws->ws_id[1 + n++] = unicode_to_apl(uint8_t(*p));

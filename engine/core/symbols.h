@@ -53,11 +53,20 @@ uint64_t pack_short_name(const uint8_t* name, unsigned n);
 struct SymbolLookup {
     bool absent;          // the name is not in the table
     uint64_t position;    // the entry's position relative to 6600 (when found)
-    uint64_t first_free;  // position of the first free entry met (0: none)
+    uint64_t first_free;  // when absent, the position a new entry takes (0: the table is full)
 };
 
 // Looks up the name of length n held in name_buffer (zero bytes after it).
+// A new entry takes the first free entry from the start of the name's
+// bucket, wrapping round.
 SymbolLookup lookup_symbol(unsigned n, Workspace* ws);
+
+// The lookups go through an index of the names kept beside the workspace.
+// Whatever rewrites the table wholesale, or lays out or gives up workspace
+// memory, forgets it; the next lookup builds it again from the table.
+void forget_symbol_index(const Workspace* ws);
+// Notes that the entry at `position` was given back.
+void note_symbol_entry_freed(uint64_t position, Workspace* ws);
 
 // Makes a new entry at `position` for the name of length n in name_buffer.
 // A long name's block is placed below `name_area_bottom`; WS FULL when it
@@ -79,5 +88,6 @@ unsigned symbol_name(uint64_t rel_pos, uint8_t* out, unsigned limit, Workspace* 
 // Adds one use (SYSTEM LIMIT, event 1 13, past 65,535).
 void add_symbol_use(uint64_t rel_pos, Workspace* ws);
 
-// The workspace integrity check: 0, or the number of the first failure.
+// The workspace integrity check: 0, or the number of the first failure
+// (16: the index of the names disagrees with the table).
 int check_symbol_table(Workspace* ws);

@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include "engine/core/symbols.h"
+
 namespace {
 
 // The task area occupies a whole number of 64-byte lines so that the
@@ -48,6 +50,8 @@ Workspace* allocate_workspace_image(uint64_t size) {
 
 void free_workspace_image(Workspace* ws) {
     if (!ws) return;
+    // Memory taken later may lie at the same address.
+    forget_symbol_index(ws);
     munmap(reinterpret_cast<uint8_t*>(ws) - HEADER_BYTES, HEADER_BYTES + task_area(ws).workspace_size);
 }
 

@@ -16,4 +16,5 @@ void release_shared_value(uint64_t rel_pos, Workspace* ws) {
     }
     if (e.length > SHORT_NAME_LIMIT) free_block(e.name, ws);
     std::memset(&symbol_at(ws, rel_pos), 0, sizeof(SymbolEntry));
+    note_symbol_entry_freed(rel_pos, ws);
 }

@@ -16,6 +16,7 @@
 #include "engine/objects/bridge_host.h"
 #include "engine/core/heap.h"
 #include "engine/core/session_output.h"
+#include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/server/task.h"
@@ -578,6 +579,7 @@ int cmd_symbols_set(const CommandCall& call, Workspace* ws) {
     if (delta > 0 && ws->heap_top + uint64_t(delta) + HEAP_MARGIN >= ws->stack_top) return reject(ws);
 
     move_heap(delta, ws);
+    forget_symbol_index(ws);
     if (delta > 0)
         std::memset(ws_ptr(ws, USER_SYMBOL_POS + SYMBOL_ENTRY_BYTES * old_size), 0, uint64_t(delta));
     ws->symbol_count = uint16_t(size);

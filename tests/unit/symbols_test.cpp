@@ -1,13 +1,18 @@
 // The symbol table: packing, long names, buckets and wrapping, giving
-// entries back, a full table, and the integrity check.
+// entries back, a full table, the integrity check, where new entries go
+// beside a model of the table, and the index of the names after every kind
+// of change to the table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/symbols.h"
 #include "engine/objects/shared_values.h"
+#include "engine/workspace/clear_workspace.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -70,6 +75,10 @@ TEST_F(SymbolsTest, IntegrityCatchesDamage) {
     EXPECT_EQ(check_symbol_table(ws), 12);  // the slot does not name the block
     ws->line_under_construction = b;
     EXPECT_EQ(check_symbol_table(ws), 0);
+
+    // An entry given back behind the index's back.
+    symbol_at(ws, pos).length = 0;
+    EXPECT_EQ(check_symbol_table(ws), 16);
 }
 
 TEST_F(SymbolsTest, CaseFormsShareABucketAndStayApart) {
@@ -113,6 +122,27 @@ TEST_F(SymbolsTest, LastUseGivesTheEntryBack) {
     EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
+// Memory given up and taken again (most often at the same address) holds
+// another table: its names are found, not those of the workspace that lay
+// there before.
+TEST_F(SymbolsTest, MemoryTakenAgainIsIndexedAfresh) {
+    uint64_t mine = add("MINE");
+    Workspace* before = allocate_workspace_image(1 << 20);
+    ASSERT_NE(before, nullptr);
+    lay_out_clear_workspace(before);
+    std::vector<uint8_t> other = utf8_to_apl("OTHER");
+    find_or_add_symbol(other.data(), unsigned(other.size()), before);
+    free_workspace_image(before);
+    Workspace* again = allocate_workspace_image(1 << 20);
+    ASSERT_NE(again, nullptr);
+    std::memcpy(again, ws, ws->heap_top);  // as a load reads an image
+    put_name_in_buffer(utf8_to_apl("MINE").data(), 4, again);
+    SymbolLookup found = lookup_symbol(4, again);
+    EXPECT_FALSE(found.absent);
+    EXPECT_EQ(found.position, mine);
+    free_workspace_image(again);
+}
+
 TEST_F(SymbolsTest, UseCountLimit) {
     uint64_t pos = add("A");
     symbol_at(ws, pos).use_count = 0xFFFF;
@@ -143,6 +173,176 @@ TEST_F(SymbolsTest, LongNameThatDoesNotFitIsWsFull) {
     EXPECT_EQ(ws->error_code, ERR_WS_FULL);
     put_name_in_buffer(utf8_to_apl(std::string(30, 'W')).data(), 30, ws);
     EXPECT_TRUE(lookup_symbol(30, ws).absent);
+}
+
+// The table beside a model of it: a new name takes the first free entry
+// from its bucket's start, wrapping round (SYMBOL TABLE FULL when there is
+// none), and a name made is found again where it was made.
+class SymbolPlacementTest : public SessionTest {
+protected:
+    void size_table(uint64_t entries) {
+        run({")SYMBOLS " + std::to_string(entries)});
+        ASSERT_EQ(ws->symbol_count, entries);
+        model.assign(entries, "");
+    }
+    uint64_t expected_entry(const std::string& name) {
+        uint64_t count = model.size();
+        uint64_t start = symbol_bucket(utf8_to_apl(name)[0]) * ws->bucket_size;
+        for (uint64_t i = 0; i < count; ++i)
+            if (model[(start + i) % count].empty()) return (start + i) % count;
+        return count;
+    }
+    // Looks the name up and makes it, each beside the model; false when a
+    // result disagrees.  A name that finds the table full is not made.
+    bool add(const std::string& name) {
+        std::vector<uint8_t> apl = utf8_to_apl(name);
+        auto old = made.find(name);
+        uint64_t entry = old != made.end() ? old->second : expected_entry(name);
+        uint64_t pos = 512 + 32 * entry;
+        put_name_in_buffer(apl.data(), unsigned(apl.size()), ws);
+        SymbolLookup found = lookup_symbol(unsigned(apl.size()), ws);
+        if (found.absent != (old == made.end())) return false;
+        if (entry == model.size())
+            return found.first_free == 0 &&
+                   error_code_of([&] { find_or_add_symbol(apl.data(), unsigned(apl.size()), ws); }) ==
+                       ERR_SYMBOL_TABLE_FULL;
+        if ((found.absent ? found.first_free : found.position) != pos) return false;
+        if (find_or_add_symbol(apl.data(), unsigned(apl.size()), ws) != pos) return false;
+        model[entry] = name;
+        made[name] = entry;
+        return true;
+    }
+    void give_back(uint64_t entry) {
+        release_shared_value(512 + 32 * entry, ws);
+        made.erase(model[entry]);
+        model[entry].clear();
+    }
+
+    std::vector<std::string> model;  // the name in each entry ("" when free)
+    std::map<std::string, uint64_t> made;
+};
+
+// 81 entries (3 to a bucket), names made and given back in a random order
+// until the table is full.  Two names in three begin with A or ∆, so that
+// their buckets overflow into the next ones and, for ∆, the last bucket,
+// round to the first entries; one in three is long.
+TEST_F(SymbolPlacementTest, NamesMadeAndGivenBackInCrowdedBuckets) {
+    size_table(81);
+    const std::string firsts[] = {"A", "∆", "A", "∆", "B", "Z", "⍙", "M", "a"};
+    uint64_t seed = 12345;
+    auto next = [&seed](uint64_t n) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return (seed >> 33) % n;
+    };
+    bool full = false;
+    for (int step = 0; step < 3000; ++step) {
+        if (made.empty() || next(5) < 3) {
+            std::string name =
+                firsts[next(std::size(firsts))] + (next(3) == 0 ? "LONGNAME" : "") + std::to_string(next(200));
+            ASSERT_TRUE(add(name)) << name << " at step " << step;
+            full = full || expected_entry(name) == model.size();
+        } else {
+            give_back(std::next(made.begin(), std::ptrdiff_t(next(made.size())))->second);
+        }
+        if (step % 100 == 0) {
+            ASSERT_EQ(check_symbol_table(ws), 0) << "at step " << step;
+        }
+    }
+    EXPECT_TRUE(full);
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
+// A full table of 8,208 entries with entries given back at the edges of
+// 64-entry words and of 4,096-entry groups: the next names, from buckets
+// before, at and after the holes, find them in order, wrapping round.
+TEST_F(SymbolPlacementTest, HolesAtWordAndGroupEdgesOfALargeTable) {
+    size_table(8208);
+    for (uint64_t k = 0; k < model.size(); ++k) ASSERT_TRUE(add("A" + std::to_string(k))) << k;
+    ASSERT_TRUE(add("FULL"));
+    for (uint64_t k : {8207u, 0u, 63u, 64u, 127u, 4095u, 4096u, 4097u, 8191u, 8192u, 5000u})
+        give_back(k);
+    ASSERT_EQ(check_symbol_table(ws), 0);
+    // Buckets of 304 entries: Z starts at 7600, ∆ at 7904, M at 3648.
+    for (const char* name : {"Z1", "Z2", "∆1", "∆2", "∆3", "M1", "M2", "A", "Z3", "∆4", "∆5", "∆6", "M3"})
+        ASSERT_TRUE(add(name)) << name;
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
+// After every kind of change to the table the index agrees with it, and
+// every name lies in exactly one entry.
+class SymbolIndexTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        char pattern[] = "/tmp/kova-symbols-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+        SessionTest::TearDown();
+    }
+    // Runs one line; a load or a clear carries on in the new workspace.
+    std::string line(const std::string& text) {
+        session.output.clear();
+        session.script.assign(1, text);
+        try {
+            immediate_execution_loop(ws);
+        } catch (const CollectingTask::SessionEnded&) {
+        } catch (const WorkspaceReplaced&) {
+            ws = session.ws;
+        }
+        flush_output();
+        return session.output;
+    }
+    // The entries that hold the name, by a scan of the whole table.
+    int entries_named(const std::string& name) {
+        std::vector<uint8_t> apl = utf8_to_apl(name);
+        int n = 0;
+        for (uint64_t k = 0; k < ws->symbol_count; ++k) {
+            uint8_t text[MAX_NAME_LENGTH];
+            uint64_t pos = 512 + 32 * k;
+            if (symbol_at(ws, pos).length == apl.size() && symbol_name(pos, text, MAX_NAME_LENGTH, ws) == apl.size() &&
+                std::equal(apl.begin(), apl.end(), text))
+                ++n;
+        }
+        return n;
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SymbolIndexTest, TheIndexFollowsEveryChangeToTheTable) {
+    const std::string saved = (folder / "NAMES").string();
+    const std::vector<std::string> names = {"A", "ALPHA", "ALONGERNAME", "∆X", "∆LONGERNAME", "ZZ", "F", "L"};
+    const std::vector<std::string> lines = {
+        "A←1 ⋄ ALPHA←2 ⋄ ALONGERNAME←3 ⋄ ∆X←4 ⋄ ∆LONGERNAME←5 ⋄ ZZ←6",
+        "∇R←F X;L;LOCALLONGNAME",
+        "L←LOCALLONGNAME←X ⋄ R←L+⍎'TEMPORARYNAME←1'",
+        "∇",
+        "F 1",
+        "⎕EX 'ALPHA' ⋄ ⎕EX '∆LONGERNAME'",
+        ")ERASE ZZ TEMPORARYNAME",
+        "ZZ←⍎'ALPHA←∆LONGERNAME←7'",
+        ")WSID " + saved,
+        ")SAVE",
+        ")CLEAR",
+        ")SYMBOLS 54",
+        "OTHER←ALONGERNAME←0",
+        ")COPY " + saved + " A ALONGERNAME ∆X",
+        ")COPY " + saved,
+        ")LOAD " + saved,
+        "⎕EX 'A' ⋄ A←ALPHA+ALONGERNAME",
+    };
+    for (const std::string& text : lines) {
+        line(text);
+        ASSERT_EQ(check_symbol_table(ws), 0) << text;
+        for (const std::string& name : names) {
+            std::vector<uint8_t> apl = utf8_to_apl(name);
+            put_name_in_buffer(apl.data(), unsigned(apl.size()), ws);
+            ASSERT_EQ(entries_named(name), lookup_symbol(unsigned(apl.size()), ws).absent ? 0 : 1) << name << " after " << text;
+        }
+    }
+    EXPECT_EQ(line("A ALPHA ALONGERNAME ∆X ZZ"), "      A ALPHA ALONGERNAME ∆X ZZ\r10 7 3 4 7\r      ");
 }
 
 }  // namespace
