@@ -84,7 +84,11 @@ struct SymbolIndex {
     std::vector<uint64_t> free_groups;
 };
 
-thread_local SymbolIndex symbol_index;
+// One index for the process, like the session's workspace it describes:
+// whichever thread serves the session at a moment (the interpreter's, or an
+// in-process front end's calling in for a request) sees the names the
+// other made.
+SymbolIndex symbol_index;
 
 bool index_describes(const SymbolIndex& index, const Workspace* ws) {
     return index.ws == ws && index.count == ws->symbol_count && index.bucket_size == ws->bucket_size;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
@@ -141,6 +142,19 @@ TEST_F(SymbolsTest, MemoryTakenAgainIsIndexedAfresh) {
     EXPECT_FALSE(found.absent);
     EXPECT_EQ(found.position, mine);
     free_workspace_image(again);
+}
+
+// A name made while another thread serves the session (as an in-process
+// front end's request does) is found afterwards on the first.
+TEST_F(SymbolsTest, NamesMadeOnAnotherThreadAreFound) {
+    add("FIRST");
+    uint64_t made = 0;
+    std::thread([&] { made = add("SECOND"); }).join();
+    put_name_in_buffer(utf8_to_apl("SECOND").data(), 6, ws);
+    SymbolLookup found = lookup_symbol(6, ws);
+    EXPECT_FALSE(found.absent);
+    EXPECT_EQ(found.position, made);
+    EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
 TEST_F(SymbolsTest, UseCountLimit) {
