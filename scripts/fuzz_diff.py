@@ -810,6 +810,24 @@ class Gen:
             lines += ["SUM ⎕EX ⊃%s" % ' '.join("'%s'" % name for name in self.made + ['L', 'Z']), '⎕SYMB']
         return lines
 
+    def names_reuse_case(self):
+        """Names that only a function's lines, an executed text or a frame held, given back when these go;
+        their entries taken by other names of the same first letters, the old names looked up again."""
+        stem = self.pick(['ZQ', 'ZQRSTUVW', 'Z', 'ZQRSTU'])
+        held = ['%s%d' % (stem, i) for i in self.r.sample(range(1, 40), self.r.randrange(1, 6))]
+        f = self.uid('NU')
+        lines = [self.pick(["⎕FX 'R←%s' 'R←%s'" % (f, '+'.join(held)),
+                            "⎕FX 'R←%s;%s' 'R←0'" % (f, ';'.join(held)),
+                            "⎕FX 'R←%s' '→0' '%s:R←1'" % (f, held[0])]),
+                 '⎕SYMB', self.pick(["⎕EX '%s'" % f, "⎕FX 'R←%s' 'R←1'" % f, 'SUM %s' % f, "'%s' ⎕NL 2 3" % stem[0]]),
+                 '⎕SYMB', "⍎'%s'" % held[-1], "⎕NC '%s'" % held[0]]
+        other = "((⊂'%s'),¨⍕¨%s+⍳%d)" % (self.pick([stem, stem + 'X', 'Z' + stem]), self.pick(['40', '0']),
+                                       self.pick([5, 50, 300]))
+        lines += ["SUM ⍎¨%s,¨⊂'←1'" % other, '⎕SYMB', "SUM ⎕NC ⊃%s" % ' '.join("'%s'" % h for h in held),
+                  held[0], "%s←'back'" % held[-1], held[-1], "SUM '%s' ⎕NL 2 3" % stem[0],
+                  "SUM ⎕EX ⊃%s" % other, "⎕EX '%s' ⋄ ⎕EX '%s'" % (held[-1], f), '⎕SYMB']
+        return lines
+
     def symbol_full_case(self):
         """Names made up to and past the edge of a small symbol table, in a workspace of its own."""
         ws = self.uid('FZS')
@@ -949,7 +967,7 @@ class Gen:
     def name_cases(self, focus):
         """The session's cases on names, stores, full workspaces and recursion; only those of the makers
         named with FOCUS, and more of them, when it is given."""
-        makers = [self.names_case, self.names_case, self.symbol_full_case, self.room_search_case,
+        makers = [self.names_case, self.names_case, self.names_reuse_case, self.symbol_full_case, self.room_search_case,
                   self.room_search_case, self.store_case, self.store_case, self.recursion_case, self.frame_case,
                   self.frame_case]
         if focus:
