@@ -14,7 +14,8 @@ and long, made, localised, erased, made again, saved, loaded and copied, and
 up to a small symbol table's edge; searches in a workspace filled but for a
 little room; V[I]←X with shared, repeated and bad indices; recursions that
 fail at some depth; niladic, dyadic, bodiless and operator calls whose first
-line fails, stops or is redefined while suspended),
+line fails, stops or is redefined while suspended; branches to one constant
+and to what only looks like one),
 runs each through a reference engine and the engine under test as piped
 sessions, each in a folder of its own that is its workspace library, and
 reports every case whose output differs, reduced to a short session that
@@ -964,12 +965,33 @@ class Gen:
                                     "⎕EX '%s'" % f, ')SIC 1']))
         return lines + [')SIC', "0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f), 'A ⋄ ⎕IO']
 
+    def branch_constant_case(self):
+        """Branches to one constant, and to things that only look like one, on lines of a function that a
+        counter keeps from looping for ever; stopped, traced, and resumed by a branch from the session."""
+        f = self.uid('BK')
+
+        def target():
+            # never a line that branches, nor the guard's line, so that every loop counts
+            return self.pick(['0', '1', '4', '6', '8', '99', '¯1', '0.0', '4.0', '4.5', '1E0', "'a'", '⍬', '4 6', '(4)',
+                              '4 ⍝ note', '00004', '3+1', '4611686018427387904', 'L', '(1=1)', '9223372036854775807',
+                              '1=1', '6 ⋄ T←T,300', '0 ⋄ T←T,400', ' 4', '1.0', '0 1'])
+
+        lines = ['∇R←%s N' % f, 'C←C+1 ⋄ R←C ⋄ T←T,C', '→(C>12)/0', '→%s' % target(),
+                 'C←C+1 ⋄ T←T,100 ⋄ →(C>12)/0', '→%s' % target(), 'L:C←C+1 ⋄ T←T,200 ⋄ →(C>12)/0', '→%s' % target(),
+                 '∇', 'C←0 ⋄ T←⍬ ⋄ %s 1 ⋄ T' % f]
+        for _ in range(self.r.randrange(1, 5)):
+            lines.append(self.pick(['C←0 ⋄ T←⍬ ⋄ %s 1 ⋄ T' % f, ')SI', 'T', '→%s' % target(), '→⎕LC', '⎕LC',
+                                    "%d ⎕STOP '%s' ⋄ C←0 ⋄ T←⍬ ⋄ %s 1" % (self.r.randrange(3, 8), f, f),
+                                    "%d ⎕TRACE '%s' ⋄ C←0 ⋄ T←⍬ ⋄ %s 1" % (self.r.randrange(3, 8), f, f),
+                                    "⎕STOP '%s' ⋄ ⎕TRACE '%s' ⋄ 0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f, f, f)]))
+        return lines + [')SIC', "0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f)]
+
     def name_cases(self, focus):
         """The session's cases on names, stores, full workspaces and recursion; only those of the makers
         named with FOCUS, and more of them, when it is given."""
         makers = [self.names_case, self.names_case, self.names_reuse_case, self.symbol_full_case, self.room_search_case,
                   self.room_search_case, self.store_case, self.store_case, self.recursion_case, self.frame_case,
-                  self.frame_case]
+                  self.frame_case, self.branch_constant_case]
         if focus:
             makers = [m for m in makers if focus in m.__name__]
             return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
