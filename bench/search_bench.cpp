@@ -603,9 +603,22 @@ void sized_grade(benchmark::State& state, Kind kind, bool down, bool rows) {
 
 enum class Search { INDEX_OF, MEMBER, WITHOUT, UNIQUE };
 
+// Bytes left free past a search's result in a nearly full workspace: far
+// too few for its table, which is then taken outside the workspace.
+constexpr uint64_t FULL_WORKSPACE_SPARE = 65536;
+
+// Leaves `keep` bytes free above the heap top: a block that nothing frees
+// takes the rest, until the next benchmark clears the workspace.
+void leave_free(uint64_t keep) {
+    Workspace* ws = bench_workspace();
+    uint64_t size = (ws->stack_top - ws->heap_top - keep) & ~uint64_t(7);
+    alloc_block(size - BLOCK_HEADER_BYTES, ws);
+}
+
 // X⍳Y, X∊Y or X~Y with X of `searched_small` ? 1E3 : n elements and Y of n;
-// ∪Y.
-void sized_search(benchmark::State& state, Search search, Kind kind, bool small_left) {
+// ∪Y.  With the workspace nearly full when `full`: room for the result and
+// little more.
+void sized_search(benchmark::State& state, Search search, Kind kind, bool small_left, bool full = false) {
     uint64_t n = uint64_t(state.range(0));
     Values x = make_values(kind, small_left ? SMALL_SEARCHED : n, 2 * n + 1);
     Values y = make_values(kind, n, 2 * n + 2, &x);
@@ -614,6 +627,7 @@ void sized_search(benchmark::State& state, Search search, Kind kind, bool small_
     Application apply =
         search == Search::UNIQUE ? Application(CUP, [&] { push_values(y); })
                                  : Application(function, [&] { push_values(y); }, [&] { push_values(x); });
+    if (full) leave_free(8 * n + FULL_WORKSPACE_SPARE);
     std::vector<uint64_t> xk = reference_keys(x), yk = reference_keys(y);
     bool signed_range = type_of(kind) == TYPE_INT || kind == Kind::CHAR;
     ReferenceTable table;
@@ -707,6 +721,18 @@ const bool sized_families_registered = [] {
         register_sized(std::string("unique_") + kind_name(kind),
                        [=](benchmark::State& s) { sized_search(s, Search::UNIQUE, kind, false); });
     }
+    // Searches in a nearly full workspace, at 1E5 and 1E6.
+    const std::pair<Search, const char*> full_searches[] = {
+        {Search::INDEX_OF, "index_of_"}, {Search::MEMBER, "member_"}, {Search::UNIQUE, "unique_"}};
+    for (Kind kind : {Kind::INT_WIDE, Kind::FLOAT})
+        for (const auto& [search, name] : full_searches)
+            for (int64_t n : {100'000, 1'000'000})
+                benchmark::RegisterBenchmark((std::string(name) + kind_name(kind) + "_full_workspace").c_str(),
+                                             [=](benchmark::State& s) { sized_search(s, search, kind, false, true); })
+                    ->Arg(n)
+                    ->Iterations(int64_t(iterations_for(uint64_t(n))))
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
