@@ -22,15 +22,13 @@ constexpr uint64_t HEADER_BYTES = (sizeof(TaskArea) + 63) / 64 * 64;
 constexpr uint64_t HUGE_PAGE_MARGIN = uint64_t(32) << 20;
 constexpr uintptr_t HUGE_PAGE_BYTES = uintptr_t(2) << 20;
 
-void allow_huge_pages(const uint8_t* base, uint64_t size) {
-    if (size <= 2 * HUGE_PAGE_MARGIN) return;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE_MARGIN + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(base) + size - HUGE_PAGE_MARGIN) & ~(HUGE_PAGE_BYTES - 1);
-    // Only a hint: where the system has no huge pages, the pages stay small.
+}  // namespace
+
+void allow_huge_pages(const void* memory, uint64_t bytes) {
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(HUGE_PAGE_BYTES - 1);
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
-
-}  // namespace
 
 Workspace* allocate_workspace_image(uint64_t size) {
     size &= ~uint64_t(15);
@@ -40,7 +38,7 @@ Workspace* allocate_workspace_image(uint64_t size) {
     void* block = mmap(nullptr, HEADER_BYTES + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     auto* base = static_cast<uint8_t*>(block) + HEADER_BYTES;
-    allow_huge_pages(base, size);
+    if (size > 2 * HUGE_PAGE_MARGIN) allow_huge_pages(base + HUGE_PAGE_MARGIN, size - 2 * HUGE_PAGE_MARGIN);
     auto* area = new (base - sizeof(TaskArea)) TaskArea{};
     area->memory_end = size;
     area->workspace_size = size;

@@ -55,6 +55,10 @@ struct TaskArea {
 // when the memory cannot be had.  The record is not laid out here.
 Workspace* allocate_workspace_image(uint64_t size);
 void free_workspace_image(Workspace* ws);
+// Lets the whole huge pages within the `bytes` at `memory` be backed by
+// huge pages; only a hint, where the system has none the pages stay small.
+void allow_huge_pages(const void* memory, uint64_t bytes);
+
 // Gives the whole pages between the offsets `from` and `to` back to the
 // system; they read as zeros when next touched.  For memory that holds
 // nothing live (above the heap top).

@@ -23,6 +23,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
@@ -377,6 +378,9 @@ bool SearchRoom::take(uint64_t bytes, Workspace* ws, const SearchRoom* after) {
     end_ = 0;
     if (search_room_outside) outside_.reset(new (std::nothrow) uint64_t[bytes / 8 + 1]);
     at_ = reinterpret_cast<uint8_t*>(outside_.get());
+    // A large table is fresh memory that faults in as it is cleared: in
+    // huge pages, a fault for every 2 MB in place of every page.
+    if (at_ != nullptr) allow_huge_pages(at_, bytes);
     return at_ != nullptr;
 }
 
