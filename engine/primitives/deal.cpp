@@ -61,8 +61,9 @@ void deal_by_rejection(int64_t x, int64_t y, int64_t origin, Workspace* ws) {
     // Keys are the values counted from 1, so that none is 0.
     uint64_t slots = REJECTION_TABLE_SPREAD * uint64_t(x);
     uint64_t* table = nullptr;
-    if (x >= REJECTION_TABLE_MIN_COUNT && free_work_bytes(ws) / 8 >= slots) {
-        table = &ws_u64(ws, ws->heap_top);
+    SearchRoom room;
+    if (x >= REJECTION_TABLE_MIN_COUNT && room.take(8 * slots, ws)) {
+        table = room.words();
         for (uint64_t s = 0; s < slots; ++s) table[s] = 0;
     }
     for (int64_t count = 0; count < x;) {

@@ -59,4 +59,10 @@ CLEAR WS
 1 1 1 1 1 1 1 1 1 1
       X←,5 ⋄ SAME¨OPS
 1 1 1 1 1 1 1 1 1 1
+      ⍝ Deal draws the same values with and without room for its table of those drawn
+      ∇R←DEAL;⎕RL
+[1] ⎕RL←7 ⋄ R←1000?1E9
+[2] ∇
+      SAME 'DEAL'
+1
       
