@@ -4,8 +4,9 @@
 //
 // Invariants:
 // - A search chooses between a straight search and a search through a
-//   temporary table by the argument types, their sizes and the room free
-//   above the heap top; the answer never depends on the path taken.
+//   temporary table by the argument types and their sizes, and takes the
+//   straight search for want of room only when no memory can be had; the
+//   answer never depends on the path taken.
 // - Tables lie in the free area between the heap top and the operand-stack
 //   top, laid down after the result has been allocated, or, when the free
 //   area cannot hold one, in memory taken outside the workspace for the
@@ -32,15 +33,16 @@
 // Bytes that a primitive may use above the heap top without allocating.
 uint64_t free_work_bytes(Workspace* ws);
 
+// Whether SearchRoom may take memory outside the workspace; the tests
+// that compare the table paths with the straight ones turn it off.
+extern bool search_room_outside;
+
 // Room for a search's table: in the free area above the heap top (past
 // the room `after` when that lies there too) when the free area holds it,
 // else in memory taken outside the workspace, so that a search in a nearly
 // full workspace still has its table in place of comparing every pair.
 // That memory never shows in ⎕WA; it is given back when the room is taken
 // again or goes out of scope, an error unwinding the search included.
-// Whether SearchRoom may take memory outside the workspace; the tests
-// that compare the table paths with the straight ones turn it off.
-extern bool search_room_outside;
 
 class SearchRoom {
 public:
@@ -146,7 +148,7 @@ IntRange int_range(const int64_t* values, uint64_t n);
 bool direct_table_take(SearchRoom& room, IntRange range, uint64_t count, uint64_t entry_bytes, Workspace* ws);
 
 // Whether each element of one integer vector occurs in another, answered
-// through a table laid at the heap top over the smaller of the two: a byte
+// through a table in a search room over the smaller of the two: a byte
 // per value of its range when that range is small, else an integer table
 // with a mark per slot (an element of the searched vector entered, or an
 // element of the sought one that some searched element hits).
