@@ -7,7 +7,8 @@
 // std::unordered_map and std::unordered_set; ⍋ of a million integers, of a
 // million floats, of a million integers below 1000 and of a million
 // characters beside std::stable_sort of the positions; ⌹ of a 300×300 system
-// (its inverse) beside a plain Gauss-Jordan elimination.  Every benchmark reports the
+// (its inverse) beside a plain Gauss-Jordan elimination; X⍳Y of characters
+// in integers beside a plain fill.  Every benchmark reports the
 // primitive's time and the counters plain_ms and ratio (primitive ÷ plain).
 #include <benchmark/benchmark.h>
 
@@ -246,6 +247,23 @@ void without_floats(benchmark::State& state) {
     member_or_without(state, TILDE, data().float_keys, data().float_probes, TYPE_FLOAT);
 }
 
+// X⍳Y with X integers and Y characters, which never equal them: every
+// answer is 1+⍴X, beside a plain fill.
+void index_of_characters_in_integers(benchmark::State& state) {
+    uint64_t n = uint64_t(state.range(0));
+    std::vector<int64_t> x(data().keys.begin(), data().keys.begin() + int64_t(n));
+    std::vector<uint8_t> y(data().characters.begin(), data().characters.begin() + int64_t(n));
+    Application apply(
+        IOTA, [&] { push_array(y, TYPE_CHAR); }, [&] { push_array(x, TYPE_INT); });
+    std::vector<int64_t> result(n);
+    compare(
+        state, [&] { apply.run(); },
+        [&] {
+            std::fill(result.begin(), result.end(), int64_t(n) + 1);
+            benchmark::DoNotOptimize(result.data());
+        });
+}
+
 template <class T>
 void grade(benchmark::State& state, const std::vector<T>& values, uint8_t type) {
     Application apply(GRADE_UP, [&] { push_array(values, type); });
@@ -303,6 +321,7 @@ BENCHMARK(index_of_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(membership_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(unique_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(without_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(index_of_characters_in_integers)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_small_integers)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -65,6 +65,12 @@ constexpr uint64_t FLOAT_CELLS_LOOK_UPS_PER_NUMBER = 8;
 bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
 bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOAT; }
 
+// Whether no element of the simple type `a` equals one of the simple type
+// `b`: a character equals only a character, a reference only a reference.
+bool simple_types_never_equal(uint8_t a, uint8_t b) {
+    return (a == TYPE_CHAR) != (b == TYPE_CHAR) || (a == TYPE_REF) != (b == TYPE_REF);
+}
+
 // The relative error that converting an integer to a double and
 // subtracting in doubles may add, with room to spare.
 constexpr double CONVERSION_SLACK = 1E-15;
@@ -246,6 +252,10 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
 // The searches across types, and those of floats and references.
 void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
+    if (!a_nested && !b_nested && simple_types_never_equal(a.type, b.type)) {
+        std::fill_n(out.out, b.count, out.origin + int64_t(a.count));
+        return;
+    }
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
         uint64_t position;
@@ -336,6 +346,10 @@ bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& o
 
 void member_general(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     check_interrupt(ws);
+    if (a.type != TYPE_NESTED && b.type != TYPE_NESTED && simple_types_never_equal(a.type, b.type)) {
+        for (uint64_t i = 0; i < a.count; ++i) out.put(false);
+        return;
+    }
     for (uint64_t i = 0; i < a.count; ++i) {
         bool found;
         if (a.type == TYPE_NESTED) {
