@@ -609,7 +609,7 @@ bool binds_before_function_axis(uint8_t top_class) {
     switch (r) {
         case CLASS_LEFT_BRACKET:
             gather_bracket_list(CLASS_RIGHT_BRACKET, ws);
-            retag_top(CLASS_BRACKET_LIST, ws);
+            top_item(ws).tag = TAG_OWNS | CLASS_BRACKET_LIST;
             set_item_token_count(top_item(ws), ws->tokens_read);
             exec_next_token(ws);
             return STATE_REDUCE;

@@ -765,22 +765,29 @@ int strand(Workspace* ws) {
 
 namespace {
 
-// Whether the one array of the brackets just closed, held by the item at
-// `index_item`, indexes the target of `V[I]←` with V a variable named just
-// left of the bracket (not after a dot) and I not V itself.  Nothing runs
-// between the brackets and that store, so the list may hold I itself:
-// its block when the item owns it, else the name that holds it.
+// An index array of fewer bytes is copied into its list as cheaply as the
+// store's statement is recognised.
+constexpr uint64_t INDEX_BY_NAME_LEAST_BYTES = 1024;
+
+// Whether the one array of the brackets just closed, a name's value held by
+// the item at `index_item`, indexes the target of `V[I]←` with V a variable
+// named just left of the bracket (not after a dot) and I another name
+// holding numbers.  Nothing runs between the brackets and that store, so
+// the store may read I's data from I itself, and the list needs only I's
+// header.
 bool indexes_assignment_target(uint64_t index_item, uint64_t terminator_item, Workspace* ws) {
     const StackItem& it = ws_item(ws, index_item);
-    if ((ws->alloc_flags & AF_SCRATCH) || ws->current_class != 0 || item_class(it) != CLASS_ARRAY ||
+    if ((ws->alloc_flags & AF_SCRATCH) || ws->current_class != 0 || it.tag != CLASS_ARRAY ||
         (it.subtag & SUBTAG_CLASS_MEMBER) || ws_item(ws, terminator_item + 16).tag != CLASS_ASSIGN)
         return false;
     uint64_t bracket = ws->current_line + ws->token_position;
     if (!is_name_token_end(ws_ref<uint8_t>(ws, bracket - 1)) || ws_ref<uint8_t>(ws, bracket - 3) == TOKEN_DOT)
         return false;
     uint16_t target = read_name_token(ws, bracket - 2);
-    if (name_class(token_position(target), ws) != NC_VARIABLE) return false;
-    return item_owns(it) || uint16_t(it.value) != target;
+    if (name_class(token_position(target), ws) != NC_VARIABLE || uint16_t(it.value) == target) return false;
+    // Numbers only: the data left out of the list must hold no offsets.
+    uint8_t type = array_type(ws, item_value_block(index_item, ws));
+    return type == TYPE_INT || type == TYPE_BOOL || type == TYPE_FLOAT;
 }
 
 }  // namespace
@@ -802,15 +809,10 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
         else
             syntax_error_misplaced(ws);
     }
-    if (terminator == CLASS_RIGHT_BRACKET && positions == 1 && end == first + 16 &&
-        indexes_assignment_target(first, end, ws)) {
-        StackItem& index = ws_item(ws, first);
-        ws_item(ws, end) = StackItem{uint8_t(index.tag & TAG_OWNS), SUBTAG_BARE_INDEX, {}, index.value};
-        if (item_owns(index)) adopt_block(end, index.value, ws);
-        index.tag &= uint8_t(~TAG_OWNS);
-        ws->stack_top = end;
-        return false;
-    }
+    // The list takes the room a copy of I would, so that the workspace
+    // fills as it would with the copy.
+    bool by_name = terminator == CLASS_RIGHT_BRACKET && positions == 1 && end == first + 16 &&
+                   extra >= INDEX_BY_NAME_LEAST_BYTES && indexes_assignment_target(first, end, ws);
     alloc_array(int64_t(positions), 4, TYPE_NESTED, extra, ws)[0] = positions;
     uint64_t list = new_array_block(ws);
     uint64_t table = list + ws->new_data_offset;
@@ -825,7 +827,13 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
             continue;
         }
         uint64_t value = item_value_block(pos, ws);
-        copy_as_sub_block(value, list + at, ws);
+        if (by_name) {
+            std::memcpy(ws_ptr(ws, list + at), ws_ptr(ws, value), array_data_offset(ws, value));
+            block_kind(ws, list + at) = 0;
+            block_flags(ws, list + at) = 0;
+        } else {
+            copy_as_sub_block(value, list + at, ws);
+        }
         ws_store<uint64_t>(ws, table + 8 * p++, at);
         at += block_size(ws, value);
         if (item_owns(it)) {
@@ -840,6 +848,10 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
     }
     StackItem& slot = ws_item(ws, end);
     slot = StackItem{TAG_OWNS | CLASS_ARRAY, 0, {}, list};
+    if (by_name) {
+        slot.subtag = SUBTAG_INDEX_BY_NAME;
+        std::memcpy(slot.extra, &ws_item(ws, first).value, 2);
+    }
     if (!scratch) adopt_block(end, list, ws);
     ws->stack_top = end;
     return elided;

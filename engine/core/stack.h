@@ -32,9 +32,9 @@ inline constexpr uint8_t SUBTAG_BUILDING = 1u << 3;
 // A member's name written with the suffix ⎕REF (obj.Name⎕REF).
 inline constexpr uint8_t SUBTAG_REFERENCE_SUFFIX = 1u << 5;
 inline constexpr uint8_t SUBTAG_VALUE_REFERENCE = 1u << 6;
-// A bracket list of one position that holds its index array itself (its
-// block, or the name token that holds it) in place of a nested list.
-inline constexpr uint8_t SUBTAG_BARE_INDEX = 1u << 7;
+// A bracket list of one position whose index array is a name's value:
+// the list holds its header alone (see gather_bracket_list).
+inline constexpr uint8_t SUBTAG_INDEX_BY_NAME = 1u << 7;
 
 // The no-value item (an owning array item with value 0 and this subtag):
 // a statement or call that leaves no value.

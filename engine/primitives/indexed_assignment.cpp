@@ -443,16 +443,13 @@ int indexed_assignment(Workspace* ws) {
                                         : SYSVAR_TABLE_POS + token_position(uint16_t(a.value)) + offsetof(SymbolEntry, value);
     uint64_t target = item_value_block(target_item, ws);
     if (array_rank(ws, target) == 0) rank_error(ws);
+    item_value_block(list_item, ws);
     IndexWalk walk;
-    const StackItem& list = ws_item(ws, list_item);
-    if (list.subtag & SUBTAG_BARE_INDEX) {
-        uint64_t index_slot = item_owns(list) ? list_item + 8
-                                              : SYSVAR_TABLE_POS + token_position(uint16_t(list.value)) +
-                                                    offsetof(SymbolEntry, value);
-        begin_single_index_walk(walk, index_slot, target_slot, ws);
-    } else {
-        item_value_block(list_item, ws);
-        begin_index_walk(walk, list_item + 8, target_slot, ws);
+    begin_index_walk(walk, list_item + 8, target_slot, ws);
+    if (const StackItem& list = ws_item(ws, list_item); list.subtag & SUBTAG_INDEX_BY_NAME) {
+        uint16_t index_name;
+        std::memcpy(&index_name, list.extra, 2);
+        read_index_from(walk, SYSVAR_TABLE_POS + token_position(index_name) + offsetof(SymbolEntry, value), ws);
     }
     if (!system_variable &&
         (item_owns(a) || (symbol_at(ws, token_position(uint16_t(a.value))).name_class & 0x7F) != NC_VARIABLE))

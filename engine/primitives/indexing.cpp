@@ -471,20 +471,16 @@ const int64_t* integer_index_vector(const IndexWalk& walk, Workspace* ws) {
     return reinterpret_cast<const int64_t*>(ws_ptr(ws, walk.axes[0].data));
 }
 
-namespace {
-
-// The walk of begin_index_walk, the index arrays held in a list at
-// `list_slot` or, for a single walk, the one index array held there.
-void begin_walk(IndexWalk& walk, uint64_t list_slot, bool single, uint64_t array_slot, Workspace* ws) {
+void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws) {
     uint64_t list = ws_u64(ws, list_slot);
     uint64_t a = ws_u64(ws, array_slot);
     unsigned rank = array_rank(ws, a);
-    if (single ? rank != 1 : array_rank(ws, list) > 1 || array_element_count(ws, list) != rank) rank_error(ws);
+    if (array_rank(ws, list) > 1 || array_element_count(ws, list) != rank) rank_error(ws);
     const uint64_t* shape = array_shape(ws, a);
     uint64_t table = list + array_data_offset(ws, list);
     walk.list_slot = list_slot;
     walk.list_mode = false;
-    walk.single = single;
+    walk.held_index_slot = 0;
     walk.positions = rank;
     walk.origin = index_origin(ws);
     walk.result_rank = 0;
@@ -497,7 +493,7 @@ void begin_walk(IndexWalk& walk, uint64_t list_slot, bool single, uint64_t array
     uint64_t total = 1;
     for (unsigned k = 0; k < rank; ++k) {
         IndexPosition& at = walk.axes[k];
-        at.item = single ? list : ws_u64(ws, table + 8 * k);
+        at.item = ws_u64(ws, table + 8 * k);
         at.length = shape[k];
         at.digit = 0;
         const uint64_t* contributed = &shape[k];
@@ -506,7 +502,7 @@ void begin_walk(IndexWalk& walk, uint64_t list_slot, bool single, uint64_t array
             at.type = 0;
             at.count = shape[k];
         } else {
-            uint64_t index = single ? list : list + at.item;
+            uint64_t index = list + at.item;
             at.type = array_type(ws, index);
             at.count = array_element_count(ws, index);
             if (at.count != 0 && !is_index_type(at.type)) index_error(ws);
@@ -525,20 +521,15 @@ void begin_walk(IndexWalk& walk, uint64_t list_slot, bool single, uint64_t array
     rewind_index_walk(walk, ws);
 }
 
-}  // namespace
-
-void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws) {
-    begin_walk(walk, list_slot, false, array_slot, ws);
-}
-
-void begin_single_index_walk(IndexWalk& walk, uint64_t index_slot, uint64_t array_slot, Workspace* ws) {
-    begin_walk(walk, index_slot, true, array_slot, ws);
+void read_index_from(IndexWalk& walk, uint64_t index_slot, Workspace* ws) {
+    walk.held_index_slot = index_slot;
+    bind_index_walk(walk, ws);
 }
 
 void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Workspace* ws) {
     walk.list_slot = list_slot;
     walk.list_mode = true;
-    walk.single = false;
+    walk.held_index_slot = 0;
     walk.positions = 0;
     walk.total = count;
     rewind_index_walk(walk, ws);
@@ -547,13 +538,13 @@ void begin_list_walk(IndexWalk& walk, uint64_t list_slot, uint64_t count, Worksp
 void bind_index_walk(IndexWalk& walk, Workspace* ws) {
     uint64_t list = ws_u64(ws, walk.list_slot);
     walk.list_data = list + array_data_offset(ws, list);
-    if (walk.single) {
-        walk.axes[0].data = walk.list_data;
-        return;
-    }
     for (unsigned k = 0; k < walk.positions; ++k) {
         IndexPosition& at = walk.axes[k];
         if (at.item != 0) at.data = list + at.item + array_data_offset(ws, list + at.item);
+    }
+    if (walk.held_index_slot != 0) {
+        uint64_t held = ws_u64(ws, walk.held_index_slot);
+        walk.axes[0].data = held + array_data_offset(ws, held);
     }
 }
 

@@ -36,7 +36,7 @@ struct IndexPosition {
 struct IndexWalk {
     uint64_t list_slot;      // workspace word holding the index list (or the marked list)
     bool list_mode;
-    bool single;             // list_slot holds the one index array itself, not a list
+    uint64_t held_index_slot;  // nonzero: the one position's index data are read from the array held there
     uint64_t list_data;      // list mode: workspace offset of the marked words (bound)
     uint64_t taken;          // list mode: words taken so far
     unsigned positions;      // positions of the index list, the rank of A
@@ -57,9 +57,10 @@ struct IndexWalk {
 // walk is bound.
 void begin_index_walk(IndexWalk& walk, uint64_t list_slot, uint64_t array_slot, Workspace* ws);
 
-// Begins a walk as begin_index_walk does for a list of one position whose
-// index array is held at `index_slot` itself.
-void begin_single_index_walk(IndexWalk& walk, uint64_t index_slot, uint64_t array_slot, Workspace* ws);
+// For a walk of a list of one position whose index array in the list has
+// its header only (SUBTAG_INDEX_BY_NAME): the index data are read from the
+// array held at `index_slot`, which has that header.  The walk is bound.
+void read_index_from(IndexWalk& walk, uint64_t index_slot, Workspace* ws);
 
 // Begins a walk in list mode over the `count` marked words of the integer
 // array held at `list_slot`.

@@ -236,4 +236,63 @@ SYNTAX ERROR
       ⎕IO←0 ⋄ F[0 4 0]←2 3 4 ⋄ F ⋄ ⎕IO←1
 SYNTAX ERROR
 |      ⎕IO←0 ⋄ F[0 4 0]←2 3 4 ⋄ F ⋄ ⎕IO←1
+      ⍝ The same with 200 indices, which the store reads from the index's own name: the index is the target, the value, assigned by the value's expression, a function's argument
+      V←⌽⍳200
+      V[V]←⍳200
+      V[1 2 199 200]
+INDEX ERROR
+|      V[1 2 199 200]
+|      ^
+      I←⌽⍳200
+      V←200⍴0
+      V[I]←I
+      V[1 2 200]
+INDEX ERROR
+|      V[1 2 200]
+|      ^
+      V[I]←I←200⍴3 1
+      V[1 2 3],I[1 2]
+1 2 3 1 3
+      ∇R←F I;V
+DEFN ERROR
+      V←⍳400
+      V[I]←0
+      R←+/V
+      ∇
+DEFN ERROR
+      F ⍳200
+INDEX ERROR
+F[2] V[I]←0
+     ^
+      ⍝ 200 indices into a matrix, into a name without value; not whole, characters, whole floats, Booleans
+      J←⍳200
+      M←2 2⍴⍳4
+      M[J]←1
+RANK ERROR
+|      M[J]←1
+|      ^
+      U[J]←2
+VALUE ERROR
+|      U[J]←2
+|      ^
+      J[100]←1.5
+      V[J]←7
+INDEX ERROR
+|      V[J]←7
+|      ^
+      J←200⍴'a'
+      V[J]←7
+INDEX ERROR
+|      V[J]←7
+|      ^
+      J←200⍴2.0 1
+      V[J]←200⍴5 6
+      V[1 2 3]
+6 5 3
+      J←200⍴1=1
+      V[J]←9
+      V[1 2 3]
+9 5 3
+      +/V
+17
       
