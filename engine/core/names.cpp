@@ -850,7 +850,8 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
     slot = StackItem{TAG_OWNS | CLASS_ARRAY, 0, {}, list};
     if (by_name) {
         slot.subtag = SUBTAG_INDEX_BY_NAME;
-        std::memcpy(slot.extra, &ws_item(ws, first).value, 2);
+        uint16_t index_name = uint16_t(ws_item(ws, first).value);
+        std::memcpy(slot.extra, &index_name, sizeof index_name);
     }
     if (!scratch) adopt_block(end, list, ws);
     ws->stack_top = end;

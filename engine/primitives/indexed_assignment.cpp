@@ -448,7 +448,7 @@ int indexed_assignment(Workspace* ws) {
     begin_index_walk(walk, list_item + 8, target_slot, ws);
     if (const StackItem& list = ws_item(ws, list_item); list.subtag & SUBTAG_INDEX_BY_NAME) {
         uint16_t index_name;
-        std::memcpy(&index_name, list.extra, 2);
+        std::memcpy(&index_name, list.extra, sizeof index_name);
         read_index_from(walk, SYSVAR_TABLE_POS + token_position(index_name) + offsetof(SymbolEntry, value), ws);
     }
     if (!system_variable &&
