@@ -11,8 +11,8 @@ in place while other names hold them; searches on nested items near-equal
 within the tolerance and on simple vectors around the sizes where a search
 changes its method; hundreds to thousands of names of one first letter, short
 and long, made, localised, erased, made again, saved, loaded and copied, and
-up to a small symbol table's edge; searches in a workspace filled but for a
-little room; V[I]←X with shared, repeated and bad indices; recursions that
+up to a small symbol table's edge; searches and deals in a workspace filled
+but for a little room; V[I]←X with shared, repeated and bad indices; recursions that
 fail at some depth; niladic, dyadic, bodiless and operator calls whose first
 line fails, stops or is redefined while suspended; branches to one constant
 and to what only looks like one),
@@ -867,6 +867,16 @@ class Gen:
         return [data, 'R1←%s ⋄ R2←0' % op, 'H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % room,
                 self.pick(['R2←%s' % op, 'R2←%s ⋄ H←0' % op, 'SUM %s' % op]), 'H←0', 'SUM R2', 'R1≡R2', ')SIC']
 
+    def room_deal_case(self):
+        """Deal drawn with room, then again from the same seed with a variable filling all but a little of
+        the workspace."""
+        n = self.pick([1, 2, 10, 1000, 100000, 1000000, 1000000000, 2147483647, 9007199254740992])
+        k = min(n, self.pick([0, 1, 2, 10, 1000, 50000, 200000, n]))
+        seed = self.r.randrange(1, 2**31 - 2)
+        deal = self.pick(['%d?%d' % (k, n), '⍋%d?%d' % (k, n), '+/%d?%d' % (k, n)])
+        return ['⎕RL←%d ⋄ R1←%s ⋄ R2←0' % (seed, deal), 'H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % self.pick(ROOM),
+                '⎕RL←%d ⋄ R2←%s ⋄ H←0' % (seed, deal), 'H←0', 'SUM R2', 'R1≡R2', '⎕RL', ')SIC']
+
     def store_case(self):
         """V[I]←X with I or X the same value as V, repeated indices, values of another type, and bad indices
         that must leave V as it was."""
@@ -974,7 +984,9 @@ class Gen:
             # never a line that branches, nor the guard's line, so that every loop counts
             return self.pick(['0', '1', '4', '6', '8', '99', '¯1', '0.0', '4.0', '4.5', '1E0', "'a'", '⍬', '4 6', '(4)',
                               '4 ⍝ note', '00004', '3+1', '4611686018427387904', 'L', '(1=1)', '9223372036854775807',
-                              '1=1', '6 ⋄ T←T,300', '0 ⋄ T←T,400', ' 4', '1.0', '0 1'])
+                              '1=1', '6 ⋄ T←T,300', '0 ⋄ T←T,400', ' 4', '1.0', '0 1', 'N+3', '6-2×N', '4×C≤12',
+                              '(C>20)×4', 'C-C', 'N×6', 'N', 'N÷N', 'N-2', 'C×4611686018427387904', 'N=1', 'N≠1',
+                              '4⌈N', 'N⌊0', 'N∧1', '(N+3)', 'N+3 ⋄ T←T,500', '4+N-N', 'N+0.0', '4×N>0', 'N+3⍝'])
 
         lines = ['∇R←%s N' % f, 'C←C+1 ⋄ R←C ⋄ T←T,C', '→(C>12)/0', '→%s' % target(),
                  'C←C+1 ⋄ T←T,100 ⋄ →(C>12)/0', '→%s' % target(), 'L:C←C+1 ⋄ T←T,200 ⋄ →(C>12)/0', '→%s' % target(),
@@ -990,7 +1002,7 @@ class Gen:
         """The session's cases on names, stores, full workspaces and recursion; only those of the makers
         named with FOCUS, and more of them, when it is given."""
         makers = [self.names_case, self.names_case, self.names_reuse_case, self.symbol_full_case, self.room_search_case,
-                  self.room_search_case, self.store_case, self.store_case, self.recursion_case, self.frame_case,
+                  self.room_search_case, self.room_deal_case, self.store_case, self.store_case, self.recursion_case, self.frame_case,
                   self.frame_case, self.branch_constant_case]
         if focus:
             makers = [m for m in makers if focus in m.__name__]
