@@ -462,10 +462,6 @@ void restart_line(Workspace* ws) {
     push_statement_marker(ws);
 }
 
-bool line_is_traced(Workspace* ws) {
-    return ws->current_line != 0 && (block_flags(ws, ws->current_line) & LINE_TRACE);
-}
-
 void trace_line_end(Workspace* ws) {
     if (ws->output_flags & OF_TRACE_PENDING) {
         ws->output_flags &= uint8_t(~OF_TRACE_PENDING);

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "engine/core/function_record.h"
+#include "engine/core/heap.h"
 #include "engine/core/workspace.h"
 
 // The control-keyword step: returns the next executor state.
@@ -65,8 +67,11 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
 // and the position of a line just started, and a fresh statement marker.
 void restart_line(Workspace* ws);
 
-// True when the running line carries the trace flag.
-bool line_is_traced(Workspace* ws);
+// True when the running line carries the trace flag: inline, as every
+// statement's end asks.
+inline bool line_is_traced(Workspace* ws) {
+    return ws->current_line != 0 && (block_flags(ws, ws->current_line) & LINE_TRACE);
+}
 
 // The trace output at the end of a statement of a traced line: the
 // function's name and line number the first time, "⋄" and five blanks
