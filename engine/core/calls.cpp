@@ -284,12 +284,26 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
     block_backref(ws, b) = entry_pos(rel);
 }
 
-// Localises the name of one header slot into its record (nothing for a
-// slot without a name) and binds the argument item given for it.
-[[gnu::always_inline]] inline void localise_header_slot(uint64_t record, CallName name, uint64_t argument,
-                                                        uint64_t frame, Workspace* ws) {
+// Empties the header records from `slot` on, which a call has not written
+// yet: a name at the use limit is about to raise SYSTEM LIMIT as it is
+// localised, and the frame is then left through every record.
+[[gnu::noinline]] void empty_header_records_from(uint64_t frame, unsigned slot, Workspace* ws) {
+    for (unsigned i = slot; i < HEADER_SLOTS; ++i) make_empty_record(frame_record(frame, i), ws);
+}
+
+// Writes the record of one header slot, which the frame's push left
+// unwritten: the slot's name localised, with the argument item given for
+// it bound, or an empty record for a slot without a name.  The right
+// operand's slot without a name is left to the spare line's record.
+[[gnu::always_inline]] inline void localise_header_slot(uint64_t frame, unsigned slot, CallName name,
+                                                        uint64_t argument, Workspace* ws) {
+    uint64_t record = frame_record(frame, slot);
     uint16_t token = call_name(ws, name);
-    if (token == 0) return;
+    if (token == 0) {
+        if (slot != SPARE_LINE_RECORD) make_empty_record(record, ws);
+        return;
+    }
+    if (symbol_at(ws, token_position(token)).use_count == 0xFFFF) empty_header_records_from(frame, slot, ws);
     localise_in_record(record, token, frame, ws);
     if (argument != 0) bind_argument(token, argument, ws);
 }
@@ -299,11 +313,12 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
 // left argument, right argument, left operand, right operand.
 [[gnu::always_inline]] inline void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item,
                                                      uint64_t right_item, Workspace* ws) {
-    localise_header_slot(frame_record(frame, 0), CALL_RESULT, 0, frame, ws);
-    localise_header_slot(frame_record(frame, 1), CALL_LEFT, valence == 2 ? left_item : 0, frame, ws);
-    localise_header_slot(frame_record(frame, 2), CALL_RIGHT, valence >= 1 ? right_item : 0, frame, ws);
-    localise_header_slot(frame_record(frame, 3), CALL_LEFT_OPERAND, 0, frame, ws);
-    localise_header_slot(frame_record(frame, 4), CALL_RIGHT_OPERAND, 0, frame, ws);
+    static_assert(SPARE_LINE_RECORD == HEADER_SLOTS - 1);
+    localise_header_slot(frame, 0, CALL_RESULT, 0, ws);
+    localise_header_slot(frame, 1, CALL_LEFT, valence == 2 ? left_item : 0, ws);
+    localise_header_slot(frame, 2, CALL_RIGHT, valence >= 1 ? right_item : 0, ws);
+    localise_header_slot(frame, 3, CALL_LEFT_OPERAND, 0, ws);
+    localise_header_slot(frame, 4, CALL_RIGHT_OPERAND, 0, ws);
 }
 
 // Localises the header's local names (each stands as ; and the name's token).
@@ -327,7 +342,10 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
 
 // The bodies of push_si_frame and pop_si_frame, taken in line by the call
 // and the return of a defined function.
-[[gnu::always_inline]] inline uint64_t push_frame(uint64_t room, unsigned records, Workspace* ws) {
+// Records below `first_empty` are left for the caller to write; the rest
+// start empty.
+[[gnu::always_inline]] inline uint64_t push_frame(uint64_t room, unsigned records, unsigned first_empty,
+                                                  Workspace* ws) {
     uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
     while (room_limit(ws) <= ws->heap_top + room + bytes) {
         if (ws->freed_bytes == 0) ws_full_error(ws);
@@ -397,7 +415,7 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
         set_trap_word(ws, 0);
     }
     ws_store<uint16_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
-    for (unsigned i = 0; i < records; ++i) make_empty_record(frame_record(f, i), ws);
+    for (unsigned i = first_empty; i < records; ++i) make_empty_record(frame_record(f, i), ws);
     ws->si_top = link;
     ws->stack_top = f - SI_RECORD_BYTES * uint64_t(records);
     return f;
@@ -706,7 +724,7 @@ uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
     return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
 }
 
-uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, ws); }
+uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, 0, ws); }
 
 uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }
 
@@ -726,12 +744,14 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
     const FunctionHeaderNames& names = function_call_names(ws, header).header;
-    call_name(ws, CALL_RESULT) = function_has_result(ws, header) ? names.result : 0;
-    call_name(ws, CALL_LEFT) = names.left;
-    call_name(ws, CALL_FUNCTION) = names.function;
-    call_name(ws, CALL_RIGHT) = names.right;
-    call_name(ws, CALL_LEFT_OPERAND) = names.left_operand;
-    call_name(ws, CALL_RIGHT_OPERAND) = names.right_operand;
+    // The header's names stand in the descriptor's order: one copy.
+    static_assert(offsetof(FunctionHeaderNames, left) == 2 * CALL_LEFT &&
+                  offsetof(FunctionHeaderNames, function) == 2 * CALL_FUNCTION &&
+                  offsetof(FunctionHeaderNames, right) == 2 * CALL_RIGHT &&
+                  offsetof(FunctionHeaderNames, left_operand) == 2 * CALL_LEFT_OPERAND &&
+                  offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
+    std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
+    if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
     return true;
 }
 
@@ -764,7 +784,9 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
     uint64_t caller_link = ws->si_top;
     uint8_t caller_kind = frame_kind(ws);
-    uint64_t frame = push_frame(room, records, ws);
+    // The header records are written by fill_header_slots and
+    // take_caller_spare_line before anything can raise an error.
+    uint64_t frame = push_frame(room, records, HEADER_SLOTS, ws);
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;

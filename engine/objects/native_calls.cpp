@@ -743,11 +743,6 @@ int quad_na_dyadic(Workspace* ws) {
     return declare_native_function(name.data(), name.size(), text, ws);
 }
 
-bool is_native_function(uint64_t function_item, Workspace* ws) {
-    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
-    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
-}
-
 int call_native_function(unsigned valence, Workspace* ws) {
     uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;

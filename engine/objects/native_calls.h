@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/function_record.h"
 #include "engine/core/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_NA_MONADIC = 3406;
@@ -29,8 +30,11 @@ int quad_na_monadic(Workspace* ws);
 int quad_na_dyadic(Workspace* ws);
 
 // True when the defined function of the name item at `function_item`
-// carries the native mark.
-bool is_native_function(uint64_t function_item, Workspace* ws);
+// carries the native mark.  Inline: every call of a defined function asks.
+inline bool is_native_function(uint64_t function_item, Workspace* ws) {
+    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
+    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
+}
 
 // Runs the call of the native function of the call items in place (as the
 // named-function dispatch leaves them, `valence` 0, 1 or 2) and returns

@@ -189,6 +189,33 @@ TEST_F(SmallWorkspaceCallsTest, EndlessRecursionEndsInWsFull) {
     EXPECT_EQ(last_output({"1+2"}), "3\n");
 }
 
+// A header name at the use limit refuses the call as it is localised, in
+// whichever slot it stands: the half-made frame is left, the names that
+// were localised before it come back and every use is given back.
+TEST_F(CallsTest, HeaderNameAtTheUseLimitRefusesTheCall) {
+    const std::vector<std::string> definitions = {"∇R←A DO B", "R←A+B", "∇", "∇R←(F OP) B", "R←F B", "∇"};
+    struct Case {
+        const char* line;
+        const char* name;
+    };
+    for (Case c : {Case{"1 DO 2", "R"}, Case{"1 DO 2", "A"}, Case{"1 DO 2", "B"}, Case{"- OP 2", "F"}}) {
+        SCOPED_TRACE(std::string(c.line) + " with " + c.name + " at the limit");
+        run(with(definitions, {"A←'a'", "B←'b'", "R←'r'"}));
+        uint16_t before = entry(c.name).use_count;
+        entry(c.name).use_count = 0xFFFF;
+        std::string shown = last_output({c.line});
+        EXPECT_EQ(shown.substr(0, 13), "SYSTEM LIMIT\n") << shown;
+        EXPECT_EQ(ws->error_code, ERR_SYSTEM_LIMIT);
+        clear_state_indicator(-1, ws);
+        EXPECT_EQ(entry(c.name).use_count, 0xFFFF);
+        entry(c.name).use_count = before;
+        EXPECT_EQ(check_symbol_table(ws), 0);
+        EXPECT_EQ(last_output({"A B R"}), "abr\n");
+        EXPECT_EQ(last_output({"1 DO 2"}), "3\n");
+        EXPECT_EQ(last_output({"- OP 2"}), "¯2\n");
+    }
+}
+
 TEST_F(CallsTest, LabelsAreLocalNamesHoldingTheirLineNumbers) {
     run({"∇F", "1", "L:2", "M:1÷0", "∇", "F"});
     ASSERT_EQ(si_depth(), 1u);
