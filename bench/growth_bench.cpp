@@ -119,6 +119,13 @@ const std::vector<Idiom>& idioms() {
          {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I'", ":EndFor", "∇", "F N", "L←⎕NL 2"},
          "X←⎕EX L",
          10000},
+        // Names erased one by one among many, each followed by a format:
+        // the hole each erasure leaves must not cost a format the whole heap.
+        {"FormatAmongErasedNames",
+         {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X",
+          ":For I :In 2×⍳⌊N÷2", "X←⎕EX 'V',⍕I", "X←⍕3.5", ":EndFor", "∇"},
+         "F N ⋄ G N",
+         10000},
         {"FixLongFunction", {"T←⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕FX T", 10000},
         {"CanonicalLongFunction", {"X←⎕FX ⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕CR 'G'", 10000},
     };

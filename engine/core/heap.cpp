@@ -594,6 +594,13 @@ void compact_heap_now(Workspace* ws) {
     ws->compaction_threshold = saved;
 }
 
+void compact_heap_unless_room(uint64_t bytes, Workspace* ws) {
+    if (compaction_prepass) compaction_prepass(ws);
+    uint64_t limit = room_limit(ws);
+    if (ws->freed_bytes == 0 || (ws->heap_top < limit && bytes < limit - ws->heap_top)) return;
+    slide_blocks_down(ws);
+}
+
 void compact_heap_fully(Workspace* ws) {
     if (ws->name_area_bottom == 0) return;
     uint64_t saved_first = ws->first_hole;

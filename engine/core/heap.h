@@ -254,6 +254,10 @@ void set_compaction_prepass(CompactionPrepass prepass);
 using ClassRecordRelease = void (*)(uint64_t record, Workspace* ws);
 void set_class_record_release(ClassRecordRelease release);
 void compact_heap_now(Workspace* ws);
+// compact_heap_now, but the holes stay when `bytes` more fit above the heap
+// top as they stand: a caller that only needs that much room there does
+// not pay for sliding the whole heap down.
+void compact_heap_unless_room(uint64_t bytes, Workspace* ws);
 void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);
 

@@ -1,8 +1,11 @@
 // Monadic format through the display's picture mode.
 //
-// The heap is compacted fully first, so that no allocation until the result
-// is made can move anything: the captured characters then stay where the
-// result's data goes.  A nested argument is first laid out as a picture at
+// The characters are captured in the free room above the heap top, where
+// the result's data goes, so nothing may move until the result is made:
+// the heap is compacted first, leaving all the free room there, unless the
+// room above the top already holds more than a simple numeric argument can
+// need (compacting before every format would cost time in proportion to
+// the whole heap).  A nested argument is first laid out as a picture at
 // the heap top; the picture is printed into the capture just past itself
 // and the room of the result's header, becomes a heap block for a moment so
 // that the result can be allocated behind it, and is freed.
@@ -12,6 +15,7 @@
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/session_output.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
@@ -22,6 +26,22 @@ namespace {
 // Bytes the operand stack gives up for the result's own item, pushed before
 // its block is allocated.
 constexpr uint64_t RESULT_ITEM_BYTES = 16;
+
+// Room a cell of a simple numeric array can take in the capture: its text
+// never outgrows the text buffer, and one blank at most goes before it.
+constexpr uint64_t NUMBER_CELL_BYTES = 2 * sizeof(Workspace::name_buffer);
+
+// More than the capture and the result of the simple numeric array `right`
+// can take above the heap top: its cells, the result's header and block,
+// the margins kept below the operand stack and the result's stack item.
+// The count cannot overflow, as each element takes at least a bit of the
+// workspace.
+uint64_t simple_format_room(uint64_t right, Workspace* ws) {
+    unsigned rank = array_rank(ws, right);
+    uint64_t header = ARRAY_SHAPE + 8 * uint64_t(rank == 0 ? 1 : rank) + 16;
+    return NUMBER_CELL_BYTES * array_element_count(ws, right) + header + HEAP_MARGIN + CAPTURE_MARGIN +
+           RESULT_ITEM_BYTES;
+}
 
 // Control characters inside a nested picture are shown as blanks, so that
 // a carriage return in a character item cannot break the picture's lines.
@@ -114,7 +134,11 @@ void prim_format_monadic(uint64_t, uint64_t right, uint64_t descriptor, uint32_t
         copy_right_argument(ws);
         return;
     }
-    compact_heap_now(ws);
+    uint8_t type = array_type(ws, right);
+    if (type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT)
+        compact_heap_unless_room(simple_format_room(right, ws), ws);
+    else
+        compact_heap_now(ws);
     right = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, right) == TYPE_NESTED)
         format_nested(right, ws);
