@@ -98,12 +98,13 @@ void format_nested(uint64_t right, Workspace* ws) {
     }
 
     // The picture becomes the heap's last block and the result the block
-    // after it; the room is tested first, so that the picture is never left
-    // in the heap by a failed allocation.
+    // after it; the room is tested first, against the limit the allocation
+    // tests (which keeps the session's reserve while a function runs), so
+    // that the picture is never left in the heap by a failed allocation.
     uint64_t result_block = picture + block_size(ws, picture) + 8;
     unsigned rank_field = matrix ? 8 : 4;
     uint64_t result_bytes = block_size_for(chars + 2 * uint64_t(rank_field) + 4);
-    if (result_block + result_bytes + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top) ws_full_error(ws);
+    if (result_block + result_bytes + HEAP_MARGIN + RESULT_ITEM_BYTES >= room_limit(ws)) ws_full_error(ws);
     ws->heap_top = result_block;
     uint64_t* shape = alloc_array(int64_t(chars), rank_field, TYPE_CHAR, 0, ws);
     if (matrix) {

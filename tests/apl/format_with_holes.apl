@@ -49,4 +49,20 @@ WS FULL
       )RESET
       ⎕EX 'W'
 1
+      ⍝ A nested argument whose result finds no room while a function runs: WS FULL, and the workspace stays sound
+      HOLE←0
+      (1 'ab' (2 2⍴⍳4)) SWEEP 40×⍳20
+0 0 0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      HOLE←60
+      (1 'ab' (2 2⍴⍳4)) SWEEP 40×⍳20
+0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      HOLE←0
+      R←100 TRY 1 'ab' (2 2⍴⍳4)
+WS FULL
+TRY[1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←⍕X
+|                                                 ^
+      )RESET
+      R←⍕1 'ab' (2 2⍴⍳4)
+      ⍴R
+2 11
       
