@@ -507,6 +507,9 @@ void execute_trap(Workspace* ws) {
 bool branch_out_of_executed_text(int64_t target, int& state, Workspace* ws) {
     while (ws->state_flags & SF_EVALUATED_INPUT) {
         if (!(ws->state_flags & SF_EXECUTING_TEXT)) {
+            // The branch took its statement's marker: the no-value result
+            // stands on a new one, as a statement's value does.
+            push_statement_marker(ws);
             push_new_item(TAG_VALUE, SUBTAG_NO_VALUE, 0, ws);
             state = STATE_END_STATEMENT;
             return true;
