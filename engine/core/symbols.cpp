@@ -131,9 +131,9 @@ void enter_slot(SymbolIndex& index, uint64_t h, uint64_t k) {
 void build_index(SymbolIndex& index, Workspace* ws) {
     uint64_t count = ws->symbol_count;
     unsigned bits = std::max<unsigned>(SMALLEST_INDEX_BITS, unsigned(std::bit_width(2 * count)));
-    index.ws = ws;
-    index.count = ws->symbol_count;
-    index.bucket_size = ws->bucket_size;
+    // The index claims no workspace until its tables are whole: a failed
+    // allocation leaves it describing none.
+    index.ws = nullptr;
     index.shift = 64 - bits;
     index.mask = (uint32_t(1) << bits) - 1;
     index.filled = 0;
@@ -149,6 +149,9 @@ void build_index(SymbolIndex& index, Workspace* ws) {
         else if (entry_name_hash(e, ws, h))
             enter_slot(index, h, k);
     }
+    index.count = ws->symbol_count;
+    index.bucket_size = ws->bucket_size;
+    index.ws = ws;
 }
 
 SymbolIndex& index_of(Workspace* ws) {
