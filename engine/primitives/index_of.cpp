@@ -390,7 +390,10 @@ bool SearchRoom::take(uint64_t bytes, Workspace* ws, const SearchRoom* after) {
         return true;
     }
     end_ = 0;
-    if (search_room_outside) outside_.reset(new (std::nothrow) uint64_t[bytes / 8 + 1]);
+    // Bounded by the workspace's own size: a table for operands that fill a
+    // large workspace could otherwise ask the system for several times it.
+    if (search_room_outside && bytes <= task_area(ws).workspace_size)
+        outside_.reset(new (std::nothrow) uint64_t[bytes / 8 + 1]);
     at_ = reinterpret_cast<uint8_t*>(outside_.get());
     // A large table is fresh memory that faults in as it is cleared: in
     // huge pages, a fault for every 2 MB in place of every page.

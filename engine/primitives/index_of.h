@@ -41,6 +41,7 @@ extern bool search_room_outside;
 // the room `after` when that lies there too) when the free area holds it,
 // else in memory taken outside the workspace, so that a search in a nearly
 // full workspace still has its table in place of comparing every pair.
+// Outside, no more than the workspace's own size is taken.
 // That memory never shows in ⎕WA; it is given back when the room is taken
 // again or goes out of scope, an error unwinding the search included.
 

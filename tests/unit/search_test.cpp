@@ -881,6 +881,19 @@ TEST(IntegerTable, AFullTableAnswersNoSlot) {
     EXPECT_EQ(table[uint64_t(slot)], 6u);
 }
 
+TEST_F(SearchTest, RoomOutsideTheWorkspaceIsBoundedByTheWorkspacesSize) {
+    // With the free area too small, a table up to the workspace's size is
+    // taken outside it; a larger one is refused, so that its search runs
+    // straight, and the room held before is given back.
+    leave_free(4096);
+    uint64_t size = task_area(ws).workspace_size;
+    SearchRoom room;
+    EXPECT_TRUE(room.take(8192, ws));
+    EXPECT_TRUE(room.take(size, ws));
+    EXPECT_FALSE(room.take(size + 16, ws));
+    EXPECT_EQ(room.bytes(), nullptr);
+}
+
 // ---------------------------------------------------------------- deal
 
 uint32_t lehmer(uint32_t link) { return uint32_t(uint64_t(link) * 16807 % 2147483647); }
