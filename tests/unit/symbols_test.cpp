@@ -296,19 +296,6 @@ protected:
         std::filesystem::remove_all(folder);
         SessionTest::TearDown();
     }
-    // Runs one line; a load or a clear carries on in the new workspace.
-    std::string line(const std::string& text) {
-        session.output.clear();
-        session.script.assign(1, text);
-        try {
-            immediate_execution_loop(ws);
-        } catch (const CollectingTask::SessionEnded&) {
-        } catch (const WorkspaceReplaced&) {
-            ws = session.ws;
-        }
-        flush_output();
-        return session.output;
-    }
     // The entries that hold the name, by a scan of the whole table.
     int entries_named(const std::string& name) {
         std::vector<uint8_t> apl = utf8_to_apl(name);
@@ -348,7 +335,7 @@ TEST_F(SymbolIndexTest, TheIndexFollowsEveryChangeToTheTable) {
         "⎕EX 'A' ⋄ A←ALPHA+ALONGERNAME",
     };
     for (const std::string& text : lines) {
-        line(text);
+        play_line(text);
         ASSERT_EQ(check_symbol_table(ws), 0) << text;
         for (const std::string& name : names) {
             std::vector<uint8_t> apl = utf8_to_apl(name);
@@ -356,7 +343,7 @@ TEST_F(SymbolIndexTest, TheIndexFollowsEveryChangeToTheTable) {
             ASSERT_EQ(entries_named(name), lookup_symbol(unsigned(apl.size()), ws).absent ? 0 : 1) << name << " after " << text;
         }
     }
-    EXPECT_EQ(line("A ALPHA ALONGERNAME ∆X ZZ"), "      A ALPHA ALONGERNAME ∆X ZZ\r10 7 3 4 7\r      ");
+    EXPECT_EQ(play_line("A ALPHA ALONGERNAME ∆X ZZ"), "      A ALPHA ALONGERNAME ∆X ZZ\r10 7 3 4 7\r      ");
 }
 
 }  // namespace

@@ -95,18 +95,7 @@ public:
     // the lines run so far, and the rest run on the new workspace.
     std::string run_lines(const std::vector<std::string>& lines) {
         std::string text;
-        for (const std::string& line : lines) {
-            session.output.clear();
-            session.script.assign(1, line);
-            try {
-                immediate_execution_loop(ws);
-            } catch (const CollectingTask::SessionEnded&) {
-            } catch (const WorkspaceReplaced&) {
-                ws = session.ws;
-            }
-            flush_output();
-            text += session.output;
-        }
+        for (const std::string& line : lines) text += play_line(line);
         for (char& c : text)
             if (c == '\r') c = '\n';
         return text;

@@ -19,6 +19,7 @@
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
 #include "engine/server/task.h"
+#include "engine/workspace/clear_workspace.h"
 #include "engine/sysfns/sysvars.h"
 
 class CollectingTask : public EngineTask {
@@ -134,6 +135,21 @@ protected:
         session.output.clear();
         session.script.assign(lines.begin(), lines.end());
         EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+        return session.output;
+    }
+
+    // Runs one line and returns what it sent; a load or a clear carries on
+    // in the workspace that replaced this one.
+    std::string play_line(const std::string& text) {
+        session.output.clear();
+        session.script.assign(1, text);
+        try {
+            immediate_execution_loop(ws);
+        } catch (const CollectingTask::SessionEnded&) {
+        } catch (const WorkspaceReplaced&) {
+            ws = session.ws;
+        }
+        flush_output();
         return session.output;
     }
 
