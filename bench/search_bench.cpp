@@ -744,14 +744,16 @@ const bool sized_families_registered = [] {
     const std::pair<Search, const char*> full_searches[] = {
         {Search::INDEX_OF, "index_of_"}, {Search::MEMBER, "member_"}, {Search::UNIQUE, "unique_"}};
     for (Kind kind : {Kind::INT_WIDE, Kind::FLOAT})
-        for (const auto& [search, name] : full_searches)
-            for (int64_t n : {100'000, 1'000'000})
+        for (const auto& [search_kind, name] : full_searches)
+            for (int64_t n : {100'000, 1'000'000}) {
+                Search search = search_kind;
                 benchmark::RegisterBenchmark((std::string(name) + kind_name(kind) + "_full_workspace").c_str(),
                                              [=](benchmark::State& s) { sized_search(s, search, kind, false, true); })
                     ->Arg(n)
                     ->Iterations(int64_t(iterations_for(uint64_t(n))))
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
+            }
     return true;
 }();
 
