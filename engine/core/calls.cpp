@@ -70,6 +70,9 @@ constexpr uint64_t LABEL_VALUE_DATA = ARRAY_SHAPE - BLOCK_DATA + 8;
 
 uint64_t entry_pos(uint64_t rel) { return SYSVAR_TABLE_POS + rel; }
 
+// An item that owns a value block, which check_item_value passes as it is.
+inline bool item_holds_value(const StackItem& it) { return item_owns(it) && it.value != 0; }
+
 // Whether a meaning of this class keeps a value block (owner kind 4) in its
 // value word: every class but the undefined name and the system names.
 bool class_holds_block(uint8_t cls) {
@@ -755,33 +758,19 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     return true;
 }
 
-int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
+namespace {
+
+// Pushes the frame of a call of the defined function or operator of
+// `token` (symbol class `cls`) with `records` localisation records, makes
+// it the running function, localises its header's names and binds the
+// arguments.  The stack holds the left argument's item (or an empty one),
+// the function's and the right argument's from the top.
+[[gnu::always_inline]] inline uint64_t enter_call_frame(uint64_t room, unsigned records, uint32_t caller_tokens,
+                                                        uint16_t token, uint8_t cls, unsigned valence, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;
-    unsigned valence = call_valence(ws);
-
-    uint16_t token = uint16_t(ws_item(ws, function_item).value);
     uint64_t rel = token_position(token);
-    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
-    if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
-    if (valence >= 1) check_item_value(right_item, ws);
-    if (valence == 2) check_item_value(left_item, ws);
-    if (profile_hook) profile_hook(PROFILE_CALL, ws);
-    if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
-
-    uint64_t header = symbol_at(ws, rel).value;
-    unsigned labels = function_label_count(ws, header);
-    unsigned locals = function_local_count(ws, header);
-    int deepest = function_deepest_slot(ws, header);
-    unsigned control_slots = deepest >= 0 ? unsigned(deepest) + 1 : 0;
-    // A method put in its name for this call: one more record keeps the
-    // name's own meaning, given back at the return.
-    bool method = pending_method_token(ws) == token;
-    unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
-    // Room for the labels' values, so that making them compacts nothing.
-    uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
     uint64_t caller_link = ws->si_top;
     uint8_t caller_kind = frame_kind(ws);
     // The header records are written by fill_header_slots and
@@ -790,7 +779,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;
-    // The running function's use; the limit was checked above.
+    // The running function's use; the limit was checked by the caller.
     ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
     ws->current_function = entry_pos(rel);
@@ -803,18 +792,69 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
         if (function.value != 0) free_block(function.value, ws);
         function.tag = 0;
     }
+    return frame;
+}
+
+// The running level starts its function's first line (an operator's
+// caller binds its operands first).
+[[gnu::always_inline]] inline int start_called_function(uint64_t frame, uint8_t cls, Workspace* ws) {
+    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
+    ws->line_number = 0;
+    if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
+    // The first line takes the copy the caller kept.
+    return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
+}
+
+// A call whose frame holds more than its header's records: local names,
+// labels, control-structure slots or a method's own meaning.
+[[gnu::noinline]] int call_with_more_records(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
+                                             bool method, Workspace* ws) {
+    uint64_t header = symbol_at(ws, token_position(token)).value;
+    unsigned labels = function_label_count(ws, header);
+    unsigned locals = function_local_count(ws, header);
+    int deepest = function_deepest_slot(ws, header);
+    unsigned control_slots = deepest >= 0 ? unsigned(deepest) + 1 : 0;
+    unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
+    // Room for the labels' values, so that making them compacts nothing.
+    uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
+    uint64_t frame = enter_call_frame(room, records, caller_tokens, token, cls, valence, ws);
     if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
     localise_labels(frame, HEADER_SLOTS + locals, labels, ws);
     if (method) take_pending_method(frame_record(frame, HEADER_SLOTS + locals + labels), ws);
     for (unsigned s = 0; s < control_slots; ++s)
         write_record(control_slot_record(ws, frame, s), LREC_CONTROL, 0, 0, 0, ws);
+    return start_called_function(frame, cls, ws);
+}
 
-    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
-    ws->line_number = 0;
-    // An operator's caller binds its operands before the first line; a
-    // function's first line starts here, with the copy its caller kept.
-    if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
-    return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
+}  // namespace
+
+int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t function_item = ws->stack_top + 16;
+    uint64_t right_item = ws->stack_top + 32;
+    unsigned valence = call_valence(ws);
+
+    uint16_t token = uint16_t(ws_item(ws, function_item).value);
+    uint64_t rel = token_position(token);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
+    if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
+    // An argument that owns its value needs no check: the common case.
+    if (valence >= 1 && !item_holds_value(ws_item(ws, right_item))) check_item_value(right_item, ws);
+    if (valence == 2 && !item_holds_value(ws_item(ws, left_item))) check_item_value(left_item, ws);
+    if (profile_hook) profile_hook(PROFILE_CALL, ws);
+    if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
+
+    uint64_t header = symbol_at(ws, rel).value;
+    // A method put in its name for this call: one more record keeps the
+    // name's own meaning, given back at the return.
+    bool method = pending_method_token(ws) == token;
+    if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
+        function_deepest_slot(ws, header) >= 0 || function_label_count(ws, header) != 0)
+        return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
+    // The common call: the frame holds the header's records alone.
+    uint64_t frame = enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, valence, ws);
+    return start_called_function(frame, cls, ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
