@@ -643,6 +643,13 @@ int leave_damaged_level(Workspace* ws) {
     return STATE_END_LINE;
 }
 
+// Pops the top item, freeing the block it owns.
+[[gnu::always_inline]] inline void drop_call_item(Workspace* ws) {
+    StackItem it = top_item(ws);
+    ws->stack_top += 16;
+    if (item_owns(it) && it.value != 0) free_block(it.value, ws);
+}
+
 // The body of return_from_function, taken in line where a function's
 // lines are used up.
 [[gnu::always_inline]] inline void return_level(Workspace* ws) {
@@ -666,11 +673,8 @@ int leave_damaged_level(Workspace* ws) {
     leave_frame(frame, ws);
     // The call's function item and the item above it (the left argument's
     // or an empty one).
-    for (int i = 0; i < 2; ++i) {
-        StackItem it = top_item(ws);
-        ws->stack_top += 16;
-        if (item_owns(it) && it.value != 0) free_block(it.value, ws);
-    }
+    drop_call_item(ws);
+    drop_call_item(ws);
 }
 
 // The function's lines are used up: it returns to its caller.  Out of
