@@ -137,6 +137,9 @@ enum ActionCode : uint8_t {
     ACT_SYNTAX_MISPLACED,
     ACT_SYNTAX_MISSING_ARGUMENT,
     ACT_SYNTAX_INVALID_ITEM,
+    // Only in the decision table: the left argument of a primitive that
+    // is then applied, for a lookahead that lets it be.
+    ACT_PRIMITIVE_LEFT_ARGUMENT,
     ACTION_COUNT,
 };
 
@@ -482,6 +485,7 @@ int retag_top(uint8_t cls, Workspace* ws) {
 [[noreturn]] int nonce_step(Workspace* ws) { nonce_error(ws); }
 int shift_step(Workspace*) { return STATE_SHIFT; }
 int left_argument_step(Workspace* ws);
+int primitive_left_argument_step(Workspace* ws);
 int dot_ready_step(Workspace* ws) { return retag_top(CLASS_DOT_ITEM, ws); }
 // The dyadic step that is no scalar pair, kept out of line so that the
 // step every pair takes is a call and a tail call.
@@ -527,6 +531,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     misplaced_step,             // ACT_SYNTAX_MISPLACED
     missing_argument_step,      // ACT_SYNTAX_MISSING_ARGUMENT
     invalid_item_step,          // ACT_SYNTAX_INVALID_ITEM
+    primitive_left_argument_step,  // ACT_PRIMITIVE_LEFT_ARGUMENT
 };
 
 [[gnu::always_inline]] inline int take_action(uint8_t code, Workspace* ws) { return action_steps[code](ws); }
@@ -660,6 +665,10 @@ DecisionTable make_decision_table() {
             for (unsigned r = 0; r < PARSE_COLUMNS; ++r) {
                 Decision decision = decide(uint8_t(t), uint8_t(s), uint8_t(r));
                 uint8_t code = action_table[t][s];
+                if (decision == DECIDE_ACTION && code == ACT_LEFT_ARGUMENT &&
+                    decide(CLASS_LEFT_ARGUMENT, uint8_t(s), uint8_t(r)) == DECIDE_ACTION &&
+                    action_table[CLASS_LEFT_ARGUMENT][s] == ACT_DYADIC_PRIMITIVE)
+                    code = ACT_PRIMITIVE_LEFT_ARGUMENT;
                 if (decision == DECIDE_ACTION)
                     d[t << 10 | s << 5 | r] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
                 else
@@ -698,6 +707,14 @@ int left_argument_step(Workspace* ws) {
     return take_decided_step(CLASS_LEFT_ARGUMENT, s, r, decision, ws);
 }
 
+// The same where the classes alone say that the primitive below is
+// applied next.
+int primitive_left_argument_step(Workspace* ws) {
+    StackItem& top = top_item(ws);
+    top.tag = uint8_t((top.tag & TAG_OWNS) | CLASS_LEFT_ARGUMENT);
+    return dyadic_primitive_step(ws);
+}
+
 // A stored system variable indexed on the left of an arrow: only ⎕FC (given
 // its default text when it has none) and a set ⎕LX can be.
 void check_indexed_system_variable(Workspace* ws) {
@@ -724,13 +741,21 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
 }
 
-// The lookahead, whose words are `head` and `token`, moves onto the stack
-// and the next token is read into the register and those words; returns
-// the class of the item pushed and sets `read` to the class of the token
-// read.  The pushed item is written whole, with the count of tokens read
-// when its token was.
-[[gnu::always_inline]] inline unsigned push_lookahead(uint64_t& head, uint64_t& token, unsigned& read,
-                                                      Workspace* ws) {
+// The first word of the register as an item pushed from it holds it: its
+// class and subtag, and the count of tokens read when its token was (the
+// count now for a register a step wrote, which leaves it 0).
+[[gnu::always_inline]] inline uint64_t pushed_head(uint64_t head, Workspace* ws) {
+    uint64_t count = head >> 32;
+    if (count == 0) count = ws->tokens_read;
+    return (head & 0xFFFF) | count << 32;
+}
+
+// The lookahead, whose words are `head` (as pushed_head gives it) and
+// `token` and whose class is `cls`, moves onto the stack and the next
+// token is read into the register and those words; returns the class of
+// the item pushed and sets `read` to the class of the token read.
+[[gnu::always_inline]] inline unsigned push_lookahead(uint64_t& head, uint64_t& token, unsigned cls,
+                                                      unsigned& read, Workspace* ws) {
     uint8_t tag = uint8_t(head);
     uint8_t subtag = uint8_t(head >> 8);
     if ((tag == CLASS_ARRAY || tag == CLASS_LEFT_ARGUMENT) &&
@@ -742,16 +767,14 @@ void check_indexed_system_variable(Workspace* ws) {
         object_routines.take_member_value) {
         object_routines.take_member_value(ws);
         reset_token_state(ws);
-        head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+        head = pushed_head(ws_load<uint64_t>(ws, RESULT_REGISTER_POS), ws);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         tag = uint8_t(head);
+        cls = parse_class(tag);
     }
-    unsigned pushed = parse_class(tag);
-    uint64_t count = head >> 32;
-    if (count == 0) count = ws->tokens_read;
     uint64_t top = ws->stack_top - 16;
     ws->stack_top = top;
-    ws_store<uint64_t>(ws, top, (head & 0xFFFF) | count << 32);
+    ws_store<uint64_t>(ws, top, head);
     ws_store<uint64_t>(ws, top + 8, token);
     if (!push_room_certain(top, ws)) {
         check_push_room_at(top, ws);
@@ -761,7 +784,7 @@ void check_indexed_system_variable(Workspace* ws) {
     // its owner until now, holds where it is.
     if (tag & TAG_OWNS) adopt_block(top, ws->result_register.value, ws);
     read = read_token_into_free_register(head, token, ws);
-    return pushed;
+    return cls;
 }
 
 // The register holds ⎕REF (in any case) written directly after a name that
@@ -793,6 +816,7 @@ int first_token_read(Workspace* ws);
         head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         next = parse_class(uint8_t(head));
+        head = pushed_head(head, ws);
         reset_token_state(ws);
     };
     read_items();
@@ -854,7 +878,7 @@ int first_token_read(Workspace* ws);
             default: break;
         }
         unsigned r;
-        unsigned t = push_lookahead(head, token, r, ws);
+        unsigned t = push_lookahead(head, token, next, r, ws);
         uint8_t decision = decision_for(t, top, r);
         if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
         top = t;
