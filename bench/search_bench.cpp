@@ -264,6 +264,24 @@ void index_of_characters_in_integers(benchmark::State& state) {
         });
 }
 
+// X⍳Y, X∊Y, X~Y and ∪Y of n references (words that the searches only
+// compare: a reference equals only itself), half the probes found, beside
+// the same plain loops as the integers.
+void references(benchmark::State& state, unsigned function) {
+    uint64_t n = uint64_t(state.range(0));
+    std::vector<uint64_t> keys(data().keys.begin(), data().keys.begin() + int64_t(n));
+    std::vector<uint64_t> probes;
+    std::mt19937_64 random(16807);
+    for (uint64_t i = 0; i < n; ++i) probes.push_back(i % 2 ? keys[random() % n] : random());
+    if (function == IOTA) {
+        index_of(state, keys, probes, TYPE_REF);
+    } else if (function == CUP) {
+        unique(state, probes, TYPE_REF);
+    } else {
+        member_or_without(state, function, keys, probes, TYPE_REF);
+    }
+}
+
 template <class T>
 void grade(benchmark::State& state, const std::vector<T>& values, uint8_t type) {
     Application apply(GRADE_UP, [&] { push_array(values, type); });
@@ -322,6 +340,10 @@ BENCHMARK(membership_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(unique_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(without_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(index_of_characters_in_integers)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(references, index_of, IOTA)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(references, membership, EPSILON)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(references, without, TILDE)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(references, unique, CUP)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_integers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_floats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(grade_small_integers)->UseManualTime()->Unit(benchmark::kMillisecond);

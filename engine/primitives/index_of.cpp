@@ -29,6 +29,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/item_table.h"
 #include "engine/primitives/match_find_iota.h"
+#include "engine/primitives/ordered_search.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
@@ -74,8 +75,6 @@ bool simple_types_never_equal(uint8_t a, uint8_t b) {
 // The relative error that converting an integer to a double and
 // subtracting in doubles may add, with room to spare.
 constexpr double CONVERSION_SLACK = 1E-15;
-
-double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_SLACK; }
 
 // The first position of `value` in the Boolean vector `a`, skipping whole
 // words that cannot hold it; a's length when there is none.
@@ -249,6 +248,26 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
     return true;
 }
 
+// Numbers under a ⎕CT too large for the float tables' buckets; false when
+// the search does not pay or finds no room.
+bool index_of_ordered(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
+    OrderedNumbers t;
+    SearchRoom room;
+    if (!ordered_due(a, b, ws) || !float_table_pays(a.count, b.count) || !ordered_numbers_over(t, a, room, ws))
+        return false;
+    double c = ordered_tolerance(a, b, ws), margin = search_margin(ws);
+    with_numbers(b, ws, [&](auto y) {
+        for (uint64_t j = 0; j < b.count; ++j) {
+            poll_element_counter(j + 1, ws);
+            double v = y(j);
+            out.put(j, ordered_first(t, v, c, a.count, [&](uint64_t i, double x) {
+                         return float_numbers_equal(a, i, x, b, j, v, margin, ws);
+                     }));
+        }
+    });
+    return true;
+}
+
 // The searches across types, and those of floats and references.
 void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
@@ -256,6 +275,8 @@ void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWr
         std::fill_n(out.out, b.count, out.origin + int64_t(a.count));
         return;
     }
+    if (a_nested != b_nested && scalar_search(a, b, ws, [&](uint64_t j, uint64_t position) { out.put(j, position); }))
+        return;
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
         uint64_t position;
@@ -304,7 +325,7 @@ void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const uint64_t* left = &ws_u64(ws, a.data);
     const uint64_t* right = &ws_u64(ws, b.data);
-    if (IntPresence t; a.type == TYPE_INT && int_presence_open(t, a, b, ws)) {
+    if (IntPresence t; int_presence_open(t, a, b, ws)) {
         const int64_t* values = &ws_ref<int64_t>(ws, a.data);
         BitWriter bits = out;  // a copy of its own, which the loop keeps in registers
         for (uint64_t i = 0, n = a.count; i < n; ++i) {
@@ -337,9 +358,13 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
 // table does not pay or find room.
 bool member_numbers(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     FloatPresence p;
-    if (!float_presence_open(p, a, b, ws)) return false;
     BitWriter bits = out;  // a copy of its own, which the loop keeps in registers
-    float_presence_each(p, a, b, ws, [&](bool found) { bits.put(found); });
+    auto put = [&](bool found) { bits.put(found); };
+    if (float_presence_open(p, a, b, ws)) {
+        float_presence_each(p, a, b, ws, put);
+    } else if (!ordered_presence_each(a, b, ws, put)) {
+        return false;
+    }
     out = bits;
     return true;
 }
@@ -350,6 +375,9 @@ void member_general(const SearchOperand& a, const SearchOperand& b, BitWriter& o
         for (uint64_t i = 0; i < a.count; ++i) out.put(false);
         return;
     }
+    if ((a.type == TYPE_NESTED) != (b.type == TYPE_NESTED) &&
+        scalar_search(b, a, ws, [&](uint64_t, uint64_t position) { out.put(position < b.count); }))
+        return;
     for (uint64_t i = 0; i < a.count; ++i) {
         bool found;
         if (a.type == TYPE_NESTED) {
@@ -563,6 +591,8 @@ bool float_table_open(FloatTable& t, uint64_t count, bool tolerant, SearchRoom& 
 
 // ------------------------------------------------------------ arguments and equality
 
+double search_margin(Workspace* ws) { return 2 * ct_as_double(ws) + CONVERSION_SLACK; }
+
 SearchOperand search_operand(uint64_t cursor, Workspace* ws) {
     uint64_t b = cursor_array(ws, cursor);
     return {b, b + array_data_offset(ws, b), array_type(ws, b), array_element_count(ws, b)};
@@ -735,7 +765,7 @@ void prim_index_of(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
         return;
     }
     bool numbers = numeric_operands(a, b) && (a.type != b.type || a.type == TYPE_FLOAT);
-    if (numbers && index_of_numbers(a, b, out, ws)) return;
+    if (numbers && (index_of_numbers(a, b, out, ws) || index_of_ordered(a, b, out, ws))) return;
     if (a.type != b.type) {
         index_of_general(a, b, out, ws);
         return;
@@ -743,7 +773,10 @@ void prim_index_of(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
     switch (a.type) {
         case TYPE_BOOL: index_of_bool(a, b, out, ws); return;
         case TYPE_CHAR: index_of_chars(a, b, out, ws); return;
-        case TYPE_INT: index_of_ints(a, b, out, ws); return;
+        // References are equal when they are the same reference: their
+        // words compare as integers do.
+        case TYPE_INT:
+        case TYPE_REF: index_of_ints(a, b, out, ws); return;
         case TYPE_NESTED: index_of_nested(a, b, out, ws); return;
         default: index_of_general(a, b, out, ws); return;
     }

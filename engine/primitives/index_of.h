@@ -16,6 +16,7 @@
 //   never an error: the straight search is used.
 // - Boolean, integer and character elements compare exactly; a float on
 //   either side compares within ⎕CT; a character never equals a number.
+//   A reference equals only itself: references search as integers do.
 #pragma once
 
 #include <bit>
@@ -500,6 +501,10 @@ void float_cells_walk(const FloatTable& t, const FloatCells& c, const Numbers& x
 // other_type), both simple, are equal by the rule of tolerant comparison.
 bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t other_data, uint8_t other_type,
                            uint64_t j, Workspace* ws);
+
+// The relative distance beyond which two numbers are never equal within
+// ⎕CT, with room for their rounding to doubles.
+double search_margin(Workspace* ws);
 
 // Whether element i of the numeric `a` (x as a double) equals element j of
 // the numeric `b` (y as a double) by the rule of tolerant comparison: the

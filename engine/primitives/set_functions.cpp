@@ -27,6 +27,7 @@
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/item_table.h"
 #include "engine/primitives/match_find_iota.h"
+#include "engine/primitives/ordered_search.h"
 #include "engine/primitives/shape.h"
 #include "engine/primitives/tolerant.h"
 
@@ -214,6 +215,19 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
         });
         return;
     }
+    // Under a ⎕CT too large for buckets: an element stays when the least
+    // position among those equal to it is its own.
+    OrderedNumbers t;
+    if (SearchRoom ordered_room; ordered_due(b, b, ws) && float_table_pays(b.count, b.count) &&
+                                 ordered_numbers_over(t, b, ordered_room, ws)) {
+        for (uint64_t i = 0; i < b.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            double v = x[i];
+            auto equal = [&](uint64_t, double held) { return tolerant_equal_double(held, v, ct); };
+            if (ordered_first(t, v, ct, b.count, equal) == i) out.append(i);
+        }
+        return;
+    }
     for (uint64_t i = 0; i < b.count; ++i) {
         poll_element_counter(i + 1, ws);
         uint64_t j = 0;
@@ -321,6 +335,28 @@ void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found
     }
 }
 
+// A nested argument against a simple one, through the table of the
+// scalars of B; numbers where a float takes part or the types differ,
+// through a float table or an ordered search.  False when no table pays
+// or finds room.
+bool keep_by_table(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
+    if ((a.type == TYPE_NESTED) != (b.type == TYPE_NESTED))
+        return scalar_search(b, a, ws, [&](uint64_t i, uint64_t position) {
+            if ((position < b.count) == keep_found) out.append(i);
+        });
+    if (!numeric_operands(a, b)) return false;
+    uint64_t i = 0;
+    auto put = [&](bool found) {
+        if (found == keep_found) out.append(i);
+        ++i;
+    };
+    if (FloatPresence p; float_presence_open(p, a, b, ws)) {
+        float_presence_each(p, a, b, ws, put);
+        return true;
+    }
+    return ordered_presence_each(a, b, ws, put);
+}
+
 // The elements of a nonempty A that occur (mode 0) or do not occur
 // (mode 1) in a nonempty, compatible B, in A's order.
 void set_keep(int mode, Workspace* ws) {
@@ -333,17 +369,11 @@ void set_keep(int mode, Workspace* ws) {
     bool a_nested = a.type == TYPE_NESTED, b_nested = b.type == TYPE_NESTED;
     if (a_nested && b_nested) {
         keep_nested(a, b, keep_found, out, ws);
-    } else if (a.type == b.type && a.type == TYPE_INT) {
+    } else if (a.type == b.type && (a.type == TYPE_INT || a.type == TYPE_REF)) {
         keep_ints(a, b, keep_found, out, ws);
     } else if (a.type == b.type && a.type == TYPE_CHAR) {
         keep_chars(a, b, keep_found, out, ws);
-    } else if (FloatPresence p; numeric_operands(a, b) && float_presence_open(p, a, b, ws)) {
-        uint64_t i = 0;
-        float_presence_each(p, a, b, ws, [&](bool found) {
-            if (found == keep_found) out.append(i);
-            ++i;
-        });
-    } else {
+    } else if (!keep_by_table(a, b, keep_found, out, ws)) {
         check_interrupt(ws);
         for (uint64_t i = 0; i < a.count; ++i) {
             poll_element_counter(i + 1, ws);
@@ -412,7 +442,8 @@ void prim_unique(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, 
     }
     Appender out(b, ws);
     switch (type) {
-        case TYPE_INT: unique_ints(b, out, ws); break;
+        case TYPE_INT:
+        case TYPE_REF: unique_ints(b, out, ws); break;
         case TYPE_CHAR: unique_chars(b, out, ws); break;
         case TYPE_FLOAT: unique_floats(b, out, ws); break;
         default:

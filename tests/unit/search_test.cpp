@@ -463,6 +463,38 @@ uint64_t int_table_bytes(const Value& v, uint64_t hash_bytes, uint64_t entry_byt
     return std::min(hash, entry_bytes * (span + 1));
 }
 
+// Under a ⎕CT too large for the float tables' buckets, and between a
+// nested argument and a simple one, the searched numbers are sorted with
+// their positions beside a tree of least positions: 16 bytes per number
+// and 16 per leaf.
+uint64_t ordered_search_bytes(uint64_t n) { return 16 * n + 16 * std::bit_ceil(n); }
+
+bool nested_against_simple(const Value& a, const Value& b) {
+    return (a.type == TYPE_NESTED) != (b.type == TYPE_NESTED);
+}
+
+// The table of the scalars of `searched` of the other argument's kind:
+// the first position of each character, references sorted with their
+// positions, or one ordered search of the Booleans and integers and one
+// of the floats.
+uint64_t scalar_table_bytes(const Value& searched, const Value& sought) {
+    uint8_t simple = searched.type == TYPE_NESTED ? sought.type : searched.type;
+    auto kind = [](uint8_t type) { return type == TYPE_CHAR ? 0 : type == TYPE_REF ? 1 : type == TYPE_NESTED ? 3 : 2; };
+    uint64_t counts[2] = {0, 0};
+    for (uint64_t i = 0; i < length(searched); ++i) {
+        uint8_t type = searched.type;
+        if (type == TYPE_NESTED) {
+            const Value& item = searched.items[i];
+            if (!item.shape.empty()) continue;
+            type = item.type;
+        }
+        if (kind(type) == kind(simple)) ++counts[type == TYPE_FLOAT];
+    }
+    if (simple == TYPE_CHAR) return 2048;
+    if (simple == TYPE_REF) return 16 * counts[0];
+    return ordered_search_bytes(counts[0]) + ordered_search_bytes(counts[1]);
+}
+
 // The integer table of membership and of intersection and without lies
 // over the smaller argument.
 uint64_t presence_table_bytes(const Value& a, const Value& b) {
@@ -483,6 +515,7 @@ Room index_of_room(const Value& a, const Value& b) {
     uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? item_table_bytes(n) : 48 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = int_table_bytes(a, 48, 8);
     if (float_search(a, b)) table = float_table_bytes(n);
+    if (nested_against_simple(a, b)) table = scalar_table_bytes(a, b);
     return {block_bytes(TYPE_INT, b.count(), unsigned(b.shape.size())), table};
 }
 
@@ -491,6 +524,7 @@ Room member_room(const Value& a, const Value& b) {
     uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
+    if (nested_against_simple(a, b)) table = scalar_table_bytes(b, a);
     return {block_bytes(TYPE_BOOL, a.count(), unsigned(a.shape.size())), table};
 }
 
@@ -507,6 +541,7 @@ Room keep_room(const Value& a, const Value& b) {
     uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
+    if (nested_against_simple(a, b)) table = scalar_table_bytes(b, a);
     return {block_bytes(a.type, length(a), 1), table};
 }
 
@@ -556,12 +591,13 @@ TEST_P(SearchPathsTest, IndexOfAndMembershipGiveTheSameAnswersWithAndWithoutTabl
     bool same_type = a.type == b.type;
     bool nested_due = a.type == TYPE_NESTED && n >= 100 && m >= 70 && same_type;
     bool index_table = (float_search(a, b) && float_pays(n, m)) ||
+                       (nested_against_simple(a, b) && float_pays(n, m)) ||
                        (same_type && ((a.type == TYPE_INT && pays(n, m)) ||
                                       (a.type == TYPE_CHAR && m + 3 * n + 256 < n * m) || nested_due));
     both_paths(&a, IOTA, b, index_of_room(a, b), expected_index_of(a, b), index_table, c.name + " ⍳");
 
     bool member_nested_due = a.type == TYPE_NESTED && m >= 100 && n >= 70 && same_type;
-    bool member_table = (float_search(a, b) && float_pays(m, n)) ||
+    bool member_table = (float_search(a, b) && float_pays(m, n)) || (nested_against_simple(a, b) && float_pays(m, n)) ||
                         (same_type && ((a.type == TYPE_INT && presence_pays(m, n)) || a.type == TYPE_CHAR || member_nested_due));
     if (a.count() != 0) both_paths(&a, EPSILON, b, member_room(a, b), expected_member(a, b), member_table, c.name + " ∊");
 }
@@ -577,7 +613,7 @@ TEST_P(SearchPathsTest, SetFunctionsGiveTheSameAnswersWithAndWithoutTables) {
     if (a.shape.size() > 1 || length(a) == 0 || length(b) == 0) return;
     uint64_t n = length(a), m = length(b);
     bool same_type = a.type == b.type;
-    bool keep_table = (float_search(a, b) && float_pays(m, n)) ||
+    bool keep_table = (float_search(a, b) && float_pays(m, n)) || (nested_against_simple(a, b) && float_pays(m, n)) ||
                       (same_type && ((a.type == TYPE_INT && presence_pays(m, n)) || (a.type == TYPE_CHAR && n + m > 200) ||
                                      (a.type == TYPE_NESTED && m >= 100 && n >= 70)));
     if ((a.type == TYPE_CHAR) != (b.type == TYPE_CHAR) && a.type != TYPE_NESTED && b.type != TYPE_NESTED) return;
@@ -655,8 +691,8 @@ TEST_F(SearchTest, NumbersAtTheEdgeOfTheToleranceAreJudgedAlikeOnEveryPath) {
 // Float tables only choose which pairs the exact test sees: at the edge of
 // the tolerance, at ¯0, among denormals and near the largest magnitudes,
 // and for integers that doubles cannot hold, every search must answer as
-// the straight search does, under every ⎕CT (the last too large for
-// buckets: there both runs go straight).
+// the straight search does, under every ⎕CT (the last three too large for
+// buckets: there an ordered search takes the table's place).
 TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolerance) {
     std::vector<double> near, around;
     for (double base : {1.0, -3.0, 0.1, 1e6, 9007199254740992.0, -1e300, 1.7e308, 1e-300, 2.2e-308, 4.9e-322}) {
@@ -701,15 +737,20 @@ TEST_F(SearchPathsTest, FloatTablesAnswerAsTheStraightSearchAtTheEdgeOfTheTolera
                                              {floats(integral), ints(big_integers)},
                                              {ints(big_integers), floats(integral)},
                                              {bools({1, 0, 1}), floats(around)}};
-    for (double ct : {3e-15, 1e-13, 0.0, 1e-20, 1e-10, 1e-3, 0.3}) {
+    for (double ct : {3e-15, 1e-13, 0.0, 1e-20, 1e-10, 1e-3, 0.3, 0.5, 1 - 1e-9}) {
         ext_ct(ws) = double_to_extended(ct);
+        // Beyond the buckets, where one float takes part, an ordered search
+        // of the searched numbers serves.
         auto agree = [&](const Value* left, unsigned f, const Value& right, Room room, bool table_due,
                          const std::string& what) {
+            const Value& searched = f == IOTA ? *left : right;
+            if (ct >= 0.3 && (left == nullptr || left->type == TYPE_FLOAT || right.type == TYPE_FLOAT))
+                room.table = ordered_search_bytes(length(searched));
             Outcome roomy = run(left, f, right, false, room.result);
             Outcome squeezed = run(left, f, right, true, room.result, room.table - 8);
             ASSERT_EQ(roomy.error, 0u) << what;
             EXPECT_EQ(show(roomy.result), show(squeezed.result)) << what << " ⎕CT " << ct;
-            EXPECT_EQ(roomy.area_used, table_due && ct < 0.3) << what << " ⎕CT " << ct;
+            EXPECT_EQ(roomy.area_used, table_due) << what << " ⎕CT " << ct;
             EXPECT_FALSE(squeezed.area_used) << what << " ⎕CT " << ct;
         };
         for (const auto& [a, b] : pairs) {

@@ -1,0 +1,222 @@
+// Ordered searches of numbers.
+//
+// The run of the numbers equal to y is found by four binary searches: the
+// bounds widened by the slack, within which the straight test decides, and
+// the bounds narrowed by it, within which every number is equal.  The
+// tree of least positions is an array of 2 × leaves words, node k the
+// least of nodes 2k and 2k + 1, read bottom-up for a range.
+#include "engine/primitives/ordered_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "common/apl_chars.h"
+
+#include "engine/core/arrays.h"
+#include "engine/core/interrupts.h"
+#include "engine/primitives/tolerant.h"
+
+namespace {
+
+// The relative error that rounding both numbers to doubles and working out
+// a bound in doubles may bring, many times over: within it of a bound the
+// straight test decides.
+constexpr double ORDERED_SLACK = 0x1p-49;
+// The same in absolute terms, for bounds among the subnormals, where
+// rounding is absolute: sixteen of the least subnormals.
+constexpr double ORDERED_TINY_SLACK = 0x1p-1070;
+// Numbers of smaller magnitude may be taken for zero: extended precision
+// holds the tiniest subnormals as 0, and products in doubles round to 0.
+// The straight test decides for them.
+constexpr double ORDERED_TINY = 0x1p-1000;
+// Doubles hold every integer up to this magnitude.
+constexpr double EXACT_INTEGERS = 0x1p53;
+
+constexpr uint64_t NO_POSITION = ~uint64_t(0);
+
+// The first entry not below x, and the first above x.
+uint64_t first_not_below(const OrderedNumbers& t, double x) {
+    const OrderedEntry* e = t.entries;
+    return uint64_t(std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value < x; }) - e);
+}
+uint64_t first_above(const OrderedNumbers& t, double x) {
+    const OrderedEntry* e = t.entries;
+    return uint64_t(std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value <= x; }) - e);
+}
+
+}  // namespace
+
+uint64_t ordered_bytes(uint64_t capacity) { return sizeof(OrderedEntry) * capacity + 16 * std::bit_ceil(capacity); }
+
+void ordered_lay(OrderedNumbers& t, uint64_t capacity, uint8_t* at) {
+    t.entries = reinterpret_cast<OrderedEntry*>(at);
+    t.tree = reinterpret_cast<uint64_t*>(t.entries + capacity);
+    t.count = 0;
+}
+
+void ordered_finish(OrderedNumbers& t, bool floats, Workspace* ws) {
+    check_interrupt(ws);
+    std::sort(t.entries, t.entries + t.count, [](const OrderedEntry& x, const OrderedEntry& y) {
+        return x.value < y.value || (x.value == y.value && x.position < y.position);
+    });
+    check_interrupt(ws);
+    uint64_t kept = 0;
+    for (uint64_t k = 0; k < t.count; ++k) {
+        const OrderedEntry& e = t.entries[k];
+        if (kept != 0 && t.entries[kept - 1].value == e.value && (floats || std::fabs(e.value) < EXACT_INTEGERS))
+            continue;
+        t.entries[kept++] = e;
+    }
+    t.count = kept;
+    t.leaves = std::bit_ceil(kept);
+    std::fill_n(t.tree, 2 * t.leaves, NO_POSITION);
+    for (uint64_t k = 0; k < kept; ++k) t.tree[t.leaves + k] = t.entries[k].position;
+    for (uint64_t k = t.leaves; k-- > 1;) t.tree[k] = std::min(t.tree[2 * k], t.tree[2 * k + 1]);
+}
+
+OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
+    double m = std::fabs(y), keep = 1 - c;
+    double low = m * keep, high = m / keep;
+    double outer_low = std::max(low * (1 - ORDERED_SLACK) - ORDERED_TINY_SLACK, 0.0);
+    double outer_high = high * (1 + ORDERED_SLACK) + ORDERED_TINY_SLACK;
+    double inner_low = std::max(low * (1 + ORDERED_SLACK) + ORDERED_TINY_SLACK, ORDERED_TINY);
+    double inner_high = high * (1 - ORDERED_SLACK) - ORDERED_TINY_SLACK;
+    if (m < ORDERED_TINY) {
+        // Zero and the tiniest numbers of either sign are left to the
+        // straight test, except that zeros are equal to zero.
+        outer_high = std::max(outer_high, ORDERED_TINY);
+        outer_low = -outer_high;
+        inner_low = inner_high = 0;
+        if (y != 0) inner_low = 1;
+    } else if (y < 0) {
+        std::swap(outer_low, outer_high);
+        std::swap(inner_low, inner_high);
+        outer_low = -outer_low, outer_high = -outer_high, inner_low = -inner_low, inner_high = -inner_high;
+    }
+    OrderedRun run{first_not_below(t, outer_low), first_not_below(t, inner_low), first_above(t, inner_high),
+                   first_above(t, outer_high)};
+    if (run.inner_from >= run.inner_to) run.inner_from = run.inner_to = run.to;
+    return run;
+}
+
+uint64_t ordered_least(const OrderedNumbers& t, uint64_t from, uint64_t to) {
+    uint64_t least = NO_POSITION;
+    for (uint64_t l = from + t.leaves, r = to + t.leaves; l < r; l /= 2, r /= 2) {
+        if (l & 1) least = std::min(least, t.tree[l++]);
+        if (r & 1) least = std::min(least, t.tree[--r]);
+    }
+    return least;
+}
+
+bool ordered_numbers_over(OrderedNumbers& t, const SearchOperand& a, SearchRoom& room, Workspace* ws) {
+    if (!room.take(ordered_bytes(a.count), ws)) return false;
+    ordered_lay(t, a.count, room.bytes());
+    with_numbers(a, ws, [&](auto x) {
+        for (uint64_t i = 0; i < a.count; ++i) ordered_add(t, x(i), i);
+    });
+    ordered_finish(t, a.type == TYPE_FLOAT, ws);
+    return true;
+}
+
+double ordered_tolerance(const SearchOperand& a, const SearchOperand& b, Workspace* ws) {
+    return a.type == TYPE_FLOAT || b.type == TYPE_FLOAT ? ct_as_double(ws) : 0;
+}
+
+bool ordered_due(const SearchOperand& a, const SearchOperand& b, Workspace* ws) {
+    uint64_t reach;
+    return ordered_tolerance(a, b, ws) != 0 && !tolerant_reach(ct_as_double(ws), reach);
+}
+
+// ------------------------------------------------------------ nested against simple
+
+ScalarView scalar_view(const SearchOperand& a, uint64_t k, Workspace* ws) {
+    if (a.type != TYPE_NESTED) return {a.data, a.type, k};
+    uint64_t item = operand_item(a, k, ws);
+    if (!is_simple_scalar_item(item, ws)) return {0, TYPE_NESTED, 0};
+    return {item + ARRAY_SHAPE, array_type(ws, item), 0};
+}
+
+ScalarKind scalar_kind(uint8_t type) {
+    switch (type) {
+        case TYPE_BOOL:
+        case TYPE_INT:
+        case TYPE_FLOAT: return SCALAR_NUMBER;
+        case TYPE_CHAR: return SCALAR_CHAR;
+        case TYPE_REF: return SCALAR_REF;
+        default: return SCALAR_NONE;
+    }
+}
+
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, ScalarKind kind, Workspace* ws) {
+    t.kind = kind;
+    t.ct = ct_as_double(ws);
+    check_interrupt(ws);
+    uint64_t counts[2] = {0, 0};  // of exact numbers or others, and of floats
+    for (uint64_t i = 0; i < searched.count; ++i) {
+        ScalarView v = scalar_view(searched, i, ws);
+        if (scalar_kind(v.type) == kind) ++counts[v.type == TYPE_FLOAT];
+    }
+    if (kind == SCALAR_CHAR) {
+        if (!t.room.take(8 * APL_CHAR_CODES, ws)) return false;
+        uint64_t* first = t.room.words();
+        std::fill_n(first, APL_CHAR_CODES, searched.count);
+        for (uint64_t i = searched.count; i-- > 0;)
+            if (ScalarView v = scalar_view(searched, i, ws); v.type == TYPE_CHAR)
+                first[ws_ref<uint8_t>(ws, v.data + v.index)] = i;
+        t.char_first = first;
+        return true;
+    }
+    if (kind == SCALAR_REF) {
+        if (!t.room.take(16 * counts[0], ws)) return false;
+        auto* refs = reinterpret_cast<RefEntry*>(t.room.bytes());
+        uint64_t n = 0;
+        for (uint64_t i = 0; i < searched.count; ++i)
+            if (ScalarView v = scalar_view(searched, i, ws); v.type == TYPE_REF)
+                refs[n++] = {ws_load<uint64_t>(ws, v.data + 8 * v.index), i};
+        check_interrupt(ws);
+        std::sort(refs, refs + n, [](const RefEntry& x, const RefEntry& y) {
+            return x.word < y.word || (x.word == y.word && x.position < y.position);
+        });
+        t.refs = refs;
+        t.ref_count = n;
+        return true;
+    }
+    uint64_t exact_bytes = ordered_bytes(counts[0]);
+    if (!t.room.take(exact_bytes + ordered_bytes(counts[1]), ws)) return false;
+    ordered_lay(t.exact, counts[0], t.room.bytes());
+    ordered_lay(t.floats, counts[1], t.room.bytes() + exact_bytes);
+    for (uint64_t i = 0; i < searched.count; ++i) {
+        ScalarView v = scalar_view(searched, i, ws);
+        if (scalar_kind(v.type) != SCALAR_NUMBER) continue;
+        double x = number_as_double({0, v.data, v.type, 0}, v.index, ws);
+        ordered_add(v.type == TYPE_FLOAT ? t.floats : t.exact, x, i);
+    }
+    ordered_finish(t.exact, false, ws);
+    ordered_finish(t.floats, true, ws);
+    return true;
+}
+
+uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched, const ScalarView& y,
+                            Workspace* ws) {
+    uint64_t none = searched.count;
+    if (t.kind == SCALAR_CHAR) return t.char_first[ws_ref<uint8_t>(ws, y.data + y.index)];
+    if (t.kind == SCALAR_REF) {
+        uint64_t word = ws_load<uint64_t>(ws, y.data + 8 * y.index);
+        const RefEntry* end = t.refs + t.ref_count;
+        const RefEntry* at = std::partition_point(t.refs, end, [&](const RefEntry& e) { return e.word < word; });
+        return at != end && at->word == word ? at->position : none;
+    }
+    double v = number_as_double({0, y.data, y.type, 0}, y.index, ws);
+    // In the straight search's order: the item first.
+    bool items_searched = searched.type == TYPE_NESTED;
+    auto equal = [&](uint64_t p, double) {
+        ScalarView x = scalar_view(searched, p, ws);
+        const ScalarView& first = items_searched ? x : y;
+        const ScalarView& second = items_searched ? y : x;
+        return simple_elements_equal(first.data, first.type, first.index, second.data, second.type, second.index,
+                                     ws);
+    };
+    uint64_t first = ordered_first(t.floats, v, t.ct, none, equal);
+    return ordered_first(t.exact, v, y.type == TYPE_FLOAT ? t.ct : 0, first, equal);
+}

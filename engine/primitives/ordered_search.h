@@ -1,0 +1,186 @@
+// Searches of numbers through their order: the searched numbers sorted by
+// value, each look-up a few binary searches.  They serve where the float
+// tables cannot: under a ⎕CT too large for their buckets, and for the
+// simple scalar items of a nested argument.
+//
+// Invariants:
+// - Two numbers are equal within a tolerance c below 1 only when they are
+//   of one sign and the smaller magnitude is at least 1 − c times the
+//   larger; zero equals zero alone, and numbers so tiny that a test may
+//   take them for zero are left to that test.  So the numbers equal to y > 0 are
+//   those of [y(1−c), y÷(1−c)]: one run of the sorted numbers, and
+//   likewise for y < 0.  Under c = 0 the run is y's own value.
+// - The bounds are worked out in doubles from numbers that may have been
+//   rounded to doubles, so a number lying within ORDERED_SLACK (relative,
+//   and a few of the least subnormals absolute) of a bound may fall either
+//   way: the caller's own equality test, the straight search's, decides
+//   those.  Every number further inside the run is equal by any test, and
+//   the least position among them comes from a tree of least positions.
+// - Of identical numbers only the first position is kept: every test
+//   answers alike for them.
+// - The entries and the tree lie in a search room (index_of.h).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/workspace.h"
+#include "engine/primitives/index_of.h"
+
+struct OrderedEntry {
+    double value;
+    uint64_t position;
+};
+
+struct OrderedNumbers {
+    OrderedEntry* entries;  // by value, then position
+    uint64_t count;
+    uint64_t* tree;   // least positions, the leaves from `leaves` on
+    uint64_t leaves;  // a power of two, at least the count
+};
+
+// Bytes of a search of `capacity` entries, a multiple of 16.
+uint64_t ordered_bytes(uint64_t capacity);
+
+// Lays a search of no entry, for up to `capacity`, at `at`.
+void ordered_lay(OrderedNumbers& t, uint64_t capacity, uint8_t* at);
+
+// Enters a number at a position; positions may come in any order.
+inline void ordered_add(OrderedNumbers& t, double value, uint64_t position) {
+    t.entries[t.count++] = {value, position};
+}
+
+// Sorts the entries, keeps the first position of each number and builds
+// the tree.  Doubles identical beyond the exact integers stand for one
+// number only when `floats` (every entry was a float); else each is kept.
+void ordered_finish(OrderedNumbers& t, bool floats, Workspace* ws);
+
+// The entries that may equal y within c: those from `from` to `to`,
+// of which those from `inner_from` to `inner_to` surely do.
+struct OrderedRun {
+    uint64_t from, inner_from, inner_to, to;
+};
+OrderedRun ordered_run(const OrderedNumbers& t, double y, double c);
+
+// The least position among the entries from `from` to `to` (exclusive);
+// all ones when there is none.
+uint64_t ordered_least(const OrderedNumbers& t, uint64_t from, uint64_t to);
+
+// The least position p below `none` whose number equals y within c, where
+// equal(p, x) is the test for the number x at p near the run's ends;
+// `none` when there is none.
+template <class Equal>
+uint64_t ordered_first(const OrderedNumbers& t, double y, double c, uint64_t none, Equal&& equal) {
+    OrderedRun run = ordered_run(t, y, c);
+    uint64_t best = none;
+    if (run.inner_from < run.inner_to) {
+        uint64_t least = ordered_least(t, run.inner_from, run.inner_to);
+        if (least < best) best = least;
+    }
+    auto edge = [&](uint64_t from, uint64_t to) {
+        for (uint64_t k = from; k < to; ++k) {
+            const OrderedEntry& e = t.entries[k];
+            if (e.position < best && equal(e.position, e.value)) best = e.position;
+        }
+    };
+    edge(run.from, run.inner_from);
+    edge(run.inner_to, run.to);
+    return best;
+}
+
+// Lays the search in `room` and enters every element of the numeric
+// operand `a`; false when it finds no room.
+bool ordered_numbers_over(OrderedNumbers& t, const SearchOperand& a, SearchRoom& room, Workspace* ws);
+
+// The tolerance between elements of the numeric operands a and b: ⎕CT
+// when either holds floats, else 0.
+double ordered_tolerance(const SearchOperand& a, const SearchOperand& b, Workspace* ws);
+
+// Whether a search of the numeric a and b is tolerant under a ⎕CT too
+// large for the float tables' buckets: ordered searches serve it.
+bool ordered_due(const SearchOperand& a, const SearchOperand& b, Workspace* ws);
+
+// Calls put(found) for each element of the numeric `sought` in order,
+// found telling whether it occurs in the numeric `searched`, by the
+// straight search's test; false, before any call, when an ordered search
+// is not due, does not pay or finds no room.
+template <class Put>
+bool ordered_presence_each(const SearchOperand& sought, const SearchOperand& searched, Workspace* ws, Put&& put) {
+    OrderedNumbers t;
+    SearchRoom room;
+    if (!ordered_due(sought, searched, ws) || !float_table_pays(searched.count, sought.count) ||
+        !ordered_numbers_over(t, searched, room, ws))
+        return false;
+    double c = ordered_tolerance(sought, searched, ws), margin = search_margin(ws);
+    with_numbers(sought, ws, [&](auto y) {
+        for (uint64_t i = 0; i < sought.count; ++i) {
+            poll_element_counter(i + 1, ws);
+            double v = y(i);
+            put(ordered_first(t, v, c, searched.count, [&](uint64_t p, double x) {
+                    return float_numbers_equal(searched, p, x, sought, i, v, margin, ws);
+                }) < searched.count);
+        }
+    });
+    return true;
+}
+
+// ------------------------------------------------------------ nested against simple
+
+// An element of a simple operand, or an item of a nested one, as the
+// straight searches compare it with simple elements: simple data of
+// `type` at `data`, element `index`; TYPE_NESTED for an item that is not
+// a simple scalar, which equals no simple element.
+struct ScalarView {
+    uint64_t data;
+    uint8_t type;
+    uint64_t index;
+};
+ScalarView scalar_view(const SearchOperand& a, uint64_t k, Workspace* ws);
+
+// A table of the elements (or simple scalar items) of one operand that
+// can equal those of the other operand's kind: characters by their code,
+// references sorted by their word, numbers in two ordered searches, one of
+// the Booleans and integers, which compare exactly among themselves, and
+// one of the floats.
+enum ScalarKind : uint8_t { SCALAR_NONE, SCALAR_CHAR, SCALAR_REF, SCALAR_NUMBER };
+ScalarKind scalar_kind(uint8_t type);
+
+struct RefEntry {
+    uint64_t word;
+    uint64_t position;
+};
+
+struct ScalarTable {
+    ScalarKind kind;
+    const uint64_t* char_first;  // per character code
+    const RefEntry* refs;        // by word, then position
+    uint64_t ref_count;
+    OrderedNumbers exact, floats;  // the floats' search lies after the other's
+    double ct;
+    SearchRoom room;
+};
+
+// Lays the table of the elements of `searched` of `kind`; false when it
+// finds no room.
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, ScalarKind kind, Workspace* ws);
+
+// The least position among the elements of `searched`, entered in t, that
+// the straight search finds equal to y; searched.count when none.
+uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched, const ScalarView& y,
+                            Workspace* ws);
+
+// Looks up each element of `sought` among those of `searched`, one of the
+// two nested and the other simple, calling found(j, position) in order,
+// `position` the first equal or searched.count; false, before any call,
+// when a table does not pay or finds no room.
+template <class Found>
+bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, Workspace* ws, Found&& found) {
+    ScalarTable t;
+    ScalarKind kind = scalar_kind(searched.type == TYPE_NESTED ? sought.type : searched.type);
+    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, kind, ws)) return false;
+    for (uint64_t j = 0; j < sought.count; ++j) {
+        poll_element_counter(j + 1, ws);
+        ScalarView y = scalar_view(sought, j, ws);
+        found(j, scalar_kind(y.type) == kind ? scalar_table_first(t, searched, y, ws) : searched.count);
+    }
+    return true;
+}
