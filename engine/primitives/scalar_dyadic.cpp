@@ -497,46 +497,198 @@ namespace {
     return next;
 }
 
+// The operation of a pair of Boolean or integer scalars, by primitive
+// index: a dense code, so that the pair step picks it by one jump.  The
+// arithmetic codes give an integer result, the rest a Boolean one, as the
+// functions' flags say; the step keys the code by the flags' Boolean-result
+// bit, so that a code met under the other result type has no case.
+enum PairOperation : uint8_t {
+    PAIR_NONE, PAIR_PLUS, PAIR_MINUS, PAIR_TIMES, PAIR_CEILING, PAIR_FLOOR,
+    PAIR_EQUAL, PAIR_NOT_EQUAL, PAIR_LESS, PAIR_LESS_EQUAL, PAIR_GREATER_EQUAL, PAIR_GREATER,
+    PAIR_AND, PAIR_OR, PAIR_NAND, PAIR_NOR,
+};
+// The key of a Boolean-result operation: its code with this bit.
+constexpr unsigned PAIR_BOOL_KEY = 32;
+static_assert(PAIR_NOR < PAIR_BOOL_KEY && EF_BOOL_RESULT << 3 == PAIR_BOOL_KEY);
+
+constexpr std::array<uint8_t, PRIMITIVE_COUNT> PAIR_OPERATIONS = [] {
+    std::array<uint8_t, PRIMITIVE_COUNT> table{};
+    table[SCALAR_PLUS] = PAIR_PLUS;
+    table[SCALAR_MINUS] = PAIR_MINUS;
+    table[SCALAR_TIMES] = PAIR_TIMES;
+    table[SCALAR_CEILING] = PAIR_CEILING;
+    table[SCALAR_FLOOR] = PAIR_FLOOR;
+    table[SCALAR_EQUAL] = PAIR_EQUAL;
+    table[SCALAR_NOT_EQUAL] = PAIR_NOT_EQUAL;
+    table[SCALAR_LESS] = PAIR_LESS;
+    table[SCALAR_LESS_EQUAL] = PAIR_LESS_EQUAL;
+    table[SCALAR_GREATER_EQUAL] = PAIR_GREATER_EQUAL;
+    table[SCALAR_GREATER] = PAIR_GREATER;
+    table[SCALAR_AND] = PAIR_AND;
+    table[SCALAR_OR] = PAIR_OR;
+    table[SCALAR_NAND] = PAIR_NAND;
+    table[SCALAR_NOR] = PAIR_NOR;
+    return table;
+}();
+
+[[gnu::always_inline]] inline bool integer_element(int64_t r, uint64_t& element, uint8_t& type) {
+    element = uint64_t(r);
+    type = TYPE_INT;
+    return true;
+}
+[[gnu::always_inline]] inline bool boolean_element(bool r, uint64_t& element, uint8_t& type) {
+    element = uint64_t(r) << 63;
+    type = TYPE_BOOL;
+    return true;
+}
+
+// The key of the operation of primitive `index` with the flags `flags`.
+[[gnu::always_inline]] inline unsigned pair_key(unsigned index, uint32_t flags) {
+    return PAIR_OPERATIONS[index] | (flags & EF_BOOL_RESULT) << 3;
+}
+
+// exact_pair for the pair step, by the operation's key: the element and
+// its type, or false.
+[[gnu::always_inline]] inline bool pair_element(unsigned key, bool both_boolean, int64_t a, int64_t b,
+                                                uint64_t& element, uint8_t& type) {
+    int64_t r;
+    switch (key) {
+    case PAIR_PLUS: return !__builtin_add_overflow(a, b, &r) && integer_element(r, element, type);
+    case PAIR_MINUS: return !__builtin_sub_overflow(a, b, &r) && integer_element(r, element, type);
+    case PAIR_TIMES: return !__builtin_mul_overflow(a, b, &r) && integer_element(r, element, type);
+    case PAIR_CEILING: return integer_element(a < b ? b : a, element, type);
+    case PAIR_FLOOR: return integer_element(b < a ? b : a, element, type);
+    case PAIR_BOOL_KEY | PAIR_EQUAL: return boolean_element(a == b, element, type);
+    case PAIR_BOOL_KEY | PAIR_NOT_EQUAL: return boolean_element(a != b, element, type);
+    case PAIR_BOOL_KEY | PAIR_LESS: return boolean_element(a < b, element, type);
+    case PAIR_BOOL_KEY | PAIR_LESS_EQUAL: return boolean_element(a <= b, element, type);
+    case PAIR_BOOL_KEY | PAIR_GREATER_EQUAL: return boolean_element(a >= b, element, type);
+    case PAIR_BOOL_KEY | PAIR_GREATER: return boolean_element(a > b, element, type);
+    // Logic is for Booleans alone.
+    case PAIR_BOOL_KEY | PAIR_AND: return both_boolean && boolean_element(a & b, element, type);
+    case PAIR_BOOL_KEY | PAIR_OR: return both_boolean && boolean_element(a | b, element, type);
+    case PAIR_BOOL_KEY | PAIR_NAND: return both_boolean && boolean_element(!(a & b), element, type);
+    case PAIR_BOOL_KEY | PAIR_NOR: return both_boolean && boolean_element(!(a | b), element, type);
+    default: return false;
+    }
+}
+
+// A value for an arrow just read: the branch may be taken at once.
+[[gnu::always_inline]] inline int end_pair_step(int next, Workspace* ws) {
+    if (ws->result_register.tag == CLASS_CONTROL) [[unlikely]]
+        if (int branched = branch_to_value(ws)) return branched;
+    return next;
+}
+
+// The rest of the pair step once the right argument's item holds the
+// result: the left argument's block and the function's freed, as the
+// result step frees them.
+[[gnu::noinline]] int finish_pair_in_right_block(uint64_t left_item, Workspace* ws) {
+    const StackItem& left = ws_item(ws, left_item);
+    if (item_owns(left)) free_value_block(left.value, ws);
+    const StackItem& function = ws_item(ws, left_item + 16);
+    if (item_owns(function)) [[unlikely]] free_block(function.value, ws);
+    return end_pair_step(STATE_REDUCE, ws);
+}
+
+// The pair step's result where the right argument's block cannot take it:
+// in the left argument's block or a block of its own.
+[[gnu::noinline]] int place_pair_result_in_general(uint8_t type, uint64_t element, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    int next = take_one_element(spare_argument(left_item, ws), spare_argument(left_item + 32, ws), 0, type,
+                                element, ws);
+    return end_pair_step(next, ws);
+}
+
+// The same where none of the three items owns a block (two names): the
+// new block from the heap's short roads, as take_one_element takes it.
+[[gnu::noinline]] int place_pair_result(uint8_t type, uint64_t element, Workspace* ws) {
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = left_item + 32;
+    if ((ws_item(ws, left_item).tag | ws_item(ws, left_item + 16).tag | ws_item(ws, right_item).tag) & TAG_OWNS)
+        return place_pair_result_in_general(type, element, ws);
+    uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+    if (b == 0) return place_pair_result_in_general(type, element, ws);
+    write_one_element(b, 0, type, element, ws);
+    ws->stack_top = right_item;
+    StackItem& receiver = ws_item(ws, right_item);
+    receiver.tag = TAG_OWNS | CLASS_ARRAY;
+    receiver.subtag &= ARGUMENT_MARKED_TARGET;
+    receiver.value = b;
+    block_kind(ws, b) = OWNER_ITEM;
+    block_backref(ws, b) = right_item;
+    return end_pair_step(STATE_REDUCE, ws);
+}
+
+// The pair step once its element is known: the result placed as
+// take_one_element places it, the commonest case (the right argument's
+// block taking it) in line.  `record` holds the two words the dispatcher
+// records of the application.
+[[gnu::noinline]] int place_pair_element(uint64_t right, uint8_t type, uint64_t element, uint64_t record,
+                                         Workspace* ws) {
+    if (one_element_pushed_as_usual(SCALAR_BLOCK_BYTES, ws)) return 0;
+    // What the dispatcher records; the count of tokens read, which it takes
+    // one from and the result state gives back, is left as it stands.
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = uint32_t(record);
+    function_code(ws) = uint32_t(record >> 32);
+    uint64_t left_item = ws->stack_top;
+    uint64_t right_item = left_item + 32;
+    // The right argument's block, the commonest donor: a block of the
+    // scalar's size with no flags, of an item that owns it and carries no
+    // mark.  It stays with its item, which receives the result.
+    const StackItem& right_argument = ws_item(ws, right_item);
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    if (!item_owns(right_argument) || (right_argument.subtag & ARGUMENT_MARKED_TARGET) ||
+        block_size(ws, right) != SCALAR_BLOCK_BYTES ||
+        (ws_load<uint16_t>(ws, right + BLOCK_KIND) & uint16_t(~KIND_CONSTANT)) != OWNER_ITEM)
+        return place_pair_result(type, element, ws);
+    write_one_element(right, 0, type, element, ws);
+    ws->stack_top = right_item;
+    StackItem& receiver = ws_item(ws, right_item);
+    receiver.tag = TAG_OWNS | CLASS_ARRAY;
+    // It carries no mark to keep.
+    receiver.subtag = 0;
+    block_kind(ws, right) = OWNER_ITEM;
+    if (((ws_item(ws, left_item).tag | ws_item(ws, left_item + 16).tag) & TAG_OWNS) ||
+        ws->result_register.tag == CLASS_CONTROL)
+        return finish_pair_in_right_block(left_item, ws);
+    return STATE_REDUCE;
+}
+
 }  // namespace
 
 int dyadic_scalar_pair_step(Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t descriptor = left_item + 16;
     uint64_t right_item = left_item + 32;
-    unsigned index = descriptor_index(ws, descriptor);
+    // The token byte, a byte, then the axis and its fraction flag: one word.
+    static_assert(DESCRIPTOR_AXIS == DESCRIPTOR_TOKEN + 2 && DESCRIPTOR_FRACTION == DESCRIPTOR_TOKEN + 3);
+    uint32_t token_word = ws_load<uint32_t>(ws, descriptor + DESCRIPTOR_TOKEN);
+    unsigned index = uint8_t(token_word) >> 1;
     uint32_t flags = primitive_flags_table[index];
+    // No primitive's own flags name an axis list.
     constexpr uint32_t SCALAR_PAIR = EF_DYADIC | EF_DYADIC_SCALAR;
-    if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT)) != SCALAR_PAIR || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) ||
-        !plain_descriptor(flags, descriptor, ws))
+    if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT | EF_AXIS_LIST)) != SCALAR_PAIR || (token_word >> 16) != 0 ||
+        (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) || (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
         return 0;
     uint64_t left = plain_argument_block(left_item, ws);
     uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
     if (right == 0) return 0;
-    // The type byte, a zero byte and the rank field: a Boolean or integer
-    // scalar reads 5 or 7.
+    // The type byte, a zero byte and the rank field of each: a Boolean or
+    // integer scalar reads 5 or 7.
     uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
     uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
-    if ((left_head & ~2u) != TYPE_BOOL || (right_head & ~2u) != TYPE_BOOL) return 0;
+    static_assert((TYPE_BOOL | 2) == TYPE_INT);
+    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return 0;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
     if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
     if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
-    uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
     uint64_t element;
-    if (!exact_pair(index, result_type, (left_head | right_head) == TYPE_BOOL, a, b, element) ||
-        one_element_pushed_as_usual(block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA), ws))
+    uint8_t type;
+    if (!pair_element(pair_key(index, flags), (left_head | right_head) == TYPE_BOOL, a, b, element, type))
         return 0;
-    // What the dispatcher records of the application; the count of tokens
-    // read, which it takes one from and the result state gives back, is
-    // left as it stands.
-    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = flags;
-    function_code(ws) = 4 * index;
-    int next = take_one_element(spare_argument(left_item, ws), spare_argument(right_item, ws), 0, result_type,
-                                element, ws);
-    // A value for an arrow just read: the branch may be taken at once.
-    if (ws->result_register.tag == CLASS_CONTROL) [[unlikely]]
-        if (int branched = branch_to_value(ws)) return branched;
-    return next;
+    return place_pair_element(right, type, element, uint64_t(4 * index) << 32 | flags, ws);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,

@@ -59,6 +59,19 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      N∨B
 |       ^
+      ⍝ Logic on integers 0 and 1: a Boolean result, an integer of another value a domain error
+      (N-6)∧B
+1
+      ⎕DR (N-6)∧B
+1
+      B⍱N-7
+0
+      X←N-6 ⋄ X∧X
+1
+      (N-5)∧B
+DOMAIN ERROR
+|      (N-5)^B
+|           ^
       ⍝ Integers leaving the range, with a Boolean on either side
       M←9223372036854775807
       M+B
@@ -73,6 +86,10 @@ DOMAIN ERROR
 ¯9.223372037E18
       M×B+B
 1.844674407E19
+      M-¯1
+9.223372037E18
+      (-M)+¯2
+¯9.223372037E18
       ⍝ Integers with a float result or a float argument
       N÷2
 3.5
