@@ -53,4 +53,19 @@ K
 8
       ⎕NC 'K'
 3
+      ⍝ A header name that is the function's own name, or a name the header gives twice: the function still runs, and the names come back
+      ⎕FX 'R←F F' 'R←F×2'
+F
+      F 3
+6
+      ⎕FX 'F←G X' 'F←X+1'
+G
+      G 4
+5
+      ⎕FX 'R←L H R' 'R←L,R'
+H
+      1 H 2
+1 2
+      ⎕NC 5 1⍴'FGHRL'
+3 3 3 0 0
       )OFF
