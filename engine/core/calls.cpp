@@ -343,6 +343,24 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
 
 // ------------------------------------------------------------ frames
 
+// The frame keeps the running level's function, function token, state
+// flags, line, result register, stack top, line number and tokens read in
+// the order and at the distances the workspace record holds them, so that
+// a push or a pop moves them as one piece of FRAME_STATE_BYTES bytes.
+constexpr uint64_t FRAME_STATE_POS = offsetof(Workspace, current_function);
+constexpr uint64_t FRAME_STATE_BYTES = SIF_ERROR_STATEMENT - SIF_CURRENT_FUNCTION;
+constexpr bool mirrors_frame(uint64_t ws_pos, uint64_t frame_field) {
+    return ws_pos - FRAME_STATE_POS == frame_field - SIF_CURRENT_FUNCTION;
+}
+static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUNCTION_TOKEN) &&
+              mirrors_frame(offsetof(Workspace, state_flags), SIF_STATE_FLAGS) &&
+              mirrors_frame(offsetof(Workspace, current_line), SIF_CURRENT_LINE) &&
+              mirrors_frame(offsetof(Workspace, result_register), SIF_RESULT_REGISTER) &&
+              mirrors_frame(offsetof(Workspace, stack_top), SIF_STACK_TOP) &&
+              mirrors_frame(offsetof(Workspace, line_number), SIF_LINE_NUMBER) &&
+              mirrors_frame(offsetof(Workspace, tokens_read), SIF_TOKENS_READ) &&
+              offsetof(Workspace, tokens_read) + 4 == FRAME_STATE_POS + FRAME_STATE_BYTES);
+
 // The bodies of push_si_frame and pop_si_frame, taken in line by the call
 // and the return of a defined function.
 // Records below `first_empty` are left for the caller to write; the rest
@@ -359,12 +377,12 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
     uint64_t f = link - SI_FRAME_BYTES;
     // What the stores below do not fill whole starts at zero: the first 56
     // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
-    // and the words of the function token, after the current line and of the
-    // frame kind; a few stores instead of a clearing of all 144 bytes.
+    // and the word of the frame kind; a few stores instead of a clearing of
+    // all 144 bytes.  The level's state is copied whole, the unused bytes
+    // between its fields (zero in the workspace record) with it.
     std::memset(ws_ptr(ws, f), 0, 56);
-    ws_store<uint64_t>(ws, f + 72, 0);
-    ws_store<uint64_t>(ws, f + 88, 0);
     ws_store<uint64_t>(ws, f + 136, 0);
+    std::memcpy(ws_ptr(ws, f + SIF_CURRENT_FUNCTION), ws_ptr(ws, FRAME_STATE_POS), FRAME_STATE_BYTES);
 
     uint32_t position = ws->token_position;
     if (ws->output_flags & OF_TRACE_PENDING) {
@@ -389,17 +407,9 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
     if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
 
     ws_store<uint64_t>(ws, f + SIF_CURRENT_CLASS, ws->current_class);
-    ws_store<uint64_t>(ws, f + SIF_CURRENT_FUNCTION, ws->current_function);
-    ws_store<uint16_t>(ws, f + SIF_FUNCTION_TOKEN, ws->current_function_token);
-    ws_store<uint16_t>(ws, f + SIF_STATE_FLAGS, ws->state_flags);
-    ws_store<uint64_t>(ws, f + SIF_CURRENT_LINE, ws->current_line);
     if (ws->current_line != 0) block_backref(ws, ws->current_line) = f + SIF_CURRENT_LINE;
-    ws_item(ws, f + SIF_RESULT_REGISTER) = ws->result_register;
     if (item_owns(ws->result_register) && ws->result_register.value != 0)
         adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
-    ws_store<uint64_t>(ws, f + SIF_STACK_TOP, ws->stack_top);
-    ws_store<int32_t>(ws, f + SIF_LINE_NUMBER, ws->line_number);
-    ws_store<uint32_t>(ws, f + SIF_TOKENS_READ, ws->tokens_read);
     ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
     ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
     ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
@@ -434,18 +444,12 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
         ws->event_class = ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS);
         ws->event_subclass = ws_load<uint16_t>(ws, f + SIF_EVENT_SUBCLASS);
     }
-    ws->current_function = ws_load<uint64_t>(ws, f + SIF_CURRENT_FUNCTION);
-    ws->current_function_token = ws_load<uint16_t>(ws, f + SIF_FUNCTION_TOKEN);
-    ws->state_flags = uint16_t((ws_load<uint16_t>(ws, f + SIF_STATE_FLAGS) & ~FLAGS_KEPT_BY_POP) |
-                               (ws->state_flags & FLAGS_KEPT_BY_POP));
-    ws->current_line = ws_load<uint64_t>(ws, f + SIF_CURRENT_LINE);
+    uint16_t kept_flags = ws->state_flags & FLAGS_KEPT_BY_POP;
+    std::memcpy(ws_ptr(ws, FRAME_STATE_POS), ws_ptr(ws, f + SIF_CURRENT_FUNCTION), FRAME_STATE_BYTES);
+    ws->state_flags = uint16_t((ws->state_flags & ~FLAGS_KEPT_BY_POP) | kept_flags);
     if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
-    ws->result_register = ws_item(ws, f + SIF_RESULT_REGISTER);
     if (item_owns(ws->result_register) && ws->result_register.value != 0)
         adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
-    ws->stack_top = ws_load<uint64_t>(ws, f + SIF_STACK_TOP);
-    ws->line_number = ws_load<int32_t>(ws, f + SIF_LINE_NUMBER);
-    ws->tokens_read = ws_load<uint32_t>(ws, f + SIF_TOKENS_READ);
     ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
     uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
     ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
