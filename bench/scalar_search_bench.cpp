@@ -10,6 +10,9 @@
 //   positions and the two binary searches per look-up that bound the run
 //   of the numbers equal to it (without the least position in the run,
 //   which the primitive finds too).
+// - nested against nested under ⎕CT 0.2, where no item table serves: the
+//   same floats as items, each side behind one item 1 2; beside the same
+//   plain loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,10 +31,10 @@ namespace {
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr double WIDE_TOLERANCE = 0.2;
 
-enum class Pairing { NESTED_SIMPLE, WIDE_TOLERANCE };
+enum class Pairing { NESTED_SIMPLE, WIDE_TOLERANCE, NESTED_WIDE_TOLERANCE };
 
-// A workspace holding S, W and V (nested against simple) or F and G
-// (floats) for the current size and pairing.
+// A workspace holding S, W and V (nested against simple), or F and G and
+// W and V of them (floats), for the current size and pairing.
 class ScalarSession : public TypingSession {
 public:
     ScalarSession() : TypingSession(WORKSPACE_BYTES) {}
@@ -46,7 +49,7 @@ public:
                  type("V←(S,?" + size + "⍴1E9)[?" + size + "⍴2×" + size + "]");
         } else {
             ok = ok && type("F←0.5+?" + size + "⍴1E9") && type("G←F[?" + size + "⍴" + size + "]×" + size + "⍴1 ¯1") &&
-                 type("⎕CT←" + std::to_string(WIDE_TOLERANCE));
+                 type("W←(⊂1 2),F") && type("V←(⊂1 2),G") && type("⎕CT←" + std::to_string(WIDE_TOLERANCE));
         }
         if (!ok) return false;
         n_ = n;
@@ -79,7 +82,8 @@ void scalar_search(benchmark::State& state, Pairing pairing, bool index_of) {
         return;
     }
     bool nested = pairing == Pairing::NESTED_SIMPLE;
-    const char* line = nested ? (index_of ? "X←W⍳V" : "X←V∊W") : (index_of ? "X←F⍳G" : "X←G∊F");
+    const char* line = pairing == Pairing::WIDE_TOLERANCE ? (index_of ? "X←F⍳G" : "X←G∊F")
+                                                           : (index_of ? "X←W⍳V" : "X←V∊W");
     std::vector<int64_t> answers(n);
     std::unordered_map<int64_t, int64_t> first;
     std::vector<std::pair<double, uint64_t>> sorted;
@@ -118,7 +122,8 @@ void scalar_search(benchmark::State& state, Pairing pairing, bool index_of) {
 
 const bool registered = [] {
     const std::pair<Pairing, const char*> pairings[] = {{Pairing::NESTED_SIMPLE, "nested_simple"},
-                                                        {Pairing::WIDE_TOLERANCE, "floats_wide_tolerance"}};
+                                                        {Pairing::WIDE_TOLERANCE, "floats_wide_tolerance"},
+                                                        {Pairing::NESTED_WIDE_TOLERANCE, "nested_wide_tolerance"}};
     for (const auto& entry : pairings)
         for (bool index_of : {true, false})
             for (int64_t n : {10'000, 100'000, 1'000'000}) {

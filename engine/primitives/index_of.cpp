@@ -207,10 +207,12 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
 }
 
 void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
+    auto put = [&](uint64_t j, uint64_t position) { out.put(j, position); };
     if (nested_table_pays(a.count, b.count) &&
-        item_table_look_up(a, b, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
-            out.put(j, hit ? position : a.count);
-        }))
+        (item_table_look_up(a, b, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
+             out.put(j, hit ? position : a.count);
+         }) ||
+         scalar_items_search(a, b, ws, put)))
         return;
     for (uint64_t j = 0; j < b.count; ++j) {
         check_interrupt(ws);
@@ -344,9 +346,12 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 
 void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const BitWriter start = out;
-    if (nested_table_pays(b.count, a.count) &&
-        item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t, bool hit, uint64_t) { out.put(hit); }))
-        return;
+    if (nested_table_pays(b.count, a.count)) {
+        if (item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t, bool hit, uint64_t) { out.put(hit); }))
+            return;
+        out = start;
+        if (scalar_items_search(b, a, ws, [&](uint64_t, uint64_t position) { out.put(position < b.count); })) return;
+    }
     out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);

@@ -128,7 +128,7 @@ bool ordered_due(const SearchOperand& a, const SearchOperand& b, Workspace* ws) 
     return ordered_tolerance(a, b, ws) != 0 && !tolerant_reach(ct_as_double(ws), reach);
 }
 
-// ------------------------------------------------------------ nested against simple
+// ------------------------------------------------------------ scalar tables
 
 ScalarView scalar_view(const SearchOperand& a, uint64_t k, Workspace* ws) {
     if (a.type != TYPE_NESTED) return {a.data, a.type, k};
@@ -141,71 +141,74 @@ ScalarKind scalar_kind(uint8_t type) {
     switch (type) {
         case TYPE_BOOL:
         case TYPE_INT:
-        case TYPE_FLOAT: return SCALAR_NUMBER;
-        case TYPE_CHAR: return SCALAR_CHAR;
-        case TYPE_REF: return SCALAR_REF;
-        default: return SCALAR_NONE;
+        case TYPE_FLOAT: return SCALAR_KIND_NUMBER;
+        case TYPE_CHAR: return SCALAR_KIND_CHAR;
+        case TYPE_REF: return SCALAR_KIND_REF;
+        default: return SCALAR_KIND_OTHER;
     }
 }
 
-bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, ScalarKind kind, Workspace* ws) {
-    t.kind = kind;
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, Workspace* ws) {
+    t.kinds = kinds;
     t.ct = ct_as_double(ws);
     check_interrupt(ws);
-    uint64_t counts[2] = {0, 0};  // of exact numbers or others, and of floats
+    // Of references, exact numbers and floats.
+    uint64_t counts[3] = {0, 0, 0};
     for (uint64_t i = 0; i < searched.count; ++i) {
         ScalarView v = scalar_view(searched, i, ws);
-        if (scalar_kind(v.type) == kind) ++counts[v.type == TYPE_FLOAT];
+        if (v.type == TYPE_NESTED) continue;
+        ScalarKind kind = scalar_kind(v.type);
+        if (kind == SCALAR_KIND_OTHER) return false;
+        if (kinds >> kind & 1) ++counts[kind == SCALAR_KIND_REF ? 0 : v.type == TYPE_FLOAT ? 2 : 1];
     }
-    if (kind == SCALAR_CHAR) {
-        if (!t.room.take(8 * APL_CHAR_CODES, ws)) return false;
-        uint64_t* first = t.room.words();
-        std::fill_n(first, APL_CHAR_CODES, searched.count);
-        for (uint64_t i = searched.count; i-- > 0;)
-            if (ScalarView v = scalar_view(searched, i, ws); v.type == TYPE_CHAR)
-                first[ws_ref<uint8_t>(ws, v.data + v.index)] = i;
-        t.char_first = first;
-        return true;
-    }
-    if (kind == SCALAR_REF) {
-        if (!t.room.take(16 * counts[0], ws)) return false;
-        auto* refs = reinterpret_cast<RefEntry*>(t.room.bytes());
-        uint64_t n = 0;
-        for (uint64_t i = 0; i < searched.count; ++i)
-            if (ScalarView v = scalar_view(searched, i, ws); v.type == TYPE_REF)
-                refs[n++] = {ws_load<uint64_t>(ws, v.data + 8 * v.index), i};
-        check_interrupt(ws);
-        std::sort(refs, refs + n, [](const RefEntry& x, const RefEntry& y) {
-            return x.word < y.word || (x.word == y.word && x.position < y.position);
-        });
-        t.refs = refs;
-        t.ref_count = n;
-        return true;
-    }
-    uint64_t exact_bytes = ordered_bytes(counts[0]);
-    if (!t.room.take(exact_bytes + ordered_bytes(counts[1]), ws)) return false;
-    ordered_lay(t.exact, counts[0], t.room.bytes());
-    ordered_lay(t.floats, counts[1], t.room.bytes() + exact_bytes);
-    for (uint64_t i = 0; i < searched.count; ++i) {
+    bool chars = kinds >> SCALAR_KIND_CHAR & 1;
+    uint64_t char_bytes = chars ? 8 * APL_CHAR_CODES : 0;
+    uint64_t ref_bytes = sizeof(RefEntry) * counts[0];
+    uint64_t exact_bytes = ordered_bytes(counts[1]);
+    if (!t.room.take(char_bytes + ref_bytes + exact_bytes + ordered_bytes(counts[2]), ws)) return false;
+    uint8_t* at = t.room.bytes();
+    auto* first = reinterpret_cast<uint64_t*>(at);
+    auto* refs = reinterpret_cast<RefEntry*>(at + char_bytes);
+    ordered_lay(t.exact, counts[1], at + char_bytes + ref_bytes);
+    ordered_lay(t.floats, counts[2], at + char_bytes + ref_bytes + exact_bytes);
+    if (chars) std::fill_n(first, APL_CHAR_CODES, searched.count);
+    t.ref_count = 0;
+    for (uint64_t i = searched.count; i-- > 0;) {
         ScalarView v = scalar_view(searched, i, ws);
-        if (scalar_kind(v.type) != SCALAR_NUMBER) continue;
-        double x = number_as_double({0, v.data, v.type, 0}, v.index, ws);
-        ordered_add(v.type == TYPE_FLOAT ? t.floats : t.exact, x, i);
+        ScalarKind kind = scalar_kind(v.type);
+        if (v.type == TYPE_NESTED || !(kinds >> kind & 1)) continue;
+        if (kind == SCALAR_KIND_CHAR) {
+            first[ws_ref<uint8_t>(ws, v.data + v.index)] = i;
+        } else if (kind == SCALAR_KIND_REF) {
+            refs[t.ref_count++] = {ws_load<uint64_t>(ws, v.data + 8 * v.index), i};
+        } else {
+            ordered_add(v.type == TYPE_FLOAT ? t.floats : t.exact, number_as_double({0, v.data, v.type, 0}, v.index, ws),
+                        i);
+        }
     }
+    check_interrupt(ws);
+    std::sort(refs, refs + t.ref_count, [](const RefEntry& x, const RefEntry& y) {
+        return x.word < y.word || (x.word == y.word && x.position < y.position);
+    });
     ordered_finish(t.exact, false, ws);
     ordered_finish(t.floats, true, ws);
+    t.char_first = first;
+    t.refs = refs;
     return true;
 }
 
 uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched, const ScalarView& y,
                             Workspace* ws) {
     uint64_t none = searched.count;
-    if (t.kind == SCALAR_CHAR) return t.char_first[ws_ref<uint8_t>(ws, y.data + y.index)];
-    if (t.kind == SCALAR_REF) {
-        uint64_t word = ws_load<uint64_t>(ws, y.data + 8 * y.index);
-        const RefEntry* end = t.refs + t.ref_count;
-        const RefEntry* at = std::partition_point(t.refs, end, [&](const RefEntry& e) { return e.word < word; });
-        return at != end && at->word == word ? at->position : none;
+    switch (scalar_kind(y.type)) {
+        case SCALAR_KIND_CHAR: return t.char_first[ws_ref<uint8_t>(ws, y.data + y.index)];
+        case SCALAR_KIND_REF: {
+            uint64_t word = ws_load<uint64_t>(ws, y.data + 8 * y.index);
+            const RefEntry* end = t.refs + t.ref_count;
+            const RefEntry* at = std::partition_point(t.refs, end, [&](const RefEntry& e) { return e.word < word; });
+            return at != end && at->word == word ? at->position : none;
+        }
+        default: break;
     }
     double v = number_as_double({0, y.data, y.type, 0}, y.index, ws);
     // In the straight search's order: the item first.

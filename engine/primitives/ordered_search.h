@@ -123,12 +123,12 @@ bool ordered_presence_each(const SearchOperand& sought, const SearchOperand& sea
     return true;
 }
 
-// ------------------------------------------------------------ nested against simple
+// ------------------------------------------------------------ scalar tables
 
 // An element of a simple operand, or an item of a nested one, as the
 // straight searches compare it with simple elements: simple data of
 // `type` at `data`, element `index`; TYPE_NESTED for an item that is not
-// a simple scalar, which equals no simple element.
+// a simple scalar.
 struct ScalarView {
     uint64_t data;
     uint8_t type;
@@ -136,51 +136,87 @@ struct ScalarView {
 };
 ScalarView scalar_view(const SearchOperand& a, uint64_t k, Workspace* ws);
 
-// A table of the elements (or simple scalar items) of one operand that
-// can equal those of the other operand's kind: characters by their code,
-// references sorted by their word, numbers in two ordered searches, one of
-// the Booleans and integers, which compare exactly among themselves, and
-// one of the floats.
-enum ScalarKind : uint8_t { SCALAR_NONE, SCALAR_CHAR, SCALAR_REF, SCALAR_NUMBER };
+// The kinds of simple scalars that can equal one another; a bit each in
+// the kinds a table holds.
+enum ScalarKind : uint8_t { SCALAR_KIND_OTHER, SCALAR_KIND_CHAR, SCALAR_KIND_REF, SCALAR_KIND_NUMBER };
 ScalarKind scalar_kind(uint8_t type);
+inline constexpr unsigned SCALAR_KINDS_ALL =
+    1u << SCALAR_KIND_CHAR | 1u << SCALAR_KIND_REF | 1u << SCALAR_KIND_NUMBER;
 
 struct RefEntry {
     uint64_t word;
     uint64_t position;
 };
 
+// A table of the elements, or simple scalar items, of one operand, of the
+// kinds it holds: characters by their code, references sorted by their
+// word, numbers in two ordered searches, one of the Booleans and integers,
+// which compare exactly among themselves, and one of the floats.
 struct ScalarTable {
-    ScalarKind kind;
+    unsigned kinds;
     const uint64_t* char_first;  // per character code
     const RefEntry* refs;        // by word, then position
     uint64_t ref_count;
-    OrderedNumbers exact, floats;  // the floats' search lies after the other's
+    OrderedNumbers exact, floats;
     double ct;
     SearchRoom room;
 };
 
-// Lays the table of the elements of `searched` of `kind`; false when it
-// finds no room.
-bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, ScalarKind kind, Workspace* ws);
+// Lays the table of the scalars of `searched` of the `kinds`; false when it
+// finds no room or meets a simple scalar of no kind.
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, Workspace* ws);
 
-// The least position among the elements of `searched`, entered in t, that
-// the straight search finds equal to y; searched.count when none.
+// The least position among the scalars of `searched`, entered in t, that
+// the straight search finds equal to y, a simple scalar of a kind the
+// table holds; searched.count when none.
 uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched, const ScalarView& y,
                             Workspace* ws);
+
+// Whether the scalar y can be looked up in t: one of its kinds.
+inline bool scalar_table_holds(const ScalarTable& t, const ScalarView& y) {
+    return (t.kinds >> scalar_kind(y.type) & 1) != 0;
+}
 
 // Looks up each element of `sought` among those of `searched`, one of the
 // two nested and the other simple, calling found(j, position) in order,
 // `position` the first equal or searched.count; false, before any call,
-// when a table does not pay or finds no room.
+// when a table does not pay or finds no room.  A simple scalar item of no
+// kind the table holds is searched for straight.
 template <class Found>
 bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, Workspace* ws, Found&& found) {
     ScalarTable t;
     ScalarKind kind = scalar_kind(searched.type == TYPE_NESTED ? sought.type : searched.type);
-    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, kind, ws)) return false;
+    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, 1u << kind, ws))
+        return false;
     for (uint64_t j = 0; j < sought.count; ++j) {
         poll_element_counter(j + 1, ws);
         ScalarView y = scalar_view(sought, j, ws);
-        found(j, scalar_kind(y.type) == kind ? scalar_table_first(t, searched, y, ws) : searched.count);
+        uint64_t position = searched.count;
+        if (scalar_table_holds(t, y)) {
+            position = scalar_table_first(t, searched, y, ws);
+        } else if (y.type != TYPE_NESTED && searched.type != TYPE_NESTED) {
+            position = find_scalar_item(searched, operand_item(sought, j, ws), ws);
+        }
+        found(j, position);
+    }
+    return true;
+}
+
+// Looks up each item of the nested `sought` among those of the nested
+// `searched` where no item table serves: a simple scalar item through a
+// table of the searched simple scalars, any other by the straight search.
+// Calls found(j, position) in order; false, before any call, when the
+// table does not pay or finds no room.
+template <class Found>
+bool scalar_items_search(const SearchOperand& searched, const SearchOperand& sought, Workspace* ws, Found&& found) {
+    ScalarTable t;
+    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, SCALAR_KINDS_ALL, ws))
+        return false;
+    for (uint64_t j = 0; j < sought.count; ++j) {
+        check_interrupt(ws);
+        ScalarView y = scalar_view(sought, j, ws);
+        found(j, scalar_table_holds(t, y) ? scalar_table_first(t, searched, y, ws)
+                                          : find_matching_item(searched, operand_item(sought, j, ws), ws));
     }
     return true;
 }

@@ -267,7 +267,13 @@ void unique_nested(const SearchOperand& b, Workspace* ws) {
         return;
     }
     out = start;
-    unique_nested_straight(b, out, ws);
+    // Where no item table serves: an item stays when the least position
+    // among the items that match it is its own.
+    if (b.count < UNIQUE_TABLE_MIN_COUNT ||
+        !scalar_items_search(b, b, ws, [&](uint64_t i, uint64_t position) {
+            if (position == i) out.append(i);
+        }))
+        unique_nested_straight(b, out, ws);
     trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
 }
 
@@ -323,11 +329,17 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
 
 void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
     const Appender start = out;
-    if (nested_table_pays(b.count, a.count) && item_table_look_up(b, a, ws, [&] { out = start; },
-                                                                  [&](uint64_t i, bool hit, uint64_t) {
-                                                                      if (hit == keep_found) out.append(i);
-                                                                  }))
-        return;
+    if (nested_table_pays(b.count, a.count)) {
+        if (item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t i, bool hit, uint64_t) {
+                if (hit == keep_found) out.append(i);
+            }))
+            return;
+        out = start;
+        if (scalar_items_search(b, a, ws, [&](uint64_t i, uint64_t position) {
+                if ((position < b.count) == keep_found) out.append(i);
+            }))
+            return;
+    }
     out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);

@@ -95,4 +95,15 @@ CLEAR WS
       M←(⊂1 2),R[⍳10],'ab',⍳5
       (M SAME Q),(Q SAME M)
 1 1 1 1 1 1 1 1
+      ⍝ nested against nested where no item table serves, under a ⎕CT too large
+      ⍝ for buckets: simple scalar items through the table, the rest straight
+      ⎕CT←0.5
+      N←(⊂1 2),(⊂'ab'),Y,(⍳10),'xyz',(⊂⊂3),I[⍳20],(⊂1.5 2),(⊂0.75 1),R[⍳5]
+      M←N,(⊂1 2.5),(⊂3 4),(Y×1.25),(Y×3),⊂'xy'
+      M←M[(⍴M)?⍴M]
+      (M SAME N),(M SAME M),(M SAME ⌽M)
+1 1 1 1 1 1 1 1 1 1 1 1
+      ((∪M)≡UNIQ M),(∪N,M)≡UNIQ N,M
+1 1
+      ⎕CT←1E¯14
       

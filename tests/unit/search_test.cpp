@@ -495,6 +495,19 @@ uint64_t scalar_table_bytes(const Value& searched, const Value& sought) {
     return ordered_search_bytes(counts[0]) + ordered_search_bytes(counts[1]);
 }
 
+// Where no item table serves two nested arguments, the searched simple
+// scalar items of every kind take a table; a squeezed search has room for
+// neither.
+uint64_t nested_table_bytes(const Value& searched) {
+    uint64_t counts[3] = {0, 0, 0};  // references, exact numbers, floats
+    for (const Value& item : searched.items) {
+        if (!item.shape.empty() || item.type == TYPE_NESTED || item.type == TYPE_CHAR) continue;
+        ++counts[item.type == TYPE_REF ? 0 : item.type == TYPE_FLOAT ? 2 : 1];
+    }
+    uint64_t scalars = 2048 + 16 * counts[0] + ordered_search_bytes(counts[1]) + ordered_search_bytes(counts[2]);
+    return std::min(item_table_bytes(length(searched)), scalars);
+}
+
 // The integer table of membership and of intersection and without lies
 // over the smaller argument.
 uint64_t presence_table_bytes(const Value& a, const Value& b) {
@@ -512,7 +525,7 @@ uint64_t float_presence_bytes(const Value& a, const Value& b) {
 
 Room index_of_room(const Value& a, const Value& b) {
     uint64_t n = length(a);
-    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? item_table_bytes(n) : 48 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 2048 : a.type == TYPE_NESTED ? nested_table_bytes(a) : 48 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = int_table_bytes(a, 48, 8);
     if (float_search(a, b)) table = float_table_bytes(n);
     if (nested_against_simple(a, b)) table = scalar_table_bytes(a, b);
@@ -521,7 +534,7 @@ Room index_of_room(const Value& a, const Value& b) {
 
 Room member_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? nested_table_bytes(b) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
     if (nested_against_simple(a, b)) table = scalar_table_bytes(b, a);
@@ -530,7 +543,7 @@ Room member_room(const Value& a, const Value& b) {
 
 Room unique_room(const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? item_table_bytes(n) : 32 * n;
+    uint64_t table = b.type == TYPE_CHAR ? 256 : b.type == TYPE_NESTED ? nested_table_bytes(b) : 32 * n;
     if (b.type == TYPE_INT) table = int_table_bytes(b, 32, 1);
     if (b.type == TYPE_FLOAT) table = float_table_bytes(n);
     return {block_bytes(b.type, n, 1), table};
@@ -538,7 +551,7 @@ Room unique_room(const Value& b) {
 
 Room keep_room(const Value& a, const Value& b) {
     uint64_t n = length(b);
-    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? item_table_bytes(n) : 24 * n;
+    uint64_t table = a.type == TYPE_CHAR ? 256 : a.type == TYPE_NESTED ? nested_table_bytes(b) : 24 * n;
     if (a.type == TYPE_INT && b.type == TYPE_INT) table = presence_table_bytes(a, b);
     if (float_search(a, b)) table = float_presence_bytes(a, b);
     if (nested_against_simple(a, b)) table = scalar_table_bytes(b, a);
