@@ -34,6 +34,27 @@ struct Idiom {
     int64_t largest = int64_t(1) << 20;  // sizes above are skipped (a limit of the system)
 };
 
+// Names erased one by one among many, each erasure followed by `step`: the
+// hole each erasure leaves must not cost the step the whole heap.
+Idiom among_erased_names(const char* name, const char* step) {
+    return {name,
+            {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X",
+             ":For I :In 2×⍳⌊N÷2", "X←⎕EX 'V',⍕I", step, ":EndFor", "∇"},
+            "F N ⋄ G N",
+            10000};
+}
+
+// Large arrays remade among many names, each followed by `step`: the holes
+// they leave wait for reuse past the compaction threshold, and must not
+// cost the step the whole heap.
+Idiom among_remade_arrays(const char* name, const char* step) {
+    return {name,
+            {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X;A;B",
+             ":For I :In ⍳⌈N÷10", "A←30000⍴0.5", step, "B←30000⍴0.25", step, ":EndFor", "∇"},
+            "F N ⋄ G N",
+            10000};
+}
+
 // Set-up lines may define functions with the ∇ editor; N is replaced by the
 // size in every line but a function's header, where it names the argument.
 const std::vector<Idiom>& idioms() {
@@ -119,13 +140,17 @@ const std::vector<Idiom>& idioms() {
          {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I'", ":EndFor", "∇", "F N", "L←⎕NL 2"},
          "X←⎕EX L",
          10000},
-        // Names erased one by one among many, each followed by a format:
-        // the hole each erasure leaves must not cost a format the whole heap.
-        {"FormatAmongErasedNames",
-         {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X",
-          ":For I :In 2×⍳⌊N÷2", "X←⎕EX 'V',⍕I", "X←⍕3.5", ":EndFor", "∇"},
-         "F N ⋄ G N",
-         10000},
+        among_erased_names("FormatAmongErasedNames", "X←⍕3.5"),
+        among_erased_names("FmtAmongErasedNames", "X←'F5.1' ⎕FMT 3.5"),
+        among_erased_names("EnclosedIndexedAssignAmongErasedNames", "X←5⍴0 ⋄ X[2]←⊂1 2"),
+        among_erased_names("PickAssignAmongErasedNames", "X←5⍴0 ⋄ (2⊃X)←1 2"),
+        among_erased_names("NestedUniqueAmongErasedNames", "X←∪(1 2)(1 2)"),
+        among_erased_names("NestedIntersectionAmongErasedNames", "X←(1 2)(3 4)∩⊂1 2"),
+        among_erased_names("MatrixInverseAmongErasedNames", "X←⌹2 2⍴1 2 3 4"),
+        among_erased_names("NestedFormatAmongErasedNames", "X←⍕(1 2)(3 4)"),
+        among_remade_arrays("ExecuteAmongRemadeArrays", "X←⍎'1'"),
+        among_remade_arrays("ExecuteAlternateAmongRemadeArrays", "X←'0' ⎕EA '1'"),
+        among_remade_arrays("NestedNegateAmongRemadeArrays", "X←-(1 2)(3 4)"),
         {"FixLongFunction", {"T←⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕FX T", 10000},
         {"CanonicalLongFunction", {"X←⎕FX ⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕CR 'G'", 10000},
     };

@@ -27,10 +27,6 @@ constexpr int EMPTY_MATRIX = 4;
 constexpr uint64_t INTEGER_FORMAT_COLUMNS = 4096;
 constexpr uint64_t FLOAT_FORMAT_COLUMNS = 2048;
 
-// Room an item picture keeps below the operand stack before its characters
-// are written (they then go through the output buffer's own margin).
-constexpr uint64_t ITEM_PICTURE_MARGIN = 500;
-
 // Exponent-form fields are this much wider than the print precision.
 constexpr int EXPONENT_FIELD_EXTRA = 8;
 // The uniform float layout places the point this far in, adjusted by the

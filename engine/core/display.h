@@ -37,6 +37,9 @@ inline constexpr uint64_t PICTURE_SIZE = 4;             // u64: record bytes
 inline constexpr uint64_t PICTURE_ROWS = 16;            // u64
 inline constexpr uint64_t PICTURE_WIDTH = 24;           // u64
 inline constexpr uint64_t PICTURE_HEADER_BYTES = 32;
+// Room an item picture keeps below the operand stack before its characters
+// are written (they then go through the output buffer's own margin).
+inline constexpr uint64_t ITEM_PICTURE_MARGIN = 500;
 
 // Nesting levels a display may lay out.
 inline constexpr int16_t DISPLAY_DEPTH_BUDGET = 100;

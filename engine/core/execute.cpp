@@ -33,6 +33,12 @@ constexpr uint64_t EXECUTE_FRAME_ROOM = 100;
 constexpr unsigned EXECUTE_FRAME_RECORDS = 1;
 
 constexpr uint64_t TEXT_LENGTH_LIMIT = 2147483647;
+// No character of a text makes more than this many bytes of its encoded
+// line (a one-digit number makes its 8 bytes and its constant's count and
+// type, a diamond a statement's header) or of the long names it enters.
+constexpr uint64_t TOKENISED_BYTES_PER_CHAR = 64;
+// The record's header and the margins the tokeniser keeps.
+constexpr uint64_t TOKENISING_MARGIN = 1024;
 constexpr uint8_t APL_RIGHT_PAREN = token_character(TOKEN_RIGHT_PAREN);
 constexpr const char* EVALUATED_INPUT_PROMPT = "⎕:";
 
@@ -137,13 +143,18 @@ int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
     if (code != EC_ERROR) set_outcome_event(0, 0, ws);
     bool transfer_form = top_item(ws).subtag == RESULT_SLOT_TRANSFER_FORM;
     drop_items(1, ws);
-    compact_heap(ws);
-    if (transfer_form) return make_transfer_form_result(code, ws);
+    if (transfer_form) {
+        compact_heap(ws);
+        return make_transfer_form_result(code, ws);
+    }
     uint64_t kept = outcome_value(ws).value;
     uint64_t third = code == EC_BRANCH                          ? INT_SCALAR_BYTES
                      : code == EC_NO_VALUE || code == EC_ESCAPE ? EMPTY_MATRIX_BYTES
                      : kept != 0                               ? block_size(ws, kept)
                                                                : EMPTY_TEXT_BYTES;
+    // The result is the one block made.
+    compact_heap_when_short(
+        new_block_room(ARRAY_SHAPE + 8 + 8 * EC_RESULT_ITEMS + INT_SCALAR_BYTES + EVENT_PAIR_BYTES + third), ws);
     alloc_array(EC_RESULT_ITEMS, 4, TYPE_NESTED, INT_SCALAR_BYTES + EVENT_PAIR_BYTES + third, ws)[0] = EC_RESULT_ITEMS;
     uint64_t result = new_array_block(ws);
     uint64_t table = result + ws->new_data_offset;
@@ -380,11 +391,23 @@ void execute_text(uint64_t argument, Workspace* ws) {
     value.tag = 0;
 }
 
+void compact_heap_for_text(uint64_t argument, Workspace* ws) {
+    uint64_t text = item_value_block(argument, ws);
+    uint64_t chars = array_element_count(ws, text);
+    // A system command may need any room: for it the holes are closed as
+    // before any text.
+    if (array_type(ws, text) == TYPE_CHAR && starts_with_command(text, chars, ws)) {
+        compact_heap(ws);
+        return;
+    }
+    compact_heap_when_short(room_for(chars, TOKENISED_BYTES_PER_CHAR) + TOKENISING_MARGIN, ws);
+}
+
 void prim_execute(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws) {
     reject_axis(flags, descriptor, ws);
     if (array_type(ws, right) == TYPE_NESTED) domain_error(ws);
     push_new_item(0, 0, 0, ws);
-    compact_heap(ws);
+    compact_heap_for_text(ws->stack_top + 48, ws);
     ws->alloc_flags &= uint8_t(~AF_EXECUTE_CONTROLLED);
     execute_mode(ws) = EXECUTE_PRIMITIVE;
     execute_text(ws->stack_top + 48, ws);

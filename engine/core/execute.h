@@ -82,6 +82,12 @@ uint16_t push_execute_frame(Workspace* ws);
 // function-result state, which starts the text.
 void execute_text(uint64_t argument, Workspace* ws);
 
+// Before the text of the argument item at `argument` is executed: the
+// holes in the heap are closed once they pass the threshold, unless the
+// room above the heap top holds more than tokenising the text can take
+// (the tokeniser cannot compact the heap under the line it builds).
+void compact_heap_for_text(uint64_t argument, Workspace* ws);
+
 // ⍎ (the primitive's handler).
 void prim_execute(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);
 

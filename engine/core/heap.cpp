@@ -594,10 +594,24 @@ void compact_heap_now(Workspace* ws) {
     ws->compaction_threshold = saved;
 }
 
+namespace {
+
+bool room_above_heap_for(uint64_t bytes, const Workspace* ws) {
+    uint64_t limit = room_limit(ws);
+    return ws->heap_top < limit && bytes < limit - ws->heap_top;
+}
+
+}  // namespace
+
 void compact_heap_unless_room(uint64_t bytes, Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
-    uint64_t limit = room_limit(ws);
-    if (ws->freed_bytes == 0 || (ws->heap_top < limit && bytes < limit - ws->heap_top)) return;
+    if (ws->freed_bytes == 0 || room_above_heap_for(bytes, ws)) return;
+    slide_blocks_down(ws);
+}
+
+void compact_heap_when_short(uint64_t bytes, Workspace* ws) {
+    if (compaction_prepass) compaction_prepass(ws);
+    if (ws->freed_bytes == 0 || !holes_pass_threshold(ws) || room_above_heap_for(bytes, ws)) return;
     slide_blocks_down(ws);
 }
 

@@ -258,6 +258,26 @@ void compact_heap_now(Workspace* ws);
 // top as they stand: a caller that only needs that much room there does
 // not pay for sliding the whole heap down.
 void compact_heap_unless_room(uint64_t bytes, Workspace* ws);
+// compact_heap, but the holes stay when `bytes` more fit above the heap top
+// as they stand: holes on the list of large blocks that wait for reuse
+// keep them past the threshold, and would otherwise slide the whole heap
+// down at every call.
+void compact_heap_when_short(uint64_t bytes, Workspace* ws);
+// A room larger than any workspace: a bound that reaches it makes the
+// caller compact, and a few of them still add up without overflow.
+inline constexpr uint64_t ROOM_BEYOND_ANY_WORKSPACE = uint64_t(1) << 56;
+// Room for `count` pieces of `bytes` bytes each, or
+// ROOM_BEYOND_ANY_WORKSPACE when it is at least that.
+inline uint64_t room_for(uint64_t count, uint64_t bytes) {
+    if (bytes != 0 && count >= ROOM_BEYOND_ANY_WORKSPACE / bytes) return ROOM_BEYOND_ANY_WORKSPACE;
+    return count * bytes;
+}
+// Room above the heap top that one new block of `data_bytes` bytes (after
+// its header) takes: the block, the next block's back-reference, the
+// margins kept below the operand stack and the stack item pushed for it.
+inline uint64_t new_block_room(uint64_t data_bytes) {
+    return block_size_for(data_bytes) + 8 + HEAP_MARGIN + PUSH_MARGIN + 16;
+}
 void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);
 

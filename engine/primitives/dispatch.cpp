@@ -291,12 +291,20 @@ int call_handler(int32_t code, uint64_t left, uint64_t right, uint64_t descripto
     return STATE_FUNCTION_RESULT;
 }
 
+// Bytes of a monadic scalar function's nested result, with items begun
+// again in float, for each byte of its argument: a Boolean element becomes
+// 16 bytes at most, twice over.
+constexpr uint64_t NESTED_SCALAR_RESULT_PER_BYTE = 256;
+
 // A nested argument: the function pervades into its items.  The result and
 // every item it gets are laid down in one run from the heap top (scratch
 // mode, starting right behind the result's block), and become one heap
-// block when the heap top moves past them.
+// block when the heap top moves past them.  The holes in the heap are
+// closed past the threshold only when that run may not fit above the heap
+// top as it stands.
 int monadic_scalar_path_nested(uint32_t flags, Workspace* ws) {
-    compact_heap(ws);
+    uint64_t argument = block_size(ws, cursor_array(ws, RIGHT_CURSOR_POS));
+    compact_heap_when_short(room_for(argument, NESTED_SCALAR_RESULT_PER_BYTE) + 2 * HEAP_MARGIN + PUSH_MARGIN, ws);
     alloc_result_like(RIGHT_CURSOR_POS, flags, ws);
     ws->alloc_flags |= AF_SCRATCH;
     ws->scratch_next = ws->heap_top - 8;

@@ -297,15 +297,31 @@ void take_depth(Workspace* ws) {
 
 // ------------------------------------------------------------ rebuild
 
+// More than rebuild_target takes above the heap top for the target `a`,
+// `total` positions and B: the result's header and item table, a's items
+// and B's as item blocks (one item of B at every position when B has one
+// element), the margin behind the last copy, and a simple array gathered
+// from the items.  The holes are closed only when the room there may be
+// smaller, so that the whole heap is not slid down for every rebuild.
+uint64_t rebuild_room(uint64_t a, uint64_t total, uint64_t b, Workspace* ws) {
+    uint64_t count = array_element_count(ws, a);
+    uint64_t header = new_block_room(ARRAY_SHAPE + 2 * uint64_t(array_rank_field(ws, a)) + room_for(count, 16));
+    uint64_t b_items = array_element_count(ws, b) != 1 ? items_copy_room(b, ws)
+                       : array_type(ws, b) == TYPE_NESTED ? room_for(total, block_size(ws, nested_item(ws, b, 0)))
+                                                          : room_for(total, WIDE_SCALAR_ITEM_BYTES);
+    return 2 * header + items_copy_room(a, ws) + b_items + REBUILD_MARGIN;
+}
+
 // The target rebuilt as a nested array: B's items (or elements as scalar
 // items) at the walk's positions, the target's own items (or elements) at
 // every other position.  With a simple B a result of simple scalars of one
 // kind becomes a simple array.
 void rebuild_target(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
-    compact_heap_now(ws);
     uint64_t a = slot_array(target_slot, ws);
     unsigned rank_field = array_rank_field(ws, a);
     uint64_t count = array_element_count(ws, a);
+    compact_heap_unless_room(rebuild_room(a, walk.total, slot_array(value_slot, ws), ws), ws);
+    a = slot_array(target_slot, ws);
     uint64_t* shape = alloc_array(int64_t(count), rank_field, TYPE_NESTED, 0, ws);
     a = slot_array(target_slot, ws);
     std::memcpy(shape, array_shape(ws, a), 2 * uint64_t(rank_field));
@@ -498,6 +514,11 @@ uint64_t copy_block_to_scratch(uint64_t source, uint64_t margin, Workspace* ws) 
     return at;
 }
 
+uint64_t items_copy_room(uint64_t b, Workspace* ws) {
+    if (array_type(ws, b) == TYPE_NESTED) return block_size(ws, b);
+    return room_for(array_element_count(ws, b), WIDE_SCALAR_ITEM_BYTES);
+}
+
 uint64_t item_to_scratch(uint64_t b, uint64_t j, uint64_t margin, Workspace* ws) {
     if (array_type(ws, b) == TYPE_NESTED) return copy_block_to_scratch(nested_item(ws, b, j), margin, ws);
     return scalar_item_to_scratch(b, j, margin, ws);
@@ -515,8 +536,8 @@ uint64_t nested_header_to_scratch(uint64_t like, Workspace* ws) {
     return at;
 }
 
-void begin_scratch_copy(Workspace* ws) {
-    compact_heap_now(ws);
+void begin_scratch_copy(uint64_t room, Workspace* ws) {
+    compact_heap_unless_room(room, ws);
     ws->alloc_flags |= AF_SCRATCH;
     ws->scratch_next = ws->heap_top;
     ws->scratch_limit = ws->stack_top;

@@ -59,6 +59,11 @@ uint64_t take_scratch(uint64_t bytes, uint64_t margin, Workspace* ws);
 // Copies the block (or item block) at `source` as an item block.
 uint64_t copy_block_to_scratch(uint64_t source, uint64_t margin, Workspace* ws);
 
+// More than item_to_scratch takes for every item of `b` once: a nested
+// array's items lie inside its block, a simple array's elements become
+// scalar items.
+uint64_t items_copy_room(uint64_t b, Workspace* ws);
+
 // Item j of the nested array `b`, or element j of the simple array `b` as
 // a scalar item block.
 uint64_t item_to_scratch(uint64_t b, uint64_t j, uint64_t margin, Workspace* ws);
@@ -67,9 +72,10 @@ uint64_t item_to_scratch(uint64_t b, uint64_t j, uint64_t margin, Workspace* ws)
 // the array `like` (entries 0, size not yet set); returns its offset.
 uint64_t nested_header_to_scratch(uint64_t like, Workspace* ws);
 
-// Starts a copy at the heap top: compacts the heap, then sets scratch mode
-// over the free space and the depth budget.
-void begin_scratch_copy(Workspace* ws);
+// Starts a copy at the heap top: compacts the heap unless the room above
+// the heap top holds `room` bytes (more than the copy can take), then sets
+// scratch mode over the free space and the depth budget.
+void begin_scratch_copy(uint64_t room, Workspace* ws);
 
 // Ends scratch mode; the copy that began at the heap top (`copy`) becomes a
 // block and the value held at `target_slot`, with the old value's owner and

@@ -361,13 +361,25 @@ void solve_general(const Matrix& b, const Matrix& a, double* x, Workspace* ws) {
     }
 }
 
+// More than B⌹A takes above the heap top: the result, then the work area
+// of the fast path or of the general one.  The holes in the heap are closed
+// only when the room there may be smaller, so that the same path is taken
+// as after closing them.  Each product is below an argument's count
+// (A has no fewer rows than columns).
+uint64_t divide_room(const Matrix& a, const Matrix& b) {
+    uint64_t m = a.rows, n = a.columns, p = b.columns;
+    uint64_t result = new_block_room(ARRAY_SHAPE + 16 + 8 * n * p);
+    uint64_t fast = 8 * (2 * n * n + n + FAST_WORK_SPARE + 1);
+    uint64_t general = 8 * n + EXTENDED_BYTES * (n + m + m * (n + p)) + 64;
+    return result + HEAP_MARGIN + std::max(fast, general);
+}
+
 }  // namespace
 
 void prim_matrix_divide(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
     reject_nested_left(ws);
     if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) domain_error(ws);
     reject_axis(flags, descriptor, ws);
-    compact_heap_now(ws);
     uint64_t left = cursor_array(ws, LEFT_CURSOR_POS), right = cursor_array(ws, RIGHT_CURSOR_POS);
     unsigned b_rank = array_rank(ws, left), a_rank = array_rank(ws, right);
     if (a_rank > 2 || b_rank > 2) rank_error(ws);
@@ -375,6 +387,7 @@ void prim_matrix_divide(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags,
     Matrix b = matrix_of(LEFT_CURSOR_POS, ws);
     if (a.rows != b.rows) length_error(ws);
     if (a.rows < a.columns) domain_error(ws);
+    compact_heap_unless_room(divide_room(a, b), ws);
 
     AxisWords shape{};
     unsigned rank = 0;

@@ -259,7 +259,10 @@ void push_nested_container(uint64_t a_slot, uint64_t container_at, uint64_t p, u
     uint64_t container = ws_u64(ws, a_slot) + container_at;
     unsigned rank_field = array_rank_field(ws, container);
     uint64_t n = array_element_count(ws, container);
-    compact_heap_now(ws);
+    // The holes are closed only when the room above the heap top may be
+    // smaller than the new container and its items take.
+    uint64_t header = new_block_room(ARRAY_SHAPE + 2 * uint64_t(rank_field) + room_for(n, 8));
+    compact_heap_unless_room(header + items_copy_room(container, ws) + block_size(ws, ws_u64(ws, b_slot)), ws);
     uint64_t* shape = alloc_array(int64_t(n), rank_field, TYPE_NESTED, 0, ws);
     container = ws_u64(ws, a_slot) + container_at;
     std::memcpy(shape, array_shape(ws, container), 2 * uint64_t(rank_field));
@@ -277,7 +280,9 @@ void push_nested_container(uint64_t a_slot, uint64_t container_at, uint64_t p, u
 // A rebuilt with one item replaced by the value held at `value_slot`.
 void replace_item_of_target(uint64_t a_slot, uint64_t target_at, uint64_t entry, uint64_t value_slot,
                             Workspace* ws) {
-    begin_scratch_copy(ws);
+    // The copy holds A's blocks once and the new item once; a level whose
+    // items become simple scalars is gathered into one more block no larger.
+    begin_scratch_copy(2 * (block_size(ws, ws_u64(ws, a_slot)) + block_size(ws, ws_u64(ws, value_slot))) + HEAP_MARGIN, ws);
     uint64_t a = ws_u64(ws, a_slot);
     ItemReplacement r{a + target_at, entry, value_slot, false};
     uint64_t copy = copy_replacing_item(r, a, ws);
@@ -432,7 +437,10 @@ int complete_selective_assignment(Workspace* ws) {
         push_enlisted(a_slot, ws);
         uint64_t leaves_slot = ws->stack_top + 8;
         store_at_positions(leaves_slot, walk, b_slot, ws);
-        begin_scratch_copy(ws);
+        // A's structure once (each simple part rounded up by at most a word
+        // of its own header) and every leaf value once, with room for the
+        // gathered blocks no larger than their levels.
+        begin_scratch_copy(4 * block_size(ws, ws_u64(ws, a_slot)) + 2 * block_size(ws, ws_u64(ws, leaves_slot)) + HEAP_MARGIN, ws);
         LeafValues leaves{leaves_slot, 0};
         uint64_t copy = refill_structure(ws_u64(ws, a_slot), leaves, ws);
         install_scratch_copy(copy, a_slot, ws);

@@ -369,11 +369,26 @@ bool keep_by_table(const SearchOperand& a, const SearchOperand& b, bool keep_fou
     return ordered_presence_each(a, b, ws, put);
 }
 
+// More than a nested result of n entries drawn from the items of `source`
+// takes above the heap top: the result and its item table, the copies of
+// its items (each item of the source at most once) past the reserve that
+// finishing keeps, or a simple array gathered from them.  The holes in the
+// heap are closed only when the room there may be smaller.
+uint64_t nested_result_room(uint64_t n, uint64_t source, Workspace* ws) {
+    uint64_t table = new_block_room(ARRAY_SHAPE + 16 + room_for(n, 16));
+    return 2 * table + block_size(ws, source) + FINISH_RESERVE;
+}
+
+void make_nested_result_room(uint64_t n, uint64_t source, Workspace* ws) {
+    compact_heap_unless_room(nested_result_room(n, source, ws), ws);
+}
+
 // The elements of a nonempty A that occur (mode 0) or do not occur
 // (mode 1) in a nonempty, compatible B, in A's order.
 void set_keep(int mode, Workspace* ws) {
     bool keep_found = mode == 0;
-    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED) compact_heap_now(ws);
+    if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED)
+        make_nested_result_room(cursor_at(ws, LEFT_CURSOR_POS).count, cursor_array(ws, LEFT_CURSOR_POS), ws);
     alloc_set_result(cursor_type(ws, LEFT_CURSOR_POS), cursor_at(ws, LEFT_CURSOR_POS).count, ws);
     SearchOperand a = search_operand(LEFT_CURSOR_POS, ws);
     SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
@@ -444,7 +459,7 @@ void prim_unique(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, 
         return;
     }
     if (type == TYPE_WIDE) nonce_error(ws);
-    if (type == TYPE_NESTED) compact_heap_now(ws);
+    if (type == TYPE_NESTED) make_nested_result_room(array_element_count(ws, right), right, ws);
     alloc_set_result(type, array_element_count(ws, cursor_array(ws, RIGHT_CURSOR_POS)), ws);
     check_interrupt(ws);
     SearchOperand b = search_operand(RIGHT_CURSOR_POS, ws);
@@ -482,7 +497,7 @@ void prim_intersection(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, 
         return;
     }
     // An empty nested result carries the left argument's prototype.
-    compact_heap_now(ws);
+    make_nested_result_room(0, cursor_array(ws, LEFT_CURSOR_POS), ws);
     alloc_set_result(TYPE_NESTED, 0, ws);
     ws->alloc_count_copy = 0;
     finish_nested_from_left(ws);
@@ -510,7 +525,14 @@ void prim_union(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspa
         return;
     }
     if (!left_empty && !right_empty && !types_incompatible(ws)) {
-        // B~A takes the place of B.
+        // B~A takes the place of B, and A is joined to it: with a nested B
+        // the room is made for both at once.
+        if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) {
+            uint64_t a = cursor_array(ws, LEFT_CURSOR_POS), b = cursor_array(ws, RIGHT_CURSOR_POS);
+            uint64_t na = array_element_count(ws, a), nb = array_element_count(ws, b);
+            compact_heap_unless_room(
+                nested_result_room(nb, b, ws) + nested_result_room(na + nb, a, ws) + block_size(ws, b), ws);
+        }
         uint64_t left_slot = cursor_at(ws, LEFT_CURSOR_POS).slot;
         exchange_argument_cursors(ws);
         prim_without(cursor_array(ws, LEFT_CURSOR_POS), cursor_array(ws, RIGHT_CURSOR_POS), descriptor, flags, ws);

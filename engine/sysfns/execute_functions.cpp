@@ -15,7 +15,7 @@ namespace {
 // call's right argument, which now lies 48 bytes above the stack top.
 int run_right_text(ExecuteMode mode, Workspace* ws, uint8_t slot_subtag = 0) {
     push_new_item(0, slot_subtag, 0, ws);
-    compact_heap(ws);
+    compact_heap_for_text(ws->stack_top + 48, ws);
     execute_mode(ws) = mode;
     execute_text(ws->stack_top + 48, ws);
     return STATE_FUNCTION_RESULT;

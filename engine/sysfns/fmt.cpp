@@ -537,7 +537,6 @@ std::vector<uint8_t> pattern_text(Workspace* ws) {
 }  // namespace
 
 int sysfn_fmt(Workspace* ws) {
-    compact_heap_now(ws);
     std::vector<uint8_t> pattern = pattern_text(ws);
     uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_rank(ws, right) > 2) rank_error(ws);
@@ -547,6 +546,9 @@ int sysfn_fmt(Workspace* ws) {
     int64_t width = lay_out(phrases, shape.columns, placements, ws);
 
     if (width != 0 && shape.rows > uint64_t(POSITION_LIMIT) / uint64_t(width)) ws_full_error(ws);
+    // The result is the one block made; the holes are closed only when the
+    // room above the heap top may be too small for it.
+    compact_heap_unless_room(new_block_room(ARRAY_SHAPE + 16 + shape.rows * uint64_t(width)), ws);
     uint64_t* result_shape = alloc_array(int64_t(shape.rows * uint64_t(width)), 8, TYPE_CHAR, 0, ws);
     result_shape[0] = shape.rows;
     result_shape[1] = uint64_t(width);

@@ -186,7 +186,7 @@ TEST_F(IndexingTest, RefillKeepsTheStructureAndTakesValuesInOrder) {
     };
     for (const RefillCase& c : cases) {
         run({std::string("S←") + c.structure, std::string("L←") + c.values, std::string("E←") + c.expected});
-        begin_scratch_copy(ws);
+        begin_scratch_copy(ROOM_BEYOND_ANY_WORKSPACE, ws);
         LeafValues leaves{value_slot("L"), 0};
         uint64_t copy = refill_structure(value_of("S"), leaves, ws);
         install_scratch_copy(copy, value_slot("S"), ws);
@@ -197,7 +197,7 @@ TEST_F(IndexingTest, RefillKeepsTheStructureAndTakesValuesInOrder) {
 
 TEST_F(IndexingTest, ReplacingAnItemByAScalarCanMakeTheLevelSimple) {
     run({"S←5 (1 2)", "R←7", "E←5 7"});
-    begin_scratch_copy(ws);
+    begin_scratch_copy(ROOM_BEYOND_ANY_WORKSPACE, ws);
     uint64_t s = value_of("S");
     ItemReplacement r{nested_item(ws, s, 1), 0, value_slot("R"), false};
     uint64_t copy = copy_replacing_item(r, s, ws);
@@ -209,7 +209,7 @@ TEST_F(IndexingTest, ReplacingAnItemByAScalarCanMakeTheLevelSimple) {
 
 TEST_F(IndexingTest, ReplacingByEntryReachesAnItemInsideAnItem) {
     run({"S←(1 2)((3 4)(5 6))", "R←'abc'", "E←(1 2)((3 4)'abc')"});
-    begin_scratch_copy(ws);
+    begin_scratch_copy(ROOM_BEYOND_ANY_WORKSPACE, ws);
     uint64_t s = value_of("S");
     uint64_t inner = nested_item(ws, s, 1);
     ItemReplacement r{inner, array_data_offset(ws, inner) + 8, value_slot("R"), false};

@@ -1,0 +1,127 @@
+CLEAR WS
+      ⍝ Primitives that need free room above the heap top compact the heap only when that room may be short: the same results just after a hole was made, the same least room for each with a hole and without, and WS FULL with its caret in a full workspace
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'F6.2,I4' ⎕FMT 2 2⍴1.5 2 ¯3.25 4
+  1.50   2
+ ¯3.25   4
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←4⍴0 ⋄ Q[2 4]←⊂'ab' (1 (2 3)) ⋄ Q
+0 ab 1  2 3   0 ab 1  2 3
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←4⍴0 ⋄ Q[2]←⊂2 2⍴⍳4 ⋄ (3⊃Q)←'x' ⋄ Q
+0   1 2   x 0
+    3 4
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←1 (2 (3 (4 5))) ⋄ ((2 2 2)⊃Q)←⊂'deep' ⋄ Q
+1 2 3 deep
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←(1 0)(1 (0 1)) ⋄ (∊Q)←0.5×⍳5 ⋄ Q
+0.5 1  1.5  2 2.5
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ∪(1 2)(3 (4 5))(1 2)'ab'(3 (4 5))
+1 2  3  4 5  ab
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ((1 2)(3 (4 5))'ab')∩'ab'(1 2)
+1 2  ab
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ((1 2)(3 (4 5))'ab')~⊂1 2
+3  4 5  ab
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍴(0⍴⊂1 2)∩(1 2)(3 4)
+0
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⌹2 2⍴4 2 1 3
+ 0.3 ¯0.2
+¯0.1  0.4
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 1 2 3⌹3 2⍴1 2 3 4 5 7
+¯0.07142857143 0.5
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕(1 2)(3 (4 'ab'))
+1 2  3 4 ab
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕2 2⍴(2 2⍴⍳4) 'x' (1.5 (2 3)) ⍬
+1 2         x
+3 4
+
+1.5  2 3
+      ⍝ The least room over the session's reserve in which each succeeds, found by halving, with no hole and with a hole of 320 bytes below the filler
+      ∇R←K TRY X;W;H
+[1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←F X
+[2] ∇
+      ∇R←LEAST X;T;LO;HI;MID
+[1] T←F X ⋄ LO←0 ⋄ HI←16384
+[2] L:→(LO≥HI)/0 ⋄ R←LO ⋄ MID←⌊(LO+HI)÷2 ⋄ →(T≡'0' ⎕EA 'MID TRY X')/Y ⋄ LO←MID+1 ⋄ →L
+[3] Y:HI←MID ⋄ R←LO ⋄ →L
+[4] ∇
+      ∇R←BOTH X
+[1] HOLE←0 ⋄ R←LEAST X ⋄ HOLE←40 ⋄ R←R,LEAST X
+[2] ∇
+      X←⎕FX 'R←F X' 'R←''F5.1'' ⎕FMT X'
+      BOTH 2 3⍴1.5
+591 271
+      BOTH 40 2⍴1.5
+1551 1231
+      X←⎕FX 'R←F X;Q' 'Q←5⍴0 ⋄ Q[2 3]←⊂X ⋄ R←Q'
+      BOTH 1 2 (3 4)
+1407 1087
+      X←⎕FX 'R←F X;Q' 'Q←5⍴0 ⋄ (2⊃Q)←X ⋄ R←Q'
+      BOTH 1 2 (3 4)
+1175 855
+      X←⎕FX 'R←F X;Q' 'Q←(1 (2 (3 4)))(5 6) ⋄ ((1 2 2)⊃Q)←X ⋄ R←Q'
+      BOTH 1 2 (3 4)
+1335 1015
+      X←⎕FX 'R←F X' 'R←∪X,X'
+      BOTH (1 2)(3 (4 5))'ab'
+1127 807
+      X←⎕FX 'R←F X' 'R←((2↑X),⊂''cd'')∪X'
+      BOTH (1 2)(3 (4 5))'ab'
+1007 687
+      X←⎕FX 'R←F X' 'R←X∩⌽X'
+      BOTH (1 2)(3 (4 5))'ab'
+903 583
+      X←⎕FX 'R←F X' 'R←X~⊂⊃X'
+      BOTH (1 2)(3 (4 5))'ab'
+1143 823
+      X←⎕FX 'R←F X' 'R←(0⍴X)∩X'
+      BOTH (1 2)(3 (4 5))'ab'
+743 423
+      X←⎕FX 'R←F X' 'R←⌹X'
+      BOTH 3 3⍴2 1 1 1 3 1 1 1 4
+719 399
+      X←⎕FX 'R←F X' 'R←(⍳4)⌹X'
+      BOTH 4 2⍴2 1 1 3 1 1 5 2
+647 327
+      X←⎕FX 'R←F X;Q' 'Q←(1 0)(1 (0 1)) ⋄ (∊Q)←X ⋄ R←Q'
+      BOTH 0.5 1.5 2.5 3.5 4.5
+1327 1007
+      ⍝ Text executed, and a monadic scalar function on a nested argument, past a hole larger than the compaction threshold: the same success at every room as when they closed the holes first
+      ∇R←X SWEEP KS;K;T
+[1] T←F X ⋄ R←⍬
+[2] L:→(0=⍴KS)/0 ⋄ K←↑KS ⋄ KS←1↓KS ⋄ R←R,T≡'0' ⎕EA 'K TRY X' ⋄ →L
+[3] ∇
+      HOLE←40000
+      X←⎕FX 'R←F X' 'R←⍎X'
+      '2+⍳3' SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      X←⎕FX 'R←F X' 'R←''0'' ⎕EA X'
+      '2+⍳3' SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      X←⎕FX 'R←F X' 'R←⎕EC X'
+      '2+⍳3' SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      X←⎕FX 'R←F X' 'R←-X'
+      (1 2)(3 (4 0.5)) SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      ⍝ Nested depth 3 through format, and a full workspace: WS FULL where the room runs out, and the workspace works on after )SIC
+      X←⎕FX 'R←F X' 'R←⍕X'
+      BOTH (1 (2 (3 'ab')))(2 2⍴⍳4)
+935 615
+      W←(⎕WA-300)⍴' '
+      V←'F5.1' ⎕FMT 100 1⍴3.5
+WS FULL
+|      V←'F5.1' ⎕FMT 100 1⍴3.5
+|                         ^
+      )SIC
+      V←⍕100⍴⊂1 2
+WS FULL
+|      V←⍕100⍴⊂1 2
+|            ^
+      )SIC
+      Q←5⍴0 ⋄ Q[2]←⊂⍳50
+WS FULL
+|      Q←5⍴0 ⋄ Q[2]←⊂⍳50
+|                    ^
+      )SIC
+      ⎕EX 'W'
+1
+      'F5.1' ⎕FMT 1 2⍴3.5
+  3.5  3.5
+      
