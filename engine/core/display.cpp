@@ -27,6 +27,10 @@ constexpr int EMPTY_MATRIX = 4;
 constexpr uint64_t INTEGER_FORMAT_COLUMNS = 4096;
 constexpr uint64_t FLOAT_FORMAT_COLUMNS = 2048;
 
+// Room an item picture keeps below the operand stack before its characters
+// are written (they then go through the output buffer's own margin).
+constexpr uint64_t ITEM_PICTURE_MARGIN = 500;
+
 // Exponent-form fields are this much wider than the print precision.
 constexpr int EXPONENT_FIELD_EXTRA = 8;
 // The uniform float layout places the point this far in, adjusted by the
@@ -389,6 +393,47 @@ void ensure_picture_room(uint64_t bytes, uint64_t margin, Workspace* ws) {
     ws_full_error(ws);
 }
 
+// Bounds of the width and the height of the text of `value` in a nested
+// picture.
+struct PictureBounds {
+    uint64_t width;
+    uint64_t height;
+};
+
+// The bounds of `value`: a simple array's cells side by side, its lines
+// with the blank ones between its planes; a nested array's items' bounds
+// added (side by side, and one above the other) with the gaps and blank
+// lines between them.  Both are ROOM_BEYOND_ANY_WORKSPACE when an item's
+// text has no such bound (references, wide elements) or the nesting is
+// deeper than the display goes.  The walk visits every item once, as the
+// display does.
+PictureBounds picture_bounds(uint64_t value, int16_t depth, Workspace* ws) {
+    constexpr PictureBounds unbounded{ROOM_BEYOND_ANY_WORKSPACE, ROOM_BEYOND_ANY_WORKSPACE};
+    uint8_t type = array_type(ws, value);
+    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT && type != TYPE_CHAR && type != TYPE_NESTED)
+        return unbounded;
+    unsigned rank = array_rank(ws, value);
+    uint64_t lines = 1;
+    for (unsigned axis = 0; axis + 1 < rank; ++axis) lines = room_for(lines, array_shape(ws, value)[axis]);
+    uint64_t count = array_element_count(ws, value);
+    PictureBounds b{8 + 8 * uint64_t(rank), room_for(lines, rank + 1) + 2};
+    if (type != TYPE_NESTED) {
+        b.width += room_for(count, NUMBER_CELL_BYTES);
+        return b;
+    }
+    if (depth == 0) return unbounded;
+    b.width += room_for(count, 2);
+    uint64_t items = value + array_data_offset(ws, value);
+    for (uint64_t i = 0; i < count && b.width < ROOM_BEYOND_ANY_WORKSPACE && b.height < ROOM_BEYOND_ANY_WORKSPACE; ++i) {
+        uint64_t item = value + ws_load<uint64_t>(ws, items + 8 * i);
+        PictureBounds bounds = picture_bounds(item, int16_t(depth - 1), ws);
+        b.width += bounds.width;
+        b.height += bounds.height;
+    }
+    if (b.width >= ROOM_BEYOND_ANY_WORKSPACE || b.height >= ROOM_BEYOND_ANY_WORKSPACE) return unbounded;
+    return b;
+}
+
 uint64_t round_up_8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
 
 // Starts an item picture at `capture_pointer`; its characters follow, written
@@ -642,7 +687,7 @@ struct PictureBuilding {
 
 void display_nested_value(uint64_t value, Workspace* ws) {
     uint64_t slot = owning_slot(value, ws, HEAP_OWN_LOCATION);
-    compact_heap(ws);
+    compact_heap_when_short(nested_picture_room(value, ws), ws);
     value = ws_u64(ws, slot);
     uint16_t column = ws->column;
     uint32_t lines = ws->output_line_count;
@@ -659,6 +704,11 @@ void display_nested_value(uint64_t value, Workspace* ws) {
 }
 
 }  // namespace
+
+uint64_t nested_picture_room(uint64_t value, Workspace* ws) {
+    PictureBounds b = picture_bounds(value, DISPLAY_DEPTH_BUDGET, ws);
+    return 4 * room_for(b.width + 64, b.height + 64) + 4 * b.width + ITEM_PICTURE_MARGIN + CAPTURE_MARGIN;
+}
 
 // ---------------------------------------------------------------------------
 

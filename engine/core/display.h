@@ -37,9 +37,10 @@ inline constexpr uint64_t PICTURE_SIZE = 4;             // u64: record bytes
 inline constexpr uint64_t PICTURE_ROWS = 16;            // u64
 inline constexpr uint64_t PICTURE_WIDTH = 24;           // u64
 inline constexpr uint64_t PICTURE_HEADER_BYTES = 32;
-// Room an item picture keeps below the operand stack before its characters
-// are written (they then go through the output buffer's own margin).
-inline constexpr uint64_t ITEM_PICTURE_MARGIN = 500;
+// Room a cell of a simple numeric array can take in a picture or a
+// capture: its text never outgrows the text buffer, and one blank at most
+// goes before it.
+inline constexpr uint64_t NUMBER_CELL_BYTES = 2 * sizeof(Workspace::name_buffer);
 
 // Nesting levels a display may lay out.
 inline constexpr int16_t DISPLAY_DEPTH_BUDGET = 100;
@@ -77,6 +78,14 @@ int display_array(uint64_t value, Workspace* ws);
 // returns the record's offset.  The caller sets picture mode and the depth
 // budget first.
 uint64_t format_nested_display(uint64_t value, Workspace* ws);
+// More than laying out the picture of the nested array `value` at the heap
+// top and printing its text into a capture past it can take there: each
+// item's text within bounds of its width and height (its cells side by
+// side, its lines with the blank ones between planes, its items' bounds
+// added with the gaps between them), the records of its levels, and the
+// margins.  Beyond any workspace when an item's text has no such bound
+// (references, wide elements) or the nesting is deeper than a display goes.
+uint64_t nested_picture_room(uint64_t value, Workspace* ws);
 
 // Prints a picture record: a nested picture row by row, an item picture as
 // its rows (each after a blank when its numeric byte is set).

@@ -27,10 +27,6 @@ namespace {
 // its block is allocated.
 constexpr uint64_t RESULT_ITEM_BYTES = 16;
 
-// Room a cell of a simple numeric array can take in the capture: its text
-// never outgrows the text buffer, and one blank at most goes before it.
-constexpr uint64_t NUMBER_CELL_BYTES = 2 * sizeof(Workspace::name_buffer);
-
 // More than the capture and the result of the simple numeric array `right`
 // can take above the heap top: its cells, the result's header and block,
 // the margins kept below the operand stack and the result's stack item.
@@ -41,56 +37,6 @@ uint64_t simple_format_room(uint64_t right, Workspace* ws) {
     uint64_t header = ARRAY_SHAPE + 8 * uint64_t(rank == 0 ? 1 : rank) + 16;
     return NUMBER_CELL_BYTES * array_element_count(ws, right) + header + HEAP_MARGIN + CAPTURE_MARGIN +
            RESULT_ITEM_BYTES;
-}
-
-// Bounds of the width and the height of the text of `value` in a nested
-// picture.
-struct PictureBounds {
-    uint64_t width;
-    uint64_t height;
-};
-
-// The bounds of `value`: a simple array's cells side by side, its lines
-// with the blank ones between its planes; a nested array's items' bounds
-// added (side by side, and one above the other) with the gaps and blank
-// lines between them.  Both are ROOM_BEYOND_ANY_WORKSPACE when an item's
-// text has no such bound (references, wide elements) or the nesting is
-// deeper than the display goes.  The walk visits every item once, as the
-// display does.
-PictureBounds picture_bounds(uint64_t value, int16_t depth, Workspace* ws) {
-    constexpr PictureBounds unbounded{ROOM_BEYOND_ANY_WORKSPACE, ROOM_BEYOND_ANY_WORKSPACE};
-    uint8_t type = array_type(ws, value);
-    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT && type != TYPE_CHAR && type != TYPE_NESTED)
-        return unbounded;
-    unsigned rank = array_rank(ws, value);
-    uint64_t lines = 1;
-    for (unsigned axis = 0; axis + 1 < rank; ++axis) lines = room_for(lines, array_shape(ws, value)[axis]);
-    uint64_t count = array_element_count(ws, value);
-    PictureBounds b{8 + 8 * uint64_t(rank), room_for(lines, rank + 1) + 2};
-    if (type != TYPE_NESTED) {
-        b.width += room_for(count, NUMBER_CELL_BYTES);
-        return b;
-    }
-    if (depth == 0) return unbounded;
-    b.width += room_for(count, 2);
-    for (uint64_t i = 0; i < count && b.width < ROOM_BEYOND_ANY_WORKSPACE && b.height < ROOM_BEYOND_ANY_WORKSPACE; ++i) {
-        PictureBounds item = picture_bounds(nested_item(ws, value, i), int16_t(depth - 1), ws);
-        b.width += item.width;
-        b.height += item.height;
-    }
-    if (b.width >= ROOM_BEYOND_ANY_WORKSPACE || b.height >= ROOM_BEYOND_ANY_WORKSPACE) return unbounded;
-    return b;
-}
-
-// More than a nested argument takes above the heap top: its picture (each
-// item's text, within its bounds, and the records of its levels, each
-// word of which stands for at least two characters of the width bound),
-// the text printed from it past the picture, and the result holding that
-// text.
-uint64_t nested_format_room(uint64_t right, Workspace* ws) {
-    PictureBounds b = picture_bounds(right, NESTING_DEPTH_BUDGET, ws);
-    return 4 * room_for(b.width + 64, b.height + 64) + 4 * b.width + ITEM_PICTURE_MARGIN + CAPTURE_MARGIN +
-           new_block_room(ARRAY_SHAPE + 16);
 }
 
 // Control characters inside a nested picture are shown as blanks, so that
@@ -189,7 +135,7 @@ void prim_format_monadic(uint64_t, uint64_t right, uint64_t descriptor, uint32_t
     if (type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT)
         compact_heap_unless_room(simple_format_room(right, ws), ws);
     else if (type == TYPE_NESTED)
-        compact_heap_unless_room(nested_format_room(right, ws), ws);
+        compact_heap_unless_room(nested_picture_room(right, ws) + new_block_room(ARRAY_SHAPE + 16), ws);
     else
         compact_heap_now(ws);
     right = cursor_array(ws, RIGHT_CURSOR_POS);

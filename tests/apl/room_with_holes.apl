@@ -32,6 +32,15 @@ CLEAR WS
 3 4
 
 1.5  2 3
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 2⍴(2 2⍴⍳4) 'x' (1.5 (2 3)) ⍬
+1 2         x
+3 4
+
+1.5  2 3
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 0 1/(1 2)(3 (4 'ab'))'c'
+1 2  1 2  c
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 1 0 1 1\(1 2)(3 (4 'ab'))'c'
+1 2  0 0  3 4 ab   c
       ⍝ The least room over the session's reserve in which each succeeds, found by halving, with no hole and with a hole of 320 bytes below the filler
       ∇R←K TRY X;W;H
 [1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←F X
@@ -73,6 +82,12 @@ CLEAR WS
       X←⎕FX 'R←F X' 'R←(0⍴X)∩X'
       BOTH (1 2)(3 (4 5))'ab'
 743 423
+      X←⎕FX 'R←F X' 'R←1 0 2/X'
+      BOTH (1 2)(3 (4 5))'ab'
+751 431
+      X←⎕FX 'R←F X' 'R←1 0 1 1\X'
+      BOTH (1 2)(3 (4 5))'ab'
+727 407
       X←⎕FX 'R←F X' 'R←⌹X'
       BOTH 3 3⍴2 1 1 1 3 1 1 1 4
 719 399
@@ -119,6 +134,14 @@ WS FULL
 WS FULL
 |      Q←5⍴0 ⋄ Q[2]←⊂⍳50
 |                    ^
+      )SIC
+      ⎕EX 'W'
+1
+      N←50⍴⊂1 2
+      W←(⎕WA-300)⍴' '
+      N
+WS FULL
+|      N
       )SIC
       ⎕EX 'W'
 1

@@ -459,9 +459,13 @@ TEST_F(DisplayTest, NestedValueSurvivesCompaction) {
     uint64_t garbage_item = ws->stack_top;
     uint64_t garbage = new_array_block(ws);
     uint64_t value = place(nested({2}, {text("ab"), int_scalar(7)}));
+    // A filler above the value leaves less room above the heap top than
+    // the picture could take: the holes below the value are closed.
+    alloc_array(int64_t(room_limit(ws) - ws->heap_top - 20000), 4, TYPE_CHAR, 0, ws);
     free_block(garbage, ws);
     ws_item(ws, garbage_item) = StackItem{};
     ASSERT_GT(ws->freed_bytes, ws->compaction_threshold);
+    ASSERT_GT(nested_picture_room(value, ws), room_limit(ws) - ws->heap_top);
     display_value(value, ws);
     EXPECT_EQ(ws->freed_bytes, 0u);
     EXPECT_EQ(shown(), "ab 7\n");
