@@ -49,6 +49,10 @@ constexpr uint64_t ORDINAL_FACTOR = 0x9E3779B97F4A7C15;
 constexpr uint64_t FOLD_FACTOR = 0xD6E8FEB86659FD93;
 constexpr unsigned FOLD_SHIFT = 32;
 
+// The bits of an array's header word that hold its type, and its rank
+// field two bytes on.
+constexpr uint32_t TYPE_AND_RANK = 0xFFFF00FF;
+
 uint64_t term(uint64_t ordinal, uint64_t value) { return mix_key(value + ordinal * ORDINAL_FACTOR); }
 
 // The first `bytes` (1 to 8) bytes of a word read from memory.
@@ -201,8 +205,6 @@ struct KeyWalk {
 bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned depth, Workspace* ws);
 
 [[gnu::always_inline]] inline bool identical_at(uint64_t a, uint64_t b, unsigned depth, Workspace* ws) {
-    // The type, and the rank field two bytes on.
-    constexpr uint32_t TYPE_AND_RANK = 0xFFFF00FF;
     uint32_t header = ws_load<uint32_t>(ws, a + ARRAY_TYPE);
     if ((header ^ ws_load<uint32_t>(ws, b + ARRAY_TYPE)) & TYPE_AND_RANK) return false;
     uint8_t type = uint8_t(header);
@@ -344,6 +346,48 @@ template <class Value>
     return pack_other(item, ws);
 }
 
+[[gnu::noinline]] PackedItem pack_apart(uint64_t item, Workspace* ws) { return pack_at(item, ws); }
+
+// The headers of the items that pack_as serves in line: the type and the
+// rank field of a scalar or a vector of characters or integers.
+constexpr uint32_t rank_header(uint8_t type, uint64_t rank) { return type | uint32_t(rank * VECTOR_RANK_FIELD) << 16; }
+constexpr uint32_t CHAR_SCALAR = rank_header(TYPE_CHAR, 0);
+constexpr uint32_t CHAR_VECTOR = rank_header(TYPE_CHAR, 1);
+constexpr uint32_t INT_SCALAR = rank_header(TYPE_INT, 0);
+constexpr uint32_t INT_VECTOR = rank_header(TYPE_INT, 1);
+
+// The packed key of an item, as pack_at gives it, for walks whose items
+// mostly have the header H: a scalar, a vector of at most 16 characters or
+// a pair of integers of that header packs in line after one test of its
+// header, and every other item out of line.
+template <uint32_t H>
+[[gnu::always_inline]] inline PackedItem pack_as(uint64_t item, Workspace* ws) {
+    if ((ws_load<uint32_t>(ws, item + ARRAY_TYPE) & TYPE_AND_RANK) != H) return pack_apart(item, ws);
+    // A scalar's data word stands where a vector's length does.
+    uint64_t first = ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
+    constexpr uint64_t one = uint64_t(1) << HEAD_COUNT_SHIFT;
+    uint64_t n = first;
+    uint64_t data = item + ARRAY_SHAPE + 8;
+    uint64_t head = uint64_t(1) << HEAD_RANK_SHIFT | n << HEAD_COUNT_SHIFT;
+    if constexpr (H == CHAR_SCALAR) {
+        return packed(uint8_t(first), 0, one | HEAD_CHAR);
+    } else if constexpr (H == INT_SCALAR) {
+        return packed(first, 0, one | WIDTH_64 << HEAD_WIDTH_SHIFT);
+    } else if constexpr (H == CHAR_VECTOR) {
+        if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
+        uint64_t low = leading_bytes(ws_load<uint64_t>(ws, data), n < 8 ? n : 8);
+        uint64_t high = n > 8 ? leading_bytes(ws_load<uint64_t>(ws, data + 8), n - 8) : 0;
+        return packed(low, high, head | HEAD_CHAR);
+    } else {
+        static_assert(H == INT_VECTOR);
+        if (n != 2) return pack_apart(item, ws);
+        uint64_t x = ws_load<uint64_t>(ws, data), y = ws_load<uint64_t>(ws, data + 8);
+        if ((magnitude(x) | magnitude(y)) >> 31 == 0)
+            return packed(uint32_t(x) | y << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
+        return packed(x, y, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+    }
+}
+
 // Places an entry at the end of the probe run of `hash`.
 void place_entry(ItemTable& t, uint64_t hash, uint64_t position) {
     uint64_t s = item_table_start(t, hash);
@@ -452,13 +496,23 @@ bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint
 
 namespace {
 
+// What a batch needs of a packed table, held apart from the table so that
+// the stores of its answers leave it in registers.
+struct PackedSlots {
+    uint64_t* slots;
+    uint64_t mask;
+    unsigned shift;
+    uint64_t filled;
+    uint64_t limit;
+};
+
 // A packed entry is W words: the item's data (its first word alone when
 // W is 2), then its head above the position + 1.  Answers the entry that
 // holds `key` or the empty one where it would go.
 template <unsigned W>
-[[gnu::always_inline]] inline uint64_t* packed_entry(const ItemTable& t, const PackedItem& key) {
+[[gnu::always_inline]] inline uint64_t* packed_entry(const PackedSlots& t, const PackedItem& key) {
     uint64_t tag = key.head << ITEM_POSITION_BITS;
-    for (uint64_t s = item_table_start(t, key.hash);; s = (s + 1) & t.mask) {
+    for (uint64_t s = key.hash >> t.shift;; s = (s + 1) & t.mask) {
         uint64_t* e = &t.slots[W * s];
         uint64_t differs = (e[0] ^ key.low) | ((e[W - 1] & ~ITEM_POSITION_MASK) ^ tag);
         if constexpr (W == 3) differs |= e[1] ^ key.high;
@@ -469,8 +523,8 @@ template <unsigned W>
 // Looks up or enters one packed item, item i of its operand, as
 // packed_table_batch does.
 template <unsigned W>
-[[gnu::always_inline]] inline ItemWalkEnd packed_one(ItemTable& t, const PackedItem& key, uint64_t i, bool entering,
-                                                     uint64_t& answer) {
+[[gnu::always_inline]] inline ItemWalkEnd packed_one(PackedSlots& t, const PackedItem& key, uint64_t i,
+                                                     bool entering, uint64_t& answer) {
     if (key.head < PACKED_LEAST_HEAD || (W == 2 && key.high != 0)) {
         if (key.head == PACKED_FLOAT) return ITEM_WALK_TOLERANT;
         if (key.head == PACKED_OTHER) return ITEM_WALK_HASHED;
@@ -496,12 +550,13 @@ template <unsigned W>
 
 // In a table larger than the caches the batch's keys are worked out first
 // and the first entry of each one's probe run fetched.
-template <unsigned W>
-ItemWalkEnd packed_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
-                         uint64_t* answers, Workspace* ws) {
-    if (!t.far) {
+template <unsigned W, uint32_t H>
+[[gnu::always_inline]] inline ItemWalkEnd packed_loop(PackedSlots& t, bool far, const SearchOperand& a, uint64_t from,
+                                                      uint64_t count, bool entering, uint64_t* answers,
+                                                      Workspace* ws) {
+    if (!far) {
         for (uint64_t k = 0; k < count; ++k) {
-            PackedItem key = pack_at(operand_item(a, from + k, ws), ws);
+            PackedItem key = pack_as<H>(operand_item(a, from + k, ws), ws);
             if (ItemWalkEnd end = packed_one<W>(t, key, from + k, entering, answers[k]); end != ITEM_WALK_DONE)
                 return end;
         }
@@ -509,8 +564,8 @@ ItemWalkEnd packed_batch(ItemTable& t, const SearchOperand& a, uint64_t from, ui
     }
     PackedItem keys[ITEM_FETCH_DISTANCE];
     for (uint64_t k = 0; k < count; ++k) {
-        keys[k] = pack_at(operand_item(a, from + k, ws), ws);
-        __builtin_prefetch(&t.slots[W * item_table_start(t, keys[k].hash)]);
+        keys[k] = pack_as<H>(operand_item(a, from + k, ws), ws);
+        __builtin_prefetch(&t.slots[W * (keys[k].hash >> t.shift)]);
     }
     for (uint64_t k = 0; k < count; ++k)
         if (ItemWalkEnd end = packed_one<W>(t, keys[k], from + k, entering, answers[k]); end != ITEM_WALK_DONE)
@@ -518,12 +573,34 @@ ItemWalkEnd packed_batch(ItemTable& t, const SearchOperand& a, uint64_t from, ui
     return ITEM_WALK_DONE;
 }
 
+template <unsigned W, uint32_t H>
+ItemWalkEnd packed_batch(ItemTable& table, const SearchOperand& operand, uint64_t from, uint64_t count, bool entering,
+                         uint64_t* answers, Workspace* ws) {
+    PackedSlots t{table.slots, table.mask, table.hash_shift, table.filled, table.limit};
+    const SearchOperand a = operand;
+    ItemWalkEnd end = packed_loop<W, H>(t, table.far, a, from, count, entering, answers, ws);
+    table.filled = t.filled;
+    return end;
+}
+
+// The batch's kernel, chosen by the header of its first item.
+template <unsigned W>
+ItemWalkEnd packed_batch_as_first(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
+                                  uint64_t* answers, Workspace* ws) {
+    switch (ws_load<uint32_t>(ws, operand_item(a, from, ws) + ARRAY_TYPE) & TYPE_AND_RANK) {
+        case CHAR_VECTOR: return packed_batch<W, CHAR_VECTOR>(t, a, from, count, entering, answers, ws);
+        case CHAR_SCALAR: return packed_batch<W, CHAR_SCALAR>(t, a, from, count, entering, answers, ws);
+        case INT_SCALAR: return packed_batch<W, INT_SCALAR>(t, a, from, count, entering, answers, ws);
+        default: return packed_batch<W, INT_VECTOR>(t, a, from, count, entering, answers, ws);
+    }
+}
+
 }  // namespace
 
 ItemWalkEnd packed_table_batch(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
                                uint64_t* answers, Workspace* ws) {
-    return t.entry_words == 2 ? packed_batch<2>(t, a, from, count, entering, answers, ws)
-                              : packed_batch<3>(t, a, from, count, entering, answers, ws);
+    return t.entry_words == 2 ? packed_batch_as_first<2>(t, a, from, count, entering, answers, ws)
+                              : packed_batch_as_first<3>(t, a, from, count, entering, answers, ws);
 }
 
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {
