@@ -904,21 +904,26 @@ int next_function_line(Workspace* ws) { return next_function_line_reusing(take_s
 
 namespace {
 
+// The bytes of a line record a copy takes as they stand: all after the
+// link to the next line, which the copy does not own.
+constexpr uint64_t LINE_COPY_FROM = LR_NEXT_LINE + 8;
+static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT);
+
 // Makes `copy` (a block at least as large as the line record `line`, of
 // `size` bytes) the running copy of the line, waiting to start; returns the
 // copy's flags, which the start reads from here rather than from the byte
-// just stored.
+// just stored.  The line's bytes are copied last, so that the usual step
+// keeps nothing to do once the copy is made.
 [[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
-    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, line + BLOCK_DATA), size - BLOCK_HEADER_BYTES);
     uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
     block_kind(ws, copy) = OWNER_FIXED;
     block_flags(ws, copy) = flags;
     ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
-    // The copy owns no next line.
     ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
     block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
     ws->line_under_construction = copy;
     ws->result_register = StackItem{};
+    std::memcpy(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
     return flags;
 }
 
@@ -987,7 +992,9 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
         !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
-        return start_copied_line(place_line_copy(spare, line, size, ws), ws);
+        int state = start_copied_line(block_flags(ws, line), ws);
+        place_line_copy(spare, line, size, ws);
+        return state;
     }
     return start_line_in_general(spare, n, line, ws);
 }
