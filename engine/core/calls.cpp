@@ -559,10 +559,12 @@ inline uint64_t spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
 }
 
 // Gives the new call's frame its spare-line record, holding the copy the
-// caller's level kept, if any.  `caller_link` and `caller_kind` are the
-// caller's frame link and kind from before the push.
-inline void take_caller_spare_line(uint64_t frame, uint64_t caller_link, uint8_t caller_kind, Workspace* ws) {
+// caller's level kept, if any.  The frame holds the caller's frame link and
+// kind.
+inline void take_caller_spare_line(uint64_t frame, Workspace* ws) {
     uint64_t line = 0;
+    uint64_t caller_link = ws_u64(ws, frame + SI_FRAME_BYTES);
+    uint8_t caller_kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
     if (uint64_t held = spare_line_record(caller_link, caller_kind, ws)) {
         line = ws_load<uint64_t>(ws, held + LREC_VALUE);
         ws_store<uint64_t>(ws, held + LREC_VALUE, 0);
@@ -779,8 +781,6 @@ namespace {
     uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
-    uint64_t caller_link = ws->si_top;
-    uint8_t caller_kind = frame_kind(ws);
     // The header records are written by fill_header_slots and
     // take_caller_spare_line before anything can raise an error.
     uint64_t frame = push_frame(room, records, HEADER_SLOTS, ws);
@@ -794,7 +794,7 @@ namespace {
     if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;
 
     fill_header_slots(frame, valence, left_item, right_item, ws);
-    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) take_caller_spare_line(frame, caller_link, caller_kind, ws);
+    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) take_caller_spare_line(frame, ws);
     StackItem& function = ws_item(ws, function_item);
     if (item_owns(function)) {
         if (function.value != 0) free_block(function.value, ws);
