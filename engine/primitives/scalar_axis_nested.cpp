@@ -240,10 +240,32 @@ void apply_nested(const Pairing& pairing, uint32_t flags, Workspace* ws) {
     set_block_size(ws, result, ws->scratch_next - result);
 }
 
+// Bytes of a scalar function's nested result, with items begun again in
+// float, for each byte of its nested argument paired with one element of a
+// simple one: a Boolean element becomes 16 bytes at most, twice over.
+constexpr uint64_t NESTED_PAIR_RESULT_PER_BYTE = 256;
+
+// More than the nested application takes above the heap top when one
+// argument is simple: each of its elements, or the one element extended,
+// pairs with the nested argument or with an item of it, so the result
+// holds at most one widened copy of the nested argument for each of them.
+// Two nested arguments have no such bound.
+uint64_t nested_pair_room(Workspace* ws) {
+    bool left_nested = cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED;
+    if (left_nested && cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) return ROOM_BEYOND_ANY_WORKSPACE;
+    uint64_t nested = cursor_array(ws, left_nested ? LEFT_CURSOR_POS : RIGHT_CURSOR_POS);
+    uint64_t simple = cursor_array(ws, left_nested ? RIGHT_CURSOR_POS : LEFT_CURSOR_POS);
+    uint64_t pairs = array_element_count(ws, simple) + 1;
+    uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(MAX_RANK) + room_for(pairs, 16));
+    return 2 * (table + room_for(pairs, room_for(block_size(ws, nested), NESTED_PAIR_RESULT_PER_BYTE)));
+}
+
 // The nested application at the top: the result is allocated on the heap
-// shaped like the donor, then filled in the scratch area behind it.
+// shaped like the donor, then filled in the scratch area behind it.  The
+// holes in the heap are closed past the threshold only when the room above
+// the heap top may be too small for it.
 int run_nested(uint64_t donor, const Pairing& pairing, uint32_t flags, Workspace* ws) {
-    compact_heap(ws);
+    compact_heap_when_short(nested_pair_room(ws), ws);
     alloc_nested_like(donor, flags, ws);
     ws->alloc_flags |= AF_SCRATCH;
     ws->scratch_next = ws->heap_top - 8;

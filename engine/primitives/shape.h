@@ -64,6 +64,12 @@ uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape,
 // down directly behind it (`leave_scratch_mode` ends it).
 uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
 
+// alloc_shaped_result for a caller that knows its nested result takes less
+// than `room` bytes above the heap top with its items: the holes in the
+// heap stay when that much fits there.
+uint64_t alloc_shaped_result_in_room(uint8_t type, unsigned rank, const uint64_t* shape, uint64_t room,
+                                     Workspace* ws);
+
 // Scratch mode behind the result just allocated at the heap top: new
 // arrays and item copies go to the free space that follows it.
 void enter_scratch_mode(Workspace* ws);

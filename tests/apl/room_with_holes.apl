@@ -39,6 +39,12 @@ CLEAR WS
 1.5  2 3
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 0 1/(1 2)(3 (4 'ab'))'c'
 1 2  1 2  c
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 5⍴(1 2)(3 (4 'ab'))'c'
+1 2  3 4 ab   c  1 2  3 4 ab
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ (1 2)(3 (4 1 0))×0.5
+0.5 1  1.5  2 0.5 0
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 1 0 1∧(1 0)(1 (1 1))1
+1 0  0  0 0  1
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 1 0 1 1\(1 2)(3 (4 'ab'))'c'
 1 2  0 0  3 4 ab   c
       ⍝ The least room over the session's reserve in which each succeeds, found by halving, with no hole and with a hole of 320 bytes below the filler
@@ -88,6 +94,15 @@ CLEAR WS
       X←⎕FX 'R←F X' 'R←1 0 1 1\X'
       BOTH (1 2)(3 (4 5))'ab'
 727 407
+      X←⎕FX 'R←F X' 'R←5⍴X'
+      BOTH (1 2)(3 (4 5))'ab'
+727 407
+      X←⎕FX 'R←F X' 'R←X×0.5'
+      BOTH (1 2)(3 (4 5 (1 0 1)))
+751 431
+      X←⎕FX 'R←F X' 'R←1 2 3-X'
+      BOTH ⊂1 (2 3)
+655 335
       X←⎕FX 'R←F X' 'R←⌹X'
       BOTH 3 3⍴2 1 1 1 3 1 1 1 4
 719 399
