@@ -8,6 +8,10 @@
 // each, a plain C++ loop does the same look-ups over the same pairs (a
 // word's six bytes in the first of a pair) in an open-addressing table
 // with linear probes that holds each pair and its first position.
+// "scalars" holds random integer scalars, the first column of the random
+// pairs, with a short word for the last item so that W and V stay nested
+// (V always picks it); the plain loop keys each scalar as a pair with 0
+// and the word as a pair no scalar makes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +32,7 @@ constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr uint64_t NONE = ~uint64_t(0);
 constexpr uint64_t WORD_LETTERS = 6;
 
-enum class ItemKind { ORDERED, RANDOM, WORDS };
+enum class ItemKind { ORDERED, RANDOM, WORDS, SCALARS };
 
 // A workspace holding M (N×2 integers), K (indices into its rows), W←⊂[2]M
 // and V←W[K] for the current size and kind.
@@ -40,18 +44,26 @@ public:
         if (n == n_ && kind == kind_) return true;
         n_ = 0;
         std::string size = std::to_string(n);
+        bool scalars = kind == ItemKind::SCALARS;
         std::string make = kind == ItemKind::ORDERED ? "M←" + size + " 2⍴⍳2×" + size
-                           : kind == ItemKind::RANDOM ? "M←" + size + " 2⍴?(2×" + size + ")⍴1E9"
-                                                      : "M←⎕A[?" + size + " " + std::to_string(WORD_LETTERS) + "⍴26]";
-        std::string pick = kind == ItemKind::ORDERED ? "K←⌽⍳" + size : "K←?" + size + "⍴" + size;
+                           : kind == ItemKind::WORDS ? "M←⎕A[?" + size + " " + std::to_string(WORD_LETTERS) + "⍴26]"
+                                                     : "M←" + size + " 2⍴?(2×" + size + ")⍴1E9";
+        std::string pick = kind == ItemKind::ORDERED ? "K←⌽⍳" + size
+                           : scalars                 ? "K←" + size + ",?(" + size + "-1)⍴" + size
+                                                     : "K←?" + size + "⍴" + size;
         bool ok = type("⎕RL←16807") && type("⎕IO←1") && type("X←0") && type(make) && type(pick) &&
-                  type("W←⊂[2]M") && type("V←W[K]");
+                  type(scalars ? "W←(¯1↓M[;1]),⊂'ab'" : "W←⊂[2]M") && type("V←W[K]");
         if (!ok) return false;
         const int64_t* k = data<int64_t>("K");
         if (kind == ItemKind::WORDS) {
             const uint8_t* m = data<uint8_t>("M");
             pairs_.assign(2 * n, 0);
             for (uint64_t i = 0; i < n; ++i) std::memcpy(&pairs_[2 * i], m + WORD_LETTERS * i, WORD_LETTERS);
+        } else if (scalars) {
+            const int64_t* m = data<int64_t>("M");
+            pairs_.assign(2 * n, 0);
+            for (uint64_t i = 0; i + 1 < n; ++i) pairs_[2 * i] = m[2 * i];
+            pairs_[2 * n - 1] = 1;
         } else {
             const int64_t* m = data<int64_t>("M");
             pairs_.assign(m, m + 2 * n);
@@ -170,7 +182,8 @@ const bool registered = [] {
     const std::pair<ItemSearch, const char*> searches[] = {
         {ItemSearch::INDEX_OF, "index_of_"}, {ItemSearch::MEMBER, "member_"}, {ItemSearch::UNIQUE, "unique_"}};
     const std::pair<ItemKind, const char*> kinds[] = {
-        {ItemKind::ORDERED, "pairs_ordered"}, {ItemKind::RANDOM, "pairs_random"}, {ItemKind::WORDS, "words_random"}};
+        {ItemKind::ORDERED, "pairs_ordered"}, {ItemKind::RANDOM, "pairs_random"}, {ItemKind::WORDS, "words_random"},
+        {ItemKind::SCALARS, "scalars_random"}};
     for (const auto& entry : searches)
         for (const auto& [kind, kind_name] : kinds)
             for (int64_t n : {10'000, 100'000, 1'000'000}) {
