@@ -382,7 +382,9 @@ template <uint32_t H>
         static_assert(H == INT_VECTOR);
         if (n != 2) return pack_apart(item, ws);
         uint64_t x = ws_load<uint64_t>(ws, data), y = ws_load<uint64_t>(ws, data + 8);
-        if ((magnitude(x) | magnitude(y)) >> 31 == 0)
+        // Both lie within 32 bits with the sign when moved up by 2 to the 31.
+        constexpr uint64_t half = uint64_t(1) << 31;
+        if (((x + half) | (y + half)) >> 32 == 0)
             return packed(uint32_t(x) | y << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
         return packed(x, y, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
     }
