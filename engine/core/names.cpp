@@ -172,7 +172,7 @@ void check_assignable(uint64_t rel, Workspace* ws) {
 
 // Copies `bytes` bytes of value data from block `source` to block `dest`; a
 // scalar's twelve (its header word and its element) as two words.
-void copy_value_data(uint64_t dest, uint64_t source, uint64_t bytes, Workspace* ws) {
+[[gnu::always_inline]] inline void copy_value_data(uint64_t dest, uint64_t source, uint64_t bytes, Workspace* ws) {
     if (bytes == SCALAR_ITEM_BYTES - BLOCK_DATA) {
         ws_store<uint32_t>(ws, dest + ARRAY_TYPE, ws_load<uint32_t>(ws, source + ARRAY_TYPE));
         ws_store<uint64_t>(ws, dest + ARRAY_SHAPE, ws_load<uint64_t>(ws, source + ARRAY_SHAPE));
@@ -193,9 +193,12 @@ void copy_value_into_name(uint64_t rel, uint64_t slot, Workspace* ws) {
         copy_value_data(e.value, ws_u64(ws, slot), bytes, ws);
         return;
     }
-    // Making the copy may compact the heap: the value is found again.
-    uint64_t copy = block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
-                                                                   : alloc_reused_block(bytes, ws);
+    // Making the copy may compact the heap: the value is found again.  A
+    // scalar's, the commonest, is made with its size known.
+    constexpr uint64_t SCALAR_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    uint64_t copy = bytes == SCALAR_BYTES                          ? alloc_small_reused_block(SCALAR_BYTES, ws)
+                    : block_size_for(bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(bytes, ws)
+                                                                    : alloc_reused_block(bytes, ws);
     copy_value_data(copy, ws_u64(ws, slot), bytes, ws);
     // The copy has the same layout, spare item room and all.
     block_flags(ws, copy) = block_flags(ws, ws_u64(ws, slot)) & BF_SPARE_ITEM_ROOM;

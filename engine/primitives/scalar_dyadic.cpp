@@ -542,10 +542,26 @@ constexpr std::array<uint8_t, PRIMITIVE_COUNT> PAIR_OPERATIONS = [] {
     return true;
 }
 
-// The key of the operation of primitive `index` with the flags `flags`.
-[[gnu::always_inline]] inline unsigned pair_key(unsigned index, uint32_t flags) {
-    return PAIR_OPERATIONS[index] | (flags & EF_BOOL_RESULT) << 3;
-}
+// What the pair step reads of a primitive, by index: the key of its
+// operation, 0 where the step does not serve its dyadic use (no scalar
+// function, a float result, or no operation here), and the two words the
+// dispatcher records of an application, the flags word and the function
+// code.  Made from the flags table, which is a constant.
+struct PairEntry {
+    uint64_t record;
+    unsigned key;
+};
+const std::array<PairEntry, PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
+    std::array<PairEntry, PRIMITIVE_COUNT> table{};
+    // No primitive's own flags name an axis list.
+    constexpr uint32_t SCALAR_PAIR = EF_DYADIC | EF_DYADIC_SCALAR;
+    for (unsigned i = 0; i < PRIMITIVE_COUNT; ++i) {
+        uint32_t flags = primitive_flags_table[i];
+        if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT | EF_AXIS_LIST)) == SCALAR_PAIR && PAIR_OPERATIONS[i] != PAIR_NONE)
+            table[i] = {uint64_t(4 * i) << 32 | flags, PAIR_OPERATIONS[i] | (flags & EF_BOOL_RESULT) << 3};
+    }
+    return table;
+}();
 
 // exact_pair for the pair step, by the operation's key: the element and
 // its type, or false.
@@ -665,12 +681,9 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     // The token byte, a byte, then the axis and its fraction flag: one word.
     static_assert(DESCRIPTOR_AXIS == DESCRIPTOR_TOKEN + 2 && DESCRIPTOR_FRACTION == DESCRIPTOR_TOKEN + 3);
     uint32_t token_word = ws_load<uint32_t>(ws, descriptor + DESCRIPTOR_TOKEN);
-    unsigned index = uint8_t(token_word) >> 1;
-    uint32_t flags = primitive_flags_table[index];
-    // No primitive's own flags name an axis list.
-    constexpr uint32_t SCALAR_PAIR = EF_DYADIC | EF_DYADIC_SCALAR;
-    if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT | EF_AXIS_LIST)) != SCALAR_PAIR || (token_word >> 16) != 0 ||
-        (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) || (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
+    const PairEntry& entry = PAIR_ENTRIES[uint8_t(token_word) >> 1];
+    if (entry.key == 0 || (token_word >> 16) != 0 || (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) ||
+        (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
         return 0;
     uint64_t left = plain_argument_block(left_item, ws);
     uint64_t right = left ? plain_argument_block(right_item, ws) : 0;
@@ -686,9 +699,8 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
     uint64_t element;
     uint8_t type;
-    if (!pair_element(pair_key(index, flags), (left_head | right_head) == TYPE_BOOL, a, b, element, type))
-        return 0;
-    return place_pair_element(right, type, element, uint64_t(4 * index) << 32 | flags, ws);
+    if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, type)) return 0;
+    return place_pair_element(right, type, element, entry.record, ws);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
