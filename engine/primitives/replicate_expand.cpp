@@ -23,6 +23,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/primitives/shape.h"
 #include "engine/sysfns/extended.h"
 
 namespace {
@@ -169,10 +170,8 @@ Slices take_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
 // Allocates the result: the right argument's shape with the axis given
 // `new_length` (a scalar right gives a vector), of the right argument's
 // type.  WS FULL when the element count overflows, unless a length is 0.
-// A nested result is finished with a copy of the item, or of its
-// prototype, at each of its entries: the holes in the heap are closed past
-// the threshold only when the room above the heap top may be smaller than
-// that, the result's table and the reserve that finishing keeps.
+// The holes in the heap are closed past the threshold only when the room
+// above the heap top may be smaller than a nested result takes.
 uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
     uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
     unsigned rank = g.rank == 0 ? 1 : g.rank;
@@ -190,11 +189,8 @@ uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
     } else if (overflow || count > uint64_t(INT64_MAX)) {
         ws_full_error(ws);
     }
-    if (type == TYPE_NESTED) {
-        uint64_t items = block_size(ws, cursor_array(ws, RIGHT_CURSOR_POS));
-        uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(rank) + room_for(count, 16));
-        compact_heap_when_short(2 * table + room_for(count + 1, items) + FINISH_RESERVE, ws);
-    }
+    if (type == TYPE_NESTED)
+        compact_heap_when_short(gathered_result_room(count, rank, cursor_array(ws, RIGHT_CURSOR_POS), ws), ws);
     alloc_final_array(int64_t(count), 4 * rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     std::memcpy(array_shape(ws, result), lengths, 8 * uint64_t(rank));

@@ -225,6 +225,11 @@ uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws) {
     return count;
 }
 
+uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws) {
+    uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(rank) + room_for(count, 16));
+    return 2 * table + room_for(count + 1, block_size(ws, source)) + FINISH_RESERVE;
+}
+
 uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
     return alloc_shaped_result_in_room(type, rank, shape, ROOM_BEYOND_ANY_WORKSPACE, ws);
 }
@@ -366,12 +371,8 @@ void prim_reshape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t f
         shape.length[i] = uint64_t(length);
     }
     uint8_t type = array_type(ws, right);
-    // A nested result gets a copy of an item, or of its prototype, at each
-    // of its entries, past the reserve that finishing keeps.
-    uint64_t count = shape_product(shape.length, shape.rank, ws);
-    uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(shape.rank) + room_for(count, 16));
-    uint64_t room = 2 * table + room_for(count + 1, block_size(ws, right)) + FINISH_RESERVE;
-    count = alloc_shaped_result_in_room(type, shape.rank, shape.length, room, ws);
+    uint64_t room = gathered_result_room(shape_product(shape.length, shape.rank, ws), shape.rank, right, ws);
+    uint64_t count = alloc_shaped_result_in_room(type, shape.rank, shape.length, room, ws);
     reshape_fill(count, ws);
     if (type == TYPE_NESTED) finish_nested_from_right(ws);
 }
