@@ -682,12 +682,15 @@ const DecisionTable decision_table = make_decision_table();
     return decision_table[t << 10 | s << 5 | r];
 }
 
+int end_statement(Workspace* ws);
+
 // The step a decision other than a shift takes, for top class t, second
-// class s and lookahead class r.
+// class s and lookahead class r.  A statement's end is taken at once
+// rather than through the machine's loop.
 [[gnu::always_inline]] inline int take_decided_step(uint8_t t, uint8_t s, uint8_t r, uint8_t decision,
                                                     Workspace* ws) {
     if (decision >= DECIDE_ACTION) return take_action(uint8_t(decision - DECIDE_ACTION), ws);
-    if (decision == DECIDE_END_STATEMENT) return STATE_END_STATEMENT;
+    if (decision == DECIDE_END_STATEMENT) return end_statement(ws);
     return reduce_in_full(t, s, r, ws);
 }
 
@@ -799,6 +802,16 @@ bool is_reference_suffix(Workspace* ws) {
 
 int first_token_read(Workspace* ws);
 
+// State 9, taken in line by the machine's loop.
+[[gnu::always_inline]] inline int decide_step(Workspace* ws) {
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    uint8_t r = parse_class(ws->result_register.tag);
+    uint8_t decision = decision_for(t, s, r);
+    if (decision == DECIDE_SHIFT) return STATE_SHIFT;
+    return take_decided_step(t, s, r, decision, ws);
+}
+
 // State 10, taken in line by the machine's loop: the lookahead goes onto
 // the stack, or the step its class calls for is taken; shifts again while
 // the decision after each is to shift.
@@ -880,20 +893,17 @@ int first_token_read(Workspace* ws);
         unsigned r;
         unsigned t = push_lookahead(head, token, next, r, ws);
         uint8_t decision = decision_for(t, top, r);
-        if (decision != DECIDE_SHIFT) return take_decided_step(t, top, r, decision, ws);
+        if (decision != DECIDE_SHIFT) {
+            // A step that leaves a reduction whose decision is to shift goes
+            // on here, as the machine's loop would go on.
+            int state = take_decided_step(t, top, r, decision, ws);
+            if (state != STATE_REDUCE || (state = decide_step(ws)) != STATE_SHIFT) return state;
+            read_items();
+            continue;
+        }
         top = t;
         next = r;
     }
-}
-
-// State 9, taken in line by the machine's loop.
-[[gnu::always_inline]] inline int decide_step(Workspace* ws) {
-    uint8_t t = parse_class(top_item(ws).tag);
-    uint8_t s = parse_class(tag_at(second_item(ws), ws));
-    uint8_t r = parse_class(ws->result_register.tag);
-    uint8_t decision = decision_for(t, s, r);
-    if (decision == DECIDE_SHIFT) return STATE_SHIFT;
-    return take_decided_step(t, s, r, decision, ws);
 }
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
