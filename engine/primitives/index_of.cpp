@@ -618,10 +618,6 @@ bool table_pays(uint64_t searched, uint64_t sought) {
     return (wide(searched) + sought) * TABLE_COST_FACTOR < wide(searched / 2) * sought;
 }
 
-bool is_simple_scalar_item(uint64_t item, Workspace* ws) {
-    return array_rank_field(ws, item) == 0 && array_type(ws, item) != TYPE_NESTED;
-}
-
 bool scalar_item_equals(uint64_t item, uint64_t data, uint8_t type, uint64_t i, Workspace* ws) {
     return simple_elements_equal(item + ARRAY_SHAPE, array_type(ws, item), 0, data, type, i, ws);
 }

@@ -577,7 +577,9 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
 bool scalar_item_equals(uint64_t item, uint64_t data, uint8_t type, uint64_t i, Workspace* ws);
 
 // Whether the nested-array item `item` is a simple scalar.
-bool is_simple_scalar_item(uint64_t item, Workspace* ws);
+inline bool is_simple_scalar_item(uint64_t item, Workspace* ws) {
+    return array_rank_field(ws, item) == 0 && array_type(ws, item) != TYPE_NESTED;
+}
 
 // ------------------------------------------------------------ straight searches
 

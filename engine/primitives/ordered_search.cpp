@@ -1,8 +1,10 @@
 // Ordered searches of numbers.
 //
-// The run of the numbers equal to y is found by four binary searches: the
-// bounds widened by the slack, within which the straight test decides, and
-// the bounds narrowed by it, within which every number is equal.  The
+// The run of the numbers equal to y has four bounds: the bounds widened by
+// the slack, within which the straight test decides, and the bounds
+// narrowed by it, within which every number is equal.  A binary search
+// finds the first; each other is found from the one before by steps that
+// double, the runs being short as a rule.  The
 // tree of least positions is an array of 2 × leaves words, node k the
 // least of nodes 2k and 2k + 1, read bottom-up for a range.
 #include "engine/primitives/ordered_search.h"
@@ -35,14 +37,28 @@ constexpr double EXACT_INTEGERS = 0x1p53;
 
 constexpr uint64_t NO_POSITION = ~uint64_t(0);
 
-// The first entry not below x, and the first above x.
-uint64_t first_not_below(const OrderedNumbers& t, double x) {
+// The first entry from `from` on for which below(value) fails, found by
+// steps that double from `from` and a binary search within the last: the
+// bounds of a run lie close to one another, most often in the same line.
+template <class Below>
+uint64_t first_from(const OrderedNumbers& t, uint64_t from, Below&& below) {
+    uint64_t low = from, step = 1;
+    while (low + step <= t.count && below(t.entries[low + step - 1].value)) {
+        low += step;
+        step *= 2;
+    }
     const OrderedEntry* e = t.entries;
-    return uint64_t(std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value < x; }) - e);
+    uint64_t high = std::min(low + step, t.count);
+    return uint64_t(
+        std::partition_point(e + low, e + high, [&](const OrderedEntry& v) { return below(v.value); }) - e);
 }
-uint64_t first_above(const OrderedNumbers& t, double x) {
-    const OrderedEntry* e = t.entries;
-    return uint64_t(std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value <= x; }) - e);
+
+// The first entry not below x, and the first above x, from `from` on.
+uint64_t first_not_below(const OrderedNumbers& t, double x, uint64_t from) {
+    return first_from(t, from, [&](double v) { return v < x; });
+}
+uint64_t first_above(const OrderedNumbers& t, double x, uint64_t from) {
+    return first_from(t, from, [&](double v) { return v <= x; });
 }
 
 }  // namespace
@@ -87,17 +103,21 @@ OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
         // straight test, except that zeros are equal to zero.
         outer_high = std::max(outer_high, ORDERED_TINY);
         outer_low = -outer_high;
-        inner_low = inner_high = 0;
-        if (y != 0) inner_low = 1;
+        inner_low = y == 0 ? 0 : outer_high;
+        inner_high = y == 0 ? 0 : outer_low;
     } else if (y < 0) {
         std::swap(outer_low, outer_high);
         std::swap(inner_low, inner_high);
         outer_low = -outer_low, outer_high = -outer_high, inner_low = -inner_low, inner_high = -inner_high;
     }
-    OrderedRun run{first_not_below(t, outer_low), first_not_below(t, inner_low), first_above(t, inner_high),
-                   first_above(t, outer_high)};
-    if (run.inner_from >= run.inner_to) run.inner_from = run.inner_to = run.to;
-    return run;
+    const OrderedEntry* e = t.entries;
+    uint64_t from = uint64_t(
+        std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value < outer_low; }) - e);
+    uint64_t inner_from = first_not_below(t, inner_low, from);
+    uint64_t inner_to = first_above(t, inner_high, inner_from);
+    uint64_t to = first_above(t, outer_high, inner_to);
+    if (inner_from == inner_to) inner_from = inner_to = to;
+    return {from, inner_from, inner_to, to};
 }
 
 uint64_t ordered_least(const OrderedNumbers& t, uint64_t from, uint64_t to) {
