@@ -542,23 +542,24 @@ constexpr std::array<uint8_t, PRIMITIVE_COUNT> PAIR_OPERATIONS = [] {
     return true;
 }
 
-// What the pair step reads of a primitive, by index: the key of its
-// operation, 0 where the step does not serve its dyadic use (no scalar
-// function, a float result, or no operation here), and the two words the
-// dispatcher records of an application, the flags word and the function
-// code.  Made from the flags table, which is a constant.
+// What the pair step reads of a primitive, by its token byte (index × 2
+// + 1, so that the byte needs no shift): the key of its operation, 0 where
+// the step does not serve its dyadic use (no scalar function, a float
+// result, or no operation here) and at every even byte, and the two words
+// the dispatcher records of an application, the flags word and the
+// function code.  Made from the flags table, which is a constant.
 struct PairEntry {
     uint64_t record;
     unsigned key;
 };
-const std::array<PairEntry, PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
-    std::array<PairEntry, PRIMITIVE_COUNT> table{};
+const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
+    std::array<PairEntry, 2 * PRIMITIVE_COUNT> table{};
     // No primitive's own flags name an axis list.
     constexpr uint32_t SCALAR_PAIR = EF_DYADIC | EF_DYADIC_SCALAR;
     for (unsigned i = 0; i < PRIMITIVE_COUNT; ++i) {
         uint32_t flags = primitive_flags_table[i];
         if ((flags & (SCALAR_PAIR | EF_FLOAT_RESULT | EF_AXIS_LIST)) == SCALAR_PAIR && PAIR_OPERATIONS[i] != PAIR_NONE)
-            table[i] = {uint64_t(4 * i) << 32 | flags, PAIR_OPERATIONS[i] | (flags & EF_BOOL_RESULT) << 3};
+            table[2 * i + 1] = {uint64_t(4 * i) << 32 | flags, PAIR_OPERATIONS[i] | (flags & EF_BOOL_RESULT) << 3};
     }
     return table;
 }();
@@ -681,7 +682,7 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     // The token byte, a byte, then the axis and its fraction flag: one word.
     static_assert(DESCRIPTOR_AXIS == DESCRIPTOR_TOKEN + 2 && DESCRIPTOR_FRACTION == DESCRIPTOR_TOKEN + 3);
     uint32_t token_word = ws_load<uint32_t>(ws, descriptor + DESCRIPTOR_TOKEN);
-    const PairEntry& entry = PAIR_ENTRIES[uint8_t(token_word) >> 1];
+    const PairEntry& entry = PAIR_ENTRIES[uint8_t(token_word)];
     if (entry.key == 0 || (token_word >> 16) != 0 || (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) ||
         (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
         return 0;
