@@ -179,6 +179,18 @@ void catenate_alone(uint64_t count, uint64_t cursor, Workspace* ws) {
     }
 }
 
+// More than the items a nested catenation copies from the argument at
+// `cursor` take in the scratch area: its items once each, or its elements
+// as scalar items, or its one element repeated at every entry of the
+// result's `count`; an empty result's prototype is no larger.
+uint64_t catenated_items_room(uint64_t count, uint64_t cursor, Workspace* ws) {
+    uint64_t b = cursor_array(ws, cursor);
+    uint64_t n = array_element_count(ws, b);
+    uint64_t size = block_size(ws, b);
+    if (n == 1) return room_for(count, size + 2 * SCALAR_ITEM_BYTES);
+    return size + room_for(n, 2 * SCALAR_ITEM_BYTES);
+}
+
 // An empty nested result keeps the right argument's prototype item.
 void lay_down_right_prototype(Workspace* ws) {
     uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
@@ -717,8 +729,13 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
     uint8_t type = left_along == 0   ? right_type
                    : right_along == 0 ? left_type
                                       : catenated_type(left_type, right_type);
-    if (shape_product(result.length, result.rank, ws) == 0) type = right_type;
-    uint64_t count = alloc_reshape_result(type, result.rank, result.length, ws);
+    uint64_t count = shape_product(result.length, result.rank, ws);
+    if (count == 0) type = right_type;
+    uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(result.rank) + room_for(count, 16));
+    uint64_t room = 2 * table + catenated_items_room(count, LEFT_CURSOR_POS, ws) +
+                    catenated_items_room(count, RIGHT_CURSOR_POS, ws) + ITEM_COPY_RESERVE;
+    count = alloc_shaped_result_in_room(type, result.rank, result.length, room, ws);
+    if (type == TYPE_NESTED) enter_scratch_mode(ws);
     uint64_t block = cursor_array(ws, RESULT_CURSOR_POS);
 
     if (count == 0) {
