@@ -320,6 +320,22 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
     return STATE_NEXT_STATEMENT;
 }
 
+// Whether the general evaluation's reading of `tokens` more tokens would
+// leave its polls with nothing to act on: none falls among them, or one
+// does while no interrupt waits.
+bool token_polls_idle(uint16_t tokens, Workspace* ws) {
+    uint16_t countdown = task_area(ws).token_poll_countdown;
+    return countdown > tokens || (countdown != 0 && !interrupt_waiting(ws));
+}
+
+// The poll countdown as that reading leaves it, a poll setting it back to
+// its interval as it reaches 0.
+void count_polled_tokens(uint16_t tokens, Workspace* ws) {
+    uint16_t& countdown = task_area(ws).token_poll_countdown;
+    countdown = countdown > tokens ? uint16_t(countdown - tokens)
+                                   : uint16_t(countdown + TOKEN_POLL_INTERVAL - tokens);
+}
+
 }  // namespace
 
 int branch_to_constant(Workspace* ws) {
@@ -337,16 +353,17 @@ int branch_to_constant(Workspace* ws) {
     // The general evaluation polls as it takes the constant and pushes it
     // and the arrow, and pushes two items once the constant's block is
     // made: where a poll or the push room might act, it goes that way.
-    TaskArea& area = task_area(ws);
+    constexpr uint16_t POLLED_TOKENS = 3;
     constexpr uint64_t CONSTANT_BLOCK_BYTES = block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA) + 8;
-    if (area.token_poll_countdown <= 3 || !push_room_certain(ws->stack_top - 32 - CONSTANT_BLOCK_BYTES, ws))
+    if (!token_polls_idle(POLLED_TOKENS, ws) ||
+        !push_room_certain(ws->stack_top - 32 - CONSTANT_BLOCK_BYTES, ws))
         return 0;
     // The constant's value block is made and given up as the general
     // evaluation makes and gives it up, so that the heap's lists and its
     // top come out as they would.
     uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
     if (b == 0) return 0;
-    area.token_poll_countdown = uint16_t(area.token_poll_countdown - 3);
+    count_polled_tokens(POLLED_TOKENS, ws);
     uint64_t element = ws_load<uint64_t>(ws, at - 10);
     if constexpr (std::endian::native == std::endian::little) element = __builtin_bswap64(element);
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
@@ -377,8 +394,7 @@ int branch_to_value(Workspace* ws) {
         return 0;
     // The general evaluation polls as it pushes the arrow: where the poll
     // or the push room might act, it goes that way.
-    TaskArea& area = task_area(ws);
-    if (area.token_poll_countdown <= 1 || !push_room_certain(item - 16, ws)) return 0;
+    if (!token_polls_idle(1, ws) || !push_room_certain(item - 16, ws)) return 0;
     uint64_t b = value.value;
     if (b == 0) return 0;
     uint32_t head = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
@@ -388,7 +404,7 @@ int branch_to_value(Workspace* ws) {
     // The statement's start read after the arrow, the shift's state as it
     // starts, then the value and the marker given up as the branch gives
     // them up.
-    area.token_poll_countdown = uint16_t(area.token_poll_countdown - 1);
+    count_polled_tokens(1, ws);
     ++ws->tokens_read;
     --ws->token_position;
     ws->poll_countdown = ws->poll_interval;

@@ -338,6 +338,27 @@ TEST_F(InterruptTest, ElementLoopsPollEveryIntervalPlusOneWraps) {
     EXPECT_EQ(ws->poll_countdown, ws->poll_interval);
 }
 
+// The short roads of a branch to a computed value and to a constant count
+// the tokens they skip as the polls of the tokens read count them, for
+// every place of the countdown among them.
+TEST_F(InterruptTest, BranchRoadsCountTheTokensTheySkip) {
+    run({"⎕FX 'R←F N' '→2+N<2' 'R←N ⋄ →0' 'R←N'"});
+    uint16_t& countdown = area().token_poll_countdown;
+    constexpr uint16_t FAR = 1000;
+    countdown = FAR;
+    run({"X←F 5"});
+    unsigned tokens = FAR - countdown;
+    for (unsigned start = 1; start <= 2 * TOKEN_POLL_INTERVAL; ++start) {
+        countdown = uint16_t(start);
+        run({"X←F 5"});
+        unsigned expected =
+            start > tokens ? start - tokens : TOKEN_POLL_INTERVAL - (tokens - start) % TOKEN_POLL_INTERVAL;
+        EXPECT_EQ(countdown, expected) << "countdown at the start " << start;
+    }
+    EXPECT_EQ(int_element(value_of("X"), 0), 5);
+    expect_clean_state();
+}
+
 TEST_F(InterruptTest, SecondInterruptDuringALineReportsInterrupt) {
     area().interrupt_enable = 1;
     area().pending_interrupts = 1;  // counted while the previous line ran
