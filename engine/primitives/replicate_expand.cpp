@@ -190,7 +190,7 @@ uint64_t allocate_result(const Slices& g, uint64_t new_length, Workspace* ws) {
         ws_full_error(ws);
     }
     if (type == TYPE_NESTED)
-        compact_heap_when_short(gathered_result_room(count, rank, cursor_array(ws, RIGHT_CURSOR_POS), ws), ws);
+        compact_heap_when_short(repeated_items_room(count, rank, cursor_array(ws, RIGHT_CURSOR_POS), ws), ws);
     alloc_final_array(int64_t(count), 4 * rank, type, 0, ws);
     uint64_t result = new_array_block(ws);
     std::memcpy(array_shape(ws, result), lengths, 8 * uint64_t(rank));

@@ -494,7 +494,9 @@ void transpose_by_map(const uint64_t* map, unsigned rank, unsigned result_rank, 
     }
 
     uint8_t type = array_type(ws, right);
-    uint64_t count = alloc_shaped_result(type, result_rank, length, ws);
+    // Each item of a nested argument goes to one entry at most.
+    uint64_t room = gathered_result_room(shape_product(length, result_rank, ws), result_rank, block_size(ws, right));
+    uint64_t count = alloc_shaped_result_in_room(type, result_rank, length, room, ws);
     if (count != 0) {
         Areas a = areas_of_result(count, ws);
         if (result_rank == 1) {

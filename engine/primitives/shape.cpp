@@ -237,9 +237,13 @@ uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws) {
     return count;
 }
 
-uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws) {
+uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t copies) {
     uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(rank) + room_for(count, 16));
-    return 2 * table + room_for(count + 1, block_size(ws, source)) + FINISH_RESERVE;
+    return 2 * table + copies + FINISH_RESERVE;
+}
+
+uint64_t repeated_items_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws) {
+    return gathered_result_room(count, rank, room_for(count + 1, block_size(ws, source)));
 }
 
 uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
@@ -383,7 +387,7 @@ void prim_reshape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t f
         shape.length[i] = uint64_t(length);
     }
     uint8_t type = array_type(ws, right);
-    uint64_t room = gathered_result_room(shape_product(shape.length, shape.rank, ws), shape.rank, right, ws);
+    uint64_t room = repeated_items_room(shape_product(shape.length, shape.rank, ws), shape.rank, right, ws);
     uint64_t count = alloc_shaped_result_in_room(type, shape.rank, shape.length, room, ws);
     reshape_fill(count, ws);
     if (type == TYPE_NESTED) finish_nested_from_right(ws);

@@ -65,11 +65,14 @@ uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape,
 uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
 
 // More than a nested result of `count` entries and the given rank takes
-// above the heap top when finishing gives each entry a copy of an item of
-// the array `source`, or of its prototype: the result and its item table,
-// the copies past the reserve that finishing keeps, or a simple array
-// gathered from them.
-uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws);
+// above the heap top when finishing gives its entries copies of items, or
+// of their prototypes, that take less than `copies` bytes: the result and
+// its item table, the copies past the reserve that finishing keeps, or a
+// simple array gathered from them.
+uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t copies);
+// The same when each entry may take a copy of any item of the array
+// `source`.
+uint64_t repeated_items_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws);
 
 // alloc_shaped_result for a caller that knows its nested result takes less
 // than `room` bytes above the heap top with its items: the holes in the

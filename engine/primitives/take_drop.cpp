@@ -116,7 +116,7 @@ void take_box(const Box& box, Workspace* ws) {
 
     uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
     uint64_t room =
-        gathered_result_room(shape_product(result_shape, rank, ws), rank, cursor_array(ws, RIGHT_CURSOR_POS), ws);
+        repeated_items_room(shape_product(result_shape, rank, ws), rank, cursor_array(ws, RIGHT_CURSOR_POS), ws);
     uint64_t count = alloc_shaped_result_in_room(type, rank, result_shape, room, ws);
     uint64_t right = cursor_array(ws, RIGHT_CURSOR_POS);
     uint64_t from = right + array_data_offset(ws, right);
