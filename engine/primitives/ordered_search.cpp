@@ -23,7 +23,9 @@ namespace {
 
 // The relative error that rounding both numbers to doubles and working out
 // a bound in doubles may bring, many times over: within it of a bound the
-// straight test decides.
+// straight test decides.  The straight test's own rounding, a few units in
+// the last place of the larger number, weighs on a bound 1 − c times as
+// much, so the slack of a run grows as 1 ÷ (1 − c).
 constexpr double ORDERED_SLACK = 0x1p-49;
 // The same in absolute terms, for bounds among the subnormals, where
 // rounding is absolute: sixteen of the least subnormals.
@@ -92,12 +94,15 @@ void ordered_finish(OrderedNumbers& t, bool floats, Workspace* ws) {
 }
 
 OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
-    double m = std::fabs(y), keep = 1 - c;
+    double m = std::fabs(y), keep = 1 - c, slack = ORDERED_SLACK / keep;
     double low = m * keep, high = m / keep;
-    double outer_low = std::max(low * (1 - ORDERED_SLACK) - ORDERED_TINY_SLACK, 0.0);
-    double outer_high = high * (1 + ORDERED_SLACK) + ORDERED_TINY_SLACK;
-    double inner_low = std::max(low * (1 + ORDERED_SLACK) + ORDERED_TINY_SLACK, ORDERED_TINY);
-    double inner_high = high * (1 - ORDERED_SLACK) - ORDERED_TINY_SLACK;
+    double outer_low = std::max(low * (1 - slack) - ORDERED_TINY_SLACK, 0.0);
+    double outer_high = high * (1 + slack) + ORDERED_TINY_SLACK;
+    double inner_low = std::max(low * (1 + slack) + ORDERED_TINY_SLACK, ORDERED_TINY);
+    // A slack of 1 or more leaves no number surely equal: the inner run is
+    // empty, its bounds inside the outer ones (and an infinite high bound
+    // meets no product with 0).
+    double inner_high = slack < 1 ? high * (1 - slack) - ORDERED_TINY_SLACK : low;
     if (m < ORDERED_TINY) {
         // Zero and the tiniest numbers of either sign are left to the
         // straight test, except that zeros are equal to zero.

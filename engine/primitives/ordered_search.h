@@ -11,8 +11,10 @@
 //   those of [y(1−c), y÷(1−c)]: one run of the sorted numbers, and
 //   likewise for y < 0.  Under c = 0 the run is y's own value.
 // - The bounds are worked out in doubles from numbers that may have been
-//   rounded to doubles, so a number lying within ORDERED_SLACK (relative,
-//   and a few of the least subnormals absolute) of a bound may fall either
+//   rounded to doubles, and the straight test rounds too, its error on a
+//   bound growing as 1 ÷ (1 − c); so a number lying within a slack of a
+//   bound (relative, ORDERED_SLACK ÷ (1 − c), and a few of the least
+//   subnormals absolute) may fall either
 //   way: the caller's own equality test, the straight search's, decides
 //   those.  Every number further inside the run is equal by any test, and
 //   the least position among them comes from a tree of least positions.
