@@ -9,8 +9,9 @@ copies, redefined, erased, stopped, traced and resumed while suspended,
 recursions that shadow names or run out of workspace; values grown or changed
 in place while other names hold them; searches on nested items near-equal
 within the tolerance and on simple vectors around the sizes where a search
-changes its method; hundreds to thousands of names of one first letter, short
-and long, made, localised, erased, made again, saved, loaded and copied, and
+changes its method, under tolerances too large for its buckets, and of
+references; hundreds to thousands of names of one first letter, short and
+long, made, localised, erased, made again, saved, loaded and copied, and
 up to a small symbol table's edge; searches and deals in a workspace filled
 but for a little room; V[I]←X with shared, repeated and bad indices; recursions that
 fail at some depth; niladic, dyadic, bodiless and operator calls whose first
@@ -83,6 +84,8 @@ LEXICAL_FORMS = ['1E3', '1e3', '.5', '5.', '¯.5', '1E¯2', '0.0', '00012', '1.5
 PAIR_VALUES = ['0', '1', '¯1', '2', '7', '¯7', '9223372036854775807', '¯9223372036854775807', '4611686018427387904',
                '3037000500', '¯3037000500', '2147483648', '63', '64', '(1=1)', '(0=1)', '12', '¯12']
 CTS = ['0', '1E¯13', '1E¯10', '1E¯14', '1E¯13']
+# tolerances about and above the largest the float tables' buckets serve
+WIDE_CTS = ['0.1', '0.124', '0.125', '0.13', '0.2', '0.3', '0.5', '0.75', '0.9', '1-2*¯40', '1E¯5']
 # stems of names, which with the numbers after them fall either side of the 7 characters a short name
 # holds, share a first letter, or reach the longest name
 NAME_STEMS = ['P', 'PQ', 'PQRST', 'PQRSTU', 'PQRSTUV', 'PQRSTUVW', 'P∆', 'P_Q', '⍙P', 'p', 'PQRSTUVWXYZ',
@@ -690,6 +693,48 @@ class Gen:
                'SUM B⍳A', 'SUM A∊B', 'SUM ∪B']
         return lines + self.r.sample(ops, self.r.randrange(2, 6))
 
+    def wide_ct_vector(self, n):
+        """Numbers of every kind near one another within a large tolerance, or far apart."""
+        k = self.r.randrange(6)
+        if k == 0:
+            return '(?%d⍴%d)÷%s' % (n, self.pick([10, 100, 1000]), self.pick(['7', '4', '¯3', '0.8']))
+        if k == 1:
+            return '(%s*?%d⍴12)×%s' % (self.pick(['2', '1.25', '0.5', '1.5']), n, self.pick(['1', '¯1', '(¯1*?%d⍴2)' % n]))
+        if k == 2:
+            return '(?%d⍴%d)-%d' % (n, self.pick([3, 20, 1000]), self.pick([0, 1, 10]))
+        if k == 3:
+            return '0,(2*¯1074)×?%d⍴%d' % (n, self.pick([4, 100]))
+        if k == 4:
+            return '9007199254740992+(?%d⍴40)-20' % n
+        return '%s+(?%d⍴100)÷7' % (self.pick(['0', '0.5', '¯50']), n)
+
+    def wide_ct_search_case(self):
+        """⍳ ∊ ∪ ~ ∩ on simple numbers, or nested items and simple ones, under a ⎕CT too large for buckets."""
+        n1, n2 = self.pick(SEARCH_SIZES[:34]), self.pick(SEARCH_SIZES[:34])
+        lines = ['⎕CT←%s' % self.pick(WIDE_CTS), 'A←%s ⋄ B←%s' % (self.wide_ct_vector(n1), self.wide_ct_vector(n2))]
+        k = self.r.randrange(4)
+        if k == 0:
+            lines.append('B←B,A×%s' % self.pick(['1-⎕CT', '÷1-⎕CT', '(1-⎕CT)×1+2*¯52', '(÷1-⎕CT)×1-2*¯52', '1+⎕CT']))
+        elif k == 1:
+            # simple scalars among items that equal no number
+            lines.append("A←A,(⊂1 2),'ab',(⊂⊂3),(⊂,5) ⋄ A←A[(⍴A)?⍴A]")
+        elif k == 2:
+            lines.append('B←⌊B ⋄ A←A[?%d⍴1⌈⍴A]' % self.pick([1, 7, 100]))
+        ops = ['SUM A⍳B', 'SUM B∊A', 'SUM ∪A', 'SUM A~B', 'SUM A∩B', 'SUM A∪B', 'SUM A⍳A', 'SUM B⍳A',
+               'SUM ∪B', 'SUM A∊B', 'SUM B~A', 'SUM ∪A,B']
+        return lines + self.r.sample(ops, self.r.randrange(3, 7))
+
+    def reference_search_case(self):
+        """Searches of references among themselves, beside numbers, characters and nested items."""
+        c = self.uid('CL')
+        n = self.pick([1, 3, 40, 200])
+        lines = ['∇%s {' % c, 'V←0', '}', "R←⎕NEW¨%d⍴⊂'%s' ⋄ Q←R[?%d⍴%d]" % (n, c, self.pick(SEARCH_SIZES[:30]), n)]
+        lines.append(self.pick(['M←Q', "M←(⊂1 2),R[?%d⍴%d],'ab',⍳5" % (self.pick([1, 10, 100]), n),
+                                'M←Q,⍳%d' % self.pick([1, 50]), 'M←⌽Q', "M←Q,⊂'x'"]))
+        ops = ['SUM Q⍳M', 'SUM M⍳Q', 'SUM M∊Q', 'SUM Q∊M', 'SUM ⍴∪Q', 'SUM ⍴∪M', 'SUM ⍴Q~M', 'SUM ⍴M~Q',
+               'SUM ⍴Q∩M', 'SUM ⍴M∪Q', 'SUM Q⍳R', 'SUM (∪Q)⍳Q', 'SUM R⍳⊂R[1]']
+        return lines + self.r.sample(ops, self.r.randrange(3, 7))
+
     # ---- names, searches in a full workspace, stores and recursion ----
     def name_group(self):
         """A variable holding names of one stem and a number, from 1 whatever the origin; returns the
@@ -1022,6 +1067,15 @@ class Gen:
             return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
         return [self.pick(makers)() for _ in range(self.r.randrange(3, 10))]
 
+    def wide_cases(self, focus):
+        """The session's searches under a ⎕CT too large for buckets and of references; only those of the
+        makers named with FOCUS, and more of them, when it is given."""
+        makers = [self.wide_ct_search_case, self.wide_ct_search_case, self.reference_search_case]
+        if focus:
+            makers = [m for m in makers if focus in m.__name__]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
+        return [self.pick(makers)() for _ in range(self.r.randrange(0, 3))]
+
     def session(self, focus=None):
         big = self.big = self.chance(0.6)
         lines = ['⎕IO←%d' % self.pick([0, 1, 1]), '⎕CT←%s' % self.pick(['1E¯13', '0', '1E¯10', '1E¯13'])]
@@ -1060,6 +1114,11 @@ class Gen:
         extra.names, extra.by_length, extra.arrays, extra.big = self.names, self.by_length, self.arrays, big
         for c in extra.call_cases(focus):
             cases.insert(extra.r.randrange(len(cases) + 1), c)
+        # searches under large tolerances and of references, from a stream of their own again
+        wide = Gen('wide-%d' % self.seed)
+        wide.names, wide.by_length, wide.arrays, wide.big = self.names, self.by_length, self.arrays, big
+        for c in wide.wide_cases(focus):
+            cases.insert(wide.r.randrange(len(cases) + 1), c)
         named = Gen('names-%d' % self.seed)
         named.names, named.by_length, named.arrays, named.big = self.names, self.by_length, self.arrays, big
         named.table = 1026
