@@ -156,6 +156,8 @@ const std::vector<Idiom>& idioms() {
         among_remade_arrays("NestedTakeAmongRemadeArrays", "X←¯3↑(1 2)(3 4)"),
         among_remade_arrays("NestedCatenateAmongRemadeArrays", "X←(1 2)(3 4),⊂5 6"),
         among_remade_arrays("NestedTransposeAmongRemadeArrays", "X←⍉2 2⍴(1 2)(3 4)"),
+        among_remade_arrays("PartitionAmongRemadeArrays", "X←1 1 2⊂(1 2)(3 4) 5"),
+        among_remade_arrays("NestedDiscloseAmongRemadeArrays", "X←⊃(1 (2 3))((4 5) 6)"),
         among_remade_arrays("NestedScalarPairAmongRemadeArrays", "X←(1 2)(3 4)+1"),
         among_remade_arrays("NestedDisplayAmongRemadeArrays", "⎕←(1 2)(3 4)"),
         {"FixLongFunction", {"T←⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕FX T", 10000},

@@ -242,7 +242,10 @@ void enclose_along_axes(const AxisWords& axes, unsigned k, Workspace* ws) {
     }
     uint64_t item_count = shape_product(item_shape.data(), k, ws);
 
-    uint64_t count = alloc_reshape_result(TYPE_NESTED, outer_rank, outer_shape.data(), ws);
+    // An empty result's prototype holds an item's count of elements.
+    uint64_t room = parted_items_room(shape_product(outer_shape.data(), outer_rank, ws), outer_rank, right, ws) +
+                    new_block_room(ARRAY_SHAPE + 8 * uint64_t(k) + room_for(item_count, 16));
+    uint64_t count = alloc_reshape_result(TYPE_NESTED, outer_rank, outer_shape.data(), room, ws);
     uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
     if (count == 0) {
         lay_down_enclose_prototype(item_shape, k, item_count, ws);
@@ -766,7 +769,9 @@ void prim_disclose(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
         }
         return;
     }
-    uint64_t n = alloc_reshape_result(TYPE_NESTED, d.rank, d.shape.data(), ws);
+    // Each entry takes an item of an item, or a fill no larger than one.
+    uint64_t room = repeated_items_room(shape_product(d.shape.data(), d.rank, ws), d.rank, right, ws);
+    uint64_t n = alloc_reshape_result(TYPE_NESTED, d.rank, d.shape.data(), room, ws);
     uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
     right = right_block(ws);
     if (n == 0) {
@@ -859,7 +864,8 @@ void prim_partition(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t
     std::copy_n(array_shape(ws, right), rank, shape.begin());
     shape[axis] = parts.size();
 
-    uint64_t count = alloc_reshape_result(TYPE_NESTED, rank, shape.data(), ws);
+    uint64_t room = parted_items_room(shape_product(shape.data(), rank, ws), rank, right, ws) + FILL_SCALAR_RESERVE;
+    uint64_t count = alloc_reshape_result(TYPE_NESTED, rank, shape.data(), room, ws);
     uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
     if (count == 0) {
         if (type == TYPE_NESTED)

@@ -246,6 +246,11 @@ uint64_t repeated_items_room(uint64_t count, unsigned rank, uint64_t source, Wor
     return gathered_result_room(count, rank, room_for(count + 1, block_size(ws, source)));
 }
 
+uint64_t parted_items_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws) {
+    uint64_t headers = room_for(count, new_block_room(ARRAY_SHAPE + 8 * uint64_t(MAX_RANK) + 16));
+    return gathered_result_room(count, rank, block_size(ws, source) + headers);
+}
+
 uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
     return alloc_shaped_result_in_room(type, rank, shape, ROOM_BEYOND_ANY_WORKSPACE, ws);
 }
@@ -260,8 +265,8 @@ uint64_t alloc_shaped_result_in_room(uint8_t type, unsigned rank, const uint64_t
     return count;
 }
 
-uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws) {
-    uint64_t count = alloc_shaped_result(type, rank, shape, ws);
+uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, uint64_t room, Workspace* ws) {
+    uint64_t count = alloc_shaped_result_in_room(type, rank, shape, room, ws);
     if (type == TYPE_NESTED) enter_scratch_mode(ws);
     return count;
 }
@@ -738,8 +743,7 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
     uint64_t table = new_block_room(ARRAY_SHAPE + 8 * uint64_t(result.rank) + room_for(count, 16));
     uint64_t room = 2 * table + catenated_items_room(count, LEFT_CURSOR_POS, ws) +
                     catenated_items_room(count, RIGHT_CURSOR_POS, ws) + ITEM_COPY_RESERVE;
-    count = alloc_shaped_result_in_room(type, result.rank, result.length, room, ws);
-    if (type == TYPE_NESTED) enter_scratch_mode(ws);
+    count = alloc_reshape_result(type, result.rank, result.length, room, ws);
     uint64_t block = cursor_array(ws, RESULT_CURSOR_POS);
 
     if (count == 0) {

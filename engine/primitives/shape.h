@@ -60,10 +60,6 @@ uint64_t shape_product(const uint64_t* shape, unsigned rank, Workspace* ws);
 // element count.
 uint64_t alloc_shaped_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
 
-// The same; a nested result is then built in scratch mode, its items laid
-// down directly behind it (`leave_scratch_mode` ends it).
-uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, Workspace* ws);
-
 // More than a nested result of `count` entries and the given rank takes
 // above the heap top when finishing gives its entries copies of items, or
 // of their prototypes, that take less than `copies` bytes: the result and
@@ -73,12 +69,20 @@ uint64_t gathered_result_room(uint64_t count, unsigned rank, uint64_t copies);
 // The same when each entry may take a copy of any item of the array
 // `source`.
 uint64_t repeated_items_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws);
+// The same when the items are new arrays made of the elements, or the
+// items, of the array `source`, each taken once.
+uint64_t parted_items_room(uint64_t count, unsigned rank, uint64_t source, Workspace* ws);
 
 // alloc_shaped_result for a caller that knows its nested result takes less
 // than `room` bytes above the heap top with its items: the holes in the
 // heap stay when that much fits there.
 uint64_t alloc_shaped_result_in_room(uint8_t type, unsigned rank, const uint64_t* shape, uint64_t room,
                                      Workspace* ws);
+
+// alloc_shaped_result_in_room, then a nested result is built in scratch
+// mode, its items laid down directly behind it (`leave_scratch_mode` ends
+// it).
+uint64_t alloc_reshape_result(uint8_t type, unsigned rank, const uint64_t* shape, uint64_t room, Workspace* ws);
 
 // Scratch mode behind the result just allocated at the heap top: new
 // arrays and item copies go to the free space that follows it.
