@@ -137,15 +137,15 @@ void free_block(uint64_t b, Workspace* ws);
 inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     if (b < heap_start(ws) || b >= ws->stack_top) return false;
     // The kind byte and the flags byte read as one: a freed kind or any
-    // flag sends the block to free_block.
+    // flag sends the block to free_block, and so does an owner kind other
+    // than 0, 2 and 4, tested at once as the even kinds up to 4.
     static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    static_assert(OWNER_FIXED == 0 && OWNER_ITEM == 2 && OWNER_SYMBOL == 4);
     uint16_t kind_flags = ws_load<uint16_t>(ws, b + BLOCK_KIND);
     uint8_t kind = uint8_t(kind_flags);
-    constexpr unsigned VALUE_OWNERS = 1u << OWNER_FIXED | 1u << OWNER_ITEM | 1u << OWNER_SYMBOL;
+    unsigned owner_word = kind_flags & (0xFF00 | KIND_FREE | KIND_OWNER_MASK);
     uint64_t size = block_size(ws, b);
-    if ((kind_flags & (0xFF00 | KIND_FREE)) || !((VALUE_OWNERS >> (kind & KIND_OWNER_MASK)) & 1) ||
-        size > LARGEST_LISTED_BLOCK)
-        return false;
+    if (owner_word > OWNER_SYMBOL || (owner_word & 1) || size > LARGEST_LISTED_BLOCK) return false;
     if (b + size + 8 == ws->heap_top) {
         if (ws->state_flags & SF_DEFINING) return false;
         block_kind(ws, b) = kind | KIND_FREE;

@@ -95,6 +95,45 @@ TEST_F(HeapTest, LowestHoleIsRemembered) {
     }
 }
 
+TEST_F(HeapTest, OnlyFlaglessValueBlocksTakeTheShortRoadWhenFreed) {
+    // A small block below the heap top, with a hole already waiting: the
+    // short road lists the block of a slot, an item or a symbol that has no
+    // flag, and leaves every other kind to free_block, doing nothing.
+    struct Case {
+        uint8_t kind;
+        uint8_t flags;
+        bool listed;
+    };
+    const Case cases[] = {
+        {OWNER_FIXED, 0, true},
+        {OWNER_ITEM, 0, true},
+        {OWNER_SYMBOL, 0, true},
+        {OWNER_ITEM | KIND_CONSTANT, 0, true},
+        {OWNER_OBJECT, 0, false},
+        {3, 0, false},
+        {OWNER_CLASS, 0, false},
+        {6, 0, false},
+        {OWNER_DEPENDENT, 0, false},
+        {OWNER_ITEM | KIND_FREE, 0, false},
+        {OWNER_ITEM, BF_SPARE_ITEM_ROOM, false},
+        {OWNER_FIXED, BF_LOCKED_HEADER, false},
+    };
+    for (const Case& c : cases) {
+        lay_out_clear_workspace(ws);
+        uint64_t hole = alloc_block(8, ws);
+        alloc_block(8, ws);
+        free_block(hole, ws);
+        uint64_t b = alloc_block(8, ws);
+        alloc_block(8, ws);
+        block_kind(ws, b) = c.kind;
+        block_flags(ws, b) = c.flags;
+        uint64_t freed = ws->freed_bytes;
+        EXPECT_EQ(free_small_value_block(b, ws), c.listed) << "kind " << int(c.kind) << " flags " << int(c.flags);
+        EXPECT_EQ(ws->freed_bytes, c.listed ? freed + block_size_for(8) + 8 : freed);
+        EXPECT_EQ(block_kind(ws, b), c.listed ? uint8_t(c.kind | KIND_FREE | KIND_LISTED) : c.kind);
+    }
+}
+
 TEST_F(HeapTest, CompactionRewritesEveryOwner) {
     // A hole at the bottom, then blocks owned by a stack item, a symbol
     // entry, the result register and a nested array with items inside it.
