@@ -253,21 +253,8 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
 // Numbers under a ⎕CT too large for the float tables' buckets; false when
 // the search does not pay or finds no room.
 bool index_of_ordered(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
-    OrderedNumbers t;
-    SearchRoom room;
-    if (!ordered_due(a, b, ws) || !float_table_pays(a.count, b.count) || !ordered_numbers_over(t, a, room, ws))
-        return false;
-    double c = ordered_tolerance(a, b, ws), margin = search_margin(ws);
-    with_numbers(b, ws, [&](auto y) {
-        for (uint64_t j = 0; j < b.count; ++j) {
-            poll_element_counter(j + 1, ws);
-            double v = y(j);
-            out.put(j, ordered_first(t, v, c, a.count, [&](uint64_t i, double x) {
-                         return float_numbers_equal(a, i, x, b, j, v, margin, ws);
-                     }));
-        }
-    });
-    return true;
+    uint64_t j = 0;
+    return ordered_first_each(b, a, ws, [&](uint64_t position) { out.put(j++, position); });
 }
 
 // The searches across types, and those of floats and references.

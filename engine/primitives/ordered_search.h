@@ -101,12 +101,13 @@ double ordered_tolerance(const SearchOperand& a, const SearchOperand& b, Workspa
 // large for the float tables' buckets: ordered searches serve it.
 bool ordered_due(const SearchOperand& a, const SearchOperand& b, Workspace* ws);
 
-// Calls put(found) for each element of the numeric `sought` in order,
-// found telling whether it occurs in the numeric `searched`, by the
-// straight search's test; false, before any call, when an ordered search
-// is not due, does not pay or finds no room.
+// Calls put(position) for each element of the numeric `sought` in order,
+// position being the first in the numeric `searched` that the straight
+// search's test finds, or the count of `searched` when there is none;
+// false, before any call, when an ordered search is not due, does not pay
+// or finds no room.
 template <class Put>
-bool ordered_presence_each(const SearchOperand& sought, const SearchOperand& searched, Workspace* ws, Put&& put) {
+bool ordered_first_each(const SearchOperand& sought, const SearchOperand& searched, Workspace* ws, Put&& put) {
     OrderedNumbers t;
     SearchRoom room;
     if (!ordered_due(sought, searched, ws) || !float_table_pays(searched.count, sought.count) ||
@@ -118,11 +119,18 @@ bool ordered_presence_each(const SearchOperand& sought, const SearchOperand& sea
             poll_element_counter(i + 1, ws);
             double v = y(i);
             put(ordered_first(t, v, c, searched.count, [&](uint64_t p, double x) {
-                    return float_numbers_equal(searched, p, x, sought, i, v, margin, ws);
-                }) < searched.count);
+                return float_numbers_equal(searched, p, x, sought, i, v, margin, ws);
+            }));
         }
     });
     return true;
+}
+
+// As ordered_first_each, calling put(found) with whether each element of
+// `sought` occurs in `searched`.
+template <class Put>
+bool ordered_presence_each(const SearchOperand& sought, const SearchOperand& searched, Workspace* ws, Put&& put) {
+    return ordered_first_each(sought, searched, ws, [&](uint64_t position) { put(position < searched.count); });
 }
 
 // ------------------------------------------------------------ scalar tables
