@@ -144,11 +144,21 @@ struct Marker {
                 system_error_at(UNIT, LOC_BAD_ROOT_KIND, ws);
             }
         }
-        // Member functions waiting on the stack for their arguments keep
-        // their object.
-        for (uint64_t item = ws->stack_top; item < ws->stack_base - 8; item += 16) {
+        // Member functions waiting on the stack for their arguments, or in
+        // a result register a frame keeps, keep their object.  Each level's
+        // items lie between its frame's records and the frame below; the
+        // frames and their records are no items.
+        auto waiting_member = [&](uint64_t item) {
             const StackItem& it = ws_item(ws, item);
             if ((it.subtag & SUBTAG_CLASS_MEMBER) && !item_owns(it)) object(it.value >> 16);
+        };
+        uint64_t item = ws->stack_top;
+        for (uint64_t frame = newest_si_frame(ws);; frame = older_si_frame(frame, ws)) {
+            uint64_t bottom = frame == 0 ? ws->stack_base - 8 : frame - SI_RECORD_BYTES * frame_record_count(ws, frame);
+            for (; item < bottom; item += 16) waiting_member(item);
+            if (frame == 0) break;
+            waiting_member(frame + SIF_RESULT_REGISTER);
+            item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
         }
         object(ws->current_class);
         for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
