@@ -264,7 +264,10 @@ void signal_error(uint32_t code, Workspace* ws) {
 
 void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message_length, const uint8_t* message,
                            Workspace* ws) {
-    ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
+    // The error abandons any value being laid down in the scratch area:
+    // what runs next, up to the next token the executor shifts, allocates
+    // on the heap.
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
     ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
     ws->output_flags_2 &= uint8_t(~OF2_KEEP_LINE_OPEN);
     ws->aux_flags &= uint8_t(~AUX_CUSTOM_MESSAGE);
