@@ -26,12 +26,24 @@ double seconds_of(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A task that shows nothing and reads nothing.
+// A task that shows nothing and reads nothing, or the same `answer` at
+// every read once it is given one.
 class QuietTask : public EngineTask {
 public:
     struct Ended {};
+    std::vector<uint8_t> answer;
     int send_output(const uint8_t*, size_t, int) override { return 0; }
-    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
+    bool read_line(std::vector<uint8_t>& line, uint32_t& flags) override {
+        if (answer.empty()) return false;
+        line = answer;
+        flags = 0;
+        return true;
+    }
+    // Nothing stands on the session's line before a read.
+    const char* read_text(size_t& length) override {
+        length = 0;
+        return nullptr;
+    }
     bool check_attention() override { return false; }
     [[noreturn]] void end_session(int) override { throw Ended{}; }
 };
@@ -89,6 +101,8 @@ public:
         set_current_task(&task_);
         return type_line(utf8, ws_);
     }
+    // The line each read of input (⍞, ⎕) gets from now on.
+    void answer_reads_with(const std::string& utf8) { task_.answer = utf8_to_apl(utf8); }
 
 protected:
     Workspace* ws_;

@@ -32,6 +32,7 @@ struct Idiom {
     std::vector<const char*> setup;
     const char* timed;
     int64_t largest = int64_t(1) << 20;  // sizes above are skipped (a limit of the system)
+    const char* input = "";              // the line every read of input gets
 };
 
 // Names erased one by one among many, each erasure followed by `step`: the
@@ -160,6 +161,16 @@ const std::vector<Idiom>& idioms() {
         among_remade_arrays("NestedDiscloseAmongRemadeArrays", "X←⊃(1 (2 3))((4 5) 6)"),
         among_remade_arrays("NestedScalarPairAmongRemadeArrays", "X←(1 2)(3 4)+1"),
         among_remade_arrays("NestedDisplayAmongRemadeArrays", "⎕←(1 2)(3 4)"),
+        among_erased_names("BoxedDisplayAmongErasedNames", "X←⎕DISPLAY (1 2)(3 'ab')"),
+        among_erased_names("EnlistAssignAmongErasedNames", "Q←(1 2)(3 (4 5)) ⋄ (∊Q)←⍳5"),
+        among_erased_names("StringSearchAmongErasedNames", "X←⎕SS 'abcd' 'cd' 'x'"),
+        among_erased_names("XmlOfTextAmongErasedNames", "X←⎕XML '<a>x</a>'"),
+        among_erased_names("XmlOfArrayAmongErasedNames", "X←⎕XML 1 3⍴0 'a' 'x'"),
+        [] {
+            Idiom idiom = among_erased_names("CharacterInputAmongErasedNames", "X←⍞");
+            idiom.input = "typed";
+            return idiom;
+        }(),
         {"FixLongFunction", {"T←⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕FX T", 10000},
         {"CanonicalLongFunction", {"X←⎕FX ⊃(⊂'R←G'),N⍴⊂'R←1'"}, "X←⎕CR 'G'", 10000},
     };
@@ -203,6 +214,7 @@ void run_idiom(benchmark::State& state, const Idiom& idiom) {
         return;
     }
     TypingSession session(WORKSPACE_BYTES);
+    session.answer_reads_with(idiom.input);
     for (const char* line : idiom.setup) {
         std::string typed = with_size(line, n);
         if (!session.type(typed) && typed.rfind("∇", 0) != 0) {

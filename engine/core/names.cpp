@@ -571,7 +571,9 @@ namespace {
 int character_input_step(Workspace* ws) {
     uint16_t kept = ws->state_flags & uint16_t(~SF_INTERRUPTED);
     ws->state_flags = kept | SF_CHARACTER_INPUT;
-    compact_heap_now(ws);
+    // The free room sets how long the line may be only while it is below
+    // the longest line: past that the holes may stay.
+    compact_heap_unless_room(CHARACTER_INPUT_LIMIT + CHARACTER_INPUT_MARGIN, ws);
     uint64_t free_bytes = ws->stack_top - ws->heap_top;
     uint64_t limit = free_bytes > CHARACTER_INPUT_MARGIN ? free_bytes - CHARACTER_INPUT_MARGIN : 0;
     limit = std::min(limit, CHARACTER_INPUT_LIMIT);

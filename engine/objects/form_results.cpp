@@ -45,6 +45,6 @@ void raise_form_status(const textforms::FormStatus& status, Workspace* ws) {
 }
 
 void require_free_workspace(uint64_t bytes, Workspace* ws) {
-    compact_heap_now(ws);
+    compact_heap_unless_room(bytes, ws);
     if (ws->stack_top < ws->heap_top + bytes) ws_full_error(ws);
 }

@@ -24,6 +24,7 @@ void push_array_image(const std::vector<uint8_t>& image, Workspace* ws);
 // message (8-bit host text) printed before the error.
 [[noreturn]] void raise_form_status(const textforms::FormStatus& status, Workspace* ws);
 
-// Compacts the heap and raises WS FULL when fewer than `bytes` are free
-// between the heap top and the operand stack.
+// Raises WS FULL when fewer than `bytes` are free between the heap top and
+// the operand stack once the holes are closed; they are closed only when
+// the room above the heap top as it stands is short of that.
 void require_free_workspace(uint64_t bytes, Workspace* ws);

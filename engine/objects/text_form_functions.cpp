@@ -166,7 +166,8 @@ int array_text_form(const uint8_t* block, int form, std::string& message, std::v
 }
 
 int quad_export_dyadic(Workspace* ws) {
-    compact_heap_now(ws);
+    // The text of the array's items is captured above the heap top.
+    compact_heap_unless_room(array_display_room(cursor_array(ws, LEFT_CURSOR_POS), ws), ws);
     FileArgument f = file_argument(ws);
     int form = classify(f, ws);
     std::vector<uint8_t> text = text_form_of_block(cursor_array(ws, LEFT_CURSOR_POS), form, ws);
@@ -191,7 +192,11 @@ int quad_import_monadic(Workspace* ws) {
 namespace {
 
 int xml_convert(const textforms::XmlOptions& options, Workspace* ws) {
-    compact_heap_now(ws);
+    // Text is parsed on the host; an array's items are formatted into
+    // captures above the heap top.
+    uint64_t array = cursor_array(ws, RIGHT_CURSOR_POS);
+    bool text_argument = array_type(ws, array) == TYPE_CHAR && array_rank(ws, array) == 1;
+    compact_heap_unless_room(text_argument ? 0 : array_display_room(array, ws), ws);
     ArrayImage right = image_of_block(cursor_array(ws, RIGHT_CURSOR_POS), ws);
     FormStatus s;
     if (right.is_char() && right.rank() == 1) {

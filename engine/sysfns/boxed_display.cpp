@@ -288,6 +288,14 @@ CharPicture captured(uint64_t data, uint64_t chars, uint32_t lines, Workspace* w
 
 CharPicture::CharPicture(uint64_t r, uint64_t w, uint8_t fill) : rows(r), width(w), chars(r * w, fill) {}
 
+uint64_t array_display_room(uint64_t array, Workspace* ws) {
+    uint8_t type = array_type(ws, array);
+    if (type == TYPE_NESTED) return nested_picture_room(array, ws);
+    if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT && type != TYPE_CHAR)
+        return ROOM_BEYOND_ANY_WORKSPACE;
+    return room_for(array_element_count(ws, array), NUMBER_CELL_BYTES) + CAPTURE_MARGIN;
+}
+
 CharPicture format_array_display(uint64_t array, Workspace* ws) {
     FormattingFlags flags(ws);
     if (array_type(ws, array) != TYPE_NESTED) {
@@ -363,19 +371,45 @@ CharPicture display_structure(uint64_t array, Workspace* ws) {
     return p;
 }
 
-// The heap compacted, and whether the display may start.
-bool room_to_display(Workspace* ws) {
-    compact_heap_now(ws);
+// More than any one capture of the display of `b` takes above the heap
+// top: a simple array's cells, or the picture of a nested array of simple
+// scalars, whichever of its sub-arrays is formatted takes most.  Beyond any
+// workspace where the display would stop with an error of its own (nesting
+// too deep, a prototype out of its block) or has no such bound.
+uint64_t display_capture_room(uint64_t b, int16_t depth, Workspace* ws) {
+    if (!needs_nested_case(ws, b)) return array_display_room(b, ws);
+    if (depth == 0) return ROOM_BEYOND_ANY_WORKSPACE;
+    uint64_t n = array_element_count(ws, b);
+    if (n == 0) {
+        uint64_t item = stored_prototype(ws, b);
+        if (item == 0 || array_rank_field(ws, item) % 4 != 0 || array_rank(ws, item) > MAX_RANK ||
+            item + ARRAY_SHAPE + 8 * uint64_t(array_rank(ws, item)) > b + block_size(ws, b))
+            return ROOM_BEYOND_ANY_WORKSPACE;
+        return display_capture_room(item, int16_t(depth - 1), ws);
+    }
+    uint64_t most = 0;
+    for (uint64_t i = 0; i < n && most < ROOM_BEYOND_ANY_WORKSPACE; ++i)
+        most = std::max(most, display_capture_room(nested_item(ws, b, i), int16_t(depth - 1), ws));
+    return most;
+}
+
+// Whether the display of `array` may start: the heap is compacted first
+// unless the room above its top holds every capture the display makes.
+bool room_to_display(uint64_t array, Workspace* ws) {
+    compact_heap_unless_room(display_capture_room(array, NESTING_DEPTH_BUDGET, ws), ws);
     return ws->stack_top - ws->heap_top >= DISPLAY_MINIMUM_FREE;
 }
 
 int quad_display(Workspace* ws) {
-    if (!room_to_display(ws)) ws_full_error(ws);
+    if (!room_to_display(cursor_array(ws, RIGHT_CURSOR_POS), ws)) ws_full_error(ws);
     CharPicture p = display_structure(cursor_array(ws, RIGHT_CURSOR_POS), ws);
     uint64_t bytes = p.rows * p.width;
     uint64_t block = block_size_for(bytes + 2 * MATRIX_RANK_FIELD + 4);
-    if (ws->heap_top + block + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top)
-        display_too_large(ws);
+    // The picture is the host's: the holes left above are closed now when
+    // the result needs their room.
+    auto short_of_room = [&] { return ws->heap_top + block + HEAP_MARGIN + RESULT_ITEM_BYTES >= ws->stack_top; };
+    if (short_of_room() && ws->freed_bytes != 0) compact_heap_now(ws);
+    if (short_of_room()) display_too_large(ws);
     uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
     std::memcpy(data, p.chars.data(), bytes);
     return STATE_FUNCTION_RESULT;
@@ -388,7 +422,7 @@ int cmd_display(const CommandCall& call, Workspace* ws) {
     const char* message = nullptr;
     if (cls == NC_UNDEFINED || (cls == NC_VARIABLE && !has_value)) message = error_message(ERR_VALUE);
     else if (cls != NC_VARIABLE) message = error_message(ERR_DOMAIN);
-    else if (!room_to_display(ws)) message = error_message(ERR_WS_FULL);
+    else if (!room_to_display(symbol_at(ws, found.position).value, ws)) message = error_message(ERR_WS_FULL);
     if (message) {
         print_message_line(message, ws);
         return COMMAND_DONE;

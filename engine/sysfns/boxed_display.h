@@ -37,6 +37,11 @@ struct CharPicture {
 // simple scalars) are laid out as the session lays them out.  WS FULL when
 // the free workspace cannot hold the captured display.
 CharPicture format_array_display(uint64_t array, Workspace* ws);
+// More than format_array_display of the array block, or of any array
+// inside it, takes above the heap top: a simple array's cells, or a nested
+// array's picture and its text.  Beyond any workspace for an array whose
+// text has no such bound.
+uint64_t array_display_room(uint64_t array, Workspace* ws);
 
 // What the bottom edge of a box says about its contents.
 enum BoxContents : uint8_t { BOX_NUMERIC, BOX_CHARACTER, BOX_MIXED, BOX_NESTED };

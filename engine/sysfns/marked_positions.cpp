@@ -55,6 +55,22 @@ uint64_t mark_level(uint64_t array, uint64_t& marked, Workspace* ws) {
     return level;
 }
 
+// Bytes the marked copies of the items of the nested array `array` take in
+// the scratch area: each item's header and shape and a word for each of its
+// elements, at every depth.  Beyond any workspace past the depth that the
+// marking allows, where it stops with an error of its own.
+uint64_t marked_items_bytes(uint64_t array, int16_t depth, Workspace* ws) {
+    if (depth < 0) return ROOM_BEYOND_ANY_WORKSPACE;
+    uint64_t bytes = 0;
+    uint64_t n = array_element_count(ws, array);
+    for (uint64_t i = 0; i < n && bytes < ROOM_BEYOND_ANY_WORKSPACE; ++i) {
+        uint64_t item = nested_item(ws, array, i);
+        bytes += ARRAY_SHAPE + 2 * uint64_t(array_rank_field(ws, item)) + 8 * array_element_count(ws, item);
+        if (array_type(ws, item) == TYPE_NESTED) bytes += marked_items_bytes(item, int16_t(depth - 1), ws);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 uint64_t build_marked_positions(Workspace* ws) {
@@ -71,11 +87,15 @@ uint64_t build_marked_positions(Workspace* ws) {
 }
 
 uint64_t build_marked_structure(Workspace* ws) {
-    compact_heap_now(ws);
-    ws->depth_budget = NESTING_DEPTH_BUDGET;
     uint64_t slot = cursor_at(ws, LEFT_CURSOR_POS).slot;
     unsigned rank_field = array_rank_field(ws, ws_u64(ws, slot));
     uint64_t n = array_element_count(ws, ws_u64(ws, slot));
+    // The outer block goes at the heap top and its items right behind it:
+    // the heap is compacted first unless that room holds them all.
+    uint64_t outer_bytes = ARRAY_SHAPE + 2 * uint64_t(rank_field) + 8 * n + 16;
+    compact_heap_unless_room(
+        new_block_room(outer_bytes) + marked_items_bytes(ws_u64(ws, slot), NESTING_DEPTH_BUDGET - 1, ws), ws);
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
     uint64_t* shape = alloc_array(int64_t(n), rank_field, TYPE_NESTED, 0, ws);
     std::memcpy(shape, array_shape(ws, ws_u64(ws, slot)), 2 * uint64_t(rank_field));
     uint64_t outer = new_array_block(ws);

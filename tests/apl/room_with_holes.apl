@@ -65,6 +65,63 @@ c    1 2       xy
 1 0  0  0 0  1
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 1 0 1 1\(1 2)(3 (4 'ab'))'c'
 1 2  0 0  3 4 ab   c
+      ⍝ Boxed displays, selective assignments through a nested structure, string search, XML and text forms, and character input, just after a hole
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⎕DISPLAY (1 2)(3 (4 'ab'))
+┌→───────────────────────┐
+│ ┌→──┐ ┌→─────────────┐ │
+│ │1 2│ │   ┌→───────┐ │ │
+│ └~──┘ │ 3 │   ┌→─┐ │ │ │
+│       │   │ 4 │ab│ │ │ │
+│       │   │   └──┘ │ │ │
+│       │   └∊───────┘ │ │
+│       └∊─────────────┘ │
+└∊───────────────────────┘
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⎕DISPLAY 2 2⍴'x' (1.5 (2 3)) ⍬ (2 2⍴⍳4)
+┌→──────────────────┐
+↓     ┌→──────────┐ │
+│ x   │     ┌→──┐ │ │
+│ -   │ 1.5 │2 3│ │ │
+│     │     └~──┘ │ │
+│     └∊──────────┘ │
+│ ┌⊖┐ ┌→──┐         │
+│ │0│ ↓1 2│         │
+│ └~┘ │3 4│         │
+│     └~──┘         │
+└∊──────────────────┘
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⎕DISPLAY 0⍴⊂2 2⍴'ab' 1 (⊂⍳2) 3
+┌⊖────────────────┐
+│ ┌→────────────┐ │
+│ ↓ ┌→─┐        │ │
+│ │ │  │      0 │ │
+│ │ └──┘        │ │
+│ │ ┌───────┐   │ │
+│ │ │ ┌→──┐ │ 0 │ │
+│ │ │ │0 0│ │   │ │
+│ │ │ └~──┘ │   │ │
+│ │ └∊──────┘   │ │
+│ └∊────────────┘ │
+└∊────────────────┘
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←(1 (2 3))((4 5) (6 (7 8))) ⋄ (∊Q)←10×⍳8 ⋄ Q
+10  20 30  40 50  60  70 80
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Q←(1 2)(3 (4 5)) ⋄ (↑Q)←'ab' ⋄ Q
+ab 3  4 5
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⎕SS 'abcabc' 'b' 'xy'
+axycaxyc
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⎕XML 1 3⍴0 'a' 'x'
+<a>x</a>
+
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍴⎕XML '<a>x<b/>y</a>'
+4 5
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ((1 2)(3 'ab')) ⎕EXPORT 'room.txt' ⋄ ⎕IMPORT 'room.txt'
+1 2  3 ab
+
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ (2 2⍴1 2 3 4) ⎕EXPORT 'room.csv' ⋄ ⎕IMPORT 'room.csv'
+1 2
+3 4
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍞←'      ' ⋄ X←⍞
+      typed
+      X
+|      typed
       ⍝ The least room over the session's reserve in which each succeeds, found by halving, with no hole and with a hole of 320 bytes below the filler
       ∇R←K TRY X;W;H
 [1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←F X
@@ -160,6 +217,28 @@ c    1 2       xy
       X←⎕FX 'R←F X;Q' 'Q←(1 0)(1 (0 1)) ⋄ (∊Q)←X ⋄ R←Q'
       BOTH 0.5 1.5 2.5 3.5 4.5
 1327 1007
+      X←⎕FX 'R←F X' 'R←⎕DISPLAY X'
+      BOTH (1 2)(3 (4 'ab'))
+911 591
+      BOTH 2 3⍴1.5 2 ¯3
+551 231
+      X←⎕FX 'R←F X;Q' 'Q←X ⋄ (∊Q)←⍳⍴∊X ⋄ R←Q'
+      BOTH (1 (2 3))((4 5)(6 (7 8)))
+1983 1663
+      X←⎕FX 'R←F X;Q' 'Q←X ⋄ (↑Q)←''ab'' ⋄ R←Q'
+      BOTH (1 2)(3 (4 5))
+1335 1015
+      X←⎕FX 'R←F X' 'R←⎕SS X ''b'' ''xy'''
+      BOTH 'abcabc'
+663 343
+      X←⎕FX 'R←F X' 'R←⎕XML X'
+      BOTH 1 3⍴0 'a' 'x'
+567 247
+      BOTH '<a>x<b/>y</a>'
+1255 935
+      X←⎕FX 'R←F X' 'X ⎕EXPORT ''least.csv'' ⋄ R←⎕IMPORT ''least.csv'''
+      BOTH 2 2⍴⍳4
+591 271
       ⍝ Text executed, and a monadic scalar function on a nested argument, past a hole larger than the compaction threshold: the same success at every room as when they closed the holes first
       ∇R←X SWEEP KS;K;T
 [1] T←F X ⋄ R←⍬
@@ -177,6 +256,12 @@ c    1 2       xy
 0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
       X←⎕FX 'R←F X' 'R←-X'
       (1 2)(3 (4 0.5)) SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      X←⎕FX 'R←F X' 'R←⎕DISPLAY X'
+      (1 2)(3 (4 'ab')) SWEEP 25×¯1+⍳40
+0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+      X←⎕FX 'R←F X;Q' 'Q←X ⋄ (∊Q)←⍳⍴∊X ⋄ R←Q'
+      (1 (2 3))((4 5)(6 (7 8))) SWEEP 25×¯1+⍳40
 0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
       ⍝ Nested depth 3 through format, and a full workspace: WS FULL where the room runs out, and the workspace works on after )SIC
       X←⎕FX 'R←F X' 'R←⍕X'
@@ -210,4 +295,47 @@ WS FULL
 1
       'F5.1' ⎕FMT 1 2⍴3.5
   3.5  3.5
+      ⍝ A boxed display, a selective assignment through a nested structure, XML and string search in a full workspace: WS FULL with its caret, and character input reads what fits
+      Q←40⍴⊂1 2
+      W←(⎕WA-300)⍴' '
+      ⎕DISPLAY 100⍴⊂1 2
+WS FULL
+|      ⎕DISPLAY 100⍴⊂1 2
+|                  ^
+      )SIC
+      (∊Q)←⍳80
+WS FULL
+|      (∊Q)←⍳80
+|           ^
+      )SIC
+      ⎕XML 100 3⍴0 'a' 'x'
+WS FULL
+|      ⎕XML 100 3⍴0 'a' 'x'
+|                ^
+      )SIC
+      ⍞←'      ' ⋄ X←⍞
+      xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+WS FULL
+|      ⍞←'      ' ⋄ X←⍞
+|                     ^
+      ⍴X
+1
+      ⎕EX 'W'
+1
+      H←1000⍴0.5 ⋄ W←(⎕WA-300)⍴' ' ⋄ H←0 ⋄ ⍞←'      ' ⋄ X←⍞
+      xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+      ⍴X
+406
+      ⎕EX 'W'
+1
+      W←(⎕WA-300)⍴' '
+      ⎕SS (500⍴'ab') 'b' 'xyz'
+WS FULL
+|      ⎕SS(500⍴'ab')'b' 'xyz'
+|             ^
+      )SIC
+      ⎕EX 'W'
+1
+      ⍴⎕SS (500⍴'ab') 'b' 'xyz'
+1000
       
