@@ -614,9 +614,32 @@ int system_variable_value(Workspace* ws) {
 namespace {
 
 // The short road's assignment of the variable at `source_rel` to the
-// unset name `token`: a copy of its value.
+// unset name `token`: a copy of its value.  A scalar's copy, the commonest
+// (a result named from an argument), is written straight into a block from
+// the heap's short roads, which never compact, and given to the name as
+// give_block_to_symbol gives it; without such a block, copy_value_into_name
+// makes it, compacting or reporting WS FULL where it always did.
 [[gnu::noinline]] int assign_copy_to_unset_name(uint16_t token, uint64_t source_rel, Workspace* ws) {
-    copy_value_into_name(token_position(token), SYSVAR_TABLE_POS + source_rel + SYMBOL_VALUE_FIELD, ws);
+    constexpr uint64_t SCALAR_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    uint64_t rel = token_position(token);
+    uint64_t source = symbol_at(ws, source_rel).value;
+    uint64_t copy;
+    if (block_size(ws, source) != block_size_for(SCALAR_BYTES) || (copy = take_small_block(SCALAR_BYTES, ws)) == 0) {
+        copy_value_into_name(rel, SYSVAR_TABLE_POS + source_rel + SYMBOL_VALUE_FIELD, ws);
+        return finish_name_assignment(token, ws);
+    }
+    copy_value_data(copy, source, SCALAR_BYTES, ws);
+    // The kind byte, the flags byte kept as the copy keeps it, and two zero
+    // bytes.
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    ws_store<uint32_t>(ws, copy + BLOCK_KIND,
+                       OWNER_SYMBOL | uint32_t(block_flags(ws, source) & BF_SPARE_ITEM_ROOM) << 8);
+    block_backref(ws, copy) = SYSVAR_TABLE_POS + rel;
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t old_class = e.name_class;
+    e.value = copy;
+    e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+    if (!(old_class & NC_SHADOWED)) add_symbol_use(rel, ws);
     return finish_name_assignment(token, ws);
 }
 
