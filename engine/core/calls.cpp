@@ -502,12 +502,13 @@ void abandon_level_statement(Workspace* ws) {
     r = StackItem{};
 }
 
-// Restores the newest frame's localised names (the last made first), takes
-// the running function's use off its symbol and pops the frame.
-[[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
+// Gives back the meanings the frame's `count` records keep, the last made
+// first.
+[[gnu::always_inline]] inline void restore_frame_records(uint64_t frame, unsigned count, Workspace* ws) {
     uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
-    for (uint64_t record = frame - SI_RECORD_BYTES * frame_record_count(ws, frame); record != frame;
-         record += SI_RECORD_BYTES) {
+#pragma GCC unroll 5
+    for (unsigned i = count; i-- > 0;) {
+        uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
         if (kind == LREC_NAME) {
             restore_name(record, ws);
@@ -521,6 +522,18 @@ void abandon_level_statement(Workspace* ws) {
             restore_localised_name(record, frame, ws);
         }
     }
+}
+
+// Restores the newest frame's localised names (the last made first), takes
+// the running function's use off its symbol and pops the frame.
+[[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
+    unsigned count = frame_record_count(ws, frame);
+    // The frame of the common call, the header's records alone, is restored
+    // by the loop laid out flat for its known count.
+    if (count == HEADER_SLOTS)
+        restore_frame_records(frame, HEADER_SLOTS, ws);
+    else
+        restore_frame_records(frame, count, ws);
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
         drop_symbol_use(token_position(ws->current_function_token), ws);
     pop_frame(ws);
@@ -558,10 +571,11 @@ inline uint64_t spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
     return ws_ref<uint8_t>(ws, record + LREC_KIND) == LREC_CONTROL ? record : 0;
 }
 
-// Gives the new call's frame its spare-line record, holding the copy the
-// caller's level kept, if any.  The frame holds the caller's frame link and
-// kind.
-inline void take_caller_spare_line(uint64_t frame, Workspace* ws) {
+// Gives the new call's frame its spare-line record and takes the copy the
+// caller's level kept, if any: handed over, owned by nothing, for the
+// call's first line when `hand_over`, else kept in the record (0 is
+// returned).  The frame holds the caller's frame link and kind.
+inline uint64_t take_caller_spare_line(uint64_t frame, bool hand_over, Workspace* ws) {
     uint64_t line = 0;
     uint64_t caller_link = ws_u64(ws, frame + SI_FRAME_BYTES);
     uint8_t caller_kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
@@ -570,8 +584,13 @@ inline void take_caller_spare_line(uint64_t frame, Workspace* ws) {
         ws_store<uint64_t>(ws, held + LREC_VALUE, 0);
     }
     uint64_t record = frame_record(frame, SPARE_LINE_RECORD);
+    if (hand_over) {
+        write_record(record, LREC_CONTROL, 0, 0, 0, ws);
+        return line;
+    }
     write_record(record, LREC_CONTROL, 0, line, 0, ws);
     if (line != 0) block_backref(ws, line) = record + LREC_VALUE;
+    return 0;
 }
 
 // The copy the running level keeps for its first line, owned by nothing
@@ -771,12 +790,16 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
 namespace {
 
 // Pushes the frame of a call of the defined function or operator of
-// `token` (symbol class `cls`) with `records` localisation records, makes
-// it the running function, localises its header's names and binds the
-// arguments.  The stack holds the left argument's item (or an empty one),
-// the function's and the right argument's from the top.
+// `token` (symbol class `cls`, header record `header`) with `records`
+// localisation records, makes it the running function, localises its
+// header's names and binds the arguments.  The stack holds the left
+// argument's item (or an empty one), the function's and the right
+// argument's from the top.  With `first_copy`, the copy the caller kept is
+// handed over there rather than kept in the frame: the call's first line
+// takes it before anything can move the blocks.
 [[gnu::always_inline]] inline uint64_t enter_call_frame(uint64_t room, unsigned records, uint32_t caller_tokens,
-                                                        uint16_t token, uint8_t cls, unsigned valence, Workspace* ws) {
+                                                        uint16_t token, uint8_t cls, uint64_t header,
+                                                        unsigned valence, uint64_t* first_copy, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;
@@ -791,10 +814,13 @@ namespace {
     ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
     ws->current_function = entry_pos(rel);
-    if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;
+    if (function_is_locked(ws, header)) ws->state_flags |= SF_LOCKED;
 
     fill_header_slots(frame, valence, left_item, right_item, ws);
-    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) take_caller_spare_line(frame, ws);
+    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) {
+        uint64_t copy = take_caller_spare_line(frame, first_copy != nullptr, ws);
+        if (first_copy != nullptr) *first_copy = copy;
+    }
     StackItem& function = ws_item(ws, function_item);
     if (item_owns(function)) {
         if (function.value != 0) free_block(function.value, ws);
@@ -803,11 +829,16 @@ namespace {
     return frame;
 }
 
+// The running level leaves immediate execution for its function's lines.
+inline void begin_function_lines(Workspace* ws) {
+    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
+    ws->line_number = 0;
+}
+
 // The running level starts its function's first line (an operator's
 // caller binds its operands first).
 [[gnu::always_inline]] inline int start_called_function(uint64_t frame, uint8_t cls, Workspace* ws) {
-    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
-    ws->line_number = 0;
+    begin_function_lines(ws);
     if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
     // The first line takes the copy the caller kept.
     return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
@@ -825,7 +856,7 @@ namespace {
     unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
     // Room for the labels' values, so that making them compacts nothing.
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
-    uint64_t frame = enter_call_frame(room, records, caller_tokens, token, cls, valence, ws);
+    uint64_t frame = enter_call_frame(room, records, caller_tokens, token, cls, header, valence, nullptr, ws);
     if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
     localise_labels(frame, HEADER_SLOTS + locals, labels, ws);
     if (method) take_pending_method(frame_record(frame, HEADER_SLOTS + locals + labels), ws);
@@ -860,9 +891,12 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
         function_deepest_slot(ws, header) >= 0 || function_label_count(ws, header) != 0)
         return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
-    // The common call: the frame holds the header's records alone.
-    uint64_t frame = enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, valence, ws);
-    return start_called_function(frame, cls, ws);
+    // The common call: the frame holds the header's records alone, and the
+    // first line takes the copy the caller kept.
+    uint64_t first_copy = 0;
+    enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
+    begin_function_lines(ws);
+    return next_function_line_reusing(first_copy, ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
