@@ -312,8 +312,8 @@ int8_t name_token_class(uint16_t token, Workspace* ws) {
     uint32_t read = ++ws->tokens_read;
     uint32_t position = ws->token_position - 1;
     uint64_t pos = ws->current_line + position;
-    uint8_t low = ws_ref<uint8_t>(ws, pos);
-    token = uint16_t(ws_ref<uint8_t>(ws, pos - 1) << 8 | low);
+    token = read_name_token(ws, pos - 1);
+    uint8_t low = uint8_t(token);
     int8_t cls;
     if (is_name_token_end(low)) {
         ws->token_position = position - 1;
@@ -654,9 +654,19 @@ constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
     return DECIDE_SHIFT;
 }
 
-// decision_table[t << 10 | s << 5 | r]: decide() for every triple of
+// decision_table[decision_key(t, s, r)]: decide() for every triple of
 // classes, an action by its code and the shift action as a shift, so that
-// the step every token takes is one load.
+// the step every token takes is one load.  The lookahead's class is the
+// key's top field and the second item's its lowest: after a shift the key
+// of the next decision is the last key shifted down by one field with the
+// class read next on top.
+constexpr unsigned DECISION_FIELD_BITS = 5;
+static_assert(PARSE_COLUMNS == 1u << DECISION_FIELD_BITS);
+
+[[gnu::always_inline]] inline unsigned decision_key(unsigned t, unsigned s, unsigned r) {
+    return r << 2 * DECISION_FIELD_BITS | t << DECISION_FIELD_BITS | s;
+}
+
 using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
 DecisionTable make_decision_table() {
     DecisionTable d{};
@@ -670,16 +680,16 @@ DecisionTable make_decision_table() {
                     action_table[CLASS_LEFT_ARGUMENT][s] == ACT_DYADIC_PRIMITIVE)
                     code = ACT_PRIMITIVE_LEFT_ARGUMENT;
                 if (decision == DECIDE_ACTION)
-                    d[t << 10 | s << 5 | r] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
+                    d[decision_key(t, s, r)] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
                 else
-                    d[t << 10 | s << 5 | r] = decision;
+                    d[decision_key(t, s, r)] = decision;
             }
     return d;
 }
 const DecisionTable decision_table = make_decision_table();
 
 [[gnu::always_inline]] inline uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
-    return decision_table[t << 10 | s << 5 | r];
+    return decision_table[decision_key(t, s, r)];
 }
 
 int end_statement(Workspace* ws);
@@ -754,11 +764,12 @@ void check_indexed_system_variable(Workspace* ws) {
 }
 
 // The lookahead, whose words are `head` (as pushed_head gives it) and
-// `token` and whose class is `cls`, moves onto the stack and the next
-// token is read into the register and those words; returns the class of
-// the item pushed and sets `read` to the class of the token read.
-[[gnu::always_inline]] inline unsigned push_lookahead(uint64_t& head, uint64_t& token, unsigned cls,
-                                                      unsigned& read, Workspace* ws) {
+// `token`, moves onto the stack and the next token is read into the
+// register and those words; returns the class of the token read.  `pair`
+// holds the lookahead's class above the top item's, as the decision key
+// takes them: a field replaced by its value changes the class pushed.
+[[gnu::always_inline]] inline unsigned push_lookahead(uint64_t& head, uint64_t& token, unsigned& pair,
+                                                      Workspace* ws) {
     uint8_t tag = uint8_t(head);
     uint8_t subtag = uint8_t(head >> 8);
     if ((tag == CLASS_ARRAY || tag == CLASS_LEFT_ARGUMENT) &&
@@ -773,7 +784,7 @@ void check_indexed_system_variable(Workspace* ws) {
         head = pushed_head(ws_load<uint64_t>(ws, RESULT_REGISTER_POS), ws);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         tag = uint8_t(head);
-        cls = parse_class(tag);
+        pair = parse_class(tag) << DECISION_FIELD_BITS | (pair & (PARSE_COLUMNS - 1));
     }
     uint64_t top = ws->stack_top - 16;
     ws->stack_top = top;
@@ -786,8 +797,7 @@ void check_indexed_system_variable(Workspace* ws) {
     // A compaction that made room may have moved the block: the register,
     // its owner until now, holds where it is.
     if (tag & TAG_OWNS) adopt_block(top, ws->result_register.value, ws);
-    read = read_token_into_free_register(head, token, ws);
-    return cls;
+    return read_token_into_free_register(head, token, ws);
 }
 
 // The register holds ⎕REF (in any case) written directly after a name that
@@ -819,16 +829,20 @@ int first_token_read(Workspace* ws);
 // are known without reading them back: the pushed item is on top, the old
 // top below it, and the register holds the class just read.
 [[gnu::always_inline]] inline int shift(Workspace* ws) {
-    unsigned top;
+    // `pair` is the lookahead's class above the top item's, as the key of
+    // the decision after the lookahead is pushed takes them; `next` is the
+    // lookahead's class alone.
+    unsigned pair;
     unsigned next;
     uint64_t head;
     uint64_t token;
     // The items as they stand, after a step that may have changed them.
     auto read_items = [&] {
-        top = parse_class(top_item(ws).tag);
+        unsigned top = parse_class(top_item(ws).tag);
         head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         next = parse_class(uint8_t(head));
+        pair = next << DECISION_FIELD_BITS | top;
         head = pushed_head(head, ws);
         reset_token_state(ws);
     };
@@ -836,10 +850,12 @@ int first_token_read(Workspace* ws);
     for (;;) {
         // A poll may have run anything.
         if (check_interrupt_by_token_count(ws)) read_items();
+        // The top item's class, asked for by the few classes below.
+        auto top = [&] { return pair & (PARSE_COLUMNS - 1); };
         switch (next) {
             case CLASS_CONSTANT:
-                if (top == CLASS_ASSIGN) syntax_error_misplaced(ws);
-                if (top == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
+                if (top() == CLASS_ASSIGN) syntax_error_misplaced(ws);
+                if (top() == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
                     uint8_t type = uint8_t(token);
                     if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
                         --ws->tokens_read;
@@ -862,19 +878,19 @@ int first_token_read(Workspace* ws);
                 }
                 // A name after a dot is a member's name, not called here.
                 if (token_left_is_dot(ws)) break;
-                if (top == CLASS_ASSIGN) return assignment(ws);
+                if (top() == CLASS_ASSIGN) return assignment(ws);
                 ws->member_object = ws->current_class;
                 return sysfn_niladic_dispatch(ws);
             case CLASS_SYSTEM_VARIABLE:
-                if (top == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
-                if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
+                if (top() == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
+                if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {
                     check_indexed_system_variable(ws);
                     read_items();
                     break;
                 }
                 return system_variable_value(ws);
             case CLASS_RIGHT_PAREN:
-                if (top == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
+                if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
                     return begin_indexed_selection(ws);
                 break;
             case CLASS_DYADIC_OPERATOR: {
@@ -883,25 +899,26 @@ int first_token_read(Workspace* ws);
                 if (token_left_is_dot(ws)) break;
                 // An array above a function is the operator's right operand.
                 uint8_t below = parse_class(tag_at(second_item(ws), ws));
-                if (top == CLASS_ARRAY &&
+                if (top() == CLASS_ARRAY &&
                     (below == CLASS_PRIMITIVE || below == CLASS_NAMED_FUNCTION || below == CLASS_DERIVED))
                     return shift_operator_over_operand(ws);
                 break;
             }
             default: break;
         }
-        unsigned r;
-        unsigned t = push_lookahead(head, token, next, r, ws);
-        uint8_t decision = decision_for(t, top, r);
+        unsigned r = push_lookahead(head, token, pair, ws);
+        unsigned key = r << 2 * DECISION_FIELD_BITS | pair;
+        uint8_t decision = decision_table[key];
         if (decision != DECIDE_SHIFT) {
             // A step that leaves a reduction whose decision is to shift goes
             // on here, as the machine's loop would go on.
-            int state = take_decided_step(t, top, r, decision, ws);
+            int state = take_decided_step(uint8_t(pair >> DECISION_FIELD_BITS), uint8_t(pair & (PARSE_COLUMNS - 1)),
+                                          uint8_t(r), decision, ws);
             if (state != STATE_REDUCE || (state = decide_step(ws)) != STATE_SHIFT) return state;
             read_items();
             continue;
         }
-        top = t;
+        pair = key >> DECISION_FIELD_BITS;
         next = r;
     }
 }

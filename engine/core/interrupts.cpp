@@ -45,6 +45,11 @@ void poll_for_interrupt(Workspace* ws) {
     if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, ws);
 }
 
+void poll_at_token_count(Workspace* ws) {
+    task_area(ws).token_poll_countdown = TOKEN_POLL_INTERVAL;
+    check_interrupt(ws);
+}
+
 void check_interrupt_within_line(Workspace* ws) {
     uint16_t first = ws->state_flags & SF_FIRST_INTERRUPT;
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);

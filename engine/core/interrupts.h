@@ -45,11 +45,12 @@ inline constexpr uint16_t TOKEN_POLL_INTERVAL = 32;
 
 // The executor's poll on every token read: checks once every
 // TOKEN_POLL_INTERVAL tokens, and says whether it did.
+// The count set back to its interval and the check is out of line, so
+// that the count on every token is one decrement of memory and a jump.
+void poll_at_token_count(Workspace* ws);
 inline bool check_interrupt_by_token_count(Workspace* ws) {
-    TaskArea& area = task_area(ws);
-    if (--area.token_poll_countdown != 0) return false;
-    area.token_poll_countdown = TOKEN_POLL_INTERVAL;
-    check_interrupt(ws);
+    if (--task_area(ws).token_poll_countdown != 0) return false;
+    poll_at_token_count(ws);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "engine/core/workspace.h"
@@ -189,8 +190,12 @@ inline constexpr std::array<bool, 256> CONTROL_TOKEN_BYTES = [] {
 
 // Name tokens.
 inline constexpr bool is_name_token_end(uint8_t last_byte) { return (last_byte & 1) == 0; }
+// The two bytes at `pos` as a big-endian token: one load where two bytes
+// would be two.
 inline uint16_t read_name_token(Workspace* ws, uint64_t pos) {
-    return uint16_t(ws_ref<uint8_t>(ws, pos) << 8 | ws_ref<uint8_t>(ws, pos + 1));
+    uint16_t v = ws_load<uint16_t>(ws, pos);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+    return v;
 }
 inline void write_name_token(Workspace* ws, uint64_t pos, uint16_t token) {
     ws_ref<uint8_t>(ws, pos) = uint8_t(token >> 8);
