@@ -8,6 +8,9 @@
 // each, a plain C++ loop does the same look-ups over the same pairs (a
 // word's six bytes in the first of a pair) in an open-addressing table
 // with linear probes that holds each pair and its first position.
+// "dates" holds triples of integers that read as dates (a year from 1900
+// to 2099, a month and a day), with V picked at random; the plain loop
+// keys each as the pair of the year and the month and day in one.
 // "scalars" holds random integer scalars, the first column of the random
 // pairs, with a short word for the last item so that W and V stay nested
 // (V always picks it); the plain loop keys each scalar as a pair with 0
@@ -32,9 +35,9 @@ constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr uint64_t NONE = ~uint64_t(0);
 constexpr uint64_t WORD_LETTERS = 6;
 
-enum class ItemKind { ORDERED, RANDOM, WORDS, SCALARS };
+enum class ItemKind { ORDERED, RANDOM, WORDS, DATES, SCALARS };
 
-// A workspace holding M (N×2 integers), K (indices into its rows), W←⊂[2]M
+// A workspace holding M (N×2 integers, N×3 for dates), K (indices into its rows), W←⊂[2]M
 // and V←W[K] for the current size and kind.
 class ItemSession : public TypingSession {
 public:
@@ -47,6 +50,7 @@ public:
         bool scalars = kind == ItemKind::SCALARS;
         std::string make = kind == ItemKind::ORDERED ? "M←" + size + " 2⍴⍳2×" + size
                            : kind == ItemKind::WORDS ? "M←⎕A[?" + size + " " + std::to_string(WORD_LETTERS) + "⍴26]"
+                           : kind == ItemKind::DATES ? "M←(1899 0 0)+[2]?" + size + " 3⍴200 12 28"
                                                      : "M←" + size + " 2⍴?(2×" + size + ")⍴1E9";
         std::string pick = kind == ItemKind::ORDERED ? "K←⌽⍳" + size
                            : scalars                 ? "K←" + size + ",?(" + size + "-1)⍴" + size
@@ -59,6 +63,13 @@ public:
             const uint8_t* m = data<uint8_t>("M");
             pairs_.assign(2 * n, 0);
             for (uint64_t i = 0; i < n; ++i) std::memcpy(&pairs_[2 * i], m + WORD_LETTERS * i, WORD_LETTERS);
+        } else if (kind == ItemKind::DATES) {
+            const int64_t* m = data<int64_t>("M");
+            pairs_.assign(2 * n, 0);
+            for (uint64_t i = 0; i < n; ++i) {
+                pairs_[2 * i] = m[3 * i];
+                pairs_[2 * i + 1] = m[3 * i + 1] << 8 | m[3 * i + 2];
+            }
         } else if (scalars) {
             const int64_t* m = data<int64_t>("M");
             pairs_.assign(2 * n, 0);
@@ -183,6 +194,7 @@ const bool registered = [] {
         {ItemSearch::INDEX_OF, "index_of_"}, {ItemSearch::MEMBER, "member_"}, {ItemSearch::UNIQUE, "unique_"}};
     const std::pair<ItemKind, const char*> kinds[] = {
         {ItemKind::ORDERED, "pairs_ordered"}, {ItemKind::RANDOM, "pairs_random"}, {ItemKind::WORDS, "words_random"},
+        {ItemKind::DATES, "dates_random"},
         {ItemKind::SCALARS, "scalars_random"}};
     for (const auto& entry : searches)
         for (const auto& [kind, kind_name] : kinds)

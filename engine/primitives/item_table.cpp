@@ -326,6 +326,36 @@ template <class Value>
     return pack_numbers(n, head, [&](uint64_t i) { return bits >> (63 - i) & 1; });
 }
 
+// The fields of BITS bits of n, from 3 to PACKED_MOST_ELEMENTS, numbers
+// given by value(i), laid out as pack_many lays them, each word's gathered
+// from its last field down.
+template <unsigned BITS, class Value>
+[[gnu::always_inline]] inline PackedItem pack_fields(uint64_t n, uint64_t head, uint64_t code, Value&& value) {
+    constexpr uint64_t per_word = 64 / BITS;
+    constexpr uint64_t mask = (uint64_t(1) << BITS) - 1;
+    if (n > 2 * per_word) return fault(PACKED_NONE);
+    uint64_t low = 0, high = 0;
+    uint64_t in_low = n < per_word ? n : per_word;
+    for (uint64_t i = n; i > in_low; --i) high = high << BITS | (value(i - 1) & mask);
+    for (uint64_t i = in_low; i > 0; --i) low = low << BITS | (value(i - 1) & mask);
+    return packed(low, high, head | code << HEAD_WIDTH_SHIFT);
+}
+
+// Packs n, from 3 to PACKED_MOST_ELEMENTS, integers given by value(i) into
+// the key pack_many gives them, with the width of their fields fixed in
+// each kernel.
+template <class Value>
+[[gnu::always_inline]] inline PackedItem pack_row(uint64_t n, uint64_t head, Value&& value) {
+    uint64_t magnitudes = 0;
+    for (uint64_t i = 0; i < n; ++i) magnitudes |= magnitude(value(i));
+    // With the sign, the numbers take 8 bits while their magnitudes lie
+    // below 2 to the 7, and so on.
+    if (magnitudes >> 7 == 0) return pack_fields<8>(n, head, 0, value);
+    if (magnitudes >> 15 == 0) return pack_fields<16>(n, head, 1, value);
+    if (magnitudes >> 31 == 0) return pack_fields<32>(n, head, WIDTH_32, value);
+    return fault(PACKED_NONE);
+}
+
 // Integers and characters inline, the rest out of line.
 [[gnu::always_inline]] inline PackedItem pack_at(uint64_t item, Workspace* ws) {
     uint32_t header = ws_load<uint32_t>(ws, item + ARRAY_TYPE);
@@ -349,17 +379,19 @@ template <class Value>
 [[gnu::noinline]] PackedItem pack_apart(uint64_t item, Workspace* ws) { return pack_at(item, ws); }
 
 // The headers of the items that pack_as serves in line: the type and the
-// rank field of a scalar or a vector of characters or integers.
+// rank field of a scalar or a vector of characters or integers, or of a
+// vector of Booleans.
 constexpr uint32_t rank_header(uint8_t type, uint64_t rank) { return type | uint32_t(rank * VECTOR_RANK_FIELD) << 16; }
 constexpr uint32_t CHAR_SCALAR = rank_header(TYPE_CHAR, 0);
 constexpr uint32_t CHAR_VECTOR = rank_header(TYPE_CHAR, 1);
 constexpr uint32_t INT_SCALAR = rank_header(TYPE_INT, 0);
 constexpr uint32_t INT_VECTOR = rank_header(TYPE_INT, 1);
+constexpr uint32_t BOOL_VECTOR = rank_header(TYPE_BOOL, 1);
 
 // The packed key of an item, as pack_at gives it, for walks whose items
-// mostly have the header H: a scalar, a vector of at most 16 characters or
-// a pair of integers of that header packs in line after one test of its
-// header, and every other item out of line.
+// mostly have the header H: a scalar, or a vector of at most 16
+// characters, integers or Booleans, of that header packs in line after one
+// test of its header, and every other item out of line.
 template <uint32_t H>
 [[gnu::always_inline]] inline PackedItem pack_as(uint64_t item, Workspace* ws) {
     if ((ws_load<uint32_t>(ws, item + ARRAY_TYPE) & TYPE_AND_RANK) != H) return pack_apart(item, ws);
@@ -378,15 +410,38 @@ template <uint32_t H>
         uint64_t low = leading_bytes(ws_load<uint64_t>(ws, data), n < 8 ? n : 8);
         uint64_t high = n > 8 ? leading_bytes(ws_load<uint64_t>(ws, data + 8), n - 8) : 0;
         return packed(low, high, head | HEAD_CHAR);
+    } else if constexpr (H == BOOL_VECTOR) {
+        if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
+        // Booleans pack as integers of 0 and 1.
+        uint64_t bits = ws_load<uint64_t>(ws, data);
+        auto value = [&](uint64_t i) { return bits >> (63 - i) & 1; };
+        return n > 2 ? pack_row(n, head, value) : pack_numbers(n, head, value);
     } else {
         static_assert(H == INT_VECTOR);
-        if (n != 2) return pack_apart(item, ws);
+        if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
+        if (n != 2) {
+            if (n == 1) return packed(ws_load<uint64_t>(ws, data), 0, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+            return pack_row(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
+        }
         uint64_t x = ws_load<uint64_t>(ws, data), y = ws_load<uint64_t>(ws, data + 8);
         // Both lie within 32 bits with the sign when moved up by 2 to the 31.
         constexpr uint64_t half = uint64_t(1) << 31;
         if (((x + half) | (y + half)) >> 32 == 0)
             return packed(uint32_t(x) | y << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
         return packed(x, y, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+    }
+}
+
+// Calls kernel.operator()<H>() with the header H of the packing kernel
+// chosen for items mostly like `first`.
+template <class Kernel>
+[[gnu::always_inline]] inline auto with_kernel_for(uint64_t first, Workspace* ws, Kernel&& kernel) {
+    switch (ws_load<uint32_t>(ws, first + ARRAY_TYPE) & TYPE_AND_RANK) {
+        case CHAR_VECTOR: return kernel.template operator()<CHAR_VECTOR>();
+        case CHAR_SCALAR: return kernel.template operator()<CHAR_SCALAR>();
+        case INT_SCALAR: return kernel.template operator()<INT_SCALAR>();
+        case BOOL_VECTOR: return kernel.template operator()<BOOL_VECTOR>();
+        default: return kernel.template operator()<INT_VECTOR>();
     }
 }
 
@@ -405,6 +460,10 @@ uint64_t entry_item(const ItemTable& t, uint64_t entry, Workspace* ws) {
 }  // namespace
 
 PackedItem pack_item(uint64_t item, Workspace* ws) { return pack_at(item, ws); }
+
+PackedItem pack_item_like(uint64_t first, uint64_t item, Workspace* ws) {
+    return with_kernel_for(first, ws, [&]<uint32_t H>() { return pack_as<H>(item, ws); });
+}
 
 void item_key(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) { key_of(h, item, key, ws); }
 
@@ -589,12 +648,9 @@ ItemWalkEnd packed_batch(ItemTable& table, const SearchOperand& operand, uint64_
 template <unsigned W>
 ItemWalkEnd packed_batch_as_first(ItemTable& t, const SearchOperand& a, uint64_t from, uint64_t count, bool entering,
                                   uint64_t* answers, Workspace* ws) {
-    switch (ws_load<uint32_t>(ws, operand_item(a, from, ws) + ARRAY_TYPE) & TYPE_AND_RANK) {
-        case CHAR_VECTOR: return packed_batch<W, CHAR_VECTOR>(t, a, from, count, entering, answers, ws);
-        case CHAR_SCALAR: return packed_batch<W, CHAR_SCALAR>(t, a, from, count, entering, answers, ws);
-        case INT_SCALAR: return packed_batch<W, INT_SCALAR>(t, a, from, count, entering, answers, ws);
-        default: return packed_batch<W, INT_VECTOR>(t, a, from, count, entering, answers, ws);
-    }
+    return with_kernel_for(operand_item(a, from, ws), ws, [&]<uint32_t H>() {
+        return packed_batch<W, H>(t, a, from, count, entering, answers, ws);
+    });
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ inline constexpr uint64_t PACKED_LEAST_HEAD = 4;
 // The packed key of the array `item`.
 PackedItem pack_item(uint64_t item, Workspace* ws);
 
+// The same key as pack_item(item) gives, worked out by the kernel that a
+// batch whose first item is `first` packs its items with.
+PackedItem pack_item_like(uint64_t first, uint64_t item, Workspace* ws);
+
 // How one search hashes the numbers inside items.
 struct ItemHasher {
     bool tolerant;    // by bucket, else by value

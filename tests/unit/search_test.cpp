@@ -898,6 +898,51 @@ TEST_F(SearchPathsTest, ItemTablesAnswerAsTheStraightSearchAcrossBuckets) {
     }
 }
 
+// Each batch kernel packs every item, of its own header or not, into the
+// key the general packing gives it: integers at the edges of each field
+// width and at the lengths where the packing changes, Booleans, characters,
+// and items that do not pack.
+TEST_F(SearchTest, EveryPackingKernelKeysItemsAsTheGeneralPackingDoes) {
+    const int64_t edges[] = {0,         1,          -1,         127,        128,        -128,
+                             -129,      32767,      32768,      -32768,     -32769,     2147483647,
+                             2147483648, -2147483648, -2147483649, int64_t(1) << 62, INT64_MAX, INT64_MIN};
+    std::vector<Value> items;
+    for (uint64_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17}) {
+        for (int64_t edge : edges) {
+            std::vector<int64_t> v(n);
+            for (uint64_t i = 0; i < n; ++i) v[i] = int64_t(i % 3) - 1;
+            v[n - 1] = edge;
+            items.push_back(ints(v));
+            v[n - 1] = 0;
+            v[0] = edge;
+            items.push_back(ints(v));
+        }
+        std::vector<int64_t> b(n);
+        for (uint64_t i = 0; i < n; ++i) b[i] = int64_t(i % 3 == 1);
+        items.push_back(bools(b));
+        items.push_back(bools(std::vector<int64_t>(n, 1)));
+        items.push_back(chars(std::string(n, 'k')));
+        items.push_back(reshaped(ints(std::vector<int64_t>(n, 5)), {1, n}));
+    }
+    for (int64_t edge : edges) items.push_back(scalar(ints({edge})));
+    for (const Value& empty : {ints({}), bools({}), chars(""), floats({})}) items.push_back(empty);
+    items.insert(items.end(), {scalar(bools({1})), scalar(chars("a")), floats({1, 2, 3}), scalar(floats({2})),
+                               nested({ints({1, 2, 3})}), reshaped(chars("abcdef"), {2, 3})});
+    push_value(nested(items));
+    uint64_t b = top_item(ws).value;
+    uint64_t data = b + array_data_offset(ws, b);
+    for (uint64_t f = 0; f < items.size(); ++f) {
+        uint64_t first = b + ws_u64(ws, data + 8 * f);
+        for (uint64_t i = 0; i < items.size(); ++i) {
+            uint64_t item = b + ws_u64(ws, data + 8 * i);
+            PackedItem general = pack_item(item, ws), fast = pack_item_like(first, item, ws);
+            ASSERT_TRUE(general.low == fast.low && general.high == fast.high && general.head == fast.head &&
+                        general.hash == fast.hash)
+                << show(items[i]) << " in a batch led by " << show(items[f]);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the integer table
 
 TEST(IntegerTable, KeysThatDifferOnlyInTheirHighBitsSpreadOverTheTable) {
