@@ -227,17 +227,22 @@ int branch_to_line(int64_t target, Workspace* ws) {
     return go_to_function_line(target, ws);
 }
 
+// The running line starts again in place: out of line, so that the branch
+// to another line keeps few registers.
+[[gnu::noinline]] int restart_running_line(Workspace* ws) {
+    restart_line(ws);
+    check_interrupt_within_line(ws);
+    return STATE_START_STATEMENT;
+}
+
 // The branch within the running function, at none of the state
 // indicator's edges: to the running line it restarts the line in place
 // where nothing is to be taken at its start; any other target is the next
 // line, one outside the function's lines leaving it.
 int go_to_function_line(int64_t target, Workspace* ws) {
     if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
-        !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS)) {
-        restart_line(ws);
-        check_interrupt_within_line(ws);
-        return STATE_START_STATEMENT;
-    }
+        !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS))
+        return restart_running_line(ws);
     if (target < 0) target = 0;
     if (target > std::numeric_limits<int32_t>::max()) target = std::numeric_limits<int32_t>::max();
     ws->line_number = int32_t(target - 1);
@@ -323,7 +328,7 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
 // Whether the general evaluation's reading of `tokens` more tokens would
 // leave its polls with nothing to act on: none falls among them, or one
 // does while no interrupt waits.
-bool token_polls_idle(uint16_t tokens, Workspace* ws) {
+[[gnu::always_inline]] inline bool token_polls_idle(uint16_t tokens, Workspace* ws) {
     uint16_t countdown = task_area(ws).token_poll_countdown;
     return countdown > tokens || (countdown != 0 && !interrupt_waiting(ws));
 }

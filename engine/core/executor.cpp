@@ -264,8 +264,10 @@ constexpr TokenClassTable make_token_class_table() {
 }
 constexpr TokenClassTable token_class_table = make_token_class_table();
 
-// Item class of a name token, by the symbol's name class.
-constexpr int8_t symbol_class_table[32] = {
+// Item class of a name token, by the symbol's name class; the classes from
+// 32 up to the seven bits' end bind to nothing.
+constexpr unsigned NAME_CLASSES = 32;
+constexpr int8_t item_class_by_name_class[NAME_CLASSES] = {
     CLASS_NILADIC,         CLASS_NAMED_FUNCTION,  CLASS_NAMED_FUNCTION,   CLASS_ARRAY,
     CLASS_ARRAY,           CLASS_SYSTEM_VARIABLE, CLASS_NILADIC,          CLASS_SYSTEM_VARIABLE,
     INVALID_CLASS,         CLASS_NAMED_FUNCTION,  CLASS_DERIVED,          CLASS_MONADIC_OPERATOR,
@@ -275,10 +277,15 @@ constexpr int8_t symbol_class_table[32] = {
     CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
     CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
 };
+constexpr std::array<int8_t, 128> make_symbol_class_table() {
+    std::array<int8_t, 128> t{};
+    for (unsigned c = 0; c < t.size(); ++c) t[c] = c < NAME_CLASSES ? item_class_by_name_class[c] : INVALID_CLASS;
+    return t;
+}
+constexpr std::array<int8_t, 128> symbol_class_table = make_symbol_class_table();
 
 int8_t name_token_class(uint16_t token, Workspace* ws) {
-    uint8_t cls = symbol_at(ws, token_position(token)).name_class & 0x7F;
-    return cls < 32 ? symbol_class_table[cls] : INVALID_CLASS;
+    return symbol_class_table[symbol_at(ws, token_position(token)).name_class & 0x7F];
 }
 
 // ------------------------------------------------------------ reading tokens
@@ -925,10 +932,34 @@ int first_token_read(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
-int start_statement(Workspace* ws);
+// State 14, taken in line where a line or a statement starts.
+[[gnu::always_inline]] inline int start_statement_in_line(Workspace* ws) {
+    // The condition of :ElseIf and :OrIf is skipped once its :If has taken
+    // a branch.
+    uint8_t keyword = statement_keyword(ws);
+    if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
+        return skip_decided_condition(ws);
+    ++ws->tokens_read;
+    statement_keyword(ws) = 0;
+    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
+    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    // Every constant reads at least three bytes after the line's header, so
+    // the byte where an arrow before it would stand lies in the line.
+    uint8_t cls = read_next_token(ws);
+    if (cls == CLASS_CONSTANT &&
+        ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
+        if (int next = branch_to_constant(ws)) return next;
+    // The class just read, which a branch that does not take the statement
+    // leaves in the register, is the one first_token_read would read back.
+    if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
+    return first_token_read(ws);
+}
 
-// State 13: the LineRecord waiting in `line_under_construction` starts.
-int start_pending_line(Workspace* ws) {
+int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
+
+// State 13: the LineRecord waiting in `line_under_construction` starts;
+// taken in line where a line ends.
+[[gnu::always_inline]] inline int start_pending_line_in_line(Workspace* ws) {
     if (profile_hook) profile_hook(PROFILE_LINE_START, ws);
     ws->state_flags |= SF_EXECUTING;
     // The marker goes first: a WS FULL on pushing it must find the line
@@ -945,27 +976,10 @@ int start_pending_line(Workspace* ws) {
     statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    return start_statement(ws);
+    return start_statement_in_line(ws);
 }
 
-// State 14.
-int start_statement(Workspace* ws) {
-    // The condition of :ElseIf and :OrIf is skipped once its :If has taken
-    // a branch.
-    uint8_t keyword = statement_keyword(ws);
-    if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
-        return skip_decided_condition(ws);
-    ++ws->tokens_read;
-    statement_keyword(ws) = 0;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
-    // Every constant reads at least three bytes after the line's header, so
-    // the byte where an arrow before it would stand lies in the line.
-    if (read_next_token(ws) == CLASS_CONSTANT &&
-        ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
-        if (int next = branch_to_constant(ws)) return next;
-    return first_token_read(ws);
-}
+int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
 
 int end_line(Workspace* ws);
 
@@ -993,7 +1007,7 @@ int next_statement(Workspace* ws) {
     if (!next_statement_record(&record, &length, ws)) return end_line(ws);
     push_statement_marker(ws);
     ws->token_position = uint32_t(record + length);
-    return start_statement(ws);
+    return start_statement_in_line(ws);
 }
 
 // State 19.  The states that always follow one another call each other
@@ -1015,7 +1029,7 @@ int end_line(Workspace* ws) {
     // A function line's copy may take the next line of its function.
     if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE)) {
         int next = next_function_line_reusing(line, ws);
-        return next == STATE_START_LINE ? start_pending_line(ws) : next;
+        return next == STATE_START_LINE ? start_pending_line_in_line(ws) : next;
     }
     free_block(line, ws);
     if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
