@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/arrays.h"
 #include "engine/primitives/element_cursor.h"
@@ -326,34 +327,47 @@ template <class Value>
     return pack_numbers(n, head, [&](uint64_t i) { return bits >> (63 - i) & 1; });
 }
 
-// The fields of BITS bits of n, from 3 to PACKED_MOST_ELEMENTS, numbers
-// given by value(i), laid out as pack_many lays them, each word's gathered
-// from its last field down.
-template <unsigned BITS, class Value>
-[[gnu::always_inline]] inline PackedItem pack_fields(uint64_t n, uint64_t head, uint64_t code, Value&& value) {
+// The fields of BITS bits of N, from 3 to PACKED_MOST_ELEMENTS, numbers
+// given by value(i), laid out as pack_many lays them.
+template <unsigned BITS, uint64_t N, class Value>
+[[gnu::always_inline]] inline PackedItem pack_fields(uint64_t head, uint64_t code, Value&& value) {
     constexpr uint64_t per_word = 64 / BITS;
     constexpr uint64_t mask = (uint64_t(1) << BITS) - 1;
-    if (n > 2 * per_word) return fault(PACKED_NONE);
-    uint64_t low = 0, high = 0;
-    uint64_t in_low = n < per_word ? n : per_word;
-    for (uint64_t i = n; i > in_low; --i) high = high << BITS | (value(i - 1) & mask);
-    for (uint64_t i = in_low; i > 0; --i) low = low << BITS | (value(i - 1) & mask);
-    return packed(low, high, head | code << HEAD_WIDTH_SHIFT);
+    if constexpr (N > 2 * per_word) {
+        return fault(PACKED_NONE);
+    } else {
+        uint64_t words[2] = {0, 0};
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((words[I / per_word] |= (value(I) & mask) << (I % per_word * BITS)), ...);
+        }(std::make_index_sequence<N>{});
+        return packed(words[0], words[1], head | code << HEAD_WIDTH_SHIFT);
+    }
 }
 
-// Packs n, from 3 to PACKED_MOST_ELEMENTS, integers given by value(i) into
-// the key pack_many gives them, with the width of their fields fixed in
-// each kernel.
-template <class Value>
-[[gnu::always_inline]] inline PackedItem pack_row(uint64_t n, uint64_t head, Value&& value) {
-    uint64_t magnitudes = 0;
-    for (uint64_t i = 0; i < n; ++i) magnitudes |= magnitude(value(i));
+// Packs N, from 3 to PACKED_MOST_ELEMENTS, integers given by value(i) into
+// the key pack_many gives them, each step of its loops laid out in line.
+template <uint64_t N, class Value>
+[[gnu::always_inline]] inline PackedItem pack_row(uint64_t head, Value&& value) {
+    uint64_t magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (magnitude(value(I)) | ...);
+    }(std::make_index_sequence<N>{});
     // With the sign, the numbers take 8 bits while their magnitudes lie
     // below 2 to the 7, and so on.
-    if (magnitudes >> 7 == 0) return pack_fields<8>(n, head, 0, value);
-    if (magnitudes >> 15 == 0) return pack_fields<16>(n, head, 1, value);
-    if (magnitudes >> 31 == 0) return pack_fields<32>(n, head, WIDTH_32, value);
+    if (magnitudes >> 7 == 0) return pack_fields<8, N>(head, 0, value);
+    if (magnitudes >> 15 == 0) return pack_fields<16, N>(head, 1, value);
+    if (magnitudes >> 31 == 0) return pack_fields<32, N>(head, WIDTH_32, value);
     return fault(PACKED_NONE);
+}
+
+// pack_row with its N found by comparing n with each count from N up to
+// PACKED_MOST_ELEMENTS: a search's items mostly have one length, which the
+// same compares find each time.
+template <uint64_t N, class Value>
+[[gnu::always_inline]] inline PackedItem pack_row_of(uint64_t n, uint64_t head, Value&& value) {
+    if constexpr (N < PACKED_MOST_ELEMENTS) {
+        if (n != N) return pack_row_of<N + 1>(n, head, value);
+    }
+    return pack_row<N>(head, value);
 }
 
 // Integers and characters inline, the rest out of line.
@@ -415,13 +429,13 @@ template <uint32_t H>
         // Booleans pack as integers of 0 and 1.
         uint64_t bits = ws_load<uint64_t>(ws, data);
         auto value = [&](uint64_t i) { return bits >> (63 - i) & 1; };
-        return n > 2 ? pack_row(n, head, value) : pack_numbers(n, head, value);
+        return n > 2 ? pack_row_of<3>(n, head, value) : pack_numbers(n, head, value);
     } else {
         static_assert(H == INT_VECTOR);
         if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
         if (n != 2) {
             if (n == 1) return packed(ws_load<uint64_t>(ws, data), 0, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
-            return pack_row(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
+            return pack_row_of<3>(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
         }
         uint64_t x = ws_load<uint64_t>(ws, data), y = ws_load<uint64_t>(ws, data + 8);
         // Both lie within 32 bits with the sign when moved up by 2 to the 31.
