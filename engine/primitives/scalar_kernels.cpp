@@ -1984,11 +1984,25 @@ bool int_scan_all(int64_t* r, const int64_t* x, uint64_t outer, uint64_t n, uint
 
 // The float operations of the cumulative scans.  A value that is not
 // finite stays so through every later step of each (the arguments are
-// finite), so one test per block of a chain finds it.
-struct FloatScanAdd { static double apply(double a, double b) { return a + b; } };
-struct FloatScanMultiply { static double apply(double a, double b) { return a * b; } };
-struct FloatScanMax { static double apply(double a, double b) { return a < b ? b : a; } };
-struct FloatScanMin { static double apply(double a, double b) { return b < a ? b : a; } };
+// finite), so one test per block of a chain finds it.  Only a product
+// can be −0 when no argument is: a sum is −0 only when both addends are,
+// and the maximum and minimum are always one of the elements.
+struct FloatScanAdd {
+    static constexpr bool makes_negative_zero = false;
+    static double apply(double a, double b) { return a + b; }
+};
+struct FloatScanMultiply {
+    static constexpr bool makes_negative_zero = true;
+    static double apply(double a, double b) { return a * b; }
+};
+struct FloatScanMax {
+    static constexpr bool makes_negative_zero = false;
+    static double apply(double a, double b) { return a < b ? b : a; }
+};
+struct FloatScanMin {
+    static constexpr bool makes_negative_zero = false;
+    static double apply(double a, double b) { return b < a ? b : a; }
+};
 
 // The float form of int_scan_block, over float or integer elements: a
 // result that is not finite is DOMAIN ERROR, −0 is stored as 0.  The
@@ -2001,9 +2015,15 @@ void float_scan_block(double* r, const S* x, uint64_t n, uint64_t inner, uint64_
         r[0] = acc + 0.0;
         for (uint64_t base = 1; base < n; base += BLOCK) {
             uint64_t end = std::min(n, base + BLOCK);
-            for (uint64_t i = base; i < end; ++i) {
-                acc = Op::apply(acc, double(x[i]));
-                r[i] = acc + 0.0;
+            if constexpr (Op::makes_negative_zero) {
+                for (uint64_t i = base; i < end; ++i) {
+                    acc = Op::apply(acc, double(x[i]));
+                    r[i] = acc + 0.0;
+                }
+            } else {
+                // Storing the chain itself keeps the normalising add, which
+                // costs as much as the chain, out of the loop.
+                for (uint64_t i = base; i < end; ++i) r[i] = acc = Op::apply(acc, double(x[i]));
             }
             if (non_finite(acc)) domain_error(ws);
             poll_block(blocks, ws);

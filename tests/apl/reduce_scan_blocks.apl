@@ -126,4 +126,27 @@ CLEAR WS
 1539 1536 1
       ⍴-\⍬
 0
+      ⍝ Float scans along the last axis against the same scans down the first axis of two equal columns, across blocks; zeros are stored as 0, never ¯0 (whose sign bit 11 ⎕DR shows)
+      ⎕RL←16807 ⋄ X←((?1030⍴1000)÷7)-70 ⋄ C←X,[1.5]X ⋄ Y←1030⍴1.5 ¯0.5 ⋄ D←Y,[1.5]Y
+      ((+\X)≡(+⍀C)[;1]),((⌊\X)≡(⌊⍀C)[;1]),((⌈\X)≡(⌈⍀C)[;1]),(×\Y)≡(×⍀D)[;1]
+1 1 1 1
+      Z←+\2050⍴0.5 ¯0.5 ⋄ (∨/11 ⎕DR Z[2×⍳1025]),(+/Z),¯3↑Z
+0 512.5 0 0.5 0
+      Z←⌊\0.5 0 1 ¯0.25 0 ⋄ Z,∨/11 ⎕DR 1↓2↑Z
+0.5 0 0 ¯0.25 ¯0.25 0
+      Z←⌈\(1024⍴¯1.5),0 ⋄ (¯2↑Z),∨/11 ⎕DR ¯1↑Z
+¯1.5 0 0
+      Z←×\¯0.5 0 ¯1 ⋄ Z,∨/11 ⎕DR 1↓Z
+¯0.5 0 0 0
+      ⍝ Sums that leave the floats in the last element of the first block and in the second block
+      +\(1022⍴0.5),1E308 1E308
+DOMAIN ERROR
+|      +\(1022⍴0.5),1E308 1E308
+|       ^
+      +\(1024⍴0.5),1E308 1E308
+DOMAIN ERROR
+|      +\(1024⍴0.5),1E308 1E308
+|       ^
+      ¯2↑⌈\1E308 2.5,1030⍴¯1E308
+1E308 1E308
       
