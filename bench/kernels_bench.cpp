@@ -1,10 +1,10 @@
-// Cost of the arithmetic, scan, reduction and reshape kernels on one
-// million and ten million elements, each typed as an APL line (the result
-// assigned to a variable, so the engine allocates it) beside a plain C++
-// loop that computes the same values from the same data into a freshly
-// allocated buffer of the same size, so both pay for first touching the
-// result's pages.  Every benchmark reports its time, plain_ms and ratio
-// (engine ÷ plain).
+// Cost of the arithmetic, scan, reduction, compress, first-axis and
+// reshape kernels on one million and ten million elements, each typed as
+// an APL line (the result assigned to a variable, so the engine allocates
+// it) beside a plain C++ loop that computes the same values from the same
+// data into a freshly allocated buffer of the same size, so both pay for
+// first touching the result's pages.  Every benchmark reports its time,
+// plain_ms and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -331,6 +331,59 @@ void and_reduce_boolean_columns(benchmark::State& state) {
     });
 }
 
+// ------------------------------------------------------------ compress and first-axis moves
+
+// BV/IV (half the elements kept) and BV/CV (a Boolean result), beside a
+// plain loop that keeps each element whose mask bit is 1.
+void compress_integers(benchmark::State& state) {
+    compare(state, "R←BV/IV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* mask = s.data<uint64_t>("BV");
+        const int64_t* x = s.data<int64_t>("IV");
+        auto out = fresh<int64_t>(n);
+        uint64_t k = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            out[k] = x[i];
+            k += bit_at(mask, i);
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void compress_booleans(benchmark::State& state) {
+    compare(state, "R←BV/CV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* mask = s.data<uint64_t>("BV");
+        const uint64_t* x = s.data<uint64_t>("CV");
+        auto out = fresh<uint64_t>((n + 63) / 64 + 1);
+        uint64_t k = 0, bits = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            if (!bit_at(mask, i)) continue;
+            bits = bits << 1 | bit_at(x, i);
+            if (++k % 64 == 0) out[k / 64 - 1] = bits;
+        }
+        out[k / 64] = bits << (63 - (k + 63) % 64);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
+// ⊖ and 1⊖ of the (n ÷ 1000) × 1000 integer matrix, beside a plain copy of
+// its rows in the new order.
+template <class Row>
+void first_axis_rows(benchmark::State& state, const std::string& line, Row row_from) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const int64_t* m = s.data<int64_t>("IM");
+        uint64_t rows = n / MATRIX_COLUMNS;
+        auto out = fresh<int64_t>(n);
+        for (uint64_t r = 0; r < rows; ++r)
+            std::copy_n(m + row_from(r, rows) * MATRIX_COLUMNS, MATRIX_COLUMNS, out.get() + r * MATRIX_COLUMNS);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void reverse_matrix_rows(benchmark::State& state) {
+    first_axis_rows(state, "R←⊖IM", [](uint64_t r, uint64_t rows) { return rows - 1 - r; });
+}
+void rotate_matrix_rows(benchmark::State& state) {
+    first_axis_rows(state, "R←1⊖IM", [](uint64_t r, uint64_t rows) { return (r + 1) % rows; });
+}
+
 // ------------------------------------------------------------ reshape
 
 void reshape_cycle(benchmark::State& state) {
@@ -381,5 +434,9 @@ KERNEL_BENCH(plus_reduce_float_rows);
 KERNEL_BENCH(plus_reduce_float_columns);
 KERNEL_BENCH(and_reduce_boolean_columns);
 KERNEL_BENCH(reshape_cycle);
+KERNEL_BENCH(compress_integers);
+KERNEL_BENCH(compress_booleans);
+KERNEL_BENCH(reverse_matrix_rows);
+KERNEL_BENCH(rotate_matrix_rows);
 
 }  // namespace
