@@ -33,6 +33,8 @@ struct Idiom {
     const char* timed;
     int64_t largest = int64_t(1) << 20;  // sizes above are skipped (a limit of the system)
     const char* input = "";              // the line every read of input gets
+    uint64_t workspace_bytes = WORKSPACE_BYTES;
+    bool catches_errors = false;  // the timed line leaves the code of an error it caught
 };
 
 // Names erased one by one among many, each erasure followed by `step`: the
@@ -54,6 +56,22 @@ Idiom among_remade_arrays(const char* name, const char* step) {
              ":For I :In ⍳⌈N÷10", "A←30000⍴0.5", step, "B←30000⍴0.25", step, ":EndFor", "∇"},
             "F N ⋄ G N",
             10000};
+}
+
+// Arrays remade among many names in a workspace small enough that the holes
+// they leave pass the compaction threshold, each followed by an error
+// caught in the function: the report of each error must not cost the whole
+// heap.
+Idiom trapped_errors_among_remade_arrays() {
+    Idiom idiom{"TrappedErrorAmongRemadeArrays",
+                {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X;A;B",
+                 ":For I :In ⍳⌈N÷10", "A←100000⍴0.5", ":Try", "X←1÷0", ":CatchAll", ":EndTry", "B←100000⍴0.25",
+                 ":Try", "X←1÷0", ":CatchAll", ":EndTry", ":EndFor", "∇"},
+                "F N ⋄ G N",
+                10000};
+    idiom.workspace_bytes = uint64_t(1) << 26;
+    idiom.catches_errors = true;
+    return idiom;
 }
 
 // Set-up lines may define functions with the ∇ editor; N is replaced by the
@@ -161,6 +179,7 @@ const std::vector<Idiom>& idioms() {
         among_remade_arrays("NestedDiscloseAmongRemadeArrays", "X←⊃(1 (2 3))((4 5) 6)"),
         among_remade_arrays("NestedScalarPairAmongRemadeArrays", "X←(1 2)(3 4)+1"),
         among_remade_arrays("NestedDisplayAmongRemadeArrays", "⎕←(1 2)(3 4)"),
+        trapped_errors_among_remade_arrays(),
         among_erased_names("BoxedDisplayAmongErasedNames", "X←⎕DISPLAY (1 2)(3 'ab')"),
         among_erased_names("EnlistAssignAmongErasedNames", "Q←(1 2)(3 (4 5)) ⋄ (∊Q)←⍳5"),
         among_erased_names("StringSearchAmongErasedNames", "X←⎕SS 'abcd' 'cd' 'x'"),
@@ -213,7 +232,7 @@ void run_idiom(benchmark::State& state, const Idiom& idiom) {
         state.SkipWithError("skipped: beyond the system's limit");
         return;
     }
-    TypingSession session(WORKSPACE_BYTES);
+    TypingSession session(idiom.workspace_bytes);
     session.answer_reads_with(idiom.input);
     for (const char* line : idiom.setup) {
         std::string typed = with_size(line, n);
@@ -227,7 +246,7 @@ void run_idiom(benchmark::State& state, const Idiom& idiom) {
     for (auto _ : state) {
         bool ok = true;
         double s = seconds_of([&] { ok = session.type(timed); });
-        if (!ok) {
+        if (!ok && !idiom.catches_errors) {
             state.SkipWithError(("failed: " + timed).c_str());
             return;
         }

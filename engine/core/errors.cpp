@@ -103,21 +103,40 @@ void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* m
     }
 }
 
-// Prints the report into the capture area; when it fits, its text becomes
-// the error-information block, otherwise it goes directly to the session.
-void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
-    compact_heap(ws);
+// Prints the report into the capture area above the heap top; true when it
+// fitted there.
+bool capture_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     uint8_t saved_output = ws->output_flags;
     uint16_t saved_column = ws->column;
     ws->capture_pointer = ws->heap_top + CAPTURE_HEADER;
     ws->output_flags = uint8_t((ws->output_flags | OF_TO_BUFFER | OF_NO_WRAP) & ~(OF_DOUBLE_QUOTES | OF_BUFFER_OVERFLOWED));
     ws->column = 0;
-    uint8_t saved_aux = ws->aux_flags;
     print_report_lines(code, message_length, message, ws);
     bool overflowed = ws->output_flags & OF_BUFFER_OVERFLOWED;
     ws->output_flags = saved_output;
     ws->column = saved_column;
-    if (overflowed) {
+    return !overflowed;
+}
+
+// Prints the report into the capture area; when it fits, its text becomes
+// the error-information block, otherwise it goes directly to the session.
+// Holes past the compaction threshold are closed only when the report does
+// not fit above the heap top as it stands: the capture is then undone and
+// made again where it would have been made with the holes closed first.
+void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    compact_heap_when_short(0, ws);
+    uint16_t saved_state = ws->state_flags;
+    uint32_t saved_lines = ws->output_line_count;
+    uint8_t saved_aux = ws->aux_flags;
+    bool fitted = capture_error_report(code, message_length, message, ws);
+    if (!fitted && ws->freed_bytes != 0 && holes_pass_threshold(ws)) {
+        ws->state_flags = saved_state;
+        ws->output_line_count = saved_lines;
+        ws->aux_flags = saved_aux;
+        compact_heap(ws);
+        fitted = capture_error_report(code, message_length, message, ws);
+    }
+    if (!fitted) {
         ws->aux_flags = saved_aux;
         print_report_lines(code, message_length, message, ws);
         return;

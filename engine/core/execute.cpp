@@ -67,8 +67,11 @@ void set_outcome_event(uint16_t event_class, uint16_t event_subclass, Workspace*
     ws_store<uint16_t>(ws, EC_EVENT_POS + 2, event_subclass);
 }
 
-// The outcome's value or report: block `b`, which no one else owns now.
+// The outcome's value or report: block `b`, which no one else owns now.  An
+// outcome still kept from earlier text, whose result could not be made (WS
+// FULL), is freed first.
 void keep_outcome_block(uint64_t b, Workspace* ws) {
+    if (outcome_value(ws).value != 0) free_block(outcome_value(ws).value, ws);
     outcome_value(ws) = StackItem{TAG_OWNS, 0, {}, 0};
     adopt_block(EC_VALUE_POS, b, ws);
 }
@@ -110,6 +113,14 @@ int end_of_controlled_text(Workspace* ws) {
 // the call's right argument, the text, lies 32 bytes above the stack top.
 int make_transfer_form_result(unsigned code, Workspace* ws) {
     uint64_t kept = outcome_value(ws).value;
+    // The result is the one block made: a copy of the value, or the name
+    // the text assigned, which is no longer than the text.
+    bool named = code == EC_ASSIGNED_VALUE || code == EC_NO_VALUE;
+    uint64_t result_bytes = code == EC_VALUE && kept != 0 ? block_size(ws, kept)
+                            : named ? ARRAY_SHAPE + 8 + array_element_count(ws, item_value_block(ws->stack_top + 32, ws))
+                                    : ARRAY_SHAPE + 8;
+    compact_heap_when_short(new_block_room(result_bytes), ws);
+    kept = outcome_value(ws).value;
     if (code == EC_VALUE && kept != 0) {
         uint64_t bytes = block_size(ws, kept) - BLOCK_HEADER_BYTES;
         push_new_block_item(bytes, ws);
@@ -117,7 +128,7 @@ int make_transfer_form_result(unsigned code, Workspace* ws) {
         std::memcpy(ws_ptr(ws, b + BLOCK_DATA), ws_ptr(ws, outcome_value(ws).value + BLOCK_DATA), bytes);
     } else {
         std::vector<uint8_t> name;
-        if (code == EC_ASSIGNED_VALUE || code == EC_NO_VALUE) {
+        if (named) {
             uint64_t text = item_value_block(ws->stack_top + 32, ws);
             const uint8_t* c = array_data(ws, text);
             uint64_t n = array_element_count(ws, text), i = 0;
@@ -143,10 +154,7 @@ int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
     if (code != EC_ERROR) set_outcome_event(0, 0, ws);
     bool transfer_form = top_item(ws).subtag == RESULT_SLOT_TRANSFER_FORM;
     drop_items(1, ws);
-    if (transfer_form) {
-        compact_heap(ws);
-        return make_transfer_form_result(code, ws);
-    }
+    if (transfer_form) return make_transfer_form_result(code, ws);
     uint64_t kept = outcome_value(ws).value;
     uint64_t third = code == EC_BRANCH                          ? INT_SCALAR_BYTES
                      : code == EC_NO_VALUE || code == EC_ESCAPE ? EMPTY_MATRIX_BYTES

@@ -118,6 +118,10 @@ axycaxyc
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ (2 2⍴1 2 3 4) ⎕EXPORT 'room.csv' ⋄ ⎕IMPORT 'room.csv'
 1 2
 3 4
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 ⎕TF 'Z←(1 2)(3 (4 ''ab''))'
+Z
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 ⎕TF 'Z←1÷0'
+
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍞←'      ' ⋄ X←⍞
       typed
       X
@@ -338,4 +342,74 @@ WS FULL
 1
       ⍴⎕SS (500⍴'ab') 'b' 'xyz'
 1000
+      ⍝ Error reports past a hole larger than the compaction threshold, and in a full workspace with a hole below it: kept for ⎕EM where they fit once the holes are closed, printed at once where they do not; errors caught in a loop among remade arrays
+      H←40000⍴0.5 ⋄ W←(⎕WA-100)⍴' ' ⋄ H←0 ⋄ 1÷0
+DOMAIN ERROR
+|      H←40000⍴0.5 ⋄ W←(⎕WA-100)⍴' ' ⋄ H←0 ⋄ 1÷0
+|                                             ^
+      ⍴⎕EM
+3 47
+      W←0
+      H←40000⍴0.5 ⋄ W←(⎕WA-2000)⍴' ' ⋄ H←0 ⋄ 1÷0
+DOMAIN ERROR
+|      H←40000⍴0.5 ⋄ W←(⎕WA-2000)⍴' ' ⋄ H←0 ⋄ 1÷0
+|                                              ^
+      ⍴⎕EM
+3 48
+      W←0
+      W←(⎕WA-150)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+DOMAIN ERROR
+|      W←(⎕WA-150)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+|                                         ^
+      ⍴⎕EM
+3 0
+      W←0
+      W←(⎕WA-200)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+DOMAIN ERROR
+|      W←(⎕WA-200)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+|                                         ^
+      ⍴⎕EM
+WS FULL
+|      ⍴⎕EM
+|      ^
+      W←0
+      W←(⎕WA-250)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+DOMAIN ERROR
+|      W←(⎕WA-250)⍴' ' ⋄ H←8⍴0.5 ⋄ H←0 ⋄ 1÷0
+|                                         ^
+      ⍴⎕EM
+3 43
+      W←0
+      ∇R←E K
+[1] H←40000⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←÷0
+[2] ∇
+      E 60
+WS FULL
+E[1] H←40000⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←÷0
+|                                 ^
+      ⍴⎕EM
+3 50
+      )SIC
+      W←0
+      E 3000
+DOMAIN ERROR
+E[1] H←40000⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←÷0
+|                                                ^
+      ⍴⎕EM
+3 50
+      )SIC
+      W←0
+      ∇R←T N;I;A
+[1] R←⍬
+[2] :For I :In ⍳N
+[3] A←(I×20000)⍴0.5
+[4] :Try
+[5] ÷0×I
+[6] :CatchAll
+[7] R←R,(⍴⎕EM),⍴A
+[8] :EndTry
+[9] :EndFor
+[10] ∇
+      T 4
+3 13 20000 3 13 40000 3 13 60000 3 13 80000
       
