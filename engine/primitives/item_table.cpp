@@ -33,6 +33,9 @@ constexpr uint64_t KIND_REF = 0x5245460000000000;
 constexpr uint64_t KIND_NESTED = 0x4E45535400000000;
 // The first axis's length joins the rank in the array's first value.
 constexpr unsigned FIRST_AXIS_SHIFT = 8;
+// Added to the count of a number among the numbers in the term of its
+// narrow bucket, which keeps it apart from the term of its wide one.
+constexpr uint64_t NARROW_ORDINALS = uint64_t(1) << 40;
 
 // Entries per item entered, at least; a power of two.
 constexpr uint64_t ITEM_TABLE_SPREAD = 2;
@@ -76,28 +79,38 @@ struct KeyWalk {
     Workspace* ws;
     uint64_t numbers = 0;
 
+    unsigned wide_edges = 0;
+
     void number(double x) {
         uint64_t bits = order_bits(x);
         // Match takes the tiniest subnormals, of either sign, for 0.
         if ((bits & ~ORDER_SIGN_BIT) < MATCH_ZERO_BELOW) bits = 0;
-        uint64_t sign = bits & ORDER_SIGN_BIT;
-        uint64_t moved = (bits & ~ORDER_SIGN_BIT) + h.offset;
-        uint64_t bucket = moved >> h.shift;
-        uint64_t within = moved - (bucket << h.shift);
-        uint64_t width = uint64_t(1) << h.shift;
+        uint64_t sign = bits & ORDER_SIGN_BIT, magnitude = bits & ~ORDER_SIGN_BIT;
+        if (h.wide) file(sign, magnitude, h.shift, h.offset, numbers, false);
+        if (numbers < h.leading) file(sign, magnitude, h.narrow_shift, h.narrow_offset, numbers + NARROW_ORDINALS, true);
+        ++numbers;
+    }
+
+    // Adds the term of a number's bucket of 2 to the `shift` wide, and its
+    // move when the number lies within the reach of the bucket's edge.
+    void file(uint64_t sign, uint64_t magnitude, unsigned shift, uint64_t offset, uint64_t ordinal, bool narrow) {
+        uint64_t moved = magnitude + offset;
+        uint64_t bucket = moved >> shift;
+        uint64_t within = moved - (bucket << shift);
+        uint64_t width = uint64_t(1) << shift;
         uint64_t neighbour = bucket;
         if (within < h.reach && bucket != 0) neighbour = bucket - 1;
         if (width - within <= h.reach) neighbour = bucket + 1;
-        uint64_t here = term(numbers, sign | bucket);
+        uint64_t here = term(ordinal, sign | bucket);
         if (neighbour != bucket) {
-            if (key.edges == ITEM_HASH_EDGES) {
-                key.crowded = true;
-            } else {
-                key.moves[key.edges++] = term(numbers, sign | neighbour) - here;
+            if (!narrow && wide_edges == ITEM_HASH_EDGES) {
+                key.fault = ITEM_KEY_CROWDED;
+            } else if (key.fault == ITEM_KEY_SOUND) {
+                key.moves[key.edges++] = term(ordinal, sign | neighbour) - here;
+                wide_edges += !narrow;
             }
         }
         key.sum += here;
-        ++numbers;
     }
 
     // The running word after the first value of an array: its kind and
@@ -187,7 +200,6 @@ struct KeyWalk {
 [[gnu::always_inline]] inline void key_of(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) {
     key.sum = 0;
     key.edges = 0;
-    key.crowded = false;
     key.fault = ITEM_KEY_SOUND;
     KeyWalk walk{h, key, ws};
     key.sum += walk.walk(0, item, 0);
@@ -501,14 +513,19 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     t.entry_words = how == ITEM_HASH_NARROW ? 2 : how == ITEM_HASH_PACKED ? 3 : 1;
     uint64_t bytes = 8 * entries * t.entry_words;
     if (entered.count >= ITEM_POSITION_MASK) return false;
-    t.hasher = {how == ITEM_HASH_BUCKET, 0, 0, 0};
+    ItemHasher& h = t.hasher;
+    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_LEADING, true, 0, 0, 0, 0, 0, 0};
     t.packed = t.entry_words > 1;
-    if (t.hasher.tolerant) {
-        if (!tolerant_reach(ct_as_double(ws), t.hasher.reach)) return false;
-        if (t.hasher.reach != 0) {
-            t.hasher.shift =
-                std::min(unsigned(std::bit_width(t.hasher.reach)) + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
-            t.hasher.offset = uint64_t(1) << (t.hasher.shift - 1);
+    if (h.tolerant) {
+        if (!tolerant_reach(ct_as_double(ws), h.reach)) return false;
+        if (h.reach != 0) {
+            unsigned reach_bits = unsigned(std::bit_width(h.reach));
+            h.shift = std::min(reach_bits + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
+            h.offset = uint64_t(1) << (h.shift - 1);
+            h.narrow_shift = std::min(reach_bits + ITEM_NARROW_REACH_BITS, ITEM_BUCKET_MOST_BITS);
+            h.narrow_offset = uint64_t(1) << (h.narrow_shift - 1);
+            h.wide = how == ITEM_HASH_BUCKET;
+            h.leading = !h.wide || h.shift >= ITEM_LEADING_FROM_BITS ? ITEM_LEADING_NUMBERS : 0;
         }
     }
     if (!t.room.take(bytes, ws)) return false;
@@ -523,11 +540,38 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     return true;
 }
 
+namespace {
+
+// The least position below `best` among the entered items along the probe
+// run of `hash` that match `item`; `best` when none does.
+uint64_t first_along(const ItemTable& t, uint64_t hash, uint64_t item, uint64_t best, Workspace* ws) {
+    for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
+        if (item_entry_has(e, hash) && (e & ITEM_POSITION_MASK) - 1 < best && items_match(entry_item(t, e, ws), item, ws))
+            return (e & ITEM_POSITION_MASK) - 1;
+    }
+    return best;
+}
+
+// As first_along, over the probe runs of every hash an item of key `key`
+// takes with some of its numbers near an edge in their neighbouring
+// buckets, its own hash excluded.
+uint64_t first_along_moves(const ItemTable& t, const ItemKey& key, uint64_t item, uint64_t best, Workspace* ws) {
+    for (uint64_t chosen = 1; chosen < uint64_t(1) << key.edges; ++chosen) {
+        uint64_t sum = key.sum;
+        for (unsigned k = 0; k < key.edges; ++k)
+            if (chosen >> k & 1) sum += key.moves[k];
+        best = first_along(t, item_hash_of_sum(sum), item, best, ws);
+    }
+    return best;
+}
+
+}  // namespace
+
 ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, Workspace* ws) {
+    uint64_t s = item_table_start(t, key.hash);
     if (!t.hasher.tolerant) {
         // Hashed by value, numbers match only when equal, so an item that
         // matches an entered one matches what that one matches.
-        uint64_t s = item_table_start(t, key.hash);
         for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask)
             if (item_entry_has(e, key.hash) && items_match(entry_item(t, e, ws), item, ws)) return ITEM_PRESENT;
         if (t.filled == t.limit) return ITEM_TABLE_FULL;
@@ -536,7 +580,7 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         return ITEM_ENTERED;
     }
     bool present = false;
-    for (uint64_t s = item_table_start(t, key.hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
+    for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
         if (!item_entry_has(e, key.hash)) continue;
         uint64_t held = entry_item(t, e, ws);
         if (items_identical(held, item, ws)) return ITEM_PRESENT;
@@ -546,27 +590,18 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         present = true;
         break;
     }
-    uint64_t variants = uint64_t(1) << key.edges;
-    if (key.crowded || t.filled + variants > t.limit) return ITEM_TABLE_FULL;
+    if (!present) present = first_along_moves(t, key, item, position, ws) != position;
+    if (t.filled == t.limit) return ITEM_TABLE_FULL;
     place_entry(t, key.hash, position);
-    for (uint64_t chosen = 1; chosen < variants; ++chosen) {
-        uint64_t sum = key.sum;
-        for (unsigned k = 0; k < key.edges; ++k)
-            if (chosen >> k & 1) sum += key.moves[k];
-        place_entry(t, item_hash_of_sum(sum), position);
-    }
     return present ? ITEM_PRESENT : ITEM_ENTERED;
 }
 
 bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint64_t& position, Workspace* ws) {
-    uint64_t hash = key.hash;
-    for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
-        if (item_entry_has(e, hash) && items_match(entry_item(t, e, ws), item, ws)) {
-            position = (e & ITEM_POSITION_MASK) - 1;
-            return true;
-        }
-    }
-    return false;
+    constexpr uint64_t none = ~uint64_t(0);
+    uint64_t best = first_along(t, key.hash, item, none, ws);
+    if (t.hasher.tolerant) best = first_along_moves(t, key, item, best, ws);
+    position = best;
+    return best != none;
 }
 
 namespace {

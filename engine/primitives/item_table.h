@@ -12,9 +12,17 @@
 //   (tolerant.h) moved by half a bucket and shifted right, the buckets
 //   being thousands of times the reach of ⎕CT wide, so that numbers equal
 //   within ⎕CT lie in one bucket or, when one of them lies within the reach
-//   of a bucket's edge, in neighbouring ones.  An item with such numbers is
-//   entered once more under each hash those numbers' neighbouring buckets
-//   give it; one with more than ITEM_HASH_EDGES of them cannot be entered.
+//   of a bucket's edge, in neighbouring ones.  Under a ⎕CT so large that
+//   those buckets span a sixteenth of a binade or more, the first
+//   ITEM_LEADING_NUMBERS numbers of an item join its hash once more by
+//   narrow buckets, a few times the reach wide, which keep items of
+//   different numbers apart there.  An item is entered once, under its own
+//   hash; a look-up tries each hash that taking some of the item's numbers
+//   near an edge into their neighbouring buckets gives it, at most
+//   2 to the power of ITEM_HASH_EDGES + ITEM_LEADING_NUMBERS.  An item
+//   with more than ITEM_HASH_EDGES numbers near the edge of a wide bucket
+//   starts the search again with only its leading numbers hashed, by
+//   narrow buckets.
 // - A search first tries a packed table: when every item it enters is a
 //   short simple item (characters, Booleans or integers, a scalar or a
 //   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
@@ -45,8 +53,15 @@
 
 // Levels of nesting an item's hash looks into.
 inline constexpr unsigned ITEM_HASH_DEPTH = 16;
-// Numbers near a bucket's edge an entered item may hold.
+// Numbers near the edge of a wide bucket an item may hold.
 inline constexpr unsigned ITEM_HASH_EDGES = 2;
+// Numbers of an item hashed by narrow buckets as well, when the wide ones
+// are 2 to the power of ITEM_LEADING_FROM_BITS or wider.
+inline constexpr unsigned ITEM_LEADING_NUMBERS = 2;
+inline constexpr unsigned ITEM_LEADING_FROM_BITS = 48;
+// A narrow bucket is 2 to the power of this many bits wider than the reach
+// of ⎕CT, rounded up to a power of two.
+inline constexpr unsigned ITEM_NARROW_REACH_BITS = 3;
 // A number's bucket is 2 to the power of this many bits wider than the
 // reach of ⎕CT, rounded up to a power of two, and at most 2 to the power
 // of ITEM_BUCKET_MOST_BITS wide: always at least twice the reach.
@@ -54,8 +69,9 @@ inline constexpr unsigned ITEM_BUCKET_REACH_BITS = 14;
 inline constexpr unsigned ITEM_BUCKET_MOST_BITS = 62;
 
 // How a table keys its items: packed in one word or in two, or hashed
-// with numbers by value or by bucket.
-enum ItemHashing : uint8_t { ITEM_HASH_NARROW, ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET };
+// with numbers by value, by bucket, or by the narrow buckets of their
+// leading numbers alone.
+enum ItemHashing : uint8_t { ITEM_HASH_NARROW, ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET, ITEM_HASH_LEADING };
 
 // Elements a packed item holds at most.
 inline constexpr uint64_t PACKED_MOST_ELEMENTS = 16;
@@ -82,9 +98,13 @@ PackedItem pack_item_like(uint64_t first, uint64_t item, Workspace* ws);
 
 // How one search hashes the numbers inside items.
 struct ItemHasher {
-    bool tolerant;    // by bucket, else by value
-    unsigned shift;   // of the bucket
-    uint64_t offset;  // added to the order bits before the shift
+    bool tolerant;     // by bucket, else by value
+    bool wide;         // every number by a wide bucket
+    unsigned leading;  // numbers by a narrow bucket
+    unsigned shift;    // of the wide bucket
+    uint64_t offset;   // added to the order bits before the shift
+    unsigned narrow_shift;
+    uint64_t narrow_offset;
     uint64_t reach;
 };
 
@@ -93,18 +113,18 @@ enum ItemKeyFault : uint8_t {
     ITEM_KEY_SOUND,
     ITEM_KEY_FLOAT,     // a float holding numbers, met while hashing by value
     ITEM_KEY_UNHASHED,  // an array of a type without a hash
+    ITEM_KEY_CROWDED,   // more numbers near a wide bucket's edge than ITEM_HASH_EDGES
 };
 
-// An item's hash with what its entry needs: the sum of its terms before
+// An item's hash with what its look-ups need: the sum of its terms before
 // mixing, and for each number near a bucket's edge how the sum changes when
 // the number is taken into the neighbouring bucket.
 struct ItemKey {
     uint64_t hash;
     uint64_t sum;
     unsigned edges;
-    bool crowded;  // more numbers near an edge than ITEM_HASH_EDGES
     ItemKeyFault fault;
-    uint64_t moves[ITEM_HASH_EDGES];
+    uint64_t moves[ITEM_HASH_EDGES + ITEM_LEADING_NUMBERS];
 };
 
 // The key of the array `item`.
@@ -178,6 +198,7 @@ enum ItemWalkEnd {
     ITEM_WALK_STRAIGHT,  // the table cannot serve: search without it
     ITEM_WALK_HASHED,    // an item does not pack: hash items and start again
     ITEM_WALK_WIDE,      // an item packs into two words: start again with room for them
+    ITEM_WALK_CROWDED,   // an item is crowded: hash leading numbers alone and start again
 };
 
 // An answer of a packed table: no entered item matches.
@@ -220,7 +241,9 @@ template <class F>
 ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspace* ws, F&& f) {
     constexpr uint64_t D = ITEM_FETCH_DISTANCE;
     auto end_of = [](const ItemKey& key) {
-        return key.fault == ITEM_KEY_FLOAT ? ITEM_WALK_TOLERANT : ITEM_WALK_STRAIGHT;
+        return key.fault == ITEM_KEY_FLOAT     ? ITEM_WALK_TOLERANT
+               : key.fault == ITEM_KEY_CROWDED ? ITEM_WALK_CROWDED
+                                               : ITEM_WALK_STRAIGHT;
     };
     ItemKey ahead[D];
     if (!t.far) {
@@ -274,7 +297,8 @@ ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 // when that ends ITEM_WALK_WIDE; when that ends ITEM_WALK_HASHED, over a
 // table that hashes numbers by value; and when
 // either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
-// by bucket.  search(t) must start its answer afresh each time.  False
+// by bucket, and when that ends ITEM_WALK_CROWDED, over one that hashes
+// leading numbers alone.  search(t) must start its answer afresh each time.  False
 // when the table finds no room or cannot serve: the straight search must
 // give the answer.
 template <class Search>
@@ -295,6 +319,10 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
     }
     if (end == ITEM_WALK_TOLERANT) {
         if (!item_table_open(t, entered, ITEM_HASH_BUCKET, ws)) return false;
+        end = search(t);
+    }
+    if (end == ITEM_WALK_CROWDED) {
+        if (!item_table_open(t, entered, ITEM_HASH_LEADING, ws)) return false;
         end = search(t);
     }
     return end == ITEM_WALK_DONE;
