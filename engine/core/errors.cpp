@@ -104,10 +104,13 @@ void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* m
 }
 
 // Prints the report into the capture area above the heap top; true when it
-// fitted there.
+// fitted there.  The overflow mark the capture may set is the capture's own:
+// left set, it would stop the session's line breaks and fail the next
+// boxed display.
 bool capture_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     uint8_t saved_output = ws->output_flags;
     uint16_t saved_column = ws->column;
+    uint16_t saved_overflow = ws->state_flags & SF_CAPTURE_OVERFLOWED;
     ws->capture_pointer = ws->heap_top + CAPTURE_HEADER;
     ws->output_flags = uint8_t((ws->output_flags | OF_TO_BUFFER | OF_NO_WRAP) & ~(OF_DOUBLE_QUOTES | OF_BUFFER_OVERFLOWED));
     ws->column = 0;
@@ -115,6 +118,7 @@ bool capture_error_report(uint32_t code, uint32_t message_length, const uint8_t*
     bool overflowed = ws->output_flags & OF_BUFFER_OVERFLOWED;
     ws->output_flags = saved_output;
     ws->column = saved_column;
+    ws->state_flags = uint16_t((ws->state_flags & ~SF_CAPTURE_OVERFLOWED) | saved_overflow);
     return !overflowed;
 }
 
@@ -125,12 +129,10 @@ bool capture_error_report(uint32_t code, uint32_t message_length, const uint8_t*
 // made again where it would have been made with the holes closed first.
 void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     compact_heap_when_short(0, ws);
-    uint16_t saved_state = ws->state_flags;
     uint32_t saved_lines = ws->output_line_count;
     uint8_t saved_aux = ws->aux_flags;
     bool fitted = capture_error_report(code, message_length, message, ws);
     if (!fitted && ws->freed_bytes != 0 && holes_pass_threshold(ws)) {
-        ws->state_flags = saved_state;
         ws->output_line_count = saved_lines;
         ws->aux_flags = saved_aux;
         compact_heap(ws);
