@@ -11,6 +11,8 @@
 // "dates" holds triples of integers that read as dates (a year from 1900
 // to 2099, a month and a day), with V picked at random; the plain loop
 // keys each as the pair of the year and the month and day in one.
+// "flags" holds vectors of 16 random Booleans; the plain loop keys each as
+// the pair of their bits and 0.
 // "scalars" holds random integer scalars, the first column of the random
 // pairs, with a short word for the last item so that W and V stay nested
 // (V always picks it); the plain loop keys each scalar as a pair with 0
@@ -34,10 +36,11 @@ namespace {
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr uint64_t NONE = ~uint64_t(0);
 constexpr uint64_t WORD_LETTERS = 6;
+constexpr uint64_t FLAG_COUNT = 16;
 
-enum class ItemKind { ORDERED, RANDOM, WORDS, DATES, SCALARS };
+enum class ItemKind { ORDERED, RANDOM, WORDS, DATES, FLAGS, SCALARS };
 
-// A workspace holding M (N×2 integers, N×3 for dates), K (indices into its rows), W←⊂[2]M
+// A workspace holding M (N×2 integers, N×3 for dates, N×16 Booleans for flags), K (indices into its rows), W←⊂[2]M
 // and V←W[K] for the current size and kind.
 class ItemSession : public TypingSession {
 public:
@@ -51,6 +54,7 @@ public:
         std::string make = kind == ItemKind::ORDERED ? "M←" + size + " 2⍴⍳2×" + size
                            : kind == ItemKind::WORDS ? "M←⎕A[?" + size + " " + std::to_string(WORD_LETTERS) + "⍴26]"
                            : kind == ItemKind::DATES ? "M←(1899 0 0)+[2]?" + size + " 3⍴200 12 28"
+                           : kind == ItemKind::FLAGS ? "M←1=?" + size + " " + std::to_string(FLAG_COUNT) + "⍴2"
                                                      : "M←" + size + " 2⍴?(2×" + size + ")⍴1E9";
         std::string pick = kind == ItemKind::ORDERED ? "K←⌽⍳" + size
                            : scalars                 ? "K←" + size + ",?(" + size + "-1)⍴" + size
@@ -63,6 +67,11 @@ public:
             const uint8_t* m = data<uint8_t>("M");
             pairs_.assign(2 * n, 0);
             for (uint64_t i = 0; i < n; ++i) std::memcpy(&pairs_[2 * i], m + WORD_LETTERS * i, WORD_LETTERS);
+        } else if (kind == ItemKind::FLAGS) {
+            // A Boolean matrix's rows of 16 lie in successive pairs of bytes.
+            const uint8_t* m = data<uint8_t>("M");
+            pairs_.assign(2 * n, 0);
+            for (uint64_t i = 0; i < n; ++i) pairs_[2 * i] = int64_t(m[2 * i]) << 8 | m[2 * i + 1];
         } else if (kind == ItemKind::DATES) {
             const int64_t* m = data<int64_t>("M");
             pairs_.assign(2 * n, 0);
@@ -194,7 +203,7 @@ const bool registered = [] {
         {ItemSearch::INDEX_OF, "index_of_"}, {ItemSearch::MEMBER, "member_"}, {ItemSearch::UNIQUE, "unique_"}};
     const std::pair<ItemKind, const char*> kinds[] = {
         {ItemKind::ORDERED, "pairs_ordered"}, {ItemKind::RANDOM, "pairs_random"}, {ItemKind::WORDS, "words_random"},
-        {ItemKind::DATES, "dates_random"},
+        {ItemKind::DATES, "dates_random"},     {ItemKind::FLAGS, "flags_random"},
         {ItemKind::SCALARS, "scalars_random"}};
     for (const auto& entry : searches)
         for (const auto& [kind, kind_name] : kinds)

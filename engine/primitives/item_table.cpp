@@ -339,20 +339,25 @@ template <class Value>
     return pack_numbers(n, head, [&](uint64_t i) { return bits >> (63 - i) & 1; });
 }
 
-// The fields of BITS bits of N, from 3 to PACKED_MOST_ELEMENTS, numbers
-// given by value(i), laid out as pack_many lays them.
-template <unsigned BITS, uint64_t N, class Value>
-[[gnu::always_inline]] inline PackedItem pack_fields(uint64_t head, uint64_t code, Value&& value) {
+// The magnitudes of the numbers I... given by value(i), or'd together.
+template <class Value, std::size_t... I>
+[[gnu::always_inline]] inline uint64_t magnitudes_of(Value&& value, std::index_sequence<I...>) {
+    return (magnitude(value(I)) | ...);
+}
+
+// The fields of BITS bits of the numbers I... given by value(i), laid
+// out as pack_many lays them.
+template <unsigned BITS, class Value, std::size_t... I>
+[[gnu::always_inline]] inline PackedItem pack_fields(uint64_t head, uint64_t code, Value&& value,
+                                                     std::index_sequence<I...>) {
     constexpr uint64_t per_word = 64 / BITS;
     constexpr uint64_t mask = (uint64_t(1) << BITS) - 1;
-    if constexpr (N > 2 * per_word) {
+    if constexpr (sizeof...(I) > 2 * per_word) {
         return fault(PACKED_NONE);
     } else {
-        uint64_t words[2] = {0, 0};
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((words[I / per_word] |= (value(I) & mask) << (I % per_word * BITS)), ...);
-        }(std::make_index_sequence<N>{});
-        return packed(words[0], words[1], head | code << HEAD_WIDTH_SHIFT);
+        uint64_t low = ((I < per_word ? (value(I) & mask) << (I % per_word * BITS) : 0) | ...);
+        uint64_t high = ((I < per_word ? 0 : (value(I) & mask) << (I % per_word * BITS)) | ...);
+        return packed(low, high, head | code << HEAD_WIDTH_SHIFT);
     }
 }
 
@@ -360,15 +365,22 @@ template <unsigned BITS, uint64_t N, class Value>
 // the key pack_many gives them, each step of its loops laid out in line.
 template <uint64_t N, class Value>
 [[gnu::always_inline]] inline PackedItem pack_row(uint64_t head, Value&& value) {
-    uint64_t magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (magnitude(value(I)) | ...);
-    }(std::make_index_sequence<N>{});
+    constexpr auto each = std::make_index_sequence<N>{};
+    uint64_t magnitudes = magnitudes_of(value, each);
     // With the sign, the numbers take 8 bits while their magnitudes lie
     // below 2 to the 7, and so on.
-    if (magnitudes >> 7 == 0) return pack_fields<8, N>(head, 0, value);
-    if (magnitudes >> 15 == 0) return pack_fields<16, N>(head, 1, value);
-    if (magnitudes >> 31 == 0) return pack_fields<32, N>(head, WIDTH_32, value);
+    if (magnitudes >> 7 == 0) return pack_fields<8>(head, 0, value, each);
+    if (magnitudes >> 15 == 0) return pack_fields<16>(head, 1, value, each);
+    if (magnitudes >> 31 == 0) return pack_fields<32>(head, WIDTH_32, value, each);
     return fault(PACKED_NONE);
+}
+
+// The 8 Booleans of `byte`, its highest bit first, as bytes of 0 or 1 from
+// the lowest byte on: the byte copied into each byte of the word, each
+// copy masked to its own bit, and that bit carried to the top of its byte.
+uint64_t bool_bytes(uint64_t byte) {
+    constexpr uint64_t copies = 0x0101010101010101, own_bit = 0x0102040810204080, carry = 0x7F7F7F7F7F7F7F7F;
+    return ((byte * copies & own_bit) + carry) >> 7 & copies;
 }
 
 // pack_row with its N found by comparing n with each count from N up to
@@ -438,10 +450,13 @@ template <uint32_t H>
         return packed(low, high, head | HEAD_CHAR);
     } else if constexpr (H == BOOL_VECTOR) {
         if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
-        // Booleans pack as integers of 0 and 1.
+        // Booleans pack as integers of 0 and 1: more than 2 of them in
+        // fields of 8 bits, a byte each.
         uint64_t bits = ws_load<uint64_t>(ws, data);
-        auto value = [&](uint64_t i) { return bits >> (63 - i) & 1; };
-        return n > 2 ? pack_row_of<3>(n, head, value) : pack_numbers(n, head, value);
+        if (n <= 2) return pack_numbers(n, head, [&](uint64_t i) { return bits >> (63 - i) & 1; });
+        uint64_t low = leading_bytes(bool_bytes(bits >> 56), n < 8 ? n : 8);
+        uint64_t high = n > 8 ? leading_bytes(bool_bytes(bits >> 48 & 0xFF), n - 8) : 0;
+        return packed(low, high, head);
     } else {
         static_assert(H == INT_VECTOR);
         if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
