@@ -117,4 +117,14 @@ G2[1]
 [4] ∇
       DEEP 50
 2550
+      ⍝ The copy handed to a call's first line is given back before the holes the calling line left are closed there, and the workspace keeps its room
+      ⎕FX 'R←P N' 'R←N+1'
+P
+      ⎕FX 'R←Q N' 'R←(P 0×+/N+⍳900)+P N+1'
+Q
+      W←⎕WA
+      +/Q¨⍳300
+46050
+      W-⎕WA
+32
       )OFF

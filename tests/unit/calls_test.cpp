@@ -269,6 +269,9 @@ TEST_F(CallsTest, FunctionThatLocalisesItsOwnNameStillRuns) {
 TEST_F(CallsTest, IntegrityCheckBeforeEachLinePassesASoundWorkspace) {
     ws->integrity_check = 1;
     EXPECT_EQ(last_output({"∇R←A PLUS B", "R←A+B", "∇", "1 PLUS 2 PLUS 3"}), "6\n");
+    // The second call's first line takes the copy the first call left, which
+    // the check gives back before it walks the heap.
+    EXPECT_EQ(last_output({"∇R←Q N", "R←(N PLUS 1)+N PLUS 2", "∇", "Q 1"}), "5\n");
 }
 
 // ------------------------------------------------------------ frames
