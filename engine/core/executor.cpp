@@ -606,6 +606,9 @@ bool binds_before_function_axis(uint8_t top_class) {
 // the two binding strengths; kept out of line so that the common decision
 // in reduce_or_shift is a leaf or a jump.
 [[gnu::noinline]] int reduce_in_full(uint8_t t, uint8_t s, uint8_t r, Workspace* ws) {
+    // A left parenthesis decided here, no strand, binds to nothing on
+    // either side: the parenthesis closes, as the steps below would find.
+    if (r == CLASS_LEFT_PAREN && !(s == t && t == CLASS_ARRAY)) return close_parenthesis(s, ws);
     if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return STATE_SHIFT;
     if (s == t) {
         if (r == CLASS_DYADIC_OPERATOR) return split_strand_head(ws);
@@ -618,15 +621,12 @@ bool binds_before_function_axis(uint8_t top_class) {
         b2 = 0;
     if (b1 > b2) return take_action(action_table[t][s], ws);
     if (b1 < b2 || b1 != 0) return STATE_SHIFT;
-    switch (r) {
-        case CLASS_LEFT_BRACKET:
-            gather_bracket_list(CLASS_RIGHT_BRACKET, ws);
-            top_item(ws).tag = TAG_OWNS | CLASS_BRACKET_LIST;
-            set_item_token_count(top_item(ws), ws->tokens_read);
-            exec_next_token(ws);
-            return STATE_REDUCE;
-        case CLASS_LEFT_PAREN: return close_parenthesis(s, ws);
-        default: break;
+    if (r == CLASS_LEFT_BRACKET) {
+        gather_bracket_list(CLASS_RIGHT_BRACKET, ws);
+        top_item(ws).tag = TAG_OWNS | CLASS_BRACKET_LIST;
+        set_item_token_count(top_item(ws), ws->tokens_read);
+        exec_next_token(ws);
+        return STATE_REDUCE;
     }
     if (t == CLASS_ASSIGN) return take_action(action_table[t][s], ws);
     if (r == CLASS_STATEMENT_START) return STATE_END_STATEMENT;
@@ -843,15 +843,17 @@ int first_token_read(Workspace* ws);
     unsigned next;
     uint64_t head;
     uint64_t token;
-    // The items as they stand, after a step that may have changed them.
-    auto read_items = [&] {
-        unsigned top = parse_class(top_item(ws).tag);
-        head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
+    // The items as they stand, after a step that may have changed them,
+    // the classes of the top item and of the register given.
+    auto take_items = [&](unsigned top, unsigned lookahead) {
+        head = pushed_head(ws_load<uint64_t>(ws, RESULT_REGISTER_POS), ws);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
-        next = parse_class(uint8_t(head));
+        next = lookahead;
         pair = next << DECISION_FIELD_BITS | top;
-        head = pushed_head(head, ws);
         reset_token_state(ws);
+    };
+    auto read_items = [&] {
+        take_items(parse_class(top_item(ws).tag), parse_class(ws->result_register.tag));
     };
     read_items();
     for (;;) {
@@ -921,8 +923,15 @@ int first_token_read(Workspace* ws);
             // on here, as the machine's loop would go on.
             int state = take_decided_step(uint8_t(pair >> DECISION_FIELD_BITS), uint8_t(pair & (PARSE_COLUMNS - 1)),
                                           uint8_t(r), decision, ws);
-            if (state != STATE_REDUCE || (state = decide_step(ws)) != STATE_SHIFT) return state;
-            read_items();
+            if (state != STATE_REDUCE) return state;
+            // decide_step, whose classes of the top item and the register
+            // are those the shift goes on from.
+            uint8_t t = parse_class(top_item(ws).tag);
+            uint8_t s = parse_class(tag_at(second_item(ws), ws));
+            uint8_t lookahead = parse_class(ws->result_register.tag);
+            decision = decision_for(t, s, lookahead);
+            if (decision != DECIDE_SHIFT) return take_decided_step(t, s, lookahead, decision, ws);
+            take_items(t, lookahead);
             continue;
         }
         pair = key >> DECISION_FIELD_BITS;

@@ -41,6 +41,26 @@ ab
 6 8
       +/⍳4
 10
+      ⍝ Parentheses close around values, strands of them and a derived function
+      (1 2)(3 4)
+1 2  3 4
+      ((1 2))
+1 2
+      P←2 3 ⋄ (P)(P)
+2 3  2 3
+      1(2 3)4
+1  2 3  4
+      (+/)1 2 3
+6
+      ((2)+(3))×(4)
+20
+      (+)
+SYNTAX ERROR
+|      (+)
+      ()
+SYNTAX ERROR
+|      ()
+|      ^
       ⍝ Errors at the parse step report the same token
       2+
 VALUE ERROR
