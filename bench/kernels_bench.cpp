@@ -334,7 +334,8 @@ void and_reduce_boolean_columns(benchmark::State& state) {
 // ------------------------------------------------------------ compress and first-axis moves
 
 // BV/IV (half the elements kept) and BV/CV (a Boolean result), beside a
-// plain loop that keeps each element whose mask bit is 1.
+// plain loop that keeps each element whose mask bit is 1 (for Booleans,
+// walking the set bits of each mask word).
 void compress_integers(benchmark::State& state) {
     compare(state, "R←BV/IV", [](KernelSession& s, uint64_t n) {
         const uint64_t* mask = s.data<uint64_t>("BV");
@@ -354,10 +355,14 @@ void compress_booleans(benchmark::State& state) {
         const uint64_t* x = s.data<uint64_t>("CV");
         auto out = fresh<uint64_t>((n + 63) / 64 + 1);
         uint64_t k = 0, bits = 0;
-        for (uint64_t i = 0; i < n; ++i) {
-            if (!bit_at(mask, i)) continue;
-            bits = bits << 1 | bit_at(x, i);
-            if (++k % 64 == 0) out[k / 64 - 1] = bits;
+        for (uint64_t w = 0; w * 64 < n; ++w) {
+            uint64_t m = n - w * 64 < 64 ? mask[w] & ~(~uint64_t(0) >> (n - w * 64)) : mask[w];
+            while (m != 0) {
+                uint64_t top = uint64_t(1) << (63 - __builtin_clzll(m));
+                bits = bits << 1 | uint64_t((x[w] & top) != 0);
+                m ^= top;
+                if (++k % 64 == 0) out[k / 64 - 1] = bits;
+            }
         }
         out[k / 64] = bits << (63 - (k + 63) % 64);
         benchmark::DoNotOptimize(out.get());

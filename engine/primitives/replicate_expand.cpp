@@ -1,7 +1,8 @@
 // Replicate and expand.  The counts are summarised first (before anything
 // is allocated), the result is allocated once at its full size, and a copy
 // loop walks the counts for every row, moving whole slices: byte blocks of
-// m elements for every type but Boolean, bit by bit for Boolean data.  A
+// m elements for every type but Boolean, bit by bit for Boolean data
+// (a compress of Boolean elements gathers each mask word's bits at once).  A
 // nested result holds item offsets into the right argument (fill entries
 // marked) until it is finished from the right argument.
 //
@@ -247,6 +248,30 @@ bool repeat_small_bytes(uint8_t* to, uint64_t& w, uint64_t capacity, const uint8
 // Appends slices to the result: copies of slices of the right argument,
 // or fill slices.  For a nested result it writes item offsets into the
 // right argument, and marked offsets of the prototype's item for fills.
+// The bits of x that m selects, packed at the bottom of the result in
+// their order: without branches, in six rounds that move each selected bit
+// right by 1, 2, 4 … 32 places as far as the unselected bits below it say.
+inline uint64_t gather_selected_bits(uint64_t x, uint64_t m) {
+    x &= m;
+    uint64_t below = ~m << 1;
+    for (unsigned i = 0; i < 6; ++i) {
+        // Bits with an odd count of unselected bits below them (a prefix
+        // parity of `below`): those move by 2^i in this round.
+        uint64_t odd = below ^ (below << 1);
+        odd ^= odd << 2;
+        odd ^= odd << 4;
+        odd ^= odd << 8;
+        odd ^= odd << 16;
+        odd ^= odd << 32;
+        uint64_t moving = odd & m;
+        m = (m ^ moving) | (moving >> (1u << i));
+        uint64_t t = x & moving;
+        x = (x ^ t) | (t >> (1u << i));
+        below &= ~odd;
+    }
+    return x;
+}
+
 class SliceWriter {
 public:
     SliceWriter(const Slices& g, Workspace* ws) : m_(g.size), ws_(ws) {
@@ -302,13 +327,18 @@ public:
     }
 
     // Appends the one-element slices first + j for the bits j of `word`
-    // (from the top) that are set: a run of 64 as one block; elements of
+    // (from the top) that are set: Boolean ones as one run of bits; a run
+    // of 64 as one block; elements of
     // 8 bytes or 1 byte, when the word is dense, by a loop without
     // branches that writes every element and advances past the selected
     // ones (the writes past the last selected element stay inside the
     // result while 64 elements of room remain); otherwise one by one.
     void copy_selected(uint64_t first, uint64_t word) {
         if (word == 0) return;
+        if (m_ == 1 && type_ == TYPE_BOOL) {
+            select_bits(first, word);
+            return;
+        }
         if (m_ != 1 || type_ == TYPE_BOOL) {
             copy_set_bits(first, word);
             return;
@@ -356,6 +386,16 @@ private:
             copy(first + j, 1);
             word &= ~(uint64_t(1) << (63 - j));
         }
+    }
+
+    // Boolean elements: the selected ones among the 64 from `first` are
+    // gathered to the top of a word and written as one run.  Only the
+    // words up to the last selected element are read.
+    void select_bits(uint64_t first, uint64_t word) {
+        unsigned reach = 64 - unsigned(__builtin_ctzll(word)), k = unsigned(__builtin_popcountll(word));
+        uint64_t x = fetch_bits(ws_offset_of(ws_, source_), first, reach, ws_);
+        store_bits(ws_offset_of(ws_, target_), written_, gather_selected_bits(x, word) << (64 - k), k, ws_);
+        written_ += k;
     }
 
     template <class T>

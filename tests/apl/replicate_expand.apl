@@ -119,4 +119,30 @@ LENGTH ERROR
       M←70⍴1 1 0 ⋄ X←3 70⍴⍳210
       ((M/X)≡X[;(M×⍳70)~0]),((M⌿⍉X)≡(⍉X)[(M×⍳70)~0;]),((M/3 70⍴B)≡(3 70⍴B)[;(M×⍳70)~0])
 1 1 1
+      ⍝ Boolean compress of Booleans, a mask word at a time: against indexing, over lengths and row starts at word edges, masks of runs, singles and the last bit
+      ∇Z←M BCV X
+[1] Z←(M/X)≡X[M/⍳⍴X]
+[2] ∇
+      ∇Z←M BCM X
+[1] Z←(M/X)≡X[;M/⍳¯1↑⍴X]
+[2] ∇
+      ∇Z←BCN N;M;X
+[1] M←1=?N⍴2 ⋄ X←1=?N⍴2
+[2] Z←(M BCV X),(1 BCV X),(0 BCV X),((N↑1)BCV X),((-N)↑1)BCV X
+[3] ∇
+      ∇Z←BCR R;M;X
+[1] M←1=?(¯1↑R)⍴2 ⋄ X←1=?R⍴2
+[2] Z←(M BCM X),((1⌽M)BCM X),(~M)BCM X
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BCN¨1 2 63 64 65 127 128 129 1000
+1
+      ∧/∊BCR¨(3 1)(2 63)(5 64)(3 65)(7 67)(2 200)(9 1)
+1
+      M←(64⍴1),(63⍴0),1 0 1,60⍴1 0 0 ⋄ X←1=?(⍴M)⍴2 ⋄ (M BCV X),(⎕DR M/X),+/M/X=X
+1 1 86
+      (1 0 1/1 0 1),(⍴0/1=1),⍴(0⍴0)/0⍴1=1
+1 1 0 0
+      1 0 1⌿3 1⍴1 1 0
+1
+0
       
