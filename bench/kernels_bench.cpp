@@ -369,6 +369,36 @@ void compress_booleans(benchmark::State& state) {
     });
 }
 
+// Every other row of the Boolean matrix BM kept by ⌿, beside a plain loop
+// that appends each kept row's bits to the result 64 at a time.
+void compress_boolean_rows(benchmark::State& state) {
+    compare(state, "R←((1↑⍴BM)⍴1 0)⌿BM", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        uint64_t rows = n / MATRIX_COLUMNS, words = (n + 63) / 64;
+        auto out = fresh<uint64_t>(words / 2 + 2);
+        uint64_t acc = 0, o = 0;
+        unsigned filled = 0;
+        for (uint64_t r = 0; r < rows; r += 2)
+            for (uint64_t c = 0; c < MATRIX_COLUMNS; c += 64) {
+                uint64_t p = r * MATRIX_COLUMNS + c;
+                unsigned k = unsigned(std::min<uint64_t>(64, MATRIX_COLUMNS - c)), offset = unsigned(p % 64);
+                uint64_t v = x[p / 64] << offset;
+                if (offset != 0 && p / 64 + 1 < words) v |= x[p / 64 + 1] >> (64 - offset);
+                v &= ~uint64_t(0) << (64 - k);
+                acc |= v >> filled;
+                if (filled + k >= 64) {
+                    out[o++] = acc;
+                    acc = filled == 0 ? 0 : v << (64 - filled);
+                    filled = filled + k - 64;
+                } else {
+                    filled += k;
+                }
+            }
+        out[o] = acc;
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
 // ⊖ and 1⊖ of the (n ÷ 1000) × 1000 integer matrix, beside a plain copy of
 // its rows in the new order.
 template <class Row>
@@ -441,6 +471,7 @@ KERNEL_BENCH(and_reduce_boolean_columns);
 KERNEL_BENCH(reshape_cycle);
 KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
+KERNEL_BENCH(compress_boolean_rows);
 KERNEL_BENCH(reverse_matrix_rows);
 KERNEL_BENCH(rotate_matrix_rows);
 

@@ -1,10 +1,11 @@
 // Replicate and expand.  The counts are summarised first (before anything
 // is allocated), the result is allocated once at its full size, and a copy
 // loop walks the counts for every row, moving whole slices: byte blocks of
-// m elements for every type but Boolean, bit by bit for Boolean data
-// (a compress of Boolean elements gathers each mask word's bits at once).  A
-// nested result holds item offsets into the right argument (fill entries
-// marked) until it is finished from the right argument.
+// m elements for every type but Boolean, runs of m bits a word at a time
+// for Boolean data (a compress of single Boolean elements gathers each
+// mask word's bits at once).  A nested result holds item offsets into the
+// right argument (fill entries marked) until it is finished from the right
+// argument.
 //
 // The loops work on raw data pointers taken after the allocation; nothing
 // inside them allocates.
@@ -290,10 +291,12 @@ public:
     void copy(uint64_t slice, uint64_t times) {
         uint64_t from = slice * m_;
         for (uint64_t t = 0; t < times; ++t) {
-            if (type_ == TYPE_BOOL) {
-                const uint64_t* x = reinterpret_cast<const uint64_t*>(source_);
-                uint64_t* r = reinterpret_cast<uint64_t*>(target_);
-                for (uint64_t k = 0; k < m_; ++k) set_bool_element(r, written_ + k, bool_element(x, from + k));
+            if (type_ == TYPE_BOOL && m_ == 1) {
+                set_bool_element(reinterpret_cast<uint64_t*>(target_), written_,
+                                 bool_element(reinterpret_cast<const uint64_t*>(source_), from));
+            } else if (type_ == TYPE_BOOL) {
+                // A row of bits moves a word at a time.
+                copy_bits(ws_offset_of(ws_, target_), written_, ws_offset_of(ws_, source_), from, m_, ws_);
             } else {
                 std::memcpy(target_ + written_ * bytes_, source_ + from * bytes_, m_ * bytes_);
             }

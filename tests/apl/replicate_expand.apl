@@ -145,4 +145,13 @@ LENGTH ERROR
       1 0 1⌿3 1⍴1 1 0
 1
 0
+      ⍝ Rows of Boolean matrices kept or repeated by ⌿ move a word at a time: against indexing, rows of lengths around the word, the last row kept
+      ∇Z←BCF R;K;X;C
+[1] X←1=?R⍴2 ⋄ K←1=?(1↑R)⍴2 ⋄ C←?(1↑R)⍴3
+[2] Z←((K⌿X)≡X[K/⍳1↑R;]),((C⌿X)≡X[C/⍳1↑R;]),((⌽K)⌿X)≡X[(⌽K)/⍳1↑R;]
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BCF¨(5 1)(9 7)(4 63)(6 64)(5 65)(7 127)(3 128)(8 129)(40 1000)
+1
+      (,0 1⌿2 3⍴1 0 1 0 1 1),(,0 3⌿2 2⍴1 0 0 1),⍴1 0 0⌿3 0⍴1=1
+0 1 1 0 1 0 1 0 1 1 0
       
