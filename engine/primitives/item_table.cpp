@@ -36,6 +36,8 @@ constexpr unsigned FIRST_AXIS_SHIFT = 8;
 // Added to the count of a number among the numbers in the term of its
 // narrow bucket, which keeps it apart from the term of its wide one.
 constexpr uint64_t NARROW_ORDINALS = uint64_t(1) << 40;
+// Hash tables per table of all items when the hasher splits.
+constexpr uint64_t SPLIT_TABLES = 3;
 
 // Entries per item entered, at least; a power of two.
 constexpr uint64_t ITEM_TABLE_SPREAD = 2;
@@ -80,8 +82,11 @@ struct KeyWalk {
     uint64_t numbers = 0;
 
     unsigned wide_edges = 0;
+    uint64_t exact_sum = 0;
 
-    void number(double x) {
+    // A number, and its value as an integer when it is not a float.
+    void number(double x, uint64_t value) {
+        if (h.split) exact_sum += term(numbers, value);
         uint64_t bits = order_bits(x);
         // Match takes the tiniest subnormals, of either sign, for 0.
         if ((bits & ~ORDER_SIGN_BIT) < MATCH_ZERO_BELOW) bits = 0;
@@ -151,7 +156,10 @@ struct KeyWalk {
         }
         if (type == TYPE_NESTED) {
             folded = head(folded, KIND_NESTED, shape, rank, first);
-            return depth == ITEM_HASH_DEPTH ? folded : walk_items(folded, array, data, n, depth + 1);
+            if (depth != ITEM_HASH_DEPTH) return walk_items(folded, array, data, n, depth + 1);
+            // Floats may lie deeper, unseen.
+            key.floats = true;
+            return folded;
         }
         return other(folded, type, data, n, head(folded, type == TYPE_REF ? KIND_REF : KIND_NUMBER, shape, rank, first));
     }
@@ -171,7 +179,7 @@ struct KeyWalk {
                 const unaligned_u64* words = &ws_u64(ws, data);
                 for (uint64_t i = 0; i < n; ++i) {
                     if (h.tolerant) {
-                        number(double(bool_element(words, i)));
+                        number(double(bool_element(words, i)), bool_element(words, i));
                     } else {
                         headed = fold(headed, uint64_t(bool_element(words, i)));
                     }
@@ -179,11 +187,15 @@ struct KeyWalk {
                 return headed;
             }
             case TYPE_INT:
-                for (uint64_t i = 0; i < n; ++i) number(double(ws_load<int64_t>(ws, data + 8 * i)));
+                for (uint64_t i = 0; i < n; ++i) {
+                    int64_t v = ws_load<int64_t>(ws, data + 8 * i);
+                    number(double(v), uint64_t(v));
+                }
                 return headed;
             case TYPE_FLOAT:
                 if (!h.tolerant) break;
-                for (uint64_t i = 0; i < n; ++i) number(ws_load<double>(ws, data + 8 * i));
+                key.floats = true;
+                for (uint64_t i = 0; i < n; ++i) number(ws_load<double>(ws, data + 8 * i), 0);
                 return headed;
             case TYPE_REF:
                 for (uint64_t i = 0; i < n; ++i) headed = fold(headed, ws_load<uint64_t>(ws, data + 8 * i));
@@ -200,10 +212,13 @@ struct KeyWalk {
 [[gnu::always_inline]] inline void key_of(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) {
     key.sum = 0;
     key.edges = 0;
+    key.floats = false;
     key.fault = ITEM_KEY_SOUND;
     KeyWalk walk{h, key, ws};
-    key.sum += walk.walk(0, item, 0);
+    uint64_t folded = walk.walk(0, item, 0);
+    key.sum += folded;
     key.hash = mix_key(key.sum);
+    key.exact = mix_key(folded + walk.exact_sum);
 }
 
 // Whether `bytes` bytes at two offsets are the same, compared a word at a
@@ -486,12 +501,12 @@ template <class Kernel>
     }
 }
 
-// Places an entry at the end of the probe run of `hash`.
-void place_entry(ItemTable& t, uint64_t hash, uint64_t position) {
+// Places an entry at the end of the probe run of `hash` among `slots`,
+// one of the table's.
+void place_entry(const ItemTable& t, uint64_t* slots, uint64_t hash, uint64_t position) {
     uint64_t s = item_table_start(t, hash);
-    while (t.slots[s] != 0) s = (s + 1) & t.mask;
-    t.slots[s] = item_entry_fragment(hash) | (position + 1);
-    ++t.filled;
+    while (slots[s] != 0) s = (s + 1) & t.mask;
+    slots[s] = item_entry_fragment(hash) | (position + 1);
 }
 
 uint64_t entry_item(const ItemTable& t, uint64_t entry, Workspace* ws) {
@@ -529,7 +544,7 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     uint64_t bytes = 8 * entries * t.entry_words;
     if (entered.count >= ITEM_POSITION_MASK) return false;
     ItemHasher& h = t.hasher;
-    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_LEADING, true, 0, 0, 0, 0, 0, 0};
+    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_LEADING, true, 0, 0, 0, 0, 0, 0, false};
     t.packed = t.entry_words > 1;
     if (h.tolerant) {
         if (!tolerant_reach(ct_as_double(ws), h.reach)) return false;
@@ -541,8 +556,10 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
             h.narrow_offset = uint64_t(1) << (h.narrow_shift - 1);
             h.wide = how == ITEM_HASH_BUCKET;
             h.leading = !h.wide || h.shift >= ITEM_LEADING_FROM_BITS ? ITEM_LEADING_NUMBERS : 0;
+            h.split = h.leading != 0;
         }
     }
+    if (h.split) bytes *= SPLIT_TABLES;
     if (!t.room.take(bytes, ws)) return false;
     t.slots = t.room.words();
     std::memset(t.slots, 0, bytes);
@@ -551,6 +568,8 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     t.filled = 0;
     t.limit = entries / 4 * 3;
     t.far = bytes > ITEM_TABLE_NEAR_BYTES;
+    t.exact_slots = t.slots + entries;
+    t.float_slots = t.exact_slots + entries;
     t.entered = entered;
     return true;
 }
@@ -558,9 +577,11 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
 namespace {
 
 // The least position below `best` among the entered items along the probe
-// run of `hash` that match `item`; `best` when none does.
-uint64_t first_along(const ItemTable& t, uint64_t hash, uint64_t item, uint64_t best, Workspace* ws) {
-    for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
+// run of `hash` among `slots`, one of the table's, that match `item`;
+// `best` when none does.
+uint64_t first_along(const ItemTable& t, const uint64_t* slots, uint64_t hash, uint64_t item, uint64_t best,
+                     Workspace* ws) {
+    for (uint64_t s = item_table_start(t, hash), e; (e = slots[s]) != 0; s = (s + 1) & t.mask) {
         if (item_entry_has(e, hash) && (e & ITEM_POSITION_MASK) - 1 < best && items_match(entry_item(t, e, ws), item, ws))
             return (e & ITEM_POSITION_MASK) - 1;
     }
@@ -569,20 +590,35 @@ uint64_t first_along(const ItemTable& t, uint64_t hash, uint64_t item, uint64_t 
 
 // As first_along, over the probe runs of every hash an item of key `key`
 // takes with some of its numbers near an edge in their neighbouring
-// buckets, its own hash excluded.
-uint64_t first_along_moves(const ItemTable& t, const ItemKey& key, uint64_t item, uint64_t best, Workspace* ws) {
-    for (uint64_t chosen = 1; chosen < uint64_t(1) << key.edges; ++chosen) {
+// buckets, its own hash included when `own`.
+uint64_t first_along_moves(const ItemTable& t, const uint64_t* slots, const ItemKey& key, uint64_t item, uint64_t best,
+                           bool own, Workspace* ws) {
+    for (uint64_t chosen = own ? 0 : 1; chosen < uint64_t(1) << key.edges; ++chosen) {
         uint64_t sum = key.sum;
         for (unsigned k = 0; k < key.edges; ++k)
             if (chosen >> k & 1) sum += key.moves[k];
-        best = first_along(t, item_hash_of_sum(sum), item, best, ws);
+        best = first_along(t, slots, item_hash_of_sum(sum), item, best, ws);
     }
     return best;
 }
 
+// Enters an item without floats into a table that splits: an item of
+// equal numbers entered before matches whatever it matches.
+ItemTableAnswer enter_exact(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, bool answering,
+                            Workspace* ws) {
+    if (first_along(t, t.exact_slots, key.exact, item, position, ws) != position) return ITEM_PRESENT;
+    if (t.filled == t.limit) return ITEM_TABLE_FULL;
+    bool present = answering && first_along_moves(t, t.float_slots, key, item, position, true, ws) != position;
+    place_entry(t, t.exact_slots, key.exact, position);
+    place_entry(t, t.slots, key.hash, position);
+    ++t.filled;
+    return present ? ITEM_PRESENT : ITEM_ENTERED;
+}
+
 }  // namespace
 
-ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, Workspace* ws) {
+ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, bool answering,
+                                 Workspace* ws) {
     uint64_t s = item_table_start(t, key.hash);
     if (!t.hasher.tolerant) {
         // Hashed by value, numbers match only when equal, so an item that
@@ -594,27 +630,37 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         ++t.filled;
         return ITEM_ENTERED;
     }
+    if (t.hasher.split && !key.floats) return enter_exact(t, item, key, position, answering, ws);
     bool present = false;
     for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
         if (!item_entry_has(e, key.hash)) continue;
         uint64_t held = entry_item(t, e, ws);
         if (items_identical(held, item, ws)) return ITEM_PRESENT;
-        if (!match_items(held, item, ws)) continue;
+        if (!answering || !match_items(held, item, ws)) continue;
         // By bucket, an item that only matches one entered keeps an entry
         // of its own: matching is not transitive.
         present = true;
         break;
     }
-    if (!present) present = first_along_moves(t, key, item, position, ws) != position;
+    if (answering && !present) present = first_along_moves(t, t.slots, key, item, position, false, ws) != position;
     if (t.filled == t.limit) return ITEM_TABLE_FULL;
-    place_entry(t, key.hash, position);
+    place_entry(t, t.slots, key.hash, position);
+    if (t.hasher.split) place_entry(t, t.float_slots, key.hash, position);
+    ++t.filled;
     return present ? ITEM_PRESENT : ITEM_ENTERED;
 }
 
 bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint64_t& position, Workspace* ws) {
     constexpr uint64_t none = ~uint64_t(0);
-    uint64_t best = first_along(t, key.hash, item, none, ws);
-    if (t.hasher.tolerant) best = first_along_moves(t, key, item, best, ws);
+    uint64_t best = none;
+    if (!t.hasher.tolerant) {
+        best = first_along(t, t.slots, key.hash, item, none, ws);
+    } else if (t.hasher.split && !key.floats) {
+        best = first_along(t, t.exact_slots, key.exact, item, none, ws);
+        best = first_along_moves(t, t.float_slots, key, item, best, true, ws);
+    } else {
+        best = first_along_moves(t, t.slots, key, item, none, true, ws);
+    }
     position = best;
     return best != none;
 }
@@ -729,7 +775,7 @@ ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {
     if (t.packed) return packed_table_walk(t, t.entered, true, ws, [](uint64_t, uint64_t) {});
     bool full = false;
     ItemWalkEnd end = item_table_walk(t, t.entered, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
-        if (!full) full = item_table_enter(t, item, key, i, ws) == ITEM_TABLE_FULL;
+        if (!full) full = item_table_enter(t, item, key, i, false, ws) == ITEM_TABLE_FULL;
     });
     return end == ITEM_WALK_DONE && full ? ITEM_WALK_STRAIGHT : end;
 }

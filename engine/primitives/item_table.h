@@ -23,6 +23,12 @@
 //   with more than ITEM_HASH_EDGES numbers near the edge of a wide bucket
 //   starts the search again with only its leading numbers hashed, by
 //   narrow buckets.
+// - Items without floats match one another only when their numbers are
+//   equal, and under a ⎕CT that large many of them may share a bucket.  So
+//   such a table keeps two more: one of the items without floats, by a hash
+//   of their numbers' values, and one of the items with floats, by bucket.
+//   An item without floats is looked up in those two, and an item with
+//   floats in the table of all items.
 // - A search first tries a packed table: when every item it enters is a
 //   short simple item (characters, Booleans or integers, a scalar or a
 //   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
@@ -106,6 +112,7 @@ struct ItemHasher {
     unsigned narrow_shift;
     uint64_t narrow_offset;
     uint64_t reach;
+    bool split;  // items without floats are also hashed by their numbers' values
 };
 
 // What a key's walk met that its hasher cannot serve.
@@ -122,6 +129,8 @@ enum ItemKeyFault : uint8_t {
 struct ItemKey {
     uint64_t hash;
     uint64_t sum;
+    uint64_t exact;  // by the numbers' values, when the hasher splits
+    bool floats;     // a float holding numbers was met
     unsigned edges;
     ItemKeyFault fault;
     uint64_t moves[ITEM_HASH_EDGES + ITEM_LEADING_NUMBERS];
@@ -153,6 +162,8 @@ struct ItemTable {
     uint64_t filled;
     uint64_t limit;
     bool far;  // larger than the caches hold: walks fetch ahead
+    uint64_t* exact_slots;  // when the hasher splits: the items without floats
+    uint64_t* float_slots;  // and the items with floats, alike in size
     unsigned entry_words;  // 1 when hashed, 2 or 3 when packed
     bool packed;
     SearchOperand entered;
@@ -178,8 +189,10 @@ enum ItemTableAnswer { ITEM_ENTERED, ITEM_PRESENT, ITEM_TABLE_FULL };
 
 // Enters item `position` of the table's operand, `item`, unless an
 // identical item is in.  Answers ITEM_PRESENT when an entered item matches
-// it, entered or not, and ITEM_TABLE_FULL when it cannot be entered.
-ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, Workspace* ws);
+// it, entered or not, and ITEM_TABLE_FULL when it cannot be entered; when
+// not `answering`, ITEM_ENTERED may stand for ITEM_PRESENT.
+ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, bool answering,
+                                 Workspace* ws);
 
 // The least position among the entered items that match `item`, of key
 // `key`; false when none does.

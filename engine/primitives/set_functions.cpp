@@ -257,7 +257,7 @@ void unique_nested(const SearchOperand& b, Workspace* ws) {
             bool full = false;
             ItemWalkEnd end = item_table_walk(t, b, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
                 if (full) return;
-                ItemTableAnswer answer = item_table_enter(t, item, key, i, ws);
+                ItemTableAnswer answer = item_table_enter(t, item, key, i, true, ws);
                 if (answer == ITEM_ENTERED) out.append(i);
                 full = answer == ITEM_TABLE_FULL;
             });

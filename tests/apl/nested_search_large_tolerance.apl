@@ -47,4 +47,12 @@ NEAR
 1
       (M⍳(⊂R2 1.5005),(⊂⊂⊂1.5 2.001),(⊂⊂⊂1 2.001)),M⍳⊂1.5 'a'
 151 157 158 153
+      ⍝ Items nested deeper than their hash looks, with floats at the bottom, beside the same items three levels deep
+      ⎕FX 'R←N DEEP X;I' 'R←X' ':For I :In ⍳N' 'R←⊂R' ':EndFor'
+DEEP
+      D←(⊂[⎕IO+1]50 2⍴⍳100),(⊂¨18 DEEP¨(1 2.003)(1 2.0015)(1 2)),(⊂¨3 DEEP¨(1 2.003)(1 2.0015)(1 2)),⊂[⎕IO+1]50 2⍴⍳100
+      D CHECK ⌽D
+1
+      (D⍳D)[50+⍳6]
+50 50 51 53 53 54
       
