@@ -678,9 +678,9 @@ int assignment(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
     if (token_left_is_dot(ws)) return STATE_SHIFT;
     const StackItem& r = ws->result_register;
-    // A variable given an item's own array, the commonest assignment of a
-    // loop: the block is taken over in line, as store_value_in_name takes
-    // it, and the old value freed.
+    // A variable or an unset name given an item's own array, the commonest
+    // assignment of a loop: the block is taken over in line, as
+    // give_block_to_symbol takes it, and the old value freed.
     if (r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER)) {
         uint16_t token = uint16_t(r.value);
         uint64_t rel = token_position(token);
@@ -691,13 +691,15 @@ int assignment(Workspace* ws) {
             uint64_t b = v.value;
             uint64_t old_value = e.value;
             v.tag = CLASS_ARRAY;
-            if (cls == NC_UNDEFINED) {
-                give_block_to_symbol(b, rel, ws);
-            } else {
-                block_kind(ws, b) = OWNER_SYMBOL;
-                block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
-                e.value = b;
+            block_kind(ws, b) = OWNER_SYMBOL;
+            block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+            e.value = b;
+            if (cls == NC_VARIABLE) {
                 free_value_block(old_value, ws);
+            } else {
+                uint8_t old_class = e.name_class;
+                e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+                if (!(old_class & NC_SHADOWED)) add_symbol_use(rel, ws);
             }
             return finish_name_assignment(token, ws);
         }

@@ -31,6 +31,21 @@ q
       )ERASE G
       ⎕NC 'G'
 0
+      ⍝ A computed value taken over by an unset global and by a shadowed result
+      ∇R←OWN N
+[1] H←N+1
+[2] R←H×2
+[3] ∇
+      OWN 4 ⋄ H ⋄ R ⋄ ⎕NC 'H'
+10
+5
+outer
+2
+      )ERASE H
+      ⎕NC 'H' ⋄ OWN 1 ⋄ H
+0
+4
+2
       Z←Z
 VALUE ERROR
 |      Z←Z
