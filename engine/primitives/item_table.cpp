@@ -440,14 +440,29 @@ constexpr uint32_t CHAR_VECTOR = rank_header(TYPE_CHAR, 1);
 constexpr uint32_t INT_SCALAR = rank_header(TYPE_INT, 0);
 constexpr uint32_t INT_VECTOR = rank_header(TYPE_INT, 1);
 constexpr uint32_t BOOL_VECTOR = rank_header(TYPE_BOOL, 1);
+// The kernel of integer vectors led by one of another length than 2: their
+// header with a bit that TYPE_AND_RANK leaves out, so that the kernel of
+// pairs keeps to its own few instructions.
+constexpr uint32_t INT_ROW = INT_VECTOR | uint32_t(1) << 8;
+static_assert((INT_ROW & TYPE_AND_RANK) == INT_VECTOR);
+
+// Two integers packed as pack_numbers packs them.
+[[gnu::always_inline]] inline PackedItem pack_pair(uint64_t x, uint64_t y, uint64_t head) {
+    // Both lie within 32 bits with the sign when moved up by 2 to the 31.
+    constexpr uint64_t half = uint64_t(1) << 31;
+    if (((x + half) | (y + half)) >> 32 == 0)
+        return packed(uint32_t(x) | y << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
+    return packed(x, y, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+}
 
 // The packed key of an item, as pack_at gives it, for walks whose items
-// mostly have the header H: a scalar, or a vector of at most 16
-// characters, integers or Booleans, of that header packs in line after one
+// mostly have the header H (H & TYPE_AND_RANK for INT_ROW): a scalar, a
+// vector of at most 16 characters or Booleans, or a vector of integers
+// (pairs alone but under INT_ROW), of that header packs in line after one
 // test of its header, and every other item out of line.
 template <uint32_t H>
 [[gnu::always_inline]] inline PackedItem pack_as(uint64_t item, Workspace* ws) {
-    if ((ws_load<uint32_t>(ws, item + ARRAY_TYPE) & TYPE_AND_RANK) != H) return pack_apart(item, ws);
+    if ((ws_load<uint32_t>(ws, item + ARRAY_TYPE) & TYPE_AND_RANK) != (H & TYPE_AND_RANK)) return pack_apart(item, ws);
     // A scalar's data word stands where a vector's length does.
     uint64_t first = ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
     constexpr uint64_t one = uint64_t(1) << HEAD_COUNT_SHIFT;
@@ -472,19 +487,15 @@ template <uint32_t H>
         uint64_t low = leading_bytes(bool_bytes(bits >> 56), n < 8 ? n : 8);
         uint64_t high = n > 8 ? leading_bytes(bool_bytes(bits >> 48 & 0xFF), n - 8) : 0;
         return packed(low, high, head);
+    } else if constexpr (H == INT_ROW) {
+        if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
+        if (n == 1) return packed(ws_load<uint64_t>(ws, data), 0, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+        if (n == 2) return pack_pair(ws_load<uint64_t>(ws, data), ws_load<uint64_t>(ws, data + 8), head);
+        return pack_row_of<3>(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
     } else {
         static_assert(H == INT_VECTOR);
-        if (n - 1 >= PACKED_MOST_ELEMENTS) return pack_apart(item, ws);
-        if (n != 2) {
-            if (n == 1) return packed(ws_load<uint64_t>(ws, data), 0, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
-            return pack_row_of<3>(n, head, [&](uint64_t i) { return ws_load<uint64_t>(ws, data + 8 * i); });
-        }
-        uint64_t x = ws_load<uint64_t>(ws, data), y = ws_load<uint64_t>(ws, data + 8);
-        // Both lie within 32 bits with the sign when moved up by 2 to the 31.
-        constexpr uint64_t half = uint64_t(1) << 31;
-        if (((x + half) | (y + half)) >> 32 == 0)
-            return packed(uint32_t(x) | y << 32, 0, head | WIDTH_32 << HEAD_WIDTH_SHIFT);
-        return packed(x, y, head | WIDTH_64 << HEAD_WIDTH_SHIFT);
+        if (n != 2) return pack_apart(item, ws);
+        return pack_pair(ws_load<uint64_t>(ws, data), ws_load<uint64_t>(ws, data + 8), head);
     }
 }
 
@@ -497,6 +508,9 @@ template <class Kernel>
         case CHAR_SCALAR: return kernel.template operator()<CHAR_SCALAR>();
         case INT_SCALAR: return kernel.template operator()<INT_SCALAR>();
         case BOOL_VECTOR: return kernel.template operator()<BOOL_VECTOR>();
+        case INT_VECTOR:
+            if (ws_load<uint64_t>(ws, first + ARRAY_SHAPE) != 2) return kernel.template operator()<INT_ROW>();
+            return kernel.template operator()<INT_VECTOR>();
         default: return kernel.template operator()<INT_VECTOR>();
     }
 }
