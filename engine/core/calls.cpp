@@ -804,6 +804,8 @@ namespace {
     uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
+    // Read before the push, whose compaction may move the header.
+    bool locked = function_is_locked(ws, header);
     // The header records are written by fill_header_slots and
     // take_caller_spare_line before anything can raise an error.
     uint64_t frame = push_frame(room, records, HEADER_SLOTS, ws);
@@ -814,7 +816,7 @@ namespace {
     ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
     ws->current_function = entry_pos(rel);
-    if (function_is_locked(ws, header)) ws->state_flags |= SF_LOCKED;
+    if (locked) ws->state_flags |= SF_LOCKED;
 
     fill_header_slots(frame, valence, left_item, right_item, ws);
     if (call_name(ws, CALL_RIGHT_OPERAND) == 0) {
