@@ -1043,6 +1043,104 @@ class Gen:
                                     "⎕STOP '%s' ⋄ ⎕TRACE '%s' ⋄ 0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f, f, f)]))
         return lines + [')SIC', "0 ⎕STOP '%s' ⋄ 0 ⎕TRACE '%s'" % (f, f)]
 
+    def wide_ct_nested_search_case(self):
+        """⍳ ∊ ∪ ~ ∩ on items of one to four numbers, integers and floats, near one another within a
+        moderate ⎕CT: some apart by about the tolerance, some by less or more, some only in a later number."""
+        ct = self.pick(['1E¯5', '1E¯4', '1E¯3', '0.01', '0.05', '0.1', '0.0625', '0.125', '1E¯13', '0'])
+        base = self.pick(['(?N⍴20)', '((?N⍴1000)-500)', '((?N⍴4)÷8)', '(1+?N⍴3)', '(2*?N⍴30)', '(1E9+?N⍴5)',
+                          '((?N⍴100)÷7)', '((?N⍴3)×1+1E¯3×?N⍴3)'])
+        width = self.pick([2, 2, 3, 1, 4])
+        n = self.pick([1, 3, 8, 17, 40, 70, 200, 1000])
+        cols = [base.replace('N', str(n)) for _ in range(width)]
+        lines = ['⎕CT←%s' % ct, 'A←%s' % (',¨'.join(cols) if width > 1 else ',¨' + cols[0])]
+        f = self.pick(['0.5', '0.9', '0.99', '1', '1.01', '1.1', '2', '1E¯3'])
+        grow = self.pick(['(1+%s×⎕CT×¯1+?2)' % f, '(1-%s×⎕CT)' % f, '(1+%s×⎕CT)' % f, '(÷1-⎕CT)', '(1-⎕CT)',
+                          '1', '(1+2*¯52)'])
+        # the change made to every number, or to one of them only
+        at = self.r.randrange(width + 1)
+        factors = grow if at == width else ' '.join(grow if i == at else '1' for i in range(width))
+        lines.append('B←(⊂%s)×¨A' % factors if width > 1 else 'B←A×%s' % grow)
+        lines.append(self.pick(['B←B[?%d⍴⍴B]' % n, 'B←⌽B', 'B←B,A', 'A←A,B', "B←B,'ab' (1 'a') (⊂1 2)",
+                                'B←B+0×⍳⍴B', 'B←⌊B', 'A←A+0.0']))
+        ops = ['SUM A⍳B', 'SUM B∊A', 'SUM ∪A', 'SUM A~B', 'SUM A∩B', 'SUM A∪B', 'SUM B⍳A', 'SUM ∪B', 'SUM ∪A,B',
+               'SUM (∪A)⍳A', 'SUM A∊B']
+        return lines + self.r.sample(ops, self.r.randrange(3, 7))
+
+    def int_rows_search_case(self):
+        """⍳ ∊ ∪ ~ ∩ on integer and Boolean vectors of 1 to 17 elements at the edges of 8, 16 and 32 bits,
+        beside the same numbers as floats and other items."""
+        edges = ['127', '128', '¯128', '¯129', '32767', '32768', '¯32768', '¯32769', '2147483647', '2147483648',
+                 '¯2147483648', '¯2147483649', '0', '1', '¯1', '9007199254740993', '¯9223372036854775807']
+        items = []
+        for _ in range(self.r.randrange(3, 12)):
+            k = self.pick([1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17])
+            kind = self.r.randrange(5)
+            if kind == 0:
+                items.append('(%d⍴%s)' % (k, self.pick(edges)))
+            elif kind == 1:
+                items.append('(%s)' % ' '.join(self.pick(edges[:12]) for _ in range(k)) if k > 1
+                             else '(,%s)' % self.pick(edges))
+            elif kind == 2:
+                items.append('(%d⍴%s)' % (k, self.pick(['1 0', '0 1 1', '1', '0'])))
+            elif kind == 3:
+                items.append('(%d↑%d⍴1)' % (k, self.r.randrange(k + 1)))
+            else:
+                items.append('(%d⍴⍳%d)' % (k, self.pick([3, 100, 200, 40000])))
+        lines = ['⎕CT←%s' % self.pick(['0', '1E¯13', '1E¯10']), 'P←%s' % ' '.join(items),
+                 'P←P,%s' % self.pick(['P+0.0', '(⊂1 2 3)', "'abc'", '⌽¨P', '1↓¨P', '(⊂⍬)', 'P', '1.5']),
+                 'A←P[?%d⍴⍴P] ⋄ B←P[?%d⍴⍴P]' % (self.pick(SEARCH_SIZES[:30]), self.pick(SEARCH_SIZES[:30]))]
+        ops = ['SUM A⍳B', 'SUM B∊A', 'SUM ∪A', 'SUM A~B', 'SUM A∩B', 'SUM A∪B', 'SUM P⍳P', 'SUM ∪P', 'SUM B⍳A',
+               'SUM (P⍳P)=⍳⍴P']
+        return lines + self.r.sample(ops, self.r.randrange(3, 6))
+
+    def room_display_case(self):
+        """A boxed display, a selective assignment through nested items, string search or a format, run
+        among many holes left by erased names in a workspace filled but for a little room."""
+        value = self.pick(["(⍳N)'abc'(2 3⍴⍳6)", "N⍴⊂1 2.5 'x'", '(N,3)⍴⍳3×N', "N⍴'ab' 1", '⊂⊂N⍴1.5',
+                           "(⊂N⍴'ab'),⊂(N,2)⍴⍳2×N", 'N⍴(1 2)(3 (4 5))', "N 2⍴(⊂'ab'),⍳N", '0⍴⊂N⍴1 2',
+                           "N⍴⊂2 2⍴'ab' (1 2) 3 ⍬", '÷1+⍳N', "N⍴'abc'"]).replace('N', str(self.pick([1, 3, 40, 300, 2000])))
+        op = self.pick(['D←⎕DISPLAY X', 'D←⍕X', 'D←⎕DISPLAY 1 2⍴X 0', "(∊X)←(⍴∊X)⍴⌽∊X ⋄ D←X",
+                        '(↑X)←⊂0 ⋄ D←X', "(∊X)←⌽∊X ⋄ D←X", "D←⎕SS (⍕X) '1' 'xy'", "D←⍴⎕SS (⍕X) '1'",
+                        ')DISPLAY X', 'D←⍕⍕X', "D←⍴X∪X", 'D←X⍳X'])
+        room = self.pick(ROOM[:6] + [1000, 4096, 16384, 20000])
+        holes = self.pick([30, 100, 300])
+        mk, rm = self.uid('MKH'), self.uid('RMH')
+        lines = ['∇%s N;I' % mk, ':For I :In ⍳N', "⍎'HZ',(⍕I),'←',(⍕I),'⍴0.5'", ':EndFor', '∇',
+                 '∇L %s N;I;T' % rm, ':For I :In L×⍳⌊N÷L', "T←⎕EX 'HZ',⍕I", ':EndFor', '∇',
+                 'X←%s ⋄ D←0' % value, 'D←0 ⋄ H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % (room + 4 * holes * holes + 20000),
+                 '%s %d ⋄ 2 %s %d' % (mk, holes, rm, holes)]
+        lines.append(op if op.startswith(')') else op.replace('D←', 'D←0 ⋄ D←', 1) if op.startswith('D←') else op)
+        return lines + ['H←0', 'SUM D', 'SUM X', ')SIC', '1 %s %d' % (rm, holes)]
+
+    def header_assign_case(self):
+        """Assignments in a function to its result, arguments, locals and globals: a scalar copied into an
+        unset name, a name given its own value, a shadowed name, a function's name; called in a loop."""
+        f, g, d = self.uid('HA'), self.uid('HG'), self.uid('HD')
+        body = self.r.sample(['R←N', 'R←L', 'X←N ⋄ R←X', 'N←N ⋄ R←N', 'R←N ⋄ R←R', 'X←X', 'R←N ⋄ N←0 ⋄ R←R N',
+                              '%s←N' % g, 'L←N ⋄ R←L', 'R←GV ⋄ GV←N', "⎕EX 'X' ⋄ X←N ⋄ R←X", 'R←N⊣X←N',
+                              'X←N ⋄ X←X ⋄ R←X', 'R←X←N', 'L←L ⋄ R←L N', 'GV←GV ⋄ R←GV', 'R←N ⋄ R←⊂R'],
+                             self.r.randrange(1, 4))
+        val = self.pick(['5', '5.5', "'a'", '1=1', '⊂1 2', '1 2', '⍬', "''", '4611686018427387904',
+                         '¯9223372036854775807', '(1 2)(3 4)', '0⍴⊂1 2', 'I', 'I×0.5', '⎕UCS 96+I|26'])
+        lines = ['∇R←L %s N;X' % f] + body + ['∇', '∇R←%s N' % g, 'R←N', '∇',
+                 '∇R←%s K;I;X;L' % d, "R←⍬ ⋄ X←'x' ⋄ L←'l'", ':For I :In ⍳K',
+                 self.pick(['R←R,⊂%s %s %s' % (self.pick(['1', 'I', "'a'"]), f, val), 'R←%s %s' % (f, val),
+                            'R←I %s %s' % (f, val)]), ':EndFor', 'R←R X L', '∇',
+                 'GV←7 ⋄ X←8 ⋄ R←9 ⋄ L←10 ⋄ I←3']
+        calls = ['SUM 1 %s %s' % (f, val), 'SUM %s %s' % (f, val), 'SUM %s %d' % (d, self.pick([1, 3, 64, 200])),
+                 'X R L GV', ')SI', '→⎕LC', 'N', ')SIC', 'SUM %s %s' % (g, val)]
+        return lines + self.r.sample(calls, self.r.randrange(3, 8)) + [')SIC', 'X R L GV']
+
+    def form_cases(self, focus):
+        """The session's cases on tolerant searches of nested numbers, rows of integers, room among holes
+        and assignments within functions; only those of the makers named with FOCUS, and more of them."""
+        makers = [self.wide_ct_nested_search_case, self.int_rows_search_case, self.room_display_case,
+                  self.header_assign_case]
+        if focus:
+            makers = [m for m in makers if focus in m.__name__]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
+        return [self.pick(makers)() for _ in range(self.r.randrange(0, 4))]
+
     def name_cases(self, focus):
         """The session's cases on names, stores, full workspaces and recursion; only those of the makers
         named with FOCUS, and more of them, when it is given."""
@@ -1119,6 +1217,12 @@ class Gen:
         wide.names, wide.by_length, wide.arrays, wide.big = self.names, self.by_length, self.arrays, big
         for c in wide.wide_cases(focus):
             cases.insert(wide.r.randrange(len(cases) + 1), c)
+        # searches of nested numbers, room among holes and assignments in functions, from a stream of
+        # their own too
+        forms = Gen('forms-%d' % self.seed)
+        forms.names, forms.by_length, forms.arrays, forms.big = self.names, self.by_length, self.arrays, big
+        for c in forms.form_cases(focus):
+            cases.insert(forms.r.randrange(len(cases) + 1), c)
         named = Gen('names-%d' % self.seed)
         named.names, named.by_length, named.arrays, named.big = self.names, self.by_length, self.arrays, big
         named.table = 1026
