@@ -19,6 +19,7 @@
 #include "engine/core/arrays.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/primitives/ordered_search.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -33,11 +34,6 @@ constexpr uint64_t KIND_REF = 0x5245460000000000;
 constexpr uint64_t KIND_NESTED = 0x4E45535400000000;
 // The first axis's length joins the rank in the array's first value.
 constexpr unsigned FIRST_AXIS_SHIFT = 8;
-// Added to the count of a number among the numbers in the term of its
-// narrow bucket, which keeps it apart from the term of its wide one.
-constexpr uint64_t NARROW_ORDINALS = uint64_t(1) << 40;
-// Hash tables per table of all items when the hasher splits.
-constexpr uint64_t SPLIT_TABLES = 3;
 
 // Entries per item entered, at least; a power of two.
 constexpr uint64_t ITEM_TABLE_SPREAD = 2;
@@ -81,41 +77,36 @@ struct KeyWalk {
     Workspace* ws;
     uint64_t numbers = 0;
 
-    unsigned wide_edges = 0;
     uint64_t exact_sum = 0;
 
     // A number, and its value as an integer when it is not a float.
     void number(double x, uint64_t value) {
-        if (h.split) exact_sum += term(numbers, value);
+        if (h.split) {
+            if (numbers == 0) key.first = x;
+            exact_sum += term(numbers++, value);
+            return;
+        }
         uint64_t bits = order_bits(x);
         // Match takes the tiniest subnormals, of either sign, for 0.
         if ((bits & ~ORDER_SIGN_BIT) < MATCH_ZERO_BELOW) bits = 0;
-        uint64_t sign = bits & ORDER_SIGN_BIT, magnitude = bits & ~ORDER_SIGN_BIT;
-        if (h.wide) file(sign, magnitude, h.shift, h.offset, numbers, false);
-        if (numbers < h.leading) file(sign, magnitude, h.narrow_shift, h.narrow_offset, numbers + NARROW_ORDINALS, true);
-        ++numbers;
-    }
-
-    // Adds the term of a number's bucket of 2 to the `shift` wide, and its
-    // move when the number lies within the reach of the bucket's edge.
-    void file(uint64_t sign, uint64_t magnitude, unsigned shift, uint64_t offset, uint64_t ordinal, bool narrow) {
-        uint64_t moved = magnitude + offset;
-        uint64_t bucket = moved >> shift;
-        uint64_t within = moved - (bucket << shift);
-        uint64_t width = uint64_t(1) << shift;
+        uint64_t sign = bits & ORDER_SIGN_BIT;
+        uint64_t moved = (bits & ~ORDER_SIGN_BIT) + h.offset;
+        uint64_t bucket = moved >> h.shift;
+        uint64_t within = moved - (bucket << h.shift);
+        uint64_t width = uint64_t(1) << h.shift;
         uint64_t neighbour = bucket;
         if (within < h.reach && bucket != 0) neighbour = bucket - 1;
         if (width - within <= h.reach) neighbour = bucket + 1;
-        uint64_t here = term(ordinal, sign | bucket);
+        uint64_t here = term(numbers, sign | bucket);
         if (neighbour != bucket) {
-            if (!narrow && wide_edges == ITEM_HASH_EDGES) {
+            if (key.edges == ITEM_HASH_EDGES) {
                 key.fault = ITEM_KEY_CROWDED;
             } else if (key.fault == ITEM_KEY_SOUND) {
-                key.moves[key.edges++] = term(ordinal, sign | neighbour) - here;
-                wide_edges += !narrow;
+                key.moves[key.edges++] = term(numbers, sign | neighbour) - here;
             }
         }
         key.sum += here;
+        ++numbers;
     }
 
     // The running word after the first value of an array: its kind and
@@ -212,6 +203,7 @@ struct KeyWalk {
 [[gnu::always_inline]] inline void key_of(const ItemHasher& h, uint64_t item, ItemKey& key, Workspace* ws) {
     key.sum = 0;
     key.edges = 0;
+    key.first = 0;
     key.floats = false;
     key.fault = ITEM_KEY_SOUND;
     KeyWalk walk{h, key, ws};
@@ -515,12 +507,12 @@ template <class Kernel>
     }
 }
 
-// Places an entry at the end of the probe run of `hash` among `slots`,
-// one of the table's.
-void place_entry(const ItemTable& t, uint64_t* slots, uint64_t hash, uint64_t position) {
+// Places an entry at the end of the probe run of `hash`.
+void place_entry(ItemTable& t, uint64_t hash, uint64_t position) {
     uint64_t s = item_table_start(t, hash);
-    while (slots[s] != 0) s = (s + 1) & t.mask;
-    slots[s] = item_entry_fragment(hash) | (position + 1);
+    while (t.slots[s] != 0) s = (s + 1) & t.mask;
+    t.slots[s] = item_entry_fragment(hash) | (position + 1);
+    ++t.filled;
 }
 
 uint64_t entry_item(const ItemTable& t, uint64_t entry, Workspace* ws) {
@@ -552,29 +544,77 @@ bool items_match(uint64_t a, uint64_t b, Workspace* ws) {
 
 uint64_t item_table_bytes(uint64_t count) { return 8 * std::bit_ceil(ITEM_TABLE_SPREAD * count); }
 
+namespace {
+
+bool sorted_before(const SortedItem& a, const SortedItem& b) {
+    if (a.structure != b.structure) return a.structure < b.structure;
+    if (a.entry.value != b.entry.value) return a.entry.value < b.entry.value;
+    return a.entry.position < b.entry.position;
+}
+
+// Orders `s`, its items entered, and lays out its entries and its tree.
+void sort_items(SortedItems& s, Workspace* ws) {
+    check_interrupt(ws);
+    std::sort(s.items, s.items + s.count, sorted_before);
+    for (uint64_t k = 0; k < s.count; ++k) s.entries[k] = s.items[k].entry;
+    s.leaves = std::bit_ceil(s.count);
+    std::fill_n(s.tree, 2 * s.leaves, ~uint64_t(0));
+    for (uint64_t k = 0; k < s.count; ++k) s.tree[s.leaves + k] = s.entries[k].position;
+    for (uint64_t k = s.leaves; k-- > 1;) s.tree[k] = std::min(s.tree[2 * k], s.tree[2 * k + 1]);
+}
+
+// Bytes of the items in order, for `count`.
+uint64_t sorted_bytes(uint64_t count) {
+    return (sizeof(SortedItem) + sizeof(OrderedEntry)) * count + 16 * std::bit_ceil(count);
+}
+
+// Lays out `s` for up to `count` items at `at`; answers the place after.
+uint8_t* lay_sorted(SortedItems& s, uint64_t count, uint8_t* at) {
+    s.items = reinterpret_cast<SortedItem*>(at);
+    s.entries = reinterpret_cast<OrderedEntry*>(at + sizeof(SortedItem) * count);
+    s.tree = reinterpret_cast<uint64_t*>(s.entries + count);
+    s.count = 0;
+    return at + sorted_bytes(count);
+}
+
+// Orders the items of a table that splits, every one and those with
+// floats apart; false when an item has no hash.
+bool order_items(ItemTable& t, Workspace* ws) {
+    const SearchOperand& a = t.entered;
+    ItemKey key;
+    for (uint64_t i = 0; i < a.count; ++i) {
+        check_interrupt(ws);
+        key_of(t.hasher, operand_item(a, i, ws), key, ws);
+        if (key.fault != ITEM_KEY_SOUND) return false;
+        SortedItem item{key.sum, {key.first, i}};
+        t.all.items[t.all.count++] = item;
+        if (key.floats) t.floats.items[t.floats.count++] = item;
+    }
+    sort_items(t.all, ws);
+    sort_items(t.floats, ws);
+    return true;
+}
+
+}  // namespace
+
 bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws) {
     uint64_t entries = item_table_bytes(entered.count) / 8;
     t.entry_words = how == ITEM_HASH_NARROW ? 2 : how == ITEM_HASH_PACKED ? 3 : 1;
     uint64_t bytes = 8 * entries * t.entry_words;
     if (entered.count >= ITEM_POSITION_MASK) return false;
     ItemHasher& h = t.hasher;
-    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_LEADING, true, 0, 0, 0, 0, 0, 0, false};
+    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_SPLIT, how == ITEM_HASH_SPLIT, 0, 0, 0};
     t.packed = t.entry_words > 1;
+    t.ct = ct_as_double(ws);
     if (h.tolerant) {
-        if (!tolerant_reach(ct_as_double(ws), h.reach)) return false;
+        if (!tolerant_reach(t.ct, h.reach)) return false;
         if (h.reach != 0) {
-            unsigned reach_bits = unsigned(std::bit_width(h.reach));
-            h.shift = std::min(reach_bits + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
+            h.shift = std::min(unsigned(std::bit_width(h.reach)) + ITEM_BUCKET_REACH_BITS, ITEM_BUCKET_MOST_BITS);
             h.offset = uint64_t(1) << (h.shift - 1);
-            h.narrow_shift = std::min(reach_bits + ITEM_NARROW_REACH_BITS, ITEM_BUCKET_MOST_BITS);
-            h.narrow_offset = uint64_t(1) << (h.narrow_shift - 1);
-            h.wide = how == ITEM_HASH_BUCKET;
-            h.leading = !h.wide || h.shift >= ITEM_LEADING_FROM_BITS ? ITEM_LEADING_NUMBERS : 0;
-            h.split = h.leading != 0;
+            h.split = h.split || h.shift >= ITEM_SPLIT_FROM_BITS;
         }
     }
-    if (h.split) bytes *= SPLIT_TABLES;
-    if (!t.room.take(bytes, ws)) return false;
+    if (!t.room.take(bytes + (h.split ? 2 * sorted_bytes(entered.count) : 0), ws)) return false;
     t.slots = t.room.words();
     std::memset(t.slots, 0, bytes);
     t.mask = entries - 1;
@@ -582,20 +622,18 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     t.filled = 0;
     t.limit = entries / 4 * 3;
     t.far = bytes > ITEM_TABLE_NEAR_BYTES;
-    t.exact_slots = t.slots + entries;
-    t.float_slots = t.exact_slots + entries;
     t.entered = entered;
-    return true;
+    if (!h.split) return true;
+    lay_sorted(t.floats, entered.count, lay_sorted(t.all, entered.count, t.room.bytes() + bytes));
+    return order_items(t, ws);
 }
 
 namespace {
 
 // The least position below `best` among the entered items along the probe
-// run of `hash` among `slots`, one of the table's, that match `item`;
-// `best` when none does.
-uint64_t first_along(const ItemTable& t, const uint64_t* slots, uint64_t hash, uint64_t item, uint64_t best,
-                     Workspace* ws) {
-    for (uint64_t s = item_table_start(t, hash), e; (e = slots[s]) != 0; s = (s + 1) & t.mask) {
+// run of `hash` that match `item`; `best` when none does.
+uint64_t first_along(const ItemTable& t, uint64_t hash, uint64_t item, uint64_t best, Workspace* ws) {
+    for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
         if (item_entry_has(e, hash) && (e & ITEM_POSITION_MASK) - 1 < best && items_match(entry_item(t, e, ws), item, ws))
             return (e & ITEM_POSITION_MASK) - 1;
     }
@@ -605,28 +643,63 @@ uint64_t first_along(const ItemTable& t, const uint64_t* slots, uint64_t hash, u
 // As first_along, over the probe runs of every hash an item of key `key`
 // takes with some of its numbers near an edge in their neighbouring
 // buckets, its own hash included when `own`.
-uint64_t first_along_moves(const ItemTable& t, const uint64_t* slots, const ItemKey& key, uint64_t item, uint64_t best,
-                           bool own, Workspace* ws) {
+uint64_t first_along_moves(const ItemTable& t, const ItemKey& key, uint64_t item, uint64_t best, bool own,
+                           Workspace* ws) {
     for (uint64_t chosen = own ? 0 : 1; chosen < uint64_t(1) << key.edges; ++chosen) {
         uint64_t sum = key.sum;
         for (unsigned k = 0; k < key.edges; ++k)
             if (chosen >> k & 1) sum += key.moves[k];
-        best = first_along(t, slots, item_hash_of_sum(sum), item, best, ws);
+        best = first_along(t, item_hash_of_sum(sum), item, best, ws);
     }
     return best;
 }
 
-// Enters an item without floats into a table that splits: an item of
-// equal numbers entered before matches whatever it matches.
-ItemTableAnswer enter_exact(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, bool answering,
+// The least position below `best` among the items of `s` that match
+// `item`, of key `key`, which holds floats when `s` holds items without;
+// `best` when none does.
+uint64_t first_in_order(const ItemTable& t, const SortedItems& s, uint64_t item, const ItemKey& key, uint64_t best,
+                        Workspace* ws) {
+    auto [low, high] = std::equal_range(s.items, s.items + s.count, SortedItem{key.sum, {0, 0}},
+                                        [](const SortedItem& a, const SortedItem& b) {
+                                            return a.structure < b.structure;
+                                        });
+    uint64_t base = uint64_t(low - s.items);
+    OrderedRun run = ordered_run(OrderedNumbers{s.entries + base, uint64_t(high - low), nullptr, 0}, key.first, t.ct);
+    // The run's nodes of the tree, each visited by its least position
+    // first; a node whose least is not below the best found is passed over.
+    uint64_t nodes[4 * 64];
+    unsigned depth = 0;
+    for (uint64_t l = base + run.from + s.leaves, r = base + run.to + s.leaves; l < r; l /= 2, r /= 2) {
+        if (l & 1) nodes[depth++] = l++;
+        if (r & 1) nodes[depth++] = --r;
+    }
+    while (depth != 0) {
+        uint64_t node = nodes[--depth];
+        uint64_t least = s.tree[node];
+        if (least >= best) continue;
+        if (node >= s.leaves) {
+            if (items_match(operand_item(t.entered, least, ws), item, ws)) best = least;
+            continue;
+        }
+        bool right_first = s.tree[2 * node + 1] < s.tree[2 * node];
+        nodes[depth++] = 2 * node + !right_first;
+        nodes[depth++] = 2 * node + right_first;
+    }
+    return best;
+}
+
+// Enters an item into a table that splits.  An item without floats is
+// entered unless one of equal numbers was, which matches whatever it
+// matches; the ordered items are there from the start.
+ItemTableAnswer enter_split(ItemTable& t, uint64_t item, const ItemKey& key, uint64_t position, bool answering,
                             Workspace* ws) {
-    if (first_along(t, t.exact_slots, key.exact, item, position, ws) != position) return ITEM_PRESENT;
+    if (key.floats) return answering && first_in_order(t, t.all, item, key, position, ws) != position ? ITEM_PRESENT
+                                                                                                       : ITEM_ENTERED;
+    if (first_along(t, key.exact, item, position, ws) != position) return ITEM_PRESENT;
     if (t.filled == t.limit) return ITEM_TABLE_FULL;
-    bool present = answering && first_along_moves(t, t.float_slots, key, item, position, true, ws) != position;
-    place_entry(t, t.exact_slots, key.exact, position);
-    place_entry(t, t.slots, key.hash, position);
-    ++t.filled;
-    return present ? ITEM_PRESENT : ITEM_ENTERED;
+    place_entry(t, key.exact, position);
+    return answering && first_in_order(t, t.floats, item, key, position, ws) != position ? ITEM_PRESENT
+                                                                                         : ITEM_ENTERED;
 }
 
 }  // namespace
@@ -644,7 +717,7 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         ++t.filled;
         return ITEM_ENTERED;
     }
-    if (t.hasher.split && !key.floats) return enter_exact(t, item, key, position, answering, ws);
+    if (t.hasher.split) return enter_split(t, item, key, position, answering, ws);
     bool present = false;
     for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
         if (!item_entry_has(e, key.hash)) continue;
@@ -656,11 +729,9 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         present = true;
         break;
     }
-    if (answering && !present) present = first_along_moves(t, t.slots, key, item, position, false, ws) != position;
+    if (answering && !present) present = first_along_moves(t, key, item, position, false, ws) != position;
     if (t.filled == t.limit) return ITEM_TABLE_FULL;
-    place_entry(t, t.slots, key.hash, position);
-    if (t.hasher.split) place_entry(t, t.float_slots, key.hash, position);
-    ++t.filled;
+    place_entry(t, key.hash, position);
     return present ? ITEM_PRESENT : ITEM_ENTERED;
 }
 
@@ -668,12 +739,14 @@ bool item_table_find(const ItemTable& t, uint64_t item, const ItemKey& key, uint
     constexpr uint64_t none = ~uint64_t(0);
     uint64_t best = none;
     if (!t.hasher.tolerant) {
-        best = first_along(t, t.slots, key.hash, item, none, ws);
-    } else if (t.hasher.split && !key.floats) {
-        best = first_along(t, t.exact_slots, key.exact, item, none, ws);
-        best = first_along_moves(t, t.float_slots, key, item, best, true, ws);
+        best = first_along(t, key.hash, item, none, ws);
+    } else if (!t.hasher.split) {
+        best = first_along_moves(t, key, item, none, true, ws);
+    } else if (key.floats) {
+        best = first_in_order(t, t.all, item, key, none, ws);
     } else {
-        best = first_along_moves(t, t.slots, key, item, none, true, ws);
+        best = first_along(t, key.exact, item, none, ws);
+        best = first_in_order(t, t.floats, item, key, best, ws);
     }
     position = best;
     return best != none;

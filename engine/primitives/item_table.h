@@ -12,23 +12,24 @@
 //   (tolerant.h) moved by half a bucket and shifted right, the buckets
 //   being thousands of times the reach of ⎕CT wide, so that numbers equal
 //   within ⎕CT lie in one bucket or, when one of them lies within the reach
-//   of a bucket's edge, in neighbouring ones.  Under a ⎕CT so large that
-//   those buckets span a sixteenth of a binade or more, the first
-//   ITEM_LEADING_NUMBERS numbers of an item join its hash once more by
-//   narrow buckets, a few times the reach wide, which keep items of
-//   different numbers apart there.  An item is entered once, under its own
-//   hash; a look-up tries each hash that taking some of the item's numbers
-//   near an edge into their neighbouring buckets gives it, at most
-//   2 to the power of ITEM_HASH_EDGES + ITEM_LEADING_NUMBERS.  An item
-//   with more than ITEM_HASH_EDGES numbers near the edge of a wide bucket
-//   starts the search again with only its leading numbers hashed, by
-//   narrow buckets.
-// - Items without floats match one another only when their numbers are
-//   equal, and under a ⎕CT that large many of them may share a bucket.  So
-//   such a table keeps two more: one of the items without floats, by a hash
-//   of their numbers' values, and one of the items with floats, by bucket.
-//   An item without floats is looked up in those two, and an item with
-//   floats in the table of all items.
+//   of a bucket's edge, in neighbouring ones.  An item is entered once,
+//   under its own hash; a look-up tries each hash that taking some of the
+//   item's numbers near an edge into their neighbouring buckets gives it.
+//   An item with more than ITEM_HASH_EDGES of them starts the search again
+//   split as below.
+// - Under a ⎕CT so large that those buckets span 2 to the power of
+//   ITEM_SPLIT_FROM_BITS order bits or more, whole ranges of numbers would
+//   share one, so the search splits instead.  Items without floats match
+//   one another only when their numbers are equal: they are entered in a
+//   table by a hash of their values.  Every item, and apart the items with
+//   floats, are also ordered by the hash of their structure (shapes, kinds,
+//   characters and references) and then by their first number.  An item
+//   without floats is looked up in the table and among the items with
+//   floats, an item with floats among all items: in the run of those of
+//   its structure whose first number may equal its own within ⎕CT
+//   (ordered_search.h), compared by match in the order of their positions
+//   until one matches, which a tree of least positions gives.  An item nested deeper than
+//   ITEM_HASH_DEPTH counts as holding floats.
 // - A search first tries a packed table: when every item it enters is a
 //   short simple item (characters, Booleans or integers, a scalar or a
 //   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
@@ -56,28 +57,24 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/workspace.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/ordered_search.h"
 
 // Levels of nesting an item's hash looks into.
 inline constexpr unsigned ITEM_HASH_DEPTH = 16;
-// Numbers near the edge of a wide bucket an item may hold.
+// Numbers near a bucket's edge an item may hold.
 inline constexpr unsigned ITEM_HASH_EDGES = 2;
-// Numbers of an item hashed by narrow buckets as well, when the wide ones
-// are 2 to the power of ITEM_LEADING_FROM_BITS or wider.
-inline constexpr unsigned ITEM_LEADING_NUMBERS = 2;
-inline constexpr unsigned ITEM_LEADING_FROM_BITS = 48;
-// A narrow bucket is 2 to the power of this many bits wider than the reach
-// of ⎕CT, rounded up to a power of two.
-inline constexpr unsigned ITEM_NARROW_REACH_BITS = 3;
+// Buckets this many order bits wide, as a power of two, or wider split the
+// search.
+inline constexpr unsigned ITEM_SPLIT_FROM_BITS = 48;
 // A number's bucket is 2 to the power of this many bits wider than the
 // reach of ⎕CT, rounded up to a power of two, and at most 2 to the power
 // of ITEM_BUCKET_MOST_BITS wide: always at least twice the reach.
 inline constexpr unsigned ITEM_BUCKET_REACH_BITS = 14;
 inline constexpr unsigned ITEM_BUCKET_MOST_BITS = 62;
 
-// How a table keys its items: packed in one word or in two, or hashed
-// with numbers by value, by bucket, or by the narrow buckets of their
-// leading numbers alone.
-enum ItemHashing : uint8_t { ITEM_HASH_NARROW, ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET, ITEM_HASH_LEADING };
+// How a table keys its items: packed in one word or in two, hashed with
+// numbers by value or by bucket, or split.
+enum ItemHashing : uint8_t { ITEM_HASH_NARROW, ITEM_HASH_PACKED, ITEM_HASH_VALUE, ITEM_HASH_BUCKET, ITEM_HASH_SPLIT };
 
 // Elements a packed item holds at most.
 inline constexpr uint64_t PACKED_MOST_ELEMENTS = 16;
@@ -104,15 +101,11 @@ PackedItem pack_item_like(uint64_t first, uint64_t item, Workspace* ws);
 
 // How one search hashes the numbers inside items.
 struct ItemHasher {
-    bool tolerant;     // by bucket, else by value
-    bool wide;         // every number by a wide bucket
-    unsigned leading;  // numbers by a narrow bucket
-    unsigned shift;    // of the wide bucket
-    uint64_t offset;   // added to the order bits before the shift
-    unsigned narrow_shift;
-    uint64_t narrow_offset;
+    bool tolerant;    // by bucket, else by value
+    bool split;       // not by bucket: by value and by the first number
+    unsigned shift;   // of the bucket
+    uint64_t offset;  // added to the order bits before the shift
     uint64_t reach;
-    bool split;  // items without floats are also hashed by their numbers' values
 };
 
 // What a key's walk met that its hasher cannot serve.
@@ -120,20 +113,23 @@ enum ItemKeyFault : uint8_t {
     ITEM_KEY_SOUND,
     ITEM_KEY_FLOAT,     // a float holding numbers, met while hashing by value
     ITEM_KEY_UNHASHED,  // an array of a type without a hash
-    ITEM_KEY_CROWDED,   // more numbers near a wide bucket's edge than ITEM_HASH_EDGES
+    ITEM_KEY_CROWDED,   // more numbers near a bucket's edge than ITEM_HASH_EDGES
 };
 
 // An item's hash with what its look-ups need: the sum of its terms before
 // mixing, and for each number near a bucket's edge how the sum changes when
-// the number is taken into the neighbouring bucket.
+// the number is taken into the neighbouring bucket.  When the hasher
+// splits, the sum is the hash of the item's structure alone, and `exact`
+// and `first` serve instead.
 struct ItemKey {
     uint64_t hash;
     uint64_t sum;
-    uint64_t exact;  // by the numbers' values, when the hasher splits
-    bool floats;     // a float holding numbers was met
+    uint64_t exact;  // by the numbers' values
+    double first;    // the first number, 0 when none
+    bool floats;     // a float holding numbers was met, or nesting too deep
     unsigned edges;
     ItemKeyFault fault;
-    uint64_t moves[ITEM_HASH_EDGES + ITEM_LEADING_NUMBERS];
+    uint64_t moves[ITEM_HASH_EDGES];
 };
 
 // The key of the array `item`.
@@ -154,6 +150,22 @@ bool items_identical(uint64_t a, uint64_t b, Workspace* ws);
 // Whether two items match: identical, or equal by match.
 bool items_match(uint64_t a, uint64_t b, Workspace* ws);
 
+// Items in order of the hash of their structure, then of their first
+// number, then of their position; `entries` holds their numbers and
+// positions alike in order, and `tree` the least positions over them, the
+// leaves from `leaves` on (as in ordered_search.h).
+struct SortedItem {
+    uint64_t structure;
+    OrderedEntry entry;
+};
+struct SortedItems {
+    SortedItem* items;
+    OrderedEntry* entries;
+    uint64_t* tree;
+    uint64_t leaves;
+    uint64_t count;
+};
+
 // A table of the items of `entered`, valid until the next allocation.
 struct ItemTable {
     uint64_t* slots;  // one word per entry, or three when packed
@@ -162,8 +174,11 @@ struct ItemTable {
     uint64_t filled;
     uint64_t limit;
     bool far;  // larger than the caches hold: walks fetch ahead
-    uint64_t* exact_slots;  // when the hasher splits: the items without floats
-    uint64_t* float_slots;  // and the items with floats, alike in size
+    // When the hasher splits the slots hold the items without floats, by
+    // the hash of their values, and these every item and the items with
+    // floats.
+    SortedItems all, floats;
+    double ct;
     unsigned entry_words;  // 1 when hashed, 2 or 3 when packed
     bool packed;
     SearchOperand entered;
@@ -211,7 +226,7 @@ enum ItemWalkEnd {
     ITEM_WALK_STRAIGHT,  // the table cannot serve: search without it
     ITEM_WALK_HASHED,    // an item does not pack: hash items and start again
     ITEM_WALK_WIDE,      // an item packs into two words: start again with room for them
-    ITEM_WALK_CROWDED,   // an item is crowded: hash leading numbers alone and start again
+    ITEM_WALK_CROWDED,   // an item is crowded: split and start again
 };
 
 // An answer of a packed table: no entered item matches.
@@ -298,7 +313,8 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
 }
 
 // Lays an empty table for the items of `entered` in its room, keyed
-// `how`; false when it finds no room or ⎕CT is too large for buckets.
+// `how`, with the items in order when it splits; false when it finds no
+// room, ⎕CT is too large for buckets or an item has no hash.
 bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how, Workspace* ws);
 
 // Enters the items of the table's operand, positions counted from 0.
@@ -310,8 +326,7 @@ ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 // when that ends ITEM_WALK_WIDE; when that ends ITEM_WALK_HASHED, over a
 // table that hashes numbers by value; and when
 // either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
-// by bucket, and when that ends ITEM_WALK_CROWDED, over one that hashes
-// leading numbers alone.  search(t) must start its answer afresh each time.  False
+// by bucket, and when that ends ITEM_WALK_CROWDED, over one that splits.  search(t) must start its answer afresh each time.  False
 // when the table finds no room or cannot serve: the straight search must
 // give the answer.
 template <class Search>
@@ -335,7 +350,7 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
         end = search(t);
     }
     if (end == ITEM_WALK_CROWDED) {
-        if (!item_table_open(t, entered, ITEM_HASH_LEADING, ws)) return false;
+        if (!item_table_open(t, entered, ITEM_HASH_SPLIT, ws)) return false;
         end = search(t);
     }
     return end == ITEM_WALK_DONE;

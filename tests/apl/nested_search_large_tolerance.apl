@@ -6,8 +6,8 @@ PIDX
 PMEM
       ⎕FX 'R←A CHECK B;U' 'U←A,B' 'R←((A⍳B)≡A PIDX B),((B∊A)≡B PMEM A),((∪U)≡((⍳⍴U)=U PIDX U)/U),((B~A)≡(~B PMEM A)/B),(B∩A)≡(B PMEM A)/B' 'R←∧/R'
 CHECK
-      ⍝ Each item of A moved by just under ⎕CT up and down, and by just over it
-      ⎕FX 'R←NEAR A' 'R←(A×1+0.9×⎕CT),(A×1-0.9×⎕CT),A×1+1.1×⎕CT'
+      ⍝ Each item of A moved by just under ⎕CT up and down, by just over it, and by ⎕CT, where rounding decides
+      ⎕FX 'R←NEAR A' 'R←(A×1+0.9×⎕CT),(A×1-0.9×⎕CT),(A×1+1.1×⎕CT),A×1-⎕CT'
 NEAR
       ⍝ Fixtures: a grid through a binade as items of one number and as pairs; integer pairs beside float pairs; zeros, negatives, subnormals and numbers so tiny that match takes them for 0; integers beyond 2*53 beside floats; items of three numbers all near 2*65 or 2*¯511, where wide buckets have edges under some ⎕CT
       ∇R←ALL CT;⎕CT;E;F;I;Z;B;C
@@ -20,7 +20,7 @@ NEAR
 [7] B←((2*53)+⍳100),¨0.5
 [8] C←(⊂[⎕IO+1](2*65)×1+1E¯5×60 3⍴⍳180),⊂[⎕IO+1](2*¯511)×1+1E¯3×60 3⍴⍳180
 [9] R←(,¨E) CHECK NEAR ,¨E
-[10] R←R,F CHECK NEAR F
+[10] R←R,(⌽F) CHECK NEAR F
 [11] R←R,(I,F) CHECK I,NEAR I,F
 [12] R←R,Z CHECK NEAR Z
 [13] R←R,(,¨(2*53)+⍳100) CHECK (⊂¨(2*53)+⍳100),B,NEAR B
