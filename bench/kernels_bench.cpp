@@ -1,10 +1,10 @@
-// Cost of the arithmetic, scan, reduction, compress, first-axis and
-// reshape kernels on one million and ten million elements, each typed as
-// an APL line (the result assigned to a variable, so the engine allocates
-// it) beside a plain C++ loop that computes the same values from the same
-// data into a freshly allocated buffer of the same size, so both pay for
-// first touching the result's pages.  Every benchmark reports its time,
-// plain_ms and ratio (engine ÷ plain).
+// Cost of the arithmetic, scan, reduction, compress, catenation,
+// first-axis and reshape kernels on one million and ten million elements,
+// each typed as an APL line (the result assigned to a variable, so the
+// engine allocates it) beside a plain C++ loop that computes the same
+// values from the same data into a freshly allocated buffer of the same
+// size, so both pay for first touching the result's pages.  Every
+// benchmark reports its time, plain_ms and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -369,33 +369,75 @@ void compress_booleans(benchmark::State& state) {
     });
 }
 
-// Every other row of the Boolean matrix BM kept by ⌿, beside a plain loop
-// that appends each kept row's bits to the result 64 at a time.
+// A plain bit stream written a word at a time: runs of bits from
+// anywhere in a Boolean array are appended 64 at a time.
+class PlainBits {
+public:
+    explicit PlainBits(uint64_t bits) : out_(fresh<uint64_t>(bits / 64 + 2)) {}
+
+    // Appends the n bits from bit p of x, an array of `words` words.
+    void append_run(const uint64_t* x, uint64_t words, uint64_t p, uint64_t n) {
+        for (uint64_t done = 0; done < n; done += 64) {
+            uint64_t q = p + done;
+            unsigned k = unsigned(std::min<uint64_t>(64, n - done)), offset = unsigned(q % 64);
+            uint64_t v = x[q / 64] << offset;
+            if (offset != 0 && q / 64 + 1 < words) v |= x[q / 64 + 1] >> (64 - offset);
+            append(v & ~(~uint64_t(0) >> k), k);
+        }
+    }
+
+    uint64_t* finish() {
+        out_[o_] = acc_;
+        return out_.get();
+    }
+
+private:
+    // Appends the top k bits of v, whose other bits are 0.
+    void append(uint64_t v, unsigned k) {
+        acc_ |= v >> filled_;
+        if (filled_ + k >= 64) {
+            out_[o_++] = acc_;
+            acc_ = filled_ == 0 ? 0 : v << (64 - filled_);
+            filled_ = filled_ + k - 64;
+        } else {
+            filled_ += k;
+        }
+    }
+
+    std::unique_ptr<uint64_t[]> out_;
+    uint64_t acc_ = 0, o_ = 0;
+    unsigned filled_ = 0;
+};
+
+// Every other row of the Boolean matrix BM kept by ⌿, BM⍪BM and BM,BM,
+// beside plain loops appending the same runs of bits.
 void compress_boolean_rows(benchmark::State& state) {
     compare(state, "R←((1↑⍴BM)⍴1 0)⌿BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
-        uint64_t rows = n / MATRIX_COLUMNS, words = (n + 63) / 64;
-        auto out = fresh<uint64_t>(words / 2 + 2);
-        uint64_t acc = 0, o = 0;
-        unsigned filled = 0;
-        for (uint64_t r = 0; r < rows; r += 2)
-            for (uint64_t c = 0; c < MATRIX_COLUMNS; c += 64) {
-                uint64_t p = r * MATRIX_COLUMNS + c;
-                unsigned k = unsigned(std::min<uint64_t>(64, MATRIX_COLUMNS - c)), offset = unsigned(p % 64);
-                uint64_t v = x[p / 64] << offset;
-                if (offset != 0 && p / 64 + 1 < words) v |= x[p / 64 + 1] >> (64 - offset);
-                v &= ~uint64_t(0) << (64 - k);
-                acc |= v >> filled;
-                if (filled + k >= 64) {
-                    out[o++] = acc;
-                    acc = filled == 0 ? 0 : v << (64 - filled);
-                    filled = filled + k - 64;
-                } else {
-                    filled += k;
-                }
-            }
-        out[o] = acc;
-        benchmark::DoNotOptimize(out.get());
+        PlainBits out(n / 2);
+        for (uint64_t r = 0; r < n / MATRIX_COLUMNS; r += 2)
+            out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS, MATRIX_COLUMNS);
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+void catenate_boolean_columns(benchmark::State& state) {
+    compare(state, "R←BM⍪BM", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        PlainBits out(2 * n);
+        out.append_run(x, (n + 63) / 64, 0, n);
+        out.append_run(x, (n + 63) / 64, 0, n);
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+void catenate_boolean_rows(benchmark::State& state) {
+    compare(state, "R←BM,BM", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        PlainBits out(2 * n);
+        for (uint64_t r = 0; r < n / MATRIX_COLUMNS; ++r) {
+            out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS, MATRIX_COLUMNS);
+            out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS, MATRIX_COLUMNS);
+        }
+        benchmark::DoNotOptimize(out.finish());
     });
 }
 
@@ -472,6 +514,8 @@ KERNEL_BENCH(reshape_cycle);
 KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
+KERNEL_BENCH(catenate_boolean_columns);
+KERNEL_BENCH(catenate_boolean_rows);
 KERNEL_BENCH(reverse_matrix_rows);
 KERNEL_BENCH(rotate_matrix_rows);
 

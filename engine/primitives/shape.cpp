@@ -165,6 +165,21 @@ bool catenate_run(uint64_t n, uint64_t cursor, Workspace* ws) {
     return cursor_at(ws, RESULT_CURSOR_POS).count == 0;
 }
 
+// Both arguments Boolean and neither a single element: the runs of
+// left_run and right_run bits taken in turn move a word at a time.
+void catenate_bits(uint64_t left_run, uint64_t right_run, uint64_t count, Workspace* ws) {
+    uint64_t to = data_start(cursor_array(ws, RESULT_CURSOR_POS), ws);
+    uint64_t left = data_start(cursor_array(ws, LEFT_CURSOR_POS), ws);
+    uint64_t right = data_start(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    uint64_t since_poll = 0;
+    for (uint64_t at = 0, from = 0; at < count; from += 1) {
+        copy_bits(to, at, left, from * left_run, left_run, ws);
+        copy_bits(to, at + left_run, right, from * right_run, right_run, ws);
+        at += left_run + right_run;
+        poll_after_elements(since_poll, left_run + right_run, ws);
+    }
+}
+
 // The result takes all its elements from one argument: its data area
 // whole, its items one by one, or its one element repeated.
 void catenate_alone(uint64_t count, uint64_t cursor, Workspace* ws) {
@@ -325,12 +340,32 @@ void copy_nested_items(uint64_t n, uint64_t source, Workspace* ws) {
 
 void copy_bits(uint64_t destination, uint64_t destination_bit, uint64_t source, uint64_t source_bit, uint64_t n,
                Workspace* ws) {
-    uint64_t done = 0;
-    while (done < n) {
-        uint64_t at = destination_bit + done;
-        unsigned k = unsigned(std::min<uint64_t>(64 - at % 64, n - done));
-        store_bits(destination, at, fetch_bits(source, source_bit + done, k, ws), k, ws);
-        done += k;
+    // The bits up to the destination's next word, then whole destination
+    // words (each from at most two source words, every one of which holds
+    // bits of the run), then the rest.
+    uint64_t done = std::min<uint64_t>((64 - destination_bit % 64) % 64, n);
+    if (done != 0)
+        store_bits(destination, destination_bit, fetch_bits(source, source_bit, unsigned(done), ws), unsigned(done),
+                   ws);
+    uint64_t words = (n - done) / 64, p = source_bit + done;
+    uint8_t* to = ws_ptr(ws, destination + 8 * ((destination_bit + done) / 64));
+    const uint8_t* from = ws_ptr(ws, source + 8 * (p / 64));
+    unsigned offset = unsigned(p % 64);
+    if (offset == 0) {
+        std::memcpy(to, from, 8 * words);
+    } else {
+        for (uint64_t i = 0; i < words; ++i) {
+            uint64_t high, low;
+            std::memcpy(&high, from + 8 * i, 8);
+            std::memcpy(&low, from + 8 * i + 8, 8);
+            uint64_t v = high << offset | low >> (64 - offset);
+            std::memcpy(to + 8 * i, &v, 8);
+        }
+    }
+    done += 64 * words;
+    if (done < n) {
+        unsigned k = unsigned(n - done);
+        store_bits(destination, destination_bit + done, fetch_bits(source, source_bit + done, k, ws), k, ws);
     }
 }
 
@@ -753,6 +788,11 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
     } else {
         uint64_t cell = 1;
         for (unsigned i = unsigned(a) + 1; i < result.rank; ++i) cell *= result.length[i];
+        if (type == TYPE_BOOL && left_type == TYPE_BOOL && right_type == TYPE_BOOL &&
+            cursor_at(ws, LEFT_CURSOR_POS).stride != 0 && cursor_at(ws, RIGHT_CURSOR_POS).stride != 0) {
+            catenate_bits(left_along * cell, right_along * cell, count, ws);
+            return;
+        }
         uint64_t since_poll = 0;
         for (;;) {
             if (catenate_run(left_along * cell, LEFT_CURSOR_POS, ws)) system_error_at(UNIT, LOC_LEFT_RUN_COMPLETES, ws);

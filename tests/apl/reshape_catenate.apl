@@ -133,4 +133,18 @@ AXIS ERROR
       ,[2]M
 1 2 3
 4 5 6
+      ⍝ Boolean catenation and reshape move runs of bits a word at a time: against the same on 0 and 2, over lengths and row starts at word edges
+      ∇Z←A BCC B
+[1] Z←((A,B)≡2=(2×A),2×B),((A⍪B)≡2=(2×A)⍪2×B),((A,[0.5]B)≡2=(2×A),[0.5]2×B),1=⎕DR A,B
+[2] ∇
+      ∇Z←BCS R;A;B
+[1] A←1=?R⍴2 ⋄ B←1=?R⍴2
+[2] Z←(A BCC B),((⍴A)↑A,1=?R⍴2)≡A
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BCS¨1 63 64 65 127 129 1000(3 1)(2 63)(5 64)(3 65)(7 67)(4 130)
+1
+      A←1=?63⍴2 ⋄ B←1=?70⍴2 ⋄ M←1=?5 70⍴2 ⋄ ((A,B)≡2=(2×A),2×B),((B⍪M)≡2=(2×B)⍪2×M),((M,5↑A)≡2=(2×M),2×5↑A),(M⍪B)≡2=(2×M)⍪2×B
+1 1 1 1
+      ((1000⍴A)≡2=1000⍴2×A),((1000⍴B)≡2=1000⍴2×B),(⍴(0⍴A),0⍴B),(A,1)≡2=(2×A),2
+1 1 0 1
       
