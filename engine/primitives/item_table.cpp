@@ -808,14 +808,15 @@ template <unsigned W>
 
 // In a table larger than the caches the batch's keys are worked out first
 // and the first entry of each one's probe run fetched.  So too in any
-// table for rows of integers and Booleans, which take long enough to pack
-// that a probe that leaves its run late would otherwise hold up the
-// packing of the items after it.
+// table for vectors of integers and of Booleans, which take long enough to
+// pack that a probe that leaves its run late would otherwise hold up the
+// packing of the items after it; characters and scalars pack too quickly
+// to gain.
 template <unsigned W, uint32_t H>
 [[gnu::always_inline]] inline ItemWalkEnd packed_loop(PackedSlots& t, bool far, const SearchOperand& a, uint64_t from,
                                                       uint64_t count, bool entering, uint64_t* answers,
                                                       Workspace* ws) {
-    constexpr bool keys_first = H == INT_ROW || H == BOOL_VECTOR;
+    constexpr bool keys_first = H == INT_VECTOR || H == INT_ROW || H == BOOL_VECTOR;
     if (!far && !keys_first) {
         for (uint64_t k = 0; k < count; ++k) {
             PackedItem key = pack_as<H>(operand_item(a, from + k, ws), ws);
