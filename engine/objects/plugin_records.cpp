@@ -266,8 +266,9 @@ void adopt_wsobj_result(const uint8_t* record, Workspace* ws) {
 }
 
 uint64_t free_workspace(Workspace* ws) {
-    compact_heap_now(ws);
-    return ws->stack_top > ws->heap_top ? ws->stack_top - ws->heap_top : 0;
+    compact_heap_unless_room(0, ws);
+    uint64_t compacted_top = ws->heap_top - ws->freed_bytes;
+    return ws->stack_top > compacted_top ? ws->stack_top - compacted_top : 0;
 }
 
 void raise_plugin_error(uint32_t code, const char* message, Workspace* ws) {

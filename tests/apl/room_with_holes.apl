@@ -122,6 +122,9 @@ axycaxyc
 Z
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 2 ⎕TF 'Z←1÷0'
 
+      'Add' ⎕NA '↓I4 kovanative|AddPair I4 I4'
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ Add 2 3
+5
       H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍞←'      ' ⋄ X←⍞
       typed
       X
@@ -243,6 +246,9 @@ Z
       X←⎕FX 'R←F X' 'X ⎕EXPORT ''least.csv'' ⋄ R←⎕IMPORT ''least.csv'''
       BOTH 2 2⍴⍳4
 591 271
+      X←⎕FX 'R←F X' 'R←Add X'
+      BOTH 2 3
+495 175
       ⍝ Text executed, and a monadic scalar function on a nested argument, past a hole larger than the compaction threshold: the same success at every room as when they closed the holes first
       ∇R←X SWEEP KS;K;T
 [1] T←F X ⋄ R←⍬
@@ -316,6 +322,11 @@ WS FULL
 WS FULL
 |      ⎕XML 100 3⍴0 'a' 'x'
 |                ^
+      )SIC
+      Add 2 3
+WS FULL
+|      Add 2 3
+|      ^
       )SIC
       ⍞←'      ' ⋄ X←⍞
       xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
