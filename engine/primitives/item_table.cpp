@@ -82,7 +82,7 @@ struct KeyWalk {
     // A number, and its value as an integer when it is not a float.
     void number(double x, uint64_t value) {
         if (h.split) {
-            if (numbers == 0) key.first = x;
+            if (numbers <= h.keyed) key.first = x;
             exact_sum += term(numbers++, value);
             return;
         }
@@ -582,6 +582,22 @@ uint8_t* lay_sorted(SortedItems& s, uint64_t count, uint8_t* at) {
 bool order_items(ItemTable& t, Workspace* ws) {
     const SearchOperand& a = t.entered;
     ItemKey key;
+    // The place whose numbers differ most among the sample, the first of
+    // those alike.
+    uint64_t sample = std::min(a.count, ITEM_KEYED_SAMPLE), most = 0;
+    unsigned chosen = 0;
+    for (unsigned place = 0; place < ITEM_KEYED_PLACES; ++place) {
+        t.hasher.keyed = place;
+        double numbers[ITEM_KEYED_SAMPLE];
+        for (uint64_t i = 0; i < sample; ++i) {
+            key_of(t.hasher, operand_item(a, i, ws), key, ws);
+            numbers[i] = key.first;
+        }
+        std::sort(numbers, numbers + sample);
+        uint64_t distinct = uint64_t(std::unique(numbers, numbers + sample) - numbers);
+        if (distinct > most) most = distinct, chosen = place;
+    }
+    t.hasher.keyed = chosen;
     for (uint64_t i = 0; i < a.count; ++i) {
         check_interrupt(ws);
         key_of(t.hasher, operand_item(a, i, ws), key, ws);
@@ -603,7 +619,7 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     uint64_t bytes = 8 * entries * t.entry_words;
     if (entered.count >= ITEM_POSITION_MASK) return false;
     ItemHasher& h = t.hasher;
-    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_SPLIT, how == ITEM_HASH_SPLIT, 0, 0, 0};
+    h = {how == ITEM_HASH_BUCKET || how == ITEM_HASH_SPLIT, how == ITEM_HASH_SPLIT, 0, 0, 0, 0};
     t.packed = t.entry_words > 1;
     t.ct = ct_as_double(ws);
     if (h.tolerant) {

@@ -23,10 +23,13 @@
 //   one another only when their numbers are equal: they are entered in a
 //   table by a hash of their values.  Every item, and apart the items with
 //   floats, are also ordered by the hash of their structure (shapes, kinds,
-//   characters and references) and then by their first number.  An item
-//   without floats is looked up in the table and among the items with
-//   floats, an item with floats among all items: in the run of those of
-//   its structure whose first number may equal its own within ⎕CT
+//   characters and references) and then by one of their numbers: the one
+//   at the place among the first ITEM_KEYED_PLACES, or the last when an item
+//   has fewer, whose values differ most among the first ITEM_KEYED_SAMPLE
+//   items entered.  An item without floats is looked up in the table and
+//   among the items with floats, an item with floats among all items: in
+//   the run of those of its structure whose keyed number may equal its own
+//   within ⎕CT
 //   (ordered_search.h), compared by match in the order of their positions
 //   until one matches, which a tree of least positions gives.  An item nested deeper than
 //   ITEM_HASH_DEPTH counts as holding floats.
@@ -66,6 +69,10 @@ inline constexpr unsigned ITEM_HASH_EDGES = 2;
 // Buckets this many order bits wide, as a power of two, or wider split the
 // search.
 inline constexpr unsigned ITEM_SPLIT_FROM_BITS = 48;
+// Places of the number a split search orders items by, and the items whose
+// numbers choose it.
+inline constexpr unsigned ITEM_KEYED_PLACES = 4;
+inline constexpr uint64_t ITEM_KEYED_SAMPLE = 64;
 // A number's bucket is 2 to the power of this many bits wider than the
 // reach of ⎕CT, rounded up to a power of two, and at most 2 to the power
 // of ITEM_BUCKET_MOST_BITS wide: always at least twice the reach.
@@ -102,7 +109,8 @@ PackedItem pack_item_like(uint64_t first, uint64_t item, Workspace* ws);
 // How one search hashes the numbers inside items.
 struct ItemHasher {
     bool tolerant;    // by bucket, else by value
-    bool split;       // not by bucket: by value and by the first number
+    bool split;       // not by bucket: by value and by one number
+    unsigned keyed;   // when it splits: that number's place, or the last's when fewer
     unsigned shift;   // of the bucket
     uint64_t offset;  // added to the order bits before the shift
     uint64_t reach;
@@ -125,7 +133,7 @@ struct ItemKey {
     uint64_t hash;
     uint64_t sum;
     uint64_t exact;  // by the numbers' values
-    double first;    // the first number, 0 when none
+    double first;    // the number the hasher keys, 0 when none
     bool floats;     // a float holding numbers was met, or nesting too deep
     unsigned edges;
     ItemKeyFault fault;
@@ -150,7 +158,7 @@ bool items_identical(uint64_t a, uint64_t b, Workspace* ws);
 // Whether two items match: identical, or equal by match.
 bool items_match(uint64_t a, uint64_t b, Workspace* ws);
 
-// Items in order of the hash of their structure, then of their first
+// Items in order of the hash of their structure, then of their keyed
 // number, then of their position; `entries` holds their numbers and
 // positions alike in order, and `tree` the least positions over them, the
 // leaves from `leaves` on (as in ordered_search.h).

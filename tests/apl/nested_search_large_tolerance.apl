@@ -9,8 +9,8 @@ CHECK
       ⍝ Each item of A moved by just under ⎕CT up and down, by just over it, and by ⎕CT, where rounding decides
       ⎕FX 'R←NEAR A' 'R←(A×1+0.9×⎕CT),(A×1-0.9×⎕CT),(A×1+1.1×⎕CT),A×1-⎕CT'
 NEAR
-      ⍝ Fixtures: a grid through a binade as items of one number and as pairs; integer pairs beside float pairs; zeros, negatives, subnormals and numbers so tiny that match takes them for 0; integers beyond 2*53 beside floats; items of three numbers all near 2*65 or 2*¯511, where wide buckets have edges under some ⎕CT
-      ∇R←ALL CT;⎕CT;E;F;I;Z;B;C
+      ⍝ Fixtures: a grid through a binade as items of one number and as pairs; integer pairs beside float pairs; zeros, negatives, subnormals and numbers so tiny that match takes them for 0; integers beyond 2*53 beside floats; items of three numbers all near 2*65 or 2*¯511, where wide buckets have edges under some ⎕CT; items of four numbers, the first three much alike
+      ∇R←ALL CT;⎕CT;E;F;I;Z;B;C;K
 [1] ⎕CT←CT
 [2] E←1+(⍳120)÷120
 [3] F←E,¨⌽E
@@ -25,14 +25,16 @@ NEAR
 [12] R←R,Z CHECK NEAR Z
 [13] R←R,(,¨(2*53)+⍳100) CHECK (⊂¨(2*53)+⍳100),B,NEAR B
 [14] R←R,C CHECK NEAR C
-[15] ∇
+[15] K←(⊂[⎕IO+1](2*65)×1+1E¯5×120 3⍴⍳7),¨⍳120
+[16] R←R,K CHECK NEAR K
+[17] ∇
       ⍝ Zero and the default, either side of where leading numbers join the hash, inside the bounds of bucketing and just beyond
       ALL¨0 1E¯14 4E¯7 5E¯7 1E¯5 1E¯3 0.1 0.12 0.125
-1 1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1  1
-|      1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1
+1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1
+|      1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1
       ⎕IO←0
       ALL¨1E¯5 1E¯3 0.1
-1 1 1 1 1 1  1 1 1 1 1 1  1 1 1 1 1 1
+1 1 1 1 1 1 1  1 1 1 1 1 1 1  1 1 1 1 1 1 1
       ⍝ Characters, references, empty items and depth 3 beside integer pairs and floats
       ∇K {
 {K}:
