@@ -409,14 +409,32 @@ private:
     unsigned filled_ = 0;
 };
 
-// Every other row of the Boolean matrix BM kept by ⌿, BM⍪BM and BM,BM,
-// beside plain loops appending the same runs of bits.
+// Every other row of the Boolean matrix BM kept by ⌿, its first half of
+// rows and 500 of its columns by indexing, BM⍪BM and BM,BM, beside plain
+// loops appending the same runs of bits.
 void compress_boolean_rows(benchmark::State& state) {
     compare(state, "R←((1↑⍴BM)⍴1 0)⌿BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
         PlainBits out(n / 2);
         for (uint64_t r = 0; r < n / MATRIX_COLUMNS; r += 2)
             out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS, MATRIX_COLUMNS);
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+void index_boolean_rows(benchmark::State& state) {
+    compare(state, "R←BM[⍳(1↑⍴BM)÷2;]", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        PlainBits out(n / 2);
+        out.append_run(x, (n + 63) / 64, 0, n / 2);
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+void index_boolean_columns(benchmark::State& state) {
+    compare(state, "R←BM[;100+⍳500]", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        PlainBits out(n / 2);
+        for (uint64_t r = 0; r < n / MATRIX_COLUMNS; ++r)
+            out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS + 100, 500);
         benchmark::DoNotOptimize(out.finish());
     });
 }
@@ -514,6 +532,8 @@ KERNEL_BENCH(reshape_cycle);
 KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
+KERNEL_BENCH(index_boolean_rows);
+KERNEL_BENCH(index_boolean_columns);
 KERNEL_BENCH(catenate_boolean_columns);
 KERNEL_BENCH(catenate_boolean_rows);
 KERNEL_BENCH(reverse_matrix_rows);

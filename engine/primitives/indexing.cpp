@@ -175,9 +175,31 @@ void gather_runs(T* result, const T* source, IndexWalk& walk, Workspace* ws) {
     }
 }
 
+// The Boolean form of gather_runs for an elided last index position or one
+// that counts up by one: each run of bits moves a word at a time.  False,
+// with nothing done, for any other last position.
+bool gather_bit_runs(uint8_t* result, const uint8_t* source, IndexWalk& walk, Workspace* ws) {
+    const IndexPosition& end = walk.axes[walk.positions - 1];
+    uint64_t run = end.count;
+    uint64_t start = 0;
+    bool consecutive = end.type == TYPE_INT && run != 0 &&
+                       counts_up_by_one(reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)), run, end.length,
+                                        walk.origin, start);
+    if (end.type != 0 && !consecutive) return false;
+    uint64_t to = ws_offset_of(ws, result), from = ws_offset_of(ws, source), since_poll = 0;
+    // The bits after the last element stay 0.
+    if (walk.total % 64 != 0) ws_store<uint64_t>(ws, to + 8 * (walk.total / 64), 0);
+    for (uint64_t k = 0; k < walk.total; k += run) {
+        copy_bits(to, k, from, next_index_run(walk, ws) + start, run, ws);
+        poll_after_elements(since_poll, run, ws);
+    }
+    return true;
+}
+
 // Every result element through the walk.
 void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWalk& walk, Workspace* ws) {
     uint64_t n = walk.total;
+    if (type == TYPE_BOOL && !walk.list_mode && gather_bit_runs(result, source, walk, ws)) return;
     if (type == TYPE_BOOL) {
         uint64_t* words = reinterpret_cast<uint64_t*>(result);
         const uint64_t* bits = reinterpret_cast<const uint64_t*>(source);

@@ -155,4 +155,26 @@ AXIS ERROR
 1 2 3
       ⍴,[1.5]1 2 3
 3 1
+      ⍝ Boolean rows and runs of consecutive columns picked by indexing move a word at a time: against the same on 0 and 2, rows of lengths around the word, both origins, sums after a freed array of ones, and index errors
+      ∇Z←BIX R;M;N;I;J
+[1] M←1=?R⍴2 ⋄ N←2×M ⋄ I←?(1↑R)⍴1↑R ⋄ J←⍳(¯1↑R)-1
+[2] Z←(M[I;]≡2=N[I;]),(M[;1+J]≡2=N[;1+J]),(M[⎕IO;J]≡2=N[⎕IO;J]),(M[I;J]≡2=N[I;J]),(+/,M[I;])=+/,N[I;]÷2
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BIX¨(3 1)(5 2)(9 63)(7 64)(5 65)(3 127)(4 129)(3 1000)
+1
+      ⎕IO←0 ⋄ ∧/∊BIX¨(5 2)(9 63)(5 65)(3 127)
+1
+      ⎕IO←1
+      M←1=?4 5 67⍴2 ⋄ (M[2 3;;]≡2=(2×M)[2 3;;]),(M[;2;3+⍳60]≡2=(2×M)[;2;3+⍳60]),⍴M[⍳0;;]
+1 1 0 5 67
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ M←3 61⍴1 0 0 ⋄ (+/,M[1 3;]),(+/,M[;⍳60]),+/,M[3 2 1;]
+41 60 61
+      M←3 4⍴1 0 1 ⋄ M[;3 4 5]
+INDEX ERROR
+|      M←3 4⍴1 0 1 ⋄ M[;3 4 5]
+|                    ^
+      M[4;]
+INDEX ERROR
+|      M[4;]
+|      ^
       
