@@ -1,4 +1,4 @@
-// Cost of the arithmetic, scan, reduction, compress, catenation,
+// Cost of the arithmetic, scan, reduction, compress, expand, catenation,
 // first-axis and reshape kernels on one million and ten million elements,
 // each typed as an APL line (the result assigned to a variable, so the
 // engine allocates it) beside a plain C++ loop that computes the same
@@ -369,6 +369,36 @@ void compress_booleans(benchmark::State& state) {
     });
 }
 
+// (2×n)⍴1 0 expanding IV and BV, beside a plain loop writing each element
+// or a 0 as each mask bit says.
+void expand_integers(benchmark::State& state) {
+    compare(state, "R←((2×⍴IV)⍴1 0)\\IV", [](KernelSession& s, uint64_t n) {
+        const int64_t* x = s.data<int64_t>("IV");
+        auto out = fresh<int64_t>(2 * n);
+        uint64_t taken = 0;
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+            bool take = (i & 1) == 0;
+            out[i] = take ? x[taken] : 0;
+            taken += take;
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void expand_booleans(benchmark::State& state) {
+    compare(state, "R←((2×⍴BV)⍴1 0)\\BV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BV");
+        auto out = fresh<uint64_t>((2 * n + 63) / 64);
+        uint64_t taken = 0, bits = 0;
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+            unsigned take = (i & 1) == 0;
+            bits = bits << 1 | (take ? bit_at(x, taken) : 0);
+            taken += take;
+            if (i % 64 == 63) out[i / 64] = bits;
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
 // A plain bit stream written a word at a time: runs of bits from
 // anywhere in a Boolean array are appended 64 at a time.
 class PlainBits {
@@ -532,6 +562,8 @@ KERNEL_BENCH(reshape_cycle);
 KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
+KERNEL_BENCH(expand_integers);
+KERNEL_BENCH(expand_booleans);
 KERNEL_BENCH(index_boolean_rows);
 KERNEL_BENCH(index_boolean_columns);
 KERNEL_BENCH(catenate_boolean_columns);

@@ -273,6 +273,26 @@ inline uint64_t gather_selected_bits(uint64_t x, uint64_t m) {
     return x;
 }
 
+// The low bits of x placed, in their order, at the bits that m selects
+// (the inverse of gather_selected_bits): the moves of its six rounds are
+// worked out first, then undone from the widest down.
+inline uint64_t scatter_bits(uint64_t x, uint64_t m) {
+    uint64_t moving[6], selected = m, below = ~m << 1;
+    for (unsigned i = 0; i < 6; ++i) {
+        uint64_t odd = below ^ (below << 1);
+        odd ^= odd << 2;
+        odd ^= odd << 4;
+        odd ^= odd << 8;
+        odd ^= odd << 16;
+        odd ^= odd << 32;
+        moving[i] = odd & m;
+        m = (m ^ moving[i]) | (moving[i] >> (1u << i));
+        below &= ~odd;
+    }
+    for (unsigned i = 6; i-- > 0;) x = (x & ~moving[i]) | ((x << (1u << i)) & moving[i]);
+    return x & selected;
+}
+
 class SliceWriter {
 public:
     SliceWriter(const Slices& g, Workspace* ws) : m_(g.size), ws_(ws) {
@@ -377,6 +397,28 @@ public:
         return true;
     }
 
+    // Whether expand_word serves this right argument: one-element slices
+    // of Booleans, characters or 8-byte simple elements.
+    bool expands_by_words() const {
+        return m_ == 1 && type_ != TYPE_NESTED && (type_ == TYPE_BOOL || bytes_ == 8 || bytes_ == 1);
+    }
+
+    // Appends, for the first `limit` bits of `word` from the top, element
+    // `slice` onward for each 1 (advancing `slice`) and a fill for each 0.
+    void expand_word(uint64_t& slice, uint64_t word, unsigned limit) {
+        unsigned k = unsigned(__builtin_popcountll(word));
+        if (type_ == TYPE_BOOL) {
+            uint64_t x = k == 0 ? 0 : fetch_bits(ws_offset_of(ws_, source_), slice, k, ws_) >> (64 - k);
+            store_bits(ws_offset_of(ws_, target_), written_, scatter_bits(x, word), limit, ws_);
+        } else if (bytes_ == 8) {
+            spread<uint64_t>(slice, word, limit, 0);
+        } else {
+            spread<uint8_t>(slice, word, limit, APL_BLANK);
+        }
+        slice += k;
+        written_ += limit;
+    }
+
     uint64_t written() const { return written_; }
 
 private:
@@ -411,6 +453,18 @@ private:
             n += (word >> (63 - j)) & 1;
         }
         written_ += n;
+    }
+
+    template <class T>
+    void spread(uint64_t slice, uint64_t word, unsigned limit, T fill) {
+        const T* from = reinterpret_cast<const T*>(source_) + slice;
+        T* to = reinterpret_cast<T*>(target_) + written_;
+        uint64_t taken = 0;
+        for (unsigned j = 0; j < limit; ++j) {
+            bool take = (word >> (63 - j)) & 1;
+            to[j] = take ? from[taken] : fill;
+            taken += take;
+        }
     }
 
     template <class T>
@@ -510,6 +564,20 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
 void expand_rows(const Slices& g, const Counts& counts, Workspace* ws) {
     SliceWriter out(g, ws);
     bool single = cursor_at(ws, RIGHT_CURSOR_POS).count == 1;
+    if (counts.type == TYPE_BOOL && counts.n > 1 && !single && out.expands_by_words()) {
+        // A Boolean vector of counts: 64 of them at a time.
+        const uint64_t* mask = reinterpret_cast<const uint64_t*>(counts.data);
+        for (uint64_t row = 0; row < g.outer; ++row) {
+            uint64_t slice = row * g.length;
+            for (uint64_t w = 0; w * 64 < counts.n; ++w) {
+                unsigned limit = unsigned(std::min<uint64_t>(64, counts.n - w * 64));
+                uint64_t word = limit < 64 ? mask[w] & ~(~uint64_t(0) >> limit) : mask[w];
+                out.expand_word(slice, word, limit);
+            }
+            poll_element_counter(0, ws);
+        }
+        return;
+    }
     for (uint64_t row = 0; row < g.outer; ++row) {
         uint64_t first = row * g.length;
         uint64_t slice = first;

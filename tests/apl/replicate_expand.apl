@@ -154,4 +154,22 @@ LENGTH ERROR
 1
       (,0 1⌿2 3⍴1 0 1 0 1 1),(,0 3⌿2 2⍴1 0 0 1),⍴1 0 0⌿3 0⍴1=1
 0 1 1 0 1 0 1 0 1 1 0
+      ⍝ Expand by a Boolean vector, 64 counts at a time: against indexed assignment into fills, for Booleans, integers, floats and characters, over lengths at word edges and rows
+      ∇Z←E BXR X;R
+[1] R←(⍴E)⍴0↑X ⋄ R[E/⍳⍴E]←X ⋄ Z←(E\X)≡R
+[2] ∇
+      ∇Z←BXS N;E;K
+[1] E←1=?N⍴2 ⋄ K←+/E
+[2] Z←(E BXR 1=?K⍴2),(E BXR ?K⍴1000),(E BXR 0.5×?K⍴1000),(E BXR 'ABCDEFG'[?K⍴7]),((~E)BXR 1=?(N-K)⍴2),(1=⎕DR E\1=K⍴1)
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BXS¨2 63 64 65 127 128 129 1000
+1
+      E←1=?70⍴2 ⋄ M←1=?(3,+/E)⍴2 ⋄ N←?(3,+/E)⍴9 ⋄ ((E\M)≡2=E\2×M),((E\N)≡3 70⍴,(E\N[1;]),(E\N[2;]),E\N[3;]),⍴(70⍴1=0)\3 0⍴0
+1 1 3 70
+      (1 0 1\1 0),(0 1 1 0\'AB'),(0 0\⍳0),1 0 1\5
+1 0 0  AB  0 0 5 0 5
+      1 0 1\1 2 3
+LENGTH ERROR
+|      1 0 1\1 2 3
+|           ^
       
