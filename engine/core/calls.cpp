@@ -789,6 +789,105 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
 
 namespace {
 
+// The bytes of a line record a copy takes as they stand: all after the
+// link to the next line, which the copy does not own.
+constexpr uint64_t LINE_COPY_FROM = LR_NEXT_LINE + 8;
+static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT);
+
+// Makes `copy` (a block at least as large as the line record `line`, of
+// `size` bytes) the running copy of the line, waiting to start; returns the
+// copy's flags, which the start reads from here rather than from the byte
+// just stored.  The line's bytes are copied last, so that the usual step
+// keeps nothing to do once the copy is made.
+[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+    uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
+    block_kind(ws, copy) = OWNER_FIXED;
+    block_flags(ws, copy) = flags;
+    ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
+    ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
+    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
+    ws->line_under_construction = copy;
+    ws->result_register = StackItem{};
+    std::memcpy(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
+    return flags;
+}
+
+// The rest of start_function_line for a line not taken the usual way.  The spare block is given back before
+// anything that may raise an error, which would leave it owned by nothing.
+[[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    if (interrupt_waiting(ws)) {
+        if (spare != 0) free_line_copy(spare, ws);
+        spare = 0;
+        check_interrupt(ws);
+    }
+    uint64_t size = block_size(ws, line);
+    uint64_t copy = spare;
+    // A copy larger than its line keeps its size: the line's end marker,
+    // not the block's end, ends it.
+    if (copy == 0 || block_size(ws, copy) < size) {
+        if (spare != 0) free_line_copy(spare, ws);
+        uint64_t generation = line_chain_generation();
+        copy = alloc_line_copy(size, ws);
+        // A compaction on the way moves the lines: the line is found again.
+        if (line_chain_generation() != generation) {
+            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+        }
+    }
+    uint8_t flags = place_line_copy(copy, line, size, ws);
+
+    if (ws->output_flags & OF_RESUMING) {
+        ws->output_flags &= uint8_t(~OF_RESUMING);
+        return start_copied_line(flags, ws);
+    }
+    bool stop = (flags & LINE_STOP) || (ws->step_mode & 1);
+    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(flags, ws);
+    return suspend_before_line(ws);
+}
+
+// The integrity check walks the heap, where the spare would stand unowned.
+[[gnu::noinline]] void check_integrity_between_lines(uint64_t spare, Workspace* ws) {
+    if (spare != 0) free_block(spare, ws);
+    if (check_symbol_table(ws) != 0) report_integrity_failure(ws);
+}
+
+// Before a function line: the integrity check and the compaction, which
+// give back the spare first; returns the spare still in hand (0 when it was
+// given back).
+[[gnu::always_inline]] inline uint64_t prepare_between_lines(uint64_t spare, Workspace* ws) {
+    if (ws->integrity_check) {
+        check_integrity_between_lines(spare, ws);
+        spare = 0;
+    }
+    // The compaction moves every owned block: the spare, which nothing
+    // owns, is given back first.
+    if (holes_pass_threshold(ws)) {
+        if (spare != 0) free_block(spare, ws);
+        spare = 0;
+        compact_heap_between_function_lines(ws);
+    }
+    return spare;
+}
+
+// Starts line `n`, `line` (0 past the last line: the function returns),
+// in a copy made in the spare when it fits.
+[[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    if (line == 0) {
+        keep_spare_line(spare, ws);
+        return function_return(ws);
+    }
+    // The usual step: the line fits the spare, and nothing waits to be
+    // stopped at, stepped over, resumed or polled.
+    uint64_t size = block_size(ws, line);
+    if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
+        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
+        int state = start_copied_line(block_flags(ws, line), ws);
+        place_line_copy(spare, line, size, ws);
+        return state;
+    }
+    return start_line_in_general(spare, n, line, ws);
+}
+
 // Pushes the frame of a call of the defined function or operator of
 // `token` (symbol class `cls`, header record `header`) with `records`
 // localisation records, makes it the running function, localises its
@@ -890,15 +989,22 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     // A method put in its name for this call: one more record keeps the
     // name's own meaning, given back at the return.
     bool method = pending_method_token(ws) == token;
+    FunctionCallLines lines = function_call_lines(ws, header);
     if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
-        function_deepest_slot(ws, header) >= 0 || function_label_count(ws, header) != 0)
+        function_deepest_slot(ws, header) >= 0 || lines.label_count != 0)
         return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
     // The common call: the frame holds the header's records alone, and the
-    // first line takes the copy the caller kept.
+    // first line takes the copy the caller kept.  Line 1, found with the
+    // labels, is found again only when the chains have moved since.
+    uint64_t generation = line_chain_generation();
     uint64_t first_copy = 0;
     enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
     begin_function_lines(ws);
-    return next_function_line_reusing(first_copy, ws);
+    first_copy = prepare_between_lines(first_copy, ws);
+    ws->line_number = 1;
+    uint64_t line = lines.first_line;
+    if (line_chain_generation() != generation) line = function_line_record(ws, running_function_header(ws), 1);
+    return start_function_line(first_copy, 1, line, ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
@@ -938,104 +1044,16 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
 
 int next_function_line(Workspace* ws) { return next_function_line_reusing(take_spare_line(ws), ws); }
 
-namespace {
-
-// The bytes of a line record a copy takes as they stand: all after the
-// link to the next line, which the copy does not own.
-constexpr uint64_t LINE_COPY_FROM = LR_NEXT_LINE + 8;
-static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT);
-
-// Makes `copy` (a block at least as large as the line record `line`, of
-// `size` bytes) the running copy of the line, waiting to start; returns the
-// copy's flags, which the start reads from here rather than from the byte
-// just stored.  The line's bytes are copied last, so that the usual step
-// keeps nothing to do once the copy is made.
-[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
-    uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
-    block_kind(ws, copy) = OWNER_FIXED;
-    block_flags(ws, copy) = flags;
-    ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
-    ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
-    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
-    ws->line_under_construction = copy;
-    ws->result_register = StackItem{};
-    std::memcpy(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
-    return flags;
-}
-
-// The rest of next_function_line_reusing once line `n`, `line`, is found
-// and is not taken the usual way.  The spare block is given back before
-// anything that may raise an error, which would leave it owned by nothing.
-[[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (interrupt_waiting(ws)) {
-        if (spare != 0) free_line_copy(spare, ws);
-        spare = 0;
-        check_interrupt(ws);
-    }
-    uint64_t size = block_size(ws, line);
-    uint64_t copy = spare;
-    // A copy larger than its line keeps its size: the line's end marker,
-    // not the block's end, ends it.
-    if (copy == 0 || block_size(ws, copy) < size) {
-        if (spare != 0) free_line_copy(spare, ws);
-        uint64_t generation = line_chain_generation();
-        copy = alloc_line_copy(size, ws);
-        // A compaction on the way moves the lines: the line is found again.
-        if (line_chain_generation() != generation) {
-            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
-            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
-        }
-    }
-    uint8_t flags = place_line_copy(copy, line, size, ws);
-
-    if (ws->output_flags & OF_RESUMING) {
-        ws->output_flags &= uint8_t(~OF_RESUMING);
-        return start_copied_line(flags, ws);
-    }
-    bool stop = (flags & LINE_STOP) || (ws->step_mode & 1);
-    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(flags, ws);
-    return suspend_before_line(ws);
-}
-
-// The integrity check walks the heap, where the spare would stand unowned.
-[[gnu::noinline]] void check_integrity_between_lines(uint64_t spare, Workspace* ws) {
-    if (spare != 0) free_block(spare, ws);
-    if (check_symbol_table(ws) != 0) report_integrity_failure(ws);
-}
-
-}  // namespace
 
 int next_function_line_reusing(uint64_t spare, Workspace* ws) {
-    if (ws->integrity_check) {
-        check_integrity_between_lines(spare, ws);
-        spare = 0;
-    }
-    // The compaction moves every owned block: the spare, which nothing
-    // owns, is given back first.
-    if (holes_pass_threshold(ws)) {
-        if (spare != 0) free_block(spare, ws);
-        spare = 0;
-        compact_heap_between_function_lines(ws);
-    }
+    spare = prepare_between_lines(spare, ws);
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
-    if (line == 0) {
-        keep_spare_line(spare, ws);
-        return function_return(ws);
-    }
-    // The usual step: the line fits the spare, and nothing waits to be
-    // stopped at, stepped over, resumed or polled.
-    uint64_t size = block_size(ws, line);
-    if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
-        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
-        int state = start_copied_line(block_flags(ws, line), ws);
-        place_line_copy(spare, line, size, ws);
-        return state;
-    }
-    return start_line_in_general(spare, n, line, ws);
+    return start_function_line(spare, n, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }
+
 
 void clear_state_indicator(int64_t levels, Workspace* ws) {
     bool unwound = false;

@@ -109,6 +109,22 @@ inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
     return function_line_record_from_index(ws, h, n);
 }
 
+// What a call asks of the index about the function whose header is `h`,
+// in one question: its labelled lines and line 1 (0 when it has none).
+// Line 1 holds while line_chain_generation() stays as it was.
+struct FunctionCallLines {
+    uint64_t label_count;
+    uint64_t first_line;
+};
+inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
+    using line_index_detail::last_answer;
+    if (h == 0) return {0, 0};
+    // An answer from the index makes it the last answer.
+    if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
+        function_line_record_from_index(ws, h, 0);
+    return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0};
+}
+
 // A labelled line of a function: its number and the label's name token.
 struct FunctionLabel {
     uint32_t line;
