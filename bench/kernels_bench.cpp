@@ -489,6 +489,22 @@ void catenate_boolean_rows(benchmark::State& state) {
     });
 }
 
+// ⌽ of the Boolean matrix BM, beside a plain loop writing each row's bits
+// from its end.
+void reverse_boolean_rows(benchmark::State& state) {
+    compare(state, "R←⌽BM", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        auto out = fresh<uint64_t>((n + 63) / 64);
+        uint64_t bits = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t row = i / MATRIX_COLUMNS * MATRIX_COLUMNS;
+            bits = bits << 1 | bit_at(x, row + MATRIX_COLUMNS - 1 - (i - row));
+            if (i % 64 == 63) out[i / 64] = bits;
+        }
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
 // ⊖ and 1⊖ of the (n ÷ 1000) × 1000 integer matrix, beside a plain copy of
 // its rows in the new order.
 template <class Row>
@@ -568,6 +584,7 @@ KERNEL_BENCH(index_boolean_rows);
 KERNEL_BENCH(index_boolean_columns);
 KERNEL_BENCH(catenate_boolean_columns);
 KERNEL_BENCH(catenate_boolean_rows);
+KERNEL_BENCH(reverse_boolean_rows);
 KERNEL_BENCH(reverse_matrix_rows);
 KERNEL_BENCH(rotate_matrix_rows);
 

@@ -78,6 +78,14 @@ void copy_strided(uint64_t to, uint64_t j, int64_t j_step, uint64_t from, uint64
     for (uint64_t k = 0; k < n; ++k, i += uint64_t(i_step), j += uint64_t(j_step)) d[j] = s[i];
 }
 
+// The 64 bits of v in the opposite order.
+inline uint64_t reversed_bits(uint64_t v) {
+    v = __builtin_bswap64(v);
+    v = (v >> 4 & 0x0F0F0F0F0F0F0F0F) | (v & 0x0F0F0F0F0F0F0F0F) << 4;
+    v = (v >> 2 & 0x3333333333333333) | (v & 0x3333333333333333) << 2;
+    return (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
+}
+
 // Copies n elements: source element i, i + i_step, ... to result element
 // j, j + j_step, ...
 void copy_elements(const Areas& a, uint64_t i, int64_t i_step, uint64_t j, int64_t j_step, uint64_t n,
@@ -86,6 +94,15 @@ void copy_elements(const Areas& a, uint64_t i, int64_t i_step, uint64_t j, int64
     if (a.type == TYPE_BOOL) {
         if (i_step == 1 && j_step == 1) {
             copy_bits(a.to, j, a.from, i, n, ws);
+            return;
+        }
+        if (i_step == 1 && j_step == -1) {
+            // A reversed run: up to 64 source bits at a time, reversed in
+            // a word, end at result element j − k.
+            for (uint64_t k = 0; k < n; k += 64) {
+                unsigned c = unsigned(std::min<uint64_t>(64, n - k));
+                store_bits(a.to, j - k - (c - 1), reversed_bits(fetch_bits(a.from, i + k, c, ws)) << (64 - c), c, ws);
+            }
             return;
         }
         const uint64_t* s = reinterpret_cast<const uint64_t*>(ws_ptr(ws, a.from));

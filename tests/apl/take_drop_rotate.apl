@@ -138,4 +138,14 @@ AXIS ERROR
 1
       (⌽[2]I)≡2 1 3⍉⌽[1]2 1 3⍉I
 1
+      ⍝ Boolean ⌽ reverses runs of up to 64 bits in a word, and rotations move them a word at a time: against the same on 0 and 2, over lengths and row starts at word edges
+      ∇Z←BRV R;B;N
+[1] B←1=?R⍴2 ⋄ N←2×B
+[2] Z←((⌽B)≡2=⌽N),((⌽[1]B)≡2=⌽[1]N),((3⌽B)≡2=3⌽N),((¯65⌽B)≡2=¯65⌽N),((63⌽B)≡2=63⌽N),(⌽⌽B)≡B
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BRV¨1 2 63 64 65 127 128 129 1000(3 67)(5 64)(2 130)(2 3 65)
+1
+      ⌽1 0 0,(61⍴0),1 1
+1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+|      0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1
       
