@@ -977,7 +977,7 @@ int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
     uint64_t line = ws->line_under_construction;
     ws->line_under_construction = 0;
     ws->current_line = line;
-    block_kind(ws, line) = OWNER_FIXED;
+    // A pending line is already owned by a fixed slot: only the slot moves.
     block_backref(ws, line) = CURRENT_LINE_POS;
     ws->tokens_read = 0;
     unsigned header;
