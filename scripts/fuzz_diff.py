@@ -1048,7 +1048,10 @@ class Gen:
         moderate ⎕CT: some apart by about the tolerance, some by less or more, some only in a later number."""
         ct = self.pick(['1E¯5', '1E¯4', '1E¯3', '0.01', '0.05', '0.1', '0.0625', '0.125', '1E¯13', '0'])
         base = self.pick(['(?N⍴20)', '((?N⍴1000)-500)', '((?N⍴4)÷8)', '(1+?N⍴3)', '(2*?N⍴30)', '(1E9+?N⍴5)',
-                          '((?N⍴100)÷7)', '((?N⍴3)×1+1E¯3×?N⍴3)'])
+                          '((?N⍴100)÷7)', '((?N⍴3)×1+1E¯3×?N⍴3)',
+                          # about the edges of the wide buckets of numbers under ⎕CT 1E¯5, 1E¯3 and 0.1
+                          '((1.125 1.375 1.625 1.875)[?N⍴4]×(2*?N⍴4)×1+⎕CT×0.5-(?N⍴1000)÷1000)',
+                          '((2*¯511 513 5 37)[?N⍴4]×1+⎕CT×0.5-(?N⍴1000)÷1000)'])
         width = self.pick([2, 2, 3, 1, 4])
         n = self.pick([1, 3, 8, 17, 40, 70, 200, 1000])
         cols = [base.replace('N', str(n)) for _ in range(width)]
