@@ -1,4 +1,4 @@
-// Cost of the arithmetic, scan, reduction, compress, expand, catenation,
+// Cost of the arithmetic, scan, reduction, replicate, expand, catenation,
 // first-axis and reshape kernels on one million and ten million elements,
 // each typed as an APL line (the result assigned to a variable, so the
 // engine allocates it) beside a plain C++ loop that computes the same
@@ -369,6 +369,16 @@ void compress_booleans(benchmark::State& state) {
     });
 }
 
+// 2/IV, each element twice, beside a plain loop.
+void replicate_integers_twice(benchmark::State& state) {
+    compare(state, "R←2/IV", [](KernelSession& s, uint64_t n) {
+        const int64_t* x = s.data<int64_t>("IV");
+        auto out = fresh<int64_t>(2 * n);
+        for (uint64_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = x[i];
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+
 // (2×n)⍴1 0 expanding IV and BV, beside a plain loop writing each element
 // or a 0 as each mask bit says.
 void expand_integers(benchmark::State& state) {
@@ -578,6 +588,7 @@ KERNEL_BENCH(reshape_cycle);
 KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
+KERNEL_BENCH(replicate_integers_twice);
 KERNEL_BENCH(expand_integers);
 KERNEL_BENCH(expand_booleans);
 KERNEL_BENCH(index_boolean_rows);

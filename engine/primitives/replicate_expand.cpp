@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "common/apl_chars.h"
 #include "common/multiversion.h"
@@ -397,6 +398,21 @@ public:
         return true;
     }
 
+    // Whether repeat_slices serves this right argument: one-element slices
+    // of characters or 8-byte simple elements.
+    bool repeats_by_loop() const {
+        return m_ == 1 && type_ != TYPE_NESTED && type_ != TYPE_BOOL && (bytes_ == 8 || bytes_ == 1);
+    }
+
+    // Appends each of the n one-element slices from `first` `times` times.
+    void repeat_slices(uint64_t first, uint64_t n, uint64_t times) {
+        if (bytes_ == 8) {
+            repeat_uniformly<uint64_t>(first, n, times);
+        } else {
+            repeat_uniformly<uint8_t>(first, n, times);
+        }
+    }
+
     // Whether expand_word serves this right argument: one-element slices
     // of Booleans, characters or 8-byte simple elements.
     bool expands_by_words() const {
@@ -453,6 +469,25 @@ private:
             n += (word >> (63 - j)) & 1;
         }
         written_ += n;
+    }
+
+    // Counts of 2 to 4 are constants to the compiler, which then unrolls
+    // the inner loop.
+    template <class T>
+    void repeat_uniformly(uint64_t first, uint64_t n, uint64_t times) {
+        const T* from = reinterpret_cast<const T*>(source_) + first;
+        T* to = reinterpret_cast<T*>(target_) + written_;
+        auto loop = [&](auto count) {
+            for (uint64_t j = 0; j < n; ++j)
+                for (uint64_t t = 0; t < uint64_t(count); ++t) to[j * uint64_t(count) + t] = from[j];
+        };
+        switch (times) {
+        case 2: loop(std::integral_constant<uint64_t, 2>{}); break;
+        case 3: loop(std::integral_constant<uint64_t, 3>{}); break;
+        case 4: loop(std::integral_constant<uint64_t, 4>{}); break;
+        default: loop(times); break;
+        }
+        written_ += n * times;
     }
 
     template <class T>
@@ -532,7 +567,11 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
         uint64_t first = row * g.length;
         uint64_t slice = first;
         bool compress = counts.type == TYPE_BOOL && pairing == Pairing::each && counts.n > 1;
-        if (compress) {
+        bool uniform = counts.n == 1 && pairing == Pairing::each && out.repeats_by_loop() && counts.at(0) > 0;
+        if (uniform) {
+            // One positive count for every slice: a plain loop.
+            out.repeat_slices(first, per_row, uint64_t(counts.at(0)));
+        } else if (compress) {
             // A Boolean vector, one count per slice: whole words of zeros
             // are skipped 64 slices at a time.
             const uint64_t* mask = reinterpret_cast<const uint64_t*>(counts.data);

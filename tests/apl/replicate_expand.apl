@@ -172,4 +172,22 @@ LENGTH ERROR
 LENGTH ERROR
 |      1 0 1\1 2 3
 |           ^
+      ⍝ Replicate by one positive count: against a vector of that count, for integers, floats and characters, vectors and rows, and counts 1 to 5, 0, a negative one and a float
+      ∇Z←K BRS X
+[1] Z←(K/X)≡((¯1↑⍴X)⍴K)/X
+[2] ∇
+      ∇Z←BRT X
+[1] Z←(1 BRS X),(2 BRS X),(3 BRS X),(4 BRS X),(5 BRS X),(0 BRS X),(¯2 BRS X),(2.0 BRS X)
+[2] ∇
+      ⎕RL←16807 ⋄ ∧/∊BRT¨(?65⍴1000)(0.5×?7 65⍴1000)('ABCDEFG'[?3 9⍴7])(?1⍴9)(1=?130⍴2)
+1
+      (2/1 2 3),3/1.5 ¯2
+1 1 2 2 3 3 1.5 1.5 1.5 ¯2 ¯2 ¯2
+      M←2 2⍴1.5 2 3 4 ⋄ 2/M
+1.5 1.5 2 2
+3   3   4 4
+      3/'AB'
+AAABBB
+      2 3/'AB'
+AABBB
       
