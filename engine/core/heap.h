@@ -168,16 +168,21 @@ inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
     uint64_t b = area.freed_lists[c];
-    if (b != 0 && ws->freed_bytes != 0) {
-        // A head that is no listed hole of this size is a damaged list,
-        // which alloc_reused_block reports.
+    uint64_t freed = ws->freed_bytes;
+    // A head that is no listed hole of this size is a damaged list, which
+    // alloc_reused_block reports; so is one while fewer bytes than its
+    // block are counted, which the first test tells from a head that
+    // counts for nothing (no holes at all).
+    if (b != 0 && freed >= size + 8) {
         if (b < heap_start(ws) || b >= ws->heap_top ||
-            (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
-            block_size(ws, b) != size || ws->freed_bytes < size + 8)
+            (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) || block_size(ws, b) != size)
             return 0;
         area.freed_lists[c] = block_backref(ws, b);
-        ws->freed_bytes -= size + 8;
-        if (ws->freed_bytes == 0) ws->first_hole = 0;
+        freed -= size + 8;
+        ws->freed_bytes = freed;
+        if (freed == 0) ws->first_hole = 0;
+    } else if (b != 0 && freed != 0) {
+        return 0;
     } else {
         b = ws->heap_top;
         if (b + size + HEAP_MARGIN >= room_limit(ws)) return 0;

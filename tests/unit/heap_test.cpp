@@ -134,6 +134,61 @@ TEST_F(HeapTest, OnlyFlaglessValueBlocksTakeTheShortRoadWhenFreed) {
     }
 }
 
+TEST_F(HeapTest, SmallBlockShortRoadTakesOnlyAnIntactListHead) {
+    // One listed hole of 24 bytes under a live block: the short road takes
+    // it off its list; a head it cannot trust gives 0 with nothing changed,
+    // and while no holes are counted the head counts for nothing and the
+    // block comes from the heap top.
+    constexpr uint64_t SIZE = block_size_for(8);
+    constexpr unsigned CLASS = unsigned(SIZE / 8 - 2);
+    enum Damage { NONE, NOT_LISTED, OTHER_SIZE, FEWER_BYTES_COUNTED, NO_HOLES_COUNTED, BELOW_HEAP, AT_HEAP_TOP };
+    struct Case {
+        Damage damage;
+        bool from_list;
+        bool from_top;
+    };
+    const Case cases[] = {
+        {NONE, true, false},
+        {NOT_LISTED, false, false},
+        {OTHER_SIZE, false, false},
+        {FEWER_BYTES_COUNTED, false, false},
+        {NO_HOLES_COUNTED, false, true},
+        {BELOW_HEAP, false, false},
+        {AT_HEAP_TOP, false, false},
+    };
+    for (const Case& c : cases) {
+        lay_out_clear_workspace(ws);
+        uint64_t hole = alloc_block(8, ws);
+        alloc_block(8, ws);
+        free_block(hole, ws);
+        uint64_t& head = task_area(ws).freed_lists[CLASS];
+        ASSERT_EQ(head, hole);
+        ASSERT_EQ(ws->freed_bytes, SIZE + 8);
+        switch (c.damage) {
+        case NONE: break;
+        case NOT_LISTED: block_kind(ws, hole) &= uint8_t(~KIND_LISTED); break;
+        case OTHER_SIZE: set_block_size(ws, hole, SIZE + 8); break;
+        case FEWER_BYTES_COUNTED: ws->freed_bytes = SIZE; break;
+        case NO_HOLES_COUNTED: ws->freed_bytes = 0; break;
+        case BELOW_HEAP: head = heap_start(ws) - 8; break;
+        case AT_HEAP_TOP: head = ws->heap_top; break;
+        }
+        uint64_t listed = head, freed = ws->freed_bytes, top = ws->heap_top;
+        uint64_t b = take_small_block(8, ws);
+        SCOPED_TRACE(int(c.damage));
+        EXPECT_EQ(b, c.from_list ? hole : c.from_top ? top : 0);
+        EXPECT_EQ(head, c.from_list ? 0 : listed);
+        EXPECT_EQ(ws->freed_bytes, c.from_list ? 0 : freed);
+        EXPECT_EQ(ws->heap_top, c.from_top ? top + SIZE + 8 : top);
+        if (c.from_list) {
+            EXPECT_EQ(ws->first_hole, 0u);
+        }
+        if (b != 0) {
+            EXPECT_EQ(block_kind(ws, b), OWNER_ITEM);
+        }
+    }
+}
+
 TEST_F(HeapTest, CompactionRewritesEveryOwner) {
     // A hole at the bottom, then blocks owned by a stack item, a symbol
     // entry, the result register and a nested array with items inside it.
