@@ -1134,11 +1134,40 @@ class Gen:
                  'X R L GV', ')SI', '→⎕LC', 'N', ')SIC', 'SUM %s %s' % (g, val)]
         return lines + self.r.sample(calls, self.r.randrange(3, 8)) + [')SIC', 'X R L GV']
 
+    def call_room_case(self):
+        """A call of a defined function, operator or niladic function, with locals, labels or a control
+        structure or without, made just after a hole in a workspace filled but for a little room, so that
+        its frame or its first line needs the hole closed; the state indicator shown and the call resumed."""
+        a, d = self.uid('CA'), self.uid('CD')
+        kind = self.r.randrange(6)
+        if kind == 0:
+            lines, call = ['∇R←%s X' % a, 'R←÷X', '∇'], '%s 0' % a
+        elif kind == 1:
+            lines, call = ['∇R←L %s X;T' % a, 'T←L ⋄ R←T÷X', '∇'], '1 %s 0' % a
+        elif kind == 2:
+            lines, call = ['∇R←%s' % a, 'R←÷0', '∇'], a
+        elif kind == 3:
+            lines, call = ['∇R←(G %s) X' % a, 'R←G÷X', '∇'], '(+%s) 0' % a
+        elif kind == 4:
+            lines, call = ['∇R←%s X' % a, '→L1', 'L1:R←÷X', '∇'], '%s 0' % a
+        else:
+            lines, call = ['∇R←%s N' % a, ':If N>0 ⋄ R←%s N-1 ⋄ :Else ⋄ R←÷0 ⋄ :EndIf' % a, '∇'], '%s 3' % a
+        if self.chance(0.3):
+            # a function as long as the room, erased to leave the hole
+            lines += ['∇R←%s X' % d, 'R←÷X'] + ['R←R ⍝ a line that gives the function room'] * 200 + ['∇']
+            hole = "⎕EX '%s'" % d
+        else:
+            hole = "V←%s ⋄ W←1 ⋄ V←0" % self.pick(['⍳2000', '⍳20', "1000⍴'ab'", '⍳200000'])
+        room = self.pick([0, 8, 64, 100, 160, 240, 400, 1000, 4096, 8192, 8400, 9000])
+        return lines + ['H←0 ⋄ H←((⌊(⎕WA-%d)÷8)⌈0)⍴0.5' % room, hole,
+                        self.pick([call, 'SUM %s' % call, '⍎\'%s\'' % call]), ')SI', '⍴⎕LC',
+                        self.pick(['→⎕LC', '→', '⎕LC']), ')SIC', 'H←0']
+
     def form_cases(self, focus):
         """The session's cases on tolerant searches of nested numbers, rows of integers, room among holes
         and assignments within functions; only those of the makers named with FOCUS, and more of them."""
         makers = [self.wide_ct_nested_search_case, self.int_rows_search_case, self.room_display_case,
-                  self.header_assign_case]
+                  self.header_assign_case, self.call_room_case]
         if focus:
             makers = [m for m in makers if focus in m.__name__]
             return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
