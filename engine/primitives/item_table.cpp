@@ -8,7 +8,9 @@
 // mixes its bucket with its count among the numbers, so that the hash of
 // an item with one number filed under a neighbouring bucket is found by
 // adding the change of that number's term.  The word and the terms are
-// added and the sum mixed once more at the end.
+// added and the sum mixed once more at the end.  A search that splits
+// leaves the numbers out of the sum, which then hashes the structure
+// alone, and adds their terms by value apart, noting the keyed number.
 #include "engine/primitives/item_table.h"
 
 #include <algorithm>

@@ -29,10 +29,9 @@
 //   items entered.  An item without floats is looked up in the table and
 //   among the items with floats, an item with floats among all items: in
 //   the run of those of its structure whose keyed number may equal its own
-//   within ⎕CT
-//   (ordered_search.h), compared by match in the order of their positions
-//   until one matches, which a tree of least positions gives.  An item nested deeper than
-//   ITEM_HASH_DEPTH counts as holding floats.
+//   within ⎕CT (ordered_search.h), compared by match in the order of their
+//   positions until one matches, which a tree of least positions gives.
+//   An item nested deeper than ITEM_HASH_DEPTH counts as holding floats.
 // - A search first tries a packed table: when every item it enters is a
 //   short simple item (characters, Booleans or integers, a scalar or a
 //   nonempty vector of at most PACKED_MOST_ELEMENTS elements: up to 16
