@@ -422,7 +422,7 @@ public:
             unsigned k = unsigned(std::min<uint64_t>(64, n - done)), offset = unsigned(q % 64);
             uint64_t v = x[q / 64] << offset;
             if (offset != 0 && q / 64 + 1 < words) v |= x[q / 64 + 1] >> (64 - offset);
-            append(v & ~(~uint64_t(0) >> k), k);
+            append(k == 64 ? v : v & ~(~uint64_t(0) >> k), k);
         }
     }
 
