@@ -21,6 +21,7 @@
 #include "engine/core/line_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
+#include "engine/core/passed_block.h"
 #include "engine/core/session_output.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -363,19 +364,15 @@ int branch_to_constant(Workspace* ws) {
     if (!token_polls_idle(POLLED_TOKENS, ws) ||
         !push_room_certain(ws->stack_top - 32 - CONSTANT_BLOCK_BYTES, ws))
         return 0;
-    // The constant's value block is made and given up as the general
-    // evaluation makes and gives it up, so that the heap's lists and its
-    // top come out as they would.
-    uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+    // The general evaluation makes the constant's value block and gives it
+    // up: the heap and the block's bytes are left as that pair leaves them.
+    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
     if (b == 0) return 0;
     count_polled_tokens(POLLED_TOKENS, ws);
     uint64_t element = ws_load<uint64_t>(ws, at - 10);
     if constexpr (std::endian::native == std::endian::little) element = __builtin_bswap64(element);
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
-    block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
-    block_backref(ws, b) = ws->stack_top - 16;
-    free_value_block(b, ws);
     int64_t target = type == CONST_BOOLEAN ? int64_t(element >> 63) : int64_t(element);
     // The arrow and the statement's start read, the marker given up.
     ws->tokens_read += 2;

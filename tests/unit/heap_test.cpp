@@ -9,6 +9,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/passed_block.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
@@ -791,6 +792,75 @@ TEST_F(HeapReuseTest, ListsLeftFromBeforeMeanNothing) {
     compact_heap_fully(ws);
     run({"r20"});
     EXPECT_EQ(owned[2].made_at, owned[0].made_at);
+}
+
+// A block made and given up at once: where pass_small_block takes the
+// block, the task area and every byte of the workspace below the stack top
+// come out as take_small_block, the caller's writes and free_value_block
+// leave them; where it does not, it has changed nothing.  `room` leaves
+// that many bytes (a multiple of 8) under the room limit, a last block
+// made to fill the rest.
+TEST_F(HeapReuseTest, ABlockPassedLeavesTheWorkspaceAsMakingAndFreeingIt) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        bool passes;
+        uint64_t room = 0;
+        bool defining = false;
+    };
+    const Case cases[] = {
+        {"at the top of a clear heap", {"a8"}, true},
+        {"at the top, a hole of another size waiting", {"a40", "a8", "a40", "a8", "fA", "fC"}, true},
+        {"a list left from before the holes were closed", {"a12", "a8", "fA", "c"}, true},
+        {"the head of its list, another hole waiting", {"a12", "a8", "a12", "a8", "fC", "fA"}, true},
+        {"the head of its list, other holes of its size", {"a12", "a8", "a12", "a8", "fA", "fC"}, true},
+        {"its list's one hole and the only hole", {"a12", "a8", "fA"}, false},
+        {"its list's head ending at the heap top", {"a12", "a8", "a12", "a12", "fA", "fC", "fD"}, false},
+        {"at the top with the room for it", {"a8"}, true, 24 + HEAP_MARGIN + 4},
+        {"at the top without the room for it", {"a8"}, false, 24 + HEAP_MARGIN - 4},
+        {"at the top while a definition is built", {"a8"}, false, 0, true},
+    };
+    constexpr uint64_t DATA_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    constexpr uint8_t KIND = OWNER_ITEM | KIND_CONSTANT;
+    auto image = [this] {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(&task_area(ws));
+        return std::vector<uint8_t>(from, from + sizeof(TaskArea) + ws->stack_top);
+    };
+    auto write_data = [this](uint64_t b) {
+        ws_store<uint32_t>(ws, b + ARRAY_TYPE, TYPE_INT);
+        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, 0x0123456789ABCDEFu);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        run(c.steps);
+        if (c.room != 0) {
+            // The block's back-reference and header, and its owning item on the stack.
+            uint64_t bytes = room_limit(ws) - ws->heap_top - c.room - 8 - BLOCK_HEADER_BYTES - 16;
+            make(bytes, false);
+            ASSERT_EQ(room_limit(ws) - ws->heap_top, c.room);
+        }
+        if (c.defining) ws->state_flags |= SF_DEFINING;
+        std::vector<uint8_t> before = image();
+        uint64_t passed = pass_small_block(DATA_BYTES, KIND, ws->stack_top - 16, ws);
+        EXPECT_EQ(passed != 0, c.passes);
+        if (passed == 0) {
+            EXPECT_TRUE(image() == before);
+        } else {
+            write_data(passed);
+            std::vector<uint8_t> after_pass = image();
+            std::memcpy(&task_area(ws), before.data(), before.size());
+            uint64_t b = take_small_block(DATA_BYTES, ws);
+            ASSERT_EQ(b, passed);
+            write_data(b);
+            block_kind(ws, b) = KIND;
+            block_backref(ws, b) = ws->stack_top - 16;
+            free_value_block(b, ws);
+            EXPECT_TRUE(image() == after_pass);
+            expect_consistent(c.what);
+        }
+        ws->state_flags &= uint16_t(~SF_DEFINING);
+    }
 }
 
 // Pages given back above the heap top stop being resident and read as

@@ -1,0 +1,41 @@
+// A small block that a short road makes and gives up at once, as the
+// general evaluation does with the value of a constant it reads and
+// discards, with the heap left as that pair leaves it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/heap.h"
+#include "engine/core/task_area.h"
+#include "engine/core/workspace.h"
+
+// Leaves the heap and the block's header as take_small_block of
+// `data_bytes`, the block's kind set to `kind` and its back-reference to
+// `backref`, then free_value_block leave them, where that pair gives the
+// heap's top, lists, counts and lowest hole back as it found them: it takes
+// the head of the list of its size and puts it back, or makes the block at
+// the heap top and lowers the top again.  The block, whose data the caller
+// writes as the pair's user would; 0, with nothing done, where the pair
+// would change the heap or take another road (the last hole taken, a
+// listed hole ending at the heap top, a damaged list, no room at the top,
+// a definition being built).
+inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    uint64_t b = task_area(ws).freed_lists[size / 8 - 2];
+    if (b != 0 && ws->freed_bytes != 0) {
+        if (b < heap_start(ws) || b + size + 8 >= ws->heap_top ||
+            (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
+            block_size(ws, b) != size || ws->freed_bytes <= size + 8)
+            return 0;
+        // The back-reference links the list again as it did.
+        ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE | KIND_LISTED));
+        if (b < ws->first_hole) ws->first_hole = b;
+        return b;
+    }
+    b = ws->heap_top;
+    if (b + size + HEAP_MARGIN >= room_limit(ws) || (ws->state_flags & SF_DEFINING)) return 0;
+    ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE));
+    set_block_size(ws, b, size);
+    block_backref(ws, b) = backref;
+    return b;
+}
