@@ -247,9 +247,17 @@ bool repeat_small_bytes(uint8_t* to, uint64_t& w, uint64_t capacity, const uint8
     return repeat_small_counts<uint8_t, Bytes32>(to, w, capacity, from, k, m);
 }
 
-// Appends slices to the result: copies of slices of the right argument,
-// or fill slices.  For a nested result it writes item offsets into the
-// right argument, and marked offsets of the prototype's item for fills.
+// Each bit set where the count of set bits of b at or below it is odd.
+inline uint64_t prefix_parity(uint64_t b) {
+    b ^= b << 1;
+    b ^= b << 2;
+    b ^= b << 4;
+    b ^= b << 8;
+    b ^= b << 16;
+    b ^= b << 32;
+    return b;
+}
+
 // The bits of x that m selects, packed at the bottom of the result in
 // their order: without branches, in six rounds that move each selected bit
 // right by 1, 2, 4 … 32 places as far as the unselected bits below it say.
@@ -257,14 +265,9 @@ inline uint64_t gather_selected_bits(uint64_t x, uint64_t m) {
     x &= m;
     uint64_t below = ~m << 1;
     for (unsigned i = 0; i < 6; ++i) {
-        // Bits with an odd count of unselected bits below them (a prefix
-        // parity of `below`): those move by 2^i in this round.
-        uint64_t odd = below ^ (below << 1);
-        odd ^= odd << 2;
-        odd ^= odd << 4;
-        odd ^= odd << 8;
-        odd ^= odd << 16;
-        odd ^= odd << 32;
+        // Bits with an odd count of unselected bits below them move by 2^i
+        // in this round.
+        uint64_t odd = prefix_parity(below);
         uint64_t moving = odd & m;
         m = (m ^ moving) | (moving >> (1u << i));
         uint64_t t = x & moving;
@@ -280,12 +283,7 @@ inline uint64_t gather_selected_bits(uint64_t x, uint64_t m) {
 inline uint64_t scatter_bits(uint64_t x, uint64_t m) {
     uint64_t moving[6], selected = m, below = ~m << 1;
     for (unsigned i = 0; i < 6; ++i) {
-        uint64_t odd = below ^ (below << 1);
-        odd ^= odd << 2;
-        odd ^= odd << 4;
-        odd ^= odd << 8;
-        odd ^= odd << 16;
-        odd ^= odd << 32;
+        uint64_t odd = prefix_parity(below);
         moving[i] = odd & m;
         m = (m ^ moving[i]) | (moving[i] >> (1u << i));
         below &= ~odd;
@@ -294,6 +292,9 @@ inline uint64_t scatter_bits(uint64_t x, uint64_t m) {
     return x & selected;
 }
 
+// Appends slices to the result: copies of slices of the right argument,
+// or fill slices.  For a nested result it writes item offsets into the
+// right argument, and marked offsets of the prototype's item for fills.
 class SliceWriter {
 public:
     SliceWriter(const Slices& g, Workspace* ws) : m_(g.size), ws_(ws) {
