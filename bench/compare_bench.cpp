@@ -1,14 +1,18 @@
 // Cost of the comparisons and of the Boolean reductions at one and ten
 // million elements, each beside a plain loop doing the same work without
-// tolerance, type dispatch or interrupt polling: the comparison kernels
-// called directly (tolerant float <, a float array against a single float,
-// integers against floats, characters), and Boolean reductions typed as
-// lines (+/ ≠/ along the last axis, +⌿ ≠⌿ along the first of a
-// 1000-column matrix).  Each reports its time and the counters plain_ms
-// and ratio (engine ÷ plain).
+// type dispatch or interrupt polling: the comparison kernels called
+// directly (tolerant float <, a float array against a single float,
+// integers against floats, characters, beside exact plain loops; the other
+// float relations under the default ⎕CT and all six under ⎕CT←0, beside plain
+// loops doing the same tolerant or exact comparison), and Boolean
+// reductions typed as lines (+/ ≠/ along the last axis, +⌿ ≠⌿ along the
+// first of a 1000-column matrix).  Each reports its time and the counters
+// plain_ms and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -26,6 +30,8 @@ namespace {
 
 constexpr uint64_t MOST = 10'000'000;
 constexpr uint64_t COLUMNS = 1000;
+// The default ⎕CT, which the kernels run under unless a case says otherwise.
+constexpr double DEFAULT_CT = 1E-14;
 
 struct Data {
     std::vector<double> floats_a, floats_b;
@@ -53,21 +59,29 @@ Data& data() {
     return *d;
 }
 
+Workspace* workspace_with_ct(double ct) {
+    Workspace* w = allocate_workspace_image(1 << 20);
+    lay_out_clear_workspace(w);
+    ext_ct(w) = double_to_extended(ct);
+    return w;
+}
+
 Workspace* kernel_workspace() {
-    static Workspace* ws = [] {
-        Workspace* w = allocate_workspace_image(1 << 20);
-        lay_out_clear_workspace(w);
-        ext_ct(w) = double_to_extended(1E-14);
-        return w;
-    }();
+    static Workspace* ws = workspace_with_ct(DEFAULT_CT);
+    return ws;
+}
+
+// The kernel workspace with ⎕CT←0.
+Workspace* exact_workspace() {
+    static Workspace* ws = workspace_with_ct(0.0);
     return ws;
 }
 
 // One comparison kernel over n elements; a stride of 0 makes that side a
 // single value.
 int run_compare(FamilyKernel kernel, ScalarIndex index, uint8_t left_type, const void* left, uint64_t left_stride,
-                uint8_t right_type, const void* right, uint64_t right_stride, uint64_t n) {
-    Workspace* ws = kernel_workspace();
+                uint8_t right_type, const void* right, uint64_t right_stride, uint64_t n,
+                Workspace* ws = kernel_workspace()) {
     ext_type_a(ws) = left_type;
     ext_type_b(ws) = right_type;
     auto* r = reinterpret_cast<uint8_t*>(data().result.data());
@@ -152,6 +166,72 @@ void char_equal_arrays(benchmark::State& state) {
         [&] { plain_packed(n, [&](uint64_t i) { return d.chars_a[i] == d.chars_b[i]; }); });
 }
 
+// The float relations as the engine defines them: two floats are equal
+// within ct when they differ by at most ct times the larger magnitude (the
+// data are finite), a is less than b when a < b and they are not equal
+// within ct, and ≤ ≥ ≠ follow from those; under ⎕CT←0 they are C++'s own
+// comparisons.  `run` gets the one for `index`, chosen once per call.
+template <class Run>
+void with_plain_relation(ScalarIndex index, bool exact, Run run) {
+    const double ct = DEFAULT_CT;
+    auto equal = [ct](double a, double b) {
+        return std::fabs(a - b) <= ct * std::max(std::fabs(a), std::fabs(b));
+    };
+    // Both parts are computed, as a plain loop that vectorises would.
+    switch (index) {
+    case SCALAR_EQUAL:
+        if (exact) return run([](double a, double b) { return a == b; });
+        return run([=](double a, double b) { return equal(a, b); });
+    case SCALAR_NOT_EQUAL:
+        if (exact) return run([](double a, double b) { return a != b; });
+        return run([=](double a, double b) { return !equal(a, b); });
+    case SCALAR_LESS:
+        if (exact) return run([](double a, double b) { return a < b; });
+        return run([=](double a, double b) { bool e = equal(a, b); return (a < b) & !e; });
+    case SCALAR_LESS_EQUAL:
+        if (exact) return run([](double a, double b) { return a <= b; });
+        return run([=](double a, double b) { bool e = equal(a, b); return (a < b) | e; });
+    case SCALAR_GREATER_EQUAL:
+        if (exact) return run([](double a, double b) { return a >= b; });
+        return run([=](double a, double b) { bool e = equal(a, b); return (a > b) | e; });
+    case SCALAR_GREATER:
+    default:
+        if (exact) return run([](double a, double b) { return a > b; });
+        return run([=](double a, double b) { bool e = equal(a, b); return (a > b) & !e; });
+    }
+}
+
+// A float relation between two arrays, or an array and a single float,
+// under the default ⎕CT or under ⎕CT←0.
+struct FloatRelation {
+    const char* name;
+    ScalarIndex index;
+    bool single;
+    bool exact;
+};
+
+void float_relation(benchmark::State& state, const FloatRelation& c) {
+    uint64_t n = uint64_t(state.range(0));
+    Data& d = data();
+    const double single = d.floats_b[0];
+    const double* right = c.single ? &single : d.floats_b.data();
+    Workspace* ws = c.exact ? exact_workspace() : kernel_workspace();
+    compare_with_plain(
+        state, n,
+        [&] {
+            benchmark::DoNotOptimize(run_compare(float_compare, c.index, TYPE_FLOAT, d.floats_a.data(), 8,
+                                                 TYPE_FLOAT, right, c.single ? 0 : 8, n, ws));
+        },
+        [&] {
+            with_plain_relation(c.index, c.exact, [&](auto relation) {
+                if (c.single)
+                    plain_packed(n, [&](uint64_t i) { return relation(d.floats_a[i], single); });
+                else
+                    plain_packed(n, [&](uint64_t i) { return relation(d.floats_a[i], d.floats_b[i]); });
+            });
+        });
+}
+
 // ------------------------------------------------------------ Boolean reductions
 
 // A session holding B, a Boolean vector of n elements (every third bit
@@ -231,5 +311,24 @@ BENCHMARK(boolean_sum)->Apply(sizes);
 BENCHMARK(boolean_parity)->Apply(sizes);
 BENCHMARK(boolean_column_sums)->Apply(sizes);
 BENCHMARK(boolean_column_parities)->Apply(sizes);
+
+const bool float_relations_registered = [] {
+    static const FloatRelation relations[] = {
+        {"float_less_equal_arrays", SCALAR_LESS_EQUAL, false, false},
+        {"float_greater_equal_arrays", SCALAR_GREATER_EQUAL, false, false},
+        {"float_greater_arrays", SCALAR_GREATER, false, false},
+        {"float_not_equal_arrays", SCALAR_NOT_EQUAL, false, false},
+        {"float_less_arrays_exact", SCALAR_LESS, false, true},
+        {"float_less_equal_arrays_exact", SCALAR_LESS_EQUAL, false, true},
+        {"float_greater_equal_arrays_exact", SCALAR_GREATER_EQUAL, false, true},
+        {"float_greater_arrays_exact", SCALAR_GREATER, false, true},
+        {"float_not_equal_arrays_exact", SCALAR_NOT_EQUAL, false, true},
+        {"float_equal_single_exact", SCALAR_EQUAL, true, true},
+    };
+    for (const FloatRelation& r : relations)
+        benchmark::RegisterBenchmark(r.name, [&r](benchmark::State& state) { float_relation(state, r); })
+            ->Apply(sizes);
+    return true;
+}();
 
 }  // namespace

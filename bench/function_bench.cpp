@@ -155,8 +155,9 @@ void BM_ScalarPairsLine(benchmark::State& state) {
 BENCHMARK(BM_ScalarPairsLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A vector grown by one element per iteration of a :For loop, the variable
-// assigned its own catenation each time; the argument is the number of
-// steps.  Reported as appends per second.
+// assigned its own catenation each time, beside a plain loop pushing the
+// same integers onto a std::vector; the argument is the number of steps.
+// Reported as appends per second.
 void BM_AppendInLoop(benchmark::State& state) {
     Session session;
     if (!session.define({"∇R←GROW V;I", "R←0", ":For I :In V", "R←R,I", ":EndFor", "∇"})) {
@@ -165,14 +166,20 @@ void BM_AppendInLoop(benchmark::State& state) {
     }
     int64_t steps = state.range(0);
     session.make_count_vector("V", steps);
-    for (auto _ : state) {
-        if (!session.type("X←GROW V")) {
-            state.SkipWithError("GROW V failed");
-            return;
-        }
-    }
+    std::vector<int64_t> v;
+    for (int64_t i = 1; i <= steps; ++i) v.push_back(i);
+    compare_with_plain(
+        state, 0,
+        [&] {
+            if (!session.type("X←GROW V")) state.SkipWithError("GROW V failed");
+        },
+        [&] {
+            std::vector<int64_t> r{0};
+            for (int64_t i : v) r.push_back(i);
+            benchmark::DoNotOptimize(r.data());
+        });
     state.counters["appends/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_AppendInLoop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendInLoop)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
