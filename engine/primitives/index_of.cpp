@@ -36,8 +36,6 @@
 
 namespace {
 
-// Integer tables have this many slots per element entered.
-constexpr uint64_t INT_TABLE_SPREAD = 3;
 // A direct table (one entry per value of the range of the values entered)
 // takes the place of an integer table when that range is below this many
 // values per element entered plus the entries of this many bytes.
@@ -97,15 +95,6 @@ void enter_numbers(const FloatTable& t, Numbers x, uint64_t n, uint64_t* entry_o
         uint64_t s = float_table_insert(t, order_bits(v), i, [&](uint64_t p) { return x.same(p, i); });
         if (entry_of != nullptr) entry_of[i] = s;
     });
-}
-
-// The slot of the non-zero `key` in an integer table of k pairs {key,
-// position}, or the empty slot where it would go: the table is never full.
-uint64_t int_pair_slot(uint64_t key, uint64_t k, const uint64_t* pairs) {
-    uint64_t s = int_table_start(key, k);
-    while (pairs[2 * s] != key && pairs[2 * s] != 0)
-        if (++s == k) s = 0;
-    return s;
 }
 
 // ------------------------------------------------------------ index of

@@ -91,6 +91,18 @@ inline uint64_t int_table_start(uint64_t key, uint64_t k) {
     return uint64_t((static_cast<unsigned __int128>(mix_key(key)) * k) >> 64);
 }
 
+// Integer tables have this many slots per element entered.
+inline constexpr uint64_t INT_TABLE_SPREAD = 3;
+
+// The slot of the non-zero `key` in an integer table of k pairs {key,
+// position}, or the empty slot where it would go: the table is never full.
+inline uint64_t int_pair_slot(uint64_t key, uint64_t k, const uint64_t* pairs) {
+    uint64_t s = int_table_start(key, k);
+    while (pairs[2 * s] != key && pairs[2 * s] != 0)
+        if (++s == k) s = 0;
+    return s;
+}
+
 // Loops over an integer table larger than this many bytes read the first
 // slots of a batch of this many keys before they use them.
 inline constexpr uint64_t INT_TABLE_CACHED_BYTES = uint64_t(1) << 20;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "common/apl_chars.h"
 
@@ -38,6 +39,9 @@ constexpr double ORDERED_TINY = 0x1p-1000;
 constexpr double EXACT_INTEGERS = 0x1p53;
 
 constexpr uint64_t NO_POSITION = ~uint64_t(0);
+
+// Slots of a scalar table's integer pairs per Boolean or integer entered.
+constexpr uint64_t SCALAR_PAIR_SPREAD = 2;
 
 // The first entry from `from` on for which below(value) fails, found by
 // steps that double from `from` and a binary search within the last: the
@@ -173,8 +177,16 @@ ScalarKind scalar_kind(uint8_t type) {
     }
 }
 
-bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, Workspace* ws) {
+bool floats_sought(const SearchOperand& sought, Workspace* ws) {
+    if (sought.type != TYPE_NESTED) return sought.type == TYPE_FLOAT;
+    for (uint64_t j = 0; j < sought.count; ++j)
+        if (scalar_view(sought, j, ws).type == TYPE_FLOAT) return true;
+    return false;
+}
+
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, bool hashed, Workspace* ws) {
     t.kinds = kinds;
+    t.hashed = hashed;
     t.ct = ct_as_double(ws);
     check_interrupt(ws);
     // Of references, exact numbers and floats.
@@ -189,15 +201,21 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
     bool chars = kinds >> SCALAR_KIND_CHAR & 1;
     uint64_t char_bytes = chars ? 8 * APL_CHAR_CODES : 0;
     uint64_t ref_bytes = sizeof(RefEntry) * counts[0];
-    uint64_t exact_bytes = ordered_bytes(counts[1]);
+    t.slots = hashed ? SCALAR_PAIR_SPREAD * counts[1] : 0;
+    uint64_t exact_bytes = hashed ? 16 * t.slots : ordered_bytes(counts[1]);
     if (!t.room.take(char_bytes + ref_bytes + exact_bytes + ordered_bytes(counts[2]), ws)) return false;
     uint8_t* at = t.room.bytes();
     auto* first = reinterpret_cast<uint64_t*>(at);
     auto* refs = reinterpret_cast<RefEntry*>(at + char_bytes);
-    ordered_lay(t.exact, counts[1], at + char_bytes + ref_bytes);
+    auto* pairs = reinterpret_cast<uint64_t*>(at + char_bytes + ref_bytes);
+    ordered_lay(t.exact, hashed ? 0 : counts[1], at + char_bytes + ref_bytes);
     ordered_lay(t.floats, counts[2], at + char_bytes + ref_bytes + exact_bytes);
     if (chars) std::fill_n(first, APL_CHAR_CODES, searched.count);
+    std::memset(pairs, 0, 16 * t.slots);
     t.ref_count = 0;
+    t.zero_position = searched.count;
+    // From the last to the first, so that the first position of each
+    // value is the one left.
     for (uint64_t i = searched.count; i-- > 0;) {
         ScalarView v = scalar_view(searched, i, ws);
         ScalarKind kind = scalar_kind(v.type);
@@ -206,9 +224,15 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
             first[ws_ref<uint8_t>(ws, v.data + v.index)] = i;
         } else if (kind == SCALAR_KIND_REF) {
             refs[t.ref_count++] = {ws_load<uint64_t>(ws, v.data + 8 * v.index), i};
-        } else {
+        } else if (v.type == TYPE_FLOAT || !hashed) {
             ordered_add(v.type == TYPE_FLOAT ? t.floats : t.exact, number_as_double({0, v.data, v.type, 0}, v.index, ws),
                         i);
+        } else if (uint64_t key = uint64_t(integer_element({0, v.data, v.type, 0}, v.index, ws)); key == 0) {
+            t.zero_position = i;
+        } else {
+            uint64_t s = int_pair_slot(key, t.slots, pairs);
+            pairs[2 * s] = key;
+            pairs[2 * s + 1] = i;
         }
     }
     check_interrupt(ws);
@@ -219,6 +243,7 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
     ordered_finish(t.floats, true, ws);
     t.char_first = first;
     t.refs = refs;
+    t.pairs = pairs;
     return true;
 }
 
@@ -235,7 +260,6 @@ uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched,
         }
         default: break;
     }
-    double v = number_as_double({0, y.data, y.type, 0}, y.index, ws);
     // In the straight search's order: the item first.
     bool items_searched = searched.type == TYPE_NESTED;
     auto equal = [&](uint64_t p, double) {
@@ -245,6 +269,20 @@ uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched,
         return simple_elements_equal(first.data, first.type, first.index, second.data, second.type, second.index,
                                      ws);
     };
-    uint64_t first = ordered_first(t.floats, v, t.ct, none, equal);
-    return ordered_first(t.exact, v, y.type == TYPE_FLOAT ? t.ct : 0, first, equal);
+    if (!t.hashed) {
+        double v = number_as_double({0, y.data, y.type, 0}, y.index, ws);
+        uint64_t first = ordered_first(t.floats, v, t.ct, none, equal);
+        return ordered_first(t.exact, v, y.type == TYPE_FLOAT ? t.ct : 0, first, equal);
+    }
+    // An exact number: equal to the Booleans and integers of its value alone.
+    uint64_t key = uint64_t(integer_element({0, y.data, y.type, 0}, y.index, ws));
+    uint64_t first = none;
+    if (key == 0) {
+        first = t.zero_position;
+    } else if (t.slots != 0) {
+        uint64_t s = int_pair_slot(key, t.slots, t.pairs);
+        if (t.pairs[2 * s] == key) first = t.pairs[2 * s + 1];
+    }
+    if (t.floats.count == 0) return first;
+    return ordered_first(t.floats, double(int64_t(key)), t.ct, first, equal);
 }

@@ -1,7 +1,8 @@
 // Searches of numbers through their order: the searched numbers sorted by
 // value, each look-up a few binary searches.  They serve where the float
 // tables cannot: under a ⎕CT too large for their buckets, and for the
-// simple scalar items of a nested argument.
+// simple scalar items of a nested argument (whose Booleans and integers an
+// integer table serves instead when no float is sought).
 //
 // Invariants:
 // - Two numbers are equal within a tolerance c below 1 only when they are
@@ -160,21 +161,32 @@ struct RefEntry {
 
 // A table of the elements, or simple scalar items, of one operand, of the
 // kinds it holds: characters by their code, references sorted by their
-// word, numbers in two ordered searches, one of the Booleans and integers,
-// which compare exactly among themselves, and one of the floats.
+// word, the floats in an ordered search, and the Booleans and integers,
+// which compare exactly among themselves, in another, or, when no float is
+// sought, in an integer table of pairs {value, first position} (index_of.h),
+// the value 0 kept apart: no look-up then reads a searched item.
 struct ScalarTable {
     unsigned kinds;
     const uint64_t* char_first;  // per character code
     const RefEntry* refs;        // by word, then position
     uint64_t ref_count;
+    bool hashed;             // the Booleans and integers lie in the pairs
+    const uint64_t* pairs;   // `slots` pairs
+    uint64_t slots;
+    uint64_t zero_position;  // the first 0, or the count searched
     OrderedNumbers exact, floats;
     double ct;
     SearchRoom room;
 };
 
-// Lays the table of the scalars of `searched` of the `kinds`; false when it
+// Whether a float may be sought among the scalars of a table: an element
+// of the simple `sought`, or a simple scalar item of the nested one.
+bool floats_sought(const SearchOperand& sought, Workspace* ws);
+
+// Lays the table of the scalars of `searched` of the `kinds`, its Booleans
+// and integers in pairs when `hashed` (no float is sought); false when it
 // finds no room or meets a simple scalar of no kind.
-bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, Workspace* ws);
+bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned kinds, bool hashed, Workspace* ws);
 
 // The least position among the scalars of `searched`, entered in t, that
 // the straight search finds equal to y, a simple scalar of a kind the
@@ -196,7 +208,8 @@ template <class Found>
 bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, Workspace* ws, Found&& found) {
     ScalarTable t;
     ScalarKind kind = scalar_kind(searched.type == TYPE_NESTED ? sought.type : searched.type);
-    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, 1u << kind, ws))
+    if (!float_table_pays(searched.count, sought.count) ||
+        !scalar_table_open(t, searched, 1u << kind, !floats_sought(sought, ws), ws))
         return false;
     for (uint64_t j = 0; j < sought.count; ++j) {
         poll_element_counter(j + 1, ws);
@@ -220,7 +233,8 @@ bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, W
 template <class Found>
 bool scalar_items_search(const SearchOperand& searched, const SearchOperand& sought, Workspace* ws, Found&& found) {
     ScalarTable t;
-    if (!float_table_pays(searched.count, sought.count) || !scalar_table_open(t, searched, SCALAR_KINDS_ALL, ws))
+    if (!float_table_pays(searched.count, sought.count) ||
+        !scalar_table_open(t, searched, SCALAR_KINDS_ALL, false, ws))
         return false;
     for (uint64_t j = 0; j < sought.count; ++j) {
         check_interrupt(ws);

@@ -476,7 +476,8 @@ bool nested_against_simple(const Value& a, const Value& b) {
 // The table of the scalars of `searched` of the other argument's kind:
 // the first position of each character, references sorted with their
 // positions, or one ordered search of the Booleans and integers and one
-// of the floats.
+// of the floats; when no float is sought, the Booleans and integers in an
+// integer table of two pairs of words per number instead.
 uint64_t scalar_table_bytes(const Value& searched, const Value& sought) {
     uint8_t simple = searched.type == TYPE_NESTED ? sought.type : searched.type;
     auto kind = [](uint8_t type) { return type == TYPE_CHAR ? 0 : type == TYPE_REF ? 1 : type == TYPE_NESTED ? 3 : 2; };
@@ -492,7 +493,10 @@ uint64_t scalar_table_bytes(const Value& searched, const Value& sought) {
     }
     if (simple == TYPE_CHAR) return 2048;
     if (simple == TYPE_REF) return 16 * counts[0];
-    return ordered_search_bytes(counts[0]) + ordered_search_bytes(counts[1]);
+    bool floats = sought.type == TYPE_FLOAT ||
+                  std::any_of(sought.items.begin(), sought.items.end(),
+                              [](const Value& item) { return item.shape.empty() && item.type == TYPE_FLOAT; });
+    return (floats ? ordered_search_bytes(counts[0]) : 32 * counts[0]) + ordered_search_bytes(counts[1]);
 }
 
 // Where no item table serves two nested arguments, the searched simple
