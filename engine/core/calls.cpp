@@ -3,6 +3,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/continuations.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -74,11 +75,15 @@ uint64_t entry_pos(uint64_t rel) { return SYSVAR_TABLE_POS + rel; }
 inline bool item_holds_value(const StackItem& it) { return item_owns(it) && it.value != 0; }
 
 // Whether a meaning of this class keeps a value block (owner kind 4) in its
-// value word: every class but the undefined name and the system names.
-bool class_holds_block(uint8_t cls) {
-    cls &= 0x7F;
-    return cls != NC_UNDEFINED && cls != NC_SYSTEM_FUNCTION && cls != NC_SYSTEM_VARIABLE && cls != NC_PERMANENT;
-}
+// value word: every class but the undefined name and the system names.  A
+// table, read at every localisation and restoration of a name.
+constexpr std::array<bool, 128> CLASS_HOLDS_BLOCK = [] {
+    std::array<bool, 128> t{};
+    for (unsigned c = 0; c < 128; ++c)
+        t[c] = c != NC_UNDEFINED && c != NC_SYSTEM_FUNCTION && c != NC_SYSTEM_VARIABLE && c != NC_PERMANENT;
+    return t;
+}();
+inline bool class_holds_block(uint8_t cls) { return CLASS_HOLDS_BLOCK[cls & 0x7F]; }
 
 // Frees the value block of a meaning: a function's or operator's whole
 // chain of lines, or the one block of any other value (a shared variable
@@ -888,6 +893,24 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
     return start_line_in_general(spare, n, line, ws);
 }
 
+// Starts line 1, `line`, of a call just made, in the copy `spare` the
+// caller kept; where it kept none, as in every first call a recursive line
+// makes, the copy is taken by the allocator's short roads here.
+[[gnu::always_inline]] inline int start_first_line(uint64_t spare, uint64_t line, Workspace* ws) {
+    if (spare == 0 && line != 0) {
+        uint64_t size = block_size(ws, line);
+        if (size <= LARGEST_LISTED_BLOCK && !(block_flags(ws, line) & LINE_STOP) &&
+            !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
+            if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
+                int state = start_copied_line(block_flags(ws, line), ws);
+                place_line_copy(copy, line, size, ws);
+                return state;
+            }
+        }
+    }
+    return start_function_line(spare, 1, line, ws);
+}
+
 // Pushes the frame of a call of the defined function or operator of
 // `token` (symbol class `cls`, header record `header`) with `records`
 // localisation records, makes it the running function, localises its
@@ -1004,7 +1027,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     ws->line_number = 1;
     uint64_t line = lines.first_line;
     if (line_chain_generation() != generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_function_line(first_copy, 1, line, ws);
+    return start_first_line(first_copy, line, ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
