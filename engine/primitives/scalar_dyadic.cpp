@@ -569,6 +569,8 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 [[gnu::always_inline]] inline bool pair_element(unsigned key, bool both_boolean, int64_t a, int64_t b,
                                                 uint64_t& element, uint8_t& type) {
     int64_t r;
+    // Every key of the table is one of the cases: the jump needs no bound.
+    if (key > (PAIR_BOOL_KEY | PAIR_NOR)) __builtin_unreachable();
     switch (key) {
     case PAIR_PLUS: return !__builtin_add_overflow(a, b, &r) && integer_element(r, element, type);
     case PAIR_MINUS: return !__builtin_sub_overflow(a, b, &r) && integer_element(r, element, type);
@@ -597,15 +599,31 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     return next;
 }
 
-// The rest of the pair step once the right argument's item holds the
-// result: the left argument's block and the function's freed, as the
-// result step frees them.
-[[gnu::noinline]] int finish_pair_in_right_block(uint64_t left_item, Workspace* ws) {
-    const StackItem& left = ws_item(ws, left_item);
-    if (item_owns(left)) free_value_block(left.value, ws);
+// finish_pair_in_right_block's work once the left argument's block is
+// freed: the function's, and the branch the value may take at once.
+[[gnu::noinline]] int finish_pair_after_left(uint64_t left_item, Workspace* ws) {
     const StackItem& function = ws_item(ws, left_item + 16);
     if (item_owns(function)) [[unlikely]] free_block(function.value, ws);
     return end_pair_step(STATE_REDUCE, ws);
+}
+
+// The same where the left argument's block is none that the heap's short
+// roads free.
+[[gnu::noinline]] int finish_pair_freeing_left(uint64_t left_item, Workspace* ws) {
+    free_block(ws_item(ws, left_item).value, ws);
+    return finish_pair_after_left(left_item, ws);
+}
+
+// The rest of the pair step once the right argument's item holds the
+// result: the left argument's block and the function's freed, as the
+// result step frees them.  The commonest case, a small block freed and
+// nothing else to do, calls nothing.
+[[gnu::noinline]] int finish_pair_in_right_block(uint64_t left_item, Workspace* ws) {
+    const StackItem& left = ws_item(ws, left_item);
+    if (item_owns(left) && !free_small_value_block(left.value, ws)) return finish_pair_freeing_left(left_item, ws);
+    if (item_owns(ws_item(ws, left_item + 16)) || ws->result_register.tag == CLASS_CONTROL)
+        return finish_pair_after_left(left_item, ws);
+    return STATE_REDUCE;
 }
 
 // The pair step's result where the right argument's block cannot take it:
@@ -640,9 +658,10 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 // The pair step once its element is known: the result placed as
 // take_one_element places it, the commonest case (the right argument's
 // block taking it) in line.  `record` holds the two words the dispatcher
-// records of the application.
-[[gnu::noinline]] int place_pair_element(uint64_t right, uint8_t type, uint64_t element, uint64_t record,
-                                         Workspace* ws) {
+// records of the application.  The workspace comes first, in the register
+// the step holds it in, so that the jump here moves fewer arguments.
+[[gnu::noinline]] int place_pair_element(Workspace* ws, uint64_t right, uint64_t element, uint64_t record,
+                                         uint8_t type) {
     if (one_element_pushed_as_usual(SCALAR_BLOCK_BYTES, ws)) return 0;
     // What the dispatcher records; the count of tokens read, which it takes
     // one from and the result state gives back, is left as it stands.
@@ -701,7 +720,7 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     uint64_t element;
     uint8_t type;
     if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, type)) return 0;
-    return place_pair_element(right, type, element, entry.record, ws);
+    return place_pair_element(ws, right, element, entry.record, type);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
