@@ -196,10 +196,7 @@ BridgeCall::BridgeCall(uint64_t minimum, Workspace* ws) {
     uint64_t free = free_workspace(ws);
     if (free < std::max<uint64_t>(minimum, KOVA_RESULT_AREA_RESERVE)) ws_full_error(ws);
     size_ = int64_t(free - KOVA_RESULT_AREA_RESERVE);
-    // Left unfilled: a bridge writes what it returns, and only a record
-    // that checks is read back.
-    words_.reset(new uint64_t[uint64_t(size_) / 8 + 1]);
-    std::memset(words_.get(), 0, std::min<uint64_t>(uint64_t(size_), WSOBJ_HEADER_BYTES + 8));
+    area_ = RecordBuffer(uint64_t(size_));
 }
 
 void BridgeCall::prepare_object_arguments(uint64_t b, int arch, Workspace* ws) {

@@ -19,11 +19,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "common/plugin_abi.h"
 #include "engine/core/workspace.h"
+#include "engine/objects/plugin_records.h"
 
 // Architecture numbers: 0 the workspace's own classes, 1 the front end's
 // system objects, 2 reserved, 3 to 7 the named bridges, 13 to 19 bridges
@@ -87,8 +87,8 @@ std::string architecture_name(int number);
 class BridgeCall {
 public:
     BridgeCall(uint64_t minimum, Workspace* ws);
-    wsobj* area() { return reinterpret_cast<wsobj*>(words_.get()); }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words_.get()); }
+    wsobj* area() { return area_.record(); }
+    uint8_t* bytes() { return area_.bytes(); }
     int64_t size() const { return size_; }
     char message[KOVA_MESSAGE_BYTES] = {};
 
@@ -107,7 +107,7 @@ public:
     void raise_on_failure(uint32_t answer, Workspace* ws);
 
 private:
-    std::unique_ptr<uint64_t[]> words_;
+    RecordBuffer area_;
     int64_t size_ = 0;
 };
 

@@ -553,7 +553,7 @@ ResultItem structure_result(const Descriptor& d, const uint8_t* at) {
 
 }  // namespace
 
-uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint8_t* area, uint64_t size) {
+uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint64_t size, RecordBuffer& result) {
     try {
         if (size < NATIVE_AREA_MARGIN) return ERR_WS_FULL;
         Declaration decl = parse_declaration(text);
@@ -636,8 +636,10 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
         }
 
         if (items.empty()) {
-            if (buffers + simple_record_length(WSOBJ_INTEGER, 2, 0) + NATIVE_AREA_MARGIN > size) return ERR_WS_FULL;
-            write_record_header(area, WSOBJ_INTEGER, {0, 0}, 0);
+            uint64_t length = simple_record_length(WSOBJ_INTEGER, 2, 0);
+            if (buffers + length + NATIVE_AREA_MARGIN > size) return ERR_WS_FULL;
+            result = RecordBuffer(length);
+            write_record_header(result.bytes(), WSOBJ_INTEGER, {0, 0}, 0);
             return 0;
         }
         ResultItem whole;
@@ -647,8 +649,10 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
             whole.type = WSOBJ_NESTED;
             whole.members = std::move(items);
         }
-        if (item_length(whole) + buffers + NATIVE_AREA_MARGIN > size) return ERR_WS_FULL;
-        write_item(whole, area);
+        uint64_t length = item_length(whole);
+        if (length + buffers + NATIVE_AREA_MARGIN > size) return ERR_WS_FULL;
+        result = RecordBuffer(length);
+        write_item(whole, result.bytes());
         return 0;
     } catch (const NativeError& e) {
         return e.code;
@@ -758,21 +762,26 @@ int call_native_function(unsigned valence, Workspace* ws) {
     uint64_t free = free_workspace(ws);
     if (free < NATIVE_AREA_MARGIN + NATIVE_AREA_MINIMUM) ws_full_error(ws);
     uint64_t size = free - NATIVE_AREA_MARGIN;
-    RecordBuffer area(size);
+    // The marshaller makes its result record at the record's length; the
+    // front end writes into an area of all the room.
+    RecordBuffer area;
+    uint64_t room = size;
     uint32_t answer;
     {
         PluginCallScope scope(ws);
         if (!text.empty() && text[0] == APL_DOWN_ARROW) {
             std::string host = apl_to_host(text.data() + 1, std::min(text.size() - 1, TRANSLATED_TEXT_LIMIT));
-            answer = marshal_native_call(host, with_right ? right.bytes() : nullptr, area.bytes(), size);
+            answer = marshal_native_call(host, with_right ? right.bytes() : nullptr, size, area);
+            room = area.size();
         } else {
             size_t skip = !text.empty() && text[0] == APL_UP_ARROW ? 1 : 0;
             std::string host = apl_to_host(text.data() + skip, text.size() - skip);
+            area = RecordBuffer(size);
             answer = front_end_call(with_right ? right.bytes() : nullptr, host, area.bytes(), size);
         }
     }
     if (answer > 1) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
-    if (answer == 0 && check_wsobj_record(area.bytes(), size, false) != 0) domain_error(ws);
+    if (answer == 0 && check_wsobj_record(area.bytes(), room, false) != 0) domain_error(ws);
     bool empty_result = answer == 1 || (!has_result && record_type(area.bytes()) == WSOBJ_INTEGER &&
                                         record_rank(area.bytes()) == 2 && record_count(area.bytes()) == 0);
     if (empty_result) {

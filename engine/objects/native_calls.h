@@ -18,6 +18,7 @@
 
 #include "engine/core/function_record.h"
 #include "engine/core/workspace.h"
+#include "engine/objects/plugin_records.h"
 
 inline constexpr uint16_t CODE_QUAD_NA_MONADIC = 3406;
 inline constexpr uint16_t CODE_QUAD_NA_DYADIC = 3437;
@@ -43,6 +44,9 @@ int call_native_function(unsigned valence, Workspace* ws);
 
 // The marshaller on a declaration text already translated to host
 // characters (without its location mark) and a copy of the right
-// argument (null for none): 0 with the result record written into
-// `area`, or an error number.  Exposed for the descriptor tests.
-uint32_t marshal_native_call(const std::string& declaration, const uint8_t* right, uint8_t* area, uint64_t size);
+// argument (null for none): 0 with the result record in `result`, a
+// buffer of the record's length, or an error number (WS FULL when the
+// record and the call's buffers pass `size` bytes less a margin).  Exposed
+// for the descriptor tests.
+uint32_t marshal_native_call(const std::string& declaration, const uint8_t* right, uint64_t size,
+                             RecordBuffer& result);

@@ -2,9 +2,13 @@
 // adoption, and the record helpers.
 #include "engine/objects/plugin_records.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "common/apl_chars.h"
@@ -27,6 +31,9 @@ constexpr int NO_TASK_ANSWER = 88;
 // Nesting levels a plug-in's result may take.
 constexpr int RECORD_DEPTH_LIMIT = 100;
 constexpr uint32_t NO_TEXT_LENGTH = 0;
+// Records of at least this many bytes are mappings of their own: clearing
+// fewer costs less than mapping them.
+constexpr uint64_t MAPPED_RECORD_BYTES = uint64_t(256) << 10;
 
 Workspace* call_workspace = nullptr;
 
@@ -208,6 +215,26 @@ const _ExportedProcs exported_procs = {
 
 PluginCallScope::PluginCallScope(Workspace* ws) : previous_(call_workspace) { call_workspace = ws; }
 PluginCallScope::~PluginCallScope() { call_workspace = previous_; }
+
+RecordBuffer::RecordBuffer(uint64_t bytes) : words_((bytes + 7) / 8 + 1) {
+    uint64_t length = 8 * words_;
+    if (length < MAPPED_RECORD_BYTES) {
+        storage_.reset(static_cast<uint64_t*>(std::calloc(words_, sizeof(uint64_t))));
+    } else {
+        // Reserved without swap: the untouched pages never need any.
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            storage_.reset(static_cast<uint64_t*>(p));
+            storage_.get_deleter().mapped_bytes = length;
+        }
+    }
+    if (!storage_) throw std::bad_alloc();
+}
+
+void RecordRelease::operator()(uint64_t* p) const {
+    if (mapped_bytes != 0) ::munmap(p, mapped_bytes);
+    else std::free(p);
+}
 
 RecordBuffer copy_array_out(uint64_t b, Workspace* ws) {
     uint64_t length = block_size(ws, b);

@@ -15,9 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "common/plugin_abi.h"
@@ -38,26 +36,29 @@ private:
     Workspace* previous_;
 };
 
-// A record in process memory, 8-byte aligned and zeroed.  The memory comes
-// from calloc: a result area as large as the free workspace costs only the
-// pages a plug-in writes, not a pass over all of them.
+// Gives back a record buffer's memory.
+struct RecordRelease {
+    uint64_t mapped_bytes = 0;  // the mapped length, or 0 for memory from calloc
+    void operator()(uint64_t* p) const;
+};
+
+// A record in process memory, 8-byte aligned and zeroed.  A large one (a
+// result area as large as the free workspace) is a mapping of its own, whose
+// pages the system gives zeroed as they are first touched: it costs the
+// pages a plug-in writes, not a pass over all of them.  From the C heap a
+// freed area of that size comes back holding old bytes, which calloc would
+// clear one by one.
 class RecordBuffer {
 public:
-    explicit RecordBuffer(uint64_t bytes = 0) : words_((bytes + 7) / 8 + 1) {
-        storage_.reset(static_cast<uint64_t*>(std::calloc(words_, sizeof(uint64_t))));
-        if (!storage_) throw std::bad_alloc();
-    }
+    explicit RecordBuffer(uint64_t bytes = 0);
     wsobj* record() { return reinterpret_cast<wsobj*>(storage_.get()); }
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(storage_.get()); }
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(storage_.get()); }
     uint64_t size() const { return 8 * (words_ - 1); }
 
 private:
-    struct Free {
-        void operator()(uint64_t* p) const { std::free(p); }
-    };
     uint64_t words_;
-    std::unique_ptr<uint64_t[], Free> storage_;
+    std::unique_ptr<uint64_t[], RecordRelease> storage_;
 };
 
 // A copy of the array block `b` as a record (kind word 0).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -227,5 +228,25 @@ TEST(PluginHelpers, OneInteger) {
         if (c.answer == 0) {
             EXPECT_EQ(out, c.expected);
         }
+    }
+}
+
+// A plug-in may read all of its result area: every byte is zero, however
+// large the area, even where an area of the same size given back before was
+// written all over; an area replaced by another is given back whole.
+TEST(PluginRecords, ResultAreasReadAsZerosEvenAfterReuse) {
+    const uint64_t sizes[] = {8, (uint64_t(256) << 10) - 16, uint64_t(256) << 10, (uint64_t(4) << 20) + 3};
+    for (uint64_t size : sizes) {
+        for (int round = 0; round < 2; ++round) {
+            RecordBuffer area(size);
+            ASSERT_GE(area.size(), size);
+            const uint8_t* bytes = area.bytes();
+            EXPECT_EQ(std::count(bytes, bytes + area.size() + 8, 0), std::ptrdiff_t(area.size() + 8))
+                << size << " round " << round;
+            std::memset(area.bytes(), 0xA5, area.size() + 8);
+        }
+        RecordBuffer replaced(size);
+        replaced = RecordBuffer(64);
+        EXPECT_EQ(replaced.size(), 64u);
     }
 }
