@@ -37,14 +37,17 @@ struct Idiom {
     bool catches_errors = false;  // the timed line leaves the code of an error it caught
 };
 
-// Names erased one by one among many, each erasure followed by `step`: the
-// hole each erasure leaves must not cost the step the whole heap.
-Idiom among_erased_names(const char* name, const char* step) {
-    return {name,
-            {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X",
-             ":For I :In 2×⍳⌊N÷2", "X←⎕EX 'V',⍕I", step, ":EndFor", "∇"},
-            "F N ⋄ G N",
-            10000};
+// Names erased one by one among many, each erasure followed by `step`,
+// after the lines `before`: the hole each erasure leaves must not cost the
+// step the whole heap.
+Idiom among_erased_names(const char* name, const char* step, const std::vector<const char*>& before = {}) {
+    Idiom idiom{name,
+                {")SYMBOLS 20000", "∇F N;I", ":For I :In ⍳N", "⍎'V',(⍕I),'←I 2'", ":EndFor", "∇", "∇G N;I;X",
+                 ":For I :In 2×⍳⌊N÷2", "X←⎕EX 'V',⍕I", step, ":EndFor", "∇"},
+                "F N ⋄ G N",
+                10000};
+    idiom.setup.insert(idiom.setup.begin() + 1, before.begin(), before.end());
+    return idiom;
 }
 
 // Large arrays remade among many names, each followed by `step`: the holes
@@ -185,6 +188,16 @@ const std::vector<Idiom>& idioms() {
         among_erased_names("StringSearchAmongErasedNames", "X←⎕SS 'abcd' 'cd' 'x'"),
         among_erased_names("XmlOfTextAmongErasedNames", "X←⎕XML '<a>x</a>'"),
         among_erased_names("XmlOfArrayAmongErasedNames", "X←⎕XML 1 3⍴0 'a' 'x'"),
+        // A class made before the names; format of its instances ends in
+        // the NONCE ERROR that the timed line catches.
+        [] {
+            Idiom idiom = among_erased_names("ReferenceFormatAmongErasedNames", "X←'0' ⎕EA '⍕P P'",
+                                             {"S←0", "X←'K' ⎕IC 'S'", "P←⎕NEW 'K'"});
+            idiom.catches_errors = true;
+            return idiom;
+        }(),
+        among_erased_names("ClassMemberMovedInAndOutAmongErasedNames", "S←I ⋄ X←'K' ⎕IC 'S' ⋄ X←'K' ⎕RC 'S'",
+                           {"S←0", "X←'K' ⎕IC 'S'"}),
         [] {
             Idiom idiom = among_erased_names("CharacterInputAmongErasedNames", "X←⍞");
             idiom.input = "typed";

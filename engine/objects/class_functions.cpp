@@ -157,7 +157,10 @@ int quad_rc_dyadic(Workspace* ws) {
     uint64_t c = find_class_by_name(name.data(), unsigned(name.size()), ws);
     if (c == 0) domain_error(ws);
     uint64_t n = ws_load<uint64_t>(ws, c + OR_NUMBER);
-    compact_heap_now(ws);
+    // Unreachable objects go first, as before every compaction; the holes
+    // stay, as removing members only frees blocks and the class is held by
+    // its number.
+    compact_heap_unless_room(0, ws);
     std::vector<uint8_t> removed;
     for (const Text& row : rows) {
         int64_t rel = existing_symbol(trimmed(row), ws);
@@ -173,7 +176,9 @@ int quad_ic_dyadic(Workspace* ws) {
     if (array_type(ws, right) != TYPE_CHAR) domain_error(ws);
     if (array_rank(ws, right) > 2) rank_error(ws);
     std::vector<Text> rows = right_argument_names(ws);
-    compact_heap_now(ws);
+    // Unreachable objects go first, as before every compaction; the holes
+    // stay, as nothing is held by position across an allocation.
+    compact_heap_unless_room(0, ws);
     Text rest;
     Text name = left_class_name(cursor_array(ws, LEFT_CURSOR_POS), rest, ws);
     auto blank = [](uint8_t c) { return c == APL_BLANK; };
@@ -192,9 +197,12 @@ int quad_ic_dyadic(Workspace* ws) {
     if (!is_valid_name_text(name.data(), name.size())) domain_error(ws);
     uint64_t rel = find_or_add_symbol(name.data(), unsigned(name.size()), ws);
     uint64_t existing = class_of_symbol(rel, ws);
+    bool new_class = existing == 0;
+    // Names made below may move the class record: it is held by its number.
+    uint64_t n = new_class ? 0 : ws_load<uint64_t>(ws, existing + OR_NUMBER);
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     bool listed = std::any_of(rows.begin(), rows.end(), [&](const Text& row) { return trimmed(row) == name; });
-    if (existing != 0) {
+    if (!new_class) {
         if (parent != 0 && ws_load<uint64_t>(ws, existing + OR_LINK) != parent) domain_error(ws);
     } else if (cls <= NC_DYADIC_FUNCTION) {
         if (!listed) domain_error(ws);
@@ -215,12 +223,9 @@ int quad_ic_dyadic(Workspace* ws) {
         flags.push_back(take);
     }
     CollectionHold hold(ws);
-    uint64_t n;
-    if (existing == 0) {
+    if (new_class) {
         push_object_reference(0, ws);
         n = new_class_record(parent, rel, ws);
-    } else {
-        n = ws_load<uint64_t>(ws, existing + OR_NUMBER);
     }
     for (uint64_t m : taken) {
         uint16_t token = symbol_token(m);
@@ -244,7 +249,7 @@ int quad_ic_dyadic(Workspace* ws) {
         s.value = 0;
         s.name_class = uint8_t((s.name_class & NC_SHADOWED) | NC_UNDEFINED);
     }
-    if (existing == 0) name_class_record(n, rel, ws);
+    if (new_class) name_class_record(n, rel, ws);
     stamp_class_change(lookup_object(n, ws), ws);
     auto* data = reinterpret_cast<unaligned_u64*>(push_new_array(TYPE_BOOL, flags.size(), {flags.size()}, ws));
     for (size_t i = 0; i < flags.size(); ++i) set_bool_element(data, i, flags[i]);

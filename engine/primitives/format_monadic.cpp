@@ -27,11 +27,12 @@ namespace {
 // its block is allocated.
 constexpr uint64_t RESULT_ITEM_BYTES = 16;
 
-// More than the capture and the result of the simple numeric array `right`
-// can take above the heap top: its cells, the result's header and block,
-// the margins kept below the operand stack and the result's stack item.
-// The count cannot overflow, as each element takes at least a bit of the
-// workspace.
+// More than the capture and the result of the simple array `right` can
+// take above the heap top: its cells, the result's header and block, the
+// margins kept below the operand stack and the result's stack item.  An
+// array of references or of complex numbers captures nothing before its
+// NONCE ERROR.  The count cannot overflow, as each element takes at least a
+// bit of the workspace.
 uint64_t simple_format_room(uint64_t right, Workspace* ws) {
     unsigned rank = array_rank(ws, right);
     uint64_t header = ARRAY_SHAPE + 8 * uint64_t(rank == 0 ? 1 : rank) + 16;
@@ -131,13 +132,10 @@ void prim_format_monadic(uint64_t, uint64_t right, uint64_t descriptor, uint32_t
         copy_right_argument(ws);
         return;
     }
-    uint8_t type = array_type(ws, right);
-    if (type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT)
-        compact_heap_unless_room(simple_format_room(right, ws), ws);
-    else if (type == TYPE_NESTED)
+    if (array_type(ws, right) == TYPE_NESTED)
         compact_heap_unless_room(nested_picture_room(right, ws) + new_block_room(ARRAY_SHAPE + 16), ws);
     else
-        compact_heap_now(ws);
+        compact_heap_unless_room(simple_format_room(right, ws), ws);
     right = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, right) == TYPE_NESTED)
         format_nested(right, ws);

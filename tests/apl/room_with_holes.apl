@@ -423,4 +423,82 @@ E[1] H←40000⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←÷0
 [10] ∇
       T 4
 3 13 20000 3 13 40000 3 13 60000 3 13 80000
+      )CLEAR
+CLEAR WS
+      ⍝ Format of references, and classes made from names and trimmed, past a hole just made: the same results and errors as with no hole
+      ∇Pt {
+{Pt}:
+      X←1
+{Pt}:
+      }
+      P←⎕NEW 'Pt'
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕P P
+NONCE ERROR
+|      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕P P
+|                                ^
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕2 2⍴P
+NONCE ERROR
+|      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ ⍕2 2⍴P
+|                                ^
+      A←1 ⋄ B←'b'
+      ∇R←C
+[1] R←3
+[2] ∇
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Pt' ⎕IC 4 1⍴'ABCA'
+1 1 1 0
+      Q←⎕NEW 'Pt' ⋄ Q.A Q.B Q.C
+1 b 3
+      ⎕NC 3 1⍴'ABC'
+0 0 0
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Kn' ⎕IC 'ALongMemberNameMadeJustNow'
+1
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Pt' ⎕RC 3 1⍴'AZB'
+1 0 1
+      Q.⎕STATE 0
+
+      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Kn:Pt' ⎕IC 'Z'
+DOMAIN ERROR
+|      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Kn:Pt' ⎕IC 'Z'
+|                                        ^
+      ⍝ The least room over the session's reserve in which each succeeds, with no hole and with a hole below the filler
+      ∇R←K TRY X;W;H
+[1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←F X
+[2] ∇
+      ∇R←LEAST X;T;LO;HI;MID
+[1] T←F X ⋄ LO←0 ⋄ HI←16384
+[2] L:→(LO≥HI)/0 ⋄ R←LO ⋄ MID←⌊(LO+HI)÷2 ⋄ →(T≡'0' ⎕EA 'MID TRY X')/Y ⋄ LO←MID+1 ⋄ →L
+[3] Y:HI←MID ⋄ R←LO ⋄ →L
+[4] ∇
+      ∇R←BOTH X
+[1] HOLE←0 ⋄ R←LEAST X ⋄ HOLE←40 ⋄ R←R,LEAST X
+[2] ∇
+      X←⎕FX 'R←F X' 'R←''⎕ET'' ⎕EA ''⍕X'''
+      BOTH 3⍴P
+775 455
+      BOTH 2 2⍴P
+791 471
+      S0←0 ⋄ 'Ks' ⎕IC 'S0'
+1
+      X←⎕FX 'R←F X' 'R←''Ks'' ⎕RC X⊣''Ks'' ⎕IC X'
+      BOTH 3 2⍴'S1S2S3'
+951 959
+      ⍝ A full workspace: WS FULL with its caret, then a working statement after )SIC
+      N←'M',⊃⍕¨10+⍳50
+      W←(⎕WA-300)⍴' '
+      'Pt' ⎕IC N
+WS FULL
+|      'Pt' ⎕IC N
+|           ^
+      )SIC
+      ⍕P P
+NONCE ERROR
+|      ⍕P P
+|      ^
+      )SIC
+      'Pt' ⎕RC 1 1⍴'C'
+1
+      ⎕EX 'W'
+1
+      'Pt' ⎕IC 2 3⍴'M01M02'
+1 1
       
