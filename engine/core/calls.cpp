@@ -799,6 +799,39 @@ namespace {
 constexpr uint64_t LINE_COPY_FROM = LR_NEXT_LINE + 8;
 static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT);
 
+// Moves 16 bytes at `at` from `from` to `to`.
+[[gnu::always_inline]] inline void move_16(uint8_t* to, const uint8_t* from, uint64_t at) {
+    std::memcpy(to + at, from + at, 16);
+}
+
+// Copies the `n` bytes of a line from `from` to `to` (apart): a line of up
+// to 128 bytes, as most are, by 16-byte moves, the last of them ending at
+// the line's end.  A general copy of a size not known here is a call, or a
+// string move whose stores the line's start cannot read back at once.
+[[gnu::always_inline]] inline void copy_line_bytes(uint8_t* to, const uint8_t* from, uint64_t n) {
+    if (n < 16 || n > 128) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    if (n > 64) {
+        move_16(to, from, 0);
+        move_16(to, from, 16);
+        move_16(to, from, 32);
+        move_16(to, from, 48);
+        move_16(to, from, n - 64);
+        move_16(to, from, n - 48);
+    } else if (n > 32) {
+        move_16(to, from, 0);
+        move_16(to, from, 16);
+    } else {
+        move_16(to, from, 0);
+        move_16(to, from, n - 16);
+        return;
+    }
+    move_16(to, from, n - 32);
+    move_16(to, from, n - 16);
+}
+
 // Makes `copy` (a block at least as large as the line record `line`, of
 // `size` bytes) the running copy of the line, waiting to start; returns the
 // copy's flags, which the start reads from here rather than from the byte
@@ -813,7 +846,7 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
     block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
     ws->line_under_construction = copy;
     ws->result_register = StackItem{};
-    std::memcpy(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
+    copy_line_bytes(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
     return flags;
 }
 
