@@ -18,10 +18,11 @@
 // their 32-bit byte offsets from the workspace base.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/poll_flags.h"
 
 inline constexpr const char* UNEXPECTED_BASE_CALL = "Unexpected call to base class";
 
@@ -217,5 +218,5 @@ public:
     virtual void open_pending_window() { unexpected_base_call(); }
 
     // Set by an interrupt from any thread; taken by the task's own thread.
-    std::atomic<uint8_t> attention_pending{0};
+    PollFlag attention_pending{0};
 };

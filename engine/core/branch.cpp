@@ -331,7 +331,7 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
 // does while no interrupt waits.
 [[gnu::always_inline]] inline bool token_polls_idle(uint16_t tokens, Workspace* ws) {
     uint16_t countdown = task_area(ws).token_poll_countdown;
-    return countdown > tokens || (countdown != 0 && !interrupt_waiting(ws));
+    return countdown > tokens || (countdown != 0 && !interrupt_may_wait());
 }
 
 // The poll countdown as that reading leaves it, a poll setting it back to

@@ -853,7 +853,7 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
 // The rest of start_function_line for a line not taken the usual way.  The spare block is given back before
 // anything that may raise an error, which would leave it owned by nothing.
 [[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (interrupt_waiting(ws)) {
+    if (interrupt_may_wait()) {
         if (spare != 0) free_line_copy(spare, ws);
         spare = 0;
         check_interrupt(ws);
@@ -918,7 +918,7 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
     // stopped at, stepped over, resumed or polled.
     uint64_t size = block_size(ws, line);
     if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
-        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
+        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait()) {
         int state = start_copied_line(block_flags(ws, line), ws);
         place_line_copy(spare, line, size, ws);
         return state;
@@ -933,7 +933,7 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
     if (spare == 0 && line != 0) {
         uint64_t size = block_size(ws, line);
         if (size <= LARGEST_LISTED_BLOCK && !(block_flags(ws, line) & LINE_STOP) &&
-            !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_waiting(ws)) {
+            !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait()) {
             if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
                 int state = start_copied_line(block_flags(ws, line), ws);
                 place_line_copy(copy, line, size, ws);

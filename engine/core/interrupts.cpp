@@ -24,16 +24,26 @@ bool deferred(const TaskArea& area, const Workspace* ws) {
     return area.pending_interrupts == 1 && (ws->state_flags & SF_FIRST_INTERRUPT);
 }
 
+// Puts the poll summary back up while a flag in force or a counted
+// interrupt is left: a deferred first interrupt, an attention kept while
+// attentions are off, a tick raised meanwhile.
+void keep_summary_for_what_waits(const TaskArea& area) {
+    const TaskServices& task = task_services();
+    if (task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
+        area.pending_interrupts != 0)
+        raise_poll_summary();
+}
+
+// The summary is put back up before the interrupt is raised: the polls of
+// the error's report then see what is left, as the poll proper does.
 [[noreturn]] void act_on_interrupt(TaskArea& area, Workspace* ws) {
     area.newline_suppression = 0;
     area.pending_interrupts = 0;
+    keep_summary_for_what_waits(area);
     raise_interrupt(ws);
 }
 
-}  // namespace
-
-void poll_for_interrupt(Workspace* ws) {
-    TaskArea& area = task_area(ws);
+void take_interrupt(TaskArea& area, Workspace* ws) {
     poll_front_end_on_tick();
     if (take_attention()) {
         if (area.interrupt_enable == 0) return;
@@ -43,6 +53,21 @@ void poll_for_interrupt(Workspace* ws) {
         act_on_interrupt(area, ws);
     }
     if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, ws);
+}
+
+// However the poll proper ends, a failure of the link's I/O included.
+struct SummaryKeeper {
+    const TaskArea& area;
+    ~SummaryKeeper() { keep_summary_for_what_waits(area); }
+};
+
+}  // namespace
+
+void poll_for_interrupt(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    lower_poll_summary();
+    SummaryKeeper keeper{area};
+    take_interrupt(area, ws);
 }
 
 void poll_at_token_count(Workspace* ws) {

@@ -8,34 +8,33 @@
 // - The tick flag and the attention bytes are single bytes written by other
 //   threads; they are only set there and only cleared here, so a lost race
 //   delays an interrupt to the next poll and loses none.
+// - The poll summary (common/poll_flags.h) is up whenever the tick, the
+//   attention of the task served or the pending-interrupt count is: setting
+//   a flag raises it, serving another task raises it, and the poll proper
+//   puts it back up for what it leaves waiting.
 // - The pending-interrupt count is 0 whenever an interrupt has been acted on.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "common/poll_flags.h"
 #include "engine/core/task_area.h"
-#include "engine/core/task_services.h"
 #include "engine/core/workspace.h"
 
-// The poll proper, for when a tick, an attention or a counted interrupt
-// waits: acts on an interrupt by raising INTERRUPT (a line is executing) or
-// abandoning the input line (none is); returns only when there is nothing to
-// act on.
+// The poll proper, for when a tick, an attention or a counted interrupt may
+// wait: takes the poll summary down, then acts on an interrupt by raising
+// INTERRUPT (a line is executing) or abandoning the input line (none is);
+// returns only when there is nothing to act on.
 void poll_for_interrupt(Workspace* ws);
 
-// Whether a tick, an attention or a counted interrupt waits: the poll
+// Whether a tick, an attention or a counted interrupt may wait: the poll
 // proper then has something to look at.
-inline bool interrupt_waiting(Workspace* ws) {
-    const TaskServices& task = task_services();
-    return task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
-           task_area(ws).pending_interrupts != 0;
-}
+inline bool interrupt_may_wait() { return poll_summary_up(); }
 
 // Polls.  With no tick, no attention and no interrupt counted (the common
-// case, on every token the executor reads) it costs three loads.
+// case) it costs one load.
 inline void check_interrupt(Workspace* ws) {
-    if (interrupt_waiting(ws)) poll_for_interrupt(ws);
+    if (interrupt_may_wait()) poll_for_interrupt(ws);
 }
 
 // Tokens the executor reads between two polls: few enough that an

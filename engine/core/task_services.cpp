@@ -10,8 +10,8 @@ bool no_attention(void*) { return false; }
 bool no_capture(void*, const uint8_t*&, size_t&) { return false; }
 void keep_no_width(void*, int) {}
 
-const std::atomic<bool> never_ticks{false};
-const std::atomic<uint8_t> never_attends{0};
+const PollFlag never_ticks{0};
+const PollFlag never_attends{0};
 
 constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_nothing,  do_nothing,   no_attention,
                                do_nothing,   do_nothing,   no_capture, keep_no_width, &never_ticks, &never_attends};
@@ -20,5 +20,8 @@ constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_noth
 
 TaskServices task_services_in_force = NO_TASK;
 
-void set_task_services(const TaskServices& services) { task_services_in_force = services; }
+void set_task_services(const TaskServices& services) {
+    task_services_in_force = services;
+    raise_poll_summary();
+}
 void clear_task_services() { task_services_in_force = NO_TASK; }

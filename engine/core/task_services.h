@@ -7,10 +7,11 @@
 // nowhere, reads fail and no attention arrives.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/poll_flags.h"
 
 // Characters of a typed line.  Readers keep one more than that of a longer
 // line, so that it is refused rather than cut and run as another line.
@@ -41,15 +42,17 @@ struct TaskServices {
     // The task's working copy of the print width.
     void (*set_print_width)(void* task, int width);
     // The flags the two polls above act on: the poll timer's tick and the
-    // task's pending attention.  The interrupt check reads them first, so
-    // that a poll with nothing to do costs two loads.
-    const std::atomic<bool>* tick;
-    const std::atomic<uint8_t>* attention;
+    // task's pending attention.  The interrupt check looks at them once the
+    // poll summary is up, and keeps it up while either is.
+    const PollFlag* tick;
+    const PollFlag* attention;
 };
 
 // The set in force; read through task_services().
 extern TaskServices task_services_in_force;
 inline const TaskServices& task_services() { return task_services_in_force; }
+// Raises the poll summary, since the task now served may have an attention
+// waiting that was raised while another was polled.
 void set_task_services(const TaskServices& services);
 // Back to the set that reaches no task.
 void clear_task_services();

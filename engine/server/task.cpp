@@ -24,7 +24,7 @@ EngineTask* served_task = nullptr;
 
 EngineTask* const& current_task = served_task;
 EngineTask* task_list = nullptr;
-std::atomic<bool> tick_flag{false};
+PollFlag tick_flag{0};
 
 namespace {
 

@@ -133,7 +133,7 @@ extern EngineTask* const& current_task;
 void set_current_task(EngineTask* task);
 // The first of the process's tasks, in order of construction.
 extern EngineTask* task_list;
-extern std::atomic<bool> tick_flag;
+extern PollFlag tick_flag;
 
 // Starts the process's one poll timer, which sets the tick flag every
 // 200 ms and does nothing else; later calls do nothing.  The timer's thread

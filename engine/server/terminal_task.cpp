@@ -31,7 +31,7 @@ constexpr uint64_t KILOBYTE = 1024;
 constexpr uint64_t SMALLEST_WORKSPACE = 51200;
 
 // Where SIGINT records an attention: the task's attention-pending byte.
-std::atomic<uint8_t>* attention_target = nullptr;
+PollFlag* attention_target = nullptr;
 
 void on_interrupt_signal(int) {
     if (attention_target) attention_target->store(1);
@@ -70,7 +70,7 @@ void start_tick_timer() {
 }
 
 // SIGINT without restarting reads, so that a read at the prompt sees it.
-void catch_interrupt_signal(std::atomic<uint8_t>& attention) {
+void catch_interrupt_signal(PollFlag& attention) {
     attention_target = &attention;
     struct sigaction action {};
     action.sa_handler = on_interrupt_signal;

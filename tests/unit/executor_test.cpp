@@ -4,9 +4,15 @@
 // checks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -323,6 +329,127 @@ TEST_F(InterruptTest, InterruptPendingConsumesWithoutActing) {
     EXPECT_EQ(interrupt_pending(), 1);
     EXPECT_EQ(session.attention_pending.load(), 0);
     EXPECT_EQ(interrupt_pending(), 0);
+}
+
+TEST_F(InterruptTest, AttentionKeptWhileAttentionsAreOffActsAtEveryPoll) {
+    area().interrupt_enable = 1;
+    attention();
+    session.attention_enabled = 0;
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_THROW(check_interrupt(ws), ExecutorJump) << "poll " << poll;
+        EXPECT_EQ(session.attention_pending.load(), 1);
+        EXPECT_EQ(area().pending_interrupts, 0);
+    }
+}
+
+// The attention of a task not served waits through the polls of the one
+// served, and is taken at the first poll once its task is served again.
+TEST_F(InterruptTest, AttentionOfATaskNotServedIsTakenWhenItIsServed) {
+    area().interrupt_enable = 1;
+    task.attention_pending = 1;
+    check_interrupt(ws);
+    check_interrupt(ws);
+    EXPECT_EQ(task.attention_pending.load(), 1);
+    set_current_task(&task);
+    EXPECT_THROW(check_interrupt(ws), ExecutorJump);
+    EXPECT_EQ(task.attention_pending.load(), 0);
+}
+
+// A task whose output raises the tick: a tick that arrives while the poll
+// proper flushes on taking an attention, after it has looked at the tick.
+class TickOnOutputTask : public ScriptedTask {
+public:
+    int send_output(const uint8_t* text, size_t length, int flag) override {
+        tick_flag = true;
+        return ScriptedTask::send_output(text, length, flag);
+    }
+};
+
+TEST_F(InterruptTest, TickDuringThePollIsTakenByTheNext) {
+    TickOnOutputTask ticking;
+    ticking.ws = ws;
+    set_current_task(&ticking);
+    area().interrupt_enable = 0;
+    ticking.attention_pending = 1;
+    ticking.put_session_char('x');
+    check_interrupt(ws);  // the attention, ignored; its flush ticks
+    EXPECT_EQ(ticking.attention_pending.load(), 0);
+    EXPECT_TRUE(tick_flag);
+    area().interrupt_enable = 1;
+    ticking.attention_arrives = true;
+    EXPECT_THROW(check_interrupt(ws), ExecutorJump);
+    EXPECT_FALSE(tick_flag);
+    set_current_task(&session);
+}
+
+// Attentions raised one at a time by another thread, or by a signal handler
+// interrupting the polling thread anywhere, the poll itself included, are
+// each taken by a poll: none is left up with no poll to see it.
+class RaisedAttentionTest : public InterruptTest {
+protected:
+    static constexpr int RAISES = 20000;
+
+    // Polls, interrupts disabled so that a poll only consumes, until every
+    // attention is raised and taken; false when that takes too long, as it
+    // does when one is lost.
+    bool poll_until_all_taken() {
+        area().interrupt_enable = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!raised_all.load() || session.attention_pending.load() != 0) {
+            check_interrupt(ws);
+            if (std::chrono::steady_clock::now() > deadline) {
+                given_up = true;
+                return false;
+            }
+        }
+        return true;
+    }
+    // Raises the attentions through `raise`, each once the previous one is
+    // taken.
+    template <class Raise>
+    std::thread raiser(Raise raise) {
+        return std::thread([this, raise] {
+            for (int i = 0; i < RAISES && !given_up.load(); ++i) {
+                while (session.attention_pending.load() != 0 && !given_up.load()) std::this_thread::yield();
+                raise();
+            }
+            raised_all = true;
+        });
+    }
+
+    std::atomic<bool> raised_all{false};
+    std::atomic<bool> given_up{false};
+};
+
+TEST_F(RaisedAttentionTest, FromAnotherThread) {
+    std::thread thread = raiser([this] { session.attention_pending = 1; });
+    EXPECT_TRUE(poll_until_all_taken());
+    thread.join();
+}
+
+PollFlag* signalled_attention = nullptr;
+std::atomic<int> signals_handled{0};
+void raise_signalled_attention(int) {
+    signalled_attention->store(1);
+    signals_handled.fetch_add(1);
+}
+
+TEST_F(RaisedAttentionTest, FromASignalHandler) {
+    signalled_attention = &session.attention_pending;
+    struct sigaction action {}, previous {};
+    action.sa_handler = raise_signalled_attention;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &previous);
+    pthread_t poller = pthread_self();
+    std::thread thread = raiser([this, poller] {
+        // One signal at a time: the next is sent once this one is handled.
+        int handled = signals_handled.load();
+        pthread_kill(poller, SIGUSR1);
+        while (signals_handled.load() == handled && !given_up.load()) std::this_thread::yield();
+    });
+    EXPECT_TRUE(poll_until_all_taken());
+    thread.join();
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST_F(InterruptTest, ElementLoopsPollEveryIntervalPlusOneWraps) {
