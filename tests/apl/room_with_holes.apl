@@ -249,6 +249,10 @@ Z
       X←⎕FX 'R←F X' 'R←Add X'
       BOTH 2 3
 495 175
+      ⎕NA '↓I4 kovanative|Split I4 >I4[2] >D8[1]'
+      X←⎕FX 'R←F X' 'R←Split X'
+      BOTH 7
+583 263
       ⍝ Text executed, and a monadic scalar function on a nested argument, past a hole larger than the compaction threshold: the same success at every room as when they closed the holes first
       ∇R←X SWEEP KS;K;T
 [1] T←F X ⋄ R←⍬
