@@ -61,7 +61,11 @@ constexpr uint8_t SUBTAG_REFERENCES_COUNTED = 1u << 4;
 // non-class tags 32 and 37, folded onto 31) bind to nothing.
 constexpr unsigned PARSE_COLUMNS = 32;
 constexpr unsigned GRAMMAR_CLASSES = 24;
-constexpr int8_t INVALID_CLASS = -1;
+// The class of a token no statement accepts: a column no item's tag
+// folds onto, so that the decision after the token is read, rather than
+// a test in every read, finds it.
+constexpr uint8_t INVALID_CLASS = 30;
+static_assert(INVALID_CLASS >= GRAMMAR_CLASSES && INVALID_CLASS < PARSE_COLUMNS - 1);
 
 constexpr std::array<uint8_t, 256> make_parse_class_table() {
     std::array<uint8_t, 256> t{};
@@ -237,10 +241,10 @@ constexpr ActionTable action_table = make_action_table();
 
 // Item class of each one-byte token, indexed by the token shifted right by
 // one: the primitives (0) unless listed.
-using TokenClassTable = std::array<int8_t, 128>;
+using TokenClassTable = std::array<uint8_t, 128>;
 constexpr TokenClassTable make_token_class_table() {
     TokenClassTable t{};
-    auto set = [&t](std::initializer_list<uint8_t> tokens, int8_t cls) {
+    auto set = [&t](std::initializer_list<uint8_t> tokens, uint8_t cls) {
         for (uint8_t k : tokens) t[k >> 1] = cls;
     };
     set({TOKEN_STATEMENT}, CLASS_STATEMENT_START);
@@ -265,9 +269,10 @@ constexpr TokenClassTable make_token_class_table() {
 constexpr TokenClassTable token_class_table = make_token_class_table();
 
 // Item class of a name token, by the symbol's name class; the classes from
-// 32 up to the seven bits' end bind to nothing.
+// 32 up to the seven bits' end bind to nothing.  Indexed by the whole byte,
+// the shadow bit included, so that the read masks nothing.
 constexpr unsigned NAME_CLASSES = 32;
-constexpr int8_t item_class_by_name_class[NAME_CLASSES] = {
+constexpr uint8_t item_class_by_name_class[NAME_CLASSES] = {
     CLASS_NILADIC,         CLASS_NAMED_FUNCTION,  CLASS_NAMED_FUNCTION,   CLASS_ARRAY,
     CLASS_ARRAY,           CLASS_SYSTEM_VARIABLE, CLASS_NILADIC,          CLASS_SYSTEM_VARIABLE,
     INVALID_CLASS,         CLASS_NAMED_FUNCTION,  CLASS_DERIVED,          CLASS_MONADIC_OPERATOR,
@@ -277,15 +282,18 @@ constexpr int8_t item_class_by_name_class[NAME_CLASSES] = {
     CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
     CLASS_PRIMITIVE,       CLASS_PRIMITIVE,       CLASS_PRIMITIVE,        CLASS_PRIMITIVE,
 };
-constexpr std::array<int8_t, 128> make_symbol_class_table() {
-    std::array<int8_t, 128> t{};
-    for (unsigned c = 0; c < t.size(); ++c) t[c] = c < NAME_CLASSES ? item_class_by_name_class[c] : INVALID_CLASS;
+constexpr std::array<uint8_t, 256> make_symbol_class_table() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned b = 0; b < t.size(); ++b) {
+        unsigned c = b & 0x7F;
+        t[b] = c < NAME_CLASSES ? item_class_by_name_class[c] : INVALID_CLASS;
+    }
     return t;
 }
-constexpr std::array<int8_t, 128> symbol_class_table = make_symbol_class_table();
+constexpr std::array<uint8_t, 256> symbol_class_table = make_symbol_class_table();
 
-int8_t name_token_class(uint16_t token, Workspace* ws) {
-    return symbol_class_table[symbol_at(ws, token_position(token)).name_class & 0x7F];
+uint8_t name_token_class(uint16_t token, Workspace* ws) {
+    return symbol_class_table[symbol_at(ws, token_position(token)).name_class];
 }
 
 // ------------------------------------------------------------ reading tokens
@@ -293,55 +301,57 @@ int8_t name_token_class(uint16_t token, Workspace* ws) {
 // The register's words for a name token read in class code, where the
 // name may be a member of the current object: kept out of line so that
 // the common read writes a register with no subtag.
-[[gnu::noinline]] uint8_t read_name_in_class(uint16_t token, int8_t cls, uint32_t read, Workspace* ws) {
+[[gnu::noinline]] uint8_t read_name_in_class(uint16_t token, uint8_t cls, uint32_t read, Workspace* ws) {
     StackItem& r = ws->result_register;
     r = StackItem{};
     r.value = token;
+    int8_t member_class = int8_t(cls);
     if (object_routines.member_token_class && !token_left_is_dot(ws) &&
-        object_routines.member_token_class(token, cls, ws))
+        object_routines.member_token_class(token, member_class, ws)) {
         r.subtag = SUBTAG_CLASS_MEMBER;
-    if (cls == INVALID_CLASS) {
-        r = StackItem{};
-        syntax_error_invalid_item(ws);
+        cls = uint8_t(member_class);
     }
-    r.tag = uint8_t(cls);
+    r.tag = cls;
     set_item_token_count(r, read);
-    return uint8_t(cls);
+    return cls;
+}
+
+// A token of the invalid class was read into the register: the error is
+// raised with the register cleared, at the token.
+[[noreturn]] void invalid_token_read(Workspace* ws) {
+    ws->result_register = StackItem{};
+    syntax_error_invalid_item(ws);
 }
 
 // The token before `token_position` into the result register, which owns
 // no block: the step every token takes, inlined into the states that read
-// one.  Returns the token's item class.  The register is written whole:
-// `head`, its first word, holds its class, its subtag and the count of
-// tokens read; `token`, its second, the token.
-[[gnu::always_inline]] inline uint8_t read_token_into_free_register(uint64_t& head, uint64_t& token,
-                                                                   Workspace* ws) {
+// one.  Returns the token's item class, INVALID_CLASS for a token no
+// statement accepts, which the caller raises.  The register is written
+// whole: `head`, its first word, holds its class, its subtag and the count
+// of tokens read; `token`, its second, the token.
+[[gnu::always_inline]] inline unsigned read_token_into_free_register(uint64_t& head, uint64_t& token,
+                                                                    Workspace* ws) {
     uint32_t read = ++ws->tokens_read;
-    uint32_t position = ws->token_position - 1;
-    uint64_t pos = ws->current_line + position;
-    token = read_name_token(ws, pos - 1);
+    uint32_t end = ws->token_position;
+    token = read_name_token(ws, ws->current_line + end - 2);
     uint8_t low = uint8_t(token);
-    int8_t cls;
+    unsigned cls;
     if (is_name_token_end(low)) {
-        ws->token_position = position - 1;
+        ws->token_position = end - 2;
         cls = name_token_class(uint16_t(token), ws);
         if (ws->current_class != 0) {
-            cls = int8_t(read_name_in_class(uint16_t(token), cls, read, ws));
+            cls = read_name_in_class(uint16_t(token), cls, read, ws);
             head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
-            return uint8_t(cls);
+            return cls;
         }
     } else {
-        ws->token_position = position;
+        ws->token_position = end - 1;
         cls = token_class_table[low >> 1];
     }
-    if (cls == INVALID_CLASS) {
-        ws->result_register = StackItem{};
-        syntax_error_invalid_item(ws);
-    }
-    head = uint64_t(uint8_t(cls)) | uint64_t(read) << 32;
+    head = uint64_t(cls) | uint64_t(read) << 32;
     ws_store<uint64_t>(ws, RESULT_REGISTER_POS, head);
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
-    return uint8_t(cls);
+    return cls;
 }
 
 // The same for a register that may still own a block, which is an error
@@ -353,7 +363,9 @@ int8_t name_token_class(uint16_t token, Workspace* ws) {
     }
     uint64_t head;
     uint64_t token;
-    return read_token_into_free_register(head, token, ws);
+    unsigned cls = read_token_into_free_register(head, token, ws);
+    if (cls == INVALID_CLASS) invalid_token_read(ws);
+    return uint8_t(cls);
 }
 
 // ------------------------------------------------------------ statements
@@ -560,7 +572,7 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
 }
 
 // Class of the token that ends just before `end` in the current line.
-int8_t class_of_token_before(uint64_t end, Workspace* ws) {
+uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
     uint8_t last = ws_ref<uint8_t>(ws, end - 1);
     if (is_name_token_end(last)) return name_token_class(read_name_token(ws, end - 2), ws);
     return token_class_table[last >> 1];
@@ -606,6 +618,7 @@ bool binds_before_function_axis(uint8_t top_class) {
 // the two binding strengths; kept out of line so that the common decision
 // in reduce_or_shift is a leaf or a jump.
 [[gnu::noinline]] int reduce_in_full(uint8_t t, uint8_t s, uint8_t r, Workspace* ws) {
+    if (r == INVALID_CLASS) invalid_token_read(ws);
     // A left parenthesis decided here, no strand, binds to nothing on
     // either side: the parenthesis closes, as the steps below would find.
     if (r == CLASS_LEFT_PAREN && !(s == t && t == CLASS_ARRAY)) return close_parenthesis(s, ws);
@@ -647,6 +660,7 @@ enum Decision : uint8_t {
 static_assert(unsigned(DECIDE_ACTION) + unsigned(ACTION_COUNT) <= 256);
 
 constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
+    if (r == INVALID_CLASS) return DECIDE_IN_FULL;  // raised there
     if (r == CLASS_RIGHT_BRACKET) return DECIDE_IN_FULL;  // may hang on the brackets' place
     if (r == CLASS_DOT && t != CLASS_PRIMITIVE && t != CLASS_DERIVED) return DECIDE_SHIFT;
     if (s == t && (r == CLASS_DYADIC_OPERATOR || t == CLASS_ARRAY)) return DECIDE_IN_FULL;
@@ -916,7 +930,7 @@ int first_token_read(Workspace* ws);
             default: break;
         }
         unsigned r = push_lookahead(head, token, pair, ws);
-        unsigned key = r << 2 * DECISION_FIELD_BITS | pair;
+        uint64_t key = uint64_t(r) << 2 * DECISION_FIELD_BITS | pair;
         uint8_t decision = decision_table[key];
         if (decision != DECIDE_SHIFT) {
             // A step that leaves a reduction whose decision is to shift goes
@@ -934,7 +948,7 @@ int first_token_read(Workspace* ws);
             take_items(t, lookahead);
             continue;
         }
-        pair = key >> DECISION_FIELD_BITS;
+        pair = unsigned(key >> DECISION_FIELD_BITS);
         next = r;
     }
 }
