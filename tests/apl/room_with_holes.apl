@@ -464,6 +464,19 @@ NONCE ERROR
 DOMAIN ERROR
 |      H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0 ⋄ 'Kn:Pt' ⎕IC 'Z'
 |                                        ^
+      ⍝ A class extended with long names past a hole larger than the compaction threshold below it: the names made move the class record
+      H←40000⍴0.5 ⋄ S←0 ⋄ 'Kx' ⎕IC 'S' ⋄ H←0 ⋄ 'Kx' ⎕IC 'ALongNameMadeNowForKx'
+1
+1
+      ALongNameMadeNowForKx←5 ⋄ H←40000⍴0.5 ⋄ Q2←⎕NEW 'Kx' ⋄ H←0 ⋄ 'Kx' ⎕IC 3 21⍴'AnotherLongNameMadeNoALongNameMadeNowForKxS'
+1 1 1
+      Q2.ALongNameMadeNowForKx
+5
+      Kx.⎕MEMBERS
+ALongNameMadeNowForKx Kx 2 0 0
+AnotherLongNameMadeNo Kx 2 0 2
+S                     Kx 2 0 0
+SAnotherLongNameMadeN Kx 2 0 2
       ⍝ The least room over the session's reserve in which each succeeds, with no hole and with a hole below the filler
       ∇R←K TRY X;W;H
 [1] H←HOLE⍴0.5 ⋄ W←(⎕WA-8192+K)⍴' ' ⋄ H←0 ⋄ R←F X
