@@ -60,6 +60,9 @@ constexpr uint64_t FLOAT_TABLE_CACHED_BYTES = uint64_t(1) << 20;
 constexpr uint64_t FLOAT_CELLS_PER_NUMBER = 16;
 constexpr uint64_t FLOAT_CELLS_MAX_NUMBERS = 4096;
 constexpr uint64_t FLOAT_CELLS_LOOK_UPS_PER_NUMBER = 8;
+// An exact float table, whose look-ups are cheaper, has cells laid over it
+// only with this many look-ups per number.
+constexpr uint64_t FLOAT_EXACT_CELLS_LOOK_UPS_PER_NUMBER = 64;
 
 bool is_exact_number(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT; }
 bool is_number(uint8_t type) { return is_exact_number(type) || type == TYPE_FLOAT; }
@@ -216,9 +219,17 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
     SearchRoom table_room, cells_room;
     if (!float_table_pays(a.count, b.count) || !float_table_over(laid, a, b, table_room, ws)) return false;
     const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
+    bool exact = float_table_exact(t, a, b);
     FloatCells c;
-    float_cells_open(c, t, a.count, b.count, cells_room, table_room, a.type == TYPE_FLOAT && b.type == TYPE_FLOAT,
-                     ws);
+    c.cells = nullptr;
+    if (!exact || b.count / FLOAT_EXACT_CELLS_LOOK_UPS_PER_NUMBER >= a.count)
+        float_cells_open(c, t, a.count, b.count, cells_room, table_room, a.type == TYPE_FLOAT && b.type == TYPE_FLOAT,
+                         ws);
+    if (exact && c.cells == nullptr) {
+        float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, b.data)}, b.count, ws,
+                         [&](uint64_t j, double v) { out.put(j, float_table_find(t, order_bits(v), a.count)); });
+        return true;
+    }
     auto first = [&](uint64_t j, double v, uint64_t bits) {
         return float_table_first(t, bits, a.count, [&](uint64_t i, uint64_t held) {
             return float_numbers_equal(a, i, std::bit_cast<double>(held), b, j, v, t.margin, ws);

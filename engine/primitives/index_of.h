@@ -351,6 +351,22 @@ uint64_t float_table_first(const FloatTable& t, uint64_t bits, uint64_t none, Eq
     return best;
 }
 
+// Whether the float table t over the numeric `searched` for look-ups of
+// the numeric `sought` is exact between floats: under ⎕CT 0 two floats are
+// equal only when they are the same double, so that a look-up needs only
+// compare order bits along its probe run (float_table_find).
+inline bool float_table_exact(const FloatTable& t, const SearchOperand& searched, const SearchOperand& sought) {
+    return t.reach == 0 && searched.type == TYPE_FLOAT && sought.type == TYPE_FLOAT;
+}
+
+// The position of the entry of order bits `bits` in an exact table, or
+// `none`.
+inline uint64_t float_table_find(const FloatTable& t, uint64_t bits, uint64_t none) {
+    for (uint64_t s = float_bucket_start(t, bits); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
+        if (t.slots[2 * s] == bits) return t.slots[2 * s + 1] - 1;
+    return none;
+}
+
 // Calls visit(s, p, held) for every entry within the reach of the number
 // of order bits `bits`, s being its slot, p its position and `held` its
 // order bits.
