@@ -26,7 +26,8 @@ constexpr uint64_t MATRIX_COLUMNS = 1000;
 // One workspace whose variables hold data of the current size n:
 // IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
 // Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
-// Boolean one, NI NF zeros and ones as integers and as floats.
+// Boolean one, BT an n × 3 Boolean matrix, NI NF zeros and ones as integers and as floats, KV n positions of BV
+// and KC 1000 column numbers of BM, both at random.
 class KernelSession : public TypingSession {
 public:
     KernelSession() : TypingSession(WORKSPACE_BYTES) {}
@@ -40,7 +41,8 @@ public:
                   type("UV←¯1*?" + size + "⍴2") && type("FV←(?" + size + "⍴1000000)÷7") &&
                   type("GV←1+(?" + size + "⍴1000)÷997") && type("BV←1=?" + size + "⍴2") &&
                   type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
-                  type("BM←" + shape + "⍴BV") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
+                  type("BM←" + shape + "⍴BV") && type("BT←" + size + " 3⍴BV") && type("KV←?" + size + "⍴" + size) &&
+                  type("KC←?1000⍴1000") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
                   type("R←0");
         if (ok) n_ = n;
         return ok;
@@ -431,7 +433,6 @@ public:
         return out_.get();
     }
 
-private:
     // Appends the top k bits of v, whose other bits are 0.
     void append(uint64_t v, unsigned k) {
         acc_ |= v >> filled_;
@@ -444,6 +445,7 @@ private:
         }
     }
 
+private:
     std::unique_ptr<uint64_t[]> out_;
     uint64_t acc_ = 0, o_ = 0;
     unsigned filled_ = 0;
@@ -497,6 +499,58 @@ void catenate_boolean_rows(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.finish());
     });
+}
+
+// N/BV, each bit N times, beside a plain loop appending N copies of each
+// bit in runs of up to 64.
+void replicate_booleans(benchmark::State& state, uint64_t times) {
+    compare(state, "R←" + std::to_string(times) + "/BV", [times](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BV");
+        PlainBits out(n * times);
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t copies = uint64_t(0) - bit_at(x, i);
+            for (uint64_t left = times; left > 0;) {
+                unsigned k = unsigned(std::min<uint64_t>(64, left));
+                out.append(k == 64 ? copies : copies & ~(~uint64_t(0) >> k), k);
+                left -= k;
+            }
+        }
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+void replicate_booleans_twice(benchmark::State& state) { replicate_booleans(state, 2); }
+void replicate_booleans_thrice(benchmark::State& state) { replicate_booleans(state, 3); }
+void replicate_booleans_sixteen(benchmark::State& state) { replicate_booleans(state, 16); }
+
+// Boolean gathers element by element: BV[KV] (n positions at random),
+// BM[;KC] (1000 columns at random in every row) and BT[;2] (one column of
+// n rows), beside plain loops reading each bit and packing 64 to a word.
+template <class Position>
+void gather_booleans(benchmark::State& state, const std::string& line, const char* name, const char* index,
+                     Position position) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>(name);
+        const int64_t* k = s.data<int64_t>(index);
+        auto out = fresh<uint64_t>((n + 63) / 64);
+        uint64_t bits = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            bits = bits << 1 | bit_at(x, position(k, i));
+            if (i % 64 == 63) out[i / 64] = bits;
+        }
+        if (n % 64 != 0) out[n / 64] = bits << (64 - n % 64);
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+void index_booleans(benchmark::State& state) {
+    gather_booleans(state, "R←BV[KV]", "BV", "KV", [](const int64_t* k, uint64_t i) { return uint64_t(k[i] - 1); });
+}
+void index_boolean_columns_scattered(benchmark::State& state) {
+    gather_booleans(state, "R←BM[;KC]", "BM", "KC", [](const int64_t* k, uint64_t i) {
+        return i / MATRIX_COLUMNS * MATRIX_COLUMNS + uint64_t(k[i % MATRIX_COLUMNS] - 1);
+    });
+}
+void index_boolean_column(benchmark::State& state) {
+    gather_booleans(state, "R←BT[;2]", "BT", "KC", [](const int64_t*, uint64_t i) { return 3 * i + 1; });
 }
 
 // ⌽ of the Boolean matrix BM, beside a plain loop writing each row's bits
@@ -589,6 +643,12 @@ KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
 KERNEL_BENCH(replicate_integers_twice);
+KERNEL_BENCH(replicate_booleans_twice);
+KERNEL_BENCH(replicate_booleans_thrice);
+KERNEL_BENCH(replicate_booleans_sixteen);
+KERNEL_BENCH(index_booleans);
+KERNEL_BENCH(index_boolean_columns_scattered);
+KERNEL_BENCH(index_boolean_column);
 KERNEL_BENCH(expand_integers);
 KERNEL_BENCH(expand_booleans);
 KERNEL_BENCH(index_boolean_rows);

@@ -97,8 +97,45 @@ void gather_elements(T* result, const T* source, const int64_t* index, uint64_t 
     }
 }
 
-void gather_bits(uint64_t* result, const uint64_t* source, const int64_t* index, uint64_t n, uint64_t length,
-                 int origin, Workspace* ws) {
+// Appends the bits at base + index[k] − origin of `source` for the n
+// indices (checked), 64 to a word.  The writers of these loops are locals
+// kept in registers: a store through the writer's own pointer could
+// otherwise change its fields for all the compiler knows.
+inline void put_indexed_bits(BitRunWriter& writer, const unaligned_u64* source, uint64_t base, const int64_t* index,
+                             uint64_t n, uint64_t origin) {
+    BitRunWriter out = writer;
+    base -= origin;
+    for (uint64_t k = 0; k < n; k += 64) {
+        unsigned m = unsigned(std::min<uint64_t>(64, n - k));
+        uint64_t word = 0;
+        for (unsigned j = 0; j < m; ++j) {
+            uint64_t p = base + uint64_t(index[k + j]);
+            word = word << 1 | ((source[p >> 6] >> (~p & 63)) & 1);
+        }
+        out.put(word << (64 - m), m);
+    }
+    writer = out;
+}
+
+// Appends the bits at first + k × stride of `source` for k below n, 64 to
+// a word.
+void put_strided_bits(BitRunWriter& writer, const unaligned_u64* source, uint64_t first, uint64_t stride, uint64_t n,
+                      Workspace* ws) {
+    BitRunWriter out = writer;
+    for (uint64_t k = 0; k < n; k += 64) {
+        unsigned m = unsigned(std::min<uint64_t>(64, n - k));
+        uint64_t word = 0, p = first + k * stride;
+        for (unsigned j = 0; j < m; ++j, p += stride) word = word << 1 | ((source[p >> 6] >> (~p & 63)) & 1);
+        out.put(word << (64 - m), m);
+        poll_element_counter(k + 64, ws);
+    }
+    writer = out;
+}
+
+// Each index is tested as its bit is read: a pass checking a block of
+// indices first, as gather_elements does, costs more than it saves here.
+void gather_bits(unaligned_u64* result, const unaligned_u64* source, const int64_t* index, uint64_t n,
+                 uint64_t length, int origin, Workspace* ws) {
     uint64_t word = 0;
     for (uint64_t k = 0; k < n; ++k) {
         uint64_t p = uint64_t(index[k]) - uint64_t(origin);
@@ -120,8 +157,8 @@ void gather_fast(uint8_t type, uint8_t* result, const uint8_t* source, const int
                  uint64_t length, int origin, Workspace* ws) {
     switch (type) {
         case TYPE_BOOL:
-            gather_bits(reinterpret_cast<uint64_t*>(result), reinterpret_cast<const uint64_t*>(source), index, n,
-                        length, origin, ws);
+            gather_bits(reinterpret_cast<unaligned_u64*>(result), reinterpret_cast<const unaligned_u64*>(source), index,
+                        n, length, origin, ws);
             return;
         case TYPE_CHAR: gather_elements(result, source, index, n, length, origin, ws); return;
         case TYPE_WIDE:
@@ -175,22 +212,55 @@ void gather_runs(T* result, const T* source, IndexWalk& walk, Workspace* ws) {
     }
 }
 
-// The Boolean form of gather_runs for an elided last index position or one
-// that counts up by one: each run of bits moves a word at a time.  False,
-// with nothing done, for any other last position.
+// The Boolean form of gather_runs, for a last index position that is
+// elided or of integers: long runs of consecutive bits move a word at a
+// time (copy_bits), shorter ones as one fetch each, a single column by
+// strided reads, and any other integer indices by reads assembled into
+// words.  False, with nothing done, for any other last position.
 bool gather_bit_runs(uint8_t* result, const uint8_t* source, IndexWalk& walk, Workspace* ws) {
     const IndexPosition& end = walk.axes[walk.positions - 1];
+    if (end.type != 0 && end.type != TYPE_INT) return false;
     uint64_t run = end.count;
     uint64_t start = 0;
-    bool consecutive = end.type == TYPE_INT && run != 0 &&
-                       counts_up_by_one(reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)), run, end.length,
-                                        walk.origin, start);
-    if (end.type != 0 && !consecutive) return false;
+    const int64_t* index = end.type == TYPE_INT ? reinterpret_cast<const int64_t*>(ws_ptr(ws, end.data)) : nullptr;
+    bool consecutive = end.type == 0 || counts_up_by_one(index, run, end.length, walk.origin, start);
+    // With every other position elided the runs start a row apart.
+    bool rows_in_order = true;
+    for (unsigned k = 0; k + 1 < walk.positions; ++k) rows_in_order = rows_in_order && walk.axes[k].type == 0;
+    uint64_t runs = walk.total / run, row = 0;
+    auto next_run = [&] { return rows_in_order ? end.length * row++ : next_index_run(walk, ws); };
+    const unaligned_u64* bits = reinterpret_cast<const unaligned_u64*>(source);
+    BitRunWriter out{reinterpret_cast<unaligned_u64*>(result)};
     uint64_t to = ws_offset_of(ws, result), from = ws_offset_of(ws, source), since_poll = 0;
+    if (!consecutive) {
+        // The other positions' errors for the first run come before the
+        // last position's.
+        uint64_t first = next_run();
+        check_integer_indices(index, run, end.length, walk.origin, ws);
+        for (uint64_t r = 0; r < runs; ++r) {
+            put_indexed_bits(out, bits, r == 0 ? first : next_run(), index, run, uint64_t(walk.origin));
+            poll_after_elements(since_poll, run, ws);
+        }
+        out.finish();
+        return true;
+    }
+    if (run == 1 && rows_in_order) {
+        put_strided_bits(out, bits, start, end.length, runs, ws);
+        out.finish();
+        return true;
+    }
+    if (run < 64) {
+        for (uint64_t r = 0; r < runs; ++r) {
+            out.put(fetch_bits(from, next_run() + start, unsigned(run), ws), unsigned(run));
+            poll_after_elements(since_poll, run, ws);
+        }
+        out.finish();
+        return true;
+    }
     // The bits after the last element stay 0.
     if (walk.total % 64 != 0) ws_store<uint64_t>(ws, to + 8 * (walk.total / 64), 0);
     for (uint64_t k = 0; k < walk.total; k += run) {
-        copy_bits(to, k, from, next_index_run(walk, ws) + start, run, ws);
+        copy_bits(to, k, from, next_run() + start, run, ws);
         poll_after_elements(since_poll, run, ws);
     }
     return true;

@@ -247,6 +247,57 @@ bool repeat_small_bytes(uint8_t* to, uint64_t& w, uint64_t capacity, const uint8
     return repeat_small_counts<uint8_t, Bytes32>(to, w, capacity, from, k, m);
 }
 
+// A single count up to this repeats the bits of a Boolean right argument a
+// byte at a time through SPREAD_BITS; a larger one writes each bit's
+// copies as runs of up to 64.
+constexpr uint64_t SPREAD_TABLE_COUNTS = 8;
+
+// of[t - 2][b]: the bits of byte b (its first element the top bit), each
+// repeated t times, in the top 8t bits of a word.
+struct SpreadTable {
+    uint64_t of[SPREAD_TABLE_COUNTS - 1][256];
+};
+
+constexpr SpreadTable make_spread_table() {
+    SpreadTable table{};
+    for (unsigned t = 2; t <= SPREAD_TABLE_COUNTS; ++t)
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned j = 0; j < 8; ++j)
+                if ((b >> (7 - j)) & 1) table.of[t - 2][b] |= (~uint64_t(0) << (64 - t)) >> (j * t);
+    return table;
+}
+
+constexpr SpreadTable SPREAD_BITS = make_spread_table();
+
+// Writes each of the n bits of the words at `from` `times` times (1 or
+// more) at the words at `to`, a word of `from` at a time.  The writer is a
+// local the loop keeps in registers.
+void repeat_each_bit(unaligned_u64* to, const unaligned_u64* from, uint64_t n, uint64_t times, Workspace* ws) {
+    BitRunWriter out{to};
+    const uint64_t* table = times <= SPREAD_TABLE_COUNTS && times > 1 ? SPREAD_BITS.of[times - 2] : nullptr;
+    uint64_t whole_words = times / 64;
+    unsigned tail = unsigned(times % 64);
+    uint64_t tail_mask = top_bits_mask(tail);
+    for (uint64_t w = 0; w * 64 < n; ++w) {
+        unsigned used = unsigned(std::min<uint64_t>(64, n - w * 64));
+        uint64_t x = from[w] & top_bits_mask(used);
+        if (times == 1) {
+            out.put(x, used);
+        } else if (table) {
+            for (unsigned j = 0; j < used; j += 8)
+                out.put(table[(x >> (56 - j)) & 0xFF], unsigned(std::min(8u, used - j) * times));
+        } else {
+            for (unsigned j = 0; j < used; ++j) {
+                uint64_t copies = uint64_t(0) - ((x >> (63 - j)) & 1);
+                for (uint64_t k = 0; k < whole_words; ++k) out.put(copies, 64);
+                if (tail != 0) out.put(copies & tail_mask, tail);
+            }
+        }
+        poll_element_counter((w + 1) * 64, ws);
+    }
+    out.finish();
+}
+
 // Each bit set where the count of set bits of b at or below it is odd.
 inline uint64_t prefix_parity(uint64_t b) {
     b ^= b << 1;
@@ -397,6 +448,14 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Appends each of the first n one-element Boolean slices `times` times
+    // to a result that is empty so far.
+    void repeat_bits(uint64_t n, uint64_t times) {
+        repeat_each_bit(reinterpret_cast<unaligned_u64*>(target_), reinterpret_cast<const unaligned_u64*>(source_), n,
+                        times, ws_);
+        written_ = n * times;
     }
 
     // Whether repeat_slices serves this right argument: one-element slices
@@ -564,6 +623,13 @@ enum class Pairing {
 void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pairing pairing, Workspace* ws) {
     SliceWriter out(g, ws);
     bool right_empty = g.length == 0;
+    if (counts.n == 1 && pairing == Pairing::each && g.size == 1 && cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_BOOL &&
+        counts.at(0) > 0) {
+        // One positive count for every bit: the rows of bits lie end to end
+        // in the right argument and in the result alike.
+        out.repeat_bits(g.outer * g.length, uint64_t(counts.at(0)));
+        return;
+    }
     for (uint64_t row = 0; row < g.outer; ++row) {
         uint64_t first = row * g.length;
         uint64_t slice = first;

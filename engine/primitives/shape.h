@@ -122,6 +122,29 @@ uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws);
 // of the words at `at`, keeping the bits around them.
 void store_bits(uint64_t at, uint64_t p, uint64_t v, unsigned k, Workspace* ws);
 
+// Appends runs of bits to Boolean data from its first bit, each word
+// written once when it is full; `finish` writes the last, partial word
+// with 0 after the run.
+struct BitRunWriter {
+    unaligned_u64* out;
+    uint64_t word = 0;
+    unsigned filled = 0;
+    // Appends the top `width` bits (1 to 64) of `bits`, whose other bits are 0.
+    void put(uint64_t bits, unsigned width) {
+        word |= bits >> filled;
+        if (filled + width < 64) {
+            filled += width;
+            return;
+        }
+        *out++ = word;
+        word = filled == 0 ? 0 : bits << (64 - filled);
+        filled = filled + width - 64;
+    }
+    void finish() {
+        if (filled != 0) *out = word;
+    }
+};
+
 // Element loops poll for interrupts every 65,536 elements: `since_poll`
 // counts the elements done since the last poll.
 void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws);

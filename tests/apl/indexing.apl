@@ -177,4 +177,34 @@ INDEX ERROR
 INDEX ERROR
 |      M[4;]
 |      ^
+      ⍝ Boolean gathers by scattered indices and picks of one column assemble words from bit reads: against the same on 0 and 2, row lengths around the word, first, last and scattered columns, rows of rank 3, both origins, and index errors
+      ∇Z←BGX R;M;N;I;J;V;C
+[1] M←1=?R⍴2 ⋄ N←2×M ⋄ J←?(2×¯1↑R)⍴¯1↑R ⋄ V←,M ⋄ I←?(3×⍴V)⍴⍴V ⋄ C←¯1+⎕IO+¯1↑R
+[2] Z←(M[;J]≡2=N[;J]),(M[;⎕IO]≡2=N[;⎕IO]),(M[;C]≡2=N[;C]),(M[;,C]≡2=N[;,C]),(M[⌽⍳1↑R;J]≡2=N[⌽⍳1↑R;J]),(V[I]≡2=(,N)[I]),1 1≡1=⎕DR¨M[;J]V[I]
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊BGX¨(1 1)(3 1)(70 2)(5 3)(9 63)(130 64)(5 65)(3 127)(4 129)(2 1000)
+1
+      ⎕IO←0 ⋄ ∧/∊BGX¨(1 1)(70 2)(9 63)(5 65)(3 127)
+1
+      ⎕IO←1
+      M←1=?4 5 67⍴2 ⋄ (M[;;3]≡2=(2×M)[;;3]),(M[;2;67 1 5]≡2=(2×M)[;2;67 1 5]),(M[2 1;;,5]≡2=(2×M)[2 1;;,5]),⍴M[;;⍳0]
+1 1 1 4 5 0
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ M←3 61⍴1 0 0 ⋄ V←,M ⋄ (+/M[;1]),(+/,M[;61 1 2]),(+/V[⍳183]),(+/V[⌽⍳183]),⍴V[⍳0]
+1 3 61 61 0
+      V←100⍴1 0 0 ⋄ V[(600⍴50),101]
+INDEX ERROR
+|      V←100⍴1 0 0 ⋄ V[(600⍴50),101]
+|                    ^
+      M←3 4⍴1 0 1 ⋄ M[;3 0 1]
+INDEX ERROR
+|      M←3 4⍴1 0 1 ⋄ M[;3 0 1]
+|                    ^
+      M[1.5;3 9]
+DOMAIN ERROR
+|      M[1.5;3 9]
+|      ^
+      M[;5]
+INDEX ERROR
+|      M[;5]
+|      ^
       

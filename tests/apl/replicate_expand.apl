@@ -190,4 +190,17 @@ LENGTH ERROR
 AAABBB
       2 3/'AB'
 AABBB
+      ⍝ Replicate of Booleans by one count spreads each bit a byte or a run at a time: against the same on 0 and 2 with the result's type, for lengths at word edges, rows not starting on a word, and counts 1 to 9, 16 and 63 to 130
+      ∇Z←K BRB X
+[1] Z←((K/X)≡2=K/2×X),1=⎕DR K/X
+[2] ∇
+      ∇Z←BRC X
+[1] Z←∊1 2 3 4 5 6 7 8 9 16 63 64 65 130 BRB¨⊂X
+[2] ∇
+      ⎕RL←16807 ⋄ ∧/∊BRC¨(1=?1⍴2)(1=?7⍴2)(1=?63⍴2)(1=?64⍴2)(1=?65⍴2)(1=?129⍴2)(1=?1000⍴2)(1=?3 65⍴2)(1=?2 64⍴2)(1=?2 3 13⍴2)
+1
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ (+/3/5⍴1=1),(+/,70/2 3⍴1=1),(+/9/¯1↓64⍴1=1),(3/1=1),⍴¨(5/0⍴1=1)(5/0 3⍴1=1)(0/3⍴1=1)
+15 420 567 1 1 1  0  0 15  0
+      ¯2/1 0 1
+0 0 0 0 0 0
       
