@@ -202,13 +202,15 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
     uint64_t char_bytes = chars ? 8 * APL_CHAR_CODES : 0;
     uint64_t ref_bytes = sizeof(RefEntry) * counts[0];
     t.slots = hashed ? SCALAR_PAIR_SPREAD * counts[1] : 0;
-    uint64_t exact_bytes = hashed ? 16 * t.slots : ordered_bytes(counts[1]);
+    // Beside the pairs the ordered search of exact numbers stays empty, but
+    // its finish still writes its tree's two words: they follow the pairs.
+    uint64_t exact_bytes = hashed ? 16 * t.slots + ordered_bytes(0) : ordered_bytes(counts[1]);
     if (!t.room.take(char_bytes + ref_bytes + exact_bytes + ordered_bytes(counts[2]), ws)) return false;
     uint8_t* at = t.room.bytes();
     auto* first = reinterpret_cast<uint64_t*>(at);
     auto* refs = reinterpret_cast<RefEntry*>(at + char_bytes);
     auto* pairs = reinterpret_cast<uint64_t*>(at + char_bytes + ref_bytes);
-    ordered_lay(t.exact, hashed ? 0 : counts[1], at + char_bytes + ref_bytes);
+    ordered_lay(t.exact, hashed ? 0 : counts[1], at + char_bytes + ref_bytes + 16 * t.slots);
     ordered_lay(t.floats, counts[2], at + char_bytes + ref_bytes + exact_bytes);
     if (chars) std::fill_n(first, APL_CHAR_CODES, searched.count);
     std::memset(pairs, 0, 16 * t.slots);

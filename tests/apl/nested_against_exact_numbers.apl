@@ -38,4 +38,15 @@ CLEAR WS
       V←¯20000+?50000⍴40000
       ((W⍳V)≡1+S⍳V),((V∊W)≡V∊S),((V~W)≡V~S),((V∩W)≡V∩S),((S⍳W)≡(1+⍴S),S⍳S)
 1 1 1 1 1
+      ⍝ every integer entered is found, whichever slot of the table it takes,
+      ⍝ and floats searched beside no integer at all
+      ∇R←ALL N;A
+[1] A←(⊂1 2),⍳N
+[2] R←(∧/(A⍳⍳N)=1+⍳N),∧/(⍳N)∊A
+[3] ∇
+      ALL¨10 50 100 1000 10000
+1 1  1 1  1 1  1 1  1 1
+      H←(⊂1 2),0.5×⍳40
+      (H SAME 71⍴20 3 7 1),((71⍴20 3) SAME H),(H SAME ⍳40),(('a',H) SAME ⍳40)
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
       )OFF
