@@ -1163,6 +1163,98 @@ class Gen:
                         self.pick([call, 'SUM %s' % call, '⍎\'%s\'' % call]), ')SI', '⍴⎕LC',
                         self.pick(['→⎕LC', '→', '⎕LC']), ')SIC', 'H←0']
 
+    def redefine_case(self):
+        """A function redefined, erased or copied in while it runs, on several levels of a recursion, within
+        the line that calls it, or while it waits suspended; a callee's name turned into a variable."""
+        f, g = self.uid('RD'), self.uid('RG')
+        ws = self.uid('RW')
+        k = self.r.randrange(0, 4)
+        body_g = self.pick(['R←X+1', 'R←X,X', "R←X⍴'g'", 'R←⌽X', 'R←X÷X-2'])
+        new_g = self.pick(['R←X×2', "R←'n',X", 'R←X-1', 'R←⍬', 'R←X÷0'])
+        fx_g = self.fx(['R←%s X' % g, new_g])
+        lines = ['∇R←%s X' % g, body_g, '∇']
+        change = self.pick([fx_g, "⎕EX '%s'" % g, "⍎'%s'" % fx_g.replace("'", "''"),
+                            "⎕EX '%s' ⋄ %s←%s" % (g, g, self.pick(['7', "'v'", '1 2'])),
+                            self.fx(['R←%s N' % f, 'R←N×1000']), "⎕EX '%s'" % f, "⎕CY '%s'" % ws])
+        at = self.pick(['N=%d' % k, 'N=0', '2|N'])
+        shape = self.r.randrange(4)
+        if shape == 0:
+            # a recursion that changes a name at one depth and goes on using it
+            lines += ['∇R←%s N' % f, 'R←%s N' % g, ':If %s ⋄ %s ⋄ :EndIf' % (at, change),
+                      '→(N≤0)/0', 'R←R,%s N-1' % f, 'R←R,(%s N),N' % g, '∇']
+        elif shape == 1:
+            # the change between two uses on one line, read right to left
+            mid = self.pick(['(⍴%s)' % fx_g, "(⎕EX '%s')" % g, "((%s←7)+⎕EX '%s')" % (g, g),
+                             "(⍴⍎'%s')" % fx_g.replace("'", "''")])
+            lines += ['∇R←%s N;I' % f, 'R←⍬', ':For I :In ⍳N', 'R←R,(%s I),%s,%s I' % (g, mid, g), ':EndFor', '∇']
+        elif shape == 2:
+            # a loop over the same call line, the callee changed at one turn
+            lines += ['∇R←%s N;I' % f, "R←''", 'I←0', 'L:I←I+1', 'R←R,⍕%s I' % g,
+                      ':If I=%d ⋄ %s ⋄ :EndIf' % (k + 1, change), '→(I<N)/L', '∇']
+        else:
+            # a callee that fails, changed while its caller and it wait, then resumed
+            lines += ['∇R←%s N' % f, 'R←%s N' % g, 'R←R,%s N÷N-2' % g, 'R←R,%s N' % f if self.chance(0.3) else 'R←R,N',
+                      '∇']
+        lines += [')SIC', ')WSID %s' % ws, ')SAVE']
+        arg = self.r.randrange(0, 6)
+        lines += ['SUM %s %d' % (f, arg)]
+        for _ in range(self.r.randrange(1, 5)):
+            lines.append(self.pick([')SI', '⎕LC', '→⎕LC', '→⎕LC+1', fx_g, "⎕EX '%s'" % g, "⎕EX '%s'" % f,
+                                    self.fx(['R←%s N' % f, 'R←N,N']), "(⎕NC '%s'),⎕NC '%s'" % (f, g),
+                                    'SUM %s 2' % f, "⎕CY '%s'" % ws, '%s←3' % g, '→']))
+        return lines + [')SIC', 'SUM %s %d' % (f, arg), ')SIC', ')CLEAR', ')LOAD %s' % ws,
+                        'SUM %s %d' % (f, self.r.randrange(0, 6)), ')SIC']
+
+    def bool_edge_case(self):
+        """Boolean replicate, compress, indexing and column picks at word edges."""
+        n = self.pick([0, 1, 7, 8, 9, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255, 256, 257, 1000, 4095, 4096, 4097])
+        b = 'B←%d⍴%s' % (n, self.pick(['0 1 1', '1', '0', '1 0', '(?%d⍴2)-1' % max(n, 1), '(?%d⍴9)=1' % max(n, 1),
+                                        '64⍴1 0 0', '(63⍴1),0']))
+        rows = self.pick([1, 2, 3, 5, 7, 64, 65])
+        cols = self.pick([1, 7, 8, 63, 64, 65, 127, 129])
+        ops = ['SUM %d/B' % self.pick([0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 31, 63, 64, 65, 100, 129]),
+               'SUM %d⌿B' % self.pick([2, 8, 9, 64, 65]),
+               'SUM (%s)/B' % self.pick(['B', '~B', '(⍴B)⍴2 0 1', '(⍴B)⍴3', '(⍴B)⍴0 1 64 65']),
+               'SUM B[%s]' % self.pick(['?%d⍴⍴B' % self.pick([1, 7, 63, 64, 65, 1000]), '⌽⍳⍴B', '(⍳⍴B)⌊⍴B',
+                                        '(⍴B)⍴⍳1⌈⍴B', '2×⍳⌊(⍴B)÷2', '⍳0']),
+               'M←%d %d⍴B,1 0 0 1 ⋄ SUM M[;%s]' % (rows, cols, self.pick(['1', str(cols), '?%d⍴%d' % (cols, cols),
+                                                                           '⌽⍳%d' % cols, '%d' % max(1, cols // 2)])),
+               'M←%d %d⍴B,0 1 ⋄ SUM M[%s;]' % (rows, cols, self.pick(['1', str(rows), '⌽⍳%d' % rows])),
+               'M←%d %d⍴B,1 ⋄ SUM %s/M' % (rows, cols, self.pick(['2', '(%d⍴1 0 1)' % cols, '0', '65'])),
+               'M←%d %d⍴B,0 ⋄ SUM %s⌿M' % (rows, cols, self.pick(['2', '(%d⍴1 0 0)' % rows, '9'])),
+               'SUM +\\%s' % self.pick(['(%d⍴4611686018427387904)' % n, '(%d⍴9223372036854775807 ¯1)' % n,
+                                         '(%d⍴2*62)' % n, '(B×4611686018427387904)', '(%d⍴¯4611686018427387904)' % n,
+                                         '(%d⍴1 2 3)' % n, '(⍳%d)' % n]),
+               'SUM +\\(%d⍴%s),%s' % (self.pick([63, 64, 65, 2, 3]), self.pick(['3074457345618258602',
+                                                                               '2305843009213693952', '¯1']),
+                                       self.pick(['9223372036854775807', '¯9223372036854775807', '1', '1.5']))]
+        return [b] + self.r.sample(ops, self.r.randrange(2, 6))
+
+    def nested_simple_search_case(self):
+        """A nested vector of simple scalars (and a few other items) against a simple vector, both ways."""
+        scalars = ['0', '1', '¯1', '2', '5', '1.0', '0.0', '¯0.0', '1E¯14', '1+1E¯14', '1.5', '9007199254740993',
+                   '9007199254740992', '¯9223372036854775807', '9223372036854775807', '4611686018427387904',
+                   "'a'", "' '", '97', '(1=1)', '(1=0)', '(⊂1 2)', "(⊂'ab')", '⍬', '(,1)']
+        pool = self.r.sample(scalars, self.r.randrange(3, 12))
+        n1, n2 = self.pick(SEARCH_SIZES[:32]), self.pick(SEARCH_SIZES[:32])
+        simple = self.pick(['%d⍴%s' % (n2, self.pick(['0 1 1', '1 2 3', '¯1 0 5 97', '9007199254740993 1',
+                                                     '0.5 1 2', '(1=1)', '1.0 2', "'ab'"])),
+                            '(?%d⍴9)-3' % n2, '1=?%d⍴2' % n2, '%d⍴¯9223372036854775807 0' % n2,
+                            '%d⍴9223372036854775807 4611686018427387904' % n2, '⍳%d' % n2])
+        lines = ['⎕CT←%s' % self.pick(CTS), 'P←%s' % ' '.join(pool), 'N←P[?%d⍴⍴P]' % n1, 'S←%s' % simple]
+        ops = ['SUM N⍳S', 'SUM S⍳N', 'SUM S∊N', 'SUM N∊S', 'SUM N~S', 'SUM S~N', 'SUM N∩S', 'SUM S∩N', 'SUM N∪S',
+               'SUM S∪N', 'SUM (⌽N)⍳S', 'SUM N⍳S,1.5', 'SUM (N,⊂1 2)⍳S', 'SUM (S+0.0)⍳N', 'SUM N⍳S×1+1E¯14']
+        return lines + self.r.sample(ops, self.r.randrange(2, 7))
+
+    def review_cases(self, focus):
+        """The session's cases on redefinition while running, Boolean word edges and nested against simple
+        searches; only those of the makers named with FOCUS, and more of them, when it is given."""
+        makers = [self.redefine_case, self.bool_edge_case, self.nested_simple_search_case]
+        if focus:
+            makers = [m for m in makers if focus in m.__name__]
+            return [self.pick(makers)() for _ in range(self.r.randrange(10, 30))] if makers else []
+        return [self.pick(makers)() for _ in range(self.r.randrange(0, 4))]
+
     def form_cases(self, focus):
         """The session's cases on tolerant searches of nested numbers, rows of integers, room among holes
         and assignments within functions; only those of the makers named with FOCUS, and more of them."""
@@ -1264,6 +1356,11 @@ class Gen:
             lines.insert(0, ')SYMBOLS %d' % named.table)
         for c in named.name_cases(focus):
             cases.insert(named.r.randrange(len(cases) + 1), c)
+        # redefinition while running, Boolean word edges, nested against simple searches: a stream of their own
+        edge = Gen('edges-%d' % self.seed)
+        edge.names, edge.by_length, edge.arrays, edge.big = self.names, self.by_length, self.arrays, big
+        for c in edge.review_cases(focus):
+            cases.insert(edge.r.randrange(len(cases) + 1), c)
         return lines, fns, cases
 
 
