@@ -523,8 +523,9 @@ void replicate_booleans_thrice(benchmark::State& state) { replicate_booleans(sta
 void replicate_booleans_sixteen(benchmark::State& state) { replicate_booleans(state, 16); }
 
 // Boolean gathers element by element: BV[KV] (n positions at random),
-// BM[;KC] (1000 columns at random in every row) and BT[;2] (one column of
-// n rows), beside plain loops reading each bit and packing 64 to a word.
+// BM[;KC] (1000 columns at random in every row), BT[;2] and ⊣/BT (one
+// column of n rows), beside plain loops reading each bit and packing 64 to
+// a word.
 template <class Position>
 void gather_booleans(benchmark::State& state, const std::string& line, const char* name, const char* index,
                      Position position) {
@@ -551,6 +552,10 @@ void index_boolean_columns_scattered(benchmark::State& state) {
 }
 void index_boolean_column(benchmark::State& state) {
     gather_booleans(state, "R←BT[;2]", "BT", "KC", [](const int64_t*, uint64_t i) { return 3 * i + 1; });
+}
+// ⊣/ keeps the first column.
+void left_tack_reduce_booleans(benchmark::State& state) {
+    gather_booleans(state, "R←⊣/BT", "BT", "KC", [](const int64_t*, uint64_t i) { return 3 * i; });
 }
 
 // ⌽ of the Boolean matrix BM, beside a plain loop writing each row's bits
@@ -649,6 +654,7 @@ KERNEL_BENCH(replicate_booleans_sixteen);
 KERNEL_BENCH(index_booleans);
 KERNEL_BENCH(index_boolean_columns_scattered);
 KERNEL_BENCH(index_boolean_column);
+KERNEL_BENCH(left_tack_reduce_booleans);
 KERNEL_BENCH(expand_integers);
 KERNEL_BENCH(expand_booleans);
 KERNEL_BENCH(index_boolean_rows);

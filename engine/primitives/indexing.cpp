@@ -98,9 +98,9 @@ void gather_elements(T* result, const T* source, const int64_t* index, uint64_t 
 }
 
 // Appends the bits at base + index[k] − origin of `source` for the n
-// indices (checked), 64 to a word.  The writers of these loops are locals
-// kept in registers: a store through the writer's own pointer could
-// otherwise change its fields for all the compiler knows.
+// indices (checked), 64 to a word.  The loop's writer is a local kept in
+// registers: a store through the writer's own pointer could otherwise
+// change its fields for all the compiler knows.
 inline void put_indexed_bits(BitRunWriter& writer, const unaligned_u64* source, uint64_t base, const int64_t* index,
                              uint64_t n, uint64_t origin) {
     BitRunWriter out = writer;
@@ -113,21 +113,6 @@ inline void put_indexed_bits(BitRunWriter& writer, const unaligned_u64* source, 
             word = word << 1 | ((source[p >> 6] >> (~p & 63)) & 1);
         }
         out.put(word << (64 - m), m);
-    }
-    writer = out;
-}
-
-// Appends the bits at first + k × stride of `source` for k below n, 64 to
-// a word.
-void put_strided_bits(BitRunWriter& writer, const unaligned_u64* source, uint64_t first, uint64_t stride, uint64_t n,
-                      Workspace* ws) {
-    BitRunWriter out = writer;
-    for (uint64_t k = 0; k < n; k += 64) {
-        unsigned m = unsigned(std::min<uint64_t>(64, n - k));
-        uint64_t word = 0, p = first + k * stride;
-        for (unsigned j = 0; j < m; ++j, p += stride) word = word << 1 | ((source[p >> 6] >> (~p & 63)) & 1);
-        out.put(word << (64 - m), m);
-        poll_element_counter(k + 64, ws);
     }
     writer = out;
 }
@@ -213,9 +198,9 @@ void gather_runs(T* result, const T* source, IndexWalk& walk, Workspace* ws) {
 }
 
 // The Boolean form of gather_runs, for a last index position that is
-// elided or of integers: long runs of consecutive bits move a word at a
-// time (copy_bits), shorter ones as one fetch each, a single column by
-// strided reads, and any other integer indices by reads assembled into
+// elided or of integers: runs of consecutive bits go as runs (see
+// gather_bit_slices when every other position is elided, else a word at a
+// time by copy_bits), any other integer indices by reads assembled into
 // words.  False, with nothing done, for any other last position.
 bool gather_bit_runs(uint8_t* result, const uint8_t* source, IndexWalk& walk, Workspace* ws) {
     const IndexPosition& end = walk.axes[walk.positions - 1];
@@ -227,42 +212,34 @@ bool gather_bit_runs(uint8_t* result, const uint8_t* source, IndexWalk& walk, Wo
     // With every other position elided the runs start a row apart.
     bool rows_in_order = true;
     for (unsigned k = 0; k + 1 < walk.positions; ++k) rows_in_order = rows_in_order && walk.axes[k].type == 0;
-    uint64_t runs = walk.total / run, row = 0;
-    auto next_run = [&] { return rows_in_order ? end.length * row++ : next_index_run(walk, ws); };
-    const unaligned_u64* bits = reinterpret_cast<const unaligned_u64*>(source);
-    BitRunWriter out{reinterpret_cast<unaligned_u64*>(result)};
+    uint64_t runs = walk.total / run;
     uint64_t to = ws_offset_of(ws, result), from = ws_offset_of(ws, source), since_poll = 0;
-    if (!consecutive) {
-        // The other positions' errors for the first run come before the
-        // last position's.
-        uint64_t first = next_run();
-        check_integer_indices(index, run, end.length, walk.origin, ws);
-        for (uint64_t r = 0; r < runs; ++r) {
-            put_indexed_bits(out, bits, r == 0 ? first : next_run(), index, run, uint64_t(walk.origin));
+    if (consecutive && rows_in_order) {
+        gather_bit_slices(to, from, runs, run, start, end.length, ws);
+        return true;
+    }
+    if (consecutive) {
+        // The bits after the last element stay 0.
+        if (walk.total % 64 != 0) ws_store<uint64_t>(ws, to + 8 * (walk.total / 64), 0);
+        for (uint64_t k = 0; k < walk.total; k += run) {
+            copy_bits(to, k, from, next_index_run(walk, ws) + start, run, ws);
             poll_after_elements(since_poll, run, ws);
         }
-        out.finish();
         return true;
     }
-    if (run == 1 && rows_in_order) {
-        put_strided_bits(out, bits, start, end.length, runs, ws);
-        out.finish();
-        return true;
-    }
-    if (run < 64) {
-        for (uint64_t r = 0; r < runs; ++r) {
-            out.put(fetch_bits(from, next_run() + start, unsigned(run), ws), unsigned(run));
-            poll_after_elements(since_poll, run, ws);
-        }
-        out.finish();
-        return true;
-    }
-    // The bits after the last element stay 0.
-    if (walk.total % 64 != 0) ws_store<uint64_t>(ws, to + 8 * (walk.total / 64), 0);
-    for (uint64_t k = 0; k < walk.total; k += run) {
-        copy_bits(to, k, from, next_run() + start, run, ws);
+    // The other positions' errors for the first run come before the last
+    // position's.
+    uint64_t row = 0;
+    auto next_run = [&] { return rows_in_order ? end.length * row++ : next_index_run(walk, ws); };
+    uint64_t first = next_run();
+    check_integer_indices(index, run, end.length, walk.origin, ws);
+    BitRunWriter out{reinterpret_cast<unaligned_u64*>(result)};
+    for (uint64_t r = 0; r < runs; ++r) {
+        put_indexed_bits(out, reinterpret_cast<const unaligned_u64*>(source), r == 0 ? first : next_run(), index, run,
+                         uint64_t(walk.origin));
         poll_after_elements(since_poll, run, ws);
     }
+    out.finish();
     return true;
 }
 

@@ -52,6 +52,8 @@ constexpr unsigned INDEX_CATENATE = 44, INDEX_SHAPE = 82, INDEX_WITHOUT = 84, IN
 constexpr unsigned INDEX_DISCLOSE = 88, INDEX_TAKE = 89;
 // ⍪, which catenates vectors and scalars as , does.
 constexpr unsigned INDEX_CATENATE_FIRST = 125;
+// ⊢ and ⊣, whose reductions keep the last and the first slice.
+constexpr unsigned INDEX_RIGHT_TACK = 92, INDEX_LEFT_TACK = 124;
 
 // Elements folded between two interrupt polls in the contiguous float rows.
 constexpr uint64_t POLL_BLOCK = 65536;
@@ -1008,6 +1010,41 @@ bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws
     return true;
 }
 
+// ⊣/ and ⊢/ along any axis of a simple argument of rank 1 or more with
+// elements: the first or the last slice along the axis is copied at once,
+// of the argument's type, instead of the operand loop applying the operand
+// to every element.  False, with nothing done, for any other operand or
+// argument.
+bool tack_slice_at_once(uint64_t record, const Reduction& red, Workspace* ws) {
+    uint64_t operand = record + DR_FIRST;
+    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
+        descriptor_axis(ws, operand) || descriptor_fraction(ws, operand))
+        return false;
+    unsigned index = descriptor_index(ws, operand);
+    uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
+    if ((index != INDEX_LEFT_TACK && index != INDEX_RIGHT_TACK) || !is_plain_simple_type(type)) return false;
+    if (red.nwise || red.rank == 0 || red.length == 0 || cursor_at(ws, RIGHT_CURSOR_POS).count == 0) return false;
+    alloc_final_array(int64_t(red.outer * red.stride), 4 * (red.rank - 1), type, 0, ws);
+    uint64_t result = new_array_block(ws);
+    write_result_shape(red, result, ws);
+    uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS);
+    uint64_t from = argument + array_data_offset(ws, argument), to = result + array_data_offset(ws, result);
+    // Slice o of the result is the run of `stride` elements from element
+    // first + o × step of the argument.
+    uint64_t first = (index == INDEX_LEFT_TACK ? 0 : red.length - 1) * red.stride, step = red.length * red.stride;
+    if (type == TYPE_BOOL) {
+        gather_bit_slices(to, from, red.outer, red.stride, first, step, ws);
+        return true;
+    }
+    uint64_t unit = element_size_of_type(type), since_poll = 0;
+    for (uint64_t o = 0; o < red.outer; ++o) {
+        std::memcpy(ws_ptr(ws, to + o * red.stride * unit), ws_ptr(ws, from + (first + o * step) * unit),
+                    red.stride * unit);
+        poll_after_elements(since_poll, red.stride, ws);
+    }
+    return true;
+}
+
 // The slash operator's axis in the record, counted from 1 (0 for none).
 uint64_t slash_axis(uint64_t record, Workspace* ws) {
     return ws_u64(ws, record + DR_SLASH_AXIS) & 0xFF;
@@ -1054,6 +1091,7 @@ int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed
         }
         if (red.window == 0) return reduce_empty(record, red, ws);
         if (!empty && catenate_items_at_once(record, red, ws)) return STATE_FUNCTION_RESULT;
+        if (tack_slice_at_once(record, red, ws)) return STATE_FUNCTION_RESULT;
         if (!empty) return start_reduce_loop(loop, ws);
         return empty_reduction(red, ws);
     }

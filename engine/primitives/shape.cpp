@@ -395,6 +395,38 @@ void store_bits(uint64_t at, uint64_t p, uint64_t v, unsigned k, Workspace* ws) 
     }
 }
 
+void gather_bit_slices(uint64_t to, uint64_t from, uint64_t count, uint64_t run, uint64_t first, uint64_t step,
+                       Workspace* ws) {
+    uint64_t since_poll = 0;
+    if (run >= 64) {
+        // The bits after the last run stay 0.
+        if (count * run % 64 != 0) ws_store<uint64_t>(ws, to + 8 * (count * run / 64), 0);
+        for (uint64_t k = 0; k < count; ++k) {
+            copy_bits(to, k * run, from, first + k * step, run, ws);
+            poll_after_elements(since_poll, run, ws);
+        }
+        return;
+    }
+    // The writer is a local the loops keep in registers.
+    BitRunWriter out{&ws_u64(ws, to)};
+    if (run == 1) {
+        const unaligned_u64* source = &ws_u64(ws, from);
+        for (uint64_t k = 0; k < count; k += 64) {
+            unsigned m = unsigned(std::min<uint64_t>(64, count - k));
+            uint64_t word = 0, p = first + k * step;
+            for (unsigned j = 0; j < m; ++j, p += step) word = word << 1 | ((source[p >> 6] >> (~p & 63)) & 1);
+            out.put(word << (64 - m), m);
+            poll_after_elements(since_poll, m, ws);
+        }
+    } else {
+        for (uint64_t k = 0; k < count; ++k) {
+            out.put(fetch_bits(from, first + k * step, unsigned(run), ws), unsigned(run));
+            poll_after_elements(since_poll, run, ws);
+        }
+    }
+    out.finish();
+}
+
 void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws) {
     since_poll += n;
     if (since_poll < POLL_ELEMENTS) return;

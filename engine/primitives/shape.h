@@ -122,6 +122,15 @@ uint64_t fetch_bits(uint64_t at, uint64_t p, unsigned k, Workspace* ws);
 // of the words at `at`, keeping the bits around them.
 void store_bits(uint64_t at, uint64_t p, uint64_t v, unsigned k, Workspace* ws);
 
+// Writes `count` runs of `run` bits (at least 1), run k from bit
+// first + k × step of the words at `from`, one after another from the first
+// bit of the words at `to` (workspace offsets of Boolean data that do not
+// overlap), with 0 after the last run: single bits by strided reads packed
+// 64 to a word, runs shorter than a word by one fetch each, longer ones by
+// copy_bits.  Polls for interrupts.
+void gather_bit_slices(uint64_t to, uint64_t from, uint64_t count, uint64_t run, uint64_t first, uint64_t step,
+                       Workspace* ws);
+
 // Appends runs of bits to Boolean data from its first bit, each word
 // written once when it is full; `finish` writes the last, partial word
 // with 0 after the run.

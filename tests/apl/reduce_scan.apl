@@ -183,4 +183,19 @@ DOMAIN ERROR
       M←2 2⍴9223372036854775807 1 1 2
       ((+\M)≡⍉+⍀⍉M),((2*63)=(+\M)[1;2])
 1 1
+      ⍝ ⊣/ and ⊢/ of a simple array copy its first or last slice along the axis at once: against indexing and the argument's type, for Booleans at word edges and the other simple types, every axis of a rank-3 array, and an empty axis
+      ∇Z←TKS X;R;C
+[1] R←(⍴X)[1] ⋄ C←(⍴X)[2]
+[2] Z←((⊣/X)≡X[;1]),((⊢/X)≡X[;C]),((⊣⌿X)≡X[1;]),((⊢⌿X)≡X[R;]),((⊣/[1]X)≡X[1;]),(⎕DR X)=⎕DR ⊢/X
+[3] ∇
+      ⎕RL←16807 ⋄ ∧/∊TKS¨(1=?3 1⍴2)(1=?70 2⍴2)(1=?5 63⍴2)(1=?4 64⍴2)(1=?3 65⍴2)(1=?2 130⍴2)(1=?130 3⍴2)(?5 7⍴9)(0.5×?5 7⍴9)('ABC'[?5 7⍴3])(2 2⍴1 2.5)
+1
+      M←1=?4 5 67⍴2 ⋄ ((⊣/[2]M)≡M[;1;]),((⊢/M)≡M[;;67]),((⊢/[1]M)≡M[4;;]),((⊣/[3]M)≡M[;;1]),⊣/1 1⍴1=1
+1 1 1 1 1
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ (+/⊣/70 3⍴1 0 0 0),(+/⊢/3 70⍴1 0 0),(+/,⊣/[1]2 3 67⍴1 0),⍴⊢/0 5⍴1=1
+18 1 101 0
+      ⊣/3 0⍴1=1
+DOMAIN ERROR
+|      ⊣/3 0⍴1=1
+|       ^
       
