@@ -226,8 +226,10 @@ bool index_of_numbers(const SearchOperand& a, const SearchOperand& b, PositionWr
         float_cells_open(c, t, a.count, b.count, cells_room, table_room, a.type == TYPE_FLOAT && b.type == TYPE_FLOAT,
                          ws);
     if (exact && c.cells == nullptr) {
-        float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, b.data)}, b.count, ws,
-                         [&](uint64_t j, double v) { out.put(j, float_table_find(t, order_bits(v), a.count)); });
+        float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, b.data)}, b.count, ws, [&](uint64_t j, double v) {
+            uint64_t tag = t.slots[2 * float_table_slot(t, order_bits(v)) + 1];
+            out.put(j, tag != 0 ? tag - 1 : a.count);
+        });
         return true;
     }
     auto first = [&](uint64_t j, double v, uint64_t bits) {
@@ -663,8 +665,10 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
         if (!float_table_pays(searched.count, sought.count) ||
             !float_table_over(p.table, searched, sought, p.table_room, ws))
             return false;
-        float_cells_open(p.cells, p.table, searched.count, sought.count, p.cells_room, p.table_room, both_floats,
-                         ws);
+        if (!float_table_exact(p.table, searched, sought) ||
+            sought.count / FLOAT_EXACT_CELLS_LOOK_UPS_PER_NUMBER >= searched.count)
+            float_cells_open(p.cells, p.table, searched.count, sought.count, p.cells_room, p.table_room, both_floats,
+                             ws);
         return true;
     }
     // The slot of each sought element's entry, then the marks with one
@@ -681,7 +685,10 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     enter_numbers(p.table, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, entry_of, ws);
     std::memset(marks, 0, slots + 1);
     FloatCells c;
-    float_cells_open(c, t, sought.count, searched.count, p.cells_room, p.table_room, true, ws);
+    c.cells = nullptr;
+    bool exact = t.reach == 0;
+    if (!exact || searched.count / FLOAT_EXACT_CELLS_LOOK_UPS_PER_NUMBER >= sought.count)
+        float_cells_open(c, t, sought.count, searched.count, p.cells_room, p.table_room, true, ws);
     auto mark_equal = [&](uint64_t j, double v, uint64_t bits) {
         float_table_each(t, bits, [&](uint64_t s, uint64_t i, uint64_t held) {
             // Identical floats are equal.
@@ -691,7 +698,13 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
         });
     };
     FloatNumbers y{&ws_ref<double>(ws, searched.data)};
-    if (c.cells != nullptr) {
+    if (c.cells == nullptr && exact) {
+        // Under ⎕CT 0 a searched number marks the entry of the same double.
+        float_table_walk(t, y, searched.count, ws, [&](uint64_t, double v) {
+            uint64_t s = float_table_slot(t, order_bits(v));
+            if (t.slots[2 * s + 1] != 0) marks[s] = 1;
+        });
+    } else if (c.cells != nullptr) {
         float_cells_walk(
             t, c, y, searched.count, ws,
             [&](uint64_t, const FloatCellLook& look) { marks[float_cell_choose(look, look.cell->slot, slots)] = 1; },

@@ -359,12 +359,12 @@ inline bool float_table_exact(const FloatTable& t, const SearchOperand& searched
     return t.reach == 0 && searched.type == TYPE_FLOAT && sought.type == TYPE_FLOAT;
 }
 
-// The position of the entry of order bits `bits` in an exact table, or
-// `none`.
-inline uint64_t float_table_find(const FloatTable& t, uint64_t bits, uint64_t none) {
-    for (uint64_t s = float_bucket_start(t, bits); t.slots[2 * s + 1] != 0; s = (s + 1) & t.mask)
-        if (t.slots[2 * s] == bits) return t.slots[2 * s + 1] - 1;
-    return none;
+// The slot of the entry of order bits `bits` in an exact table, or the
+// empty slot where it would go.
+inline uint64_t float_table_slot(const FloatTable& t, uint64_t bits) {
+    uint64_t s = float_bucket_start(t, bits);
+    while (t.slots[2 * s + 1] != 0 && t.slots[2 * s] != bits) s = (s + 1) & t.mask;
+    return s;
 }
 
 // Calls visit(s, p, held) for every entry within the reach of the number
@@ -582,6 +582,11 @@ void float_presence_each(const FloatPresence& p, const SearchOperand& sought, co
         return;
     }
     const FloatTable t = p.table;  // a copy of its own, which the loop keeps in registers
+    if (p.cells.cells == nullptr && float_table_exact(t, searched, sought)) {
+        float_table_walk(t, FloatNumbers{&ws_ref<double>(ws, sought.data)}, sought.count, ws,
+                         [&](uint64_t, double y) { put(t.slots[2 * float_table_slot(t, order_bits(y)) + 1] != 0); });
+        return;
+    }
     auto found = [&](uint64_t i, double y, uint64_t bits) {
         return float_table_first(t, bits, searched.count, [&](uint64_t e, uint64_t held) {
                    return float_numbers_equal(searched, e, std::bit_cast<double>(held), sought, i, y, t.margin, ws);

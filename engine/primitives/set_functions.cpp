@@ -207,6 +207,17 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
     SearchRoom room;
     if (float_table_pays(b.count, b.count) && float_table_open(laid, b.count, true, room, ws)) {
         const FloatTable t = laid;  // a copy of its own, which the loop keeps in registers
+        if (t.reach == 0) {
+            // Under ⎕CT 0 an element goes when its double was entered.
+            float_table_walk(t, FloatNumbers{x}, b.count, ws, [&](uint64_t i, double v) {
+                uint64_t bits = order_bits(v), s = float_table_slot(t, bits);
+                if (t.slots[2 * s + 1] != 0) return;
+                t.slots[2 * s] = bits;
+                t.slots[2 * s + 1] = i + 1;
+                out.append(i);
+            });
+            return;
+        }
         float_table_walk(t, FloatNumbers{x}, b.count, ws, [&](uint64_t i, double v) {
             uint64_t bits = order_bits(v);
             auto equal = [&](uint64_t, uint64_t held) { return tolerant_equal_double(std::bit_cast<double>(held), v, ct); };
