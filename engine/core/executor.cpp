@@ -890,7 +890,8 @@ int first_token_read(Workspace* ws);
                 // gave way to the token before it, which may start the
                 // statement.
                 if (item_class(ws->result_register) == CLASS_STATEMENT_START) return first_token_read(ws);
-                read_items();
+                // The stack is as it was: the top item's class is in hand.
+                take_items(top(), parse_class(ws->result_register.tag));
                 continue;
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
