@@ -216,9 +216,12 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
     std::memset(pairs, 0, 16 * t.slots);
     t.ref_count = 0;
     t.zero_position = searched.count;
+    t.pairs = pairs;
+    t.far = 16 * t.slots > INT_TABLE_CACHED_BYTES;
     // From the last to the first, so that the first position of each
     // value is the one left.
     for (uint64_t i = searched.count; i-- > 0;) {
+        if (t.far && i >= INT_TABLE_BATCH) scalar_table_fetch(t, scalar_view(searched, i - INT_TABLE_BATCH, ws), ws);
         ScalarView v = scalar_view(searched, i, ws);
         ScalarKind kind = scalar_kind(v.type);
         if (v.type == TYPE_NESTED || !(kinds >> kind & 1)) continue;
@@ -245,7 +248,6 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
     ordered_finish(t.floats, true, ws);
     t.char_first = first;
     t.refs = refs;
-    t.pairs = pairs;
     return true;
 }
 

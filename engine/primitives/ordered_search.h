@@ -173,6 +173,7 @@ struct ScalarTable {
     bool hashed;             // the Booleans and integers lie in the pairs
     const uint64_t* pairs;   // `slots` pairs
     uint64_t slots;
+    bool far;                // the pairs outgrow the caches: walks fetch ahead
     uint64_t zero_position;  // the first 0, or the count searched
     OrderedNumbers exact, floats;
     double ct;
@@ -194,6 +195,15 @@ bool scalar_table_open(ScalarTable& t, const SearchOperand& searched, unsigned k
 uint64_t scalar_table_first(const ScalarTable& t, const SearchOperand& searched, const ScalarView& y,
                             Workspace* ws);
 
+// Fetches the pair at which a look-up of y in the far pairs of t starts,
+// the look-ups INT_TABLE_BATCH ahead of the one made, so that their misses
+// overlap.
+inline void scalar_table_fetch(const ScalarTable& t, const ScalarView& y, Workspace* ws) {
+    if (y.type != TYPE_INT && y.type != TYPE_BOOL) return;
+    uint64_t key = uint64_t(integer_element({0, y.data, y.type, 0}, y.index, ws));
+    __builtin_prefetch(&t.pairs[2 * int_table_start(key, t.slots)]);
+}
+
 // Whether the scalar y can be looked up in t: one of its kinds.
 inline bool scalar_table_holds(const ScalarTable& t, const ScalarView& y) {
     return (t.kinds >> scalar_kind(y.type) & 1) != 0;
@@ -213,6 +223,8 @@ bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, W
         return false;
     for (uint64_t j = 0; j < sought.count; ++j) {
         poll_element_counter(j + 1, ws);
+        if (t.far && j + INT_TABLE_BATCH < sought.count)
+            scalar_table_fetch(t, scalar_view(sought, j + INT_TABLE_BATCH, ws), ws);
         ScalarView y = scalar_view(sought, j, ws);
         uint64_t position = searched.count;
         if (scalar_table_holds(t, y)) {
