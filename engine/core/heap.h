@@ -120,8 +120,23 @@ inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws);
 // alloc_small_reused_block's short roads alone: 0, with nothing done, where
 // neither has the block, so that a caller's own short road calls nothing.
 inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws);
+// take_small_block for a caller that gives the block its owner at once:
+// the block's first word (the kind byte, the flags byte and two zero
+// bytes) and its back-reference are written as given.
+inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, uint64_t backref, Workspace* ws);
 // Blocks of at most this size are listed for reuse when freed.
 inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
+// The head of the list of blocks of block_size_for(0) + `place` bytes,
+// found by its place in bytes past the first head (a multiple of 8)
+// without a division.
+inline uint64_t& freed_list_at(TaskArea& area, uint64_t place) {
+    return *reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(area.freed_lists) + place);
+}
+// The last head's place.  The next multiple of 8 is a power of two, so
+// the places of the listed sizes are the multiples of 8 with no bit
+// outside it.
+inline constexpr uint64_t LAST_FREED_LIST_PLACE = LARGEST_LISTED_BLOCK - block_size_for(0);
+static_assert(((LAST_FREED_LIST_PLACE + 8) & (LAST_FREED_LIST_PLACE + 7)) == 0);
 // Blocks of at least this size are listed on the list of large blocks
 // when freed; a large block freed right below another hole (not on a list
 // of its size) first takes that hole in.
@@ -145,7 +160,10 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     uint8_t kind = uint8_t(kind_flags);
     unsigned owner_word = kind_flags & (0xFF00 | KIND_FREE | KIND_OWNER_MASK);
     uint64_t size = block_size(ws, b);
-    if (owner_word > OWNER_SYMBOL || (owner_word & 1) || size > LARGEST_LISTED_BLOCK) return false;
+    // A listed size (16 to LARGEST_LISTED_BLOCK bytes by 8) in one test:
+    // the place of its list's head has no bit outside the last one's.
+    uint64_t list_place = size - block_size_for(0);
+    if (owner_word > OWNER_SYMBOL || (owner_word & 1) || (list_place & ~LAST_FREED_LIST_PLACE)) return false;
     if (b + size + 8 == ws->heap_top) {
         if (ws->state_flags & SF_DEFINING) return false;
         block_kind(ws, b) = kind | KIND_FREE;
@@ -153,17 +171,16 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
         return true;
     }
     if (ws->freed_bytes == 0) return false;
-    TaskArea& area = task_area(ws);
-    unsigned c = unsigned(size / 8 - 2);
+    uint64_t& head = freed_list_at(task_area(ws), list_place);
     block_kind(ws, b) = kind | KIND_FREE | KIND_LISTED;
     // With holes counted, `first_hole` is not 0.
     if (b < ws->first_hole) ws->first_hole = b;
     ws->freed_bytes += size + 8;
-    block_backref(ws, b) = area.freed_lists[c];
-    area.freed_lists[c] = b;
+    block_backref(ws, b) = head;
+    head = b;
     return true;
 }
-inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
+inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, uint64_t backref, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
@@ -189,10 +206,13 @@ inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
         ws->heap_top = b + size + 8;
         set_block_size(ws, b, size);
     }
-    // The kind byte, the flags byte and two zero bytes.
-    ws_store<uint32_t>(ws, b + BLOCK_KIND, OWNER_ITEM);
-    block_backref(ws, b) = RESULT_REGISTER_POS;
+    ws_store<uint32_t>(ws, b + BLOCK_KIND, kind_word);
+    block_backref(ws, b) = backref;
     return b;
+}
+inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
+    // The kind byte, the flags byte and two zero bytes.
+    return take_small_block_owned(data_bytes, OWNER_ITEM, RESULT_REGISTER_POS, ws);
 }
 inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
     uint64_t b = take_small_block(data_bytes, ws);

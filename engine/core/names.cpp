@@ -520,14 +520,16 @@ namespace {
     return type;
 }
 
+// The kind of a constant's block, which the register owns.
+constexpr uint8_t CONSTANT_BLOCK_KIND = OWNER_ITEM | KIND_CONSTANT;
+
 // Writes the single number `v` of constant type `type` into the new
-// scalar block b, which the register already owns, and puts it in the
-// register.
+// scalar block b, which the register already owns with the constant's
+// kind, and puts it in the register.
 [[gnu::always_inline]] inline uint8_t hand_scalar_constant(uint64_t b, uint8_t type, uint64_t v, Workspace* ws) {
     // The type, a zero byte and a rank field of 0, then the number.
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, v);
-    block_kind(ws, b) = OWNER_ITEM | KIND_CONSTANT;
     StackItem& r = ws->result_register;
     r.tag = TAG_OWNS | CLASS_ARRAY;
     r.subtag = 0;
@@ -538,7 +540,9 @@ namespace {
 // A single number's constant whose block the heap's short roads do not
 // have: made by alloc_small_reused_block, which may compact the heap.
 [[gnu::noinline]] uint8_t scalar_constant_in_general(uint8_t type, uint64_t v, Workspace* ws) {
-    return hand_scalar_constant(alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws), type, v, ws);
+    uint64_t b = alloc_small_reused_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+    block_kind(ws, b) = CONSTANT_BLOCK_KIND;
+    return hand_scalar_constant(b, type, v, ws);
 }
 
 }  // namespace
@@ -555,7 +559,7 @@ uint8_t constant_value(Workspace* ws) {
         // which moves the line.
         uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
         if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+        uint64_t b = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, CONSTANT_BLOCK_KIND, RESULT_REGISTER_POS, ws);
         if (b == 0) return scalar_constant_in_general(type, v, ws);
         return hand_scalar_constant(b, type, v, ws);
     }
@@ -623,18 +627,17 @@ namespace {
     constexpr uint64_t SCALAR_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     uint64_t rel = token_position(token);
     uint64_t source = symbol_at(ws, source_rel).value;
+    // The kind byte, the flags byte kept as the copy keeps it, and two zero
+    // bytes.
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    uint32_t kind_word = OWNER_SYMBOL | uint32_t(block_flags(ws, source) & BF_SPARE_ITEM_ROOM) << 8;
     uint64_t copy;
-    if (block_size(ws, source) != block_size_for(SCALAR_BYTES) || (copy = take_small_block(SCALAR_BYTES, ws)) == 0) {
+    if (block_size(ws, source) != block_size_for(SCALAR_BYTES) ||
+        (copy = take_small_block_owned(SCALAR_BYTES, kind_word, SYSVAR_TABLE_POS + rel, ws)) == 0) {
         copy_value_into_name(rel, SYSVAR_TABLE_POS + source_rel + SYMBOL_VALUE_FIELD, ws);
         return finish_name_assignment(token, ws);
     }
     copy_value_data(copy, source, SCALAR_BYTES, ws);
-    // The kind byte, the flags byte kept as the copy keeps it, and two zero
-    // bytes.
-    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
-    ws_store<uint32_t>(ws, copy + BLOCK_KIND,
-                       OWNER_SYMBOL | uint32_t(block_flags(ws, source) & BF_SPARE_ITEM_ROOM) << 8);
-    block_backref(ws, copy) = SYSVAR_TABLE_POS + rel;
     SymbolEntry& e = symbol_at(ws, rel);
     uint8_t old_class = e.name_class;
     e.value = copy;

@@ -642,7 +642,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     uint64_t right_item = left_item + 32;
     if ((ws_item(ws, left_item).tag | ws_item(ws, left_item + 16).tag | ws_item(ws, right_item).tag) & TAG_OWNS)
         return place_pair_result_in_general(type, element, ws);
-    uint64_t b = take_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, ws);
+    uint64_t b = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, right_item, ws);
     if (b == 0) return place_pair_result_in_general(type, element, ws);
     write_one_element(b, 0, type, element, ws);
     ws->stack_top = right_item;
@@ -650,8 +650,6 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     receiver.tag = TAG_OWNS | CLASS_ARRAY;
     receiver.subtag &= ARGUMENT_MARKED_TARGET;
     receiver.value = b;
-    block_kind(ws, b) = OWNER_ITEM;
-    block_backref(ws, b) = right_item;
     return end_pair_step(STATE_REDUCE, ws);
 }
 

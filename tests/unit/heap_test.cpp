@@ -135,6 +135,34 @@ TEST_F(HeapTest, OnlyFlaglessValueBlocksTakeTheShortRoadWhenFreed) {
     }
 }
 
+TEST_F(HeapTest, ShortRoadListsEachListedSizeOnItsOwnList) {
+    // A block below the heap top, with a hole already waiting: the short
+    // road lists the sizes of the lists, the first and the last among
+    // them, at the head of the list of their size, and leaves the next size
+    // up to free_block.
+    for (uint64_t size : {block_size_for(0), block_size_for(8), LARGEST_LISTED_BLOCK - 8, LARGEST_LISTED_BLOCK,
+                          LARGEST_LISTED_BLOCK + 8}) {
+        lay_out_clear_workspace(ws);
+        uint64_t hole = alloc_block(8, ws);
+        alloc_block(8, ws);
+        free_block(hole, ws);
+        uint64_t b = alloc_block(size - BLOCK_HEADER_BYTES, ws);
+        alloc_block(8, ws);
+        bool listed = size <= LARGEST_LISTED_BLOCK;
+        uint64_t freed = ws->freed_bytes;
+        const TaskArea& area = task_area(ws);
+        EXPECT_EQ(free_small_value_block(b, ws), listed) << "size " << size;
+        EXPECT_EQ(ws->freed_bytes, listed ? freed + size + 8 : freed) << "size " << size;
+        for (unsigned c = 0; c < FREED_SIZE_CLASSES; ++c) {
+            uint64_t expected = listed && c == size / 8 - 2 ? b : c == block_size_for(8) / 8 - 2 ? hole : 0;
+            EXPECT_EQ(area.freed_lists[c], expected) << "size " << size << " list " << c;
+        }
+        if (listed) {
+            EXPECT_EQ(block_backref(ws, b), size == block_size_for(8) ? hole : 0u) << "size " << size;
+        }
+    }
+}
+
 TEST_F(HeapTest, SmallBlockShortRoadTakesOnlyAnIntactListHead) {
     // One listed hole of 24 bytes under a live block: the short road takes
     // it off its list; a head it cannot trust gives 0 with nothing changed,
