@@ -27,7 +27,7 @@ constexpr uint64_t MATRIX_COLUMNS = 1000;
 // IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
 // Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
 // Boolean one, BT an n × 3 Boolean matrix, NI NF zeros and ones as integers and as floats, KV n positions of BV
-// and KC 1000 column numbers of BM, both at random.
+// and KC 1000 column numbers of BM, both at random, RC counts 1 2 0 3 over and over.
 class KernelSession : public TypingSession {
 public:
     KernelSession() : TypingSession(WORKSPACE_BYTES) {}
@@ -42,7 +42,7 @@ public:
                   type("GV←1+(?" + size + "⍴1000)÷997") && type("BV←1=?" + size + "⍴2") &&
                   type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
                   type("BM←" + shape + "⍴BV") && type("BT←" + size + " 3⍴BV") && type("KV←?" + size + "⍴" + size) &&
-                  type("KC←?1000⍴1000") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
+                  type("KC←?1000⍴1000") && type("RC←" + size + "⍴1 2 0 3") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
                   type("R←0");
         if (ok) n_ = n;
         return ok;
@@ -452,8 +452,8 @@ private:
 };
 
 // Every other row of the Boolean matrix BM kept by ⌿, its first half of
-// rows and 500 of its columns by indexing, BM⍪BM and BM,BM, beside plain
-// loops appending the same runs of bits.
+// rows and 500 of its columns by indexing, BM⍪BM, BM,1 and BM,BM, beside
+// plain loops appending the same runs of bits.
 void compress_boolean_rows(benchmark::State& state) {
     compare(state, "R←((1↑⍴BM)⍴1 0)⌿BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
@@ -489,6 +489,17 @@ void catenate_boolean_columns(benchmark::State& state) {
         benchmark::DoNotOptimize(out.finish());
     });
 }
+void catenate_boolean_scalar(benchmark::State& state) {
+    compare(state, "R←BM,1", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BM");
+        PlainBits out(n + n / MATRIX_COLUMNS);
+        for (uint64_t r = 0; r < n / MATRIX_COLUMNS; ++r) {
+            out.append_run(x, (n + 63) / 64, r * MATRIX_COLUMNS, MATRIX_COLUMNS);
+            out.append(uint64_t(1) << 63, 1);
+        }
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
 void catenate_boolean_rows(benchmark::State& state) {
     compare(state, "R←BM,BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
@@ -514,6 +525,19 @@ void replicate_booleans(benchmark::State& state, uint64_t times) {
                 out.append(k == 64 ? copies : copies & ~(~uint64_t(0) >> k), k);
                 left -= k;
             }
+        }
+        benchmark::DoNotOptimize(out.finish());
+    });
+}
+// RC/BV, a count for each bit, beside the same plain loop.
+void replicate_booleans_counted(benchmark::State& state) {
+    compare(state, "R←RC/BV", [](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>("BV");
+        const int64_t* k = s.data<int64_t>("RC");
+        PlainBits out(3 * n / 2);
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t copies = uint64_t(0) - bit_at(x, i);
+            if (k[i] != 0) out.append(copies & ~(~uint64_t(0) >> k[i]), unsigned(k[i]));
         }
         benchmark::DoNotOptimize(out.finish());
     });
@@ -648,6 +672,7 @@ KERNEL_BENCH(compress_integers);
 KERNEL_BENCH(compress_booleans);
 KERNEL_BENCH(compress_boolean_rows);
 KERNEL_BENCH(replicate_integers_twice);
+KERNEL_BENCH(replicate_booleans_counted);
 KERNEL_BENCH(replicate_booleans_twice);
 KERNEL_BENCH(replicate_booleans_thrice);
 KERNEL_BENCH(replicate_booleans_sixteen);
@@ -660,6 +685,7 @@ KERNEL_BENCH(expand_booleans);
 KERNEL_BENCH(index_boolean_rows);
 KERNEL_BENCH(index_boolean_columns);
 KERNEL_BENCH(catenate_boolean_columns);
+KERNEL_BENCH(catenate_boolean_scalar);
 KERNEL_BENCH(catenate_boolean_rows);
 KERNEL_BENCH(reverse_boolean_rows);
 KERNEL_BENCH(reverse_matrix_rows);

@@ -458,6 +458,29 @@ public:
         written_ = n * times;
     }
 
+    // Appends, for each of `rows` rows of n one-element Boolean slices,
+    // slice j k[j] times (a negative count: that many 0s, its slice
+    // skipped), to a result that is empty so far: each count's copies as
+    // runs of up to 64 bits.
+    void repeat_counted_bits(const int64_t* k, uint64_t n, uint64_t rows) {
+        BitRunWriter out{reinterpret_cast<unaligned_u64*>(target_)};
+        const unaligned_u64* bits = reinterpret_cast<const unaligned_u64*>(source_);
+        uint64_t total = 0;
+        for (uint64_t row = 0; row < rows; ++row) {
+            for (uint64_t j = 0, p = row * n; j < n; ++j, ++p) {
+                uint64_t left = magnitude(k[j]);
+                uint64_t copies = uint64_t(0) - (((bits[p >> 6] >> (~p & 63)) & 1) & uint64_t(k[j] > 0));
+                total += left;
+                for (; left >= 64; left -= 64) out.put(copies, 64);
+                // A run of 0 bits appends nothing.
+                out.put(copies & ~(~uint64_t(0) >> left), unsigned(left));
+            }
+            poll_element_counter(0, ws_);
+        }
+        out.finish();
+        written_ = total;
+    }
+
     // Whether repeat_slices serves this right argument: one-element slices
     // of characters or 8-byte simple elements.
     bool repeats_by_loop() const {
@@ -628,6 +651,12 @@ void replicate_rows(const Slices& g, const Counts& counts, uint64_t per_row, Pai
         // One positive count for every bit: the rows of bits lie end to end
         // in the right argument and in the result alike.
         out.repeat_bits(g.outer * g.length, uint64_t(counts.at(0)));
+        return;
+    }
+    if (counts.type == TYPE_INT && pairing == Pairing::each && counts.n > 1 && g.size == 1 &&
+        cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_BOOL) {
+        // A count for every bit: the rows of bits lie end to end.
+        out.repeat_counted_bits(reinterpret_cast<const int64_t*>(counts.data), per_row, g.outer);
         return;
     }
     for (uint64_t row = 0; row < g.outer; ++row) {

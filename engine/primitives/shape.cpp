@@ -165,16 +165,38 @@ bool catenate_run(uint64_t n, uint64_t cursor, Workspace* ws) {
     return cursor_at(ws, RESULT_CURSOR_POS).count == 0;
 }
 
-// Both arguments Boolean and neither a single element: the runs of
-// left_run and right_run bits taken in turn move a word at a time.
+// Writes n copies of `bit` at bit `at` of the words at `to`, up to 64 at
+// a time.
+void fill_bits(uint64_t to, uint64_t at, bool bit, uint64_t n, Workspace* ws) {
+    uint64_t copies = bit ? ~uint64_t(0) : 0;
+    for (uint64_t done = 0; done < n; done += 64) {
+        unsigned k = unsigned(std::min<uint64_t>(64, n - done));
+        store_bits(to, at + done, copies & top_bits_mask(k), k, ws);
+    }
+}
+
+// Both arguments Boolean: the runs of left_run and right_run bits taken in
+// turn move a word at a time; a single element (a cursor of stride 0)
+// gives runs of copies of its bit.
 void catenate_bits(uint64_t left_run, uint64_t right_run, uint64_t count, Workspace* ws) {
     uint64_t to = data_start(cursor_array(ws, RESULT_CURSOR_POS), ws);
     uint64_t left = data_start(cursor_array(ws, LEFT_CURSOR_POS), ws);
     uint64_t right = data_start(cursor_array(ws, RIGHT_CURSOR_POS), ws);
+    bool left_single = cursor_at(ws, LEFT_CURSOR_POS).stride == 0;
+    bool right_single = cursor_at(ws, RIGHT_CURSOR_POS).stride == 0;
+    bool left_bit = bool_element(&ws_u64(ws, left), 0), right_bit = bool_element(&ws_u64(ws, right), 0);
     uint64_t since_poll = 0;
     for (uint64_t at = 0, from = 0; at < count; from += 1) {
-        copy_bits(to, at, left, from * left_run, left_run, ws);
-        copy_bits(to, at + left_run, right, from * right_run, right_run, ws);
+        if (left_single) {
+            fill_bits(to, at, left_bit, left_run, ws);
+        } else {
+            copy_bits(to, at, left, from * left_run, left_run, ws);
+        }
+        if (right_single) {
+            fill_bits(to, at + left_run, right_bit, right_run, ws);
+        } else {
+            copy_bits(to, at + left_run, right, from * right_run, right_run, ws);
+        }
         at += left_run + right_run;
         poll_after_elements(since_poll, left_run + right_run, ws);
     }
@@ -820,8 +842,7 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
     } else {
         uint64_t cell = 1;
         for (unsigned i = unsigned(a) + 1; i < result.rank; ++i) cell *= result.length[i];
-        if (type == TYPE_BOOL && left_type == TYPE_BOOL && right_type == TYPE_BOOL &&
-            cursor_at(ws, LEFT_CURSOR_POS).stride != 0 && cursor_at(ws, RIGHT_CURSOR_POS).stride != 0) {
+        if (type == TYPE_BOOL && left_type == TYPE_BOOL && right_type == TYPE_BOOL) {
             catenate_bits(left_along * cell, right_along * cell, count, ws);
             return;
         }

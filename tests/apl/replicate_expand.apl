@@ -203,4 +203,12 @@ AABBB
 15 420 567 1 1 1  0  0 15  0
       ¯2/1 0 1
 0 0 0 0 0 0
+      ⍝ Replicate of Booleans by a count for each bit writes each count's copies as a run: against the same on 0 and 2, with negative, zero and large counts, rows at word edges
+      ∇Z←BRK X;K
+[1] K←(¯1↑⍴X)⍴¯3 2 0 1 70 ¯1 5 ⋄ Z←((K/X)≡2=K/2×X),((|K)/X)≡2=(|K)/2×X
+[2] ∇
+      ⎕RL←16807 ⋄ ∧/∊BRK¨(1=?2⍴2)(1=?63⍴2)(1=?64⍴2)(1=?3 65⍴2)(1=?2 130⍴2)(1=?2 3 13⍴2)
+1
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ (+/3 0 ¯2 1/1 1 1 1=1),(1 0 2/1 0 1=1),⍴(2 3/0 2⍴1=1)
+4 1 1 1 0 5
       

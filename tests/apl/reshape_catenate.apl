@@ -147,4 +147,12 @@ AXIS ERROR
 1 1 1 1
       ((1000⍴A)≡2=1000⍴2×A),((1000⍴B)≡2=1000⍴2×B),(⍴(0⍴A),0⍴B),(A,1)≡2=(2×A),2
 1 1 0 1
+      ⍝ A Boolean catenated with a single Boolean element writes that element's runs of copies beside the other's runs of bits: against the same on 0 and 2, rows at word edges, either side and either axis
+      ∇Z←BSE X
+[1] Z←((X,1)≡2=(2×X),2),((0,X)≡2=0,2×X),((X⍪1)≡2=(2×X)⍪2),((0⍪X)≡2=0⍪2×X),((X,[0.5]1)≡2=(2×X),[0.5]2),1=⎕DR X,1
+[2] ∇
+      ⎕RL←16807 ⋄ ∧/∊BSE¨(1=?5 1⍴2)(1=?70 2⍴2)(1=?3 63⍴2)(1=?3 64⍴2)(1=?2 65⍴2)(1=?2 130⍴2)(1=?2 3 61⍴2)
+1
+      X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ (,(1 1⍴1=1),0),((1=1),0),(+/,(3 61⍴0=1),1),+/,0⍪3 61⍴1=1
+1 0 1 0 3 183
       
