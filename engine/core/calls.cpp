@@ -799,13 +799,23 @@ namespace {
 constexpr uint64_t LINE_COPY_FROM = LR_NEXT_LINE + 8;
 static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT);
 
-// Moves 16 bytes at `at` from `from` to `to`.
+// Moves 16 bytes at `at` from `from` to `to` as two 8-byte words: the line's
+// start reads its fields and tokens back at once, and a narrower load can
+// take its bytes from a word store still in flight, where from a 16-byte
+// store at an odd place it waits for the store to reach the cache.  The
+// empty asm keeps the compiler from joining the words into one 16-byte move.
 [[gnu::always_inline]] inline void move_16(uint8_t* to, const uint8_t* from, uint64_t at) {
-    std::memcpy(to + at, from + at, 16);
+    uint64_t low;
+    uint64_t high;
+    std::memcpy(&low, from + at, 8);
+    std::memcpy(&high, from + at + 8, 8);
+    asm("" : "+r"(low), "+r"(high));
+    std::memcpy(to + at, &low, 8);
+    std::memcpy(to + at + 8, &high, 8);
 }
 
 // Copies the `n` bytes of a line from `from` to `to` (apart): a line of up
-// to 128 bytes, as most are, by 16-byte moves, the last of them ending at
+// to 128 bytes, as most are, by 16-byte pieces, the last of them ending at
 // the line's end.  A general copy of a size not known here is a call, or a
 // string move whose stores the line's start cannot read back at once.
 [[gnu::always_inline]] inline void copy_line_bytes(uint8_t* to, const uint8_t* from, uint64_t n) {
