@@ -860,14 +860,15 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
     return flags;
 }
 
+void give_back_spare_line(uint64_t spare, Workspace* ws) {
+    if (spare != 0) free_line_copy(spare, ws);
+}
+
 // The rest of start_function_line for a line not taken the usual way.  The spare block is given back before
-// anything that may raise an error, which would leave it owned by nothing.
+// anything that may raise an error, which would leave it owned by nothing: the poll gives it back only if it
+// acts, so that after a tick alone the spare serves the line as it serves the usual step.
 [[gnu::noinline]] int start_line_in_general(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (interrupt_may_wait()) {
-        if (spare != 0) free_line_copy(spare, ws);
-        spare = 0;
-        check_interrupt(ws);
-    }
+    if (interrupt_may_wait()) poll_for_interrupt_holding(spare, give_back_spare_line, ws);
     uint64_t size = block_size(ws, line);
     uint64_t copy = spare;
     // A copy larger than its line keeps its size: the line's end marker,

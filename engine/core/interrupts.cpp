@@ -1,6 +1,8 @@
 // Interrupt polling and the acting on an interrupt.
 #include "engine/core/interrupts.h"
 
+#include <exception>
+
 #include "engine/core/errors.h"
 #include "engine/core/task_area.h"
 #include "engine/core/task_services.h"
@@ -34,25 +36,51 @@ void keep_summary_for_what_waits(const TaskArea& area) {
         raise_poll_summary();
 }
 
+// What the poll's caller holds: given back before an interrupt is acted on,
+// and when a failure of the link's I/O leaves the poll.
+class HeldBlock {
+public:
+    HeldBlock(uint64_t block, GiveBackHeld give_back, Workspace* ws)
+        : block_(block), give_back_(give_back), ws_(ws), exceptions_(std::uncaught_exceptions()) {}
+    HeldBlock(const HeldBlock&) = delete;
+    HeldBlock& operator=(const HeldBlock&) = delete;
+    ~HeldBlock() {
+        if (std::uncaught_exceptions() > exceptions_) give_back();
+    }
+    void give_back() {
+        if (give_back_ == nullptr) return;
+        GiveBackHeld give = give_back_;
+        give_back_ = nullptr;
+        give(block_, ws_);
+    }
+
+private:
+    uint64_t block_;
+    GiveBackHeld give_back_;
+    Workspace* ws_;
+    int exceptions_;
+};
+
 // The summary is put back up before the interrupt is raised: the polls of
 // the error's report then see what is left, as the poll proper does.
-[[noreturn]] void act_on_interrupt(TaskArea& area, Workspace* ws) {
+[[noreturn]] void act_on_interrupt(TaskArea& area, HeldBlock& held, Workspace* ws) {
+    held.give_back();
     area.newline_suppression = 0;
     area.pending_interrupts = 0;
     keep_summary_for_what_waits(area);
     raise_interrupt(ws);
 }
 
-void take_interrupt(TaskArea& area, Workspace* ws) {
+void take_interrupt(TaskArea& area, HeldBlock& held, Workspace* ws) {
     poll_front_end_on_tick();
     if (take_attention()) {
         if (area.interrupt_enable == 0) return;
         ws->state_flags |= SF_INTERRUPTED;
         ++area.pending_interrupts;
         if (deferred(area, ws)) return;
-        act_on_interrupt(area, ws);
+        act_on_interrupt(area, held, ws);
     }
-    if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, ws);
+    if (area.pending_interrupts != 0 && !deferred(area, ws)) act_on_interrupt(area, held, ws);
 }
 
 // However the poll proper ends, a failure of the link's I/O included.
@@ -63,12 +91,15 @@ struct SummaryKeeper {
 
 }  // namespace
 
-void poll_for_interrupt(Workspace* ws) {
+void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace* ws) {
     TaskArea& area = task_area(ws);
     lower_poll_summary();
     SummaryKeeper keeper{area};
-    take_interrupt(area, ws);
+    HeldBlock holding(held, give_back, ws);
+    take_interrupt(area, holding, ws);
 }
+
+void poll_for_interrupt(Workspace* ws) { poll_for_interrupt_holding(0, nullptr, ws); }
 
 void poll_at_token_count(Workspace* ws) {
     task_area(ws).token_poll_countdown = TOKEN_POLL_INTERVAL;

@@ -27,6 +27,15 @@
 // returns only when there is nothing to act on.
 void poll_for_interrupt(Workspace* ws);
 
+// The poll proper for a caller holding `held`, a block nothing owns:
+// `give_back(held, ws)` runs only when the poll acts, before the interrupt
+// is raised.  A poll that finds a tick alone then leaves the heap as it
+// found it, so what the caller does with the block next is the same whether
+// a tick waited or not, and the free workspace does not depend on when the
+// timer fired.
+using GiveBackHeld = void (*)(uint64_t held, Workspace* ws);
+void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace* ws);
+
 // Whether a tick, an attention or a counted interrupt may wait: the poll
 // proper then has something to look at.
 inline bool interrupt_may_wait() { return poll_summary_up(); }

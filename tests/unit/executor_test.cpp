@@ -323,6 +323,33 @@ TEST_F(InterruptTest, TickPollsTheFrontEnd) {
     EXPECT_FALSE(tick_flag);
 }
 
+// The block a poll's caller holds is given back when the poll acts, before
+// the interrupt is raised, and only then: a tick alone or a first interrupt
+// that is only counted leave it with the caller.
+uint64_t given_back_block = 0;
+int give_backs = 0;
+void count_give_back(uint64_t held, Workspace*) {
+    given_back_block = held;
+    ++give_backs;
+}
+
+TEST_F(InterruptTest, HeldBlockIsGivenBackOnlyWhenThePollActs) {
+    area().interrupt_enable = 1;
+    give_backs = 0;
+    tick_flag = true;
+    poll_for_interrupt_holding(40, count_give_back, ws);  // a tick alone
+    EXPECT_FALSE(tick_flag);
+    ws->state_flags |= SF_FIRST_INTERRUPT;
+    attention();
+    poll_for_interrupt_holding(40, count_give_back, ws);  // counted, not acted on
+    EXPECT_EQ(area().pending_interrupts, 1);
+    EXPECT_EQ(give_backs, 0);
+    attention();
+    EXPECT_THROW(poll_for_interrupt_holding(48, count_give_back, ws), ExecutorJump);
+    EXPECT_EQ(give_backs, 1);
+    EXPECT_EQ(given_back_block, 48u);
+}
+
 TEST_F(InterruptTest, InterruptPendingConsumesWithoutActing) {
     EXPECT_EQ(interrupt_pending(), 0);
     attention();
