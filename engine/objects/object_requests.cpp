@@ -301,7 +301,10 @@ int create_named_instance(const char* name, const char* class_name, Workspace* w
         }
         if (symbol_class != NC_UNDEFINED) return ERR_DOMAIN;
     }
-    compact_heap_now(ws);
+    // The holes are closed only when the room above the heap top is short
+    // of the request's room: a request just after a hole does not slide the
+    // whole heap down.
+    compact_heap_unless_room(REQUEST_ROOM, ws);
     if (ws->stack_top < ws->heap_top + REQUEST_ROOM) return ERR_WS_FULL;
     uint64_t rel;
     {

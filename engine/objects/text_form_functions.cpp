@@ -156,8 +156,10 @@ std::vector<uint8_t> text_form_of_block(uint64_t b, int form, Workspace* ws) {
     return text;
 }
 
+// The array is the request's copy in host memory, whose items the formatter
+// refuses: nothing is captured above the heap top, so the heap is left as
+// it stands, holes and all.
 int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws) {
-    compact_heap_now(ws);
     FormStatus s = textforms::text_form_from_array(ArrayImage(block), form, workspace_display_formatter(ws), text);
     if (s.ok() && text.size() > LARGEST_TEXT_FORM) s = FormStatus::fail(textforms::FORM_SYSTEM_LIMIT, TOO_LARGE);
     if (!s.ok()) text.clear();

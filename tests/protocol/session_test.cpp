@@ -436,12 +436,14 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
 }
 
 // The front end asks for text forms of arrays it holds (its clipboard
-// formats): the code, the message and the text.
+// formats): the code, the message and the text, just after a hole was made
+// below a name.
 TEST(SessionTest, ArrayTextForms) {
     Session s;
     s.start();
     s.output_until_input();
     s.run("M←2 2⍴1 ¯2 3 4 ⋄ N←1 2⍴'a' (2 2⍴⍳4)");
+    s.run("H←1000⍴0.5 ⋄ V←⍳3 ⋄ H←0");
     Message m = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("M")});
     ASSERT_EQ(m.items.at(1).kind, uint32_t(ITEM_ARRAY));
     struct Case {
@@ -464,6 +466,7 @@ TEST(SessionTest, ArrayTextForms) {
     EXPECT_EQ(nested.items.at(0).as_int(), ERR_FILE_IO) << "an item that needs the display lies outside the workspace";
     EXPECT_EQ(nested.items.at(1).as_string(), "Could not create text form of array - valid only for local APL task");
     EXPECT_EQ(s.run("⍴M"), "2 2\r      ") << "the session goes on";
+    EXPECT_EQ(s.run("V"), "1 2 3\r      ");
 }
 
 // The state indicator as the front end's tools read it.
