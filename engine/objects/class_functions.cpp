@@ -15,6 +15,7 @@
 #include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/object_model.h"
+#include "engine/objects/shared_values.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/name_functions.h"
@@ -248,6 +249,10 @@ int quad_ic_dyadic(Workspace* ws) {
         attach_value(e, kind == MEMBER_FIELD_EMPTY ? 0 : s.value, ws);
         s.value = 0;
         s.name_class = uint8_t((s.name_class & NC_SHADOWED) | NC_UNDEFINED);
+        // A variable's value held a use of its name, which goes with the
+        // value (the member entry holds a use of its own); a function's use
+        // is its header's name token, which moves with the header.
+        if (symbol_class == NC_VARIABLE) release_shared_value(m, ws);
     }
     if (new_class) name_class_record(n, rel, ws);
     stamp_class_change(lookup_object(n, ws), ws);

@@ -285,4 +285,29 @@ LENGTH ERROR
 DOMAIN ERROR
 |      '1Z' ⎕IC 'X'
 |           ^
+      ⍝ a member replaced by ⎕IC over and over: its name keeps one use for the member
+      ∇R←Refill N
+[1] R←0
+[2] T:Level←R
+[3] R←R+'Tally' ⎕IC 'Level'
+[4] →(N>R)/T
+[5] ∇
+      Refill 70000
+70000
+      Tally.Level
+69999
+      ⎕NC 'Level'
+0
+      ⍝ and a member added by ⎕IC and removed by ⎕RC over and over
+      ∇R←Cycle N
+[1] R←0
+[2] T:Level←R
+[3] R←R+'Tally' ⎕IC 'Level'
+[4] R←R-~'Tally' ⎕RC 'Level'
+[5] →(N>R)/T
+[6] ∇
+      Cycle 70000
+70000
+      ⍴Tally.⎕MEMBERS
+0 6
       )OFF

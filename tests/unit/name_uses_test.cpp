@@ -63,4 +63,41 @@ TEST_F(NameUsesTest, AFailedTextKeepsTheFunctionItWouldReplace) {
     EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
+// A name moved into a class by ⎕IC keeps one use for the member entry
+// (and a function one more for its header's name token), however often a
+// member of that name is replaced; removing the members by ⎕RC frees the
+// entries nothing else names.
+TEST_F(NameUsesTest, NamesMovedIntoAClassCountOneUseForTheMember) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* name;
+        int uses;
+    };
+    const char* moved = "'K' ⎕IC 3 1⍴'VFU'";
+    const Case cases[] = {
+        {"a variable, new member", {"V←1 2"}, "V", 1},
+        {"a function, new member", {"⎕FX 'R←F' 'R←1'"}, "F", 2},
+        {"an undefined name, new member", {}, "U", 1},
+        {"a variable replacing a member", {"V←3", moved, "V←4", moved, "V←5"}, "V", 1},
+        {"a function replacing a member", {"⎕FX 'R←F' 'R←2'", moved, "⎕FX 'R←F' 'R←3'"}, "F", 2},
+        {"an undefined name replacing a member", {moved}, "U", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = c.lines;
+        lines.push_back(moved);
+        run(lines);
+        const SymbolEntry* e = find(c.name);
+        ASSERT_NE(e, nullptr) << c.what;
+        EXPECT_EQ(e->name_class & 0x7F, NC_UNDEFINED) << c.what;
+        EXPECT_EQ(e->use_count, c.uses) << c.what;
+        EXPECT_EQ(check_symbol_table(ws), 0) << c.what;
+    }
+    // The value moved with the name.
+    EXPECT_EQ(last_output({"V←7", moved, "K.V"}), "7\n");
+    EXPECT_EQ(last_output({"'K' ⎕RC 3 1⍴'VFU'"}), "1 1 1\n");
+    for (const char* name : {"V", "F", "U"}) EXPECT_EQ(find(name), nullptr) << name;
+    EXPECT_EQ(check_symbol_table(ws), 0);
+}
+
 }  // namespace
