@@ -55,7 +55,8 @@ bool is_valid_name_text(const uint8_t* text, uint64_t length);
 // The entry of `token` among the record's own members, or 0.
 uint64_t own_member_entry(uint64_t record, uint16_t token, Workspace* ws);
 // Adds an entry for `token` of `kind` at the end of object n's member
-// table, counting one use of the symbol; returns the entry.
+// table, in the room a removed member left or else in a record grown by
+// one entry, counting one use of the symbol; returns the entry.
 uint64_t add_member_entry(uint64_t n, uint16_t token, uint8_t kind, Workspace* ws);
 // The entry owns the value block (0 for none) from now on.
 void attach_value(uint64_t entry, uint64_t value, Workspace* ws);

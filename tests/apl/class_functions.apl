@@ -310,4 +310,11 @@ DOMAIN ERROR
 70000
       ⍴Tally.⎕MEMBERS
 0 6
+      ⍝ a removed member's room is taken by the next one: the class record does not grow
+      Free←0
+      Free←⎕WA
+      Cycle 1000
+1000
+      Free-⎕WA
+0
       )OFF

@@ -498,7 +498,7 @@ SAnotherLongNameMadeN Kx 2 0 2
 1
       X←⎕FX 'R←F X' 'R←''Ks'' ⎕RC X⊣''Ks'' ⎕IC X'
       BOTH 3 2⍴'S1S2S3'
-951 959
+575 255
       ⍝ A full workspace: WS FULL with its caret, then a working statement after )SIC
       N←'M',⊃⍕¨10+⍳50
       W←(⎕WA-300)⍴' '
