@@ -8,7 +8,7 @@
 // then the "lib" folder of the installation.  In each folder the name is
 // tried as given, then as lib<name>.so and <name>.so.  Libraries stay
 // loaded for the life of the process unless a caller frees one that failed
-// its checks.
+// its checks, or gives its references back at the task's end.
 #pragma once
 
 #include <string>

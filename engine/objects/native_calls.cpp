@@ -26,13 +26,13 @@
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/native_entries.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/server/engine_requests.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/native_arguments.h"
-#include "platform/plugin_library.h"
 
 namespace {
 
@@ -593,13 +593,8 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
             values[k] = &a.address;
         }
 
-        void* library = load_library(decl.library);
-        if (!library) return ERR_LOGICAL_UNIT_NOT_FOUND;
-        void* entry = find_library_entry(library, decl.function.c_str());
-        if (!entry) {
-            free_library(library);
-            return ERR_COMPONENT_NOT_IN_FILE;
-        }
+        void* entry;
+        if (uint32_t missing = find_native_entry(decl.library, decl.function, entry)) return missing;
         const Descriptor& r = decl.result;
         ffi_type* result_type = r.type == T_NONE ? &ffi_type_void : r.mark ? &ffi_type_pointer : FFI_TYPES[r.type];
         ffi_cif cif;
@@ -699,6 +694,9 @@ int declare_native_function(const uint8_t* name, size_t name_length, const std::
     bool result, argument;
     native_marks(text, result, argument);
     block_flags(ws, header) |= BF_NATIVE_CALL;
+    // A declaration may name its library anew after the library folders
+    // were changed: the calls look their libraries up again.
+    forget_native_entries();
     uint16_t word = uint16_t((function_header_word(ws, header) & ~(HEADER_RESULT_BIT | HEADER_ARGUMENT_MASK)) |
                              (result ? HEADER_RESULT_BIT : 0) | (argument ? NC_DYADIC_FUNCTION : 0));
     ws_store<uint16_t>(ws, header + FH_HEADER_WORD, word);

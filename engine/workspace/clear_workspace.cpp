@@ -13,6 +13,7 @@
 #include "engine/core/task_area.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/aux_processors.h"
+#include "engine/objects/native_entries.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
@@ -63,6 +64,7 @@ void set_interrupt_enable(uint16_t v, Workspace* ws) {
 
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
+    forget_native_entries();
     lay_out_clear_workspace(ws);
     std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK);
     std::memcpy(ws_ptr(ws, FULL_ID_POS), ws->ws_id, 1 + ws->ws_id[0]);

@@ -15,6 +15,7 @@
 #include "engine/core/task_area.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/aux_processors.h"
+#include "engine/objects/native_entries.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
@@ -188,6 +189,7 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     retract_all_shared_variables(ws);
     free_output_capture();
     close_all_bridges(ws);
+    forget_native_entries();
     ws = replace_active(image, ws);
     release_all_external_objects(ARCHITECTURE_UNNAMED, ws);
     release_shared_variable_values(ws);

@@ -1,0 +1,66 @@
+// The task's entry points of native calls and the libraries that hold them.
+#include "engine/objects/native_entries.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "platform/plugin_library.h"
+
+namespace {
+
+struct NativeEntry {
+    std::string library;
+    std::string function;
+    void* handle;
+    void* address;
+};
+
+std::vector<NativeEntry> found_entries;
+std::vector<void*> held_libraries;
+
+bool is_held(void* handle) {
+    return std::find(held_libraries.begin(), held_libraries.end(), handle) != held_libraries.end();
+}
+
+}  // namespace
+
+uint32_t find_native_entry(const std::string& library, const std::string& function, void*& entry) {
+    void* handle = nullptr;
+    for (const NativeEntry& e : found_entries) {
+        if (e.library != library) continue;
+        if (e.function == function) {
+            entry = e.address;
+            return 0;
+        }
+        handle = e.handle;
+    }
+    bool opened = false;
+    if (!handle) {
+        handle = load_library(library);
+        if (!handle) return ERR_LOGICAL_UNIT_NOT_FOUND;
+        // The loader hands back the same handle for a library it has loaded
+        // already, with one more reference, which the held one makes spare.
+        if (is_held(handle)) free_library(handle);
+        else opened = true;
+    }
+    void* address = find_library_entry(handle, function.c_str());
+    if (!address) {
+        if (opened) free_library(handle);
+        return ERR_COMPONENT_NOT_IN_FILE;
+    }
+    if (opened) held_libraries.push_back(handle);
+    found_entries.push_back(NativeEntry{library, function, handle, address});
+    entry = address;
+    return 0;
+}
+
+void forget_native_entries() { found_entries.clear(); }
+
+void release_native_libraries() {
+    found_entries.clear();
+    for (void* handle : held_libraries) free_library(handle);
+    held_libraries.clear();
+}
+
+NativeEntryCounts native_entry_counts() { return NativeEntryCounts{found_entries.size(), held_libraries.size()}; }
