@@ -262,6 +262,16 @@ bool is_comment_only_line(uint64_t line, Workspace* ws) {
     return end > first && ws_ref<uint8_t>(ws, end - 1) == CONST_COMMENT && step_token_backward(end, ws) == first;
 }
 
+bool comment_line_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_t& end) {
+    if (!is_comment_only_line(line, ws)) return false;
+    unsigned header;
+    uint64_t record = line + LR_FIRST_STATEMENT;
+    CommentText c = comment_text(record + read_statement_length(ws, record, &header) - 1, ws);
+    text = c.text;
+    end = c.end;
+    return true;
+}
+
 void list_function_line(uint64_t record, uint32_t mark, bool use_kept_text, Workspace* ws) {
     if (use_kept_text && list_kept_text(record, ws)) return;
     while_listing(ws, [&] {

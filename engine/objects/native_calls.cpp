@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/apl_chars.h"
@@ -23,6 +24,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
+#include "engine/core/listing.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -43,7 +45,7 @@ enum NativeType : int {
 };
 
 struct TypeName {
-    const char* name;
+    std::string_view name;
     NativeType type;
 };
 constexpr TypeName TYPE_NAMES[] = {
@@ -124,7 +126,7 @@ int read_type_code(Text& t) {
     size_t j = t.i;
     while (j < t.s.size() && std::isalnum(uint8_t(t.s[j]))) ++j;
     if (!ends_type_code(j < t.s.size() ? t.s[j] : 0)) return T_UNKNOWN;
-    std::string code = t.s.substr(t.i, j - t.i);
+    std::string_view code(t.s.data() + t.i, j - t.i);
     for (const TypeName& n : TYPE_NAMES)
         if (code == n.name) {
             t.i = j;
@@ -658,8 +660,14 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
 
 namespace {
 
-// The declaration of a native function: its comment line without the ⍝.
+// The declaration of a native function: its comment line without the ⍝,
+// read from the stored comment as ⎕NA leaves it, or from the listed line
+// once an edit has put code before the comment.
 std::vector<uint8_t> declaration_of(uint64_t header, Workspace* ws) {
+    uint64_t text, end;
+    uint64_t record = next_line_record(ws, header);
+    if (record != 0 && comment_line_text(record, ws, text, end))
+        return std::vector<uint8_t>(ws_ptr(ws, text), ws_ptr(ws, end));
     std::vector<std::vector<uint8_t>> lines = function_lines(header, ws);
     if (lines.size() < 2) return {};
     std::vector<uint8_t>& line = lines[1];

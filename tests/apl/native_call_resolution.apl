@@ -31,6 +31,19 @@ LOGICAL UNIT NOT FOUND
       'Answer' ⎕NA '↓I4 kovanative|Answer'
       Answer
 42
+      ⍝ an edit of the declaration's line calls what the edited line names
+      ∇Answer[1]⍝↓I4 kovaother|Answer
+[2] ∇
+      Answer
+43
+      ∇Answer[1]X←2 ⍝↓I4 kovanative|Answer
+[2] ∇
+      Answer
+42
+      ∇Answer[1]  ⍝↓I4 kovaother|Answer
+[2] ∇
+      Answer
+43
       ⍝ a loaded workspace's functions call the entries their own declarations name
       'Answer' ⎕NA '↓I4 kovaother|Answer'
       ⎕NA '↓I4 kovanative|Tally'

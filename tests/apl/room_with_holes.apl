@@ -328,9 +328,7 @@ WS FULL
 |                ^
       )SIC
       Add 2 3
-WS FULL
-|      Add 2 3
-|      ^
+5
       )SIC
       ⍞←'      ' ⋄ X←⍞
       xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
@@ -339,6 +337,15 @@ WS FULL
 |                     ^
       ⍴X
 1
+      ⎕EX 'W'
+1
+      ⍝ A native call reads its declaration where it is stored: it fails only when the free workspace is smaller than its least area
+      W←(⎕WA-100)⍴' '
+      Add 2 3
+WS FULL
+|      Add 2 3
+|      ^
+      )SIC
       ⎕EX 'W'
 1
       H←1000⍴0.5 ⋄ W←(⎕WA-300)⍴' ' ⋄ H←0 ⋄ ⍞←'      ' ⋄ X←⍞
