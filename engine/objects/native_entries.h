@@ -30,7 +30,11 @@ uint32_t find_native_entry(const std::string& library, const std::string& functi
 // cleared or replaced.  The libraries stay loaded.
 void forget_native_entries();
 
-// Gives up the task's references to its libraries at the task's end.
+// Forgets every entry and gives up the references to the libraries held,
+// so that a process that loads and unloads libraries many times (the unit
+// tests) starts afresh.  A task never calls it: its libraries stay loaded
+// until its process ends, as code a library started (a thread, a handler)
+// may still run until then.
 void release_native_libraries();
 
 // What is kept, for the tests: entries found and libraries held.

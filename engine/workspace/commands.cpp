@@ -19,7 +19,6 @@
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/aux_processors.h"
-#include "engine/objects/native_entries.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/host_functions.h"
@@ -560,7 +559,6 @@ int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     free_output_capture();
     close_all_ties();
     if (ws) close_all_bridges(ws);
-    release_native_libraries();
     shut_down_task();
 }
 
