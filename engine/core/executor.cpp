@@ -821,6 +821,40 @@ void check_indexed_system_variable(Workspace* ws) {
     return read_token_into_free_register(head, token, ws);
 }
 
+// A single Boolean or integer constant of type `type`, whose token is in
+// the register, read with a primitive on top of the stack: where the
+// token before it makes it that primitive's left argument at once and the
+// pair is one scalar_pair_with_left_constant takes, the pair is applied
+// without the constant's value being pushed, the token before it read,
+// and the step's state returned, as the general evaluation leaves them;
+// 0, with nothing done, otherwise.
+[[gnu::noinline]] int constant_left_argument(uint8_t type, Workspace* ws) {
+    // The constant's type byte, its count and its one element stand left
+    // of the token position.
+    uint64_t at = ws->current_line + ws->token_position;
+    uint16_t& polls = task_area(ws).token_poll_countdown;
+    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
+        ws->current_class != 0 || polls <= 1)
+        return 0;
+    constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
+    uint8_t before = class_of_token_before(at - CONSTANT_BYTES, ws);
+    if (decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, before) != unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
+    uint64_t value = ws_load<uint64_t>(ws, at - CONSTANT_BYTES);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    if (!scalar_pair_with_left_constant(type, value, ws)) return 0;
+    // The general evaluation polls once as it takes the constant's value,
+    // which the test above found would not act, then reads the token.
+    ws->token_position -= CONSTANT_BYTES;
+    --polls;
+    uint64_t head;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    if (ws->result_register.tag == CLASS_CONTROL)
+        if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
+
 // The register holds ⎕REF (in any case) written directly after a name that
 // follows a dot.
 bool is_reference_suffix(Workspace* ws) {
@@ -877,12 +911,29 @@ int first_token_read(Workspace* ws);
         auto top = [&] { return pair & (PARSE_COLUMNS - 1); };
         switch (next) {
             case CLASS_CONSTANT:
-                if (top() == CLASS_ASSIGN) syntax_error_misplaced(ws);
-                if (top() == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
-                    uint8_t type = uint8_t(token);
-                    if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
-                        --ws->tokens_read;
-                        rank_error(ws);
+                // The top classes that ask for more than the constant's
+                // value, told from the rest by one test.
+                if ((1u << top()) & (1u << CLASS_ASSIGN | 1u << CLASS_BRACKET_LIST | 1u << CLASS_PRIMITIVE)) {
+                    if (top() == CLASS_ASSIGN) syntax_error_misplaced(ws);
+                    if (top() == CLASS_BRACKET_LIST && !(compatibility_setting(ws) & 1)) {
+                        uint8_t type = uint8_t(token);
+                        if (type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED) {
+                            --ws->tokens_read;
+                            rank_error(ws);
+                        }
+                    }
+                    if (top() == CLASS_PRIMITIVE) {
+                        if (int state = constant_left_argument(uint8_t(token), ws)) {
+                            if (state != STATE_REDUCE) return state;
+                            // decide_step, as after the step a push takes below.
+                            uint8_t t = parse_class(top_item(ws).tag);
+                            uint8_t s = parse_class(tag_at(second_item(ws), ws));
+                            uint8_t lookahead = parse_class(ws->result_register.tag);
+                            uint8_t decision = decision_for(t, s, lookahead);
+                            if (decision != DECIDE_SHIFT) return take_decided_step(t, s, lookahead, decision, ws);
+                            take_items(t, lookahead);
+                            continue;
+                        }
                     }
                 }
                 constant_value(ws);

@@ -54,6 +54,15 @@ int dyadic_scalar_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint6
 // dispatcher and the result step would leave it, and the state that
 // follows is returned; 0, with nothing done, for any other application.
 int dyadic_scalar_pair_step(Workspace* ws);
+// The same step for a single Boolean or integer constant just read, of
+// constant type `type` and element `value` (as its block would hold it),
+// that is the left argument of the primitive on top of the stack with the
+// right argument below it: the result stands where the pair step would
+// leave it, the heap as the constant's block made and given up or taken
+// by the result leaves it, and STATE_REDUCE is returned; the caller then
+// takes the constant's bytes and reads the token before them.  0, with
+// nothing done, for any other application.
+int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

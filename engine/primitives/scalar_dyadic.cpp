@@ -23,6 +23,7 @@
 #include "engine/core/stack.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/passed_block.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/extended_functions.h"
@@ -719,6 +720,70 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     uint8_t type;
     if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, type)) return 0;
     return place_pair_element(ws, right, element, entry.record, type);
+}
+
+int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) {
+    uint64_t descriptor = ws->stack_top;
+    uint64_t right_item = descriptor + 16;
+    uint32_t token_word = ws_load<uint32_t>(ws, descriptor + DESCRIPTOR_TOKEN);
+    const PairEntry& entry = PAIR_ENTRIES[uint8_t(token_word)];
+    if (entry.key == 0 || (token_word >> 16) != 0 || ws_item(ws, descriptor).tag != CLASS_PRIMITIVE ||
+        (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) || (assign_flags(ws) & ASSIGN_TARGET_SELECTING))
+        return 0;
+    uint64_t right = plain_argument_block(right_item, ws);
+    if (right == 0) return 0;
+    static_assert(unsigned(CONST_BOOLEAN) == TYPE_BOOL && unsigned(CONST_INTEGER) == TYPE_INT && (TYPE_BOOL | 2) == TYPE_INT);
+    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    if ((right_head ^ TYPE_BOOL) & ~2u) return 0;
+    int64_t a = type == TYPE_BOOL ? int64_t(value >> 63) : int64_t(value);
+    int64_t b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    uint64_t element;
+    uint8_t result_type;
+    if (!pair_element(entry.key, (type | right_head) == TYPE_BOOL, a, b, element, result_type)) return 0;
+    // The general step stands with the constant's item pushed and its
+    // block made: the push and the result must find room as certainly as
+    // they would there, and a line waiting or a continuation above the
+    // receiving slot sends the result through the result step.
+    constexpr uint64_t CONSTANT_BLOCK_BYTES = SCALAR_BLOCK_BYTES + 8;
+    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
+    if (ws->heap_top + CONSTANT_BLOCK_BYTES + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >=
+            descriptor - 16 ||
+        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, right_item + 16).tag == TAG_CONTINUATION)
+        return 0;
+    StackItem& receiver = ws_item(ws, right_item);
+    uint64_t result;
+    uint8_t subtag;
+    if (item_owns(receiver)) {
+        // The right argument's block takes the result, as in the pair step;
+        // the constant's block is made and given up as there.
+        if ((receiver.subtag & ARGUMENT_MARKED_TARGET) || block_size(ws, right) != SCALAR_BLOCK_BYTES ||
+            (ws_load<uint16_t>(ws, right + BLOCK_KIND) & uint16_t(~KIND_CONSTANT)) != OWNER_ITEM)
+            return 0;
+        uint64_t constant = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT,
+                                             descriptor - 16, ws);
+        if (constant == 0) return 0;
+        ws_store<uint32_t>(ws, constant + ARRAY_TYPE, type);
+        ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, value);
+        result = right;
+        subtag = 0;
+    } else {
+        // A name's value: the result takes the block the constant's value
+        // would have been made in, and which it would then have taken.
+        result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, right_item, ws);
+        if (result == 0) return 0;
+        subtag = receiver.subtag & ARGUMENT_MARKED_TARGET;
+    }
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = uint32_t(entry.record);
+    function_code(ws) = uint32_t(entry.record >> 32);
+    write_one_element(result, 0, result_type, element, ws);
+    ws->stack_top = right_item;
+    receiver.tag = TAG_OWNS | CLASS_ARRAY;
+    receiver.subtag = subtag;
+    receiver.value = result;
+    block_kind(ws, result) = OWNER_ITEM;
+    return STATE_REDUCE;
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
