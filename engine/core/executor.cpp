@@ -855,6 +855,56 @@ void check_indexed_system_variable(Workspace* ws) {
     return STATE_REDUCE;
 }
 
+// Token polls the general evaluation of a name, a primitive and a
+// constant makes between taking the constant's value and applying the
+// primitive.
+constexpr uint16_t NAME_PAIR_POLLS = 3;
+
+// A single Boolean or integer constant of type `type`, whose token is in
+// the register and whose register word is `head`, read with an item of
+// class `top_class` on top of the stack, where a variable's name and a
+// primitive stand left of it: where the classes make the name the
+// primitive's left argument once the three are pushed and the pair is one
+// scalar_pair_of_name_and_constant takes, the pair is applied without the
+// three being pushed, the token before the name read, and the step's state
+// returned, as the general evaluation leaves them; 0, with nothing done,
+// otherwise.
+[[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
+    uint64_t at = ws->current_line + ws->token_position;
+    uint16_t& polls = task_area(ws).token_poll_countdown;
+    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
+        ws->current_class != 0 || polls <= NAME_PAIR_POLLS)
+        return 0;
+    constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
+    // The primitive's one byte and the name's two end where the constant
+    // starts; a statement's start stands before them all.
+    uint64_t function_end = at - CONSTANT_BYTES;
+    uint8_t function = ws_ref<uint8_t>(ws, function_end - 1);
+    uint64_t name_end = function_end - 1;
+    if (is_name_token_end(function) || token_class_table[function >> 1] != CLASS_PRIMITIVE ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, name_end - 1)))
+        return 0;
+    uint16_t name = read_name_token(ws, name_end - 2);
+    if (name_token_class(name, ws) != CLASS_ARRAY || decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
+        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
+    uint64_t value = ws_load<uint64_t>(ws, function_end);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    if (!scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
+    // The primitive and the name read, as the polls that the test above
+    // found would not act.
+    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
+    ws->tokens_read += 2;
+    polls = uint16_t(polls - NAME_PAIR_POLLS);
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    if (ws->result_register.tag == CLASS_CONTROL)
+        if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
+
 // The register holds ⎕REF (in any case) written directly after a name that
 // follows a dot.
 bool is_reference_suffix(Workspace* ws) {
@@ -903,6 +953,22 @@ int first_token_read(Workspace* ws);
     auto read_items = [&] {
         take_items(parse_class(top_item(ws).tag), parse_class(ws->result_register.tag));
     };
+    // After a pair applied as a constant was read, which answered `state`:
+    // true where the shift goes on, as after the step a push takes below;
+    // otherwise `state` is what the shift returns.
+    auto go_on_after_pair = [&](int& state) __attribute__((always_inline)) {
+        if (state != STATE_REDUCE) return false;
+        uint8_t t = parse_class(top_item(ws).tag);
+        uint8_t s = parse_class(tag_at(second_item(ws), ws));
+        uint8_t lookahead = parse_class(ws->result_register.tag);
+        uint8_t decision = decision_for(t, s, lookahead);
+        if (decision != DECIDE_SHIFT) {
+            state = take_decided_step(t, s, lookahead, decision, ws);
+            return false;
+        }
+        take_items(t, lookahead);
+        return true;
+    };
     read_items();
     for (;;) {
         // A poll may have run anything.
@@ -924,17 +990,13 @@ int first_token_read(Workspace* ws);
                     }
                     if (top() == CLASS_PRIMITIVE) {
                         if (int state = constant_left_argument(uint8_t(token), ws)) {
-                            if (state != STATE_REDUCE) return state;
-                            // decide_step, as after the step a push takes below.
-                            uint8_t t = parse_class(top_item(ws).tag);
-                            uint8_t s = parse_class(tag_at(second_item(ws), ws));
-                            uint8_t lookahead = parse_class(ws->result_register.tag);
-                            uint8_t decision = decision_for(t, s, lookahead);
-                            if (decision != DECIDE_SHIFT) return take_decided_step(t, s, lookahead, decision, ws);
-                            take_items(t, lookahead);
-                            continue;
+                            if (go_on_after_pair(state)) continue;
+                            return state;
                         }
                     }
+                } else if (int state = name_pair_with_constant(uint8_t(token), head, top(), ws)) {
+                    if (go_on_after_pair(state)) continue;
+                    return state;
                 }
                 constant_value(ws);
                 // The constant, now a value, is shifted in turn; a comment

@@ -63,6 +63,16 @@ int dyadic_scalar_pair_step(Workspace* ws);
 // takes the constant's bytes and reads the token before them.  0, with
 // nothing done, for any other application.
 int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws);
+// The same for a variable's name, whose token is `name`, left of the
+// primitive whose token byte is `function_token`, left of a single Boolean
+// or integer constant just read (its type and element as above) with
+// nothing pushed of the three: the result is pushed where the constant's
+// item would have received it, in the block the constant's value would
+// have been made in, with the constant's register word `head` as its
+// first word; the caller then takes the three tokens' bytes and reads
+// the token before them.
+int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
+                                     uint64_t head, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

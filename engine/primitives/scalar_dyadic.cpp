@@ -786,6 +786,45 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) 
     return STATE_REDUCE;
 }
 
+int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
+                                     uint64_t head, Workspace* ws) {
+    const PairEntry& entry = PAIR_ENTRIES[function_token];
+    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return 0;
+    const SymbolEntry& symbol = symbol_at(ws, token_position(name));
+    uint8_t name_class = symbol.name_class & 0x7F;
+    uint64_t left = symbol.value;
+    if ((name_class != NC_VARIABLE && name_class != NC_LABEL) || left == 0) return 0;
+    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
+    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return 0;
+    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    int64_t b = type == TYPE_BOOL ? int64_t(value >> 63) : int64_t(value);
+    uint64_t element;
+    uint8_t result_type;
+    if (!pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type)) return 0;
+    // The general step stands with the three items pushed over the
+    // constant's block: the pushes and the result must find room as
+    // certainly as they would there, and a line waiting or a continuation
+    // below sends the result through the result step.
+    uint64_t constant_item = ws->stack_top - 16;
+    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
+    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >=
+            constant_item - 32 ||
+        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
+        return 0;
+    // The constant's block, which takes the result.
+    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, constant_item, ws);
+    if (result == 0) return 0;
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = uint32_t(entry.record);
+    function_code(ws) = uint32_t(entry.record >> 32);
+    write_one_element(result, 0, result_type, element, ws);
+    ws->stack_top = constant_item;
+    ws_store<uint64_t>(ws, constant_item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
+    ws_store<uint64_t>(ws, constant_item + 8, result);
+    return STATE_REDUCE;
+}
+
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
                         Workspace* ws) {
     return place_one_element(left_donor, right_donor, 0, type, element, ws);

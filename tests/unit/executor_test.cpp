@@ -513,6 +513,39 @@ TEST_F(InterruptTest, BranchRoadsCountTheTokensTheySkip) {
     expect_clean_state();
 }
 
+// The short roads of a scalar pair applied as its constant is read (a
+// constant left of the function, a name left of the function left of a
+// constant) count the tokens they skip as the polls of the tokens read
+// count them, for every place of the countdown among them, and leave the
+// same values.
+TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
+    struct Case {
+        const char* definition;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {"⎕FX 'R←F N' 'R←(N-1)+(2×N)-N<2' 'R←R+1+N×3'", 30},
+        {"⎕FX 'R←F N;I' 'I←0' 'L:I←I+1' '→L×⍳N>I' 'R←1-I<N'", 1},
+    };
+    for (const Case& c : cases) {
+        run({"⎕EX 'F'", c.definition});
+        uint16_t& countdown = area().token_poll_countdown;
+        constexpr uint16_t FAR = 1000;
+        countdown = FAR;
+        run({"X←F 5"});
+        unsigned tokens = FAR - countdown;
+        for (unsigned start = 1; start <= 2 * TOKEN_POLL_INTERVAL; ++start) {
+            countdown = uint16_t(start);
+            run({"X←F 5"});
+            unsigned expected =
+                start > tokens ? start - tokens : TOKEN_POLL_INTERVAL - (tokens - start) % TOKEN_POLL_INTERVAL;
+            EXPECT_EQ(countdown, expected) << c.definition << ": countdown at the start " << start;
+            EXPECT_EQ(int_element(value_of("X"), 0), c.result) << c.definition;
+        }
+    }
+    expect_clean_state();
+}
+
 TEST_F(InterruptTest, SecondInterruptDuringALineReportsInterrupt) {
     area().interrupt_enable = 1;
     area().pending_interrupts = 1;  // counted while the previous line ran
