@@ -298,6 +298,58 @@ void repeat_each_bit(unaligned_u64* to, const unaligned_u64* from, uint64_t n, u
     out.finish();
 }
 
+// Counts of Boolean elements below this are appended eight elements at a
+// time: the copies of eight elements then fill at most 56 bits of a word.
+constexpr uint64_t SMALL_BIT_COUNT = 8;
+
+// Whether each of the 64 counts at k is 0 to SMALL_BIT_COUNT - 1 (a
+// negative count shows as a huge one).
+inline bool small_bit_counts(const int64_t* k) {
+    uint64_t high = 0;
+    for (unsigned j = 0; j < 64; ++j) high |= uint64_t(k[j]);
+    return high < SMALL_BIT_COUNT;
+}
+
+// Appends each of the 64 bits of x (the first the top one) k[j] times, for
+// counts below SMALL_BIT_COUNT, and returns the bits appended.  The copies
+// of eight bits are made in one word without a branch on the data: bit j's
+// run lies between the places that the counts before it and its own
+// reach, all ones past the first place less all ones past the second, and
+// is kept when bit j is 1.
+inline uint64_t repeat_bits_small_counts(BitRunWriter& out, uint64_t x, const int64_t* k) {
+    uint64_t total = 0;
+    for (unsigned first = 0; first < 64; first += 8) {
+        uint64_t copies = 0, past_start = ~uint64_t(0);
+        unsigned width = 0;
+#pragma GCC unroll 8
+        for (unsigned j = first; j < first + 8; ++j) {
+            width += unsigned(k[j]);
+            uint64_t past_end = ~uint64_t(0) >> width;
+            copies |= (past_start ^ past_end) & uint64_t(int64_t(x << j) >> 63);
+            past_start = past_end;
+        }
+        out.put(copies, width);
+        total += width;
+    }
+    return total;
+}
+
+// Appends each of the top m bits of x k[j] times (a negative count: that
+// many 0s), each count's copies as runs of up to 64, and returns the bits
+// appended.
+inline uint64_t repeat_bits_counted(BitRunWriter& out, uint64_t x, const int64_t* k, unsigned m) {
+    uint64_t total = 0;
+    for (unsigned j = 0; j < m; ++j) {
+        uint64_t left = magnitude(k[j]);
+        uint64_t copies = uint64_t(0) - (((x >> (63 - j)) & 1) & uint64_t(k[j] > 0));
+        total += left;
+        for (; left >= 64; left -= 64) out.put(copies, 64);
+        // A run of 0 bits appends nothing.
+        out.put(copies & ~(~uint64_t(0) >> left), unsigned(left));
+    }
+    return total;
+}
+
 // Each bit set where the count of set bits of b at or below it is odd.
 inline uint64_t prefix_parity(uint64_t b) {
     b ^= b << 1;
@@ -460,20 +512,17 @@ public:
 
     // Appends, for each of `rows` rows of n one-element Boolean slices,
     // slice j k[j] times (a negative count: that many 0s, its slice
-    // skipped), to a result that is empty so far: each count's copies as
-    // runs of up to 64 bits.
+    // skipped), to a result that is empty so far, 64 slices at a time.
     void repeat_counted_bits(const int64_t* k, uint64_t n, uint64_t rows) {
         BitRunWriter out{reinterpret_cast<unaligned_u64*>(target_)};
-        const unaligned_u64* bits = reinterpret_cast<const unaligned_u64*>(source_);
+        uint64_t source = ws_offset_of(ws_, source_);
         uint64_t total = 0;
         for (uint64_t row = 0; row < rows; ++row) {
-            for (uint64_t j = 0, p = row * n; j < n; ++j, ++p) {
-                uint64_t left = magnitude(k[j]);
-                uint64_t copies = uint64_t(0) - (((bits[p >> 6] >> (~p & 63)) & 1) & uint64_t(k[j] > 0));
-                total += left;
-                for (; left >= 64; left -= 64) out.put(copies, 64);
-                // A run of 0 bits appends nothing.
-                out.put(copies & ~(~uint64_t(0) >> left), unsigned(left));
+            for (uint64_t j = 0; j < n; j += 64) {
+                unsigned m = unsigned(std::min<uint64_t>(64, n - j));
+                uint64_t x = fetch_bits(source, row * n + j, m, ws_);
+                total += m == 64 && small_bit_counts(k + j) ? repeat_bits_small_counts(out, x, k + j)
+                                                            : repeat_bits_counted(out, x, k + j, m);
             }
             poll_element_counter(0, ws_);
         }

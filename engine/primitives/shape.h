@@ -138,7 +138,7 @@ struct BitRunWriter {
     unaligned_u64* out;
     uint64_t word = 0;
     unsigned filled = 0;
-    // Appends the top `width` bits (1 to 64) of `bits`, whose other bits are 0.
+    // Appends the top `width` bits (0 to 64) of `bits`, whose other bits are 0.
     void put(uint64_t bits, unsigned width) {
         word |= bits >> filled;
         if (filled + width < 64) {

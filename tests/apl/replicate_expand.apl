@@ -211,4 +211,18 @@ AABBB
 1
       X←10000⍴1=1 ⋄ X←⎕EX 'X' ⋄ (+/3 0 ¯2 1/1 1 1 1=1),(1 0 2/1 0 1=1),⍴(2 3/0 2⍴1=1)
 4 1 1 1 0 5
+      ⍝ ... and with counts 0 to 7 makes eight bits' copies in one word: against the same on 0 and 2 and against each bit reshaped, for lengths at word edges, rows not starting on a word, all counts 0 or 7, and one count of 8 or ¯1 among them
+      ∇Z←BRL X;K;N
+[1] N←¯1↑⍴X ⋄ K←¯1+?N⍴8 ⋄ Z←((K/X)≡2=K/2×X),1=⎕DR K/X
+[2] Z←Z,((N⍴0)/X)≡2=(N⍴0)/2×X ⋄ Z←Z,((N⍴7)/X)≡2=(N⍴7)/2×X
+[3] K[N⌊70]←8 ⋄ Z←Z,(K/X)≡2=K/2×X ⋄ K[N⌊70]←¯1 ⋄ Z←Z,(K/X)≡2=K/2×X
+[4] ∇
+      ⎕RL←16807 ⋄ ∧/∊BRL¨(1=?63⍴2)(1=?64⍴2)(1=?65⍴2)(1=?128⍴2)(1=?129⍴2)(1=?1000⍴2)(1=?3 65⍴2)(1=?2 130⍴2)(1=?5 64⍴2)(1=?2 3 100⍴2)
+1
+      ⎕RL←16807 ⋄ K←¯1+?1000⍴8 ⋄ X←1=?1000⍴2 ⋄ ((K/X)≡∊K⍴¨X),(+/K)=⍴K/X
+1 1
+      24↑(64⍴1 2 0 3)/64⍴1 0 1
+1 0 0 1 1 1 0 1 1 0 0 0 1 1 1 1 1 1 1 0 0 1 1 1
+      (⍴(64⍴0)/64⍴1=1),(+/(64⍴7)/64⍴1=1),+/(65⍴7)/65⍴1=1
+0 448 455
       
