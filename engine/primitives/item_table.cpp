@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "engine/core/arrays.h"
@@ -540,8 +541,52 @@ uint64_t item_hash_of_sum(uint64_t sum) { return mix_key(sum); }
 
 bool items_identical(uint64_t a, uint64_t b, Workspace* ws) { return identical_at(a, b, 0, ws); }
 
-bool items_match(uint64_t a, uint64_t b, Workspace* ws) {
-    return identical_at(a, b, 0, ws) || match_items(a, b, ws);
+namespace {
+
+// Match of two items from their doubles, where both are simple arrays of
+// integers or floats of at most PACKED_MOST_ELEMENTS elements: unequal as
+// soon as their ranks, their shapes or a pair of numbers differ surely,
+// equal when every pair is surely equal, integers with integers exactly;
+// unsure otherwise, when match itself must decide.
+TolerantAnswer numbers_match_sure(uint64_t a, uint64_t b, double ct, Workspace* ws) {
+    uint32_t ha = ws_load<uint32_t>(ws, a + ARRAY_TYPE), hb = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
+    uint8_t ta = uint8_t(ha), tb = uint8_t(hb);
+    if ((ta != TYPE_INT && ta != TYPE_FLOAT) || (tb != TYPE_INT && tb != TYPE_FLOAT)) return TOLERANT_UNSURE;
+    uint64_t rank_field = ha >> 16;
+    if (rank_field != hb >> 16) return TOLERANT_UNEQUAL;
+    uint64_t n = 1;
+    for (unsigned axis = 0; axis < rank_field / 4; ++axis) {
+        uint64_t length = ws_load<uint64_t>(ws, a + ARRAY_SHAPE + 8 * axis);
+        if (length != ws_load<uint64_t>(ws, b + ARRAY_SHAPE + 8 * axis)) return TOLERANT_UNEQUAL;
+        n *= length;
+    }
+    if (n > PACKED_MOST_ELEMENTS) return TOLERANT_UNSURE;
+    uint64_t data = ARRAY_SHAPE + 2 * rank_field;
+    auto number = [&](uint64_t at, uint8_t type) {
+        uint64_t word = ws_load<uint64_t>(ws, at);
+        return type == TYPE_FLOAT ? std::bit_cast<double>(word) : double(int64_t(word));
+    };
+    TolerantAnswer answer = TOLERANT_EQUAL;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t at = data + 8 * i;
+        if (ta == TYPE_INT && tb == TYPE_INT) {
+            if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return TOLERANT_UNEQUAL;
+            continue;
+        }
+        TolerantAnswer pair = tolerant_equal_sure(number(a + at, ta), number(b + at, tb), ct);
+        if (pair == TOLERANT_UNEQUAL) return TOLERANT_UNEQUAL;
+        if (pair == TOLERANT_UNSURE) answer = TOLERANT_UNSURE;
+    }
+    return answer;
+}
+
+}  // namespace
+
+bool items_match(uint64_t a, uint64_t b, double ct, Workspace* ws) {
+    if (identical_at(a, b, 0, ws)) return true;
+    TolerantAnswer sure = numbers_match_sure(a, b, ct, ws);
+    if (sure != TOLERANT_UNSURE) return sure == TOLERANT_EQUAL;
+    return match_items(a, b, ws);
 }
 
 uint64_t item_table_bytes(uint64_t count) { return 8 * std::bit_ceil(ITEM_TABLE_SPREAD * count); }
@@ -557,7 +602,9 @@ bool sorted_before(const SortedItem& a, const SortedItem& b) {
 // Orders `s`, its items entered, and lays out its entries and its tree.
 void sort_items(SortedItems& s, Workspace* ws) {
     check_interrupt(ws);
-    std::sort(s.items, s.items + s.count, sorted_before);
+    // Items entered in order, as sorted data often is, are left as they are.
+    auto before = [](const SortedItem& a, const SortedItem& b) { return sorted_before(a, b); };
+    if (!std::is_sorted(s.items, s.items + s.count, before)) std::sort(s.items, s.items + s.count, before);
     for (uint64_t k = 0; k < s.count; ++k) s.entries[k] = s.items[k].entry;
     s.leaves = std::bit_ceil(s.count);
     std::fill_n(s.tree, 2 * s.leaves, ~uint64_t(0));
@@ -652,7 +699,8 @@ namespace {
 // run of `hash` that match `item`; `best` when none does.
 uint64_t first_along(const ItemTable& t, uint64_t hash, uint64_t item, uint64_t best, Workspace* ws) {
     for (uint64_t s = item_table_start(t, hash), e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask) {
-        if (item_entry_has(e, hash) && (e & ITEM_POSITION_MASK) - 1 < best && items_match(entry_item(t, e, ws), item, ws))
+        if (item_entry_has(e, hash) && (e & ITEM_POSITION_MASK) - 1 < best &&
+            items_match(entry_item(t, e, ws), item, t.ct, ws))
             return (e & ITEM_POSITION_MASK) - 1;
     }
     return best;
@@ -677,12 +725,20 @@ uint64_t first_along_moves(const ItemTable& t, const ItemKey& key, uint64_t item
 // `best` when none does.
 uint64_t first_in_order(const ItemTable& t, const SortedItems& s, uint64_t item, const ItemKey& key, uint64_t best,
                         Workspace* ws) {
-    auto [low, high] = std::equal_range(s.items, s.items + s.count, SortedItem{key.sum, {0, 0}},
-                                        [](const SortedItem& a, const SortedItem& b) {
-                                            return a.structure < b.structure;
-                                        });
+    // The items of the key's structure: all or none when the first and the
+    // last share one, as the items of a search mostly do.
+    const SortedItem *low = s.items, *high = s.items + s.count;
+    if (s.count == 0 || s.items[0].structure != s.items[s.count - 1].structure) {
+        std::tie(low, high) = std::equal_range(low, high, SortedItem{key.sum, {0, 0}},
+                                               [](const SortedItem& a, const SortedItem& b) {
+                                                   return a.structure < b.structure;
+                                               });
+    } else if (s.items[0].structure != key.sum) {
+        high = low;
+    }
     uint64_t base = uint64_t(low - s.items);
-    OrderedRun run = ordered_run(OrderedNumbers{s.entries + base, uint64_t(high - low), nullptr, 0}, key.first, t.ct);
+    OrderedRun run =
+        ordered_outer_run(OrderedNumbers{s.entries + base, uint64_t(high - low), nullptr, 0}, key.first, t.ct);
     // The run's nodes of the tree, each visited by its least position
     // first; a node whose least is not below the best found is passed over.
     uint64_t nodes[4 * 64];
@@ -696,7 +752,7 @@ uint64_t first_in_order(const ItemTable& t, const SortedItems& s, uint64_t item,
         uint64_t least = s.tree[node];
         if (least >= best) continue;
         if (node >= s.leaves) {
-            if (items_match(operand_item(t.entered, least, ws), item, ws)) best = least;
+            if (items_match(operand_item(t.entered, least, ws), item, t.ct, ws)) best = least;
             continue;
         }
         bool right_first = s.tree[2 * node + 1] < s.tree[2 * node];
@@ -729,7 +785,7 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         // Hashed by value, numbers match only when equal, so an item that
         // matches an entered one matches what that one matches.
         for (uint64_t e; (e = t.slots[s]) != 0; s = (s + 1) & t.mask)
-            if (item_entry_has(e, key.hash) && items_match(entry_item(t, e, ws), item, ws)) return ITEM_PRESENT;
+            if (item_entry_has(e, key.hash) && items_match(entry_item(t, e, ws), item, t.ct, ws)) return ITEM_PRESENT;
         if (t.filled == t.limit) return ITEM_TABLE_FULL;
         t.slots[s] = item_entry_fragment(key.hash) | (position + 1);
         ++t.filled;
@@ -741,7 +797,7 @@ ItemTableAnswer item_table_enter(ItemTable& t, uint64_t item, const ItemKey& key
         if (!item_entry_has(e, key.hash)) continue;
         uint64_t held = entry_item(t, e, ws);
         if (items_identical(held, item, ws)) return ITEM_PRESENT;
-        if (!answering || !match_items(held, item, ws)) continue;
+        if (!answering || !items_match(held, item, t.ct, ws)) continue;
         // By bucket, an item that only matches one entered keeps an entry
         // of its own: matching is not transitive.
         present = true;

@@ -154,8 +154,10 @@ uint64_t item_hash_of_sum(uint64_t sum);
 // deeper items): every array that matches one then matches the other.
 bool items_identical(uint64_t a, uint64_t b, Workspace* ws);
 
-// Whether two items match: identical, or equal by match.
-bool items_match(uint64_t a, uint64_t b, Workspace* ws);
+// Whether two items match under ⎕CT `ct` (as a double): identical, or
+// equal by match, which doubles decide for short simple numeric items
+// where they leave no doubt.
+bool items_match(uint64_t a, uint64_t b, double ct, Workspace* ws);
 
 // Items in order of the hash of their structure, then of their keyed
 // number, then of their position; `entries` holds their numbers and

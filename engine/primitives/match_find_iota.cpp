@@ -68,9 +68,17 @@ int64_t integer_at(Workspace* ws, const Element& e) {
     return ws_load<int64_t>(ws, e.data + 8 * e.index);
 }
 
-// Two numbers, at least one of them a float, compared in extended
-// precision within ⎕CT.
+// A number as a double.
+double double_at(Workspace* ws, const Element& e) {
+    if (e.type == TYPE_FLOAT) return ws_load<double>(ws, e.data + 8 * e.index);
+    return double(integer_at(ws, e));
+}
+
+// Two numbers, at least one of them a float, compared within ⎕CT: in
+// doubles where they decide, else in extended precision.
 bool numbers_equal_extended(Workspace* ws, const Element& a, const Element& b) {
+    TolerantAnswer sure = tolerant_equal_sure(double_at(ws, a), double_at(ws, b), ct_as_double(ws));
+    if (sure != TOLERANT_UNSURE) return sure == TOLERANT_EQUAL;
     constexpr size_t SLOT_BYTES = 16;
     std::array<uint8_t, 3 * SLOT_BYTES> saved;
     std::memcpy(saved.data(), ws_ptr(ws, EXT_A_POS), saved.size());

@@ -97,7 +97,15 @@ void ordered_finish(OrderedNumbers& t, bool floats, Workspace* ws) {
     for (uint64_t k = t.leaves; k-- > 1;) t.tree[k] = std::min(t.tree[2 * k], t.tree[2 * k + 1]);
 }
 
-OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
+namespace {
+
+// The bounds of the run of numbers that may equal y within c, outer, and
+// of those that surely do, inner.
+struct RunBounds {
+    double outer_low, inner_low, inner_high, outer_high;
+};
+
+RunBounds run_bounds(double y, double c) {
     double m = std::fabs(y), keep = 1 - c, slack = ORDERED_SLACK / keep;
     double low = m * keep, high = m / keep;
     double outer_low = std::max(low * (1 - slack) - ORDERED_TINY_SLACK, 0.0);
@@ -119,14 +127,31 @@ OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
         std::swap(inner_low, inner_high);
         outer_low = -outer_low, outer_high = -outer_high, inner_low = -inner_low, inner_high = -inner_high;
     }
+    return {outer_low, inner_low, inner_high, outer_high};
+}
+
+uint64_t first_not_below_all(const OrderedNumbers& t, double x) {
     const OrderedEntry* e = t.entries;
-    uint64_t from = uint64_t(
-        std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value < outer_low; }) - e);
-    uint64_t inner_from = first_not_below(t, inner_low, from);
-    uint64_t inner_to = first_above(t, inner_high, inner_from);
-    uint64_t to = first_above(t, outer_high, inner_to);
+    return uint64_t(std::partition_point(e, e + t.count, [&](const OrderedEntry& v) { return v.value < x; }) - e);
+}
+
+}  // namespace
+
+OrderedRun ordered_run(const OrderedNumbers& t, double y, double c) {
+    RunBounds b = run_bounds(y, c);
+    uint64_t from = first_not_below_all(t, b.outer_low);
+    uint64_t inner_from = first_not_below(t, b.inner_low, from);
+    uint64_t inner_to = first_above(t, b.inner_high, inner_from);
+    uint64_t to = first_above(t, b.outer_high, inner_to);
     if (inner_from == inner_to) inner_from = inner_to = to;
     return {from, inner_from, inner_to, to};
+}
+
+OrderedRun ordered_outer_run(const OrderedNumbers& t, double y, double c) {
+    RunBounds b = run_bounds(y, c);
+    uint64_t from = first_not_below_all(t, b.outer_low);
+    uint64_t to = first_above(t, b.outer_high, from);
+    return {from, to, to, to};
 }
 
 uint64_t ordered_least(const OrderedNumbers& t, uint64_t from, uint64_t to) {

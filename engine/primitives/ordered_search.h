@@ -64,6 +64,10 @@ struct OrderedRun {
 };
 OrderedRun ordered_run(const OrderedNumbers& t, double y, double c);
 
+// The entries that may equal y within c, as ordered_run gives them, for a
+// caller that tests each: the inner run is left empty at `to`.
+OrderedRun ordered_outer_run(const OrderedNumbers& t, double y, double c);
+
 // The least position among the entries from `from` to `to` (exclusive);
 // all ones when there is none.
 uint64_t ordered_least(const OrderedNumbers& t, uint64_t from, uint64_t to);

@@ -34,6 +34,35 @@ inline bool tolerant_equal_double(double a, double b, double ct) {
     return bool(int(a == b) | int(larger * ct >= std::fabs(b - a)));
 }
 
+// What doubles tell of the tolerant equality of two numbers that the
+// extended registers decide (at least one a float, the other maybe an
+// integer or a Boolean converted to a double): equal or unequal where
+// |a − b| lies so far from ⎕CT times the larger magnitude that no rounding
+// can bring it across, and unsure near that bound, where the extended test
+// must decide.  The slack covers the rounding of integers beyond 2^53, of
+// ⎕CT to a double and of the test in doubles and in extended precision, all
+// below 2^−51 of the larger magnitude or of the bound.  Magnitudes below
+// TOLERANT_SURE_LEAST are unsure, as the extended registers take the
+// tiniest subnormals for 0, and so is every pair under a ⎕CT of
+// TOLERANT_SURE_CT_FROM or more, where numbers of opposite signs, unequal
+// there, could lie within the bound.
+enum TolerantAnswer : uint8_t { TOLERANT_UNEQUAL, TOLERANT_EQUAL, TOLERANT_UNSURE };
+inline constexpr double TOLERANT_SURE_LEAST = 0x1p-500;
+inline constexpr double TOLERANT_SURE_CT_FROM = 0.5;
+inline constexpr double TOLERANT_SURE_RELATIVE = 0x1p-40;
+inline constexpr double TOLERANT_SURE_ABSOLUTE = 0x1p-50;
+
+inline TolerantAnswer tolerant_equal_sure(double a, double b, double ct) {
+    double x = std::fabs(a), y = std::fabs(b);
+    double larger = x < y ? y : x;
+    if (!(larger >= TOLERANT_SURE_LEAST) || !(ct < TOLERANT_SURE_CT_FROM)) return TOLERANT_UNSURE;
+    double apart = std::fabs(a - b), bound = larger * ct;
+    double slack = bound * TOLERANT_SURE_RELATIVE + larger * TOLERANT_SURE_ABSOLUTE;
+    if (apart > bound + slack) return TOLERANT_UNEQUAL;
+    if (apart < bound - slack) return TOLERANT_EQUAL;
+    return TOLERANT_UNSURE;
+}
+
 // The order bits of a double: the bit pattern of its magnitude, with its
 // sign in bit 63 and ¯0 taken as 0.  Among doubles of one sign the
 // magnitude bits grow with the magnitude, one step per representable value.

@@ -712,6 +712,76 @@ TEST_F(ScalarDyadicTest, TolerantEqualityOfDoubles) {
     EXPECT_FALSE(float_tolerant_greater(1 + 1e-15, 1, CLEAR_CT));
 }
 
+// Where doubles answer the tolerant equality of two numbers they answer as
+// the extended registers do: around the bound of every ⎕CT, just inside and
+// just outside it, for floats and for integers beyond the doubles' exact
+// ones, of both signs, and for magnitudes so small the registers take them
+// for 0; clear cases are answered without the registers.
+TEST_F(ScalarDyadicTest, TolerantEqualityInDoublesAnswersAsTheRegisters) {
+    const double cts[] = {0, 1e-14, CLEAR_CT, 1e-10, 1e-5, 1e-3, 0.1, 0.125, 0.45, 0.7};
+    const double bases[] = {1, 3, 7, -2.5, 1000.5, 1e10, 0x1p53 + 2, 0x1p62, -0x1p60, 1e-300, 0x1p-500, 1e-320, 0};
+    const double moves[] = {-2, -1.00001, -1, -0.99999, -0.5, 0, 0.5, 0.99999, 1, 1.00001, 2};
+    auto load = [](double x, bool integer) {
+        return integer ? integer_to_extended(int64_t(x)) : double_to_extended(x);
+    };
+    uint64_t sure = 0, asked = 0;
+    for (double ct : cts) {
+        set_ct(ct);
+        for (double a : bases) {
+            for (double move : moves) {
+                double near = a * (1 + move * std::max(ct, 1e-15));
+                for (double b : {near, std::nextafter(near, -1e300), std::nextafter(near, 1e300), near + 1, -near}) {
+                    for (bool integer : {false, true}) {
+                        // The integer side, when it has one, is a, exactly.
+                        if (integer && (a != std::floor(a) || std::fabs(a) >= 0x1p63)) continue;
+                        ext_a(ws) = load(a, integer);
+                        ext_b(ws) = load(b, false);
+                        ext_type_a(ws) = integer ? TYPE_INT : TYPE_FLOAT;
+                        ext_type_b(ws) = TYPE_FLOAT;
+                        TolerantAnswer answer = tolerant_equal_sure(a, b, ct_as_double(ws));
+                        ++asked;
+                        if (answer == TOLERANT_UNSURE) continue;
+                        ++sure;
+                        EXPECT_EQ(answer == TOLERANT_EQUAL, extended_tolerant_equal(ws) == 0)
+                            << a << (integer ? " (integer) " : " ") << b << " ct " << ct;
+                    }
+                }
+            }
+        }
+    }
+    // Integers that no double holds, beside the floats nearest them.
+    const int64_t integers[] = {(int64_t(1) << 53) + 1, (int64_t(1) << 62) + 1, -((int64_t(1) << 60) + 3),
+                                std::numeric_limits<int64_t>::max()};
+    for (double ct : cts) {
+        set_ct(ct);
+        for (int64_t i : integers) {
+            double x = double(i);
+            for (double b : {x, std::nextafter(x, 0.0), std::nextafter(x, 2 * x), x * (1 + ct), x * (1 - ct)}) {
+                ext_a(ws) = integer_to_extended(i);
+                ext_b(ws) = double_to_extended(b);
+                ext_type_a(ws) = TYPE_INT;
+                ext_type_b(ws) = TYPE_FLOAT;
+                TolerantAnswer answer = tolerant_equal_sure(x, b, ct_as_double(ws));
+                if (answer == TOLERANT_UNSURE) continue;
+                EXPECT_EQ(answer == TOLERANT_EQUAL, extended_tolerant_equal(ws) == 0) << i << " " << b << " ct " << ct;
+            }
+        }
+    }
+    EXPECT_GT(sure, asked / 2);
+    struct Clear {
+        double a, b, ct;
+        TolerantAnswer answer;
+    };
+    const Clear clear[] = {
+        {1, 1.05, 0.1, TOLERANT_EQUAL},        {1, 1.2, 0.1, TOLERANT_UNEQUAL},
+        {-1, 1, 0.1, TOLERANT_UNEQUAL},        {2, 2, 0.1, TOLERANT_EQUAL},
+        {1, 1 + 1e-15, CLEAR_CT, TOLERANT_EQUAL}, {1, 1 + 1e-13, CLEAR_CT, TOLERANT_UNEQUAL},
+        {0, 1, 0.1, TOLERANT_UNEQUAL},         {1e-320, 0, 0.1, TOLERANT_UNSURE},
+        {1, 1, 0, TOLERANT_UNSURE},            {1, 1.5, 0.7, TOLERANT_UNSURE},
+    };
+    for (const Clear& c : clear) EXPECT_EQ(tolerant_equal_sure(c.a, c.b, c.ct), c.answer) << c.a << " " << c.b;
+}
+
 TEST_F(ScalarDyadicTest, TolerantFloorAndCeiling) {
     struct Case {
         double x, ct, floor, ceiling;
