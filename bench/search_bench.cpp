@@ -669,6 +669,10 @@ void sized_search(benchmark::State& state, Search search, Kind kind, bool small_
         search == Search::UNIQUE ? Application(CUP, [&] { push_values(y); })
                                  : Application(function, [&] { push_values(y); }, [&] { push_values(x); });
     if (full) leave_free(8 * n + FULL_WORKSPACE_SPARE);
+    // One run before the timed ones, as the plain loop's vectors are made
+    // before it is timed: otherwise the first of the two runs at 1E7 also
+    // times the faults that bring in the fresh pages of the result.
+    apply.run();
     std::vector<uint64_t> xk = reference_keys(x), yk = reference_keys(y);
     bool signed_range = type_of(kind) == TYPE_INT || kind == Kind::CHAR;
     ReferenceTable table;
