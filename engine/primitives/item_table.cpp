@@ -612,6 +612,9 @@ void sort_items(SortedItems& s, Workspace* ws) {
     for (uint64_t k = s.leaves; k-- > 1;) s.tree[k] = std::min(s.tree[2 * k], s.tree[2 * k + 1]);
 }
 
+// Bytes of each item's hash by value and mark of floats, for `count`.
+uint64_t exact_bytes(uint64_t count) { return (9 * count + 15) / 16 * 16; }
+
 // Bytes of the items in order, for `count`.
 uint64_t sorted_bytes(uint64_t count) {
     return (sizeof(SortedItem) + sizeof(OrderedEntry)) * count + 16 * std::bit_ceil(count);
@@ -651,6 +654,8 @@ bool order_items(ItemTable& t, Workspace* ws) {
         check_interrupt(ws);
         key_of(t.hasher, operand_item(a, i, ws), key, ws);
         if (key.fault != ITEM_KEY_SOUND) return false;
+        t.exact[i] = key.exact;
+        t.holds_floats[i] = key.floats;
         SortedItem item{key.sum, {key.first, i}};
         t.all.items[t.all.count++] = item;
         if (key.floats) t.floats.items[t.floats.count++] = item;
@@ -679,7 +684,8 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
             h.split = h.split || h.shift >= ITEM_SPLIT_FROM_BITS;
         }
     }
-    if (!t.room.take(bytes + (h.split ? 2 * sorted_bytes(entered.count) : 0), ws)) return false;
+    uint64_t split_bytes = 2 * sorted_bytes(entered.count) + exact_bytes(entered.count);
+    if (!t.room.take(bytes + (h.split ? split_bytes : 0), ws)) return false;
     t.slots = t.room.words();
     std::memset(t.slots, 0, bytes);
     t.mask = entries - 1;
@@ -689,7 +695,9 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     t.far = bytes > ITEM_TABLE_NEAR_BYTES;
     t.entered = entered;
     if (!h.split) return true;
-    lay_sorted(t.floats, entered.count, lay_sorted(t.all, entered.count, t.room.bytes() + bytes));
+    uint8_t* after = lay_sorted(t.floats, entered.count, lay_sorted(t.all, entered.count, t.room.bytes() + bytes));
+    t.exact = reinterpret_cast<uint64_t*>(after);
+    t.holds_floats = after + 8 * entered.count;
     return order_items(t, ws);
 }
 
@@ -937,8 +945,30 @@ ItemWalkEnd packed_table_batch(ItemTable& t, const SearchOperand& a, uint64_t fr
                               : packed_batch_as_first<3>(t, a, from, count, entering, answers, ws);
 }
 
+namespace {
+
+// Enters the items of a table that splits as item_table_enter does, from
+// the keys that ordering them worked out: those without floats, unless one
+// of equal numbers was.  In a table larger than the caches the first entry
+// of each one's probe run is fetched ITEM_FETCH_DISTANCE items ahead.
+ItemWalkEnd fill_split(ItemTable& t, Workspace* ws) {
+    uint64_t n = t.entered.count;
+    for (uint64_t i = 0; i < n; ++i) {
+        check_interrupt(ws);
+        if (t.far && i + ITEM_FETCH_DISTANCE < n)
+            __builtin_prefetch(&t.slots[item_table_start(t, t.exact[i + ITEM_FETCH_DISTANCE])]);
+        if (t.holds_floats[i] || first_along(t, t.exact[i], operand_item(t.entered, i, ws), i, ws) != i) continue;
+        if (t.filled == t.limit) return ITEM_WALK_STRAIGHT;
+        place_entry(t, t.exact[i], i);
+    }
+    return ITEM_WALK_DONE;
+}
+
+}  // namespace
+
 ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws) {
     if (t.packed) return packed_table_walk(t, t.entered, true, ws, [](uint64_t, uint64_t) {});
+    if (t.hasher.split) return fill_split(t, ws);
     bool full = false;
     ItemWalkEnd end = item_table_walk(t, t.entered, ws, [&](uint64_t i, uint64_t item, const ItemKey& key) {
         if (!full) full = item_table_enter(t, item, key, i, false, ws) == ITEM_TABLE_FULL;

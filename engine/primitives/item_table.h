@@ -187,6 +187,10 @@ struct ItemTable {
     // the hash of their values, and these every item and the items with
     // floats.
     SortedItems all, floats;
+    // And by position, each item's hash by the values of its numbers and
+    // whether it holds floats.
+    uint64_t* exact;
+    uint8_t* holds_floats;
     double ct;
     unsigned entry_words;  // 1 when hashed, 2 or 3 when packed
     bool packed;
