@@ -612,9 +612,6 @@ void sort_items(SortedItems& s, Workspace* ws) {
     for (uint64_t k = s.leaves; k-- > 1;) s.tree[k] = std::min(s.tree[2 * k], s.tree[2 * k + 1]);
 }
 
-// Bytes of each item's hash by value and mark of floats, for `count`.
-uint64_t exact_bytes(uint64_t count) { return (9 * count + 15) / 16 * 16; }
-
 // Bytes of the items in order, for `count`.
 uint64_t sorted_bytes(uint64_t count) {
     return (sizeof(SortedItem) + sizeof(OrderedEntry)) * count + 16 * std::bit_ceil(count);
@@ -654,8 +651,7 @@ bool order_items(ItemTable& t, Workspace* ws) {
         check_interrupt(ws);
         key_of(t.hasher, operand_item(a, i, ws), key, ws);
         if (key.fault != ITEM_KEY_SOUND) return false;
-        t.exact[i] = key.exact;
-        t.holds_floats[i] = key.floats;
+        t.keys[i] = {key.exact, key.sum, key.first, key.floats};
         SortedItem item{key.sum, {key.first, i}};
         t.all.items[t.all.count++] = item;
         if (key.floats) t.floats.items[t.floats.count++] = item;
@@ -684,7 +680,7 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
             h.split = h.split || h.shift >= ITEM_SPLIT_FROM_BITS;
         }
     }
-    uint64_t split_bytes = 2 * sorted_bytes(entered.count) + exact_bytes(entered.count);
+    uint64_t split_bytes = 2 * sorted_bytes(entered.count) + sizeof(SplitKey) * entered.count;
     if (!t.room.take(bytes + (h.split ? split_bytes : 0), ws)) return false;
     t.slots = t.room.words();
     std::memset(t.slots, 0, bytes);
@@ -696,8 +692,7 @@ bool item_table_open(ItemTable& t, const SearchOperand& entered, ItemHashing how
     t.entered = entered;
     if (!h.split) return true;
     uint8_t* after = lay_sorted(t.floats, entered.count, lay_sorted(t.all, entered.count, t.room.bytes() + bytes));
-    t.exact = reinterpret_cast<uint64_t*>(after);
-    t.holds_floats = after + 8 * entered.count;
+    t.keys = reinterpret_cast<SplitKey*>(after);
     return order_items(t, ws);
 }
 
@@ -956,10 +951,11 @@ ItemWalkEnd fill_split(ItemTable& t, Workspace* ws) {
     for (uint64_t i = 0; i < n; ++i) {
         check_interrupt(ws);
         if (t.far && i + ITEM_FETCH_DISTANCE < n)
-            __builtin_prefetch(&t.slots[item_table_start(t, t.exact[i + ITEM_FETCH_DISTANCE])]);
-        if (t.holds_floats[i] || first_along(t, t.exact[i], operand_item(t.entered, i, ws), i, ws) != i) continue;
+            __builtin_prefetch(&t.slots[item_table_start(t, t.keys[i + ITEM_FETCH_DISTANCE].exact)]);
+        const SplitKey& key = t.keys[i];
+        if (key.floats || first_along(t, key.exact, operand_item(t.entered, i, ws), i, ws) != i) continue;
         if (t.filled == t.limit) return ITEM_WALK_STRAIGHT;
-        place_entry(t, t.exact[i], i);
+        place_entry(t, key.exact, i);
     }
     return ITEM_WALK_DONE;
 }

@@ -175,6 +175,16 @@ struct SortedItems {
     uint64_t count;
 };
 
+// An entered item's key as a table that splits keeps it: its hash by the
+// values of its numbers, the hash of its structure, its keyed number and
+// whether it holds floats.
+struct SplitKey {
+    uint64_t exact;
+    uint64_t structure;
+    double first;
+    bool floats;
+};
+
 // A table of the items of `entered`, valid until the next allocation.
 struct ItemTable {
     uint64_t* slots;  // one word per entry, or three when packed
@@ -187,10 +197,8 @@ struct ItemTable {
     // the hash of their values, and these every item and the items with
     // floats.
     SortedItems all, floats;
-    // And by position, each item's hash by the values of its numbers and
-    // whether it holds floats.
-    uint64_t* exact;
-    uint8_t* holds_floats;
+    // And by position, each item's key as ordering them worked it out.
+    SplitKey* keys;
     double ct;
     unsigned entry_words;  // 1 when hashed, 2 or 3 when packed
     bool packed;
@@ -277,10 +285,29 @@ ItemWalkEnd packed_table_walk(ItemTable& t, const SearchOperand& a, bool enterin
 // out ITEM_FETCH_DISTANCE items at a time; in a table larger than the
 // caches each item's key is worked out ITEM_FETCH_DISTANCE items ahead and the first entry of its probe run fetched; half way, when that
 // entry holds the same hash fragment, the operand's word naming the entered
-// item is fetched, and a quarter of the way the item it names.
+// item is fetched, and a quarter of the way the item it names.  A walk over
+// the very items a table that splits was opened over reads back the keys
+// ordering them worked out, fetching the first entry of each one's probe
+// run in a table larger than the caches ITEM_FETCH_DISTANCE items ahead.
 template <class F>
 ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspace* ws, F&& f) {
     constexpr uint64_t D = ITEM_FETCH_DISTANCE;
+    if (t.hasher.split && a.data == t.entered.data && a.count == t.entered.count) {
+        // The items the table was opened over: their keys are kept.
+        ItemKey key{};
+        for (uint64_t i = 0; i < a.count; ++i) {
+            check_interrupt(ws);
+            if (t.far && i + D < a.count) __builtin_prefetch(&t.slots[item_table_start(t, t.keys[i + D].exact)]);
+            const SplitKey& kept = t.keys[i];
+            key.sum = kept.structure;
+            key.hash = item_hash_of_sum(kept.structure);
+            key.exact = kept.exact;
+            key.first = kept.first;
+            key.floats = kept.floats;
+            f(i, operand_item(a, i, ws), key);
+        }
+        return ITEM_WALK_DONE;
+    }
     auto end_of = [](const ItemKey& key) {
         return key.fault == ITEM_KEY_FLOAT     ? ITEM_WALK_TOLERANT
                : key.fault == ITEM_KEY_CROWDED ? ITEM_WALK_CROWDED
