@@ -23,6 +23,8 @@
 namespace {
 
 constexpr uint64_t WORKSPACE_BYTES = uint64_t(1) << 30;
+// The workspace a terminal session gets when no size is asked for.
+constexpr uint64_t SESSION_WORKSPACE_BYTES = uint64_t(20480) << 10;
 // A size is skipped when the time the last two sizes project for it (the
 // growth between them continued) passes this.
 constexpr double LONGEST_SECONDS = 10.0;
@@ -77,6 +79,17 @@ Idiom trapped_errors_among_remade_arrays() {
     return idiom;
 }
 
+// An append loop in a workspace of `bytes`, small enough that the array
+// soon holds more than the compaction threshold's share of the free space:
+// each step must still cost the same.  Only the result's shape is kept, so
+// that the array alone fills the workspace; sizes past `largest` do not
+// fit.
+Idiom append_in_workspace(const char* name, const char* start, const char* step, uint64_t bytes, int64_t largest) {
+    Idiom idiom{name, {"∇R←F N;I", start, ":For I :In ⍳N", step, ":EndFor", "∇"}, "X←⍴F N", largest};
+    idiom.workspace_bytes = bytes;
+    return idiom;
+}
+
 // Set-up lines may define functions with the ∇ editor; N is replaced by the
 // size in every line but a function's header, where it names the argument.
 const std::vector<Idiom>& idioms() {
@@ -111,6 +124,11 @@ const std::vector<Idiom>& idioms() {
         {"AppendRowAxisLoop",
          {"∇R←F N;I", "R←0 3⍴0", ":For I :In ⍳N", "R←R,[1]I I I", ":EndFor", "∇"},
          "X←F N"},
+        append_in_workspace("AppendLoopInSessionWorkspace", "R←⍬", "R←R,I", SESSION_WORKSPACE_BYTES, int64_t(1) << 20),
+        append_in_workspace("AppendNestedLoopInSessionWorkspace", "R←⍬", "R←R,⊂'ab'", SESSION_WORKSPACE_BYTES, 200000),
+        append_in_workspace("AppendRowLoopInSessionWorkspace", "R←0 3⍴0", "R←R⍪I I I", SESSION_WORKSPACE_BYTES, 200000),
+        append_in_workspace("AppendNestedLoopIn128MBWorkspace", "R←⍬", "R←R,⊂'ab'", uint64_t(128) << 20,
+                            int64_t(1) << 20),
         // Searches and sets on nested and character data.
         {"NestedIndexOf", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←W⍳V"},
         {"NestedMembership", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←V∊W"},

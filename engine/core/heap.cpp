@@ -159,6 +159,13 @@ namespace {
 
 unsigned size_class(uint64_t size) { return unsigned(size / 8 - 2); }
 
+// A growth room of `bytes` bytes (with its back-reference) has become a
+// plain hole or been taken in.
+void uncount_room(uint64_t bytes, Workspace* ws) {
+    uint64_t& rooms = task_area(ws).heap_room_bytes;
+    rooms -= std::min(rooms, bytes);
+}
+
 // Pushes the hole b of `size` bytes on the list of its size.  Its
 // back-reference word, which no routine reads in a freed block, holds the
 // link.
@@ -258,6 +265,7 @@ void settle_large_hole(uint64_t b, Workspace* ws) {
         uint64_t next_size = block_size(ws, next);
         if ((kind & KIND_LISTED) && next_size <= LARGEST_LISTED_BLOCK) break;
         if (kind & KIND_LISTED) unlink_large_block(next, ws);
+        if (kind & KIND_ROOM) uncount_room(next_size + 8, ws);
         size += next_size + 8;
         next = b + size + 8;
     }
@@ -332,6 +340,7 @@ void forget_freed_block_lists(Workspace* ws) {
     TaskArea& area = task_area(ws);
     std::fill_n(area.freed_lists, FREED_SIZE_CLASSES, 0);
     area.large_freed_list = 0;
+    area.heap_room_bytes = 0;
 }
 
 uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
@@ -401,6 +410,7 @@ void free_block(uint64_t b, Workspace* ws) {
             if (ws->freed_bytes == 0) forget_freed_block_lists(ws);
             if (ws->first_hole == 0 || b <= ws->first_hole) ws->first_hole = b;
             ws->freed_bytes += size + 8;
+            release_room_behind(b, size, ws);
             listed = size <= LARGEST_LISTED_BLOCK || size >= SMALLEST_LARGE_BLOCK;
         }
 
@@ -441,25 +451,57 @@ bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
     } else {
         if (next > ws->heap_top || !block_is_free(ws, next)) return false;
         uint64_t hole = block_size(ws, next);
-        bool listed = block_kind(ws, next) & KIND_LISTED;
+        uint8_t kind = block_kind(ws, next);
+        bool listed = kind & KIND_LISTED;
         if (hole < growth + SMALLEST_BLOCK || (listed && hole <= LARGEST_LISTED_BLOCK)) return false;
         if (listed) unlink_large_block(next, ws);
         write_freed_block(next + growth, hole - growth, ws);
         ws->freed_bytes -= growth;
+        if (kind & KIND_ROOM) {
+            block_kind(ws, next + growth) |= KIND_ROOM;
+            uncount_room(growth, ws);
+        }
         if (ws->first_hole == next) ws->first_hole = next + growth;
     }
     set_block_size(ws, b, size);
     return true;
 }
 
-void split_off_freed_tail(uint64_t b, uint64_t size, Workspace* ws) {
+namespace {
+
+// split_off_freed_tail, the tail's kind byte being `kind`; returns the
+// bytes the tail adds to the holes.
+uint64_t split_off_tail(uint64_t b, uint64_t size, uint8_t kind, Workspace* ws) {
     uint64_t tail = b + size + 8;
     uint64_t tail_size = block_size(ws, b) - size - 8;
     if (size % 8 != 0 || int64_t(tail_size) < int64_t(SMALLEST_BLOCK)) system_error_at(UNIT, LOC_SPLIT_TOO_SMALL, ws);
+    // Lists (and rooms) left from before the holes were last all closed
+    // mean nothing.
+    if (ws->freed_bytes == 0) forget_freed_block_lists(ws);
     set_block_size(ws, b, size);
     write_freed_block(tail, tail_size, ws);
+    block_kind(ws, tail) = kind;
     if (ws->first_hole == 0 || tail <= ws->first_hole) ws->first_hole = tail;
     ws->freed_bytes += tail_size + 8;
+    return tail_size + 8;
+}
+
+}  // namespace
+
+void split_off_freed_tail(uint64_t b, uint64_t size, Workspace* ws) { split_off_tail(b, size, KIND_FREE, ws); }
+
+void split_off_growth_room(uint64_t b, uint64_t size, Workspace* ws) {
+    task_area(ws).heap_room_bytes += split_off_tail(b, size, KIND_FREE | KIND_ROOM, ws);
+}
+
+uint64_t growth_room_for(uint64_t size, uint64_t least, const Workspace* ws) {
+    // Where the heap top would stand with every hole closed and the block
+    // made.
+    uint64_t limit = room_limit(ws);
+    uint64_t top = ws->heap_top - ws->freed_bytes + size + HEAP_MARGIN;
+    if (top >= limit) return 0;
+    uint64_t room = std::min(std::max(size / 2, least), (limit - top) / 2) & ~uint64_t(7);
+    return room >= SMALLEST_BLOCK + 8 ? room : 0;
 }
 
 void add_line_symbols(uint64_t b, Workspace* ws) {
@@ -480,8 +522,13 @@ void set_class_record_release(ClassRecordRelease release) { class_record_release
 
 namespace {
 
-// Closes every hole, sliding the live blocks above the lowest one down.
-void slide_blocks_down(Workspace* ws) {
+// What a compaction does with the growth rooms.
+enum RoomsKept : bool { CLOSE_ROOMS = false, KEEP_ROOMS = true };
+
+// Closes every hole, sliding the live blocks above the lowest one down;
+// with KEEP_ROOMS a growth room right behind a live block stays behind it,
+// the only kind of hole left.
+void slide_blocks_down(RoomsKept keep, Workspace* ws) {
     note_line_chains_changed();
     forget_freed_block_lists(ws);
     uint64_t old_top = ws->heap_top;
@@ -492,15 +539,31 @@ void slide_blocks_down(Workspace* ws) {
     ws->freed_bytes = 0;
     if (scan == ws->heap_top) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
 
+    // Whether the block before `scan` is live (the one before the lowest
+    // hole is).
+    bool after_live = true;
     while (scan != ws->heap_top) {
         if (scan > ws->heap_top) system_error_at(UNIT, LOC_PAST_HEAP_TOP, ws);
         uint8_t kind = block_kind(ws, scan);
         uint64_t size = block_size(ws, scan);
         if (kind & KIND_FREE) {
             left -= size + 8;
+            if (keep && (kind & KIND_ROOM) && after_live) {
+                // What the blocks moved down left in a large room goes back
+                // to the system until its array grows into it.
+                if (size >= RESIDENT_CUSHION_BYTES && dest != scan)
+                    release_workspace_pages(ws, dest + BLOCK_DATA, dest + size);
+                write_freed_block(dest, size, ws);
+                block_kind(ws, dest) = KIND_FREE | KIND_ROOM;
+                if (ws->first_hole == 0) ws->first_hole = dest;
+                ws->freed_bytes += size + 8;
+                dest += size + 8;
+            }
             scan += size + 8;
+            after_live = false;
             continue;
         }
+        after_live = true;
         if (scan == dest) {
             // A live block below every hole (`first_hole` lay below the
             // lowest hole left after a reuse): it stays where it is.
@@ -526,8 +589,19 @@ void slide_blocks_down(Workspace* ws) {
         scan += size + 8;
     }
     if (left != 0) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
+    task_area(ws).heap_room_bytes = ws->freed_bytes;
     ws->heap_top = dest;
     release_pages_above_heap(old_top, ws);
+}
+
+// KEEP_ROOMS while the growth rooms hold at most as much as the free space
+// left above the heap top once every other hole is closed.
+RoomsKept rooms_to_keep(Workspace* ws) {
+    uint64_t rooms = task_area(ws).heap_room_bytes;
+    if (rooms == 0 || rooms > ws->freed_bytes) return CLOSE_ROOMS;
+    uint64_t top = ws->heap_top - (ws->freed_bytes - rooms) + rooms;
+    uint64_t limit = room_limit(ws);
+    return top < limit && rooms <= limit - top ? KEEP_ROOMS : CLOSE_ROOMS;
 }
 
 // Whether a hole of `hole` bytes can take a block of one of the sizes of
@@ -558,40 +632,38 @@ uint64_t waiting_large_hole_bytes(uint64_t lines, Workspace* ws) {
     return bytes;
 }
 
-// Whether the holes that do not wait for reuse hold more than the
-// compaction threshold, with the room above the heap top at least as
-// large as the waiting ones: the line being tokenised, which cannot
-// compact the heap under itself, still finds at least half the free space
-// there.
+// Whether the holes that neither wait for reuse nor are growth rooms hold
+// more than the compaction threshold, with the room above the heap top at
+// least as large as the waiting ones: the line being tokenised, which
+// cannot compact the heap under itself, still finds at least half the
+// free space there.
 bool holes_to_close(uint64_t waiting, Workspace* ws) {
     return ws->stack_top - ws->heap_top < waiting ||
-           int64_t(ws->freed_bytes - waiting) > int64_t(ws->compaction_threshold);
+           int64_t(ws->freed_bytes - waiting - task_area(ws).heap_room_bytes) > int64_t(ws->compaction_threshold);
 }
 
 }  // namespace
 
 void compact_heap(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
-    if (ws->freed_bytes == 0 || int64_t(ws->freed_bytes) <= int64_t(ws->compaction_threshold)) return;
-    slide_blocks_down(ws);
+    if (ws->freed_bytes == 0 || !holes_pass_threshold(ws)) return;
+    slide_blocks_down(rooms_to_keep(ws), ws);
 }
 
 void compact_heap_between_lines(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     ++task_area(ws).heap_lines_seen;
     if (ws->freed_bytes == 0 || !holes_to_close(waiting_large_hole_bytes(HOLE_WAIT_LINES, ws), ws)) return;
-    slide_blocks_down(ws);
+    slide_blocks_down(rooms_to_keep(ws), ws);
 }
 
 void compact_heap_between_function_lines(Workspace* ws) {
-    if (holes_to_close(waiting_large_hole_bytes(0, ws), ws)) slide_blocks_down(ws);
+    if (holes_to_close(waiting_large_hole_bytes(0, ws), ws)) slide_blocks_down(rooms_to_keep(ws), ws);
 }
 
 void compact_heap_now(Workspace* ws) {
-    uint64_t saved = ws->compaction_threshold;
-    ws->compaction_threshold = 0;
-    compact_heap(ws);
-    ws->compaction_threshold = saved;
+    if (compaction_prepass) compaction_prepass(ws);
+    if (ws->freed_bytes != 0) slide_blocks_down(CLOSE_ROOMS, ws);
 }
 
 namespace {
@@ -606,31 +678,30 @@ bool room_above_heap_for(uint64_t bytes, const Workspace* ws) {
 void compact_heap_unless_room(uint64_t bytes, Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     if (ws->freed_bytes == 0 || room_above_heap_for(bytes, ws)) return;
-    slide_blocks_down(ws);
+    slide_blocks_down(CLOSE_ROOMS, ws);
 }
 
 void compact_heap_when_short(uint64_t bytes, Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     if (ws->freed_bytes == 0 || !holes_pass_threshold(ws) || room_above_heap_for(bytes, ws)) return;
-    slide_blocks_down(ws);
+    slide_blocks_down(CLOSE_ROOMS, ws);
 }
 
 void compact_heap_fully(Workspace* ws) {
     if (ws->name_area_bottom == 0) return;
     uint64_t saved_first = ws->first_hole;
     uint64_t saved_freed = ws->freed_bytes;
-    uint64_t saved_threshold = ws->compaction_threshold;
-    bool keep_old_holes = int64_t(saved_freed) <= int64_t(saved_threshold);
-    // The old holes stay where they are, and so do their lists.
+    bool keep_old_holes = !holes_pass_threshold(ws);
+    // The old holes stay where they are, and so do their lists and rooms.
     TaskArea& area = task_area(ws);
     uint64_t saved_lists[FREED_SIZE_CLASSES];
     uint64_t saved_large = area.large_freed_list;
+    uint64_t saved_rooms = area.heap_room_bytes;
     std::copy(area.freed_lists, area.freed_lists + FREED_SIZE_CLASSES, saved_lists);
     if (keep_old_holes) {
         ws->first_hole = 0;
         ws->freed_bytes = 0;
     }
-    ws->compaction_threshold = 0;
 
     // The free space becomes one block reaching up to the lowest name block,
     // so that the name blocks lie inside the heap; freeing it leaves one hole
@@ -640,14 +711,14 @@ void compact_heap_fully(Workspace* ws) {
     block_backref(ws, free_space) = 0;
     ws->heap_top = ws->stack_top + 8;
     free_block(free_space, ws);
-    compact_heap(ws);
+    compact_heap_now(ws);
 
-    ws->compaction_threshold = saved_threshold;
     if (keep_old_holes) {
         ws->first_hole = saved_first;
         ws->freed_bytes = saved_freed;
         std::copy(saved_lists, saved_lists + FREED_SIZE_CLASSES, area.freed_lists);
         area.large_freed_list = saved_large;
+        area.heap_room_bytes = saved_rooms;
     }
     ws->name_area_bottom = 0;
 }

@@ -17,6 +17,13 @@
 //   mean something only while `freed_bytes` is not 0.  A freed block of a large size waits, the same
 //   way, on one list of large blocks of any size; one that is handed out
 //   larger than asked for leaves its tail as a hole of its own.
+// - A hole marked KIND_ROOM right behind a live array is the room that an
+//   append grows the array into (split_off_growth_room).  It is counted
+//   in `freed_bytes` and, apart, in the task area's `heap_room_bytes`; the
+//   compaction threshold leaves it out, and the compactions between lines
+//   keep it behind its array while the rooms hold at most half the free
+//   space, so that a loop extending an array moves it a logarithmic
+//   number of times.  A room whose array is freed becomes a plain hole.
 // - Every allocation may compact; offsets held in owning slots stay valid,
 //   addresses and unowned offsets do not.
 #pragma once
@@ -38,6 +45,7 @@ inline constexpr uint8_t KIND_FREE = 0x80;
 inline constexpr uint8_t KIND_CONSTANT = 0x40;  // made from a constant or strand
 inline constexpr uint8_t KIND_OWNER_MASK = 0x0F;
 inline constexpr uint8_t KIND_LISTED = 0x20;    // a freed block on a list of its size
+inline constexpr uint8_t KIND_ROOM = 0x10;      // a freed block kept as an array's growth room
 
 // Owner kinds.
 enum OwnerKind : uint8_t {
@@ -144,6 +152,19 @@ inline constexpr uint64_t SMALLEST_LARGE_BLOCK = 8192;
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
+// The hole right behind block b of `size` bytes, whose array no longer
+// grows into it (b is being freed): a growth room there becomes a plain
+// hole.
+inline void release_room_behind(uint64_t b, uint64_t size, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    uint64_t next = b + size + 8;
+    if (area.heap_room_bytes == 0 || next >= ws->heap_top) return;
+    uint8_t& kind = block_kind(ws, next);
+    if ((kind & (KIND_FREE | KIND_ROOM)) != (KIND_FREE | KIND_ROOM)) return;
+    kind = uint8_t(kind & ~KIND_ROOM);
+    uint64_t room = block_size(ws, next) + 8;
+    area.heap_room_bytes -= room < area.heap_room_bytes ? room : area.heap_room_bytes;
+}
 // free_block's short roads, inline for the blocks a loop frees at every
 // step: a small block of a value (owned by a slot, an item or a symbol; no
 // flags) becomes a listed hole while other holes wait, or lowers the heap
@@ -171,6 +192,7 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
         return true;
     }
     if (ws->freed_bytes == 0) return false;
+    release_room_behind(b, size, ws);
     uint64_t& head = freed_list_at(task_area(ws), list_place);
     block_kind(ws, b) = kind | KIND_FREE | KIND_LISTED;
     // With holes counted, `first_hole` is not 0.
@@ -227,19 +249,29 @@ inline void free_value_block(uint64_t b, Workspace* ws) {
 // stands, growing it into the free room above the heap top when b is the
 // last block, or into the freed block right behind it when that keeps a
 // freed block of at least the smallest size and is on no list of one size
-// (a large freed block leaves its list, its rest stays an unlisted hole).
-// False, with nothing changed, when neither has the room.
+// (a large freed block leaves its list, its rest stays an unlisted hole,
+// the rest of a growth room stays its room).  False, with nothing
+// changed, when neither has the room.
 bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws);
 // Shrinks live block b to `size` bytes and frees the rest of it, which
 // must hold at least a back-reference and the smallest block: room that
 // grow_block_in_place can later give back to b.
 void split_off_freed_tail(uint64_t b, uint64_t size, Workspace* ws);
+// split_off_freed_tail for an array that appends grow: the rest is kept
+// as its growth room.
+void split_off_growth_room(uint64_t b, uint64_t size, Workspace* ws);
+// The room to leave behind a block of `size` bytes that an append moves:
+// half its size (at least `least`), but no more than half of what the
+// free space keeps once the block is made; 0 when that is too small to
+// hold a hole.
+uint64_t growth_room_for(uint64_t size, uint64_t least, const Workspace* ws);
 void release_line_symbols(uint64_t b, Workspace* ws);
 // The mirror of release_line_symbols, for a copy of an encoded line: one
 // more use of its label and of every name it holds.
 void add_line_symbols(uint64_t b, Workspace* ws);
 // Closes every hole when the holes hold more than the compaction
-// threshold.
+// threshold; growth rooms do not count and stay behind their arrays while
+// they hold at most half the free space.
 void compact_heap(Workspace* ws);
 // compact_heap for the moments between lines (as a line is read and as its
 // record is finished): the holes on the list of large blocks do not count
@@ -254,8 +286,12 @@ void compact_heap_between_lines(Workspace* ws);
 // table's pre-pass is left to the other compactions: an object a running
 // constructor or method makes may be held by nothing it marks.
 void compact_heap_between_function_lines(Workspace* ws);
+// Whether the holes, growth rooms left out, hold more than the compaction
+// threshold (the room count is read only when all holes do).
 inline bool holes_pass_threshold(const Workspace* ws) {
-    return int64_t(ws->freed_bytes) > int64_t(ws->compaction_threshold);
+    int64_t threshold = int64_t(ws->compaction_threshold);
+    return int64_t(ws->freed_bytes) > threshold &&
+           int64_t(ws->freed_bytes - task_area(ws).heap_room_bytes) > threshold;
 }
 // Empties the lists of freed blocks, whose holes stay holes: for a heap
 // laid out or read anew.
@@ -278,6 +314,7 @@ void set_compaction_prepass(CompactionPrepass prepass);
 // object model.
 using ClassRecordRelease = void (*)(uint64_t record, Workspace* ws);
 void set_class_record_release(ClassRecordRelease release);
+// Closes every hole, growth rooms too.
 void compact_heap_now(Workspace* ws);
 // compact_heap_now, but the holes stay when `bytes` more fit above the heap
 // top as they stand: a caller that only needs that much room there does

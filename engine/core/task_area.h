@@ -48,6 +48,10 @@ struct TaskArea {
     uint64_t heap_large_requests[HEAP_LARGE_REQUESTS_KEPT];
     uint64_t heap_next_large_request;
     uint64_t heap_lines_seen;
+    // Bytes of the holes kept as growth room behind arrays (see heap.h),
+    // counted in `freed_bytes` too; like the lists, meaningful only while
+    // `freed_bytes` is not 0.
+    uint64_t heap_room_bytes;
 };
 
 // Allocates zeroed workspace memory of `size` bytes (rounded down to a
@@ -66,4 +70,7 @@ void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to);
 
 inline TaskArea& task_area(Workspace* ws) {
     return *reinterpret_cast<TaskArea*>(reinterpret_cast<uint8_t*>(ws) - sizeof(TaskArea));
+}
+inline const TaskArea& task_area(const Workspace* ws) {
+    return *reinterpret_cast<const TaskArea*>(reinterpret_cast<const uint8_t*>(ws) - sizeof(TaskArea));
 }

@@ -537,7 +537,8 @@ void prim_ravel_table(uint64_t, uint64_t right, uint64_t descriptor, uint32_t fl
 namespace {
 
 // Spare room given behind a vector that an append moves: half its size,
-// and at least this many bytes.
+// and at least this many bytes, while the free space holds it (see
+// growth_room_for).
 constexpr uint64_t APPEND_SPARE_BYTES = 64;
 // Element counts an in-place append leaves to the general path.
 constexpr uint64_t APPEND_COUNT_LIMIT = uint64_t(1) << 56;
@@ -559,21 +560,23 @@ bool appends_without_new_type(uint8_t to, uint8_t from) {
 }
 
 // A new block of `size` bytes with room behind it for later appends: its
-// size covers both until `settle_grown_block` splits the room off.  0 when
-// it would not fit even after a compaction (the general path then decides,
-// and reports WS FULL itself when it must).  Every block may move.
+// size covers both until `settle_grown_block` splits the room off.  The
+// room shrinks as the free space does, so that a loop filling the
+// workspace moves its array a bounded number of times before WS FULL.  0
+// when the block would not fit even after a compaction (the general path
+// then decides, and reports WS FULL itself when it must).  Every block
+// may move.
 uint64_t alloc_block_with_room(uint64_t size, Workspace* ws) {
-    uint64_t room = std::max(size / 2, APPEND_SPARE_BYTES) & ~uint64_t(7);
-    uint64_t reserved = size + room;
-    if (ws->heap_top - ws->freed_bytes + reserved + HEAP_MARGIN >= room_limit(ws)) return 0;
-    return alloc_block(reserved - BLOCK_HEADER_BYTES, ws);
+    if (ws->heap_top - ws->freed_bytes + size + HEAP_MARGIN >= room_limit(ws)) return 0;
+    return alloc_block(size + growth_room_for(size, APPEND_SPARE_BYTES, ws) - BLOCK_HEADER_BYTES, ws);
 }
 
 // Makes block b from alloc_block_with_room, `size` bytes of it filled, the
-// value of the entry at `rel` (the old value is freed) and frees its room.
+// value of the entry at `rel` (the old value is freed) and keeps the rest
+// as its growth room.
 void settle_grown_block(uint64_t b, uint64_t size, uint64_t rel, Workspace* ws) {
     give_block_to_symbol(b, rel, ws);
-    split_off_freed_tail(b, size, ws);
+    if (block_size(ws, b) != size) split_off_growth_room(b, size, ws);
 }
 
 // Bytes the m elements of x take as items of a nested array: x's items'
@@ -617,11 +620,21 @@ void write_appended_items(uint64_t v, uint64_t n, uint64_t at, uint64_t x, uint6
     }
 }
 
+// Spare item room for a nested array of `total` items laid out anew in a
+// block of `size` bytes: room for as many more entries as it holds (at
+// least SPARE_TABLE_ENTRIES), as much as the free space gives growth room
+// (growth_room_for); 0 when that is less than SPARE_ITEM_ROOM_LEAST.
+uint64_t spare_table_bytes(uint64_t size, uint64_t total, Workspace* ws) {
+    uint64_t spare = std::min(8 * std::max(total, SPARE_TABLE_ENTRIES),
+                              growth_room_for(size, 8 * SPARE_TABLE_ENTRIES, ws));
+    return spare >= SPARE_ITEM_ROOM_LEAST ? spare : 0;
+}
+
 // Lays the n items of the nested array v, the value of the entry at `rel`,
-// out anew in a block with spare item room behind the table and room at
-// its end, and appends x's m elements as items after them: the items are
-// copied once, in table order.  Returns the new block, or 0 with nothing
-// changed.
+// out anew in a block with spare item room behind the table (while the
+// free space gives it) and room at its end, and appends x's m elements as
+// items after them: the items are copied once, in table order.  Returns
+// the new block, or 0 with nothing changed.
 uint64_t lay_out_with_spare_room(uint64_t rel, uint64_t right_slot, uint64_t n, uint64_t m, uint64_t added,
                                  Workspace* ws) {
     uint64_t v = symbol_at(ws, rel).value;
@@ -633,7 +646,9 @@ uint64_t lay_out_with_spare_room(uint64_t rel, uint64_t right_slot, uint64_t n, 
         items += block_size(ws, v + offset);
     }
     uint64_t total = n + m;
-    uint64_t first = table + 8 * total + 8 * std::max(total, SPARE_TABLE_ENTRIES);
+    uint64_t entries_end = table + 8 * total;
+    uint64_t spare = spare_table_bytes(entries_end + items + added, total, ws);
+    uint64_t first = entries_end + spare;
     uint64_t size = first + items + added;
     uint64_t b = alloc_block_with_room(size, ws);
     if (b == 0) return 0;
@@ -648,7 +663,7 @@ uint64_t lay_out_with_spare_room(uint64_t rel, uint64_t right_slot, uint64_t n, 
         at += item_size;
     }
     write_appended_items(b, n, at, ws_u64(ws, right_slot), m, ws);
-    block_flags(ws, b) |= BF_SPARE_ITEM_ROOM;
+    if (spare != 0) block_flags(ws, b) |= BF_SPARE_ITEM_ROOM;
     settle_grown_block(b, size, rel, ws);
     return b;
 }

@@ -443,7 +443,8 @@ protected:
     // bytes at the heap top, "r20" the same through reuse, "fA" frees A,
     // "c" compacts with the threshold 0, "l" compacts as between lines, "F"
     // as at the start of a function's line, "gA64" grows A in place to 64
-    // bytes, "nA64" expects that refused, "sA32" splits A to 32 bytes.
+    // bytes, "nA64" expects that refused, "sA32" splits A to 32 bytes, "wA32"
+    // the same keeping the rest as A's growth room.
     void step(const std::string& s) {
         char op = s[0];
         switch (op) {
@@ -470,15 +471,27 @@ protected:
                 break;
             }
             case 's':
-                split_off_freed_tail(block_of(name), n, ws);
+            case 'w':
+                if (op == 's')
+                    split_off_freed_tail(block_of(name), n, ws);
+                else
+                    split_off_growth_room(block_of(name), n, ws);
                 owned[name - 'A'].bytes = std::min(owned[name - 'A'].bytes, n - BLOCK_HEADER_BYTES);
                 break;
             default: FAIL() << "bad step " << s;
         }
     }
 
-    // The heap's account of its holes against a walk of the heap, the lists
-    // against the holes, and every live block's contents.
+    // The bytes of the growth rooms, found by a walk of the heap.
+    uint64_t room_bytes_in_heap() {
+        uint64_t rooms = 0;
+        for (uint64_t b = heap_start(ws); b < ws->heap_top; b += block_size(ws, b) + 8)
+            if (block_is_free(ws, b) && (block_kind(ws, b) & KIND_ROOM)) rooms += block_size(ws, b) + 8;
+        return rooms;
+    }
+
+    // The heap's account of its holes and rooms against a walk of the heap,
+    // the lists against the holes, and every live block's contents.
     void expect_consistent(const std::string& after) {
         SCOPED_TRACE("after " + after);
         uint64_t holes = 0, lowest = 0, marked = 0;
@@ -489,6 +502,9 @@ protected:
             if (block_kind(ws, b) & KIND_LISTED) ++marked;
         }
         EXPECT_EQ(ws->freed_bytes, holes);
+        if (holes != 0) {
+            EXPECT_EQ(task_area(ws).heap_room_bytes, room_bytes_in_heap());
+        }
         if (holes == 0) {
             EXPECT_EQ(ws->first_hole, 0u);
         } else {
@@ -734,6 +750,81 @@ TEST_F(HeapReuseTest, HolesCloseBetweenFunctionLinesUnlessALargeOneWaits) {
             EXPECT_EQ(ws->freed_bytes, 0u);
         }
     }
+}
+
+TEST_F(HeapReuseTest, GrowthRoomsStayBehindTheirArraysWhileTheFreeSpaceHoldsThem) {
+    // Block A is an array given growth room ("w"); at the end the room is
+    // kept right behind A (less what A grew by since), closed with every
+    // other hole, or a plain hole once A is freed.
+    enum Outcome { KEPT, CLOSED, PLAIN };
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        Outcome outcome;
+        uint64_t grown = 0;
+    };
+    const Case cases[] = {
+        {"a room does not count towards the threshold", {"a100000", "wA40000", "a8", "F", "l"}, KEPT},
+        {"a room stays behind its array when the holes are closed between function lines",
+         {"a20000", "a100000", "wB40000", "a8", "fA", "F"}, KEPT},
+        {"and between lines", {"a20000", "a100000", "wB40000", "a8", "fA", "l"}, KEPT},
+        {"an array grows into its room", {"a100000", "wA40000", "a8", "gA60000"}, KEPT, 20000},
+        {"and keeps the rest through a compaction", {"a20000", "a100000", "wB40000", "a8", "gB50000", "fA", "F"}, KEPT, 10000},
+        {"rooms holding as much as is left above the heap top are closed",
+         {"a700000", "wA100000", "a8", "a20000", "a8", "fC", "F"}, CLOSED},
+        {"rooms holding less stay", {"a300000", "wA100000", "a8", "a20000", "a8", "fC", "F"}, KEPT},
+        {"a compaction for room closes the rooms", {"a100000", "wA40000", "a8", "c"}, CLOSED},
+        {"a room behind a small array freed", {"a200", "wA104", "a8", "fA"}, PLAIN},
+        {"a room behind a middle-size array freed", {"a4000", "wA2000", "a8", "fA"}, PLAIN},
+        {"a room behind a large array freed, taken into its hole", {"a100000", "wA40000", "a8", "fA"}, PLAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        uint64_t room = 0;
+        char array = 0;
+        for (const std::string& s : c.steps) {
+            step(s);
+            expect_consistent(s);
+            if (s[0] != 'w') continue;
+            array = s[1];
+            uint64_t b = block_of(array);
+            room = block_size(ws, b + block_size(ws, b) + 8) + 8;
+        }
+        if (c.outcome == CLOSED) {
+            EXPECT_EQ(ws->freed_bytes, 0u);
+            continue;
+        }
+        if (c.outcome == PLAIN) {
+            EXPECT_NE(ws->freed_bytes, 0u);
+            EXPECT_EQ(task_area(ws).heap_room_bytes, 0u);
+            continue;
+        }
+        uint64_t b = block_of(array);
+        uint64_t behind = b + block_size(ws, b) + 8;
+        ASSERT_LT(behind, ws->heap_top);
+        EXPECT_EQ(block_kind(ws, behind), KIND_FREE | KIND_ROOM);
+        EXPECT_EQ(block_size(ws, behind) + 8, room - c.grown);
+        EXPECT_EQ(ws->freed_bytes, room - c.grown);
+        EXPECT_FALSE(holes_pass_threshold(ws));
+    }
+}
+
+TEST_F(HeapReuseTest, GrowthRoomIsHalfTheBlockWhileTheFreeSpaceGivesIt) {
+    start_over();
+    const uint64_t free_space = room_limit(ws) - ws->heap_top - HEAP_MARGIN;
+    EXPECT_EQ(growth_room_for(1000, 64, ws), 496u);
+    EXPECT_EQ(growth_room_for(40, 64, ws), 64u);
+    // Half of what is left once the block is made, and nothing where that
+    // holds no hole.
+    uint64_t large = free_space / 2;
+    EXPECT_EQ(growth_room_for(large, 64, ws), ((free_space - large) / 2) & ~uint64_t(7));
+    EXPECT_EQ(growth_room_for(free_space - 40, 64, ws), 0u);
+    EXPECT_EQ(growth_room_for(free_space, 64, ws), 0u);
+    // Holes count as free space.
+    run({"a400000", "a8", "fA"});
+    const uint64_t live_top = heap_start(ws) + block_size_for(8) + 8;
+    EXPECT_EQ(growth_room_for(large, 64, ws), ((room_limit(ws) - live_top - HEAP_MARGIN - large) / 2) & ~uint64_t(7));
 }
 
 TEST_F(HeapReuseTest, SteadyLargeResultsStayWhereTheyAre) {

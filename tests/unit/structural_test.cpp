@@ -346,6 +346,42 @@ TEST_F(StructuralTest, FinishingWithFewerThanAThousandFreeBytesIsWsFullBeforeAny
     EXPECT_EQ(ws_u64(ws, r + 32), ws_u64(ws, x + 32));
 }
 
+// ---------------------------------------------------------------- appends in a loop
+
+// In this 1 MB workspace an array passes the compaction threshold's share of
+// the free space at some ten thousand bytes.  A loop that extends one array
+// must still move it a logarithmic number of times, and compact the heap
+// only after such a move, not at every line: the count of compactions
+// (line_chain_generation changes at each) stays small.  The last case fills
+// the workspace: WS FULL comes as soon, with the array whole.
+TEST_F(StructuralTest, AppendLoopsCompactTheHeapOnlyWhenTheirArrayMoves) {
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* step;
+        const char* call;
+        const char* check;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"numbers", "R←⍬", "R←R,I", "X←F 20000", "X≡⍳20000", "1"},
+        {"nested items", "R←⍬", "R←R,⊂'ab'", "X←F 5000", "X≡5000⍴⊂'ab'", "1"},
+        {"rows", "R←0 3⍴0", "R←R⍪I I I", "X←F 5000", "X≡⍉3 5000⍴⍳5000", "1"},
+        {"nested rows", "R←1 2⍴⊂'ab'", "R←R⍪'cd' I", "X←F 3000", "(⍴X),X[3001;2]≡3000", "3001 2 1"},
+        {"numbers until the workspace is full", "R←⍬", "R←R,I", "F 1E9", "(R≡⍳⍴R),(⍴R)>50000", "1 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_line(")CLEAR");
+        run({"∇R←F N;I", c.start, ":For I :In ⍳N", c.step, ":EndFor", "∇"});
+        uint64_t before = line_chain_generation();
+        std::string text = run({c.call});
+        uint64_t compactions = line_chain_generation() - before;
+        EXPECT_LT(compactions, 40u) << text;
+        EXPECT_EQ(last_output({c.check}), std::string(c.output) + "\n");
+    }
+}
+
 // ---------------------------------------------------------------- axes
 
 TEST_F(StructuralTest, RavelWithAxes) {
