@@ -2,14 +2,17 @@
 // first-axis and reshape kernels on one million and ten million elements,
 // each typed as an APL line (the result assigned to a variable, so the
 // engine allocates it) beside a plain C++ loop that computes the same
-// values from the same data into a freshly allocated buffer of the same
-// size, so both pay for first touching the result's pages.  Every
+// values from the same data into a buffer kept from run to run, as the
+// engine keeps its workspace's pages from one result to the next.  Every
 // benchmark reports its time, plain_ms and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,9 +66,32 @@ KernelSession& session() {
     return *s;
 }
 
+// The plain loops' output: one store for every loop, taken anew only when
+// a run needs more than it holds, with huge pages allowed and every page
+// touched at once, then kept for the later runs, as the engine keeps the
+// pages of its workspace.  A buffer taken at each run would time the faults
+// that bring in its fresh pages (tens of MB at 1E7), which the engine's
+// results do not pay.
+constexpr uint64_t PLAIN_OUTPUT_ALIGNMENT = uint64_t(2) << 20;
+
+void* plain_output_bytes(uint64_t bytes) {
+    static std::unique_ptr<void, decltype(&std::free)> store(nullptr, &std::free);
+    static uint64_t held = 0;
+    bytes = (bytes + PLAIN_OUTPUT_ALIGNMENT - 1) / PLAIN_OUTPUT_ALIGNMENT * PLAIN_OUTPUT_ALIGNMENT;
+    if (bytes > held) {
+        store.reset();
+        store.reset(std::aligned_alloc(PLAIN_OUTPUT_ALIGNMENT, bytes));
+        if (!store) throw std::bad_alloc();
+        allow_huge_pages(store.get(), bytes);
+        std::memset(store.get(), 0, bytes);
+        held = bytes;
+    }
+    return store.get();
+}
+
 template <class T>
-std::unique_ptr<T[]> fresh(uint64_t n) {
-    return std::unique_ptr<T[]>(new T[n]);
+T* plain_output(uint64_t n) {
+    return static_cast<T*>(plain_output_bytes(n * sizeof(T)));
 }
 
 // Runs `line` beside `plain` (given n), both over the current size.
@@ -77,7 +103,10 @@ void compare(benchmark::State& state, const std::string& line, Plain plain) {
         state.SkipWithError("the data could not be made");
         return;
     }
-    bool ok = true;
+    // One untimed run of each first, so that neither side's timed runs
+    // include taking and touching the pages its result lands in.
+    bool ok = s.type(line);
+    plain(s, n);
     compare_with_plain(state, n, [&] { ok = s.type(line) && ok; }, [&] { plain(s, n); });
     if (!ok) state.SkipWithError("the line failed");
 }
@@ -88,9 +117,9 @@ void elementwise(benchmark::State& state, const std::string& line, const char* l
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const T* a = s.data<T>(left);
         const T* b = s.data<T>(right);
-        auto out = fresh<U>(n);
+        auto out = plain_output<U>(n);
         for (uint64_t i = 0; i < n; ++i) out[i] = op(a[i], b[i]);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -116,9 +145,9 @@ void integer_minimum(benchmark::State& state) {
 void integer_times_scalar(benchmark::State& state) {
     compare(state, "R←3×IV", [](KernelSession& s, uint64_t n) {
         const int64_t* a = s.data<int64_t>("IV");
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         for (uint64_t i = 0; i < n; ++i) out[i] = 3 * a[i];
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 void float_plus(benchmark::State& state) {
@@ -140,13 +169,13 @@ void not_numbers(benchmark::State& state, const std::string& line, const char* n
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const T* x = s.data<T>(name);
         uint64_t words = (n + 63) / 64;
-        auto out = fresh<uint64_t>(words);
+        auto out = plain_output<uint64_t>(words);
         for (uint64_t w = 0; w < words; ++w) {
             uint64_t bits = 0;
             for (uint64_t j = 0; j < 64 && w * 64 + j < n; ++j) bits |= uint64_t(x[w * 64 + j] == 0) << (63 - j);
             out[w] = bits;
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 void not_integers(benchmark::State& state) { not_numbers<int64_t>(state, "R←~NI", "NI"); }
@@ -158,11 +187,11 @@ template <class T, class Op>
 void scan(benchmark::State& state, const std::string& line, const char* name, Op op) {
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const T* x = s.data<T>(name);
-        auto out = fresh<T>(n);
+        auto out = plain_output<T>(n);
         T acc = x[0];
         out[0] = acc;
         for (uint64_t i = 1; i < n; ++i) out[i] = acc = op(acc, x[i]);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -185,20 +214,20 @@ void plus_scan_floats(benchmark::State& state) {
 void minus_scan_integers(benchmark::State& state) {
     compare(state, "R←-\\IV", [](KernelSession& s, uint64_t n) {
         const int64_t* x = s.data<int64_t>("IV");
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         int64_t acc = 0;
         for (uint64_t i = 0; i < n; ++i) out[i] = acc += (i & 1) ? -x[i] : x[i];
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
 void plus_scan_booleans(benchmark::State& state) {
     compare(state, "R←+\\BV", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BV");
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         int64_t acc = 0;
         for (uint64_t i = 0; i < n; ++i) out[i] = acc += bit_at(x, i);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -208,7 +237,7 @@ void boolean_scan(benchmark::State& state, const std::string& line, const char* 
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>(name);
         uint64_t words = (n + 63) / 64;
-        auto out = fresh<uint64_t>(words);
+        auto out = plain_output<uint64_t>(words);
         unsigned acc = bit_at(x, 0);
         for (uint64_t w = 0; w < words; ++w) {
             uint64_t bits = 0;
@@ -219,7 +248,7 @@ void boolean_scan(benchmark::State& state, const std::string& line, const char* 
             }
             out[w] = bits;
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -285,20 +314,20 @@ void reduce_matrix(benchmark::State& state, const std::string& line, const char*
         const T* x = s.data<T>(name);
         uint64_t rows = n / MATRIX_COLUMNS, columns = MATRIX_COLUMNS;
         if (first_axis) {
-            auto out = fresh<T>(columns);
-            std::copy_n(x + (rows - 1) * columns, columns, out.get());
+            auto out = plain_output<T>(columns);
+            std::copy_n(x + (rows - 1) * columns, columns, out);
             for (uint64_t r = rows - 1; r-- > 0;)
                 for (uint64_t c = 0; c < columns; ++c) out[c] = op(x[r * columns + c], out[c]);
-            benchmark::DoNotOptimize(out.get());
+            benchmark::DoNotOptimize(out);
         } else {
-            auto out = fresh<T>(rows);
+            auto out = plain_output<T>(rows);
             for (uint64_t r = 0; r < rows; ++r) {
                 const T* row = x + r * columns;
                 T acc = row[columns - 1];
                 for (uint64_t c = columns - 1; c-- > 0;) acc = op(row[c], acc);
                 out[r] = acc;
             }
-            benchmark::DoNotOptimize(out.get());
+            benchmark::DoNotOptimize(out);
         }
     });
 }
@@ -325,11 +354,11 @@ void and_reduce_boolean_columns(benchmark::State& state) {
     compare(state, "R←∧⌿BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
         uint64_t rows = n / MATRIX_COLUMNS, columns = MATRIX_COLUMNS;
-        auto out = fresh<uint8_t>(columns);
+        auto out = plain_output<uint8_t>(columns);
         for (uint64_t c = 0; c < columns; ++c) out[c] = 1;
         for (uint64_t r = 0; r < rows; ++r)
             for (uint64_t c = 0; c < columns; ++c) out[c] &= uint8_t(bit_at(x, r * columns + c));
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -342,20 +371,20 @@ void compress_integers(benchmark::State& state) {
     compare(state, "R←BV/IV", [](KernelSession& s, uint64_t n) {
         const uint64_t* mask = s.data<uint64_t>("BV");
         const int64_t* x = s.data<int64_t>("IV");
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         uint64_t k = 0;
         for (uint64_t i = 0; i < n; ++i) {
             out[k] = x[i];
             k += bit_at(mask, i);
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 void compress_booleans(benchmark::State& state) {
     compare(state, "R←BV/CV", [](KernelSession& s, uint64_t n) {
         const uint64_t* mask = s.data<uint64_t>("BV");
         const uint64_t* x = s.data<uint64_t>("CV");
-        auto out = fresh<uint64_t>((n + 63) / 64 + 1);
+        auto out = plain_output<uint64_t>((n + 63) / 64 + 1);
         uint64_t k = 0, bits = 0;
         for (uint64_t w = 0; w * 64 < n; ++w) {
             uint64_t m = n - w * 64 < 64 ? mask[w] & ~(~uint64_t(0) >> (n - w * 64)) : mask[w];
@@ -367,7 +396,7 @@ void compress_booleans(benchmark::State& state) {
             }
         }
         out[k / 64] = bits << (63 - (k + 63) % 64);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -375,9 +404,9 @@ void compress_booleans(benchmark::State& state) {
 void replicate_integers_twice(benchmark::State& state) {
     compare(state, "R←2/IV", [](KernelSession& s, uint64_t n) {
         const int64_t* x = s.data<int64_t>("IV");
-        auto out = fresh<int64_t>(2 * n);
+        auto out = plain_output<int64_t>(2 * n);
         for (uint64_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = x[i];
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -386,20 +415,20 @@ void replicate_integers_twice(benchmark::State& state) {
 void expand_integers(benchmark::State& state) {
     compare(state, "R←((2×⍴IV)⍴1 0)\\IV", [](KernelSession& s, uint64_t n) {
         const int64_t* x = s.data<int64_t>("IV");
-        auto out = fresh<int64_t>(2 * n);
+        auto out = plain_output<int64_t>(2 * n);
         uint64_t taken = 0;
         for (uint64_t i = 0; i < 2 * n; ++i) {
             bool take = (i & 1) == 0;
             out[i] = take ? x[taken] : 0;
             taken += take;
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 void expand_booleans(benchmark::State& state) {
     compare(state, "R←((2×⍴BV)⍴1 0)\\BV", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BV");
-        auto out = fresh<uint64_t>((2 * n + 63) / 64);
+        auto out = plain_output<uint64_t>((2 * n + 63) / 64);
         uint64_t taken = 0, bits = 0;
         for (uint64_t i = 0; i < 2 * n; ++i) {
             unsigned take = (i & 1) == 0;
@@ -407,7 +436,7 @@ void expand_booleans(benchmark::State& state) {
             taken += take;
             if (i % 64 == 63) out[i / 64] = bits;
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -415,7 +444,7 @@ void expand_booleans(benchmark::State& state) {
 // anywhere in a Boolean array are appended 64 at a time.
 class PlainBits {
 public:
-    explicit PlainBits(uint64_t bits) : out_(fresh<uint64_t>(bits / 64 + 2)) {}
+    explicit PlainBits(uint64_t bits) : out_(plain_output<uint64_t>(bits / 64 + 2)) {}
 
     // Appends the n bits from bit p of x, an array of `words` words.
     void append_run(const uint64_t* x, uint64_t words, uint64_t p, uint64_t n) {
@@ -430,7 +459,7 @@ public:
 
     uint64_t* finish() {
         out_[o_] = acc_;
-        return out_.get();
+        return out_;
     }
 
     // Appends the top k bits of v, whose other bits are 0.
@@ -446,7 +475,7 @@ public:
     }
 
 private:
-    std::unique_ptr<uint64_t[]> out_;
+    uint64_t* out_;
     uint64_t acc_ = 0, o_ = 0;
     unsigned filled_ = 0;
 };
@@ -556,14 +585,14 @@ void gather_booleans(benchmark::State& state, const std::string& line, const cha
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>(name);
         const int64_t* k = s.data<int64_t>(index);
-        auto out = fresh<uint64_t>((n + 63) / 64);
+        auto out = plain_output<uint64_t>((n + 63) / 64);
         uint64_t bits = 0;
         for (uint64_t i = 0; i < n; ++i) {
             bits = bits << 1 | bit_at(x, position(k, i));
             if (i % 64 == 63) out[i / 64] = bits;
         }
         if (n % 64 != 0) out[n / 64] = bits << (64 - n % 64);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 void index_booleans(benchmark::State& state) {
@@ -587,14 +616,14 @@ void left_tack_reduce_booleans(benchmark::State& state) {
 void reverse_boolean_rows(benchmark::State& state) {
     compare(state, "R←⌽BM", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BM");
-        auto out = fresh<uint64_t>((n + 63) / 64);
+        auto out = plain_output<uint64_t>((n + 63) / 64);
         uint64_t bits = 0;
         for (uint64_t i = 0; i < n; ++i) {
             uint64_t row = i / MATRIX_COLUMNS * MATRIX_COLUMNS;
             bits = bits << 1 | bit_at(x, row + MATRIX_COLUMNS - 1 - (i - row));
             if (i % 64 == 63) out[i / 64] = bits;
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
@@ -605,10 +634,10 @@ void first_axis_rows(benchmark::State& state, const std::string& line, Row row_f
     compare(state, line, [&](KernelSession& s, uint64_t n) {
         const int64_t* m = s.data<int64_t>("IM");
         uint64_t rows = n / MATRIX_COLUMNS;
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         for (uint64_t r = 0; r < rows; ++r)
-            std::copy_n(m + row_from(r, rows) * MATRIX_COLUMNS, MATRIX_COLUMNS, out.get() + r * MATRIX_COLUMNS);
-        benchmark::DoNotOptimize(out.get());
+            std::copy_n(m + row_from(r, rows) * MATRIX_COLUMNS, MATRIX_COLUMNS, out + r * MATRIX_COLUMNS);
+        benchmark::DoNotOptimize(out);
     });
 }
 void reverse_matrix_rows(benchmark::State& state) {
@@ -622,9 +651,9 @@ void rotate_matrix_rows(benchmark::State& state) {
 
 void reshape_cycle(benchmark::State& state) {
     compare(state, "R←" + std::to_string(state.range(0)) + "⍴1 2 3", [](KernelSession&, uint64_t n) {
-        auto out = fresh<int64_t>(n);
+        auto out = plain_output<int64_t>(n);
         for (uint64_t i = 0; i < n; ++i) out[i] = int64_t(i % 3 + 1);
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out);
     });
 }
 
