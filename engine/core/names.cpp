@@ -799,25 +799,26 @@ int strand(Workspace* ws) {
 namespace {
 
 // An index array of fewer bytes is copied into its list as cheaply as the
-// store's statement is recognised.
+// statement is recognised.
 constexpr uint64_t INDEX_BY_NAME_LEAST_BYTES = 1024;
 
 // Whether the one array of the brackets just closed, a name's value held by
-// the item at `index_item`, indexes the target of `V[I]←` with V a variable
-// named just left of the bracket (not after a dot) and I another name
-// holding numbers.  Nothing runs between the brackets and that store, so
-// the store may read I's data from I itself, and the list needs only I's
-// header.
-bool indexes_assignment_target(uint64_t index_item, uint64_t terminator_item, Workspace* ws) {
+// the item at `index_item`, indexes a variable V named just left of the
+// bracket (not after a dot), I being a name holding numbers: the read V[I],
+// or the store V[I]← with I another name than V.  Nothing runs between the
+// brackets and that read or store, so it may read I's data from I itself,
+// and the list needs only I's header.
+bool indexes_named_variable(uint64_t index_item, uint64_t terminator_item, Workspace* ws) {
     const StackItem& it = ws_item(ws, index_item);
     if ((ws->alloc_flags & AF_SCRATCH) || ws->current_class != 0 || it.tag != CLASS_ARRAY ||
-        (it.subtag & SUBTAG_CLASS_MEMBER) || ws_item(ws, terminator_item + 16).tag != CLASS_ASSIGN)
+        (it.subtag & SUBTAG_CLASS_MEMBER))
         return false;
     uint64_t bracket = ws->current_line + ws->token_position;
     if (!is_name_token_end(ws_ref<uint8_t>(ws, bracket - 1)) || ws_ref<uint8_t>(ws, bracket - 3) == TOKEN_DOT)
         return false;
     uint16_t target = read_name_token(ws, bracket - 2);
-    if (name_class(token_position(target), ws) != NC_VARIABLE || uint16_t(it.value) == target) return false;
+    if (name_class(token_position(target), ws) != NC_VARIABLE) return false;
+    if (ws_item(ws, terminator_item + 16).tag == CLASS_ASSIGN && uint16_t(it.value) == target) return false;
     // Numbers only: the data left out of the list must hold no offsets.
     uint8_t type = array_type(ws, item_value_block(index_item, ws));
     return type == TYPE_INT || type == TYPE_BOOL || type == TYPE_FLOAT;
@@ -845,7 +846,7 @@ bool gather_bracket_list(uint8_t terminator, Workspace* ws) {
     // The list takes the room a copy of I would, so that the workspace
     // fills as it would with the copy.
     bool by_name = terminator == CLASS_RIGHT_BRACKET && positions == 1 && end == first + 16 &&
-                   extra >= INDEX_BY_NAME_LEAST_BYTES && indexes_assignment_target(first, end, ws);
+                   extra >= INDEX_BY_NAME_LEAST_BYTES && indexes_named_variable(first, end, ws);
     alloc_array(int64_t(positions), 4, TYPE_NESTED, extra, ws)[0] = positions;
     uint64_t list = new_array_block(ws);
     uint64_t table = list + ws->new_data_offset;

@@ -60,9 +60,10 @@ int strand(Workspace* ws);
 // Replaces the items from the stack top down to the first item of class
 // `terminator` by one nested vector of the values between the semicolons
 // (the terminator's slot receives it).  True when a position was elided.
-// For `V[I]←` with I another variable the list holds I's header alone,
-// with room for the rest, and the slot's subtag SUBTAG_INDEX_BY_NAME and
-// its first two extra bytes I's name token: the store reads I itself.
+// For `V[I]` and `V[I]←` with V and I variables (I another than V for the
+// store) the list holds I's header alone, with room for the rest, and the
+// slot's subtag SUBTAG_INDEX_BY_NAME and its first two extra bytes I's name
+// token: the read or the store reads I itself.
 bool gather_bracket_list(uint8_t terminator, Workspace* ws);
 
 // The array block holding the value of a value or name item: VALUE ERROR

@@ -277,14 +277,17 @@ void gather_walked(uint8_t type, uint8_t* result, const uint8_t* source, IndexWa
     }
 }
 
-// Pushes A[list]: the array and the index list are held at the two slots.
-void select_by_index_list(uint64_t array_slot, uint64_t list_slot, Workspace* ws) {
+// Pushes A[list]: the array and the index list are held at the two slots,
+// and the list's one index array at `held_index_slot` when that is not 0
+// (a list holding the index's header alone, see read_index_from).
+void select_by_index_list(uint64_t array_slot, uint64_t list_slot, uint64_t held_index_slot, Workspace* ws) {
     uint64_t a = ws_u64(ws, array_slot);
     uint8_t type = array_type(ws, a);
     if (!is_indexable_type(type)) nonce_error(ws);
     if (array_rank(ws, a) == 0) rank_error(ws);
     IndexWalk walk;
     begin_index_walk(walk, list_slot, array_slot, ws);
+    if (held_index_slot != 0) read_index_from(walk, held_index_slot, ws);
     uint64_t* shape = alloc_final_array(int64_t(walk.total), 4 * walk.result_rank, type, 0, ws);
     std::memcpy(shape, walk.result_shape, 8 * uint64_t(walk.result_rank));
     uint64_t result = new_array_block(ws);
@@ -705,7 +708,13 @@ int prim_bracket_index(Workspace* ws) {
     uint32_t reached = report_at_item(a_item, ws);
     uint64_t a_slot = item_slot(a_item, ws);
     item_value_block(list_item, ws);
-    select_by_index_list(a_slot, list_item + 8, ws);
+    uint64_t held_index_slot = 0;
+    if (const StackItem& list = ws_item(ws, list_item); list.subtag & SUBTAG_INDEX_BY_NAME) {
+        uint16_t index_name;
+        std::memcpy(&index_name, list.extra, sizeof index_name);
+        held_index_slot = SYSVAR_TABLE_POS + token_position(index_name) + offsetof(SymbolEntry, value);
+    }
+    select_by_index_list(a_slot, list_item + 8, held_index_slot, ws);
     StackItem& a = ws_item(ws, a_item);
     uint8_t mark = a.subtag & ARGUMENT_MARKED_TARGET;
     if (item_owns(a)) free_block(a.value, ws);
@@ -718,7 +727,7 @@ int prim_bracket_index(Workspace* ws) {
 
 void index_item_in_place(uint64_t item, uint64_t list_item, Workspace* ws) {
     item_value_block(list_item, ws);
-    select_by_index_list(item + 8, list_item + 8, ws);
+    select_by_index_list(item + 8, list_item + 8, 0, ws);
     StackItem& it = ws_item(ws, item);
     free_block(it.value, ws);
     it.tag = 0;
@@ -768,7 +777,7 @@ void prim_squad(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fla
         if (array_element_count(ws, left) != count && !one_index_array) index_error(ws);
         push_axis_index_list(left_slot, axes, count, rank, ws);
         uint64_t list_item = ws->stack_top;
-        select_by_index_list(right_slot, list_item + 8, ws);
+        select_by_index_list(right_slot, list_item + 8, 0, ws);
         free_block(ws_item(ws, list_item).value, ws);
         result_into(list_item, 0, ws);
         return;
@@ -779,7 +788,7 @@ void prim_squad(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fla
         return;
     }
     if (left_type == TYPE_NESTED) {
-        select_by_index_list(right_slot, left_slot, ws);
+        select_by_index_list(right_slot, left_slot, 0, ws);
         return;
     }
     uint64_t p = squad_position(left, right, ws);
