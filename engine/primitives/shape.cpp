@@ -668,6 +668,15 @@ uint64_t lay_out_with_spare_room(uint64_t rel, uint64_t right_slot, uint64_t n, 
     return b;
 }
 
+// The append that the free space cannot take where V stands, left to the
+// general catenation, which makes V's copy beside V: V first gives back
+// its spare item room, which no append fills now, so that WS FULL comes
+// where it would for V laid out without that room.  Always false.
+bool leave_append_for_want_of_room(uint64_t rel, Workspace* ws) {
+    close_spare_item_room(symbol_at(ws, rel).value, ws);
+    return false;
+}
+
 // V←V,X on a nested V: X's elements become items after V's last.  Their
 // table entries take the spare item room when it holds them (the items go
 // at the block's end, which grows into the room behind it, or moves once
@@ -680,12 +689,14 @@ bool append_items_in_place(uint64_t rel, uint64_t right_slot, uint64_t n, uint64
     uint64_t v = symbol_at(ws, rel).value;
     uint64_t room = spare_item_room(ws, v);
     uint64_t entries = 8 * m;
-    if (room != entries && room < entries + SPARE_ITEM_ROOM_LEAST)
-        return lay_out_with_spare_room(rel, right_slot, n, m, added, ws) != 0;
+    if (room != entries && room < entries + SPARE_ITEM_ROOM_LEAST) {
+        if (lay_out_with_spare_room(rel, right_slot, n, m, added, ws) != 0) return true;
+        return leave_append_for_want_of_room(rel, ws);
+    }
     uint64_t end = block_size(ws, v);
     if (!grow_block_in_place(v, end + added, ws)) {
         uint64_t moved = alloc_block_with_room(end + added, ws);
-        if (moved == 0) return false;
+        if (moved == 0) return leave_append_for_want_of_room(rel, ws);
         v = symbol_at(ws, rel).value;
         std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), end - BLOCK_DATA);
         block_flags(ws, moved) |= BF_SPARE_ITEM_ROOM;

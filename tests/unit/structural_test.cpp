@@ -5,6 +5,7 @@
 // character rearrangements are checked against plain reference loops.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <ostream>
 #include <string>
@@ -379,6 +380,32 @@ TEST_F(StructuralTest, AppendLoopsCompactTheHeapOnlyWhenTheirArrayMoves) {
         uint64_t compactions = line_chain_generation() - before;
         EXPECT_LT(compactions, 40u) << text;
         EXPECT_EQ(last_output({c.check}), std::string(c.output) + "\n");
+    }
+}
+
+// A loop of R←R,⊂X fills this workspace until WS FULL, R starting from
+// vectors of several lengths: the free space left when the append fails
+// is that of R starting empty, whatever spare item room the laying out of
+// R happened to give it last (it cannot be used now, and R keeps none), and
+// R is whole.
+TEST_F(StructuralTest, NestedAppendLoopsFillTheWorkspaceAlikeFromAnyStart) {
+    for (const char* item : {"⍳0", "⍳3"}) {
+        SCOPED_TRACE(item);
+        int64_t first_free = 0;
+        for (int start : {0, 1, 3, 5, 13, 100}) {
+            SCOPED_TRACE(start);
+            play_line(")CLEAR");
+            // C checks R's items one at a time: no copy of R fits now.
+            run({"∇F;I", ":For I :In ⍳1E9", std::string("R←R,⊂") + item, ":EndFor", "∇", "∇Z←C K;I", "Z←1",
+                 ":For I :In ⍳⍴R", std::string("Z←Z∧R[I]≡(1+I>K)⊃(⊂I)(⊂") + item + ")", ":EndFor", "∇",
+                 "R←⍳" + std::to_string(start)});
+            EXPECT_NE(run({"F"}).find("WS FULL"), std::string::npos);
+            EXPECT_EQ(spare_item_room(ws, value_of("R")), 0u);
+            int64_t free_space = std::stoll(last_output({"⎕WA"}));
+            if (start == 0) first_free = free_space;
+            EXPECT_LT(std::abs(free_space - first_free), 1024) << free_space << " " << first_free;
+            EXPECT_EQ(last_output({"C " + std::to_string(start)}), "1\n");
+        }
     }
 }
 
