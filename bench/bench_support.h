@@ -48,11 +48,18 @@ public:
     [[noreturn]] void end_session(int) override { throw Ended{}; }
 };
 
-// `items` > 0 also reports items per second.
-template <class Engine, class Plain>
-void compare_with_plain(benchmark::State& state, uint64_t items, Engine engine, Plain plain) {
+// Times `engine` and `plain` once per iteration, each iteration after
+// `prepare`, untimed (false skips the benchmark with an error), and reports
+// the plain loop's time and the ratio engine ÷ plain; `items` > 0 also
+// reports items per second.
+template <class Prepare, class Engine, class Plain>
+void compare_prepared_with_plain(benchmark::State& state, uint64_t items, Prepare prepare, Engine engine, Plain plain) {
     double engine_total = 0, plain_total = 0;
     for (auto _ : state) {
+        if (!prepare()) {
+            state.SkipWithError("the preparation failed");
+            return;
+        }
         double e = seconds_of(engine);
         benchmark::ClobberMemory();
         double p = seconds_of(plain);
@@ -64,6 +71,12 @@ void compare_with_plain(benchmark::State& state, uint64_t items, Engine engine, 
     state.counters["plain_ms"] = 1000 * plain_total / double(state.iterations());
     state.counters["ratio"] = engine_total / plain_total;
     if (items > 0) state.SetItemsProcessed(int64_t(state.iterations() * items));
+}
+
+// compare_prepared_with_plain with nothing to prepare.
+template <class Engine, class Plain>
+void compare_with_plain(benchmark::State& state, uint64_t items, Engine engine, Plain plain) {
+    compare_prepared_with_plain(state, items, [] { return true; }, engine, plain);
 }
 
 // Tokenises and runs one line (UTF-8) as the session does; false when it

@@ -53,27 +53,6 @@ private:
     bool ready_ = false;
 };
 
-// Times `request` and `plain` once per iteration, each request just after
-// `prepare`, untimed.
-template <class Prepare, class Request, class Plain>
-void request_beside_plain(benchmark::State& state, Prepare prepare, Request request, Plain plain) {
-    double request_total = 0, plain_total = 0;
-    for (auto _ : state) {
-        if (!prepare()) {
-            state.SkipWithError("a line failed");
-            return;
-        }
-        double r = seconds_of(request);
-        double p = seconds_of(plain);
-        benchmark::ClobberMemory();
-        request_total += r;
-        plain_total += p;
-        state.SetIterationTime(r);
-    }
-    state.counters["plain_us"] = 1e6 * plain_total / double(state.iterations());
-    state.counters["ratio"] = request_total / plain_total;
-}
-
 std::vector<uint8_t> integer_matrix_image() {
     textforms::ImageBuilder b;
     uint64_t at = b.begin(textforms::IMAGE_INT, {MATRIX_SIDE, MATRIX_SIDE}, 8 * MATRIX_SIDE * MATRIX_SIDE);
@@ -95,8 +74,8 @@ void BM_ArrayTextFormAmongErasedNames(benchmark::State& state) {
     std::string message;
     std::vector<uint8_t> text;
     std::vector<uint8_t> plain_text;
-    request_beside_plain(
-        state, [&] { return session.erase_next(); },
+    compare_prepared_with_plain(
+        state, 0, [&] { return session.erase_next(); },
         [&] {
             if (array_text_form(matrix.data(), textforms::FORM_CSV, message, text, session.ws()) != 0)
                 state.SkipWithError("the text form failed");
@@ -129,8 +108,8 @@ void BM_NamedInstanceAmongErasedNames(benchmark::State& state) {
         std::string cls;
     };
     std::map<std::string, std::unique_ptr<Instance>> plain_names;
-    request_beside_plain(
-        state, [&] { return session.erase_next("⎕EX 'T'"); },
+    compare_prepared_with_plain(
+        state, 0, [&] { return session.erase_next("⎕EX 'T'"); },
         [&] {
             if (create_named_instance("T", "", session.ws()) != 0) state.SkipWithError("the instance was refused");
         },

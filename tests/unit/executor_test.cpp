@@ -271,6 +271,25 @@ protected:
         session.attention_enabled = 1;
     }
     TaskArea& area() { return task_area(ws); }
+    // Runs X←F 5 with the token poll countdown at every place up to two
+    // intervals and checks that it ends where the polls of the tokens read
+    // leave it, whatever short roads skipped some of them; X must be
+    // `result` every time.
+    void expect_countdown_follows_tokens(int64_t result, const char* what) {
+        uint16_t& countdown = area().token_poll_countdown;
+        constexpr uint16_t FAR = 1000;
+        countdown = FAR;
+        run({"X←F 5"});
+        unsigned tokens = FAR - countdown;
+        for (unsigned start = 1; start <= 2 * TOKEN_POLL_INTERVAL; ++start) {
+            countdown = uint16_t(start);
+            run({"X←F 5"});
+            unsigned expected =
+                start > tokens ? start - tokens : TOKEN_POLL_INTERVAL - (tokens - start) % TOKEN_POLL_INTERVAL;
+            EXPECT_EQ(countdown, expected) << what << ": countdown at the start " << start;
+            EXPECT_EQ(int_element(value_of("X"), 0), result) << what;
+        }
+    }
 };
 
 TEST_F(InterruptTest, DisabledInterruptsConsumeTheAttention) {
@@ -497,19 +516,7 @@ TEST_F(InterruptTest, ElementLoopsPollEveryIntervalPlusOneWraps) {
 // every place of the countdown among them.
 TEST_F(InterruptTest, BranchRoadsCountTheTokensTheySkip) {
     run({"⎕FX 'R←F N' '→2+N<2' 'R←N ⋄ →0' 'R←N'"});
-    uint16_t& countdown = area().token_poll_countdown;
-    constexpr uint16_t FAR = 1000;
-    countdown = FAR;
-    run({"X←F 5"});
-    unsigned tokens = FAR - countdown;
-    for (unsigned start = 1; start <= 2 * TOKEN_POLL_INTERVAL; ++start) {
-        countdown = uint16_t(start);
-        run({"X←F 5"});
-        unsigned expected =
-            start > tokens ? start - tokens : TOKEN_POLL_INTERVAL - (tokens - start) % TOKEN_POLL_INTERVAL;
-        EXPECT_EQ(countdown, expected) << "countdown at the start " << start;
-    }
-    EXPECT_EQ(int_element(value_of("X"), 0), 5);
+    expect_countdown_follows_tokens(5, "branch roads");
     expect_clean_state();
 }
 
@@ -529,19 +536,7 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
     };
     for (const Case& c : cases) {
         run({"⎕EX 'F'", c.definition});
-        uint16_t& countdown = area().token_poll_countdown;
-        constexpr uint16_t FAR = 1000;
-        countdown = FAR;
-        run({"X←F 5"});
-        unsigned tokens = FAR - countdown;
-        for (unsigned start = 1; start <= 2 * TOKEN_POLL_INTERVAL; ++start) {
-            countdown = uint16_t(start);
-            run({"X←F 5"});
-            unsigned expected =
-                start > tokens ? start - tokens : TOKEN_POLL_INTERVAL - (tokens - start) % TOKEN_POLL_INTERVAL;
-            EXPECT_EQ(countdown, expected) << c.definition << ": countdown at the start " << start;
-            EXPECT_EQ(int_element(value_of("X"), 0), c.result) << c.definition;
-        }
+        expect_countdown_follows_tokens(c.result, c.definition);
     }
     expect_clean_state();
 }
