@@ -25,6 +25,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/extended_functions.h"
+#include "engine/primitives/shape.h"
 #include "engine/primitives/tolerant.h"
 #include "engine/sysfns/extended.h"
 
@@ -1713,27 +1714,6 @@ inline uint64_t bits_from(const uint64_t* data, uint64_t start, unsigned width) 
     return width == 64 ? bits : bits & ~(~uint64_t(0) >> width);
 }
 
-// Appends runs of bits to a Boolean result, a whole word at a time.
-struct BitWriter {
-    uint64_t* out;
-    uint64_t word = 0;
-    unsigned filled = 0;
-    // `bits` holds the run in its top `width` bits, 0 below them.
-    void put(uint64_t bits, unsigned width) {
-        word |= bits >> filled;
-        if (filled + width < 64) {
-            filled += width;
-            return;
-        }
-        *out++ = word;
-        word = filled == 0 ? 0 : bits << (64 - filled);
-        filled = filled + width - 64;
-    }
-    void finish() {
-        if (filled != 0) *out = word;
-    }
-};
-
 // Columns folded together at a time by the first-axis Boolean reductions:
 // the folds of one stretch of a row stay in a buffer of this many words.
 constexpr uint64_t COLUMN_WORDS = 64;
@@ -1772,7 +1752,7 @@ void for_each_column_stretch(const uint64_t* x, uint64_t n, uint64_t inner, uint
 // The first-axis fold of the Boolean word operation Op into Boolean words.
 template <class Op>
 void fold_columns_to_bool(const uint64_t* x, uint64_t n, uint64_t inner, uint64_t result_count, uint64_t* r) {
-    BitWriter out{r};
+    BitRunWriter out{r};
     for_each_column_stretch<Op>(x, n, inner, result_count, [&](const uint64_t* acc, uint64_t, uint64_t columns) {
         for (uint64_t c = 0; 64 * c < columns; ++c) {
             unsigned width = unsigned(std::min<uint64_t>(64, columns - 64 * c));
@@ -1908,7 +1888,7 @@ int bool_reduce_to_bool(uint64_t last_offset, uint64_t inner, uint64_t n, uint64
     unsigned flip = index == SCALAR_EQUAL ? unsigned((n - 1) & 1) : 0;
     bool parity = index == SCALAR_NOT_EQUAL || index == SCALAR_EQUAL;
     uint64_t block_size = last_offset + inner;
-    BitWriter out{result};
+    BitRunWriter out{result};
     for (uint64_t done = 0; done < result_count; ++done) {
         uint64_t base = done * block_size;
         unsigned bit = parity ? unsigned(row_bit_count(argument, base, n, 1) & 1) ^ flip
