@@ -954,6 +954,17 @@ void gather_simple_row(uint64_t item, uint64_t argument, uint64_t first, uint64_
         std::memcpy(ws_ptr(ws, to + unit * j), ws_ptr(ws, from + unit * i), unit);
 }
 
+// The primitive index of the operand of the derived function at `record`
+// when the operand is a primitive and neither it nor the derived function
+// has an axis; -1 otherwise.
+int primitive_operand_without_axis(uint64_t record, Workspace* ws) {
+    uint64_t operand = record + DR_FIRST;
+    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
+        descriptor_axis(ws, operand) || descriptor_fraction(ws, operand))
+        return -1;
+    return int(descriptor_index(ws, operand));
+}
+
 // ,/ (and ⍪/, which is the same on scalars and vectors) along any axis of
 // a simple argument, or of a nested argument whose items are simple
 // scalars and vectors: each result item is built at once, every argument
@@ -962,11 +973,7 @@ void gather_simple_row(uint64_t item, uint64_t argument, uint64_t first, uint64_
 // done, when the fold could give something else (matrix, nested or mixed
 // items) or when it is cheap anyway (one item per row, no rows).
 bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws) {
-    uint64_t operand = record + DR_FIRST;
-    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
-        descriptor_axis(ws, operand) || descriptor_fraction(ws, operand))
-        return false;
-    unsigned index = descriptor_index(ws, operand);
+    int index = primitive_operand_without_axis(record, ws);
     if (index != INDEX_CATENATE && index != INDEX_CATENATE_FIRST) return false;
     if (red.nwise || red.length < 2 || red.outer == 0 || red.stride == 0) return false;
     uint64_t argument = cursor_array(ws, RIGHT_CURSOR_POS);
@@ -1016,11 +1023,7 @@ bool catenate_items_at_once(uint64_t record, const Reduction& red, Workspace* ws
 // to every element.  False, with nothing done, for any other operand or
 // argument.
 bool tack_slice_at_once(uint64_t record, const Reduction& red, Workspace* ws) {
-    uint64_t operand = record + DR_FIRST;
-    if (ws_ref<uint8_t>(ws, operand) != CLASS_PRIMITIVE || ws_u64(ws, record + DR_FUNCTION_AXIS) != 0 ||
-        descriptor_axis(ws, operand) || descriptor_fraction(ws, operand))
-        return false;
-    unsigned index = descriptor_index(ws, operand);
+    int index = primitive_operand_without_axis(record, ws);
     uint8_t type = cursor_type(ws, RIGHT_CURSOR_POS);
     if ((index != INDEX_LEFT_TACK && index != INDEX_RIGHT_TACK) || !is_plain_simple_type(type)) return false;
     if (red.nwise || red.rank == 0 || red.length == 0 || cursor_at(ws, RIGHT_CURSOR_POS).count == 0) return false;
