@@ -325,9 +325,13 @@ unsigned symbol_name(uint64_t rel_pos, uint8_t* out, unsigned limit, Workspace* 
 }
 
 void add_symbol_use(uint64_t rel_pos, Workspace* ws) {
-    SymbolEntry& e = symbol_at(ws, rel_pos);
-    if (e.use_count == 0xFFFF) raise_with_event(ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, ws);
-    ++e.use_count;
+    check_symbol_uses(rel_pos, 1, ws);
+    ++symbol_at(ws, rel_pos).use_count;
+}
+
+void check_symbol_uses(uint64_t rel_pos, unsigned more, Workspace* ws) {
+    if (symbol_at(ws, rel_pos).use_count + more > USE_COUNT_LIMIT)
+        raise_with_event(ERR_SYSTEM_LIMIT, EVENT_LIMIT_USE_COUNT, ws);
 }
 
 int check_symbol_table(Workspace* ws) {

@@ -85,8 +85,14 @@ void put_name_in_buffer(const uint8_t* name, unsigned n, Workspace* ws);
 // the name's length.
 unsigned symbol_name(uint64_t rel_pos, uint8_t* out, unsigned limit, Workspace* ws);
 
+// Most uses a symbol entry counts.
+inline constexpr uint16_t USE_COUNT_LIMIT = 0xFFFF;
+
 // Adds one use (SYSTEM LIMIT, event 1 13, past 65,535).
 void add_symbol_use(uint64_t rel_pos, Workspace* ws);
+// SYSTEM LIMIT (event 1 13) unless the entry can take `more` uses: for a
+// step that adds them only after it has changed other things.
+void check_symbol_uses(uint64_t rel_pos, unsigned more, Workspace* ws);
 
 // The workspace integrity check: 0, or the number of the first failure
 // (16: the index of the names disagrees with the table).

@@ -34,7 +34,6 @@ constexpr uint8_t LAST_HIGH_GLYPH = 175;
 
 constexpr unsigned CONTROL_WORD_LETTERS = 11;
 constexpr unsigned SYSTEM_NAME_LETTERS = SYSTEM_NAME_BYTES - 1;
-constexpr uint16_t USE_COUNT_LIMIT = 0xFFFF;
 constexpr uint16_t STATE_FLAGS_8_TO_12 = 0x1F00;
 
 // Name classes that never become labels.

@@ -223,11 +223,26 @@ int quad_ic_dyadic(Workspace* ws) {
         }
         flags.push_back(take);
     }
+    // Everything that can fail comes before the first name moves: the uses
+    // the move adds (one for each new member, one for a new class's name),
+    // the result, the new class and the room for its new members.  A
+    // failure part way would leave names moved into a class that, when new,
+    // no name holds yet, and so lose their values.
+    uint64_t added = 0;
+    for (uint64_t m : taken) {
+        if (!new_class && own_member_entry(lookup_object(n, ws), symbol_token(m), ws) != 0) continue;
+        ++added;
+        check_symbol_uses(m, new_class && m == rel ? 2 : 1, ws);
+    }
+    if (new_class && std::find(taken.begin(), taken.end(), rel) == taken.end()) check_symbol_uses(rel, 1, ws);
+    auto* data = reinterpret_cast<unaligned_u64*>(push_new_array(TYPE_BOOL, flags.size(), {flags.size()}, ws));
+    for (size_t i = 0; i < flags.size(); ++i) set_bool_element(data, i, flags[i]);
     CollectionHold hold(ws);
     if (new_class) {
         push_object_reference(0, ws);
         n = new_class_record(parent, rel, ws);
     }
+    reserve_member_entries(n, added, ws);
     for (uint64_t m : taken) {
         uint16_t token = symbol_token(m);
         uint8_t symbol_class = symbol_at(ws, m).name_class & 0x7F;
@@ -256,7 +271,5 @@ int quad_ic_dyadic(Workspace* ws) {
     }
     if (new_class) name_class_record(n, rel, ws);
     stamp_class_change(lookup_object(n, ws), ws);
-    auto* data = reinterpret_cast<unaligned_u64*>(push_new_array(TYPE_BOOL, flags.size(), {flags.size()}, ws));
-    for (size_t i = 0; i < flags.size(); ++i) set_bool_element(data, i, flags[i]);
     return STATE_FUNCTION_RESULT;
 }

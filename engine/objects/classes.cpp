@@ -108,14 +108,20 @@ void free_member_value(uint8_t kind, uint64_t value, Workspace* ws) {
         free_block(value, ws);
 }
 
+// A removed member leaves its room at the end of the record, which the
+// next ones take before the record grows.
+uint64_t reserve_member_entries(uint64_t n, uint64_t more, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    uint64_t end = member_entry(r, member_count(ws, r) + more);
+    uint64_t limit = r + block_size(ws, r);
+    return end > limit ? grow_object_record(n, end - limit, ws) : r;
+}
+
 // Adds an entry for `token` at the end of object n's member table; returns
 // it.  One use of the symbol is counted.
 uint64_t add_member_entry(uint64_t n, uint16_t token, uint8_t kind, Workspace* ws) {
-    uint64_t r = lookup_object(n, ws);
+    uint64_t r = reserve_member_entries(n, 1, ws);
     uint64_t count = member_count(ws, r);
-    // A removed member leaves its room at the end of the record, which the
-    // next one takes before the record grows.
-    if (member_entry(r, count + 1) > r + block_size(ws, r)) r = grow_object_record(n, MEMBER_ENTRY_BYTES, ws);
     uint64_t e = member_entry(r, count);
     std::memset(ws_ptr(ws, e), 0, MEMBER_ENTRY_BYTES);
     ws_store<uint16_t>(ws, e + ME_SYMBOL, token);

@@ -54,6 +54,10 @@ bool is_valid_name_text(const uint8_t* text, uint64_t length);
 
 // The entry of `token` among the record's own members, or 0.
 uint64_t own_member_entry(uint64_t record, uint16_t token, Workspace* ws);
+// Makes room in object n's record for `more` entries past its members,
+// growing it once when the room removed members left is short, so that
+// adding them allocates nothing; returns the record.
+uint64_t reserve_member_entries(uint64_t n, uint64_t more, Workspace* ws);
 // Adds an entry for `token` of `kind` at the end of object n's member
 // table, in the room a removed member left or else in a record grown by
 // one entry, counting one use of the symbol; returns the entry.

@@ -100,4 +100,33 @@ TEST_F(NameUsesTest, NamesMovedIntoAClassCountOneUseForTheMember) {
     EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
+// A name that can count no more uses stops ⎕IC before any name moves: the
+// names listed before it would otherwise go into a class that no name
+// holds yet.
+TEST_F(NameUsesTest, ANameOutOfUsesMovesNoNameIntoAClass) {
+    struct Case {
+        const char* what;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"a listed variable", "V"},
+        {"a listed function", "F"},
+        {"the new class's name", "K"},
+    };
+    for (const Case& c : cases) {
+        run({"A←1 2", "V←3", "⎕FX 'R←F' 'R←4'"});
+        uint16_t& uses = symbol_at(ws, symbol(c.full)).use_count;
+        uint16_t had = uses;
+        uses = USE_COUNT_LIMIT;
+        std::string out = last_output({"'K' ⎕IC 3 1⍴'AVF'"});
+        EXPECT_EQ(out.substr(0, 13), "SYSTEM LIMIT\n") << c.what;
+        // Lines naming the name count uses of it again.
+        symbol_at(ws, symbol(c.full)).use_count = had;
+        EXPECT_EQ(last_output({"⎕NC 4 1⍴'AVFK'"}), "2 2 3 0\n") << c.what;
+        EXPECT_EQ(last_output({"A,V,F"}), "1 2 3 4\n") << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
