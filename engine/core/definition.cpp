@@ -21,6 +21,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/native_calls.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/system_names.h"
 #include "engine/server/host_services.h"
@@ -877,6 +878,19 @@ int finish_function_definition(Workspace* ws) {
     }
 
     uint64_t position = definition_function(ws);
+    // A native function edited without its declaration on its first line
+    // is an ordinary defined function from now on, of the valence and
+    // result its header line gives; one whose declaration stays takes the
+    // marks of the declaration as it now reads.
+    if ((block_flags(ws, h) & BF_NATIVE_CALL) && !renew_native_marks(position, h, ws)) {
+        h = defined_header(ws);
+        block_flags(ws, h) &= uint8_t(~BF_NATIVE_CALL);
+        HeaderForm form;
+        parse_header_form(header_tokens(h, ws), form, ws);
+        ws_store<uint16_t>(ws, h + FH_HEADER_WORD, form.header_word);
+        SymbolEntry& e = symbol_at(ws, position);
+        e.name_class = uint8_t((e.name_class & NC_SHADOWED) | form.name_class);
+    }
     close_definition(ws);
     // A function defined while a class definition is open is its method.
     if (class_being_defined(ws) && object_routines.take_method_into_class)

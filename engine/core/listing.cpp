@@ -122,6 +122,17 @@ CommentText comment_text(uint64_t type_pos, Workspace* ws) {
     return c;
 }
 
+// The type byte's position of the comment that ends the line's last
+// statement, or 0 when it ends without one.
+uint64_t trailing_comment(uint64_t line, Workspace* ws) {
+    unsigned header;
+    uint64_t last_statement = line + LR_FIRST_STATEMENT;
+    for (uint64_t s = last_statement; uint32_t length = read_statement_length(ws, s, &header); s += length)
+        last_statement = s;
+    uint64_t end = last_statement + read_statement_length(ws, last_statement, &header);
+    return end > last_statement + header + 1 && ws_ref<uint8_t>(ws, end - 1) == CONST_COMMENT ? end - 1 : 0;
+}
+
 void print_comment_body(const CommentText& c, Workspace* ws) {
     print_char(APL_LAMP, ws);
     for (uint64_t p = c.text; p < c.end; ++p) print_char(ws_ref<uint8_t>(ws, p), ws);
@@ -262,11 +273,10 @@ bool is_comment_only_line(uint64_t line, Workspace* ws) {
     return end > first && ws_ref<uint8_t>(ws, end - 1) == CONST_COMMENT && step_token_backward(end, ws) == first;
 }
 
-bool comment_line_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_t& end) {
-    if (!is_comment_only_line(line, ws)) return false;
-    unsigned header;
-    uint64_t record = line + LR_FIRST_STATEMENT;
-    CommentText c = comment_text(record + read_statement_length(ws, record, &header) - 1, ws);
+bool trailing_comment_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_t& end) {
+    uint64_t comment = trailing_comment(line, ws);
+    if (comment == 0) return false;
+    CommentText c = comment_text(comment, ws);
     text = c.text;
     end = c.end;
     return true;
@@ -294,14 +304,7 @@ bool list_kept_text(uint64_t record, Workspace* ws) {
     if (stop == limit) return false;
     print_chars(ws_ptr(ws, text), stop - text, ws);
     // The comment is a token, not part of the kept text.
-    unsigned header;
-    uint64_t last_statement = record + LR_FIRST_STATEMENT;
-    for (uint64_t s = last_statement; uint32_t length = read_statement_length(ws, s, &header); s += length)
-        last_statement = s;
-    uint32_t length = read_statement_length(ws, last_statement, &header);
-    uint64_t end = last_statement + length;
-    if (end > last_statement + header + 1 && ws_ref<uint8_t>(ws, end - 1) == CONST_COMMENT)
-        print_comment_body(comment_text(end - 1, ws), ws);
+    if (uint64_t comment = trailing_comment(record, ws)) print_comment_body(comment_text(comment, ws), ws);
     print_newline(ws);
     return true;
 }

@@ -33,9 +33,9 @@ void list_function_line(uint64_t record, uint32_t mark, bool use_kept_text, Work
 // alone: such a line is listed without indent.
 bool is_comment_only_line(uint64_t line, Workspace* ws);
 
-// The stored text of a line that is a comment alone, after its ⍝, as the
-// workspace positions [text, end); false for any other line.
-bool comment_line_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_t& end);
+// The stored text of the comment that ends a line, after its ⍝, as the
+// workspace positions [text, end); false for a line without a comment.
+bool trailing_comment_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_t& end);
 
 // Prints the kept source text of a body line, its trailing comment after it,
 // and a carriage return; false (nothing printed) when the line keeps no text.

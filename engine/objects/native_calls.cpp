@@ -660,20 +660,14 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
 
 namespace {
 
-// The declaration of a native function: its comment line without the ⍝,
-// read from the stored comment as ⎕NA leaves it, or from the listed line
-// once an edit has put code before the comment.
+// The declaration of a native function: the comment that ends its first
+// line, without the ⍝, read from the stored comment as ⎕NA leaves it or as
+// an edit left it after code; empty when the line has no comment.
 std::vector<uint8_t> declaration_of(uint64_t header, Workspace* ws) {
     uint64_t text, end;
     uint64_t record = next_line_record(ws, header);
-    if (record != 0 && comment_line_text(record, ws, text, end))
-        return std::vector<uint8_t>(ws_ptr(ws, text), ws_ptr(ws, end));
-    std::vector<std::vector<uint8_t>> lines = function_lines(header, ws);
-    if (lines.size() < 2) return {};
-    std::vector<uint8_t>& line = lines[1];
-    auto lamp = std::find(line.begin(), line.end(), APL_LAMP);
-    if (lamp == line.end()) return {};
-    return std::vector<uint8_t>(lamp + 1, line.end());
+    if (record == 0 || !trailing_comment_text(record, ws, text, end)) return {};
+    return std::vector<uint8_t>(ws_ptr(ws, text), ws_ptr(ws, end));
 }
 
 // The result mark: a blank before the first bar; the argument mark: after
@@ -688,6 +682,22 @@ void native_marks(const std::vector<uint8_t>& text, bool& result, bool& argument
     argument = blank != std::string::npos && host.find_first_not_of(' ', blank) != std::string::npos;
 }
 
+// The native mark and the result and argument marks that the declaration
+// gives, on the function of the symbol at `position` whose header is
+// `header`.
+void set_native_marks(uint64_t position, uint64_t header, const std::vector<uint8_t>& text, Workspace* ws) {
+    bool result, argument;
+    native_marks(text, result, argument);
+    block_flags(ws, header) |= BF_NATIVE_CALL;
+    uint16_t word = uint16_t((function_header_word(ws, header) & ~(HEADER_RESULT_BIT | HEADER_ARGUMENT_MASK)) |
+                             (result ? HEADER_RESULT_BIT : 0) | (argument ? NC_DYADIC_FUNCTION : 0));
+    ws_store<uint16_t>(ws, header + FH_HEADER_WORD, word);
+    // A function with arguments takes a right one, and a left one that only
+    // a call made by the front end uses.
+    SymbolEntry& entry = symbol_at(ws, position);
+    entry.name_class = uint8_t((entry.name_class & NC_SHADOWED) | (argument ? NC_DYADIC_FUNCTION : NC_NILADIC_FUNCTION));
+}
+
 int declare_native_function(const uint8_t* name, size_t name_length, const std::vector<uint8_t>& text,
                             Workspace* ws) {
     size_t n = std::find(name, name + name_length, APL_BLANK) - name;
@@ -698,20 +708,10 @@ int declare_native_function(const uint8_t* name, size_t name_length, const std::
     uint64_t failed;
     uint64_t position = fix_definition_from_lines(lines, failed, ws);
     if (position == 0) domain_error(ws);
-    uint64_t header = symbol_at(ws, position).value;
-    bool result, argument;
-    native_marks(text, result, argument);
-    block_flags(ws, header) |= BF_NATIVE_CALL;
+    set_native_marks(position, symbol_at(ws, position).value, text, ws);
     // A declaration may name its library anew after the library folders
     // were changed: the calls look their libraries up again.
     forget_native_entries();
-    uint16_t word = uint16_t((function_header_word(ws, header) & ~(HEADER_RESULT_BIT | HEADER_ARGUMENT_MASK)) |
-                             (result ? HEADER_RESULT_BIT : 0) | (argument ? NC_DYADIC_FUNCTION : 0));
-    ws_store<uint16_t>(ws, header + FH_HEADER_WORD, word);
-    // A function with arguments takes a right one, and a left one that only
-    // a call made by the front end uses.
-    SymbolEntry& entry = symbol_at(ws, position);
-    entry.name_class = uint8_t((entry.name_class & NC_SHADOWED) | (argument ? NC_DYADIC_FUNCTION : NC_NILADIC_FUNCTION));
     push_character_matrix(0, 0, nullptr, ws);
     return STATE_FUNCTION_RESULT;
 }
@@ -751,6 +751,13 @@ int quad_na_dyadic(Workspace* ws) {
     std::vector<uint8_t> name(array_data(ws, left), array_data(ws, left) + array_element_count(ws, left));
     std::vector<uint8_t> text = declaration_argument(ws);
     return declare_native_function(name.data(), name.size(), text, ws);
+}
+
+bool renew_native_marks(uint64_t position, uint64_t header, Workspace* ws) {
+    std::vector<uint8_t> text = declaration_of(header, ws);
+    if (text.empty()) return false;
+    set_native_marks(position, header, text, ws);
+    return true;
 }
 
 int call_native_function(unsigned valence, Workspace* ws) {

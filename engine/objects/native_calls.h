@@ -37,6 +37,12 @@ inline bool is_native_function(uint64_t function_item, Workspace* ws) {
     return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
 }
 
+// A native function's definition closed in the ∇ editor: while its first
+// line holds a declaration, the function takes the marks that declaration
+// gives as ⎕NA gives them, and the answer is true; false when the edit
+// left no declaration there.
+bool renew_native_marks(uint64_t position, uint64_t header, Workspace* ws);
+
 // Runs the call of the native function of the call items in place (as the
 // named-function dispatch leaves them, `valence` 0, 1 or 2) and returns
 // the executor's next state, as a system function's handler does.
