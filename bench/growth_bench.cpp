@@ -90,6 +90,15 @@ Idiom append_in_workspace(const char* name, const char* start, const char* step,
     return idiom;
 }
 
+// A step taken N times beside an append loop, whose growth rooms are holes
+// in the heap, after the lines `before`: the holes must not cost each step
+// the whole heap.
+Idiom beside_append(const char* name, const std::vector<const char*>& before, const char* step) {
+    Idiom idiom{name, {"∇R←F N;I;X", "R←⍬", ":For I :In ⍳N", step, "R←R,I", ":EndFor", "∇"}, "X←⍴F N"};
+    idiom.setup.insert(idiom.setup.begin(), before.begin(), before.end());
+    return idiom;
+}
+
 // Set-up lines may define functions with the ∇ editor; N is replaced by the
 // size in every line but a function's header, where it names the argument.
 const std::vector<Idiom>& idioms() {
@@ -129,6 +138,12 @@ const std::vector<Idiom>& idioms() {
         append_in_workspace("AppendRowLoopInSessionWorkspace", "R←0 3⍴0", "R←R⍪I I I", SESSION_WORKSPACE_BYTES, 200000),
         append_in_workspace("AppendNestedLoopIn128MBWorkspace", "R←⍬", "R←R,⊂'ab'", uint64_t(128) << 20,
                             int64_t(1) << 20),
+        // Derived functions that apply a primitive operand: a defined
+        // operator's operand, a primitive given a list of axes, and each of
+        // one.
+        beside_append("DefinedOperatorPrimitiveOperandBesideAppend", {"∇Z←(G OP)Y", "Z←G Y", "∇"}, "X←- OP 1"),
+        beside_append("AxisListBesideAppend", {"M←2 3 4⍴⍳24"}, "X←,[1 2]M"),
+        beside_append("AxisListEachBesideAppend", {"M←2 3 4⍴⍳24"}, "X←,[2 3]¨M M"),
         // Searches and sets on nested and character data.
         {"NestedIndexOf", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←W⍳V"},
         {"NestedMembership", {"W←⊂[2]⎕A[1+⍉(4⍴26)⊤⍳N]", "V←⌽W"}, "X←V∊W"},

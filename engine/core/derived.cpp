@@ -176,16 +176,50 @@ int leave_application(int next, const TokenCounts& t, Workspace* ws) {
     return next;
 }
 
-// A primitive operand applied through its dispatcher with the record's
-// first slot as its descriptor.  The heap is compacted first: nothing is
-// freed before the handler runs, so the record, and the descriptor inside
-// it, stay where they are.
+// Gives back the record held at AXIS_LIST_RECORD_POS, if any: after the
+// application, or when an error abandons it.
+void release_axis_list_record(Workspace* ws) {
+    uint64_t& held = ws_u64(ws, AXIS_LIST_RECORD_POS);
+    if (held == 0) return;
+    uint64_t record = held;
+    held = 0;
+    free_block(record, ws);
+}
+
+[[maybe_unused]] const bool axis_list_cleanup_added = (add_error_cleanup(release_axis_list_record), true);
+
+// A primitive operand applied through its dispatcher.  The derived item
+// takes the operand's item (tag, subtag and value word, its token count
+// kept) and serves as the descriptor: it lies on the operand stack, which
+// no compaction moves, so that the application runs with the heap's holes
+// as they are.  An axis list stays in the record, held at
+// AXIS_LIST_RECORD_POS for the length of the application; a record without
+// one is given back at once when the item owned it.  A record the item
+// reaches through an operand name stays the name's and holds no list: an
+// operand with a list is bound embedded, and applied through a copy of its
+// own.
 int dispatch_operand_primitive(int (*dispatch)(uint32_t, uint64_t, Workspace*), uint64_t function,
                                const TokenCounts& t, Workspace* ws) {
-    if (ws->freed_bytes != 0) compact_heap_now(ws);
+    uint64_t record = derived_record(function, ws);
+    uint8_t subtag = record_byte(record, DR_FIRST + SLOT_SUBTAG, ws);
+    uint64_t value = ws_load<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE);
+    StackItem& it = ws_item(ws, function);
+    if (item_owns(it)) {
+        if (ws_load<uint64_t>(ws, record + DR_FUNCTION_AXIS) != 0) {
+            ws_u64(ws, AXIS_LIST_RECORD_POS) = record;
+            block_kind(ws, record) = OWNER_FIXED;
+            block_backref(ws, record) = AXIS_LIST_RECORD_POS;
+        } else {
+            free_block(record, ws);
+        }
+    }
+    it.tag = CLASS_PRIMITIVE;
+    it.subtag = subtag;
+    it.value = value;
     uint32_t at_function = t.read_at != 0 ? t.read_at + 1 : t.reached;
     ws->tokens_read = at_function;
-    int next = dispatch(EF_AXIS_LIST, derived_record(function, ws) + DR_FIRST, ws);
+    int next = dispatch(EF_AXIS_LIST, function, ws);
+    release_axis_list_record(ws);
     ws->tokens_read += t.reached - at_function;
     return next;
 }

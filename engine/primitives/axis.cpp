@@ -29,7 +29,7 @@ uint64_t resolve_axis(uint64_t number, Workspace* ws, uint64_t& extent) {
 
 uint64_t get_axis_argument(uint64_t& extent, uint32_t flags, uint64_t descriptor, Workspace* ws) {
     uint64_t number;
-    if (uint64_t list = descriptor_axis_list(flags, descriptor, ws)) {
+    if (uint64_t list = descriptor_axis_list(flags, ws)) {
         if (ws_u64(ws, list) != 1) axis_error(ws);
         number = ws_u64(ws, list + 8);
     } else {
@@ -42,7 +42,7 @@ uint64_t get_axis_argument(uint64_t& extent, uint32_t flags, uint64_t descriptor
 bool get_axis_info(uint64_t& count, int32_t& fraction, int64_t& axis, uint64_t& list, uint32_t flags,
                    uint64_t descriptor, Workspace* ws) {
     fraction = 0;
-    list = descriptor_axis_list(flags, descriptor, ws);
+    list = descriptor_axis_list(flags, ws);
     if (list) {
         count = ws_u64(ws, list);
         if (count == 1) {
@@ -65,7 +65,7 @@ bool get_axis_info(uint64_t& count, int32_t& fraction, int64_t& axis, uint64_t& 
 void parse_axis_list(uint64_t& first_axis, unsigned rank_field, uint64_t& count, uint32_t flags,
                      uint64_t destination, uint64_t descriptor, Workspace* ws) {
     uint64_t rank = rank_field / 4;
-    if (uint64_t list = descriptor_axis_list(flags, descriptor, ws)) {
+    if (uint64_t list = descriptor_axis_list(flags, ws)) {
         count = ws_u64(ws, list);
         if (count == 0) return;
         if (count > uint64_t(MAX_RANK)) rank_error(ws);

@@ -362,7 +362,7 @@ namespace {
 int dyadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
     // A scalar function given an axis, or applied to a nested argument,
     // pervades along the axis or into the items.
-    if (descriptor_axis_list(flags, descriptor, ws) || descriptor_axis(ws, descriptor) ||
+    if (descriptor_axis_list(flags, ws) || descriptor_axis(ws, descriptor) ||
         descriptor_fraction(ws, descriptor))
         return scalar_apply_with_axis(descriptor, flags, ws);
     if (cursor_type(ws, LEFT_CURSOR_POS) == TYPE_NESTED || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED)
@@ -438,7 +438,7 @@ void prim_not_built(uint64_t, uint64_t, uint64_t, uint32_t, Workspace* ws) { non
 
 void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
     if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||
-        descriptor_axis_list(flags, descriptor, ws))
+        descriptor_axis_list(flags, ws))
         axis_error(ws);
 }
 
@@ -479,7 +479,7 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
     // ⍳ of a count of one element: no cursor either.
     if (!started && modifiers == 0 && monadic_primitive_codes[descriptor_index(ws, descriptor)] == CODE_INDEX_GENERATOR &&
         !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor) &&
-        !descriptor_axis_list(flags, descriptor, ws)) {
+        !descriptor_axis_list(flags, ws)) {
         int64_t n;
         if (single_index_count(ws_u64(ws, argument_value_slot(right_item, ws)), n, ws)) {
             // →L×⍳C: the branch taken at once.

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/core/derived.h"
 #include "engine/core/line_record.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
@@ -49,9 +50,6 @@ inline constexpr uint64_t DESCRIPTOR_MODIFIERS = 1;
 inline constexpr uint64_t DESCRIPTOR_TOKEN = 8;        // index × 2 + 1
 inline constexpr uint64_t DESCRIPTOR_AXIS = 10;        // axis number counted from 1, 0 for none
 inline constexpr uint64_t DESCRIPTOR_FRACTION = 11;    // nonzero: the axis had a fraction
-inline constexpr uint64_t DESCRIPTOR_AXIS_LIST = 40;   // u64, read only under EF_AXIS_LIST
-// The axis list's count word lies this far before descriptor + list offset.
-inline constexpr uint64_t AXIS_LIST_COUNT_BACK = 32;
 
 // Modifier bits of a descriptor.
 enum DescriptorModifier : uint8_t {
@@ -65,11 +63,14 @@ inline unsigned descriptor_index(Workspace* ws, uint64_t d) { return ws_ref<uint
 inline uint8_t descriptor_axis(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_AXIS); }
 inline uint8_t descriptor_fraction(Workspace* ws, uint64_t d) { return ws_ref<uint8_t>(ws, d + DESCRIPTOR_FRACTION); }
 // Offset of the axis list's count word (followed by the axis numbers,
-// counted from 1, as u64 words), or 0 when the descriptor carries no list.
-inline uint64_t descriptor_axis_list(uint32_t flags, uint64_t descriptor, Workspace* ws) {
+// counted from 1, as u64 words), or 0 when the function carries no list.
+// Under EF_AXIS_LIST the list lies in the derived-function record held at
+// AXIS_LIST_RECORD_POS for the length of the application, and is found
+// through that slot at each reading, wherever compaction has moved it.
+inline uint64_t descriptor_axis_list(uint32_t flags, Workspace* ws) {
     if (!(flags & EF_AXIS_LIST)) return 0;
-    uint64_t offset = ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST);
-    return offset == 0 ? 0 : descriptor + offset - AXIS_LIST_COUNT_BACK;
+    uint64_t record = ws_u64(ws, AXIS_LIST_RECORD_POS);
+    return record == 0 ? 0 : record + ws_u64(ws, record + DR_FUNCTION_AXIS);
 }
 
 inline constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_PRODUCT;
@@ -78,7 +79,7 @@ inline constexpr uint8_t MODIFIER_MASK = MOD_REDUCE_SCAN | MOD_EACH | MOD_OUTER_
 static_assert(DESCRIPTOR_FRACTION == DESCRIPTOR_AXIS + 1);
 [[gnu::always_inline]] inline bool plain_descriptor(uint32_t flags, uint64_t descriptor, Workspace* ws) {
     return (descriptor_modifiers(ws, descriptor) & MODIFIER_MASK) == 0 &&
-           ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS) == 0 && !descriptor_axis_list(flags, descriptor, ws);
+           ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS) == 0 && !descriptor_axis_list(flags, ws);
 }
 
 // The block of an argument item's value on the short road: the array an

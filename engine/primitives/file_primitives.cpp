@@ -87,7 +87,7 @@ uint64_t argument_count(uint64_t cursor, Workspace* ws) { return array_element_c
 }  // namespace
 
 uint64_t file_primitive_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    uint64_t list = descriptor_axis_list(flags, descriptor, ws);
+    uint64_t list = descriptor_axis_list(flags, ws);
     if (list == 0) return ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS);
     if (ws_u64(ws, list) != 1) domain_error(ws);
     uint64_t stored = ws_u64(ws, list + 8);

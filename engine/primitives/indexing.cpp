@@ -768,7 +768,7 @@ void prim_squad(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fla
     if (left_type == TYPE_CHAR) domain_error(ws);
     unsigned rank = array_rank(ws, right);
     if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||
-        descriptor_axis_list(flags, descriptor, ws)) {
+        descriptor_axis_list(flags, ws)) {
         uint64_t axes[MAX_RANK];
         uint64_t count = read_axis_list(axes, array_rank_field(ws, right), flags, descriptor, ws);
         left = ws_u64(ws, left_slot);

@@ -255,18 +255,12 @@ TEST_F(DispatchTest, EveryFormThatIsNotScalarReachesAHandler) {
 class AxisTest : public DispatchTest {
 protected:
     // A descriptor in free memory above the heap, with an axis list of the
-    // given numbers when `list` is set.
+    // given numbers held for it when `list` is set.
     uint64_t descriptor(uint8_t axis, uint8_t fraction, const std::vector<uint64_t>* list = nullptr) {
+        if (list) hold_axis_list(*list);
         uint64_t d = ws->heap_top + 512;
         ws_ref<uint8_t>(ws, d + DESCRIPTOR_AXIS) = axis;
         ws_ref<uint8_t>(ws, d + DESCRIPTOR_FRACTION) = fraction;
-        ws_u64(ws, d + DESCRIPTOR_AXIS_LIST) = 0;
-        if (list) {
-            uint64_t count_word = d + 64;
-            ws_u64(ws, count_word) = list->size();
-            for (size_t i = 0; i < list->size(); ++i) ws_u64(ws, count_word + 8 * (i + 1)) = (*list)[i];
-            ws_u64(ws, d + DESCRIPTOR_AXIS_LIST) = count_word - d + AXIS_LIST_COUNT_BACK;
-        }
         return d;
     }
     void right_argument(const std::vector<uint64_t>& shape) {

@@ -80,22 +80,14 @@ protected:
         return error_code_of([&] { prim_dyadic_dispatch(0, f, ws); });
     }
 
-    // The same with an axis list, in the descriptor of a function value
-    // block (laid out in the name buffer).
+    // The same with an axis list, held as a derived function's application
+    // holds it.
     uint32_t apply_with_axis_list(unsigned index, const std::vector<uint64_t>& axes, const std::string& right) {
         push_value(right);
-        push_function(index);
-        uint64_t descriptor = NAME_BUFFER_POS + 8;
-        std::memset(ws_ptr(ws, descriptor), 0, AXIS_LIST_BLOCK_BYTES);
-        ws_ref<uint8_t>(ws, descriptor + DESCRIPTOR_TOKEN) = uint8_t(2 * index + 1);
-        ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST) = AXIS_LIST_OFFSET;
-        uint64_t list = descriptor + AXIS_LIST_OFFSET - AXIS_LIST_COUNT_BACK;
-        ws_u64(ws, list) = axes.size();
-        for (size_t i = 0; i < axes.size(); ++i) ws_u64(ws, list + 8 * (i + 1)) = axes[i];
-        return error_code_of([&] { prim_monadic_dispatch(EF_AXIS_LIST, descriptor, ws); });
+        uint64_t f = push_function(index);
+        hold_axis_list(axes);
+        return error_code_of([&] { prim_monadic_dispatch(EF_AXIS_LIST, f, ws); });
     }
-    static constexpr uint64_t AXIS_LIST_OFFSET = 80;
-    static constexpr uint64_t AXIS_LIST_BLOCK_BYTES = 120;
 
     // Whether the result on top matches the value of `expected`.
     bool result_matches(const std::string& expected) {

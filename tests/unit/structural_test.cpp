@@ -76,14 +76,8 @@ protected:
         uint64_t descriptor = push_new_item(CLASS_PRIMITIVE, 0, value, ws);
         uint32_t flags = 0;
         if (axes) {
-            // A function value block's descriptor, with its axis list.
-            descriptor = NAME_BUFFER_POS + 8;
-            std::memset(ws_ptr(ws, descriptor), 0, 120);
-            ws_ref<uint8_t>(ws, descriptor + DESCRIPTOR_TOKEN) = uint8_t(2 * index + 1);
-            ws_u64(ws, descriptor + DESCRIPTOR_AXIS_LIST) = 80;
-            ws_u64(ws, descriptor + 80 - AXIS_LIST_COUNT_BACK) = axes->size();
-            for (size_t i = 0; i < axes->size(); ++i)
-                ws_u64(ws, descriptor + 80 - AXIS_LIST_COUNT_BACK + 8 * (i + 1)) = (*axes)[i];
+            // The axis list held as a derived function's application holds it.
+            hold_axis_list(*axes);
             flags = EF_AXIS_LIST;
         }
         if (left) push_new_item(CLASS_ARRAY, 0, token_of("L"), ws);

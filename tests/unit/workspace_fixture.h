@@ -12,6 +12,7 @@
 
 #include "common/char_tables.h"
 #include "engine/core/arrays.h"
+#include "engine/core/derived.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/immediate.h"
@@ -108,6 +109,25 @@ protected:
         if (bytes) std::memcpy(array_data(ws, new_array_block(ws)), data, bytes);
         top_item(ws).subtag = 0;
         return ws->stack_top + 8;
+    }
+
+    // Holds a derived-function record carrying the axis list `axes` (counted
+    // from 1) where the dispatcher reads the list of a function applied under
+    // EF_AXIS_LIST, as the application of a derived function holds it; a
+    // record held before is given back.
+    void hold_axis_list(const std::vector<uint64_t>& axes) {
+        uint64_t& held = ws_u64(ws, AXIS_LIST_RECORD_POS);
+        if (held != 0) free_block(held, ws);
+        held = 0;
+        uint64_t record = alloc_block(DERIVED_RECORD_DATA + 8 * (axes.size() + 1), ws);
+        std::memset(ws_ptr(ws, record + BLOCK_DATA), 0, DERIVED_RECORD_DATA);
+        array_type(ws, record) = TYPE_DERIVED;
+        ws_u64(ws, record + DR_FUNCTION_AXIS) = DR_EMBEDDED;
+        ws_u64(ws, record + DR_EMBEDDED) = axes.size();
+        for (size_t i = 0; i < axes.size(); ++i) ws_u64(ws, record + DR_EMBEDDED + 8 * (i + 1)) = axes[i];
+        block_kind(ws, record) = OWNER_FIXED;
+        block_backref(ws, record) = AXIS_LIST_RECORD_POS;
+        held = record;
     }
 
     Workspace* ws = nullptr;
