@@ -317,7 +317,7 @@ int monadic_scalar_path_nested(uint32_t flags, Workspace* ws) {
 }
 
 int monadic_scalar_path(uint64_t descriptor, uint32_t flags, Workspace* ws) {
-    if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor)) axis_error(ws);
+    reject_axis(flags, descriptor, ws);
     if (cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) return monadic_scalar_path_nested(flags, ws);
     if (monadic_scalar_single(flags, array_rank(ws, cursor_array(ws, RIGHT_CURSOR_POS)), ws))
         return STATE_FUNCTION_RESULT;
@@ -463,7 +463,8 @@ int prim_monadic_dispatch(uint32_t caller_flags, uint64_t descriptor, Workspace*
     // kernel has goes on along the array road.
     bool started = false;
     if ((flags & EF_MONADIC_SCALAR) && (flags & EF_MONADIC) && modifiers == 0 &&
-        !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor)) {
+        !descriptor_axis(ws, descriptor) && !descriptor_fraction(ws, descriptor) &&
+        !descriptor_axis_list(flags, ws)) {
         uint64_t argument = plain_argument_block(right_item, ws);
         if (argument == 0) argument = ws_u64(ws, argument_value_slot(right_item, ws));
         if (is_single_number(argument, ws)) {

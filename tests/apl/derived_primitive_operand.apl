@@ -137,7 +137,7 @@ OP[1] *
       W-⎕WA
 0
       ÷[1 2] OP 0
-DOMAIN ERROR
+AXIS ERROR
 OP[1] Z←F X
 |        ^
       )SI

@@ -43,4 +43,30 @@ NONCE ERROR
 |          ^
       A
 ¯2 2 3
+      ⍝ A monadic scalar function takes no axis, nor a list of axes, whatever its argument
+      M←2 3⍴⍳6
+      -[1 2]M
+AXIS ERROR
+|      -[1 2]M
+|      ^
+      ÷[⍳0]M
+AXIS ERROR
+|      ÷[⍳0]M
+|      ^
+      |[1 2]5
+AXIS ERROR
+|      |[1 2]5
+|      ^
+      -[1 2](1 2)(3 4)
+AXIS ERROR
+|      -[1 2](1 2)(3 4)
+|      ^
+      -[2 1]¨M
+AXIS ERROR
+|      -[2 1]¨M
+|            ^
+      ⍝ Its dyadic use takes one
+      (2 3⍴10)-[1 2]M
+9 8 7
+6 5 4
       
