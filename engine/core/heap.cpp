@@ -166,6 +166,18 @@ void uncount_room(uint64_t bytes, Workspace* ws) {
     rooms -= std::min(rooms, bytes);
 }
 
+// The hole right behind block b of `size` bytes, whose array no longer
+// grows into it (b is being freed): a growth room there becomes a plain
+// hole.
+void release_room_behind(uint64_t b, uint64_t size, Workspace* ws) {
+    uint64_t next = b + size + 8;
+    if (task_area(ws).heap_room_bytes == 0 || next >= ws->heap_top) return;
+    uint8_t& kind = block_kind(ws, next);
+    if ((kind & (KIND_FREE | KIND_ROOM)) != (KIND_FREE | KIND_ROOM)) return;
+    kind = uint8_t(kind & ~KIND_ROOM);
+    uncount_room(block_size(ws, next) + 8, ws);
+}
+
 // Pushes the hole b of `size` bytes on the list of its size.  Its
 // back-reference word, which no routine reads in a freed block, holds the
 // link.

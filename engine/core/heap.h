@@ -152,24 +152,11 @@ inline constexpr uint64_t SMALLEST_LARGE_BLOCK = 8192;
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
-// The hole right behind block b of `size` bytes, whose array no longer
-// grows into it (b is being freed): a growth room there becomes a plain
-// hole.
-inline void release_room_behind(uint64_t b, uint64_t size, Workspace* ws) {
-    TaskArea& area = task_area(ws);
-    uint64_t next = b + size + 8;
-    if (area.heap_room_bytes == 0 || next >= ws->heap_top) return;
-    uint8_t& kind = block_kind(ws, next);
-    if ((kind & (KIND_FREE | KIND_ROOM)) != (KIND_FREE | KIND_ROOM)) return;
-    kind = uint8_t(kind & ~KIND_ROOM);
-    uint64_t room = block_size(ws, next) + 8;
-    area.heap_room_bytes -= room < area.heap_room_bytes ? room : area.heap_room_bytes;
-}
 // free_block's short roads, inline for the blocks a loop frees at every
 // step: a small block of a value (owned by a slot, an item or a symbol; no
-// flags) becomes a listed hole while other holes wait, or lowers the heap
-// top when it is the last block.  False, with nothing done, for any other
-// block, which free_block settles.
+// flags) becomes a listed hole while other holes, none of them a growth
+// room, wait, or lowers the heap top when it is the last block.  False,
+// with nothing done, for any other block, which free_block settles.
 inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     if (b < heap_start(ws) || b >= ws->stack_top) return false;
     // The kind byte and the flags byte read as one: a freed kind or any
@@ -191,8 +178,10 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
         ws->heap_top = b;
         return true;
     }
-    if (ws->freed_bytes == 0) return false;
-    release_room_behind(b, size, ws);
+    // A block freed while growth rooms stand may be the array of the room
+    // right behind it, which free_block makes a plain hole: the short road
+    // keeps the one test of the count, and its registers, for the rest.
+    if (ws->freed_bytes == 0 || task_area(ws).heap_room_bytes != 0) return false;
     uint64_t& head = freed_list_at(task_area(ws), list_place);
     block_kind(ws, b) = kind | KIND_FREE | KIND_LISTED;
     // With holes counted, `first_hole` is not 0.
