@@ -326,22 +326,6 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
     return STATE_NEXT_STATEMENT;
 }
 
-// Whether the general evaluation's reading of `tokens` more tokens would
-// leave its polls with nothing to act on: none falls among them, or one
-// does while no interrupt waits.
-[[gnu::always_inline]] inline bool token_polls_idle(uint16_t tokens, Workspace* ws) {
-    uint16_t countdown = task_area(ws).token_poll_countdown;
-    return countdown > tokens || (countdown != 0 && !interrupt_may_wait());
-}
-
-// The poll countdown as that reading leaves it, a poll setting it back to
-// its interval as it reaches 0.
-void count_polled_tokens(uint16_t tokens, Workspace* ws) {
-    uint16_t& countdown = task_area(ws).token_poll_countdown;
-    countdown = countdown > tokens ? uint16_t(countdown - tokens)
-                                   : uint16_t(countdown + TOKEN_POLL_INTERVAL - tokens);
-}
-
 }  // namespace
 
 int branch_to_constant(Workspace* ws) {

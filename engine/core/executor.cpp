@@ -832,9 +832,8 @@ void check_indexed_system_variable(Workspace* ws) {
     // The constant's type byte, its count and its one element stand left
     // of the token position.
     uint64_t at = ws->current_line + ws->token_position;
-    uint16_t& polls = task_area(ws).token_poll_countdown;
     if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
-        ws->current_class != 0 || polls <= 1)
+        ws->current_class != 0 || !token_polls_idle(1, ws))
         return 0;
     constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
     uint8_t before = class_of_token_before(at - CONSTANT_BYTES, ws);
@@ -846,7 +845,7 @@ void check_indexed_system_variable(Workspace* ws) {
     // The general evaluation polls once as it takes the constant's value,
     // which the test above found would not act, then reads the token.
     ws->token_position -= CONSTANT_BYTES;
-    --polls;
+    count_polled_tokens(1, ws);
     uint64_t head;
     uint64_t token;
     read_token_into_free_register(head, token, ws);
@@ -871,9 +870,8 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
 // otherwise.
 [[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
-    uint16_t& polls = task_area(ws).token_poll_countdown;
     if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
-        ws->current_class != 0 || polls <= NAME_PAIR_POLLS)
+        ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
         return 0;
     constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
     // The primitive's one byte and the name's two end where the constant
@@ -897,7 +895,7 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
     // found would not act.
     ws->token_position = uint32_t(name_end - 2 - ws->current_line);
     ws->tokens_read += 2;
-    polls = uint16_t(polls - NAME_PAIR_POLLS);
+    count_polled_tokens(NAME_PAIR_POLLS, ws);
     uint64_t token;
     read_token_into_free_register(head, token, ws);
     if (ws->result_register.tag == CLASS_CONTROL)

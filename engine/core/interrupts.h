@@ -62,6 +62,24 @@ inline bool check_interrupt_by_token_count(Workspace* ws) {
     return true;
 }
 
+// Whether the executor's reading of `tokens` more tokens would leave its
+// polls with nothing to act on: none falls among them, or one does while
+// no interrupt waits.  A short road that takes those tokens without the
+// executor's reading asks this first, and counts them with
+// count_polled_tokens.
+[[gnu::always_inline]] inline bool token_polls_idle(uint16_t tokens, Workspace* ws) {
+    uint16_t countdown = task_area(ws).token_poll_countdown;
+    return countdown > tokens || (countdown != 0 && !interrupt_may_wait());
+}
+
+// The poll countdown as that reading leaves it, a poll setting it back to
+// its interval as it reaches 0.
+[[gnu::always_inline]] inline void count_polled_tokens(uint16_t tokens, Workspace* ws) {
+    uint16_t& countdown = task_area(ws).token_poll_countdown;
+    countdown = countdown > tokens ? uint16_t(countdown - tokens)
+                                   : uint16_t(countdown + TOKEN_POLL_INTERVAL - tokens);
+}
+
 // Polls like check_interrupt, for a line that runs again within itself (a
 // branch to its own line, a loop of single-line structures): such a line
 // never ends, so a first interrupt that waits for its end is taken here.
