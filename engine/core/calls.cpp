@@ -136,13 +136,6 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
     free_value_block(copy, ws);
 }
 
-// A new block for a copy of a line record of `size` bytes; a small one is
-// taken by the allocator's short roads.
-[[gnu::noinline]] uint64_t alloc_line_copy(uint64_t size, Workspace* ws) {
-    uint64_t data_bytes = size - BLOCK_HEADER_BYTES;
-    return size <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(data_bytes, ws) : alloc_reused_block(data_bytes, ws);
-}
-
 // ------------------------------------------------------------ records
 
 // Gives the name of the record (kind LREC_NAME) back its saved meaning,
@@ -875,12 +868,18 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     // not the block's end, ends it.
     if (copy == 0 || block_size(ws, copy) < size) {
         if (spare != 0) free_line_copy(spare, ws);
-        uint64_t generation = line_chain_generation();
-        copy = alloc_line_copy(size, ws);
-        // A compaction on the way moves the lines: the line is found again.
-        if (line_chain_generation() != generation) {
-            line = function_line_record(ws, running_function_header(ws), uint64_t(n));
-            if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+        // The allocator's short roads, which move nothing, serve a small
+        // line as a rule: a short first line's copy is too small for the
+        // next line.
+        copy = size <= LARGEST_LISTED_BLOCK ? take_small_block(size - BLOCK_HEADER_BYTES, ws) : 0;
+        if (copy == 0) {
+            uint64_t generation = line_chain_generation();
+            copy = alloc_reused_block(size - BLOCK_HEADER_BYTES, ws);
+            // A compaction on the way moves the lines: the line is found again.
+            if (line_chain_generation() != generation) {
+                line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+                if (line == 0) system_error_at(UNIT, LOC_LINE_VANISHED, ws);
+            }
         }
     }
     uint8_t flags = place_line_copy(copy, line, size, ws);
