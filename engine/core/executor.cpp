@@ -144,6 +144,9 @@ enum ActionCode : uint8_t {
     // Only in the decision table: the left argument of a primitive that
     // is then applied, for a lookahead that lets it be.
     ACT_PRIMITIVE_LEFT_ARGUMENT,
+    // Only in the decision table: the parenthesis below the top item
+    // closed by the left parenthesis read.
+    ACT_CLOSE_PARENTHESIS,
     ACTION_COUNT,
 };
 
@@ -521,6 +524,8 @@ int bracket_index_step(Workspace* ws) {
     return prim_bracket_index(ws);
 }
 
+int close_parenthesis_step(Workspace* ws);
+
 // The step of each action code; a decision jumps to its routine directly.
 using ActionStep = int (*)(Workspace*);
 constexpr ActionStep action_steps[ACTION_COUNT] = {
@@ -551,6 +556,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     missing_argument_step,      // ACT_SYNTAX_MISSING_ARGUMENT
     invalid_item_step,          // ACT_SYNTAX_INVALID_ITEM
     primitive_left_argument_step,  // ACT_PRIMITIVE_LEFT_ARGUMENT
+    close_parenthesis_step,        // ACT_CLOSE_PARENTHESIS
 };
 
 [[gnu::always_inline]] inline int take_action(uint8_t code, Workspace* ws) { return action_steps[code](ws); }
@@ -570,6 +576,8 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
     ws->stack_top += 16;
     return STATE_REDUCE;
 }
+
+int close_parenthesis_step(Workspace* ws) { return close_parenthesis(CLASS_RIGHT_PAREN, ws); }
 
 // Class of the token that ends just before `end` in the current line.
 uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
@@ -700,6 +708,12 @@ DecisionTable make_decision_table() {
                     decide(CLASS_LEFT_ARGUMENT, uint8_t(s), uint8_t(r)) == DECIDE_ACTION &&
                     action_table[CLASS_LEFT_ARGUMENT][s] == ACT_DYADIC_PRIMITIVE)
                     code = ACT_PRIMITIVE_LEFT_ARGUMENT;
+                // What reduce_in_full finds first for a right parenthesis
+                // below the top item and a left one read: it closes.
+                if (decision == DECIDE_IN_FULL && s == CLASS_RIGHT_PAREN && r == CLASS_LEFT_PAREN) {
+                    decision = DECIDE_ACTION;
+                    code = ACT_CLOSE_PARENTHESIS;
+                }
                 if (decision == DECIDE_ACTION)
                     d[decision_key(t, s, r)] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
                 else
