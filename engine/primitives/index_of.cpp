@@ -201,7 +201,7 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
 void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWriter out, Workspace* ws) {
     auto put = [&](uint64_t j, uint64_t position) { out.put(j, position); };
     if (nested_table_pays(a.count, b.count) &&
-        (item_table_look_up(a, b, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
+        (item_table_look_up(a, b, NUMBER_ITEMS_LEAST, ws, [] {}, [&](uint64_t j, bool hit, uint64_t position) {
              out.put(j, hit ? position : a.count);
          }) ||
          scalar_items_search(a, b, ws, put)))
@@ -336,7 +336,8 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
 void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
     const BitWriter start = out;
     if (nested_table_pays(b.count, a.count)) {
-        if (item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t, bool hit, uint64_t) { out.put(hit); }))
+        if (item_table_look_up(b, a, NUMBER_ITEMS_ANY, ws, [&] { out = start; },
+                               [&](uint64_t, bool hit, uint64_t) { out.put(hit); }))
             return;
         out = start;
         if (scalar_items_search(b, a, ws, [&](uint64_t, uint64_t position) { out.put(position < b.count); })) return;

@@ -59,6 +59,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/workspace.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/number_items.h"
 #include "engine/primitives/ordered_search.h"
 
 // Levels of nesting an item's hash looks into.
@@ -365,12 +366,14 @@ ItemWalkEnd item_table_fill(ItemTable& t, Workspace* ws);
 // in one word when it packs so and once more with entries for two words
 // when that ends ITEM_WALK_WIDE; when that ends ITEM_WALK_HASHED, over a
 // table that hashes numbers by value; and when
-// either ends ITEM_WALK_TOLERANT, once more over a table that hashes them
-// by bucket, and when that ends ITEM_WALK_CROWDED, over one that splits.  search(t) must start its answer afresh each time.  False
-// when the table finds no room or cannot serve: the straight search must
-// give the answer.
-template <class Search>
-bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& search) {
+// either ends ITEM_WALK_TOLERANT, first rows() (a search of rows of
+// numbers, number_items.h), which answers whether it gave the answer, and
+// when it did not once more over a table that hashes them by bucket, and
+// when that ends ITEM_WALK_CROWDED, over one that splits.  search(t) and
+// rows() must start their answer afresh each time.  False when the table
+// finds no room or cannot serve: the straight search must give the answer.
+template <class Search, class Rows>
+bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& search, Rows&& rows) {
     ItemTable t;
     ItemWalkEnd end = ITEM_WALK_HASHED;
     if (entered.count != 0) {
@@ -386,6 +389,7 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
         end = search(t);
     }
     if (end == ITEM_WALK_TOLERANT) {
+        if (rows()) return true;
         if (!item_table_open(t, entered, ITEM_HASH_BUCKET, ws)) return false;
         end = search(t);
     }
@@ -399,11 +403,24 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
 // Looks up the items of `sought` in a table of the items of `entered`:
 // calls begin() as the answer starts, then found(i, hit, position) for each
 // sought item in order, `position` the least of the entered items that
-// match it when `hit`.  The answer may start again once; false when the
-// table cannot give it.
+// match it when `hit` (any of them, when `want` is NUMBER_ITEMS_ANY).
+// The answer may start again; false when the table cannot give it.
 template <class Begin, class Found>
-bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sought, Workspace* ws, Begin&& begin,
-                        Found&& found) {
+bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sought, NumberItemsWant want,
+                        Workspace* ws, Begin&& begin, Found&& found) {
+    bool tried = false;
+    auto rows = [&] {
+        if (tried) return false;
+        tried = true;
+        NumberItemsSearch s;
+        if (!number_items_search(entered, sought, want, s, ws)) return false;
+        begin();
+        for (uint64_t i = 0; i < sought.count; ++i) found(i, s.answers[i] != NUMBER_ITEMS_ABSENT, s.answers[i]);
+        return true;
+    };
+    // A float among the first items sends the search to the rows before
+    // any table is opened; once declined the rows are not tried again.
+    if ((number_items_float_soon(entered, ws) || number_items_float_soon(sought, ws)) && rows()) return true;
     return item_table_search(entered, ws, [&](ItemTable& t) {
         ItemWalkEnd end = item_table_fill(t, ws);
         if (end != ITEM_WALK_DONE) return end;
@@ -417,5 +434,5 @@ bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sough
             bool hit = item_table_find(t, item, key, position, ws);
             found(i, hit, position);
         });
-    });
+    }, rows);
 }

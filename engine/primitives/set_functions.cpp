@@ -259,7 +259,21 @@ void unique_nested_straight(const SearchOperand& b, Appender& out, Workspace* ws
 void unique_nested(const SearchOperand& b, Workspace* ws) {
     Appender out(b, ws);
     const Appender start = out;
-    if (b.count >= UNIQUE_TABLE_MIN_COUNT && item_table_search(b, ws, [&](ItemTable& t) {
+    // The rows of numbers first when a float comes early, as look-ups take
+    // them (item_table.h).
+    bool tried = false;
+    auto rows = [&] {
+        if (tried) return false;
+        tried = true;
+        NumberItemsSearch s;
+        if (!number_items_search(b, b, NUMBER_ITEMS_EARLIER, s, ws)) return false;
+        out = start;
+        for (uint64_t i = 0; i < b.count; ++i)
+            if (s.answers[i] == NUMBER_ITEMS_ABSENT) out.append(i);
+        return true;
+    };
+    if (b.count >= UNIQUE_TABLE_MIN_COUNT && ((number_items_float_soon(b, ws) && rows()) ||
+                                              item_table_search(b, ws, [&](ItemTable& t) {
             out = start;
             if (t.packed)
                 return packed_table_walk(t, b, true, ws, [&](uint64_t i, uint64_t answer) {
@@ -273,7 +287,7 @@ void unique_nested(const SearchOperand& b, Workspace* ws) {
                 full = answer == ITEM_TABLE_FULL;
             });
             return end == ITEM_WALK_DONE && full ? ITEM_WALK_STRAIGHT : end;
-        })) {
+        }, rows))) {
         trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
         return;
     }
@@ -341,7 +355,7 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
 void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
     const Appender start = out;
     if (nested_table_pays(b.count, a.count)) {
-        if (item_table_look_up(b, a, ws, [&] { out = start; }, [&](uint64_t i, bool hit, uint64_t) {
+        if (item_table_look_up(b, a, NUMBER_ITEMS_ANY, ws, [&] { out = start; }, [&](uint64_t i, bool hit, uint64_t) {
                 if (hit == keep_found) out.append(i);
             }))
             return;

@@ -902,6 +902,92 @@ TEST_F(SearchPathsTest, ItemTablesAnswerAsTheStraightSearchAcrossBuckets) {
     }
 }
 
+// Rows of one to four numbers, and scalars, of integers, Booleans and
+// floats of both signs, zero and tiny numbers among them, sought moved on
+// one place by about ⎕CT times itself, just within and just beyond, and
+// found among rows whose places hold numbers of one value in runs: the
+// search of rows answers as the straight search does under each ⎕CT, and
+// lays its table.
+TEST_F(SearchPathsTest, RowsOfNumbersAnswerAsTheStraightSearchAroundTheTolerance) {
+    std::mt19937_64 random(15);
+    const double bases[] = {1, 3, 7.5, 1000, 123456789, -2, -1000.5, 0, 0x1p52, 1e-300, -0.25};
+    const double moves[] = {-1e-6, -0x1p-44, 0, 0x1p-44, 1e-6};
+    auto pick = [&](uint64_t n) { return uint64_t(random() % n); };
+    for (double ct : {1e-14, 1e-10, 1e-5, 1e-3, 0.1, 0.3}) {
+        ext_ct(ws) = double_to_extended(ct);
+        // A number of a row sought near x: moved by ⎕CT times itself, one
+        // way or the other, with a little more or less.
+        auto near = [&](double x) {
+            double by = ct * (1 + moves[pick(5)]);
+            return pick(2) ? x * (1 - by) : x / (1 - by);
+        };
+        for (uint64_t width : {0u, 1u, 2u, 3u, 4u}) {
+            uint64_t numbers = width == 0 ? 1 : width;
+            auto row = [&](std::vector<double> x) {
+                bool whole = std::all_of(x.begin(), x.end(), [](double v) { return v == std::floor(v) && std::fabs(v) < 0x1p53; });
+                Value v;
+                if (whole && pick(3) != 0) {
+                    std::vector<int64_t> w(x.begin(), x.end());
+                    bool bits = std::all_of(w.begin(), w.end(), [](int64_t k) { return k == 0 || k == 1; });
+                    v = bits && pick(2) ? bools(w) : ints(w);
+                } else {
+                    v = floats(x);
+                }
+                return width == 0 ? scalar(v) : v;
+            };
+            std::vector<std::vector<double>> searched_numbers;
+            std::vector<Value> searched, sought;
+            for (uint64_t i = 0; i < 150; ++i) {
+                std::vector<double> x(numbers);
+                // The first place runs through a few values, so that runs
+                // of one keyed number meet the bounds.
+                for (uint64_t k = 0; k < numbers; ++k)
+                    x[k] = k == 0 && i % 2 ? bases[i % 4] : bases[pick(11)] + double(pick(3));
+                if (pick(4) == 0) x[pick(numbers)] += 0.5;
+                searched_numbers.push_back(x);
+                searched.push_back(row(x));
+            }
+            for (uint64_t j = 0; j < 120; ++j) {
+                std::vector<double> x = searched_numbers[pick(150)];
+                if (pick(4) != 0) {
+                    uint64_t k = pick(numbers);
+                    x[k] = near(x[k]);
+                }
+                sought.push_back(row(x));
+            }
+            const Value a = nested(searched), b = nested(sought);
+            std::string what = "⎕CT " + std::to_string(ct) + " width " + std::to_string(width);
+            Room index_room = index_of_room(a, b);
+            Outcome index = run(&a, IOTA, b);
+            Outcome straight = run(&a, IOTA, b, true, index_room.result, index_room.table - 8);
+            EXPECT_EQ(show(index.result), show(straight.result)) << "⍳ " << what;
+            EXPECT_TRUE(index.area_used) << "⍳ " << what;
+            Room member_room_of = member_room(b, a);
+            Outcome member = run(&b, EPSILON, a);
+            Outcome straight_member =
+                run(&b, EPSILON, a, true, member_room_of.result, member_room_of.table - 8);
+            EXPECT_EQ(show(member.result), show(straight_member.result)) << "∊ " << what;
+            // An item is unique when the first item the straight search
+            // finds it matches is itself.
+            Room itself_room = index_of_room(b, b);
+            Value firsts = run(&b, IOTA, b, true, itself_room.result, itself_room.table - 8).result;
+            std::vector<Value> unique;
+            for (uint64_t i = 0; i < length(b); ++i)
+                if (firsts.ints[i] == int64_t(i) + 1) unique.push_back(b.items[i]);
+            // Unique of scalars comes back simple.
+            Value want = nested(unique);
+            if (width == 0) {
+                std::vector<double> x;
+                for (const Value& item : unique) x.push_back(number(item, 0));
+                want = floats(x);
+            }
+            Value got = run(nullptr, CUP, b).result;
+            if (width == 0 && got.type != TYPE_FLOAT) got = floats(std::vector<double>(got.ints.begin(), got.ints.end()));
+            EXPECT_EQ(show(got), show(want)) << "∪ " << what;
+        }
+    }
+}
+
 // Each batch kernel packs every item, of its own header or not, into the
 // key the general packing gives it: integers at the edges of each field
 // width and at the lengths where the packing changes, Booleans, characters,
