@@ -7,6 +7,13 @@
 // argument passed by address, every structure and every result with a
 // direction mark to a pointer, so that the System V convention puts each
 // value in the register or stack slot its type asks for.
+//
+// A declaration is parsed, and its libffi call interface prepared, once for
+// the task: both are kept by the declaration's text and depend on nothing
+// else, so a function declared anew, edited, erased, loaded or cleared
+// finds the text it now holds or parses it afresh.  The library and entry
+// that the text names are still found through the task's entries, which a
+// declaration, a clear and a load make the calls look up again.
 #include "engine/objects/native_calls.h"
 
 #include <ffi.h>
@@ -14,7 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/apl_chars.h"
@@ -271,6 +280,41 @@ Declaration parse_declaration(const std::string& s) {
         decl.arguments.push_back(read_argument(t, decl.packing));
     }
     return decl;
+}
+
+// ------------------------------------------------------------ kept declarations
+
+// A declaration as parsed and the libffi types of its result and
+// arguments; the call interface over them is prepared at the first call
+// that reaches it, in the record's place in the table so that the
+// interface's pointer to the argument types stays good.
+struct PreparedCall {
+    Declaration decl;
+    ffi_type* result_type = nullptr;
+    ffi_type* argument_types[NATIVE_ARGUMENT_LIMIT] = {};
+    ffi_cif cif{};
+    bool cif_ready = false;
+};
+
+std::unordered_map<std::string, PreparedCall> prepared_calls;
+
+// The kept declaration of `text`, parsed and kept when new; a text that
+// does not parse is not kept and gives its error at every call.
+PreparedCall& prepared_call(const std::string& text) {
+    auto found = prepared_calls.find(text);
+    if (found != prepared_calls.end()) return found->second;
+    Declaration decl = parse_declaration(text);
+    // A full table starts afresh and keeps the declarations called after.
+    if (prepared_calls.size() >= NATIVE_PREPARED_CALL_LIMIT) prepared_calls.clear();
+    PreparedCall& call = prepared_calls[text];
+    call.decl = std::move(decl);
+    const Descriptor& r = call.decl.result;
+    call.result_type = r.type == T_NONE ? &ffi_type_void : r.mark ? &ffi_type_pointer : FFI_TYPES[r.type];
+    for (size_t k = 0; k < call.decl.arguments.size(); ++k) {
+        const Descriptor& d = call.decl.arguments[k];
+        call.argument_types[k] = d.mark == 0 ? FFI_TYPES[d.type] : &ffi_type_pointer;
+    }
+    return call;
 }
 
 // ------------------------------------------------------------ APL values
@@ -555,27 +599,27 @@ ResultItem structure_result(const Descriptor& d, const uint8_t* at) {
 
 }  // namespace
 
+size_t prepared_call_count() { return prepared_calls.size(); }
+
 uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint64_t size, RecordBuffer& result) {
     try {
         if (size < NATIVE_AREA_MARGIN) return ERR_WS_FULL;
-        Declaration decl = parse_declaration(text);
+        PreparedCall& call = prepared_call(text);
+        const Declaration& decl = call.decl;
         size_t count = decl.arguments.size();
         std::vector<Argument> args(count);
-        std::vector<ffi_type*> types(count);
-        std::vector<void*> values(count);
+        void* values[NATIVE_ARGUMENT_LIMIT];
         uint64_t buffers = 0;
         for (size_t k = 0; k < count; ++k) {
             const Descriptor& d = decl.arguments[k];
             Argument& a = args[k];
             if (d.mark == 0) {
-                types[k] = FFI_TYPES[d.type];
                 Source src = argument_item(right, k, count);
                 if (!store_element(d.type, src.record, src.first, reinterpret_cast<uint8_t*>(&a.value)))
                     fail(ERR_DOMAIN);
                 values[k] = &a.value;
                 continue;
             }
-            types[k] = &ffi_type_pointer;
             Source src;
             if (!d.structure && d.mark != '>') {
                 src = argument_item(right, k, count);
@@ -597,13 +641,14 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
 
         void* entry;
         if (uint32_t missing = find_native_entry(decl.library, decl.function, entry)) return missing;
+        if (!call.cif_ready) {
+            if (ffi_prep_cif(&call.cif, FFI_DEFAULT_ABI, unsigned(count), call.result_type, call.argument_types) != FFI_OK)
+                return ERR_NONCE;
+            call.cif_ready = true;
+        }
         const Descriptor& r = decl.result;
-        ffi_type* result_type = r.type == T_NONE ? &ffi_type_void : r.mark ? &ffi_type_pointer : FFI_TYPES[r.type];
-        ffi_cif cif;
-        if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(count), result_type, types.data()) != FFI_OK)
-            return ERR_NONCE;
         uint64_t returned[2] = {0, 0};
-        ffi_call(&cif, FFI_FN(entry), returned, values.data());
+        ffi_call(&call.cif, FFI_FN(entry), returned, values);
 
         std::vector<ResultItem> items;
         if (r.type != T_NONE) {
@@ -661,13 +706,14 @@ uint32_t marshal_native_call(const std::string& text, const uint8_t* right, uint
 namespace {
 
 // The declaration of a native function: the comment that ends its first
-// line, without the ⍝, read from the stored comment as ⎕NA leaves it or as
-// an edit left it after code; empty when the line has no comment.
-std::vector<uint8_t> declaration_of(uint64_t header, Workspace* ws) {
+// line, without the ⍝, found in the stored comment as ⎕NA leaves it or as
+// an edit left it after code; empty when the line has no comment.  The
+// view lasts while the workspace's blocks stay where they are.
+std::span<const uint8_t> declaration_of(uint64_t header, Workspace* ws) {
     uint64_t text, end;
     uint64_t record = next_line_record(ws, header);
     if (record == 0 || !trailing_comment_text(record, ws, text, end)) return {};
-    return std::vector<uint8_t>(ws_ptr(ws, text), ws_ptr(ws, end));
+    return {ws_ptr(ws, text), end - text};
 }
 
 // The result mark: a blank before the first bar; the argument mark: after
@@ -754,9 +800,9 @@ int quad_na_dyadic(Workspace* ws) {
 }
 
 bool renew_native_marks(uint64_t position, uint64_t header, Workspace* ws) {
-    std::vector<uint8_t> text = declaration_of(header, ws);
+    std::span<const uint8_t> text = declaration_of(header, ws);
     if (text.empty()) return false;
-    set_native_marks(position, header, text, ws);
+    set_native_marks(position, header, std::vector<uint8_t>(text.begin(), text.end()), ws);
     return true;
 }
 
@@ -765,7 +811,13 @@ int call_native_function(unsigned valence, Workspace* ws) {
     uint64_t right_item = ws->stack_top + 32;
     uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
     bool has_result = function_has_result(ws, header);
-    std::vector<uint8_t> text = declaration_of(header, ws);
+    // The declaration in host characters without its location mark, taken
+    // before the workspace is compacted and its lines move.
+    std::span<const uint8_t> text = declaration_of(header, ws);
+    bool in_engine = !text.empty() && text[0] == APL_DOWN_ARROW;
+    size_t skip = in_engine || (!text.empty() && text[0] == APL_UP_ARROW) ? 1 : 0;
+    size_t length = text.size() - skip;
+    std::string host = apl_to_host(text.data() + skip, in_engine ? std::min(length, TRANSLATED_TEXT_LIMIT) : length);
     RecordBuffer right;
     bool with_right = valence >= 1;
     if (with_right) {
@@ -782,13 +834,10 @@ int call_native_function(unsigned valence, Workspace* ws) {
     uint32_t answer;
     {
         PluginCallScope scope(ws);
-        if (!text.empty() && text[0] == APL_DOWN_ARROW) {
-            std::string host = apl_to_host(text.data() + 1, std::min(text.size() - 1, TRANSLATED_TEXT_LIMIT));
+        if (in_engine) {
             answer = marshal_native_call(host, with_right ? right.bytes() : nullptr, size, area);
             room = area.size();
         } else {
-            size_t skip = !text.empty() && text[0] == APL_UP_ARROW ? 1 : 0;
-            std::string host = apl_to_host(text.data() + skip, text.size() - skip);
             area = RecordBuffer(size);
             answer = front_end_call(with_right ? right.bytes() : nullptr, host, area.bytes(), size);
         }

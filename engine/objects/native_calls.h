@@ -8,6 +8,9 @@
 // - A declared function is a defined function of two lines (its name; a
 //   comment holding the declaration text) whose header carries the native
 //   mark; the executor hands its calls here instead of running the body.
+// - A declaration's parse and call interface are kept by its text alone,
+//   as nothing else goes into them; the entry the text names is found
+//   through the task's kept entries at every call.
 // - Every value and buffer the outside function sees lies in process
 //   memory; nothing it writes reaches the workspace except through the
 //   checked result record.
@@ -26,6 +29,8 @@ inline constexpr uint16_t CODE_QUAD_NA_DYADIC = 3437;
 // Longest declaration text, and the most argument descriptors of a call.
 inline constexpr size_t NATIVE_DECLARATION_LIMIT = 512;
 inline constexpr size_t NATIVE_ARGUMENT_LIMIT = 16;
+// Most declarations a task keeps parsed with their call interfaces.
+inline constexpr size_t NATIVE_PREPARED_CALL_LIMIT = 256;
 
 int quad_na_monadic(Workspace* ws);
 int quad_na_dyadic(Workspace* ws);
@@ -47,6 +52,9 @@ bool renew_native_marks(uint64_t position, uint64_t header, Workspace* ws);
 // named-function dispatch leaves them, `valence` 0, 1 or 2) and returns
 // the executor's next state, as a system function's handler does.
 int call_native_function(unsigned valence, Workspace* ws);
+
+// How many declarations the task keeps parsed, for the tests.
+size_t prepared_call_count();
 
 // The marshaller on a declaration text already translated to host
 // characters (without its location mark) and a copy of the right

@@ -1,9 +1,11 @@
 // The entry points of native calls, found once: how many entries and
 // library references a task keeps over many calls, under several names of
-// one library, after failed look-ups, and when the entries are forgotten.
+// one library, after failed look-ups, and when the entries are forgotten;
+// and how many declarations it keeps parsed.
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/objects/native_calls.h"
@@ -107,6 +109,28 @@ TEST_F(NativeEntriesTest, ForgottenEntriesFollowTheConfiguredFolders) {
     expect_counts(1, 1);
     play_line(")CLEAR");
     expect_counts(0, 1);
+}
+
+// Declarations are kept parsed by their text, never more than the limit:
+// texts past it, and those that made room for them, call their entry as
+// the first time; a text that does not parse is not kept.
+TEST_F(NativeEntriesTest, KeptDeclarationsStayWithinTheLimit) {
+    auto answer = [](size_t blanks) {
+        RecordBuffer result;
+        int64_t value = 0;
+        if (marshal_native_call("I4 kovanative|Answer" + std::string(blanks, ' '), nullptr, 1 << 20, result) == 0)
+            std::memcpy(&value, record_data(result.bytes()), 8);
+        return value;
+    };
+    for (size_t k = 0; k < 2 * NATIVE_PREPARED_CALL_LIMIT + 1; ++k) {
+        ASSERT_EQ(answer(k), 42) << k;
+        ASSERT_LE(prepared_call_count(), NATIVE_PREPARED_CALL_LIMIT) << k;
+    }
+    EXPECT_EQ(answer(0), 42);
+    size_t kept = prepared_call_count();
+    EXPECT_EQ(marshal("I4 kovanative|Answer Q4"), uint32_t(ERR_DEFN));
+    EXPECT_EQ(prepared_call_count(), kept);
+    expect_counts(1, 1);
 }
 
 }  // namespace
