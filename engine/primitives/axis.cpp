@@ -63,7 +63,7 @@ bool get_axis_info(uint64_t& count, int32_t& fraction, int64_t& axis, uint64_t& 
 }
 
 void parse_axis_list(uint64_t& first_axis, unsigned rank_field, uint64_t& count, uint32_t flags,
-                     uint64_t destination, uint64_t descriptor, Workspace* ws) {
+                     uint64_t (&axes)[MAX_RANK], uint64_t descriptor, Workspace* ws) {
     uint64_t rank = rank_field / 4;
     if (uint64_t list = descriptor_axis_list(flags, ws)) {
         count = ws_u64(ws, list);
@@ -76,9 +76,9 @@ void parse_axis_list(uint64_t& first_axis, unsigned rank_field, uint64_t& count,
             uint64_t bit = uint64_t(1) << (v - 1);
             if (seen & bit) axis_error(ws);
             seen |= bit;
-            ws_u64(ws, destination + 8 * i) = v - 1;
+            axes[i] = v - 1;
         }
-        first_axis = ws_u64(ws, destination);
+        first_axis = axes[0];
         return;
     }
     if (descriptor_fraction(ws, descriptor)) axis_error(ws);
@@ -89,7 +89,7 @@ void parse_axis_list(uint64_t& first_axis, unsigned rank_field, uint64_t& count,
     }
     if (uint64_t(number) - 1 >= rank) axis_error(ws);
     first_axis = uint64_t(number) - 1;
-    ws_u64(ws, destination) = first_axis;
+    axes[0] = first_axis;
     count = 1;
 }
 

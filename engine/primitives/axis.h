@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/core/arrays.h"
 #include "engine/core/workspace.h"
 
 // One whole axis (reverse, rotate, replicate, expand, partition): the one
@@ -32,14 +33,14 @@ uint64_t resolve_axis(uint64_t number, Workspace* ws, uint64_t& extent);
 bool get_axis_info(uint64_t& count, int32_t& fraction, int64_t& axis, uint64_t& list, uint32_t flags,
                    uint64_t descriptor, Workspace* ws);
 
-// The axes as 0-based numbers, one u64 each, written at `destination` (the
-// caller's shape buffer, room for 63): from an axis list (RANK ERROR for 64
-// or more; AXIS ERROR for a number outside 1..rank or one given twice), or
-// from the axis byte (AXIS ERROR for a fraction or an axis beyond the
-// rank).  `count` receives the number of axes (0 for none) and `first_axis`
-// the first of them.
+// The axes as 0-based numbers written into `axes`: from an axis list (RANK
+// ERROR for 64 or more; AXIS ERROR for a number outside 1..rank or one
+// given twice), or from the axis byte (AXIS ERROR for a fraction or an axis
+// beyond the rank).  `count` receives the number of axes (0 for none) and
+// `first_axis` the first of them.  Nothing is written in the workspace, so
+// that reading the axes never needs room in it.
 void parse_axis_list(uint64_t& first_axis, unsigned rank_field, uint64_t& count, uint32_t flags,
-                     uint64_t destination, uint64_t descriptor, Workspace* ws);
+                     uint64_t (&axes)[MAX_RANK], uint64_t descriptor, Workspace* ws);
 
 // Elements in one cell below the axis `axis` of the array whose offset is
 // in `slot`: the product of the lengths after it (1 for the last axis and

@@ -35,9 +35,6 @@
 namespace {
 
 
-// Bytes of the axis numbers that parse_axis_list writes above the heap top.
-constexpr uint64_t AXIS_BUFFER_BYTES = 8 * MAX_RANK;
-
 using AxisWords = std::array<uint64_t, MAX_RANK>;
 
 // Which element of each argument pairs with result element k: the same
@@ -291,12 +288,11 @@ int apply_without_axis(uint32_t flags, Workspace* ws) {
 // The axes of the descriptor as indices of the higher argument, in
 // increasing order; `count` receives their number.
 AxisWords read_axes(uint64_t descriptor, uint32_t flags, unsigned higher_rank, uint64_t& count, Workspace* ws) {
-    if (ws->heap_top + AXIS_BUFFER_BYTES + HEAP_MARGIN >= ws->stack_top) ws_full_error(ws);
-    uint64_t buffer = ws->heap_top;
+    uint64_t listed[MAX_RANK];
     uint64_t first = 0;
-    parse_axis_list(first, 4 * higher_rank, count, flags, buffer, descriptor, ws);
+    parse_axis_list(first, 4 * higher_rank, count, flags, listed, descriptor, ws);
     AxisWords axes{};
-    for (uint64_t j = 0; j < count; ++j) axes[j] = ws_u64(ws, buffer + 8 * j);
+    std::copy_n(listed, count, axes.begin());
     std::sort(axes.begin(), axes.begin() + count);
     return axes;
 }

@@ -257,12 +257,9 @@ void lay_down_right_prototype(Workspace* ws) {
 
 uint64_t read_axis_list(uint64_t (&axes)[MAX_RANK], unsigned rank_field, uint32_t flags, uint64_t descriptor,
                         Workspace* ws) {
-    if (ws->stack_top < ws->heap_top + 8 * MAX_RANK + HEAP_MARGIN) ws_full_error(ws);
-    uint64_t buffer = ws->heap_top;
     uint64_t first = 0;
     uint64_t count = 0;
-    parse_axis_list(first, rank_field, count, flags, buffer, descriptor, ws);
-    for (uint64_t i = 0; i < count; ++i) axes[i] = ws_u64(ws, buffer + 8 * i);
+    parse_axis_list(first, rank_field, count, flags, axes, descriptor, ws);
     return count;
 }
 

@@ -45,9 +45,7 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
 void write_appended_elements(uint64_t v, uint64_t n, uint64_t x, uint64_t m, Workspace* ws);
 
 // The descriptor's axes as `parse_axis_list` gives them (0-based, checked
-// against the rank field), read through the shape buffer (63 words of the
-// free space above the heap top; WS FULL when that is smaller) into
-// `axes`.  Returns their number.
+// against the rank field) in `axes`.  Returns their number.
 uint64_t read_axis_list(uint64_t (&axes)[MAX_RANK], unsigned rank_field, uint32_t flags, uint64_t descriptor,
                         Workspace* ws);
 

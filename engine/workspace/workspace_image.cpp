@@ -7,6 +7,7 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/calls.h"
+#include "engine/core/derived.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
@@ -425,6 +426,16 @@ void clear_transient_fields(Workspace* ws, const HeapMap& map) {
     if (live_block_at(map, line) >= 0 && owning_slot(line, ws, HEAP_OWN_LOCATION) == LINE_UNDER_CONSTRUCTION_POS)
         give_back_unread(line, ws);
     ws->line_under_construction = 0;
+    // The records a derived function's application holds while it runs
+    // (a defined operator's until its operands are bound, a primitive
+    // operand's axis list): no line runs in a saved image, and a word left
+    // there would be freed as a block by the next call or error.
+    for (uint64_t slot : {OPERATOR_RECORD_POS, AXIS_LIST_RECORD_POS}) {
+        uint64_t record = ws_u64(ws, slot);
+        if (live_block_at(map, record) >= 0 && owning_slot(record, ws, HEAP_OWN_LOCATION) == slot)
+            give_back_unread(record, ws);
+        ws_u64(ws, slot) = 0;
+    }
     ws->capture_pointer = 0;
     ws->scratch_next = 0;
     ws->scratch_limit = 0;

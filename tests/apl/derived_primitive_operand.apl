@@ -201,4 +201,85 @@ CLEAR WS
 2 10000  2 12
       ⍴⊂[1 3] OP 2 2 5000⍴D
 2
+      ⍝ The heap top a few hundred bytes short of the operand stack, the holes behind it: a function's axes, a list or one, are read without room above the heap top
+      )CLEAR 1M
+WS Size = 1.0MB
+CLEAR WS
+      M←2 3 4⍴⍳24
+      N←2 2⍴⊂1 2
+      A←⍳50000
+      C←⍳⌊((⎕WA)-560)÷8
+      ⎕EX 'A' ⋄ ⍴,[1 2]M
+1
+6 4
+      ⎕EX 'C'
+1
+      A←⍳50000
+      C←⍳⌊((⎕WA)-560)÷8
+      ⎕EX 'A' ⋄ 1 1↑[1 3]M
+1
+1
+5
+9
+      ⎕EX 'C'
+1
+      A←⍳50000
+      C←⍳⌊((⎕WA)-560)÷8
+      ⎕EX 'A' ⋄ ⍴(2 3⍴1)+[1 2]M
+1
+2 3 4
+      ⎕EX 'C'
+1
+      A←⍳50000
+      C←⍳⌊((⎕WA)-560)÷8
+      ⎕EX 'A' ⋄ ⊃[1 2]N
+1
+AXIS ERROR
+|      ⎕EX 'A' ⋄ ⊃[1 2]N
+|                ^
+      ⎕EX 'C'
+1
+      A←⍳50000
+      C←⍳⌊((⎕WA)-560)÷8
+      ⎕EX 'A' ⋄ 1↑[1]M
+1
+1  2  3  4
+5  6  7  8
+9 10 11 12
+      ⍝ A saved workspace whose words for the records an application holds while it runs are not zero (written there after the save): the load empties them
+      )CLEAR
+CLEAR WS
+      ∇Z←(F OP)X
+[1] Z←F X
+[2] ∇
+      )SAVE ./HELD
+~[-0-9/.:]+ [-0-9/.:]+
+      )HOST printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5144 conv=notrunc 2>/dev/null
+
+      )LOAD ./HELD
+~SAVED  [-0-9/.:]+ [-0-9/.:]+
+      - OP 1
+¯1
+      ÷ OP 0
+DOMAIN ERROR
+OP[1] Z←F X
+|        ^
+      )SAVE ./HELD
+~[-0-9/.:]+ [-0-9/.:]+
+      )HOST printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5152 conv=notrunc 2>/dev/null
+
+      )LOAD ./HELD
+~SAVED  [-0-9/.:]+ [-0-9/.:]+
+      )SI
+OP[1] *
+      1÷0
+DOMAIN ERROR
+|      1÷0
+|       ^
+      ,[1 2] OP 2 3⍴⍳6
+1 2 3 4 5 6
+      )SAVE ./HELD
+~[-0-9/.:]+ [-0-9/.:]+
+      )HOST od -A n -t x8 -j 5144 -N 16 HELD
+ 0000000000000000 0000000000000000
       

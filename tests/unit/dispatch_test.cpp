@@ -320,13 +320,13 @@ TEST_F(AxisTest, AxisInfoForCatenateAndItsKin) {
 }
 
 TEST_F(AxisTest, AxisListsAreCheckedAgainstTheRank) {
-    uint64_t buffer = ws->heap_top + 2048;
+    uint64_t axes[MAX_RANK]{};
     uint64_t first = 0, count = 0;
     std::vector<uint64_t> good{3, 1};
-    parse_axis_list(first, 12, count, EF_AXIS_LIST, buffer, descriptor(0, 0, &good), ws);
+    parse_axis_list(first, 12, count, EF_AXIS_LIST, axes, descriptor(0, 0, &good), ws);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(first, 2u);
-    EXPECT_EQ(ws_u64(ws, buffer + 8), 0u);
+    EXPECT_EQ(axes[1], 0u);
 
     struct Case {
         std::vector<uint64_t> list;
@@ -334,16 +334,16 @@ TEST_F(AxisTest, AxisListsAreCheckedAgainstTheRank) {
     };
     for (const Case& c : {Case{{1, 1}, ERR_AXIS}, Case{{0}, ERR_AXIS}, Case{{3}, ERR_AXIS},
                           Case{std::vector<uint64_t>(64, 1), ERR_RANK}}) {
-        EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, EF_AXIS_LIST, buffer, descriptor(0, 0, &c.list), ws); }),
+        EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, EF_AXIS_LIST, axes, descriptor(0, 0, &c.list), ws); }),
                   c.error);
     }
-    parse_axis_list(first, 8, count, 0, buffer, descriptor(2, 0), ws);
+    parse_axis_list(first, 8, count, 0, axes, descriptor(2, 0), ws);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(first, 1u);
-    parse_axis_list(first, 8, count, 0, buffer, descriptor(0, 0), ws);
+    parse_axis_list(first, 8, count, 0, axes, descriptor(0, 0), ws);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(3, 0), ws); }), ERR_AXIS);
-    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, buffer, descriptor(1, 1), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, axes, descriptor(3, 0), ws); }), ERR_AXIS);
+    EXPECT_EQ(error_code_of([&] { parse_axis_list(first, 8, count, 0, axes, descriptor(1, 1), ws); }), ERR_AXIS);
 }
 
 TEST_F(AxisTest, StrideIsTheCellSizeBelowTheAxis) {
