@@ -2,8 +2,9 @@
 // first-axis and reshape kernels on one million and ten million elements,
 // each typed as an APL line (the result assigned to a variable, so the
 // engine allocates it) beside a plain C++ loop that computes the same
-// values from the same data into a buffer kept from run to run, as the
-// engine keeps its workspace's pages from one result to the next.  Every
+// values from the same data into two buffers kept from run to run and
+// written by turns, as the engine keeps its workspace's pages from one
+// result to the next and makes each beside the one before.  Every
 // benchmark reports its time, plain_ms and ratio (engine ÷ plain).
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ constexpr uint64_t MATRIX_COLUMNS = 1000;
 // IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
 // Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
 // Boolean one, BT an n × 3 Boolean matrix, NI NF zeros and ones as integers and as floats, KV n positions of BV
-// and KC 1000 column numbers of BM, both at random, RC counts 1 2 0 3 over and over.
+// and KC 1000 column numbers of BM, both at random, RC counts 1 2 0 3 over and over, EM the 2n bits 1 0 1 0 ….
 class KernelSession : public TypingSession {
 public:
     KernelSession() : TypingSession(WORKSPACE_BYTES) {}
@@ -46,7 +47,7 @@ public:
                   type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
                   type("BM←" + shape + "⍴BV") && type("BT←" + size + " 3⍴BV") && type("KV←?" + size + "⍴" + size) &&
                   type("KC←?1000⍴1000") && type("RC←" + size + "⍴1 2 0 3") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
-                  type("R←0");
+                  type("EM←(2×" + size + ")⍴1 0") && type("R←0");
         if (ok) n_ = n;
         return ok;
     }
@@ -66,27 +67,33 @@ KernelSession& session() {
     return *s;
 }
 
-// The plain loops' output: one store for every loop, taken anew only when
-// a run needs more than it holds, with huge pages allowed and every page
-// touched at once, then kept for the later runs, as the engine keeps the
-// pages of its workspace.  A buffer taken at each run would time the faults
-// that bring in its fresh pages (tens of MB at 1E7), which the engine's
-// results do not pay.
+// The plain loops' output: two stores for every loop, written in turn, as
+// an assigned result is made beside the variable's old value and so lands
+// in one of two places by turns, each store taken anew only when a run
+// needs more than it holds, with huge pages allowed and every page touched
+// at once, then kept for the later runs, as the engine keeps the pages of
+// its workspace.  A buffer taken at each run would time the faults that
+// bring in its fresh pages (tens of MB at 1E7), which the engine's results
+// do not pay; one buffer for every run would be in the caches from the
+// run just before, where the engine's result was last written two runs
+// before.
 constexpr uint64_t PLAIN_OUTPUT_ALIGNMENT = uint64_t(2) << 20;
 
 void* plain_output_bytes(uint64_t bytes) {
     static std::unique_ptr<void, decltype(&std::free)> store(nullptr, &std::free);
     static uint64_t held = 0;
+    static bool second = false;
     bytes = (bytes + PLAIN_OUTPUT_ALIGNMENT - 1) / PLAIN_OUTPUT_ALIGNMENT * PLAIN_OUTPUT_ALIGNMENT;
     if (bytes > held) {
         store.reset();
-        store.reset(std::aligned_alloc(PLAIN_OUTPUT_ALIGNMENT, bytes));
+        store.reset(std::aligned_alloc(PLAIN_OUTPUT_ALIGNMENT, 2 * bytes));
         if (!store) throw std::bad_alloc();
-        allow_huge_pages(store.get(), bytes);
-        std::memset(store.get(), 0, bytes);
+        allow_huge_pages(store.get(), 2 * bytes);
+        std::memset(store.get(), 0, 2 * bytes);
         held = bytes;
     }
-    return store.get();
+    second = !second;
+    return static_cast<uint8_t*>(store.get()) + (second ? held : 0);
 }
 
 template <class T>
@@ -103,9 +110,12 @@ void compare(benchmark::State& state, const std::string& line, Plain plain) {
         state.SkipWithError("the data could not be made");
         return;
     }
-    // One untimed run of each first, so that neither side's timed runs
-    // include taking and touching the pages its result lands in.
-    bool ok = s.type(line);
+    // Two untimed runs of each first, so that neither side's timed runs
+    // include taking and touching the pages its result lands in, nor the
+    // engine's the compaction that may make room for a result of a new
+    // size in the place it takes in turn with its old value.
+    bool ok = s.type(line) && s.type(line);
+    plain(s, n);
     plain(s, n);
     compare_with_plain(state, n, [&] { ok = s.type(line) && ok; }, [&] { plain(s, n); });
     if (!ok) state.SkipWithError("the line failed");
@@ -411,9 +421,10 @@ void replicate_integers_twice(benchmark::State& state) {
 }
 
 // (2×n)⍴1 0 expanding IV and BV, beside a plain loop writing each element
-// or a 0 as each mask bit says.
+// or a 0 as each mask bit says; the mask is made before the runs, as the
+// plain loop's inputs are.
 void expand_integers(benchmark::State& state) {
-    compare(state, "R←((2×⍴IV)⍴1 0)\\IV", [](KernelSession& s, uint64_t n) {
+    compare(state, "R←EM\\IV", [](KernelSession& s, uint64_t n) {
         const int64_t* x = s.data<int64_t>("IV");
         auto out = plain_output<int64_t>(2 * n);
         uint64_t taken = 0;
@@ -426,7 +437,7 @@ void expand_integers(benchmark::State& state) {
     });
 }
 void expand_booleans(benchmark::State& state) {
-    compare(state, "R←((2×⍴BV)⍴1 0)\\BV", [](KernelSession& s, uint64_t n) {
+    compare(state, "R←EM\\BV", [](KernelSession& s, uint64_t n) {
         const uint64_t* x = s.data<uint64_t>("BV");
         auto out = plain_output<uint64_t>((2 * n + 63) / 64);
         uint64_t taken = 0, bits = 0;

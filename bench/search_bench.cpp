@@ -618,28 +618,32 @@ void sized_grade(benchmark::State& state, Kind kind, bool down, bool rows) {
     ReferenceGrade reference;
     std::vector<uint64_t> out(n);
     const uint64_t* w = v.words.data();
-    compare(
-        state, [&] { apply.run(); },
-        [&] {
-            if (kind == Kind::BOOL) {
+    auto plain = [&] {
+        if (kind == Kind::BOOL) {
+            uint64_t k = 0;
+            for (uint64_t i = 0; i < n; ++i)
+                if (w[i] == uint64_t(down)) out[k++] = i;
+            for (uint64_t i = 0; i < n; ++i)
+                if (w[i] != uint64_t(down)) out[k++] = i;
+        } else if (rows) {
+            // The eight characters of a row packed into one key, the first the highest.
+            auto row_key = [&](uint64_t i) {
                 uint64_t k = 0;
-                for (uint64_t i = 0; i < n; ++i)
-                    if (w[i] == uint64_t(down)) out[k++] = i;
-                for (uint64_t i = 0; i < n; ++i)
-                    if (w[i] != uint64_t(down)) out[k++] = i;
-            } else if (rows) {
-                // The eight characters of a row packed into one key, the first the highest.
-                auto row_key = [&](uint64_t i) {
-                    uint64_t k = 0;
-                    for (uint64_t c = 0; c < length; ++c) k = k << 8 | w[i * length + c];
-                    return down ? ~k : k;
-                };
-                reference.run(n, row_key, out);
-            } else {
-                reference.run(n, [&](uint64_t i) { return down ? ~order_key(kind, w[i]) : order_key(kind, w[i]); }, out);
-            }
-            benchmark::DoNotOptimize(out.data());
-        });
+                for (uint64_t c = 0; c < length; ++c) k = k << 8 | w[i * length + c];
+                return down ? ~k : k;
+            };
+            reference.run(n, row_key, out);
+        } else {
+            reference.run(n, [&](uint64_t i) { return down ? ~order_key(kind, w[i]) : order_key(kind, w[i]); }, out);
+        }
+        benchmark::DoNotOptimize(out.data());
+    };
+    // One run of each before the timed ones, as for the searches: the first
+    // of the two runs at 1E7 would otherwise also time the faults that bring
+    // in the fresh pages of the result and of the work areas on each side.
+    apply.run();
+    plain();
+    compare(state, [&] { apply.run(); }, plain);
 }
 
 enum class Search { INDEX_OF, MEMBER, WITHOUT, UNIQUE };
