@@ -28,6 +28,14 @@ namespace {
 constexpr uint64_t KEYED_SAMPLE = 64;
 // Runs of at most this many entries are always walked in order.
 constexpr uint64_t SHORT_RUN = 8;
+// Rows tried in runs: the search declines, and the item tables serve it,
+// once the rows tried outnumber RUN_TRIES_FIRST and RUN_TRIES_PER_ITEM for
+// each item sought so far.  Runs are long when many rows share a keyed
+// number, as in a grid or where the first few rows alone differ in the
+// keyed place, and there the item tables, which bucket every number of a
+// row, answer in a time that grows with the items alone.
+constexpr uint64_t RUN_TRIES_FIRST = 4096;
+constexpr uint64_t RUN_TRIES_PER_ITEM = 32;
 // Table slots per searched item, at least: the table is never more than
 // half full.
 constexpr uint64_t TABLE_SPREAD = 2;
@@ -415,6 +423,7 @@ bool search_rows(const SearchOperand& searched, const SearchOperand& sought, Num
 
     bool any = want != NUMBER_ITEMS_LEAST;
     RunFactors factors = run_factors(ct);
+    uint64_t tries = 0;
     for (uint64_t j = 0; j < m; ++j) {
         check_interrupt(ws);
         if (table.far && !itself && j + TABLE_FETCH_DISTANCE < m)
@@ -424,6 +433,7 @@ bool search_rows(const SearchOperand& searched, const SearchOperand& sought, Num
         bool y_floats = q.floats[j];
         // Doubles decide where they surely can, match itself elsewhere.
         auto match = [&](uint64_t p) {
+            ++tries;
             const double* x = e.numbers + p * W;
             bool unsure = false;
             for (uint64_t k = 0; k < W; ++k) {
@@ -445,6 +455,7 @@ bool search_rows(const SearchOperand& searched, const SearchOperand& sought, Num
                 best = first_in_run(with_floats, y[keyed], ct, factors, best, any, match);
         }
         answers[j] = itself && best == j ? NUMBER_ITEMS_ABSENT : best;
+        if (tries > RUN_TRIES_FIRST + RUN_TRIES_PER_ITEM * (j + 1)) return false;
     }
     return true;
 }

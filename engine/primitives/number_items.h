@@ -10,7 +10,9 @@
 //   row, with a mark for an item that is a float array.  Integers beyond
 //   2^53, which doubles do not hold, other types, other shapes and ranks,
 //   ⎕CT 0 and a ⎕CT of TOLERANT_SURE_CT_FROM or more decline the search,
-//   before any answer, and the item tables serve it.
+//   before any answer, and the item tables serve it.  So do runs that
+//   grow long, once the rows tried in them pass a bound that grows with
+//   the items sought: the answers so far are dropped.
 // - Items without floats match one another only when their numbers are
 //   equal: the searched ones lie in a table by the values of their
 //   numbers, the first position of each row alone.  Every searched item,
@@ -61,7 +63,8 @@ struct NumberItemsSearch {
 // `searched` (the same operand when `want` is NUMBER_ITEMS_EARLIER),
 // leaving an answer for each sought item in s.answers; false, before any
 // answer, when the items are not rows of numbers of one shape, when ⎕CT is
-// outside the search's range or when it finds no room.
+// outside the search's range, when it finds no room or when its runs grow
+// long.
 bool number_items_search(const SearchOperand& searched, const SearchOperand& sought, NumberItemsWant want,
                          NumberItemsSearch& s, Workspace* ws);
 

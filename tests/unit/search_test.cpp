@@ -29,6 +29,7 @@
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/item_table.h"
+#include "engine/primitives/number_items.h"
 #include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
@@ -985,6 +986,38 @@ TEST_F(SearchPathsTest, RowsOfNumbersAnswerAsTheStraightSearchAroundTheTolerance
             if (width == 0 && got.type != TYPE_FLOAT) got = floats(std::vector<double>(got.ints.begin(), got.ints.end()));
             EXPECT_EQ(show(got), show(want)) << "∪ " << what;
         }
+    }
+}
+
+// Float pairs whose keyed number many pairs share, in a grid and where
+// the first place differs among the first pairs alone: the search of rows
+// declines once the rows it tries pass its bound, and the item tables give
+// the answer; over pairs of distinct keyed numbers it answers itself.
+TEST_F(SearchPathsTest, RowsOfNumbersDeclineRunsThatGrowLong) {
+    ext_ct(ws) = double_to_extended(1e-10);
+    std::vector<Value> grid, first_few, spread;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 40; ++j) grid.push_back(floats({i + 0.5, j + 0.5}));
+    for (int i = 0; i < 3000; ++i) {
+        first_few.push_back(floats({i < 64 ? double(i) : 1.5, double(i)}));
+        spread.push_back(floats({i + 0.5, double(i % 100)}));
+    }
+    const std::pair<Value, bool> cases[] = {{nested(grid), false}, {nested(first_few), false}, {nested(spread), true}};
+    for (const auto& [v, served] : cases) {
+        uint64_t stack = ws->stack_top, heap = ws->heap_top;
+        push_value(v);
+        uint64_t b = top_item(ws).value;
+        const SearchOperand a{b, b + array_data_offset(ws, b), array_type(ws, b), array_element_count(ws, b)};
+        NumberItemsSearch s;
+        EXPECT_EQ(number_items_search(a, a, NUMBER_ITEMS_LEAST, s, ws), served) << show(v.items[100]);
+        ws->stack_top = stack;
+        ws->heap_top = heap;
+        ws->first_hole = 0;
+        ws->freed_bytes = 0;
+        Room room = index_of_room(v, v);
+        Outcome index = run(&v, IOTA, v);
+        Outcome straight = run(&v, IOTA, v, true, room.result, room.table - 8);
+        EXPECT_EQ(show(index.result), show(straight.result)) << show(v.items[100]);
     }
 }
 
