@@ -10,10 +10,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The X server chooses a free display and writes its number.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display <"$work/display"
-export DISPLAY=:$display
+# The X server chooses a free display and writes its number.  A server
+# on the way out elsewhere on the machine can take the new server's socket
+# file with it when both had the same number, so a server that takes no
+# connection is replaced by another.
+x_server_answers() {
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+for attempt in 1 2 3; do
+    rm -f "$work/display"
+    mkfifo "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    read -r -t 10 display <"$work/display"
+    export DISPLAY=:$display
+    if x_server_answers; then break; fi
+    echo "no X server answers at $DISPLAY (attempt $attempt)" >&2
+    cat "$work/xvfb.log" >&2
+    kill "${pids[-1]}" 2>/dev/null || true
+    test "$attempt" -lt 3
+done
 unset QT_QPA_PLATFORM
