@@ -31,6 +31,10 @@ struct TaskArea {
     uint64_t memory_end;             // end of workspace memory, copied into stack_base
     uint64_t workspace_size;         // bytes of workspace memory from its base
     void* class_name_tree;           // root of the task's class-name tree
+    // The newest of the object numbers the object model keeps in hand
+    // across allocations (see ObjectNumberHold), each linking to the one
+    // before; null when none is held.
+    struct ObjectNumberHold* held_object_numbers;
     uint32_t dump_count;             // dumps written by system errors
     // The heap's lists of freed blocks waiting for reuse, one per block
     // size (0 heads an empty one); kept out of the image, since they

@@ -72,6 +72,7 @@ void empty_class(uint64_t n, Workspace* ws) {
 // Fixes a method of class n from its lines while the name's own meaning
 // waits aside; false when the text does not fix.
 bool copy_method(uint64_t n, const PackedMember& m, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t rel = find_or_add_symbol(m.name.data(), unsigned(m.name.size()), ws);
     uint16_t& defined = ws_ref<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS);
     uint16_t kept = defined;
@@ -89,6 +90,7 @@ bool copy_method(uint64_t n, const PackedMember& m, Workspace* ws) {
 }
 
 void copy_field(uint64_t n, const PackedMember& m, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint16_t token = symbol_token(find_or_add_symbol(m.name.data(), unsigned(m.name.size()), ws));
     add_member_entry(n, token, MEMBER_FIELD_EMPTY, ws);
     uint64_t value = 0;
@@ -154,7 +156,8 @@ bool copy_class_from_packed(const PackedClass& packed, Workspace* ws) {
     // Erasing the name's old meaning may have given its entry back.
     rel = find_or_add_symbol(packed.name.data(), unsigned(packed.name.size()), ws);
     CollectionHold hold(ws);
-    uint64_t n;
+    uint64_t n = 0;
+    ObjectNumberHold held_class(n, ws);
     if (existing != 0) {
         n = ws_load<uint64_t>(ws, existing + OR_NUMBER);
         empty_class(n, ws);

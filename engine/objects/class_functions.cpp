@@ -201,6 +201,7 @@ int quad_ic_dyadic(Workspace* ws) {
     bool new_class = existing == 0;
     // Names made below may move the class record: it is held by its number.
     uint64_t n = new_class ? 0 : ws_load<uint64_t>(ws, existing + OR_NUMBER);
+    ObjectNumberHold held_class(n, ws);
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     bool listed = std::any_of(rows.begin(), rows.end(), [&](const Text& row) { return trimmed(row) == name; });
     if (!new_class) {

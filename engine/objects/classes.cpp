@@ -168,14 +168,18 @@ void name_class_record(uint64_t n, uint64_t rel, Workspace* ws) {
 
 namespace {
 
-// Gives the entry of `token` (present) in object n a copy of the value of
-// the item at `value_item`; its old value is freed.
+// Gives the entry of `token` in object n a copy of the value of the item
+// at `value_item`; its old value is freed.  An absent entry is added once
+// the copy is made, in the room and with the symbol use the caller made
+// sure of.
 void store_field_value(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t bytes = block_size(ws, item_value_block(value_item, ws)) - BLOCK_HEADER_BYTES;
     uint64_t copy = alloc_block(bytes, ws);
     std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, item_value_block(value_item, ws) + BLOCK_DATA), bytes);
     block_kind(ws, copy) = OWNER_FIXED;
     uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
+    if (e == 0) e = add_member_entry(n, token, MEMBER_FIELD, ws);
     uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
     ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
     attach_value(e, copy, ws);
@@ -459,6 +463,7 @@ uint64_t find_own_member(uint16_t token, uint64_t record, Workspace* ws) {
 }
 
 void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
     if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) {
         free_member_value(ws_ref<uint8_t>(ws, e + ME_KIND), ws_load<uint64_t>(ws, e + ME_VALUE), ws);
@@ -471,7 +476,13 @@ void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace*
 }
 
 void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
-    if (own_member_entry(lookup_object(n, ws), token, ws) == 0) add_member_entry(n, token, MEMBER_FIELD, ws);
+    ObjectNumberHold held(n, ws);
+    // An instance's own entry hides its class's value, so it is added only
+    // with the value copied: WS FULL leaves the member reading as before.
+    if (own_member_entry(lookup_object(n, ws), token, ws) == 0) {
+        check_symbol_uses(token_position(token), 1, ws);
+        reserve_member_entries(n, 1, ws);
+    }
     store_field_value(n, token, value_item, ws);
 }
 
@@ -580,9 +591,11 @@ void end_class_field_line(Workspace* ws) {
 
 void clone_instance(uint64_t source, uint64_t count, uint64_t result_item, Workspace* ws) {
     CollectionHold hold(ws);
+    ObjectNumberHold held_source(source, ws);
     for (uint64_t k = 0; k < count; ++k) {
         uint64_t size = block_size(ws, lookup_object(source, ws));
         uint64_t m = new_object_record(size, ws);
+        ObjectNumberHold held_copy(m, ws);
         uint64_t from = lookup_object(source, ws);
         uint64_t to = lookup_object(m, ws);
         ws_ref<uint8_t>(ws, to + OR_ARCHITECTURE) = ARCHITECTURE_APL;

@@ -180,6 +180,7 @@ void call_system_member(const Target& t, const MemberName& m, uint64_t argument,
 // ------------------------------------------------------------ bridges
 
 void get_bridge_member(uint64_t n, const MemberName& m, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     BridgeCall call(GET_MINIMUM, ws);
     Target t = target_of(n, ws);
     uint32_t answer;
@@ -193,6 +194,7 @@ void get_bridge_member(uint64_t n, const MemberName& m, Workspace* ws) {
 }
 
 void set_bridge_member(uint64_t n, const MemberName& m, uint64_t value_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     BridgeCall call(SET_MINIMUM, ws);
     Target t = target_of(n, ws);
     call.prepare_object_arguments(item_value_block(value_item, ws), t.arch, ws);
@@ -206,6 +208,7 @@ void set_bridge_member(uint64_t n, const MemberName& m, uint64_t value_item, Wor
 }
 
 void call_bridge_member(uint64_t n, const MemberName& m, uint64_t argument_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     BridgeCall call(CALL_MINIMUM, ws);
     Target t = target_of(n, ws);
     call.prepare_object_arguments(item_value_block(argument_item, ws), t.arch, ws);
@@ -566,6 +569,7 @@ int quad_new_dyadic(Workspace* ws) {
 }
 
 int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t reached, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t object_item = ws->stack_top;
     uint64_t member_item = object_item + 32;
     uint64_t next = member_item + 16;

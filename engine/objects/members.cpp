@@ -104,6 +104,7 @@ uint64_t current_object(Workspace* ws) { return lookup_object(ws->current_class,
 // Copies the function definition of `entry` (re-found by token in object
 // n's chain after every allocation) into the symbol at `rel`.
 void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t previous = 0;
     for (unsigned line = 0;; ++line) {
         uint64_t source = ws_load<uint64_t>(ws, find_method(token, lookup_object(n, ws), ws) + ME_VALUE);
@@ -347,6 +348,7 @@ int object_member_step(Workspace* ws) {
         return state;
     }
     uint64_t n = object_of_item(object_item, ws);
+    ObjectNumberHold held(n, ws);
     bool reference = mi.subtag & SUBTAG_REFERENCE_SUFFIX;
     if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reference, reached, ws);
     // An APL object's members hold their values as they are: none answers

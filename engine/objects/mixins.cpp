@@ -38,6 +38,7 @@ std::vector<uint64_t> mixed_in_objects(uint64_t n, Workspace* ws) {
 }
 
 int mix_in(uint64_t n, bool member, uint64_t argument, uint32_t resume, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     chain_owner(n, member, ws);
     uint64_t m = new_instance(argument, ws);
     top_item(ws).subtag |= SUBTAG_ASSIGNED;

@@ -146,6 +146,8 @@ void push_constructor_argument(uint64_t argument_item, Workspace* ws) {
 template <class F>
 void push_object_list(F keep, Workspace* ws) {
     collect_unreachable_objects(ws);
+    // The numbers found are kept as they are until the result holds them.
+    CollectionHold hold(ws);
     std::vector<uint64_t> found;
     for_each_object(ws, [&](uint64_t n) {
         if (keep(lookup_object(n, ws))) found.push_back(n);
@@ -351,6 +353,7 @@ uint64_t new_instance(uint64_t argument, Workspace* ws) {
     if (c == 0) domain_error(ws);
     if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_DELETED, ws);
     uint64_t cn = ws_load<uint64_t>(ws, c + OR_NUMBER);
+    ObjectNumberHold held_class(cn, ws);
 
     push_object_reference(0, ws);
     CollectionHold hold(ws);
@@ -365,6 +368,7 @@ uint64_t new_instance(uint64_t argument, Workspace* ws) {
 }
 
 int run_constructor(uint64_t n, uint64_t argument, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t b = item_value_block(argument, ws);
     bool nested = array_type(ws, b) == TYPE_NESTED;
     uint64_t class_value = nested ? b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b)) : b;
@@ -616,6 +620,7 @@ int quad_object_value(Workspace* ws) {
 }
 
 void set_display_format(uint64_t n, uint64_t argument, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t r = lookup_object(n, ws);
     if (r == 0) nonce_error(ws);
     if (is_class_record(ws, r)) domain_error(ws);
@@ -706,6 +711,7 @@ int quad_reclass_dyadic(Workspace* ws) {
 }
 
 void clone_object(uint64_t n, bool member, uint64_t argument, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t b = item_value_block(argument, ws);
     if (array_element_count(ws, b) != 1) length_error(ws);
     uint8_t type = array_type(ws, b);

@@ -161,6 +161,7 @@ struct Marker {
             item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
         }
         object(ws->current_class);
+        for (const ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older) object(h->number);
         for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
             object(ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS));
     }
@@ -183,6 +184,15 @@ CollectionHold::CollectionHold(Workspace* w) : ws(w), held(object_flags(w) & OBJ
 CollectionHold::~CollectionHold() {
     if (!held) object_flags(ws) &= uint8_t(~OBJECT_FLAG_HELD);
 }
+
+bool collection_held(Workspace* ws) { return object_flags(ws) & OBJECT_FLAG_HELD; }
+
+ObjectNumberHold::ObjectNumberHold(uint64_t& n, Workspace* w)
+    : number(n), ws(w), older(task_area(w).held_object_numbers) {
+    task_area(ws).held_object_numbers = this;
+}
+
+ObjectNumberHold::~ObjectNumberHold() { task_area(ws).held_object_numbers = older; }
 
 uint64_t lookup_object(uint64_t n, Workspace* ws) {
     if (n == 0 || ws->object_table == 0) return 0;
@@ -214,6 +224,7 @@ uint64_t new_object_record(uint64_t bytes, Workspace* ws) {
 }
 
 uint64_t grow_object_record(uint64_t n, uint64_t extra, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
     uint64_t size = block_size(ws, lookup_object(n, ws));
     uint64_t fresh = alloc_block(size + extra - BLOCK_HEADER_BYTES, ws);
     uint64_t old = lookup_object(n, ws);

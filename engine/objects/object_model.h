@@ -131,6 +131,23 @@ struct CollectionHold {
     bool held;
 };
 
+// An object number kept in a routine's own variable across allocations.
+// Until the hold ends the object counts as referenced, so the collector
+// keeps it, and a renumbering of the object table rewrites the variable as
+// it rewrites the numbers stored in the workspace.
+struct ObjectNumberHold {
+    ObjectNumberHold(uint64_t& number, Workspace* ws);
+    ~ObjectNumberHold();
+    ObjectNumberHold(const ObjectNumberHold&) = delete;
+    ObjectNumberHold& operator=(const ObjectNumberHold&) = delete;
+    uint64_t& number;
+    Workspace* ws;
+    ObjectNumberHold* older;
+};
+
+// Whether a CollectionHold stands.
+bool collection_held(Workspace* ws);
+
 #include "engine/objects/object_table.h"
 
 template <class F>

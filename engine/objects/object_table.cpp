@@ -3,8 +3,9 @@
 // Renumbering rewrites every place an object index is stored: arrays of
 // object references (and nested arrays holding them) in every block that
 // may hold a value, derived-function records with embedded operands, the
-// objects' own class and link indices, the running class and the class
-// saved in every state-indicator frame.
+// objects' own class and link indices, the running class, the object of
+// the method being called, the class saved in every state-indicator frame
+// and the numbers routines hold in their variables across an allocation.
 #include "engine/objects/object_table.h"
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/core/task_area.h"
+#include "engine/objects/object_model.h"
 
 namespace {
 
@@ -115,8 +118,20 @@ void rewrite_forwarded_indices(uint64_t table, Workspace* ws) {
         renumber_word(table, object + OBJECT_LINK_INDEX, ws);
     }
     ws->current_class = current_index(table, ws->current_class, ws);
+    ws->member_object = current_index(table, ws->member_object, ws);
     for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
         renumber_word(table, frame + SIF_CURRENT_CLASS, ws);
+    for (ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older)
+        h->number = current_index(table, h->number, ws);
+}
+
+// A held number whose object has gone becomes 0, which names no object
+// whatever the table becomes, where the number itself could come to lie
+// past the table or to name an object made later.
+void forget_gone_held_numbers(uint64_t table, Workspace* ws) {
+    uint64_t capacity = table_word(table, OBJECT_TABLE_CAPACITY, ws);
+    for (ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older)
+        if (h->number >= capacity || table_entry(table, h->number, ws) == 0) h->number = 0;
 }
 
 // Cuts the table down to `capacity` entries; the entries beyond become a
@@ -157,6 +172,7 @@ void shrink_object_table(Workspace* ws) {
     // past the operand stack and the holes below are not all counted: a
     // block freed now would upset that compaction's count.
     if (ws->heap_top > ws->stack_top) return;
+    forget_gone_held_numbers(table, ws);
     uint64_t live = table_word(table, OBJECT_TABLE_LIVE, ws);
     if (live <= 1) {
         free_block(table, ws);
@@ -169,7 +185,10 @@ void shrink_object_table(Workspace* ws) {
     uint64_t highest = capacity - 1;
     while (highest > live && table_entry(table, highest, ws) == 0) --highest;
 
-    if (highest - live >= OBJECT_TABLE_SPARE) {
+    // Where collection is held, numbers are kept in hand (in lists, in
+    // records made part way) that no renumbering could reach: the table
+    // gives back only the entries beyond its highest object.
+    if (highest - live >= OBJECT_TABLE_SPARE && !collection_held(ws)) {
         move_objects_down(table, highest, ws);
         rewrite_forwarded_indices(table, ws);
         uint64_t smaller = live + OBJECT_TABLE_SPARE;
