@@ -405,11 +405,13 @@ bool item_table_search(const SearchOperand& entered, Workspace* ws, Search&& sea
 // sought item in order, `position` the least of the entered items that
 // match it when `hit` (any of them, when `want` is NUMBER_ITEMS_ANY).
 // The answer may start again; false when the table cannot give it.
+// The search by rows of numbers, as a step tried at most once: calls
+// begin() and found(i, hit, position) as item_table_look_up does and gives
+// true, or gives false when the rows decline or were tried before.
 template <class Begin, class Found>
-bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sought, NumberItemsWant want,
-                        Workspace* ws, Begin&& begin, Found&& found) {
-    bool tried = false;
-    auto rows = [&] {
+auto number_rows_once(const SearchOperand& entered, const SearchOperand& sought, NumberItemsWant want,
+                      Workspace* ws, Begin& begin, Found& found) {
+    return [&entered, &sought, want, ws, &begin, &found, tried = false]() mutable {
         if (tried) return false;
         tried = true;
         NumberItemsSearch s;
@@ -418,6 +420,12 @@ bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sough
         for (uint64_t i = 0; i < sought.count; ++i) found(i, s.answers[i] != NUMBER_ITEMS_ABSENT, s.answers[i]);
         return true;
     };
+}
+
+template <class Begin, class Found>
+bool item_table_look_up(const SearchOperand& entered, const SearchOperand& sought, NumberItemsWant want,
+                        Workspace* ws, Begin&& begin, Found&& found) {
+    auto rows = number_rows_once(entered, sought, want, ws, begin, found);
     // A float among the first items sends the search to the rows before
     // any table is opened; once declined the rows are not tried again.
     if ((number_items_float_soon(entered, ws) || number_items_float_soon(sought, ws)) && rows()) return true;

@@ -261,17 +261,11 @@ void unique_nested(const SearchOperand& b, Workspace* ws) {
     const Appender start = out;
     // The rows of numbers first when a float comes early, as look-ups take
     // them (item_table.h).
-    bool tried = false;
-    auto rows = [&] {
-        if (tried) return false;
-        tried = true;
-        NumberItemsSearch s;
-        if (!number_items_search(b, b, NUMBER_ITEMS_EARLIER, s, ws)) return false;
-        out = start;
-        for (uint64_t i = 0; i < b.count; ++i)
-            if (s.answers[i] == NUMBER_ITEMS_ABSENT) out.append(i);
-        return true;
+    auto restart = [&] { out = start; };
+    auto keep_first = [&](uint64_t i, bool earlier, uint64_t) {
+        if (!earlier) out.append(i);
     };
+    auto rows = number_rows_once(b, b, NUMBER_ITEMS_EARLIER, ws, restart, keep_first);
     if (b.count >= UNIQUE_TABLE_MIN_COUNT && ((number_items_float_soon(b, ws) && rows()) ||
                                               item_table_search(b, ws, [&](ItemTable& t) {
             out = start;
