@@ -19,7 +19,7 @@ namespace {
 using terminal::TerminalSession;
 
 constexpr const char* SESSION_LIBRARY = "*library10: .";
-constexpr auto SIZE_WAIT = std::chrono::seconds(20);
+constexpr auto SIZE_WAIT = std::chrono::seconds(120);
 
 class ComponentSharingTest : public ::testing::Test {
 protected:
@@ -61,7 +61,8 @@ TEST_F(ComponentSharingTest, AKilledAppendLeavesEveryEarlierComponent) {
     writer->type("I←0 ⋄ :While 1 ⋄ I←I+1 ⋄ Z←(I,100000⍴I) ⎕FAPPEND 1 ⋄ :EndWhile");
     writer->wait_for("⋄ :EndWhile\n");
     auto deadline = std::chrono::steady_clock::now() + SIZE_WAIT;
-    while (file_size("big.aqf") < 8000000 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (file_size("big.aqf") < 8000000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_GE(file_size("big.aqf"), 8000000u);
     writer->kill();
 

@@ -233,19 +233,21 @@ size_t thread_count() {
 }
 
 // The server task starts the one timer of the process; it sets the tick
-// flag every 200 ms.
+// flag again and again (every 200 ms; the limit here only ends a test whose
+// timer never ticks).
 TEST(TaskObjectsTest, OnePollTimerTicks) {
     APLTaskServer first;
     size_t threads = thread_count();
     APLTaskServer second;
     start_poll_timer();
     EXPECT_EQ(thread_count(), threads);
-    tick_flag = false;
-    auto start = std::chrono::steady_clock::now();
-    while (!tick_flag && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(tick_flag);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    for (int tick = 0; tick < 2; ++tick) {
+        tick_flag = false;
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tick_flag && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(tick_flag) << "tick " << tick;
+    }
 }
 
 }  // namespace

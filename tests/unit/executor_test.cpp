@@ -4,15 +4,15 @@
 // checks.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <ostream>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <semaphore.h>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -430,72 +430,90 @@ TEST_F(InterruptTest, TickDuringThePollIsTakenByTheNext) {
 
 // Attentions raised one at a time by another thread, or by a signal handler
 // interrupting the polling thread anywhere, the poll itself included, are
-// each taken by a poll: none is left up with no poll to see it.
+// each taken by a poll: once a raise is complete, the next poll takes it,
+// whatever polls it fell among.  The two sides hand each raise over by
+// semaphores and never spin, so the work is the same on one core as on
+// many; only where both threads run at once can a raise fall inside a poll.
 class RaisedAttentionTest : public InterruptTest {
 protected:
     static constexpr int RAISES = 20000;
 
-    // Polls, interrupts disabled so that a poll only consumes, until every
-    // attention is raised and taken; false when that takes too long, as it
-    // does when one is lost.
-    bool poll_until_all_taken() {
-        area().interrupt_enable = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!raised_all.load() || session.attention_pending.load() != 0) {
-            check_interrupt(ws);
-            if (std::chrono::steady_clock::now() > deadline) {
-                given_up = true;
-                return false;
-            }
-        }
-        return true;
+    void SetUp() override {
+        InterruptTest::SetUp();
+        area().interrupt_enable = 0;  // a poll only consumes
     }
-    // Raises the attentions through `raise`, each once the previous one is
-    // taken.
-    template <class Raise>
-    std::thread raiser(Raise raise) {
-        return std::thread([this, raise] {
-            for (int i = 0; i < RAISES && !given_up.load(); ++i) {
-                while (session.attention_pending.load() != 0 && !given_up.load()) std::this_thread::yield();
-                raise();
-            }
-            raised_all = true;
-        });
+    // Polls while the raise may be under way: a number that varies from
+    // raise to raise, so that the raise falls at every place among them.
+    void poll_meanwhile(int raise) {
+        for (int poll = raise % 7; poll > 0; --poll) check_interrupt(ws);
+    }
+    // Once the raise is complete, one poll leaves no attention up; it is
+    // counted as lost when it does not.
+    void next_poll_takes_it() {
+        check_interrupt(ws);
+        if (session.attention_pending.load() != 0) {
+            ++lost;
+            session.attention_pending = 0;
+        }
     }
 
-    std::atomic<bool> raised_all{false};
-    std::atomic<bool> given_up{false};
+    int lost = 0;
 };
 
 TEST_F(RaisedAttentionTest, FromAnotherThread) {
-    std::thread thread = raiser([this] { session.attention_pending = 1; });
-    EXPECT_TRUE(poll_until_all_taken());
-    thread.join();
+    std::binary_semaphore raise_next{0}, raised{0};
+    std::thread raiser([&] {
+        for (int i = 0; i < RAISES; ++i) {
+            raise_next.acquire();
+            session.attention_pending = 1;
+            raised.release();
+        }
+    });
+    for (int i = 0; i < RAISES; ++i) {
+        raise_next.release();
+        poll_meanwhile(i);
+        raised.acquire();
+        next_poll_takes_it();
+    }
+    raiser.join();
+    EXPECT_EQ(lost, 0);
 }
 
+// Posted by the handler, once it has raised the attention: sem_post is
+// safe in a signal handler.
 PollFlag* signalled_attention = nullptr;
-std::atomic<int> signals_handled{0};
+sem_t signal_handled;
 void raise_signalled_attention(int) {
     signalled_attention->store(1);
-    signals_handled.fetch_add(1);
+    sem_post(&signal_handled);
 }
 
 TEST_F(RaisedAttentionTest, FromASignalHandler) {
     signalled_attention = &session.attention_pending;
+    sem_init(&signal_handled, 0, 0);
     struct sigaction action {}, previous {};
     action.sa_handler = raise_signalled_attention;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, &previous);
     pthread_t poller = pthread_self();
-    std::thread thread = raiser([this, poller] {
-        // One signal at a time: the next is sent once this one is handled.
-        int handled = signals_handled.load();
-        pthread_kill(poller, SIGUSR1);
-        while (signals_handled.load() == handled && !given_up.load()) std::this_thread::yield();
+    std::binary_semaphore send_next{0};
+    std::thread sender([&] {
+        for (int i = 0; i < RAISES; ++i) {
+            send_next.acquire();
+            pthread_kill(poller, SIGUSR1);
+        }
     });
-    EXPECT_TRUE(poll_until_all_taken());
-    thread.join();
+    for (int i = 0; i < RAISES; ++i) {
+        send_next.release();
+        poll_meanwhile(i);  // the signal may interrupt any of these
+        while (sem_wait(&signal_handled) != 0) {
+        }
+        next_poll_takes_it();
+    }
+    sender.join();
+    EXPECT_EQ(lost, 0);
     sigaction(SIGUSR1, &previous, nullptr);
+    sem_destroy(&signal_handled);
 }
 
 TEST_F(InterruptTest, ElementLoopsPollEveryIntervalPlusOneWraps) {

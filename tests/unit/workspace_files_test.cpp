@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/message_format.h"
@@ -260,27 +259,26 @@ TEST_F(WorkspaceFilesTest, TheSavedImageLoadsBack) {
 
 // A save killed while it writes leaves the old file whole and loadable: the
 // new image goes to a temporary first and only a rename replaces the old.
+// The writer is killed part way by the file-size limit, so the kill falls
+// inside the write however the processes are scheduled.
 TEST_F(WorkspaceFilesTest, ASaveKilledWhileWritingLeavesTheOldFileWhole) {
-    const uint64_t big = uint64_t(1) << 30;
+    const uint64_t big = uint64_t(8) << 20;
     FilePlace place;
     place.path = saved.string();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        struct rlimit no_core {0, 0}, one_megabyte {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_CORE, &no_core);
+        setrlimit(RLIMIT_FSIZE, &one_megabyte);
         void* data = mmap(nullptr, big, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         write_whole_file(place, static_cast<const uint8_t*>(data), big);
         _exit(0);
     }
-    fs::path temporary = saved.string() + "~";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (!(fs::exists(temporary, ec) && fs::file_size(temporary, ec) > 0) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it could be killed";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut off: " << status;
+    EXPECT_EQ(fs::file_size(saved.string() + "~"), uint64_t(1) << 20) << "killed part way through the temporary";
     EXPECT_EQ(read_bytes(saved), good);
     std::string text = run_lines({")LOAD " + saved.string(), "F 1"});
     EXPECT_NE(text.find("\n2\n"), std::string::npos) << text;
