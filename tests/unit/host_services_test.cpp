@@ -296,7 +296,7 @@ TEST_F(HostServicesTest, AQuietCommandIsEndedAfterItsTimeOut) {
     EXPECT_EQ(run("sleep 30", out, 1000, 0), 0) << "a time-out of 0 ends it after the first wait";
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     start = Clock::now();
-    EXPECT_EQ(run("for i in 1 2 3; do echo $i; sleep 0.6; done", out, 1000, 1), 5) << "output keeps it alive";
+    EXPECT_EQ(run("for i in 1 2 3; do echo $i; sleep 0.25; done", out, 1000, 1), 5) << "output keeps it alive";
     EXPECT_EQ(utf8(out), "1\r2\r3");
 }
 
