@@ -446,6 +446,17 @@ uint64_t parent_class(uint64_t class_record, Workspace* ws) {
     return lookup_object(ws_load<uint64_t>(ws, class_record + OR_LINK), ws);
 }
 
+bool set_class_parent(uint64_t class_record, uint64_t parent_record, Workspace* ws) {
+    uint64_t n = ws_load<uint64_t>(ws, class_record + OR_NUMBER);
+    // A class may not become its own ancestor.
+    for (uint64_t p = parent_record; p != 0; p = parent_class(p, ws))
+        if (ws_load<uint64_t>(ws, p + OR_NUMBER) == n) return false;
+    ws_store<uint64_t>(ws, class_record + OR_LINK,
+                       parent_record != 0 ? ws_load<uint64_t>(ws, parent_record + OR_NUMBER) : 0);
+    if (parent_record != 0) stamp_class_change(class_record, ws);
+    return true;
+}
+
 uint64_t find_class_member(uint16_t token, uint64_t class_record, uint64_t& owner, Workspace* ws) {
     for (uint64_t c = class_record; c != 0; c = parent_class(c, ws)) {
         if (uint64_t e = own_member_entry(c, token, ws)) {

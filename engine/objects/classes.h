@@ -33,6 +33,9 @@ uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws)
 // it is gone); the next class up the chain: a class's parent.
 uint64_t class_of_object(uint64_t record, Workspace* ws);
 uint64_t parent_class(uint64_t class_record, Workspace* ws);
+// Gives the class `class_record` the parent `parent_record` (0: none): false,
+// changing nothing, when the parent is the class or one of its descendants.
+bool set_class_parent(uint64_t class_record, uint64_t parent_record, Workspace* ws);
 
 // The entry of member `token` in the class chain from `class_record` up,
 // or 0; `owner` receives the class that defines it.

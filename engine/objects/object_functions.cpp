@@ -678,12 +678,7 @@ int quad_getclass_monadic(Workspace* ws) {
 int quad_reparent_dyadic(Workspace* ws) {
     uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
     uint64_t parent = class_from_value(item_value_block(ws->stack_top + 32, ws), false, ws);
-    uint64_t cn = number_of(c, ws);
-    // A class may not become its own ancestor.
-    for (uint64_t p = parent; p != 0; p = parent_class(p, ws))
-        if (number_of(p, ws) == cn) domain_error(ws);
-    ws_store<uint64_t>(ws, c + OR_LINK, number_of(parent, ws));
-    if (parent != 0) stamp_class_change(c, ws);
+    if (!set_class_parent(c, parent, ws)) domain_error(ws);
     push_integer_matrix(0, 0, nullptr, ws);
     return STATE_FUNCTION_RESULT;
 }

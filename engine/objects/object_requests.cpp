@@ -375,12 +375,7 @@ int set_class_parent_by_names(const char* class_name, const char* parent_name, W
     uint64_t c = class_named(apl_name(class_name), ws);
     uint64_t p = class_named(apl_name(parent_name), ws);
     if (c == 0 || p == 0) return ERR_VALUE;
-    uint64_t cn = number_of(c, ws);
-    for (uint64_t k = p; k != 0; k = parent_class(k, ws))
-        if (number_of(k, ws) == cn) return ERR_DOMAIN;
-    ws_store<uint64_t>(ws, c + OR_LINK, number_of(p, ws));
-    stamp_class_change(c, ws);
-    return 0;
+    return set_class_parent(c, p, ws) ? 0 : int(ERR_DOMAIN);
 }
 
 int erase_class_member_by_names(const char* class_name, const char* member, Workspace* ws) {

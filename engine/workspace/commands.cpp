@@ -115,6 +115,9 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_OPS_FROM - CMD_HOST] = cmd_ops_from;
     table[CMD_GRPS_FROM - CMD_HOST] = cmd_grps_from;
     table[CMD_NMS_FROM - CMD_HOST] = cmd_nms_from;
+    table[CMD_CLASSES - CMD_HOST] = cmd_classes;
+    table[CMD_CLASSES_FROM - CMD_HOST] = cmd_classes_from;
+    table[CMD_REPARENT - CMD_HOST] = cmd_reparent;
     table[CMD_GROUP - CMD_HOST] = cmd_group;
     table[CMD_GRP - CMD_HOST] = cmd_grp;
     table[CMD_ERASE - CMD_HOST] = cmd_erase;

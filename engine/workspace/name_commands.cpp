@@ -13,6 +13,8 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/classes.h"
+#include "engine/objects/object_model.h"
 #include "engine/objects/shared_values.h"
 #include "engine/primitives/name_list.h"
 #include "engine/sysfns/name_functions.h"
@@ -35,6 +37,7 @@ enum ListingKind : int {
     KIND_FUNCTIONS = 3,
     KIND_OPERATORS = 4,
     KIND_GROUPS = 5,
+    KIND_CLASSES = 9,
 };
 
 int listing_kind_of_class(uint8_t cls) {
@@ -43,6 +46,7 @@ int listing_kind_of_class(uint8_t cls) {
     if (cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS) return KIND_VARIABLES;
     if (is_operator_class(cls)) return KIND_OPERATORS;
     if (cls == NC_GROUP) return KIND_GROUPS;
+    if (cls == NC_OBJECT_REFERENCE) return KIND_CLASSES;
     return NO_KIND;
 }
 
@@ -195,6 +199,31 @@ bool erase_entry(uint64_t rel, Workspace* ws) {
     return expunge_name(rel, ws);
 }
 
+// The class record a word names (a symbol of name class 16), or 0.
+uint64_t class_named_by(const NameText& word, Workspace* ws) {
+    uint64_t rel;
+    if (!find_symbol(word, rel, ws) || (symbol_at(ws, rel).name_class & CLASS_BITS) != NC_OBJECT_REFERENCE) return 0;
+    return class_of_symbol(rel, ws);
+}
+
+// A word Class.member that names a member of a class's own: the class's
+// number and the member's symbol token.
+struct ClassMember {
+    uint64_t number = 0;
+    uint16_t token = 0;
+};
+
+bool class_member_named_by(const NameText& word, ClassMember& found, Workspace* ws) {
+    auto dot = std::find(word.begin(), word.end(), APL_POINT);
+    if (dot == word.end()) return false;
+    uint64_t c = class_named_by(NameText(word.begin(), dot), ws);
+    uint64_t rel;
+    if (c == 0 || !find_symbol(NameText(dot + 1, word.end()), rel, ws)) return false;
+    found.number = ws_load<uint64_t>(ws, c + OR_NUMBER);
+    found.token = symbol_token(rel);
+    return own_member_entry(c, found.token, ws) != 0;
+}
+
 NameText text_of_array(uint64_t b, Workspace* ws) {
     const uint8_t* data = array_data(ws, b);
     return NameText(data, data + array_element_count(ws, b));
@@ -277,11 +306,13 @@ int cmd_fns(const CommandCall&, Workspace* ws) { return list_names_of_kind(KIND_
 int cmd_vars(const CommandCall&, Workspace* ws) { return list_names_of_kind(KIND_VARIABLES, {}, ws); }
 int cmd_ops(const CommandCall&, Workspace* ws) { return list_names_of_kind(KIND_OPERATORS, {}, ws); }
 int cmd_grps(const CommandCall&, Workspace* ws) { return list_names_of_kind(KIND_GROUPS, {}, ws); }
+int cmd_classes(const CommandCall&, Workspace* ws) { return list_names_of_kind(KIND_CLASSES, {}, ws); }
 int cmd_nms(const CommandCall&, Workspace* ws) { return list_names_of_kind(ANY_KIND, {}, ws); }
 int cmd_fns_from(const CommandCall& call, Workspace* ws) { return list_from(KIND_FUNCTIONS, call, ws); }
 int cmd_vars_from(const CommandCall& call, Workspace* ws) { return list_from(KIND_VARIABLES, call, ws); }
 int cmd_ops_from(const CommandCall& call, Workspace* ws) { return list_from(KIND_OPERATORS, call, ws); }
 int cmd_grps_from(const CommandCall& call, Workspace* ws) { return list_from(KIND_GROUPS, call, ws); }
+int cmd_classes_from(const CommandCall& call, Workspace* ws) { return list_from(KIND_CLASSES, call, ws); }
 int cmd_nms_from(const CommandCall& call, Workspace* ws) { return list_from(ANY_KIND, call, ws); }
 
 int cmd_group(const CommandCall& call, Workspace* ws) {
@@ -356,14 +387,20 @@ int cmd_erase(const CommandCall& call, Workspace* ws) {
     }
     std::vector<NameText> missing;
     std::vector<uint64_t> found;
+    std::vector<ClassMember> members;
     for (const NameText& word : words) {
         uint64_t rel;
+        ClassMember member;
         if (find_symbol(word, rel, ws) && class_holds_object(symbol_at(ws, rel).name_class))
             found.push_back(rel);
+        else if (class_member_named_by(word, member, ws))
+            members.push_back(member);
         else
             missing.push_back(word);
     }
     report_names(NOT_FOUND_TEXT, missing, ws);
+    // A member named twice is gone the second time.
+    for (const ClassMember& m : members) erase_class_member(m.number, m.token, ws);
     std::vector<NameText> kept;
     for (uint64_t rel : found) {
         if (!class_holds_object(symbol_at(ws, rel).name_class)) continue;  // a group's member, erased already
@@ -371,5 +408,16 @@ int cmd_erase(const CommandCall& call, Workspace* ws) {
         if (!erase_entry(rel, ws)) kept.push_back(std::move(name));
     }
     report_names(NOT_ERASED_TEXT, kept, ws);
+    return COMMAND_DONE;
+}
+
+int cmd_reparent(const CommandCall& call, Workspace* ws) {
+    std::vector<ListItem> items = command_list_items(call.rest);
+    uint64_t c = items.size() == 2 && !items[0].parenthesised ? class_named_by(items[0].word, ws) : 0;
+    uint64_t p = c != 0 && !items[1].parenthesised ? class_named_by(items[1].word, ws) : 0;
+    if (p == 0 || !set_class_parent(c, p, ws)) {
+        cmd_incorrect_command(ws);
+        return COMMAND_REJECTED;
+    }
     return COMMAND_DONE;
 }

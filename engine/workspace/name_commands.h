@@ -1,8 +1,9 @@
-// The name commands: FNS, VARS, OPS, GRPS and NMS list the names of the
-// active workspace by kind, sorted, in columns, optionally from a first
-// name up to a last; GROUP makes a group (a named list of names), GRP lists
-// a group's members, and ERASE removes names, groups with their members and
-// the names held in character variables ("(name)").
+// The name commands: FNS, VARS, OPS, GRPS, CLASSES and NMS list the names
+// of the active workspace by kind, sorted, in columns, optionally from a
+// first name up to a last; GROUP makes a group (a named list of names), GRP
+// lists a group's members, ERASE removes names, groups with their members,
+// the names held in character variables ("(name)") and class members
+// (Class.member), and REPARENT gives a class another parent.
 //
 // Invariants:
 // - A group is a symbol of class 8 whose value is a character vector of
@@ -60,12 +61,16 @@ int cmd_fns(const CommandCall& call, Workspace* ws);
 int cmd_vars(const CommandCall& call, Workspace* ws);
 int cmd_ops(const CommandCall& call, Workspace* ws);
 int cmd_grps(const CommandCall& call, Workspace* ws);
+int cmd_classes(const CommandCall& call, Workspace* ws);
 int cmd_nms(const CommandCall& call, Workspace* ws);
 int cmd_fns_from(const CommandCall& call, Workspace* ws);
 int cmd_vars_from(const CommandCall& call, Workspace* ws);
 int cmd_ops_from(const CommandCall& call, Workspace* ws);
 int cmd_grps_from(const CommandCall& call, Workspace* ws);
+int cmd_classes_from(const CommandCall& call, Workspace* ws);
 int cmd_nms_from(const CommandCall& call, Workspace* ws);
 int cmd_group(const CommandCall& call, Workspace* ws);
 int cmd_grp(const CommandCall& call, Workspace* ws);
 int cmd_erase(const CommandCall& call, Workspace* ws);
+// REPARENT c p: the class c takes the class p as its parent.
+int cmd_reparent(const CommandCall& call, Workspace* ws);
