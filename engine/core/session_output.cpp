@@ -54,7 +54,7 @@ void print_char(uint8_t c, Workspace* ws) {
     if (c == APL_CARRIAGE_RETURN) {
         ws->column = 0;
         ++ws->output_line_count;
-    } else if (!(ws->output_flags & OF_NO_WRAP) && ws->column >= print_width(ws)) {
+    } else if (!(ws->output_flags & OF_NO_WRAP) && ws->column >= print_width(ws) && output_folded(ws)) {
         break_line(ws);
     }
     emit_char_unwrapped(c, ws);
@@ -81,7 +81,7 @@ void print_pending_text(Workspace* ws) {
     constexpr uint16_t NO_BREAK_STATES = SF_INTERRUPTED | SF_CAPTURE_OVERFLOWED | SF_PICTURE_MODE;
     // A break at or before the indent would only add an empty line: a text
     // that long is broken inside by print_char instead.
-    if (!(ws->state_flags & NO_BREAK_STATES) && !(ws->output_flags & OF_NO_WRAP) &&
+    if (!(ws->state_flags & NO_BREAK_STATES) && !(ws->output_flags & OF_NO_WRAP) && output_folded(ws) &&
         ws->column > PROMPT_LENGTH && int(ws->column) + length >= print_width(ws)) {
         print_newline(ws);
         print_prompt(ws);

@@ -35,6 +35,7 @@
 #include "engine/sysfns/numeric_input.h"
 #include "engine/sysfns/profiler.h"
 #include "engine/sysfns/shared_variables.h"
+#include "engine/sysfns/terminal_control.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/si_commands.h"
@@ -156,6 +157,8 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_BOX_MONADIC, quad_box_monadic},
     {CODE_QUAD_BOX_DYADIC, quad_box_dyadic},
     {CODE_QUAD_VI, quad_vi},
+    {CODE_QUAD_CC, quad_cc},
+    {CODE_QUAD_CONF, quad_conf},
     {CODE_QUAD_FI, quad_fi},
     {CODE_QUAD_A, quad_character_constant},
     {CODE_QUAD_SMALL_A, quad_character_constant},

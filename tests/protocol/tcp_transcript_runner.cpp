@@ -11,7 +11,8 @@
 // The runner plays the front end as the terminal session shows a session:
 // each typed line is echoed after its prompt, a carriage return ends a line,
 // and a new-line action (2006 {5}) ends one unless a carriage return just
-// did.  When the typed lines run out, the runner ends the line and asks the
+// did; the session numbers (2008) are four zeros, as the front end gives
+// them.  When the typed lines run out, the runner ends the line and asks the
 // engine to end the session (1003), as the end of input does at the
 // terminal.  Exit status 0 when the session wrote exactly the transcript,
 // ended with 2000 and closed the connection, and the listener then ended
@@ -84,6 +85,7 @@ public:
                 after_carriage_return_ = false;
                 client_.send(REPLY_DONE, {protocol::int_item(0)});
                 break;
+            case ENG_GET_SESSION_INFO: client_.send(REPLY_DONE, std::vector<protocol::Item>(4, protocol::int_item(0))); break;
             case ENG_SET_TASK_FLAG: client_.send(REPLY_DONE, {}); break;
             case ENG_SET_WORKSPACE_NAME: client_.send(REPLY_DONE, {}); break;
             case ENG_READ_TEXT: answer_open_line(); break;
