@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/execute.h"
 #include "engine/core/immediate.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
@@ -30,6 +31,9 @@ constexpr const char* TOO_LARGE = "IO ERROR: WORKSPACE TOO LARGE";
 constexpr const char* DAMAGED = "WS DAMAGED: ";
 constexpr const char* SAVED_TEXT = "SAVED  ";
 constexpr const char* LATENT_LINE = "⍎⎕LX";
+// The start-up action of an image taken while a line ran (a command in
+// executed text): the function that executed it resumes at its next line.
+constexpr const char* RESUME_LINE = "→⎕CL+1";
 constexpr const char* MC_NAME = "⎕MC";
 constexpr uint64_t DEFAULT_MISSING = 81;
 
@@ -85,6 +89,15 @@ Workspace* replace_active(Workspace* fresh, Workspace* old) {
     free_workspace_image(old);
     current_task->ws = fresh;
     return fresh;
+}
+
+// An image taken while a line ran: the levels of executed text that ran
+// the command are left, as an error leaves them, so that the function
+// that executed the text is suspended at its line.
+void resume_after_load(Workspace* ws) {
+    unwind_executed_text(ws);
+    ws->state_flags |= SF_IMMEDIATE;
+    ws->step_mode = 0;
 }
 
 // What the loading task sets in the loaded record.
@@ -193,6 +206,8 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     ws = replace_active(image, ws);
     release_all_external_objects(ARCHITECTURE_UNNAMED, ws);
     release_shared_variable_values(ws);
+    bool line_in_progress = ws->state_flags & SF_EXECUTING_TEXT;
+    if (line_in_progress) resume_after_load(ws);
     adopt_task_settings(command, ws);
     set_interrupt_enable(ws->interrupt_setting, ws);
     if (!(call.flags & CMDF_SILENT)) {
@@ -207,7 +222,10 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     bool skip_latent = (call.flags & CMDF_NO_LATENT) && ws->interrupt_setting != 0;
     uint64_t latent = sysvar_entry(ws, SYSVAR_LX).value;
     bool latent_empty = latent == 0 || array_element_count(ws, latent) == 0;
-    if (!defining && !skip_latent && !latent_empty) {
+    if (line_in_progress) {
+        std::vector<uint8_t> line = utf8_to_apl(RESUME_LINE);
+        queue_immediate_line(line.data(), line.size());
+    } else if (!defining && !skip_latent && !latent_empty) {
         std::vector<uint8_t> line = utf8_to_apl(LATENT_LINE);
         queue_immediate_line(line.data(), line.size());
     }
