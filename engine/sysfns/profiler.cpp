@@ -16,6 +16,8 @@
 #include "engine/core/heap.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/classes.h"
+#include "engine/objects/object_model.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/server/engine_requests.h"
@@ -47,8 +49,14 @@ struct LineTotals {
     uint64_t min = UINT64_MAX;
 };
 
+// A context: the function's symbol token in the low 16 bits and, for a
+// method, the number of the class of the object it runs in from bit 32, so
+// that a method's calls on every instance of a class count together.
+using Context = uint64_t;
+constexpr unsigned CONTEXT_OBJECT_SHIFT = 32;
+
 struct Node {
-    uint16_t token = 0;
+    Context token = 0;
     std::vector<uint8_t> name;
     uint64_t count = 0;
     std::vector<LineTotals> lines;
@@ -108,31 +116,54 @@ void free_tree() {
     profile.call_pending = false;
 }
 
-Node& child_of(std::vector<std::unique_ptr<Node>>& list, Node* parent, uint16_t token, Workspace* ws) {
+// The name of a context: Class.member for a method (the class of the
+// object it runs in), else the function's name.
+std::vector<uint8_t> context_name(Context context, Workspace* ws) {
+    uint8_t name[NAME_BYTES];
+    unsigned length = symbol_name(token_position(uint16_t(context)), name, NAME_BYTES, ws);
+    std::vector<uint8_t> text;
+    if (uint64_t object = context >> CONTEXT_OBJECT_SHIFT) {
+        uint64_t c = class_of_object(lookup_object(object, ws), ws);
+        if (c != 0) text = name_of_symbol(ws_load<uint32_t>(ws, c + OR_NAME), ws);
+        text.push_back(APL_POINT);
+    }
+    text.insert(text.end(), name, name + length);
+    return text;
+}
+
+Node& child_of(std::vector<std::unique_ptr<Node>>& list, Node* parent, Context token, Workspace* ws) {
     for (auto& c : list)
         if (c->token == token) return *c;
     auto n = std::make_unique<Node>();
     n->token = token;
     n->parent = parent;
-    uint8_t name[NAME_BYTES];
-    unsigned length = symbol_name(token_position(token), name, NAME_BYTES, ws);
-    n->name.assign(name, name + length);
+    n->name = context_name(token, ws);
     list.push_back(std::move(n));
     return *list.back();
 }
 
-// The tokens of the functions on the path, outermost first; false when the
-// state indicator is deeper than the profiler follows.
-bool path_tokens(std::vector<uint16_t>& tokens, Workspace* ws) {
+// The context of function `token` running in object n (0 at the
+// desk-calculator level): a method of the object's class chain is named
+// with the object's class, any other function by its token alone.
+Context context_of(uint16_t token, uint64_t n, Workspace* ws) {
+    uint64_t c = n != 0 ? class_of_object(lookup_object(n, ws), ws) : 0;
+    uint64_t owner;
+    if (c == 0 || find_class_member(token, c, owner, ws) == 0) return token;
+    return Context(token) | ws_load<uint64_t>(ws, c + OR_NUMBER) << CONTEXT_OBJECT_SHIFT;
+}
+
+// The contexts of the functions on the path, outermost first; false when
+// the state indicator is deeper than the profiler follows.
+bool path_tokens(std::vector<Context>& tokens, Workspace* ws) {
     if (ws->state_flags & SF_IMMEDIATE || ws->current_function_token == 0) return true;
-    tokens.push_back(ws->current_function_token);
+    tokens.push_back(context_of(ws->current_function_token, ws->current_class, ws));
     for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws)) {
         uint16_t flags = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
         if (flags & SF_IMMEDIATE) break;
         uint16_t token = ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN);
         if (flags & TEXT_LEVEL_FLAGS || token == 0) continue;
         if (tokens.size() == SI_DEPTH_LIMIT) return false;
-        tokens.push_back(token);
+        tokens.push_back(context_of(token, ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS), ws));
     }
     std::reverse(tokens.begin(), tokens.end());
     return true;
@@ -141,7 +172,7 @@ bool path_tokens(std::vector<uint16_t>& tokens, Workspace* ws) {
 void line_started(Workspace* ws) {
     int64_t now = clock_now();
     charge_time(now);
-    std::vector<uint16_t> tokens;
+    std::vector<Context> tokens;
     if (!path_tokens(tokens, ws)) {
         profile_control(PROFILE_OP_STOP, 0);
         return;
@@ -149,7 +180,7 @@ void line_started(Workspace* ws) {
     std::vector<Node*> path;
     std::vector<std::unique_ptr<Node>>* list = &profile.roots;
     Node* parent = nullptr;
-    for (uint16_t t : tokens) {
+    for (Context t : tokens) {
         Node& n = child_of(*list, parent, t, ws);
         path.push_back(&n);
         parent = &n;
@@ -209,7 +240,7 @@ bool active_above(const Node& n) {
     return false;
 }
 
-void merge(const std::vector<std::unique_ptr<Node>>& list, std::map<uint16_t, Summary>& summaries) {
+void merge(const std::vector<std::unique_ptr<Node>>& list, std::map<Context, Summary>& summaries) {
     for (const auto& n : list) {
         Summary& s = summaries[n->token];
         s.name = n->name;
@@ -277,7 +308,7 @@ DataItem number(uint64_t v) { return DataItem{{}, double(v), false}; }
 void push_profile_data(const std::vector<std::vector<uint8_t>>* only, Workspace* ws) {
     if (ws->stack_top - ws->heap_top < DATA_RESERVE) ws_full_error(ws);
     ClockRecord* c = clocks();
-    std::map<uint16_t, Summary> summaries;
+    std::map<Context, Summary> summaries;
     if (!c || c->state == PROFILE_STOPPED || c->state == PROFILE_RESET) {
         if (c) profile_control(PROFILE_OP_STOP, 0);
     } else {
