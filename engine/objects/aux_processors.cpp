@@ -11,6 +11,7 @@
 #include "common/char_tables.h"
 #include "common/plugin_abi.h"
 #include "engine/core/arrays.h"
+#include "engine/core/calls.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
 #include "engine/core/symbols.h"
@@ -288,6 +289,22 @@ void undefine_shared_variable(uint64_t rel, Workspace* ws) {
 
 void release_shared_variable_values(Workspace* ws) {
     for_each_shared_variable(ws, [ws](uint64_t rel) { undefine_shared_variable(rel, ws); });
+    // A shared variable that a suspended function localised waits in its
+    // frame's record, to become the name's meaning again when the function
+    // returns: it loses its value there.
+    for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws)) {
+        for (unsigned i = 0; i < frame_record_count(ws, frame); ++i) {
+            uint64_t record = frame_record(frame, i);
+            uint8_t& cls = ws_ref<uint8_t>(ws, record + LREC_CLASS);
+            if (ws_ref<uint8_t>(ws, record + LREC_KIND) != LREC_NAME ||
+                (cls & 0x7F) != SHARED_VARIABLE_SYMBOL_CLASS)
+                continue;
+            uint64_t value = ws_load<uint64_t>(ws, record + LREC_VALUE);
+            ws_store<uint64_t>(ws, record + LREC_VALUE, 0);
+            cls = uint8_t((cls & NC_SHADOWED) | NC_UNDEFINED);
+            if (value != 0) free_block(value, ws);
+        }
+    }
 }
 
 uint32_t ap_file_dispatch(int64_t operation, int64_t tie, uint64_t value, Workspace* ws) {

@@ -76,8 +76,9 @@ void undefine_shared_variable(uint64_t rel, Workspace* ws);
 // Closes every processor of the task, shared variables and ties alike (at
 // the end of the session).
 void stop_all_processors(Workspace* ws);
-// Makes every shared variable of a workspace just loaded undefined: its
-// tie belonged to another session.
+// Makes every shared variable of a workspace just loaded undefined, global
+// or waiting in a state-indicator frame that localised its name: its tie
+// belonged to another session.
 void release_shared_variable_values(Workspace* ws);
 
 // Logical unit 20.  A write: operation 1 opens tie 1-99 on the processor
