@@ -67,7 +67,6 @@ constexpr size_t ROUTINE_COUNT = CMD_CODE_END - CMD_HOST;
 
 constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     std::array<CommandHandler, ROUTINE_COUNT> table{};
-    for (CommandHandler& h : table) h = cmd_not_yet_available;
     table[CMD_INCORRECT - CMD_HOST] = incorrect_command;
     table[CMD_CLEAR - CMD_HOST] = cmd_clear;
     table[CMD_CLEAR_SIZE - CMD_HOST] = cmd_clear_size;
@@ -130,6 +129,9 @@ constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
     table[CMD_OUT_NAMES - CMD_HOST] = cmd_out_names;
     table[CMD_IN - CMD_HOST] = cmd_in;
     table[CMD_IN_NAMES - CMD_HOST] = cmd_in_names;
+    // Every handler code has its routine (a gap stops the compilation).
+    for (CommandHandler h : table)
+        if (h == nullptr) throw "a command handler code without its routine";
     return table;
 }
 
@@ -554,8 +556,6 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
     if (call.flags & CMDF_NUMBER_LIST) return parse_number_list(c, *entry, call, ws);
     return parse_workspace_name(c, *entry, call, ws);
 }
-
-int cmd_not_yet_available(const CommandCall&, Workspace* ws) { nonce_error(ws); }
 
 int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     stop_all_processors(ws);

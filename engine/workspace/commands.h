@@ -157,10 +157,6 @@ using CommandHandler = int (*)(const CommandCall& call, Workspace* ws);
 // The routine of a handler code.
 CommandHandler command_handler(uint32_t code);
 
-// Raises NONCE ERROR: the handler of a command whose work is not part of
-// the engine yet.  The command has been parsed and checked.
-[[noreturn]] int cmd_not_yet_available(const CommandCall& call, Workspace* ws);
-
 // OFF: gives up the session's state and ends the task.
 [[noreturn]] int end_task_and_shut_down(const CommandCall& call, Workspace* ws);
 

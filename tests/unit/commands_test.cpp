@@ -92,22 +92,13 @@ TEST_F(CommandsTest, OnlyTheParenthesisPrintsThePrompt) {
     EXPECT_EQ(session_text(), "      ");
 }
 
-// Well-formed commands reach their handlers after parsing: those whose
-// work is not in the engine yet raise NONCE ERROR, the others run (here
+// Well-formed commands reach their handlers after parsing and run (here
 // they find no state indicator, a clear workspace or no file).
 TEST_F(CommandsTest, WellFormedCommandsReachTheirHandlers) {
-    const std::string not_built[] = {
-        ")CLASSES",
-    };
-    for (const std::string& line : not_built) {
-        clear_output();
-        ASSERT_EQ(run(line), Outcome::Raised) << line;
-        EXPECT_NE(session_text().find("NONCE ERROR"), std::string::npos) << line;
-    }
     const std::string built[] = {
         ")SI", ")SIS 3", ")SINL", ")IN /nonexistent/x ⎕IO X", ")RESET 2", ")SAVE", ")LOAD WS", ")XLOAD 99 /nonexistent/x",
         ")LOAD " + std::string(COMMAND_NAME_LIMIT, 'A'), ")TABS 8 5 3", ")ERASE (G) A.B", ")GRP G", ")DISPLAY V",
-        ")FNS A B", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A",
+        ")FNS A B", ")COPY WS (GRP) A B", ")COPY WS ( GRP ) A", ")CLASSES", ")CLASSES A B",
     };
     for (const std::string& line : built) {
         clear_output();
