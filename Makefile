@@ -2,13 +2,14 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /opt/kova
 
 SANITIZE_BUILD_DIR ?= build-sanitize
 CLANG_BUILD_DIR ?= build-clang
 # The sanitizers stop a process at its first report, so a report fails its test.
 SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all setup configure build run test test-sanitize test-clang bench clean
+.PHONY: all setup configure build run install test test-sanitize test-clang bench clean
 
 all: build
 
@@ -23,6 +24,10 @@ build: configure
 
 run: build
 	@bash scripts/run $(BUILD_DIR)
+
+# The build's layout (programs in bin, plug-ins in lib) under PREFIX.
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/host_system.h"
+
 namespace {
 
 constexpr const char* ENVIRONMENT_PREFIX = "KOVA_";
@@ -11,10 +13,11 @@ constexpr const char* CONFIG_FILE_NAME = "/config";
 constexpr char SEPARATOR = '/';
 
 // Stand-ins for the installation's folders when the configuration names
-// none: a fixed installation folder, and the user's own configuration
-// folder for the preferences (the installation folder is not the user's to
-// write).
+// none: the installation the running program belongs to, else a fixed
+// installation folder, and the user's own configuration folder for the
+// preferences (the installation folder is not the user's to write).
 constexpr const char* DEFAULT_PROGRAM_FOLDER = "/opt/kova";
+constexpr std::string_view PROGRAMS_SUB_FOLDER = "bin";
 constexpr const char* PROGRAM_FOLDER_VALUE = "PATH";
 constexpr const char* PREFERENCE_FOLDER_VALUE = "PREFSPATH";
 
@@ -29,6 +32,19 @@ std::string_view trim(std::string_view s) {
 std::string without_trailing_separator(std::string folder) {
     if (!folder.empty() && folder.back() == SEPARATOR) folder.pop_back();
     return folder;
+}
+
+// A program that runs from the bin folder of an installation (the build tree
+// is laid out as one) belongs to the folder above it.
+std::string default_program_folder() {
+    std::string program = own_program_path();
+    size_t slash = program.find_last_of(SEPARATOR);
+    if (slash == std::string::npos || slash == 0) return DEFAULT_PROGRAM_FOLDER;
+    std::string folder = program.substr(0, slash);
+    size_t up = folder.find_last_of(SEPARATOR);
+    if (up == std::string::npos || up == 0 || std::string_view(folder).substr(up + 1) != PROGRAMS_SUB_FOLDER)
+        return DEFAULT_PROGRAM_FOLDER;
+    return folder.substr(0, up);
 }
 
 }  // namespace
@@ -58,7 +74,7 @@ std::optional<std::string> config_value(std::string_view name) {
 
 std::string program_path(std::string_view sub_folder, std::string_view name) {
     std::optional<std::string> folder = config_value(PROGRAM_FOLDER_VALUE);
-    std::string path = without_trailing_separator(folder ? *folder : DEFAULT_PROGRAM_FOLDER);
+    std::string path = without_trailing_separator(folder ? *folder : default_program_folder());
     path += SEPARATOR;
     path += sub_folder;
     path += SEPARATOR;

@@ -20,8 +20,9 @@ std::optional<std::string> config_value(std::string_view name);
 // "config" and is the default preference folder.
 std::string user_config_folder();
 
-// The installation folder (the value "PATH", else /opt/kova) joined with a
-// sub-folder and a name; an empty name leaves the path ending in "/".
+// The installation folder (the value "PATH", else the folder above the
+// running program's folder when that is named "bin", else /opt/kova) joined
+// with a sub-folder and a name; an empty name leaves the path ending in "/".
 std::string program_path(std::string_view sub_folder, std::string_view name);
 // The preference folder (the value "PREFSPATH", else the user's own
 // configuration folder) joined with a name.

@@ -23,7 +23,7 @@ reports every case whose output differs, reduced to a short session that
 still shows the difference.  The same seed gives the same
 sessions.
 
-    scripts/fuzz_diff.py --ref OLD/kova64_server --new build/engine/kova64_server \
+    scripts/fuzz_diff.py --ref OLD/kova64_server --new build/bin/kova64_server \
         --seed 1 --sessions 200 [--jobs 3] [--out findings.txt] [--focus search]
 """
 

@@ -38,6 +38,10 @@ uint32_t find_native_entry(const std::string& library, const std::string& functi
     bool opened = false;
     if (!handle) {
         handle = load_library(library);
+        // After the configured folders, a plain name is sought where the
+        // system's loader seeks it, so that libc, libm and every installed
+        // library can be called.
+        if (!handle) handle = load_system_library(library);
         if (!handle) return ERR_LOGICAL_UNIT_NOT_FOUND;
         // The loader hands back the same handle for a library it has loaded
         // already, with one more reference, which the held one makes spare.

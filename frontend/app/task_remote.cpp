@@ -11,16 +11,21 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/config_store.h"
 #include "platform/host_system.h"
+#include "platform/plugin_library.h"
 
 namespace kovawin {
 
 namespace {
 
-// The in-process library is looked for beside the program first, by its full
-// path (a run-time search path is not applied when a sanitizer runtime stands
-// between the program and dlopen), then by the system's library search.
+// The in-process library is looked for in the installation's lib folder,
+// then beside the program, each by its full path (a run-time search path is
+// not applied when a sanitizer runtime stands between the program and
+// dlopen), then by the system's library search.
 void* open_in_process_library() {
+    std::string installed = program_path(INSTALLED_LIBRARY_FOLDER, IN_PROCESS_LIBRARY);
+    if (void* library = ::dlopen(installed.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
     std::string program = own_program_path();
     std::string beside = program.substr(0, program.find_last_of('/') + 1) + IN_PROCESS_LIBRARY;
     if (void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
