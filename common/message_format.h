@@ -179,6 +179,10 @@ enum MessageCode : uint16_t {
     REPLY_VALUE = 3001,
 };
 
+// The text with which a lock request (2051) tells that another process
+// holds the region.
+inline constexpr const char* SEGMENT_LOCKED_TEXT = "File segment locked by another user";
+
 // Kinds of item.
 enum ItemKind : uint32_t {
     ITEM_INT32 = 0,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,11 +17,13 @@
 #include "common/textforms/xml_form.h"
 #include "engine/objects/form_results.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/sysfn_results.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/workspace_files.h"
 
 namespace {
 
@@ -40,7 +43,19 @@ constexpr const char* SHORT_WRITE = "Wrong number of bytes returned in write loo
 constexpr const char* NOT_IN_WORKSPACE = "Could not create text form of array - valid only for local APL task";
 constexpr const char* TOO_LARGE = "Array is too large to export";
 constexpr uint64_t LARGEST_TEXT_FORM = 0x7FFFFFFF;
-constexpr const char* FRONT_END_FILE = "Text files on the front end's machine are not available";
+// Files on the front end's machine travel in pieces of this size; a new
+// one is made with these permissions.
+constexpr uint64_t FRONT_END_PIECE = 1044480;
+constexpr int FRONT_END_PERMISSIONS = 0666;
+constexpr int FRONT_END_READ = 0;
+constexpr int FROM_START = 0;
+constexpr int FROM_END = 2;
+constexpr const char* OPEN_FAILED = "File not found or problem opening file";
+constexpr const char* SIZE_FAILED = "Problem finding size of file";
+constexpr const char* SHORT_READ = "Wrong number of bytes returned in read loop";
+constexpr const char* NOT_A_FILE = "Not a file";
+constexpr const char* FILE_TOO_LARGE = "File too large";
+constexpr const char* NO_MEMORY = "Could not allocate memory for array";
 
 [[noreturn]] void fail(uint32_t code, const std::string& message, Workspace* ws) {
     raise_form_status(FormStatus::fail(code, message), ws);
@@ -79,14 +94,62 @@ int classify(const FileArgument& f, Workspace* ws) {
     return form;
 }
 
-// The engine-side path of a file name.
-std::string local_path(const std::string& name, Workspace* ws) {
+// A file name's path, without its side marker, and its side; a name for
+// the front end's machine travels as host text.
+FilePlace place_of(const std::string& name, Workspace* ws) {
     std::string path;
     if (!make_full_path_name(reinterpret_cast<const uint8_t*>(name.data()), name.size(), path))
         fail(textforms::FORM_FILE_IO, NO_PATH_NAME, ws);
     std::vector<uint8_t> full = utf8_to_apl(path);
-    if (is_client_side_file_name(full)) fail(textforms::FORM_FILE_IO, FRONT_END_FILE, ws);
-    return apl_to_utf8(full.data(), full.size());
+    FilePlace place;
+    place.on_front_end = is_client_side_file_name(full);
+    place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
+    return place;
+}
+
+// The front end's file: created (emptied when it exists), written in
+// pieces and closed.
+void write_front_end_file(const std::string& path, const std::vector<uint8_t>& bytes, Workspace* ws) {
+    int32_t handle = request_nfile_create(path.c_str(), FRONT_END_PERMISSIONS);
+    if (handle == NFILE_FAILED) fail(textforms::FORM_FILE_IO, CREATE_FAILED, ws);
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < bytes.size();) {
+        int32_t piece = int32_t(std::min(bytes.size() - done, FRONT_END_PIECE));
+        ok = request_nfile_write(handle, piece, bytes.data() + done) == piece;
+        done += uint64_t(piece);
+    }
+    if (request_nfile_close(handle) != 0) ok = false;
+    if (!ok) fail(textforms::FORM_FILE_IO, SHORT_WRITE, ws);
+}
+
+// The front end's file read whole: its size from a seek to its end, then
+// its bytes in pieces from the start.
+std::vector<uint8_t> read_front_end_file(const std::string& path, Workspace* ws) {
+    int32_t handle = request_nfile_open(path.c_str(), FRONT_END_READ, 0);
+    if (handle == NFILE_FAILED) fail(textforms::FORM_FILE_IO, OPEN_FAILED, ws);
+    std::string problem;
+    std::vector<uint8_t> bytes;
+    int32_t high = 0, low = 0;
+    if (request_nfile_seek(handle, 0, 0, FROM_END, high, low) != 0) problem = SIZE_FAILED;
+    uint64_t size = uint64_t(uint32_t(high)) << 32 | uint32_t(low);
+    if (problem.empty() && size > IMPORT_FILE_LIMIT) problem = FILE_TOO_LARGE;
+    if (problem.empty()) {
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            problem = NO_MEMORY;
+        }
+    }
+    if (problem.empty() && request_nfile_seek(handle, 0, 0, FROM_START, high, low) != 0) problem = SIZE_FAILED;
+    for (uint64_t done = 0; problem.empty() && done < size;) {
+        int32_t piece = int32_t(std::min(size - done, FRONT_END_PIECE)), read = 0;
+        if (request_nfile_read(handle, piece, bytes.data() + done, size_t(piece), read) != 0 || read != piece)
+            problem = SHORT_READ;
+        done += uint64_t(piece);
+    }
+    request_nfile_close(handle);
+    if (!problem.empty()) fail(textforms::FORM_FILE_IO, problem, ws);
+    return bytes;
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes, Workspace* ws) {
@@ -111,13 +174,13 @@ std::vector<uint8_t> read_file(const std::string& path, Workspace* ws) {
     struct stat st;
     std::vector<uint8_t> bytes;
     std::string problem;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) problem = "Not a file";
-    else if (uint64_t(st.st_size) > IMPORT_FILE_LIMIT) problem = "File too large";
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) problem = NOT_A_FILE;
+    else if (uint64_t(st.st_size) > IMPORT_FILE_LIMIT) problem = FILE_TOO_LARGE;
     if (problem.empty()) {
         try {
             bytes.resize(uint64_t(st.st_size));
         } catch (const std::bad_alloc&) {
-            problem = "Could not allocate memory for array";
+            problem = NO_MEMORY;
         }
     }
     uint64_t done = 0;
@@ -173,7 +236,9 @@ int quad_export_dyadic(Workspace* ws) {
     FileArgument f = file_argument(ws);
     int form = classify(f, ws);
     std::vector<uint8_t> text = text_form_of_block(cursor_array(ws, LEFT_CURSOR_POS), form, ws);
-    write_file(local_path(f.name, ws), text, ws);
+    FilePlace place = place_of(f.name, ws);
+    if (place.on_front_end) write_front_end_file(place.path, text, ws);
+    else write_file(place.path, text, ws);
     new_result_array(TYPE_CHAR, {0, 0}, ws);
     return STATE_FUNCTION_RESULT;
 }
@@ -182,7 +247,8 @@ int quad_import_monadic(Workspace* ws) {
     require_free_workspace(IMPORT_MINIMUM_FREE, ws);
     FileArgument f = file_argument(ws);
     int form = classify(f, ws);
-    std::vector<uint8_t> bytes = read_file(local_path(f.name, ws), ws);
+    FilePlace place = place_of(f.name, ws);
+    std::vector<uint8_t> bytes = place.on_front_end ? read_front_end_file(place.path, ws) : read_file(place.path, ws);
     std::vector<uint8_t> image;
     FormStatus s = textforms::import_text_form(bytes.data(), bytes.size(), form, image);
     if (!s.ok()) raise_form_status(s, ws);

@@ -665,7 +665,9 @@ int request_nfile_info(const char* name, uint8_t* info, size_t size, int32_t& va
 
 int request_nfile_lock(int32_t handle, int type, int64_t length, int64_t offset, int timeout_ms, char* text,
                        size_t size) {
-    auto in_range = [](int64_t v) { return v >= 0 && uint64_t(v) < LOCK_VALUE_LIMIT; };
+    // -1 stands for the whole file (length) or the current position
+    // (offset).
+    auto in_range = [](int64_t v) { return v >= -1 && v < int64_t(LOCK_VALUE_LIMIT); };
     if (!in_range(length) || !in_range(offset)) return ERR_SYSTEM_LIMIT;
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;

@@ -24,6 +24,7 @@
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/component_functions.h"
 #include "engine/workspace/copy_commands.h"
 #include "engine/workspace/transfer_files.h"
 #include "engine/workspace/file_ties.h"
@@ -561,6 +562,7 @@ int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     stop_all_processors(ws);
     free_output_capture();
     close_all_ties();
+    untie_all_component_files();
     if (ws) close_all_bridges(ws);
     shut_down_task();
 }

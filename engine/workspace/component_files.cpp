@@ -2,15 +2,12 @@
 // queue, and writing, reading and deleting components.
 #include "engine/workspace/component_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/message_format.h"
 #include "engine/core/errors.h"
+#include "engine/workspace/block_files.h"
 
 namespace {
 
@@ -79,48 +76,19 @@ void to_big(uint32_t v, uint8_t* p) {
     p[3] = uint8_t(v);
 }
 
-void write_bytes(int fd, const uint8_t* data, uint64_t n, uint64_t at) {
-    while (n > 0) {
-        ssize_t w = ::pwrite(fd, data, n, off_t(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) fail(errno == ENOSPC ? ERR_DISK_FULL : ERR_FILE_IO);
-        data += w;
-        n -= uint64_t(w);
-        at += uint64_t(w);
-    }
-}
-
-void read_bytes(int fd, uint8_t* data, uint64_t n, uint64_t at) {
-    while (n > 0) {
-        ssize_t r = ::pread(fd, data, n, off_t(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) fail(ERR_FILE_IO);
-        if (r == 0) fail(ERR_DATA_DAMAGED);
-        data += r;
-        n -= uint64_t(r);
-        at += uint64_t(r);
-    }
-}
-
 // Blocks of words, converted between big-endian and host order.
-void write_words(int fd, uint64_t block, const uint32_t* words, uint64_t count) {
+void write_words(const BlockFile& fd, uint64_t block, const uint32_t* words, uint64_t count) {
     std::vector<uint8_t> bytes(count * 4);
     for (uint64_t i = 0; i < count; ++i) to_big(words[i], &bytes[4 * i]);
-    write_bytes(fd, bytes.data(), bytes.size(), block * CF_BLOCK_BYTES);
+    write_block_bytes(fd, bytes.data(), bytes.size(), block * CF_BLOCK_BYTES);
 }
 
 void read_words(const ComponentFile& f, uint64_t block, uint32_t* words, uint64_t count) {
     uint64_t blocks = (count * 4 + CF_BLOCK_BYTES - 1) / CF_BLOCK_BYTES;
     if (block + blocks > f.file_blocks) fail(ERR_DATA_DAMAGED);
     std::vector<uint8_t> bytes(count * 4);
-    read_bytes(f.fd, bytes.data(), bytes.size(), block * CF_BLOCK_BYTES);
+    read_block_bytes(f.fd, bytes.data(), bytes.size(), block * CF_BLOCK_BYTES);
     for (uint64_t i = 0; i < count; ++i) words[i] = from_big(&bytes[4 * i]);
-}
-
-uint64_t file_length(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) fail(ERR_FILE_IO);
-    return uint64_t(st.st_size);
 }
 
 uint64_t high_low(uint32_t high, uint32_t low) { return uint64_t(high) << 32 | low; }
@@ -270,7 +238,7 @@ uint32_t matrix_word(int64_t v) {
 
 uint64_t component_run_blocks(uint64_t bytes) { return (bytes - 1) / CF_BLOCK_BYTES + 2; }
 
-void format_component_file(int fd) {
+void format_component_file(const BlockFile& fd) {
     uint32_t blocks[CF_FIXED_BLOCKS * CF_BLOCK_WORDS] = {};
     std::copy(std::begin(MASTER_TEMPLATE), std::end(MASTER_TEMPLATE), &blocks[MASTER_BLOCK * CF_BLOCK_WORDS]);
     std::copy(std::begin(QUEUE_TEMPLATE), std::end(QUEUE_TEMPLATE), &blocks[QUEUE_BLOCK * CF_BLOCK_WORDS]);
@@ -279,10 +247,10 @@ void format_component_file(int fd) {
     write_words(fd, 0, blocks, std::size(blocks));
 }
 
-void load_component_file(ComponentFile& f, int fd, uint32_t user) {
+void load_component_file(ComponentFile& f, const BlockFile& fd, uint32_t user) {
     f = ComponentFile{};
     f.fd = fd;
-    f.file_blocks = file_length(fd) / CF_BLOCK_BYTES;
+    f.file_blocks = block_file_length(fd) / CF_BLOCK_BYTES;
     if (f.file_blocks < CF_FIXED_BLOCKS) fail(ERR_DATA_DAMAGED);
     read_words(f, MASTER_BLOCK, f.master, CF_BLOCK_WORDS);
     if (f.master[0] != MAGIC_MASTER) fail(ERR_DATA_DAMAGED);
@@ -447,7 +415,7 @@ void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&heade
 uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]) {
     uint32_t header[CF_BLOCK_WORDS];
     read_component_header(f, k, header);
-    read_bytes(f.fd, first_block, CF_BLOCK_BYTES, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES);
+    read_block_bytes(f.fd, first_block, CF_BLOCK_BYTES, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES);
     uint64_t length;
     std::memcpy(&length, first_block + ARRAY_LENGTH_FIELD, sizeof length);
     if (length < SMALLEST_ARRAY_BLOCK || length % 8 != 0 ||
@@ -457,7 +425,7 @@ uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&fir
 }
 
 void read_component_data(const ComponentFile& f, uint32_t k, uint8_t* out, uint64_t from, uint64_t length) {
-    read_bytes(f.fd, out, length, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES + from);
+    read_block_bytes(f.fd, out, length, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES + from);
 }
 
 void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t length, const WriteStamp& stamp,
@@ -495,10 +463,10 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     // The data first, its last partial block padded, then the header.
     uint64_t at = (uint64_t(first) + 1) * CF_BLOCK_BYTES;
     uint64_t whole = length / CF_BLOCK_BYTES * CF_BLOCK_BYTES;
-    write_bytes(f.fd, data, whole, at);
+    write_block_bytes(f.fd, data, whole, at);
     uint8_t tail[CF_BLOCK_BYTES] = {};
     std::memcpy(tail, data + whole, length - whole);
-    if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_bytes(f.fd, tail, CF_BLOCK_BYTES, at + whole);
+    if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_block_bytes(f.fd, tail, CF_BLOCK_BYTES, at + whole);
     write_words(f.fd, first, header, CF_BLOCK_WORDS);
     f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(first) + blocks);
     // Then the directory entry that names them.
@@ -659,13 +627,13 @@ void copy_file(const ComponentFile& from, ComponentFile& to, bool duplicate) {
         read_component_header(from, k, header);
         uint64_t bytes = uint64_t(header[COMP_BLOCKS]) * CF_BLOCK_BYTES;
         run.resize(bytes);
-        read_bytes(from.fd, run.data(), bytes, uint64_t(component_block(from, k)) * CF_BLOCK_BYTES);
+        read_block_bytes(from.fd, run.data(), bytes, uint64_t(component_block(from, k)) * CF_BLOCK_BYTES);
         if (duplicate) {
             header[COMP_HOLDER] = header[COMP_HOLD_MODE] = 0;
             for (uint32_t w = 0; w < CF_BLOCK_WORDS; ++w) to_big(header[w], &run[4 * w]);
         }
         uint32_t first = allocate_blocks(to, header[COMP_BLOCKS]);
-        write_bytes(to.fd, run.data(), bytes, uint64_t(first) * CF_BLOCK_BYTES);
+        write_block_bytes(to.fd, run.data(), bytes, uint64_t(first) * CF_BLOCK_BYTES);
         to.file_blocks = std::max<uint64_t>(to.file_blocks, uint64_t(first) + header[COMP_BLOCKS]);
         to.directory[entry_word(k)] = first;
         add_bytes(to.files[FILES_BYTES_LOW], to.files[FILES_BYTES_HIGH], int64_t(bytes));
@@ -692,7 +660,7 @@ void copy_file(const ComponentFile& from, ComponentFile& to, bool duplicate) {
 
 }  // namespace
 
-void copy_component_structure(const ComponentFile& f, int fd, bool duplicate) {
+void copy_component_structure(const ComponentFile& f, const BlockFile& fd, bool duplicate) {
     format_component_file(fd);
     ComponentFile to;
     load_component_file(to, fd);

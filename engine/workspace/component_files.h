@@ -40,6 +40,14 @@ struct FileFault {
     uint32_t code;
 };
 
+// A file of this layer on the machine that holds it: a descriptor on the
+// engine's machine, or the front end's handle of a file on its machine
+// (block_files.h reads and writes either).
+struct BlockFile {
+    int32_t handle = -1;
+    bool on_front_end = false;
+};
+
 // Directory fields (word index in the first directory block).
 enum DirectoryWord : uint32_t {
     DIR_MAGIC = 0, DIR_BLOCKS = 1, DIR_OWNER = 2, DIR_FILE = 3, DIR_SIZE_LIMIT = 4, DIR_BYTES_LOW = 5,
@@ -67,7 +75,7 @@ enum FileTableWord : uint32_t {
 // blocks, one user's file table and, when one is selected, one file's
 // directory.
 struct ComponentFile {
-    int fd = -1;
+    BlockFile fd;
     uint64_t file_blocks = 0;               // the file's length in blocks
     uint32_t master[CF_BLOCK_WORDS] = {};
     uint32_t queue[2 * CF_BLOCK_WORDS] = {};
@@ -99,11 +107,11 @@ struct AccessMatrix {
 uint64_t component_run_blocks(uint64_t bytes);
 
 // Writes the five template blocks into the empty file `fd`.
-void format_component_file(int fd);
+void format_component_file(const BlockFile& fd);
 // Reads and checks the fixed blocks and `user`'s file table (no such user:
 // UNAUTHORIZED FILE ACCESS); for the tied user it also selects file 1 when
 // it exists.
-void load_component_file(ComponentFile& f, int fd, uint32_t user = CF_TIED_USER);
+void load_component_file(ComponentFile& f, const BlockFile& fd, uint32_t user = CF_TIED_USER);
 // Selects file `number` of the loaded user, reading its directory; false
 // when the user has no such file.
 bool select_file(ComponentFile& f, uint32_t number);
@@ -166,4 +174,4 @@ void store_access_matrix(ComponentFile& f, const AccessMatrix& m);
 // Copies the live structure of `f` into the empty file `fd`: every user,
 // file and component with no free space inside.  A duplicate leaves out
 // the holds and pass numbers.
-void copy_component_structure(const ComponentFile& f, int fd, bool duplicate = true);
+void copy_component_structure(const ComponentFile& f, const BlockFile& fd, bool duplicate = true);

@@ -23,6 +23,9 @@
 #include "engine/core/stack.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/file_primitives.h"
+#include "engine/objects/form_results.h"
+#include "engine/objects/plugin_records.h"
+#include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
@@ -45,12 +48,6 @@ constexpr uint32_t ACCESS_SET_MATRIX = 8192;
 constexpr uint32_t ACCESS_DUPLICATE = 16384;
 constexpr uint32_t ACCESS_ANY = 0;
 
-// The byte whose lock says how the file is tied, far past any data.
-constexpr off_t TIE_MODE_BYTE = off_t(1) << 40;
-// The range an operation or a hold locks.
-constexpr off_t OPERATION_RANGE = off_t(1) << 32;
-constexpr int OPEN_ATTEMPTS = 50;
-constexpr auto OPEN_RETRY = std::chrono::milliseconds(100);
 // ⎕FHOLD's back-off: attempts below each bound sleep 1 + (random and mask)
 // milliseconds.
 constexpr int HOLD_ROUNDS = 20;
@@ -61,7 +58,7 @@ struct BackOff {
 constexpr BackOff HOLD_BACK_OFF[] = {{5, 0}, {10, 15}, {15, 127}, {HOLD_ROUNDS, 1023}};
 
 constexpr const char* TIE_NOT_FOUND = "File tie number not found";
-constexpr const char* FRONT_END_FILE = "Component files on the front end's machine are not available";
+constexpr const char* ACROSS_MACHINES = "Cannot rename file across network";
 constexpr const char* COPY_SUFFIX = "~";
 constexpr const char* COMPONENT_SUFFIX = ".aqf";
 constexpr size_t SUFFIX_LENGTH = 4;
@@ -69,10 +66,14 @@ constexpr size_t LIBRARY_PATH_LIMIT = 260;
 constexpr uint32_t MATRIX_COLUMNS = 3;
 constexpr int64_t FILE_INFORMATION_ROWS = 4;
 constexpr uint64_t FSIZE_UNUSED_BLOCKS = 6;
+// A listing of the front end's machine: the free workspace it needs at
+// least, and the most it takes as room for the answered matrix.
+constexpr uint64_t LISTING_RESERVE = 512;
+constexpr uint64_t LISTING_ROOM_LIMIT = uint64_t(16) << 20;
+// The front end's answer when the names do not fit the room.
+constexpr int LISTING_NO_ROOM = 4;
 
 ComponentTieTable& table() { return *component_tie_table(); }
-
-bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
 
 }  // namespace
 
@@ -88,23 +89,10 @@ bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
     table().text_set = 0;
     throw FileFault{code};
 }
-
-bool set_file_lock(int fd, short type, off_t start, off_t length) {
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
-
-void wait_for_file_lock(int fd, short type, off_t start, off_t length) {
-    for (int attempt = 0;; ++attempt) {
-        if (set_file_lock(fd, type, start, length)) return;
-        if (!lock_refused()) fail_with_errno(errno);
-        if (attempt + 1 == OPEN_ATTEMPTS) throw FileFault{ERR_FILE_OR_COMPONENT_HELD};
-        std::this_thread::sleep_for(OPEN_RETRY);
-    }
+[[noreturn]] void fail_on_front_end(uint32_t code) {
+    table().last_error = HOST_ERROR_FRONT_END;
+    table().text_set = 0;
+    throw FileFault{code};
 }
 
 uint32_t task_user_number() { return uint32_t(current_task_data().account_number); }
@@ -114,11 +102,6 @@ WriteStamp write_stamp_now() {
     s.user = task_user_number();
     s.time = packed_time_of_day(s.date);
     return s;
-}
-
-bool file_replaced(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_nlink == 0;
 }
 
 namespace {
@@ -148,14 +131,31 @@ std::vector<uint8_t> name_of(uint64_t cursor, Workspace* ws) {
     return std::vector<uint8_t>(p, p + n);
 }
 
-// The host path of a component file on the engine's machine, without its
-// side marker.
-std::string component_path(const std::vector<uint8_t>& name) {
+// The host path of a component file without its side marker, and its
+// side; a name for the front end's machine travels as host text.
+FilePlace component_place(const std::vector<uint8_t>& name) {
     std::string path;
     if (!make_component_file_name(name.data(), name.size(), path)) fail_with_text(NO_PATH_NAME_TEXT);
     std::vector<uint8_t> full = utf8_to_apl(path);
-    if (is_client_side_file_name(full)) fail_with_text(FRONT_END_FILE);
-    return apl_to_utf8(full.data(), full.size());
+    FilePlace place;
+    place.on_front_end = is_client_side_file_name(full);
+    place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
+    return place;
+}
+
+FilePlace place_of(const ComponentTieEntry& e) { return FilePlace{bool(e.on_front_end), e.full_path}; }
+
+bool same_place(const ComponentTieEntry& e, const FilePlace& place) {
+    return e.full_path == place.path && bool(e.on_front_end) == place.on_front_end;
+}
+
+BlockFile file_of(const ComponentTieEntry& e) {
+    return e.on_front_end ? BlockFile{e.front_end_handle, true} : BlockFile{e.local_handle, false};
+}
+
+void set_file_of(ComponentTieEntry& e, const BlockFile& file) {
+    e.on_front_end = file.on_front_end;
+    (file.on_front_end ? e.front_end_handle : e.local_handle) = file.handle;
 }
 
 // Tie, component and pass number of a right argument: the pass number is
@@ -191,9 +191,9 @@ void reopen_tie(ComponentTieEntry& e);
 // a file replaced under the tie is opened again by its name first.
 void lock_operation_range(ComponentTieEntry& e) {
     for (;;) {
-        wait_for_file_lock(e.local_handle, F_WRLCK, 0, OPERATION_RANGE);
-        if (!file_replaced(e.local_handle)) return;
-        set_file_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
+        wait_for_file_lock(file_of(e), F_WRLCK, 0, OPERATION_RANGE);
+        if (!file_replaced(file_of(e))) return;
+        release_file_lock(file_of(e), 0, OPERATION_RANGE);
         reopen_tie(e);
     }
 }
@@ -202,7 +202,7 @@ void lock_operation_range(ComponentTieEntry& e) {
 struct RangeLock {
     ComponentTieEntry* entry = nullptr;
     ~RangeLock() {
-        if (entry) set_file_lock(entry->local_handle, F_UNLCK, 0, OPERATION_RANGE);
+        if (entry) release_file_lock(file_of(*entry), 0, OPERATION_RANGE);
     }
 };
 
@@ -222,7 +222,7 @@ struct Operation {
             lock_operation_range(*entry);
             lock.entry = entry;
         }
-        load_component_file(file, entry->local_handle);
+        load_component_file(file, file_of(*entry));
         if (file.file_entry == 0) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
         if (bit != ACCESS_ANY && !(access() & bit)) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
     }
@@ -240,8 +240,9 @@ struct Operation {
 };
 
 void close_tie(ComponentTieEntry& e) {
-    if (e.local_handle >= 0) ::close(e.local_handle);
+    BlockFile file = file_of(e);
     e = ComponentTieEntry{};
+    close_block_file(file);
 }
 
 int free_entry() {
@@ -258,29 +259,28 @@ int entry_for_new_tie(int64_t& tie) {
     return i;
 }
 
-void record_tie(int i, int64_t tie, int fd, const std::vector<uint8_t>& name, const std::string& path, int64_t pass,
-                bool exclusive) {
+void record_tie(int i, int64_t tie, const BlockFile& file, const std::vector<uint8_t>& name, const FilePlace& place,
+                int64_t pass, bool exclusive) {
     ComponentTieEntry& e = table().entries[i];
     e = ComponentTieEntry{};
     e.tie = tie;
-    e.local_handle = fd;
-    e.full_path = path;
+    set_file_of(e, file);
+    e.full_path = place.path;
     e.given_name.assign(name.begin(), name.end());
     e.pass_number = pass;
     e.exclusive = exclusive;
 }
 
 // Opens a component file for a tie and takes its tie-mode lock.
-int open_tied(const std::string& path, bool exclusive) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fail_with_errno(errno, errno == ENOENT ? ERR_FILE_NOT_IN_SYSTEM : ERR_FILE_IO);
+BlockFile open_tied(const FilePlace& place, bool exclusive) {
+    BlockFile file = open_block_file(place, true);
     try {
-        wait_for_file_lock(fd, exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1);
+        wait_for_file_lock(file, exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1);
     } catch (const FileFault&) {
-        ::close(fd);
+        close_block_file(file);
         throw;
     }
-    return fd;
+    return file;
 }
 
 // The tie number result: the new tie for 0, else an empty vector.
@@ -296,9 +296,9 @@ void tie_file(bool exclusive, Workspace* ws) {
     run_file_operation(ws, [&] {
         int64_t tie = a.tie;
         int i = entry_for_new_tie(tie);
-        std::string path = component_path(name);
-        int fd = open_tied(path, exclusive);
-        record_tie(i, tie, fd, name, path, a.pass, exclusive);
+        FilePlace place = component_place(name);
+        BlockFile file = open_tied(place, exclusive);
+        record_tie(i, tie, file, name, place, a.pass, exclusive);
         try {
             Operation op(tie, a.pass, ACCESS_ANY);
             uint32_t w = op.access();
@@ -329,22 +329,25 @@ void write_left_value(Operation& op, uint32_t k, Workspace* ws, bool insert = fa
 // Opens a tie's file again by its name with its tie mode; a file that
 // cannot be had again ends the tie.
 void reopen_tie(ComponentTieEntry& e) {
-    int fd = ::open(e.full_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || !set_file_lock(fd, e.exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1)) {
-        int error = fd < 0 ? errno : EBUSY;
-        if (fd >= 0) ::close(fd);
+    BlockFile fresh;
+    try {
+        fresh = open_block_file(place_of(e), true);
+        if (!set_file_lock(fresh, e.exclusive ? F_WRLCK : F_RDLCK, TIE_MODE_BYTE, 1)) fail_with_errno(EBUSY);
+    } catch (const FileFault&) {
+        close_block_file(fresh);
         close_tie(e);
-        fail_with_errno(error);
+        throw;
     }
-    ::close(e.local_handle);
-    e.local_handle = fd;
+    BlockFile old = file_of(e);
+    close_block_file(old);
+    set_file_of(e, fresh);
     e.held = 0;
 }
 
-// Every tie of `path` opened again (after the file was replaced whole).
-void reopen_ties_of(const std::string& path) {
+// Every tie of `place` opened again (after the file was replaced whole).
+void reopen_ties_of(const FilePlace& place) {
     for (ComponentTieEntry& e : table().entries) {
-        if (e.tie == 0 || e.full_path != path) continue;
+        if (e.tie == 0 || !same_place(e, place)) continue;
         try {
             reopen_tie(e);
         } catch (const FileFault&) {
@@ -356,23 +359,22 @@ void reopen_ties_of(const std::string& path) {
 
 // Writes a copy of `f` under `path` + "~", then renames it over `path`; a
 // duplicate leaves out holds and pass numbers, a compaction keeps them.
-void write_copy(const ComponentFile& f, const std::string& path, bool duplicate) {
-    std::string temporary = path + COPY_SUFFIX;
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail_with_errno(errno);
+void write_copy(const ComponentFile& f, const FilePlace& place, bool duplicate) {
+    FilePlace temporary{place.on_front_end, place.path + COPY_SUFFIX};
+    BlockFile file = create_block_file(temporary, false);
     try {
-        copy_component_structure(f, fd, duplicate);
-        if (::fsync(fd) != 0) fail_with_errno(errno);
+        copy_component_structure(f, file, duplicate);
+        sync_block_file(file);
+        close_block_file(file);
+        rename_block_file(temporary, place.path);
     } catch (const FileFault&) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        close_block_file(file);
+        try {
+            erase_block_file(temporary);
+        } catch (const FileFault&) {
+            // The fault that came first is the one reported.
+        }
         throw;
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        fail_with_errno(error);
     }
 }
 
@@ -380,12 +382,15 @@ namespace {
 
 // A run that could not join a full free queue: an exclusive tie's file is
 // rewritten whole without free space; a shared tie's file is left until it
-// is tied exclusively and written again.
+// is tied exclusively and written again.  A file on the front end's machine
+// is never rewritten: the front end cannot tell another process that it
+// holds a file that a rename replaced, whose writes would then be lost, so
+// the run stays unused there.
 void compact_if_needed(Operation& op) {
-    if (!op.file.needs_compaction || !op.entry->exclusive) return;
-    std::string path = op.entry->full_path;
-    write_copy(op.file, path, false);
-    reopen_ties_of(path);
+    if (!op.file.needs_compaction || !op.entry->exclusive || op.entry->on_front_end) return;
+    FilePlace place = place_of(*op.entry);
+    write_copy(op.file, place, false);
+    reopen_ties_of(place);
 }
 
 void push_empty(Workspace* ws) { push_integer_vector(nullptr, 0, ws); }
@@ -442,21 +447,24 @@ int quad_fcreate(Workspace* ws) {
     return run_file_operation(ws, [&] {
         int64_t tie = v[0];
         int i = entry_for_new_tie(tie);
-        std::string path = component_path(name);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) fail_with_errno(errno);
+        FilePlace place = component_place(name);
+        BlockFile file = create_block_file(place, true);
         try {
-            if (!set_file_lock(fd, F_WRLCK, TIE_MODE_BYTE, 1)) fail_with_errno(errno);
-            format_component_file(fd);
+            if (!set_file_lock(file, F_WRLCK, TIE_MODE_BYTE, 1)) fail_with_errno(EBUSY);
+            format_component_file(file);
             ComponentFile f;
-            load_component_file(f, fd);
+            load_component_file(f, file);
             create_tied_file_entry(f, write_stamp_now());
         } catch (const FileFault&) {
-            ::close(fd);
-            ::unlink(path.c_str());
+            close_block_file(file);
+            try {
+                erase_block_file(place);
+            } catch (const FileFault&) {
+                // The fault that came first is the one reported.
+            }
             throw;
         }
-        record_tie(i, tie, fd, name, path, 0, true);
+        record_tie(i, tie, file, name, place, 0, true);
         push_tie_result(v[0], tie, ws);
     });
 }
@@ -645,12 +653,18 @@ int quad_fwrite(Workspace* ws) {
     });
 }
 
+void untie_all_component_files() {
+    if (ComponentTieTable* t = component_tie_table())
+        for (ComponentTieEntry& e : t->entries)
+            if (e.tie != 0) close_tie(e);
+}
+
 void release_file_holds() {
     ComponentTieTable* t = component_tie_table();
     if (!t || !t->holds) return;
     for (ComponentTieEntry& e : t->entries)
         if (e.tie != 0 && e.held) {
-            set_file_lock(e.local_handle, F_UNLCK, 0, OPERATION_RANGE);
+            release_file_lock(file_of(e), 0, OPERATION_RANGE);
             e.held = 0;
         }
     t->holds = 0;
@@ -680,12 +694,14 @@ int quad_fhold(Workspace* ws) {
             bool all = true;
             for (ComponentTieEntry* e : entries) {
                 if (e->exclusive || e->held) continue;
-                if (!set_file_lock(e->local_handle, F_WRLCK, 0, OPERATION_RANGE)) {
-                    if (!lock_refused()) {
-                        int error = errno;
-                        release_file_holds();
-                        fail_with_errno(error);
-                    }
+                bool granted = false;
+                try {
+                    granted = set_file_lock(file_of(*e), F_WRLCK, 0, OPERATION_RANGE);
+                } catch (const FileFault&) {
+                    release_file_holds();
+                    throw;
+                }
+                if (!granted) {
                     all = false;
                     break;
                 }
@@ -709,12 +725,12 @@ int quad_fdup(Workspace* ws) {
     std::vector<uint8_t> name = name_of(LEFT_CURSOR_POS, ws);
     TieArgument a = tie_argument(1, 0, ws);
     return run_file_operation(ws, [&] {
-        std::string path = component_path(name);
+        FilePlace place = component_place(name);
         {
             Operation op(a.tie, a.pass, ACCESS_DUPLICATE);
-            write_copy(op.file, path, true);
+            write_copy(op.file, place, true);
         }
-        reopen_ties_of(path);
+        reopen_ties_of(place);
         push_empty(ws);
     });
 }
@@ -731,19 +747,20 @@ int quad_frename(Workspace* ws) {
         old_name = name_of(RIGHT_CURSOR_POS, ws);
     }
     return run_file_operation(ws, [&] {
-        std::string path = component_path(name);
-        std::string old_path;
+        FilePlace place = component_place(name);
+        FilePlace old_place;
         if (by_tie) {
             int i = find_component_tie(tie[0]);
             if (i < 0) fail_with_text(TIE_NOT_FOUND);
-            old_path = table().entries[i].full_path;
+            old_place = place_of(table().entries[i]);
         } else {
-            old_path = component_path(old_name);
+            old_place = component_place(old_name);
         }
-        if (::rename(old_path.c_str(), path.c_str()) != 0) fail_with_errno(errno);
+        if (old_place.on_front_end != place.on_front_end) fail_with_text(ACROSS_MACHINES);
+        rename_block_file(old_place, place.path);
         for (ComponentTieEntry& e : table().entries)
-            if (e.tie != 0 && e.full_path == old_path) {
-                e.full_path = path;
+            if (e.tie != 0 && same_place(e, old_place)) {
+                e.full_path = place.path;
                 e.given_name.assign(name.begin(), name.end());
             }
         push_empty(ws);
@@ -754,15 +771,15 @@ namespace {
 
 void erase_file(const std::vector<uint8_t>& name, const int64_t* tie, Workspace* ws) {
     run_file_operation(ws, [&] {
-        std::string path = component_path(name);
+        FilePlace place = component_place(name);
         if (tie) {
             int i = find_component_tie(*tie);
             if (i < 0) fail_with_text(TIE_NOT_FOUND);
-            if (table().entries[i].full_path != path) fail_with_text(NAME_NOT_TIE_TEXT);
+            if (!same_place(table().entries[i], place)) fail_with_text(NAME_NOT_TIE_TEXT);
         }
         for (ComponentTieEntry& e : table().entries)
-            if (e.tie != 0 && e.full_path == path) close_tie(e);
-        if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+            if (e.tie != 0 && same_place(e, place)) close_tie(e);
+        erase_block_file(place);
         push_empty(ws);
     });
 }
@@ -785,6 +802,22 @@ int quad_ferase_dyadic(Workspace* ws) {
 
 namespace {
 
+// The front end's listing of a folder on its machine (the same matrix as the
+// engine's own), pushed as a new array.
+void push_front_end_listing(const std::string& folder, bool component_files_only, Workspace* ws) {
+    uint64_t free = free_workspace(ws);
+    if (free < LISTING_RESERVE) throw FileFault{ERR_WS_FULL};
+    std::vector<uint8_t> block(std::min(free - LISTING_RESERVE, LISTING_ROOM_LIMIT));
+    int status = request_list_files(folder.c_str(), component_files_only, block.data(), block.size());
+    if (status == LISTING_NO_ROOM || status == ERR_WS_FULL) throw FileFault{ERR_WS_FULL};
+    if (status != 0) fail_on_front_end();
+    uint64_t size = 0;
+    std::memcpy(&size, block.data() + BLOCK_SIZE, sizeof size);
+    if (size < BLOCK_HEADER_BYTES || size > block.size()) throw FileFault{ERR_DATA_DAMAGED};
+    block.resize(size);
+    push_array_image(block, ws);
+}
+
 // The names in the folder the right argument names (a library number, or
 // a path of at most 260 characters where an empty one means library 0):
 // every name but "." and "..", or only the component files' names without
@@ -804,7 +837,10 @@ int push_folder_listing(bool component_files_only, Workspace* ws) {
         folder = library_folder(v[0]);
     }
     return run_file_operation(ws, [&] {
-        if (is_client_side_file_name(folder)) fail_with_text(FRONT_END_FILE);
+        if (is_client_side_file_name(folder)) {
+            push_front_end_listing(apl_to_host(folder.data(), folder.size()), component_files_only, ws);
+            return;
+        }
         std::string path = apl_to_utf8(folder.data(), folder.size());
         if (path.empty()) path = ".";
         DIR* d = ::opendir(path.c_str());

@@ -3,12 +3,14 @@
 // operations (duplicate, rename, erase, list); ⎕LIB shares the listing.
 //
 // Invariants:
-// - A tie keeps its file open with an open-file-description lock on a
-//   byte past any data: a write lock for an exclusive tie, a read lock for
-//   a shared one, so exclusive and shared ties of other processes exclude
+// - A file lies on the engine's machine or on the front end's, as its name
+//   says; block_files.h reaches either.
+// - A tie keeps its file open with an open-file-description lock on the
+//   tie-mode byte: a write lock for an exclusive tie, a read lock for a
+//   shared one, so exclusive and shared ties of other processes exclude
 //   each other as the tie modes say.
-// - Every operation on a shared tie that is not held locks bytes 0 to
-//   2^32 − 1 for its duration; ⎕FHOLD keeps that lock across operations.
+// - Every operation on a shared tie that is not held locks the operation
+//   range for its duration; ⎕FHOLD keeps that lock across operations.
 //   The locks belong to the open file description, so closing another
 //   descriptor of the same file never drops them.
 // - Every operation gives the pass number its tie was made with, else
@@ -25,6 +27,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/workspace.h"
 #include "engine/core/executor.h"
+#include "engine/workspace/block_files.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"
 
@@ -91,6 +94,8 @@ int quad_ferror(Workspace* ws);
 
 // Releases every hold of the task (before the session asks for a line).
 void release_file_holds();
+// Unties every component file on its machine (as the task ends).
+void untie_all_component_files();
 
 // Shared with the library containers of the file primitives.
 //
@@ -98,22 +103,17 @@ void release_file_holds();
 // as the component table's last error (thrown as FileFault).
 [[noreturn]] void fail_with_text(const char* text);
 [[noreturn]] void fail_with_errno(int error, uint32_t code = ERR_FILE_IO);
-// An open-file-description lock of the range, taken at once (false when
-// refused), or waited for: tried every 100 ms for 5 seconds while another
-// process holds a conflicting one (then FILE OR COMPONENT HELD).
-bool set_file_lock(int fd, short type, off_t start, off_t length);
-void wait_for_file_lock(int fd, short type, off_t start, off_t length);
-// True when the file open as `fd` no longer has a name: another process
-// replaced it whole (compaction) while this one had it open.
-bool file_replaced(int fd);
+// A failure that the front end reported: its text is asked of it when
+// shown.
+[[noreturn]] void fail_on_front_end(uint32_t code = ERR_FILE_IO);
 // The task's user number, and the stamp of a write by it now.
 uint32_t task_user_number();
 WriteStamp write_stamp_now();
 // Pushes component k's value as a new array, its data checked first.
 void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws);
-// Rewrites the file at `path` whole from `f`, without free space inside,
+// Rewrites the file at `place` whole from `f`, without free space inside,
 // replacing it by a rename; a duplicate leaves out holds and pass numbers.
-void write_copy(const ComponentFile& f, const std::string& path, bool duplicate);
+void write_copy(const ComponentFile& f, const FilePlace& place, bool duplicate);
 
 // Runs a file operation's body; a file fault becomes its APL error.
 template <class Body>

@@ -2,11 +2,8 @@
 #include "engine/workspace/library_containers.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -42,9 +39,6 @@ constexpr uint32_t BIT_SET_MATRIX = 1048576;
 constexpr int64_t REPLACE_EXISTING = 64;
 // A hold of this mode by another user still lets reading operations in.
 constexpr uint32_t READ_SHARED_HOLD = 1;
-// The range every operation locks.
-constexpr off_t CONTAINER_RANGE = off_t(1) << 32;
-constexpr const char* FRONT_END_CONTAINER = "Library containers on the front end's machine are not available";
 
 enum Inquiry : int64_t {
     INQUIRE_COUNT = 1,
@@ -55,54 +49,61 @@ enum Inquiry : int64_t {
     INQUIRE_COMPONENT_HOLD = 7,
 };
 
-std::string container_path(uint64_t library) {
-    if (library == HELP_LIBRARY) return engine_start_up.prefs.help_file;
+// The container of a library: the help file, or the container file of the
+// library's folder on the machine the folder lies on.
+FilePlace container_place(uint64_t library) {
+    if (library == HELP_LIBRARY) return FilePlace{false, engine_start_up.prefs.help_file};
     std::vector<uint8_t> folder = library_folder(int64_t(library));
-    if (is_client_side_file_name(folder)) fail_with_text(FRONT_END_CONTAINER);
-    return apl_to_utf8(folder.data(), folder.size()) + engine_start_up.prefs.apl_file;
+    FilePlace place;
+    place.on_front_end = is_client_side_file_name(folder);
+    place.path = (place.on_front_end ? apl_to_host(folder.data(), folder.size())
+                                     : apl_to_utf8(folder.data(), folder.size())) +
+                 engine_start_up.prefs.apl_file;
+    return place;
 }
 
 struct OpenFile {
-    int fd = -1;
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
+    BlockFile file;
+    ~OpenFile() { close_block_file(file); }
 };
 
 // One operation's container: opened, locked for the operation (closing
 // the descriptor drops the lock), its fixed blocks and the operation
 // user's file table loaded.
 struct Container {
-    std::string path;
+    FilePlace place;
     OpenFile open;
     ComponentFile file;
 
-    Container(uint64_t library, int64_t user, bool writes) : path(container_path(library)) {
+    Container(uint64_t library, int64_t user, bool writes) : place(container_place(library)) {
         bool may_create = writes && task_user_number() == CF_TIED_USER;
         for (;;) {
-            open.fd = ::open(path.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-            if (open.fd < 0 && errno == ENOENT && may_create)
-                open.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (open.fd < 0) {
-                int error = errno;
-                fail_with_errno(error, error == ENOENT ? ERR_FILE_NOT_IN_SYSTEM : ERR_FILE_IO);
+            try {
+                open.file = open_block_file(place, writes);
+            } catch (const FileFault& fault) {
+                if (fault.code != ERR_FILE_NOT_IN_SYSTEM || !may_create) throw;
+                // Another process may make it first: its file is used.
+                try {
+                    open.file = create_block_file(place, true);
+                } catch (const FileFault&) {
+                    open.file = open_block_file(place, writes);
+                }
             }
-            wait_for_file_lock(open.fd, writes ? F_WRLCK : F_RDLCK, 0, CONTAINER_RANGE);
-            if (!file_replaced(open.fd)) break;
-            ::close(open.fd);
-            open.fd = -1;
+            wait_for_file_lock(open.file, writes ? F_WRLCK : F_RDLCK, 0, OPERATION_RANGE);
+            if (!file_replaced(open.file)) break;
+            close_block_file(open.file);
         }
-        struct stat st {};
-        if (::fstat(open.fd, &st) != 0) fail_with_errno(errno);
-        if (st.st_size == 0) {
+        if (block_file_length(open.file) == 0) {
             if (!may_create) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
-            format_component_file(open.fd);
+            format_component_file(open.file);
         }
-        load_component_file(file, open.fd, uint32_t(user));
+        load_component_file(file, open.file, uint32_t(user));
     }
 
+    // A container on the front end's machine is never rewritten (as a tied
+    // file there is not): the run stays unused.
     void compact_if_needed() {
-        if (file.needs_compaction) write_copy(file, path, false);
+        if (file.needs_compaction && !place.on_front_end) write_copy(file, place, false);
     }
 };
 

@@ -44,7 +44,6 @@ constexpr const char* RENAME_FAILED = "Problem renaming file";
 constexpr const char* RENAME_ACROSS = "Cannot rename file across different systems";
 constexpr const char* ERASE_FAILED = "File not found, or problem erasing file";
 constexpr const char* RESIZE_READ_ONLY = "Resize not allowed - file open for reading only";
-constexpr const char* LOCKED = "File segment locked by another user";
 constexpr const char* LOCK_FAILED = "Unknown error when locking file";
 
 // Access parts of a tie's mode (mode modulo 4).
@@ -463,7 +462,7 @@ void lock_region(const NativeTieEntry& e, int64_t type, int64_t length, int64_t 
         if (set_region_lock(e.handle, KIND[type], offset, whole)) return;
         if (type == LOCK_NONE || (errno != EAGAIN && errno != EACCES)) fail_with_errno(errno, LOCK_FAILED);
         auto now = std::chrono::steady_clock::now();
-        if (timeout_ms <= 0 || now >= deadline) fail_with_text(LOCKED);
+        if (timeout_ms <= 0 || now >= deadline) fail_with_text(SEGMENT_LOCKED_TEXT);
         auto step = std::min<std::chrono::steady_clock::duration>(deadline - now,
                                                                   std::chrono::milliseconds(NATIVE_LOCK_STEP_MS));
         std::this_thread::sleep_for(step);

@@ -431,13 +431,15 @@ void get_file_error(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void list_files(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void list_files(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     std::string folder = text_item(link, 0);
     bool component_files = link.GetInt(1) != 0;
     link.BeginReply();
     uint32_t room = 0;
     uint8_t* record = link.ReserveItem(1, room);
+    errno = 0;
     int32_t status = ListFolderAsMatrix(folder, component_files, record, room);
+    if (status == FILE_FAILURE) task.last_file_error = errno;
     link.PutItem(ITEM_INT32, &status);
     if (status == STATUS_OK) link.CommitItem(ITEM_ARRAY);
     link.SendReply();

@@ -73,7 +73,8 @@ std::string NextWorkspaceListEntry(char first_letter);
 void EndWorkspaceList();
 
 // The folder's entries as a character matrix record written into `record`
-// of `size` bytes: component files (".aqf", without the extension) when
-// `component_files`, else every entry.  0, 4 (no room) or 68 (the folder
-// cannot be read).
+// of `size` bytes, sorted, as the engine lists a folder of its own machine:
+// component files (".aqf", without the extension) when `component_files`,
+// else every entry but "." and "..".  0, 4 (no room) or 68 (the folder
+// cannot be read, the C error number left for the caller).
 int ListFolderAsMatrix(const std::string& folder, bool component_files, uint8_t* record, size_t size);

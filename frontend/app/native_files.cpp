@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "common/message_format.h"
+
 namespace kovawin {
 
 namespace {
@@ -19,7 +21,6 @@ constexpr int NO_ROOM = 4;
 constexpr int INTERRUPTED = 120;
 constexpr size_t ZERO_BLOCK = 1024;
 constexpr auto LOCK_RETRY = std::chrono::milliseconds(100);
-constexpr const char* SEGMENT_LOCKED_TEXT = "File segment locked by another user";
 
 }  // namespace
 

@@ -169,12 +169,12 @@ TEST(FolderMatrix, ComponentFilesOrEveryEntry) {
     EXPECT_EQ(m.total, 32u);
     EXPECT_EQ(m.row_texts, (std::set<std::string>{apl("abcde"), apl("x    ")}));
 
+    // Every entry but the folder itself and its parent, in order.
     ASSERT_EQ(ListFolderAsMatrix(folder.path.string(), false, area.data(), area.size()), 0);
     m = read_matrix(area.data());
-    EXPECT_EQ(m.rows, 5u);
-    EXPECT_TRUE(m.row_texts.count(apl(".        ")));
-    EXPECT_TRUE(m.row_texts.count(apl("..       ")));
-    EXPECT_TRUE(m.row_texts.count(apl("notes.txt")));
+    EXPECT_EQ(m.rows, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(area.data()) + 20, 27),
+              apl("abcde.aqfnotes.txtx.aqf    "));
 
     TempFolder empty;
     ASSERT_EQ(ListFolderAsMatrix(empty.path.string(), true, area.data(), area.size()), 0);

@@ -26,8 +26,8 @@ protected:
         fd = mkstemp(name);
         ASSERT_GE(fd, 0);
         path = name;
-        format_component_file(fd);
-        load_component_file(file, fd);
+        format_component_file(BlockFile{fd});
+        load_component_file(file, BlockFile{fd});
         create_tied_file_entry(file, STAMP);
     }
     void TearDown() override {
@@ -56,7 +56,7 @@ protected:
     }
     uint32_t reload_code() {
         try {
-            load_component_file(file, fd);
+            load_component_file(file, BlockFile{fd});
         } catch (const FileFault& f) {
             return f.code;
         }
@@ -124,7 +124,7 @@ TEST_F(ComponentFileTest, FreeRunsMergeAndAFullQueueLosesNothing) {
     EXPECT_TRUE(file.needs_compaction);
     // Freeing the neighbours merges three runs into one.
     ComponentFile fresh;
-    load_component_file(fresh, fd);
+    load_component_file(fresh, BlockFile{fd});
     uint32_t before = fresh.queue[2];
     delete_component(fresh, 1, true);
     EXPECT_LE(fresh.queue[2], before);
@@ -228,9 +228,9 @@ TEST_F(ComponentFileTest, CompactionKeepsUsersFilesHoldsAndPassNumbers) {
     ASSERT_GE(copy, 0);
     for (bool duplicate : {false, true}) try {
         ASSERT_EQ(::ftruncate(copy, 0), 0);
-        copy_component_structure(file, copy, duplicate);
+        copy_component_structure(file, BlockFile{copy}, duplicate);
         ComponentFile c;
-        load_component_file(c, copy);
+        load_component_file(c, BlockFile{copy});
         EXPECT_EQ(user_file_numbers(c), (std::vector<uint32_t>{1, 7}));
         uint8_t first[CF_BLOCK_BYTES];
         ASSERT_EQ(component_count(c), 2u);
