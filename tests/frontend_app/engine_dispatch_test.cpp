@@ -265,4 +265,39 @@ TEST_F(DispatcherTest, NativeFilesAndHostCommands) {
     EXPECT_EQ(command.items.at(1).as_string(), apl("hi"));
 }
 
+// What the engine's component files and listings need of the front end's
+// machine: the locks they keep (the tie's byte below 2^31 and the whole
+// file) refused to a second descriptor until given back, and a folder that
+// cannot be listed told in the front end's words.
+TEST_F(DispatcherTest, LocksAndListingsForComponentFiles) {
+    std::ofstream(path("cf.aqf"), std::ios::binary) << std::string(512, '\0');
+    auto open = [&] {
+        return ask(ENG_NFILE_OPEN, {protocol::string_item(path("cf.aqf")), protocol::int_item(2), protocol::int_item(0)})
+            .items.at(0).as_int();
+    };
+    auto lock = [&](int32_t handle, int32_t type, int32_t length, int32_t offset) {
+        return ask(ENG_NFILE_LOCK, {protocol::int_item(handle), protocol::int_item(type), protocol::int_item(length),
+                                    protocol::int_item(offset), protocol::int_item(0)});
+    };
+    int32_t tied = open(), other = open();
+    ASSERT_GE(tied, 0);
+    ASSERT_GE(other, 0);
+    const int32_t tie_byte = 0x7FFFFFFF;
+    EXPECT_EQ(lock(tied, 2, 1, tie_byte).items.at(0).as_int(), 0);
+    for (int32_t length : {1, -1}) {
+        Message refused = lock(other, 1, length, length == 1 ? tie_byte : 0);
+        EXPECT_EQ(refused.items.at(0).as_int(), 68) << length;
+        EXPECT_EQ(refused.items.at(1).as_string(), "File segment locked by another user") << length;
+    }
+    EXPECT_EQ(lock(other, 2, tie_byte, 0).items.at(0).as_int(), 0) << "the operation range lies below the tie's byte";
+    EXPECT_EQ(lock(tied, 0, 1, tie_byte).items.at(0).as_int(), 0);
+    EXPECT_EQ(lock(other, 1, 1, tie_byte).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_NFILE_CLOSE, {protocol::int_item(tied)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_NFILE_CLOSE, {protocol::int_item(other)}).items.at(0).as_int(), 0);
+
+    Message missing = ask(ENG_LIST_FILES, {protocol::string_item(path("missing")), protocol::int_item(1)});
+    EXPECT_EQ(missing.items.at(0).as_int(), 68);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("No such file or directory"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "protocol_client.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -322,6 +323,182 @@ uint16_t free_port() {
     if (s >= 0) ::close(s);
     if (!found) throw ProtocolError("cannot find a free port");
     return ntohs(a.sin_port);
+}
+
+}  // namespace protocol
+
+namespace protocol {
+
+namespace {
+
+// Codes of the file requests and the answers the engine relies on.
+constexpr uint16_t WSFILE_OPEN = 2025, WSFILE_CLOSE = 2029, FILE_ERROR_TEXT = 2038, LIST_FILES = 2039,
+                   NFILE_CREATE = 2040, NFILE_OPEN = 2041, NFILE_CLOSE = 2042, NFILE_ERASE = 2043,
+                   NFILE_SEEK = 2044, NFILE_READ = 2045, NFILE_WRITE = 2046, NFILE_RENAME = 2047,
+                   NFILE_LOCK = 2051;
+constexpr uint16_t DONE = 3000;
+constexpr int32_t STATUS_OK = 0, STATUS_NO_FILE = 1, STATUS_FAILED = 3, FILE_IO = 68;
+constexpr uint32_t CHARACTER_MATRIX = 0x8000b;
+constexpr size_t MATRIX_HEADER = 20;
+constexpr const char* COMPONENT_SUFFIX = ".aqf";
+constexpr const char* LOCKED_TEXT = "File segment locked by another user";
+
+}  // namespace
+
+FrontEndFiles::FrontEndFiles(std::string folder_name, std::function<std::string(const std::string&)> to_apl)
+    : folder(std::move(folder_name)), to_apl_(std::move(to_apl)) {}
+
+FrontEndFiles::~FrontEndFiles() {
+    for (auto& [stream, fd] : streams_) ::close(fd);
+}
+
+bool FrontEndFiles::inside(const std::string& name) {
+    if (name.rfind(folder, 0) == 0 && name.find("/..") == std::string::npos) return true;
+    strays.push_back(name);
+    errno = EACCES;
+    return false;
+}
+
+bool FrontEndFiles::serve(ProtocolClient& c, const Message& m) {
+    auto text = [&](size_t i) { return m.items.at(i).as_string(); };
+    auto number = [&](size_t i) { return m.items.at(i).as_int(); };
+    // A -1 keeps the error number for the text request.
+    auto kept = [&](int32_t result) {
+        if (result == -1) last_error_ = errno;
+        return result;
+    };
+    switch (m.code) {
+    case WSFILE_OPEN: {
+        std::string name = text(0);
+        int fd = inside(name) ? ::open(name.c_str(), text(1) == "rb" ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+        if (fd < 0) {
+            int32_t status = errno == ENOENT ? STATUS_NO_FILE : STATUS_FAILED;
+            last_error_ = errno;
+            c.send(DONE, {int_item(status), int_item(0)});
+            break;
+        }
+        streams_[next_stream_] = fd;
+        c.send(DONE, {int_item(STATUS_OK), int_item(next_stream_++)});
+        break;
+    }
+    case WSFILE_CLOSE: {
+        auto it = streams_.find(number(0));
+        int32_t status = it == streams_.end() || ::close(it->second) != 0 ? STATUS_FAILED : STATUS_OK;
+        if (it != streams_.end()) streams_.erase(it);
+        c.send(DONE, {int_item(status)});
+        break;
+    }
+    case FILE_ERROR_TEXT:
+        c.send(DONE, {string_item(std::strerror(last_error_))});
+        break;
+    case LIST_FILES: {
+        std::string name = text(0);
+        bool component_files = number(1) != 0;
+        DIR* d = inside(name) ? ::opendir(name.empty() ? "." : name.c_str()) : nullptr;
+        if (!d) {
+            last_error_ = errno;
+            c.send(DONE, {int_item(FILE_IO), absent_item()});
+            break;
+        }
+        std::vector<std::string> names;
+        size_t longest = 0;
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (component_files) {
+                size_t suffix = std::strlen(COMPONENT_SUFFIX);
+                if (n.size() <= suffix || n.compare(n.size() - suffix, suffix, COMPONENT_SUFFIX) != 0) continue;
+                n.resize(n.size() - suffix);
+            }
+            names.push_back(to_apl_(n));
+            longest = std::max(longest, names.back().size());
+        }
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        Bytes record;
+        size_t cells = names.size() * longest;
+        put32(record, 0);
+        put32(record, uint32_t((MATRIX_HEADER + cells + 3) & ~size_t(3)));
+        put32(record, CHARACTER_MATRIX);
+        put32(record, uint32_t(names.size()));
+        put32(record, uint32_t(longest));
+        std::string blank = to_apl_(" ");
+        for (const std::string& n : names)
+            for (size_t i = 0; i < longest; ++i) record.push_back(uint8_t(i < n.size() ? n[i] : blank[0]));
+        record.resize((record.size() + 3) & ~size_t(3));
+        c.send(DONE, {int_item(STATUS_OK), array_item(record)});
+        break;
+    }
+    case NFILE_CREATE: {
+        std::string name = text(0);
+        int fd = inside(name) ? ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode_t(number(1))) : -1;
+        c.send(DONE, {int_item(kept(fd))});
+        break;
+    }
+    case NFILE_OPEN: {
+        std::string name = text(0);
+        int access = (number(1) & 3) == 0 ? O_RDONLY : (number(1) & 3) == 1 ? O_WRONLY : O_RDWR;
+        int fd = inside(name) ? ::open(name.c_str(), access) : -1;
+        c.send(DONE, {int_item(kept(fd))});
+        break;
+    }
+    case NFILE_CLOSE:
+        c.send(DONE, {int_item(kept(::close(number(0))))});
+        break;
+    case NFILE_ERASE: {
+        std::string name = text(0);
+        c.send(DONE, {int_item(kept(inside(name) ? ::unlink(name.c_str()) : -1))});
+        break;
+    }
+    case NFILE_SEEK: {
+        off_t distance = off_t(uint64_t(uint32_t(number(1))) << 32 | uint32_t(number(2)));
+        int whence = number(3) == 1 ? SEEK_CUR : number(3) == 2 ? SEEK_END : SEEK_SET;
+        off_t at = ::lseek(number(0), distance, whence);
+        if (at < 0) {
+            last_error_ = errno;
+            c.send(DONE, {int_item(-1), int_item(-1)});
+        } else {
+            c.send(DONE, {int_item(int32_t(uint64_t(at) >> 32)), int_item(int32_t(uint32_t(at)))});
+        }
+        break;
+    }
+    case NFILE_READ: {
+        Bytes data(size_t(std::max(number(1), 0)));
+        ssize_t n = ::read(number(0), data.data(), data.size());
+        if (n < 0) last_error_ = errno;
+        data.resize(size_t(std::max<ssize_t>(n, 0)));
+        c.send(DONE, {int_item(int32_t(n)), bytes_item(data)});
+        break;
+    }
+    case NFILE_WRITE: {
+        const Item& data = m.items.at(2);
+        ssize_t n = ::write(number(0), data.data.data(), std::min<size_t>(data.count, data.data.size()));
+        c.send(DONE, {int_item(kept(int32_t(n)))});
+        break;
+    }
+    case NFILE_RENAME: {
+        std::string from = text(0), to = text(1);
+        bool both = inside(from) && inside(to);
+        c.send(DONE, {int_item(kept(both ? std::rename(from.c_str(), to.c_str()) : -1))});
+        break;
+    }
+    case NFILE_LOCK: {
+        struct flock region {};
+        int type = number(1);
+        region.l_type = short(type == 0 ? F_UNLCK : type == 1 ? F_RDLCK : F_WRLCK);
+        region.l_whence = SEEK_SET;
+        region.l_start = number(3) == -1 ? ::lseek(number(0), 0, SEEK_CUR) : off_t(number(3));
+        region.l_len = number(2) == -1 ? 0 : off_t(number(2));
+        // One try: the tests that hold a file hold it in this process.
+        if (::fcntl(number(0), F_OFD_SETLK, &region) == 0) c.send(DONE, {int_item(0), absent_item()});
+        else c.send(DONE, {int_item(FILE_IO), string_item(LOCKED_TEXT)});
+        break;
+    }
+    default:
+        return false;
+    }
+    served.push_back(m.code);
+    return true;
 }
 
 }  // namespace protocol

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,6 +132,37 @@ private:
     void read_exactly(uint8_t* into, size_t bytes);
 
     int socket_ = -1;
+};
+
+// The front end's file services for an engine whose front end is on
+// another machine: the requests for files, streams and listings (2025,
+// 2029, 2038, 2039, 2040-2047, 2051) served with real files, descriptors
+// and open-file-description locks, every name lying in a folder of the
+// test's own.
+class FrontEndFiles {
+public:
+    // `to_apl` turns a listed name (host text) into the APL code a listing
+    // carries.
+    FrontEndFiles(std::string folder, std::function<std::string(const std::string&)> to_apl);
+    ~FrontEndFiles();
+    FrontEndFiles(const FrontEndFiles&) = delete;
+    FrontEndFiles& operator=(const FrontEndFiles&) = delete;
+
+    // Answers `m` when it is one of the file requests; false otherwise.
+    bool serve(ProtocolClient& c, const Message& m);
+
+    const std::string folder;
+    // The codes served, in order.
+    std::vector<uint16_t> served;
+    // Names that lay outside the folder (never served).
+    std::vector<std::string> strays;
+
+private:
+    bool inside(const std::string& name);
+    std::function<std::string(const std::string&)> to_apl_;
+    std::map<int32_t, int> streams_;
+    int32_t next_stream_ = 1;
+    int last_error_ = 0;
 };
 
 }  // namespace protocol
