@@ -109,11 +109,11 @@ Could not load library for architecture 'nosuch'
 LOGICAL UNIT NOT FOUND
 |      'nosuch' ⎕NEW 'x'
 |               ^
-      'java' ⎕EVAL 'x'
-Could not load library for architecture 'java'
+      'nosuch' ⎕EVAL 'x'
+Could not load library for architecture 'nosuch'
 LOGICAL UNIT NOT FOUND
-|      'java' ⎕EVAL 'x'
-|             ^
+|      'nosuch' ⎕EVAL 'x'
+|               ^
       ⍝ the functions that address an architecture
       'testbridge' ⎕EVAL 'x'
 eval:x
