@@ -12,6 +12,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/objects/system_objects.h"
@@ -240,6 +241,7 @@ bool is_external_record(uint64_t r, Workspace* ws) {
 }
 
 void release_external_object(uint64_t n, Workspace* ws) {
+    forget_member_names(n);
     uint64_t r = lookup_object(n, ws);
     if (r == 0 || !is_external_record(r, ws)) return;
     int arch = ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -19,6 +20,7 @@
 #include "engine/objects/classes.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/members.h"
+#include "engine/objects/mixins.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
@@ -127,7 +129,9 @@ struct MemberName {
     int flags = 0;
 };
 
-MemberName member_name(uint16_t token, bool reference, Workspace* ws) {
+// A member's name in APL characters, each $ dropped before the character
+// it keeps.
+std::vector<uint8_t> member_text(uint16_t token, Workspace* ws) {
     uint8_t name[MAX_NAME_LENGTH + 1];
     unsigned length = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
     std::vector<uint8_t> text;
@@ -135,6 +139,11 @@ MemberName member_name(uint16_t token, bool reference, Workspace* ws) {
         if (name[i] == uint8_t(NAME_ESCAPE) && i + 1 < length) ++i;
         text.push_back(name[i]);
     }
+    return text;
+}
+
+MemberName member_name(uint16_t token, bool reference, Workspace* ws) {
+    std::vector<uint8_t> text = member_text(token, ws);
     MemberName m;
     m.host = apl_to_host(text.data(), text.size());
     m.flags = reference ? KOVA_RETURN_REFERENCE : 0;
@@ -533,7 +542,7 @@ int outside_class_architecture(uint64_t b, Workspace* ws) {
     return ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE);
 }
 
-int new_bridge_instance(int arch, const std::string& name, Workspace* ws) {
+uint64_t new_bridge_instance(int arch, const std::string& name, Workspace* ws) {
     if (arch == ARCHITECTURE_RESERVED) nonce_error(ws);
     ArchitectureLibrary* lib = load_architecture_library(arch, name, ws);
     if (!lib) could_not_load_bridge(name, ws);
@@ -548,8 +557,9 @@ int new_bridge_instance(int arch, const std::string& name, Workspace* ws) {
     }
     call.raise_on_failure(answer, ws);
     CollectionHold hold(ws);
-    push_object_reference(new_external_object(arch, reinterpret_cast<uint64_t>(handle), false, ws), ws);
-    return STATE_FUNCTION_RESULT;
+    uint64_t n = new_external_object(arch, reinterpret_cast<uint64_t>(handle), false, ws);
+    push_object_reference(n, ws);
+    return n;
 }
 
 int quad_new_dyadic(Workspace* ws) {
@@ -565,8 +575,97 @@ int quad_new_dyadic(Workspace* ws) {
         new_system_object(ws);
         return STATE_FUNCTION_RESULT;
     }
-    return new_bridge_instance(arch, name, ws);
+    new_bridge_instance(arch, name, ws);
+    return STATE_FUNCTION_RESULT;
 }
+
+int quad_mixin_dyadic(Workspace* ws) {
+    std::string name;
+    int arch = parse_architecture_name(name, ws);
+    if (name.empty()) return quad_mixin_monadic(ws);
+    if (arch == ARCHITECTURE_APL) {
+        if (outside_class_architecture(cursor_array(ws, RIGHT_CURSOR_POS), ws) != 0)
+            raise_error_with_detail(ERR_DOMAIN, ARCHITECTURE_MISMATCH, ws);
+        return quad_mixin_monadic(ws);
+    }
+    uint64_t n = ws->current_class;
+    ObjectNumberHold held(n, ws);
+    chain_owner(n, false, ws);
+    uint64_t m;
+    if (arch == ARCHITECTURE_SYSTEM) {
+        new_system_object(ws);
+        m = uint64_t(single_reference(top_item(ws).value, false, ws));
+    } else {
+        m = new_bridge_instance(arch, name, ws);
+    }
+    link_mixin(n, m, ws);
+    return STATE_FUNCTION_RESULT;
+}
+
+// ------------------------------------------------------------ mixed-in names
+
+namespace {
+
+// The member names of the outside and system objects that were mixed in,
+// by object number.  The record's serial is kept with them, so that a
+// number taken again by a later object finds nothing.
+struct KeptNames {
+    uint64_t serial = 0;
+    std::vector<std::vector<uint8_t>> names;
+};
+std::unordered_map<uint64_t, KeptNames> kept_names;
+
+// The name lists fetched for a mixin: properties, methods, events.
+constexpr uint32_t KEPT_NAME_KINDS[] = {1u << 2, 1u << 3, 1u << 8};
+
+uint64_t record_serial(uint64_t r, Workspace* ws) {
+    return uint64_t(ws_load<uint32_t>(ws, r + OR_SERIAL_HIGH)) << 32 | ws_load<uint32_t>(ws, r + OR_SERIAL_LOW);
+}
+
+// The rows of the name list on top of the stack (a character matrix, or a
+// vector for one name), without their trailing blanks; the list dropped.
+void take_name_rows(std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
+    uint64_t b = top_item(ws).value;
+    uint64_t count = array_element_count(ws, b);
+    if (count != 0) {
+        if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) > 2) raise_error_with_detail(ERR_FILE_IO, UNEXPECTED_TYPE, ws);
+        const uint64_t* shape = array_shape(ws, b);
+        uint64_t width = array_rank(ws, b) == 2 ? shape[1] : count;
+        const uint8_t* data = array_data(ws, b);
+        for (uint64_t row = 0; row < count / width; ++row) {
+            const uint8_t* first = data + row * width;
+            const uint8_t* last = first + width;
+            while (last != first && last[-1] == APL_BLANK) --last;
+            if (last != first) names.emplace_back(first, last);
+        }
+    }
+    drop_items(1, ws);
+}
+
+}  // namespace
+
+void keep_member_names(uint64_t n, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
+    KeptNames kept;
+    for (uint32_t mask : KEPT_NAME_KINDS) {
+        Target t = target_of(n, ws);
+        if (t.arch == ARCHITECTURE_SYSTEM) push_system_object_names(t, mask, ws);
+        else push_bridge_names(t, BRIDGE_QUAD_NL, mask, ws);
+        take_name_rows(kept.names, ws);
+    }
+    kept.serial = record_serial(lookup_object(n, ws), ws);
+    kept_names[n] = std::move(kept);
+}
+
+bool has_kept_member(uint64_t n, uint16_t token, Workspace* ws) {
+    auto it = kept_names.find(n);
+    uint64_t r = lookup_object(n, ws);
+    if (it == kept_names.end() || r == 0 || it->second.serial != record_serial(r, ws)) return false;
+    std::vector<uint8_t> text = member_text(token, ws);
+    return std::find(it->second.names.begin(), it->second.names.end(), text) != it->second.names.end();
+}
+
+void forget_member_names(uint64_t n) { kept_names.erase(n); }
 
 int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t reached, Workspace* ws) {
     ObjectNumberHold held(n, ws);

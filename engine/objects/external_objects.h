@@ -24,6 +24,7 @@ enum ExternalFunctionCode : uint16_t {
     CODE_QUAD_EVT = 3483,
     CODE_QUAD_LE_MONADIC = 3488,
     CODE_QUAD_LE_DYADIC = 3489,
+    CODE_QUAD_MIXIN_DYADIC = 3487,
 };
 
 int quad_new_dyadic(Workspace* ws);
@@ -31,8 +32,11 @@ int quad_new_dyadic(Workspace* ws);
 // argument (the array at b) names, or 0.
 int outside_class_architecture(uint64_t b, Workspace* ws);
 // ⎕NEW of an instance of bridge `arch` (loaded under `name`) with the
-// right argument.
-int new_bridge_instance(int arch, const std::string& name, Workspace* ws);
+// right argument: its reference pushed, its number returned.
+uint64_t new_bridge_instance(int arch, const std::string& name, Workspace* ws);
+// ⎕MIXIN with an architecture name on the left: an outside or system
+// object made and mixed into the current object.
+int quad_mixin_dyadic(Workspace* ws);
 int quad_setup_dyadic(Workspace* ws);
 int quad_eval_dyadic(Workspace* ws);
 int quad_call_dyadic(Workspace* ws);
@@ -70,3 +74,11 @@ void push_external_class_chain(uint64_t n, Workspace* ws);
 // Pushes the value of a niladic object system name (⎕DS, ⎕CLASSNAME, ⎕VAL,
 // ⎕CLASSREF, ⎕PARENT, ⎕BASE) of external instance n; false for the names it does not serve.
 bool push_external_value(uint16_t code, uint64_t n, Workspace* ws);
+
+// The names of the properties, methods and events of external or system
+// instance n (one that is mixed in), fetched once and kept so that member
+// lookup along a mixin chain can tell which object answers without asking
+// the outside side; forgotten when the object is released.
+void keep_member_names(uint64_t n, Workspace* ws);
+bool has_kept_member(uint64_t n, uint16_t token, Workspace* ws);
+void forget_member_names(uint64_t n);

@@ -46,6 +46,9 @@ struct Member {
 
 Member find_member(uint16_t token, uint64_t record, Workspace* ws) {
     Member m;
+    // An outside object's members live on its own side (its record has no
+    // member table).
+    if (is_external_record(record, ws)) return m;
     uint64_t owner;
     // An instance's own value keeps the attributes its class declares.
     uint64_t declared = find_class_member(token, class_of_object(record, ws), owner, ws);
@@ -89,6 +92,13 @@ uint64_t member_owner(uint16_t token, uint64_t n, ChainAnswer rule, Workspace* w
     for (uint64_t m = n; m != 0 && steps-- != 0;) {
         uint64_t r = lookup_object(m, ws);
         if (r == 0) break;
+        // An outside object answers for the names it was found to have
+        // when it was mixed in.
+        if (is_external_record(r, ws)) {
+            if (has_kept_member(m, token, ws)) return m;
+            m = next_mixed_in_object(r, ws);
+            continue;
+        }
         Member found = find_member(token, r, ws);
         if (found.kind != MEMBER_NOT_FOUND) {
             if (rule == ChainAnswer::first_holder || found.kind != MEMBER_FIELD_EMPTY) return m;
@@ -351,6 +361,11 @@ int object_member_step(Workspace* ws) {
     ObjectNumberHold held(n, ws);
     bool reference = mi.subtag & SUBTAG_REFERENCE_SUFFIX;
     if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reference, reached, ws);
+    // A member of an outside object mixed into n is read, assigned and
+    // called on that object.
+    uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
+    if (owner != n && is_external_record(lookup_object(owner, ws), ws))
+        return external_member_step(owner, token, reference, reached, ws);
     // An APL object's members hold their values as they are: none answers
     // a name written with the suffix ⎕REF.
     if (reference) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);

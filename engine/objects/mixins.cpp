@@ -6,6 +6,8 @@
 #include "engine/core/executor.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/objects/bridge_host.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/argument_routines.h"
@@ -16,8 +18,8 @@ namespace {
 // function, the argument.
 constexpr uint64_t CALL_ARGUMENT = 32;
 
-// The record of the instance whose chain changes: none in niladic context
-// is a DOMAIN ERROR, a missing object NONCE ERROR, a class DOMAIN ERROR.
+}  // namespace
+
 uint64_t chain_owner(uint64_t n, bool member, Workspace* ws) {
     if (n == 0 && !member) domain_error(ws);
     uint64_t r = lookup_object(n, ws);
@@ -26,7 +28,24 @@ uint64_t chain_owner(uint64_t n, bool member, Workspace* ws) {
     return r;
 }
 
-}  // namespace
+void link_mixin(uint64_t n, uint64_t m, Workspace* ws) {
+    top_item(ws).subtag |= SUBTAG_ASSIGNED;
+    if (is_external_record(lookup_object(m, ws), ws)) {
+        // An outside object whose names cannot be had is given back.
+        try {
+            keep_member_names(m, ws);
+        } catch (...) {
+            release_external_object(m, ws);
+            throw;
+        }
+    }
+    uint64_t last = lookup_object(n, ws);
+    for (uint64_t next; (next = next_mixed_in_object(last, ws)) != 0;) {
+        last = lookup_object(next, ws);
+        if (last == 0) nonce_error(ws);
+    }
+    ws_store<uint64_t>(ws, last + OR_LINK, m);
+}
 
 std::vector<uint64_t> mixed_in_objects(uint64_t n, Workspace* ws) {
     std::vector<uint64_t> chain;
@@ -41,13 +60,7 @@ int mix_in(uint64_t n, bool member, uint64_t argument, uint32_t resume, Workspac
     ObjectNumberHold held(n, ws);
     chain_owner(n, member, ws);
     uint64_t m = new_instance(argument, ws);
-    top_item(ws).subtag |= SUBTAG_ASSIGNED;
-    uint64_t last = lookup_object(n, ws);
-    for (uint64_t next; (next = next_mixed_in_object(last, ws)) != 0;) {
-        last = lookup_object(next, ws);
-        if (last == 0) nonce_error(ws);
-    }
-    ws_store<uint64_t>(ws, last + OR_LINK, m);
+    link_mixin(n, m, ws);
     if (resume != 0) ws->tokens_read = resume;
     return run_constructor(m, argument, ws);
 }

@@ -16,6 +16,15 @@
 
 #include "engine/core/workspace.h"
 
+// The record of object n whose chain is to change (the current object, or
+// with `member` the object before the dot): none in niladic context is a
+// DOMAIN ERROR, a missing object NONCE ERROR, a class DOMAIN ERROR.
+uint64_t chain_owner(uint64_t n, bool member, Workspace* ws);
+// Links the new object m, whose reference is on top of the stack (made
+// shy), at the end of n's mixin chain.  An outside or system object first
+// has its member names fetched and kept; when that fails it is released
+// and the error raised.
+void link_mixin(uint64_t n, uint64_t m, Workspace* ws);
 // The objects mixed into instance n, in order.
 std::vector<uint64_t> mixed_in_objects(uint64_t n, Workspace* ws);
 // ⎕MIXIN for object n (the current object, or with `member` the object

@@ -369,6 +369,8 @@ uint64_t new_instance(uint64_t argument, Workspace* ws) {
 
 int run_constructor(uint64_t n, uint64_t argument, Workspace* ws) {
     ObjectNumberHold held(n, ws);
+    // An outside object was made by its own side.
+    if (is_external_record(lookup_object(n, ws), ws)) return STATE_FUNCTION_RESULT;
     uint64_t b = item_value_block(argument, ws);
     bool nested = array_type(ws, b) == TYPE_NESTED;
     uint64_t class_value = nested ? b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b)) : b;

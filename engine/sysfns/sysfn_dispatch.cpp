@@ -196,6 +196,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_NEW_MONADIC, quad_new_monadic},
     {CODE_QUAD_NEW_DYADIC, quad_new_dyadic},
+    {CODE_QUAD_MIXIN_DYADIC, quad_mixin_dyadic},
     {CODE_QUAD_SETUP_DYADIC, quad_setup_dyadic},
     {CODE_QUAD_EVAL_DYADIC, quad_eval_dyadic},
     {CODE_QUAD_CALL_DYADIC, quad_call_dyadic},
