@@ -1,10 +1,14 @@
 // Appending and reading components with ⎕FAPPEND and ⎕FREAD, each beside
 // plain POSIX write and read of the same bytes (ratio = engine ÷ plain):
-// 10,000 components of about 1 KB, and 100 components of 10 MB.
+// 10,000 components of about 1 KB, and 100 components of 10 MB.  And a
+// million appends of a small value to one file, the last thousand timed
+// beside the first thousand (ratio = last ÷ first; appending costs the
+// same whatever the file's size when it is near 1).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +26,9 @@ constexpr uint64_t SMALL_BYTES = 1024;
 constexpr int SMALL_COUNT = 10000;
 constexpr uint64_t LARGE_BYTES = uint64_t(10) << 20;
 constexpr int LARGE_COUNT = 100;
+
+constexpr int GROWTH_APPENDS = 1000000;
+constexpr int GROWTH_TIMED = 1000;
 
 class ComponentSession : public TypingSession {
 public:
@@ -45,6 +52,18 @@ public:
         check(":For I :In ⍳" + std::to_string(count_) + " ⋄ X←⎕FREAD T I ⋄ :EndFor");
         check("X←⎕FUNTIE T");
     }
+    // Appends `count` components of D to the open tie T; the seconds taken.
+    double timed_appends(int count) {
+        auto start = std::chrono::steady_clock::now();
+        check(":For I :In ⍳" + std::to_string(count) + " ⋄ X←D ⎕FAPPEND T ⋄ :EndFor");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void create_shared(const std::string& name) {
+        check("T←'" + folder_ + "/" + name + ".aqf' ⎕FCREATE 0 ⋄ X←⎕FUNTIE T ⋄ T←'" + folder_ + "/" + name +
+              ".aqf' ⎕FSTIE 0");
+    }
+    void untie() { check("X←⎕FUNTIE T"); }
+
     void plain_append() {
         int fd = ::open((folder_ + "/plain").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
         for (int i = 0; i < count_; ++i) benchmark::DoNotOptimize(::write(fd, piece_.data(), bytes_));
@@ -86,5 +105,23 @@ void BM_ComponentReadBesideRead(benchmark::State& state) {
         state, 0, [&] { session.engine_read(); }, [&] { session.plain_read(); });
 }
 BENCHMARK(BM_ComponentReadBesideRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A shared tie, which locks the file and checks it for changes at every
+// operation: the last 1,000 of 1,000,000 appends against the first 1,000.
+void BM_ComponentAppendGrowth(benchmark::State& state) {
+    ComponentSession session(1, 0, 0);
+    for (auto _ : state) {
+        session.create_shared("growth");
+        double first = session.timed_appends(GROWTH_TIMED);
+        session.timed_appends(GROWTH_APPENDS - 2 * GROWTH_TIMED);
+        double last = session.timed_appends(GROWTH_TIMED);
+        session.untie();
+        state.SetIterationTime(last);
+        state.counters["first_ms"] = first * 1000;
+        state.counters["last_ms"] = last * 1000;
+        state.counters["ratio"] = last / first;
+    }
+}
+BENCHMARK(BM_ComponentAppendGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -57,6 +57,8 @@ constexpr uint32_t MATRIX_TYPE_WORD = RECORD_INT | 2u << 16;
 constexpr uint32_t DIRECTORY_CONSTANT = 56;
 constexpr uint32_t DIRECTORY_ENTRIES = 20;    // word of entry k is 2k + 20
 constexpr uint32_t ENTRY_INSERTING = 0x80000000u;
+// Directories of up to this many blocks take exactly what they need.
+constexpr uint32_t DIRECTORY_EXACT_BLOCKS = 8;
 constexpr uint64_t DEFAULT_ALLOWANCE_BLOCKS = uint64_t(1) << 31;
 // Arrays of this many bytes or more cannot be stored.
 constexpr uint64_t LENGTH_LIMIT = (uint64_t(1) << 40) - 4096;
@@ -91,6 +93,30 @@ void read_words(const ComponentFile& f, uint64_t block, uint32_t* words, uint64_
     for (uint64_t i = 0; i < count; ++i) words[i] = from_big(&bytes[4 * i]);
 }
 
+// The master directory's word that every writer raises once per operation
+// before its first change, so that a structure kept between operations can
+// tell whether another tie or process has changed the file since (files
+// made before it was kept hold 0 there, which nothing else reads).
+constexpr uint32_t MASTER_CHANGES = 4;
+
+// The first write of an operation raises the change count first.
+void note_change(ComponentFile& f) {
+    if (f.changed) return;
+    f.changed = true;
+    ++f.master[MASTER_CHANGES];
+    write_words(f.fd, MASTER_BLOCK, f.master, CF_BLOCK_WORDS);
+}
+
+void write_bytes(ComponentFile& f, const uint8_t* data, uint64_t n, uint64_t at) {
+    note_change(f);
+    write_block_bytes(f.fd, data, n, at);
+}
+
+void write_words(ComponentFile& f, uint64_t block, const uint32_t* words, uint64_t count) {
+    note_change(f);
+    write_words(f.fd, block, words, count);
+}
+
 uint64_t high_low(uint32_t high, uint32_t low) { return uint64_t(high) << 32 | low; }
 
 uint32_t directory_run_blocks(uint64_t components) { return uint32_t((components * 8 + 87) / CF_BLOCK_BYTES + 1); }
@@ -108,10 +134,10 @@ void remove_extent(ComponentFile& f, uint32_t i) {
     --queue_count(f);
 }
 
-void write_queue(ComponentFile& f) { write_words(f.fd, QUEUE_BLOCK, f.queue, 2 * CF_BLOCK_WORDS); }
-void write_user_table(ComponentFile& f) { write_words(f.fd, f.master[2], f.users, CF_BLOCK_WORDS); }
+void write_queue(ComponentFile& f) { write_words(f, QUEUE_BLOCK, f.queue, 2 * CF_BLOCK_WORDS); }
+void write_user_table(ComponentFile& f) { write_words(f, f.master[2], f.users, CF_BLOCK_WORDS); }
 uint32_t file_table_block(const ComponentFile& f) { return f.users[f.user_entry + 1]; }
-void write_file_table(ComponentFile& f) { write_words(f.fd, file_table_block(f), f.files.data(), f.files.size()); }
+void write_file_table(ComponentFile& f) { write_words(f, file_table_block(f), f.files.data(), f.files.size()); }
 
 uint32_t file_table_run_blocks(uint64_t files) { return uint32_t((files * 16 + 47) / CF_BLOCK_BYTES + 1); }
 uint32_t file_entry_word(uint32_t i) { return FILES_ENTRIES + FILE_ENTRY_WORDS * i; }
@@ -170,7 +196,7 @@ void write_directory(ComponentFile& f, uint32_t first_word, uint32_t words) {
     uint32_t from_block = first_word / CF_BLOCK_WORDS;
     uint32_t to_block = (first_word + words - 1) / CF_BLOCK_WORDS;
     uint32_t block = f.files[f.file_entry + 1];
-    write_words(f.fd, block + from_block, &f.directory[from_block * CF_BLOCK_WORDS],
+    write_words(f, block + from_block, &f.directory[from_block * CF_BLOCK_WORDS],
                 uint64_t(to_block - from_block + 1) * CF_BLOCK_WORDS);
 }
 
@@ -193,7 +219,7 @@ void size_run(ComponentFile& f, std::vector<uint32_t>& run, uint32_t blocks_word
     write_queue(f);
     run.resize(uint64_t(needed) * CF_BLOCK_WORDS);
     run[blocks_word] = needed;
-    write_words(f.fd, first, run.data(), run.size());
+    write_words(f, first, run.data(), run.size());
     f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(first) + needed);
     name = first;
     write_name(f);
@@ -201,7 +227,24 @@ void size_run(ComponentFile& f, std::vector<uint32_t>& run, uint32_t blocks_word
     write_queue(f);
 }
 
+// The blocks a directory of `have` blocks takes for `components`.  Past a
+// few blocks a growing directory takes half as much again as it needs, so
+// that appending moves it only now and then (each move copies it whole),
+// and it gives blocks back only when less than half of it is needed.
+uint32_t directory_blocks_for(uint32_t have, uint32_t components) {
+    uint32_t needed = directory_run_blocks(components);
+    if (needed <= DIRECTORY_EXACT_BLOCKS) return needed;
+    if (needed > have) return needed + needed / 2;
+    return needed * 2 < have ? needed : have;
+}
+
 void size_directory(ComponentFile& f, uint32_t components) {
+    size_run(f, f.directory, DIR_BLOCKS, directory_blocks_for(f.directory[DIR_BLOCKS], components),
+             f.files[f.file_entry + 1], write_file_table);
+}
+
+// A copied directory takes exactly the blocks its components need.
+void size_directory_exactly(ComponentFile& f, uint32_t components) {
     size_run(f, f.directory, DIR_BLOCKS, directory_run_blocks(components), f.files[f.file_entry + 1],
              write_file_table);
 }
@@ -317,7 +360,7 @@ void create_file_entry(ComponentFile& f, uint32_t number, uint32_t pass, const W
     d[DIR_CONSTANT] = DIRECTORY_CONSTANT;
     d[DIR_PASS] = pass;
     d[DIR_OWNER_ACCESS] = CF_OWNER_ACCESS;
-    write_words(f.fd, first, d, CF_BLOCK_WORDS);
+    write_words(f, first, d, CF_BLOCK_WORDS);
     f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(first) + 1);
     uint32_t e = file_entry_word(count);
     f.files[e] = number;
@@ -400,6 +443,18 @@ uint64_t bytes_in_use(const ComponentFile& f) {
     return high_low(f.directory[DIR_BYTES_HIGH], f.directory[DIR_BYTES_LOW]);
 }
 
+uint64_t blocks_in_use(const ComponentFile& f) {
+    return bytes_in_use(f) / CF_BLOCK_BYTES + directory_run_blocks(component_count(f));
+}
+
+bool component_file_current(ComponentFile& f) {
+    f.changed = false;
+    if (block_file_length(f.fd) / CF_BLOCK_BYTES != f.file_blocks) return false;
+    uint32_t master[CF_BLOCK_WORDS];
+    read_words(f, MASTER_BLOCK, master, CF_BLOCK_WORDS);
+    return std::equal(std::begin(master), std::end(master), std::begin(f.master));
+}
+
 void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header)[CF_BLOCK_WORDS]) {
     uint32_t first = component_block(f, k);
     check_run(f, first, 1);
@@ -409,7 +464,7 @@ void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header
 }
 
 void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&header)[CF_BLOCK_WORDS]) {
-    write_words(f.fd, component_block(f, k), header, CF_BLOCK_WORDS);
+    write_words(f, component_block(f, k), header, CF_BLOCK_WORDS);
 }
 
 uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]) {
@@ -438,7 +493,7 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     if (!grows) read_component_header(f, k, old_header);
     uint64_t blocks = component_run_blocks(length);
     if (blocks > UINT32_MAX) fail(ERR_FILE_ALLOCATION_EXCEEDED);
-    uint64_t in_use = bytes_in_use(f) / CF_BLOCK_BYTES + f.directory[DIR_BLOCKS];
+    uint64_t in_use = blocks_in_use(f);
     check_allowance(f, in_use + blocks - (grows ? 0 : old_header[COMP_BLOCKS]));
     if (grows) size_directory(f, count + 1);
     uint32_t first = allocate_blocks(f, uint32_t(blocks));
@@ -463,11 +518,11 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     // The data first, its last partial block padded, then the header.
     uint64_t at = (uint64_t(first) + 1) * CF_BLOCK_BYTES;
     uint64_t whole = length / CF_BLOCK_BYTES * CF_BLOCK_BYTES;
-    write_block_bytes(f.fd, data, whole, at);
+    write_bytes(f, data, whole, at);
     uint8_t tail[CF_BLOCK_BYTES] = {};
     std::memcpy(tail, data + whole, length - whole);
-    if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_block_bytes(f.fd, tail, CF_BLOCK_BYTES, at + whole);
-    write_words(f.fd, first, header, CF_BLOCK_WORDS);
+    if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_bytes(f, tail, CF_BLOCK_BYTES, at + whole);
+    write_words(f, first, header, CF_BLOCK_WORDS);
     f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(first) + blocks);
     // Then the directory entry that names them.
     uint32_t e = entry_word(k);
@@ -599,7 +654,7 @@ void store_access_matrix(ComponentFile& f, const AccessMatrix& m) {
     if (needs_block) {
         uint32_t block = allocate_blocks(f, 1);
         write_queue(f);
-        write_words(f.fd, block, words, CF_BLOCK_WORDS);
+        write_words(f, block, words, CF_BLOCK_WORDS);
         f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(block) + 1);
         d[DIR_MATRIX_BLOCK] = block;
     }
@@ -620,7 +675,7 @@ void copy_file(const ComponentFile& from, ComponentFile& to, bool duplicate) {
     WriteStamp stamp{s[DIR_OWNER], s[DIR_CREATE_DATE], s[DIR_CREATE_TIME]};
     create_file_entry(to, s[DIR_FILE], duplicate ? 0 : s[DIR_PASS], stamp);
     uint32_t count = component_count(from);
-    size_directory(to, count);
+    size_directory_exactly(to, count);
     std::vector<uint8_t> run;
     for (uint32_t k = 1; k <= count; ++k) {
         uint32_t header[CF_BLOCK_WORDS];
@@ -633,7 +688,7 @@ void copy_file(const ComponentFile& from, ComponentFile& to, bool duplicate) {
             for (uint32_t w = 0; w < CF_BLOCK_WORDS; ++w) to_big(header[w], &run[4 * w]);
         }
         uint32_t first = allocate_blocks(to, header[COMP_BLOCKS]);
-        write_block_bytes(to.fd, run.data(), bytes, uint64_t(first) * CF_BLOCK_BYTES);
+        write_bytes(to, run.data(), bytes, uint64_t(first) * CF_BLOCK_BYTES);
         to.file_blocks = std::max<uint64_t>(to.file_blocks, uint64_t(first) + header[COMP_BLOCKS]);
         to.directory[entry_word(k)] = first;
         add_bytes(to.files[FILES_BYTES_LOW], to.files[FILES_BYTES_HIGH], int64_t(bytes));
@@ -643,7 +698,7 @@ void copy_file(const ComponentFile& from, ComponentFile& to, bool duplicate) {
         uint32_t block = allocate_blocks(to, 1);
         uint32_t words[CF_BLOCK_WORDS];
         read_words(from, s[DIR_MATRIX_BLOCK], words, CF_BLOCK_WORDS);
-        write_words(to.fd, block, words, CF_BLOCK_WORDS);
+        write_words(to, block, words, CF_BLOCK_WORDS);
         to.file_blocks = std::max<uint64_t>(to.file_blocks, uint64_t(block) + 1);
         to.directory[DIR_MATRIX_BLOCK] = block;
     }

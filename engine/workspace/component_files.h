@@ -18,6 +18,10 @@
 // - A freed run is never forgotten: it merges with its neighbours or joins
 //   the queue; when the queue is full the file is marked for compaction,
 //   which rewrites it whole (the old file is replaced by a rename).
+// - An operation that writes raises the master directory's change count
+//   before its first write, so a structure kept from an earlier operation
+//   is used again only while the count and the file's length are as it
+//   left them.
 // - Failures are thrown as FileFault with a file error code; the caller
 //   turns them into APL errors.
 #pragma once
@@ -85,6 +89,7 @@ struct ComponentFile {
     uint32_t file_entry = 0;                // word index of the selected file's entry, 0 when none
     std::vector<uint32_t> directory;        // the selected file's whole directory run
     bool needs_compaction = false;          // a run could not join a full queue
+    bool changed = false;                   // this operation has raised the file's change count
 };
 
 // Who writes and when (date and time words of the file-tie clock).
@@ -112,6 +117,11 @@ void format_component_file(const BlockFile& fd);
 // UNAUTHORIZED FILE ACCESS); for the tied user it also selects file 1 when
 // it exists.
 void load_component_file(ComponentFile& f, const BlockFile& fd, uint32_t user = CF_TIED_USER);
+// True when the file still holds what `f` was loaded with (its length and
+// its master directory, whose change count every operation that writes
+// raises): `f` can serve the next operation without being loaded again.
+// Begins that operation (its first write raises the count again).
+bool component_file_current(ComponentFile& f);
 // Selects file `number` of the loaded user, reading its directory; false
 // when the user has no such file.
 bool select_file(ComponentFile& f, uint32_t number);
@@ -135,6 +145,8 @@ uint32_t component_count(const ComponentFile& f);
 uint32_t component_block(const ComponentFile& f, uint32_t k);
 // Bytes in use by the components (their runs' blocks × 256).
 uint64_t bytes_in_use(const ComponentFile& f);
+// Blocks in use by the components and by as much directory as they need.
+uint64_t blocks_in_use(const ComponentFile& f);
 
 // Writes an array block of `length` bytes as component k: k one above the
 // last appends, 1 to the last replaces (always into a new run); with

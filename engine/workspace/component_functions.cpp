@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -213,18 +215,17 @@ struct RangeLock {
 struct Operation {
     ComponentTieEntry* entry = nullptr;
     RangeLock lock;
-    ComponentFile file;
+    ComponentFile& file;
 
-    Operation(int64_t tie, int64_t pass, uint32_t bit) {
-        entry = &tie_entry(tie);
-        if (pass != entry->pass_number) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
-        if (!entry->exclusive && !entry->held) {
-            lock_operation_range(*entry);
-            lock.entry = entry;
-        }
-        load_component_file(file, file_of(*entry));
+    Operation(int64_t tie, int64_t pass, uint32_t bit)
+        : entry(&tie_entry(tie)), file(tie_structure(*entry, pass, lock)) {
         if (file.file_entry == 0) throw FileFault{ERR_FILE_NOT_IN_SYSTEM};
         if (bit != ACCESS_ANY && !(access() & bit)) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
+    }
+    // An operation left by a fault may have changed the file half-way:
+    // its structure is loaded afresh next time.
+    ~Operation() {
+        if (std::uncaught_exceptions() > exceptions_) entry->structure.reset();
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -236,6 +237,30 @@ struct Operation {
         int64_t k = component - int64_t(dropped());
         if (k < 1 || k > int64_t(UINT32_MAX)) throw FileFault{ERR_COMPONENT_NOT_IN_FILE};
         return uint32_t(k);
+    }
+
+private:
+    int exceptions_ = std::uncaught_exceptions();
+
+    // Checks the pass number and takes the operation's lock, then gives
+    // the tie's structure: the one kept from its last operation while the
+    // file is as that left it, else loaded afresh (appending thus costs
+    // the same whatever the file's size).
+    static ComponentFile& tie_structure(ComponentTieEntry& e, int64_t pass, RangeLock& lock) {
+        if (pass != e.pass_number) throw FileFault{ERR_UNAUTHORIZED_FILE_ACCESS};
+        if (!e.exclusive && !e.held) {
+            lock_operation_range(e);
+            lock.entry = &e;
+        }
+        BlockFile file = file_of(e);
+        if (e.structure && e.structure->fd.handle == file.handle &&
+            e.structure->fd.on_front_end == file.on_front_end && component_file_current(*e.structure))
+            return *e.structure;
+        e.structure.reset();
+        auto loaded = std::make_shared<ComponentFile>();
+        load_component_file(*loaded, file);
+        e.structure = loaded;
+        return *loaded;
     }
 };
 
@@ -342,6 +367,7 @@ void reopen_tie(ComponentTieEntry& e) {
     close_block_file(old);
     set_file_of(e, fresh);
     e.held = 0;
+    e.structure.reset();
 }
 
 // Every tie of `place` opened again (after the file was replaced whole).
@@ -557,7 +583,7 @@ int quad_fsize(Workspace* ws) {
         Operation op(a.tie, a.pass, ACCESS_ANY);
         const ComponentFile& f = op.file;
         int64_t first = int64_t(op.dropped()) + 1;
-        uint64_t used = bytes_in_use(f) / CF_BLOCK_BYTES + f.directory[DIR_BLOCKS];
+        uint64_t used = blocks_in_use(f);
         int64_t unused = int64_t(f.file_blocks) - int64_t(used) - int64_t(FSIZE_UNUSED_BLOCKS);
         int64_t values[] = {first, first + component_count(f), int64_t(f.file_blocks * CF_BLOCK_BYTES),
                             int64_t(f.directory[DIR_SIZE_LIMIT] / CF_BLOCK_BYTES * CF_BLOCK_BYTES),

@@ -49,7 +49,12 @@ struct NativeTieTable {
     char message[NATIVE_MESSAGE_BYTES] = {};
 };
 
+struct ComponentFile;
+
 struct ComponentTieEntry {
+    // The file's structure as the tie's last operation left it, used again
+    // while no other tie has changed the file; null when none is kept.
+    std::shared_ptr<ComponentFile> structure;
     std::string full_path;
     std::string given_name;   // as APL code gave it (APL characters)
     int64_t tie = 0;

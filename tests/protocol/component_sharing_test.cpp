@@ -1,8 +1,9 @@
 // Component files shared by real engine processes: a process killed in the
 // middle of appending leaves a file that opens with every earlier
 // component, ⎕FHOLD waits for another process's hold and a hold ends when
-// its session asks for a line, and holds recorded in a library container
-// are reported to another user.
+// its session asks for a line, changes made through another tie are seen
+// by the next operation, and holds recorded in a library container are
+// reported to another user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -95,6 +96,37 @@ TEST_F(ComponentSharingTest, HoldWaitsForAnotherProcess) {
     std::ofstream(folder + "/go.aqf").close();
     EXPECT_TRUE(b->wait_for("B done\n").ends_with("B done\n"));
     EXPECT_EQ(answer(*a, "(⎕FREAD¨2,¨⍳3)≡'A holds' 'A releases' 'B holds'"), "1\n");
+    EXPECT_EQ(a->end(), 0);
+    EXPECT_EQ(b->end(), 0);
+}
+
+// Each process keeps the file's structure between its operations and
+// loads it again only when another tie changed the file: appends, a drop
+// and a replace made by B (or through another tie number of A) between
+// two of A's operations are all seen by A, whose directory has grown past
+// its first blocks.
+TEST_F(ComponentSharingTest, ChangesOfAnotherTieBetweenTwoOperationsAreSeen) {
+    auto a = session();
+    auto b = session();
+    EXPECT_EQ(answer(*a, "Z←'shared' ⎕FCREATE 1 ⋄ Z←⎕FUNTIE 1 ⋄ Z←'shared' ⎕FSTIE 1 ⋄ 'made'"), "made\n");
+    EXPECT_EQ(answer(*b, "Z←'shared' ⎕FSTIE 1 ⋄ 'tied'"), "tied\n");
+    EXPECT_EQ(answer(*a, ":For I :In ⍳300 ⋄ Z←I ⎕FAPPEND 1 ⋄ :EndFor ⋄ 2↑⎕FSIZE 1"), "1 301\n");
+    const struct {
+        TerminalSession* who;
+        const char* line;
+        const char* answer;
+    } steps[] = {
+        {b.get(), "'B' ⎕FAPPEND 1", "301\n"},
+        {a.get(), "'A' ⎕FAPPEND 1", "302\n"},
+        {b.get(), "(⎕FREAD¨1,¨300 301 302)≡300 'B' 'A'", "1\n"},
+        {b.get(), "Z←⎕FDROP 1 10 ⋄ Z←'C' ⎕FREPLACE 1 301 ⋄ 2↑⎕FSIZE 1", "11 303\n"},
+        {a.get(), "(⎕FREAD¨1,¨11 301 302)≡11 'C' 'A'", "1\n"},
+        {a.get(), "Z←'shared' ⎕FSTIE 2 ⋄ 'T' ⎕FAPPEND 2", "303\n"},
+        {a.get(), "'A2' ⎕FAPPEND 1", "304\n"},
+        {b.get(), "(⎕FREAD¨1,¨11,300+⍳4)≡11 'C' 'A' 'T' 'A2'", "1\n"},
+        {a.get(), "(⎕FREAD¨1,¨11+⍳289)≡11+⍳289", "1\n"},
+    };
+    for (const auto& s : steps) EXPECT_EQ(answer(*s.who, s.line), s.answer) << s.line;
     EXPECT_EQ(a->end(), 0);
     EXPECT_EQ(b->end(), 0);
 }

@@ -75,7 +75,7 @@ TEST_F(ComponentFileTest, NewFileHasTheTemplatesAndItsDirectoryInBlockFive) {
         uint32_t value;
     };
     const Expected table[] = {
-        {0, 0x4D444952}, {4, 1}, {8, 3}, {12, 1}, {16, 0},                           // MDIR
+        {0, 0x4D444952}, {4, 1}, {8, 3}, {12, 1}, {16, 1},  // MDIR, changed by one operation (the file entry)
         {256, 0x46515545}, {260, 2}, {264, 1}, {268, 0}, {272, 6}, {276, uint32_t(-7)},  // FQUE: 6 up free
         {768, 0x55544142}, {772, 1}, {776, 1}, {788, 1}, {792, uint32_t(-1)}, {808, 1000}, {812, 4},  // UTAB
         {1024, 0x46544142}, {1028, 1}, {1032, 1000}, {1044, 2147483647}, {1048, 1},  // FTAB, one file
@@ -84,6 +84,50 @@ TEST_F(ComponentFileTest, NewFileHasTheTemplatesAndItsDirectoryInBlockFive) {
         {1308, 121226}, {1312, 123456}, {1324, 56}, {1344, uint32_t(-65)}, {1348, 0},
     };
     for (const Expected& e : table) EXPECT_EQ(word(b, e.at), e.value) << "at byte " << e.at;
+}
+
+// A structure kept from an earlier operation serves the next one only
+// while no other has written: every operation that writes raises the
+// master directory's change count once, before its first write.
+TEST_F(ComponentFileTest, AKeptStructureIsCurrentUntilAnotherWrites) {
+    ComponentFile other;
+    load_component_file(other, fd);
+    EXPECT_TRUE(component_file_current(file));
+    EXPECT_TRUE(component_file_current(other));
+    append(40);
+    append(40);
+    EXPECT_EQ(word(bytes(), 16), 2u) << "one raise per operation";
+    EXPECT_TRUE(component_file_current(file)) << "the writer's own structure stays current";
+    EXPECT_FALSE(component_file_current(other));
+    load_component_file(other, fd);
+    EXPECT_EQ(component_count(other), 2u);
+    uint32_t header[CF_BLOCK_WORDS];
+    read_component_header(other, 1, header);
+    header[COMP_HOLDER] = 1001;
+    write_component_header(other, 1, header);   // the same length, another change count
+    EXPECT_FALSE(component_file_current(file));
+    EXPECT_TRUE(component_file_current(other));
+}
+
+// Past eight blocks a directory grows by half as much again as it needs,
+// so that it moves only now and then; it gives blocks back only when less
+// than half of it is needed.
+TEST_F(ComponentFileTest, ALargeDirectoryGrowsByHalfAndShrinksBelowHalf) {
+    uint32_t moves = 0, blocks = file.directory[DIR_BLOCKS];
+    for (uint32_t k = 1; k <= 2000; ++k) {
+        append(16);
+        EXPECT_GE(file.directory[DIR_BLOCKS] * 256, k * 8 + 88) << k;
+        if (file.directory[DIR_BLOCKS] != blocks) ++moves;
+        blocks = file.directory[DIR_BLOCKS];
+    }
+    EXPECT_EQ(blocks, 78u) << "63 blocks needed at 2000 components, grown from 52";
+    EXPECT_EQ(moves, 12u) << "7 one-block moves, then 13, 21, 33, 51 and 78 blocks";
+    for (uint32_t k = 2000; k > 1000; --k) delete_component(file, k, false);
+    EXPECT_EQ(file.directory[DIR_BLOCKS], 38u) << "given back when 38 of 78 were needed";
+    for (uint32_t k = 1000; k > 600; --k) delete_component(file, k, false);
+    EXPECT_EQ(file.directory[DIR_BLOCKS], 38u) << "20 of 38 needed: kept";
+    load_component_file(file, fd);
+    EXPECT_EQ(component_count(file), 600u);
 }
 
 TEST_F(ComponentFileTest, FirstComponentTakesBlocksSixOn) {
