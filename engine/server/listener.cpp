@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,10 +19,15 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "common/log_on.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/task.h"
 #include "engine/server/task_server.h"
+#include "platform/config_store.h"
+#include "platform/logon_secret.h"
+#include "platform/socket_owner.h"
 
 extern char** environ;
 
@@ -29,13 +35,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int LISTEN_BACKLOG = 5;
+// Clients logging on together wait in the kernel's queue until accepted;
+// the system's largest queue keeps a crowd of them from being turned away.
+constexpr int LISTEN_BACKLOG = SOMAXCONN;
 constexpr auto ANSWER_WAIT = std::chrono::milliseconds(5000);
 constexpr int WAIT_FOR_EVER = -1;
-constexpr size_t GREETING_LENGTH = 6;
 constexpr int GREETING_COUNT_LIMIT = 999999;   // the most that six characters show
-constexpr size_t ANSWER_LENGTH = 3;
-constexpr char ENQUIRY[] = "ENQ";
+constexpr size_t SECRET_ANSWER_LENGTH = LOG_ON_ANSWER_LENGTH + LOGON_SECRET_LENGTH;
+constexpr uint8_t LOOPBACK_NETWORK = 127;      // the first byte of every loopback address
+constexpr const char* USER_SEPARATORS = ", \t";
 constexpr int FIRST_FREE_DESCRIPTOR = 3;       // above standard input, output and error
 constexpr int HIGHEST_PORT = 65535;
 constexpr int ANY_PORT = 0;
@@ -47,6 +55,14 @@ constexpr const char* NULL_DEVICE = "/dev/null";
 
 constexpr const char* TASK_LIST_MEMORY = "Cannot allocate memory for task list";
 constexpr const char* PROCESS_START_FAILED = "Cannot create process";
+
+constexpr const char* REFUSED_FORMAT = "KOVA Error: Connection from %s refused: %s\r\n";
+constexpr const char* UNKNOWN_USER_FORMAT = "KOVA Error: allowed_users names no user of this machine: %s\r\n";
+constexpr const char* SECRET_FAILED_FORMAT = "KOVA Error: %s\r\n";
+constexpr const char* OTHER_USER_TEXT = "its user (%s) is not allowed";
+constexpr const char* OWNER_UNKNOWN_TEXT = "its user cannot be found";
+constexpr const char* NO_SECRET_TEXT = "it presented no log-on secret";
+constexpr const char* WRONG_SECRET_TEXT = "it presented a wrong log-on secret";
 
 // The write end of the pipe that tells the listener's poll a child ended.
 int child_ended_signal_fd = -1;
@@ -99,15 +115,92 @@ bool send_greeting(int client, int live_count) {
     // Room for any int, although the capped count always takes six.
     char greeting[16];
     std::snprintf(greeting, sizeof greeting, "%6d", std::clamp(live_count, 0, GREETING_COUNT_LIMIT));
-    return ::send(client, greeting, GREETING_LENGTH, MSG_NOSIGNAL) == ssize_t(GREETING_LENGTH);
+    return ::send(client, greeting, LOG_ON_GREETING_LENGTH, MSG_NOSIGNAL) == ssize_t(LOG_ON_GREETING_LENGTH);
 }
 
-// Reads a client's three-byte answer, which has arrived; false when the
-// client is to be dropped (a short answer or an enquiry).
-bool logs_on(int client) {
-    char answer[ANSWER_LENGTH];
-    if (::recv(client, answer, ANSWER_LENGTH, MSG_DONTWAIT) != ssize_t(ANSWER_LENGTH)) return false;
-    return std::memcmp(answer, ENQUIRY, ANSWER_LENGTH) != 0;
+bool answer_is(const std::string& answer, const char* word) {
+    return answer.compare(0, LOG_ON_ANSWER_LENGTH, word) == 0;
+}
+
+// The length of the whole answer that begins as `answer` does.
+size_t answer_length(const std::string& answer) {
+    if (answer.size() >= LOG_ON_ANSWER_LENGTH && answer_is(answer, LOG_ON_WITH_SECRET)) return SECRET_ANSWER_LENGTH;
+    return LOG_ON_ANSWER_LENGTH;
+}
+
+// Reads what has arrived of a client's answer, never past its end (what
+// follows belongs to the task).  false when the client has closed the
+// connection or it failed.
+bool read_answer(GreetedClient& c) {
+    char bytes[SECRET_ANSWER_LENGTH];
+    for (;;) {
+        size_t wanted = answer_length(c.answer) - c.answer.size();
+        if (wanted == 0) return true;
+        ssize_t got = ::recv(c.socket, bytes, wanted, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (got == 0) return false;
+        c.answer.append(bytes, size_t(got));
+    }
+}
+
+// The user's name, or its number when it has none.
+std::string user_text(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::optional<uid_t> user_named(const std::string& name) {
+    if (name.find_first_not_of("0123456789") == std::string::npos) return uid_t(std::stoul(name));
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_uid;
+    return std::nullopt;
+}
+
+// The engine's own user and those `names` gives; a name of no user is
+// reported and left out.
+std::vector<uid_t> served_users(const std::string& names) {
+    std::vector<uid_t> users = {::geteuid()};
+    size_t at = 0;
+    while ((at = names.find_first_not_of(USER_SEPARATORS, at)) != std::string::npos) {
+        size_t end = std::min(names.find_first_of(USER_SEPARATORS, at), names.size());
+        std::string name = names.substr(at, end - at);
+        if (std::optional<uid_t> uid = user_named(name)) users.push_back(*uid);
+        else std::fprintf(stderr, UNKNOWN_USER_FORMAT, name.c_str());
+        at = end;
+    }
+    return users;
+}
+
+std::string peer_text(int client) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    char address[INET_ADDRSTRLEN] = "?";
+    if (::getpeername(client, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+        ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    return std::string(address) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
+// Why a client that logs on with `answer` is not served; empty when it is.
+std::string refusal(const ListenerState& listener, int client, const std::string& answer) {
+    std::optional<uid_t> owner = local_peer_owner(client);
+    if (owner && std::find(listener.users.begin(), listener.users.end(), *owner) == listener.users.end()) {
+        std::string text = OTHER_USER_TEXT;
+        return text.replace(text.find("%s"), 2, user_text(*owner));
+    }
+    if (!owner && !listener.needs_secret) return OWNER_UNKNOWN_TEXT;
+    if (!listener.needs_secret) return "";
+    if (!answer_is(answer, LOG_ON_WITH_SECRET)) return NO_SECRET_TEXT;
+    std::string secret;
+    SecretStatus status = read_logon_secret(listener.secret_path, secret);
+    if (status != SecretStatus::Ready) return logon_secret_problem(status, listener.secret_path);
+    if (!same_logon_secret(std::string_view(answer).substr(LOG_ON_ANSWER_LENGTH), secret)) return WRONG_SECRET_TEXT;
+    return "";
 }
 
 // Starts "kova -socket N" from the listener's own program file, in a session
@@ -171,6 +264,21 @@ void start_task(ListenerState& listener, int client) {
     ::close(client);
 }
 
+// A whole answer: an enquiry is dropped, a log-on is served or refused.
+void serve_answer(ListenerState& listener, const GreetedClient& c) {
+    if (answer_is(c.answer, LOG_ON_ENQUIRY)) {
+        drop_client(c.socket);
+        return;
+    }
+    std::string why = refusal(listener, c.socket, c.answer);
+    if (why.empty()) {
+        start_task(listener, c.socket);
+        return;
+    }
+    std::fprintf(stderr, REFUSED_FORMAT, peer_text(c.socket).c_str(), why.c_str());
+    drop_client(c.socket);
+}
+
 // Milliseconds until the first greeted client's deadline; for ever when
 // no client is being greeted.
 int wait_until_first_deadline(const ListenerState& listener) {
@@ -183,13 +291,25 @@ int wait_until_first_deadline(const ListenerState& listener) {
 
 }  // namespace
 
-int run_listener(ListenerState& listener, const std::string& address, int port, const std::string& port_file) {
+int run_listener(ListenerState& listener, const std::string& address, int port, const std::string& port_file,
+                 const std::string& allowed_users) {
     sockaddr_in where{};
     where.sin_family = AF_INET;
     bool port_allowed = port > ANY_PORT || (port == ANY_PORT && !port_file.empty());
     if (!port_allowed || port > HIGHEST_PORT || ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1)
         return -1;
     where.sin_port = htons(uint16_t(port));
+    listener.users = served_users(allowed_users);
+    listener.needs_secret = reinterpret_cast<const uint8_t*>(&where.sin_addr)[0] != LOOPBACK_NETWORK;
+    if (listener.needs_secret) {
+        listener.secret_path = prefs_path(LOGON_SECRET_FILE);
+        std::string secret;
+        SecretStatus status = make_logon_secret(listener.secret_path, secret);
+        if (status != SecretStatus::Ready) {
+            std::fprintf(stderr, SECRET_FAILED_FORMAT, logon_secret_problem(status, listener.secret_path).c_str());
+            return -1;
+        }
+    }
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
@@ -225,7 +345,7 @@ void accept_clients(ListenerState& listener) {
             continue;
         }
         try {
-            listener.greeted.push_back(GreetedClient{client, Clock::now() + ANSWER_WAIT});
+            listener.greeted.push_back(GreetedClient{client, Clock::now() + ANSWER_WAIT, {}});
         } catch (const std::bad_alloc&) {
             report_out_of_memory(TASK_LIST_MEMORY);
             drop_client(client);
@@ -242,14 +362,15 @@ void serve_greeted_clients(ListenerState& listener) {
         for (pollfd& p : answers) p.revents = 0;
     Clock::time_point now = Clock::now();
     for (size_t i = 0; i < waiting.size(); ++i) {
-        int client = waiting[i].socket;
-        if (answers[i].revents != 0) {
-            if (logs_on(client)) start_task(listener, client);
-            else drop_client(client);
-        } else if (now >= waiting[i].deadline) {
-            drop_client(client);
+        GreetedClient& c = waiting[i];
+        if (answers[i].revents != 0 && !read_answer(c)) {
+            drop_client(c.socket);
+        } else if (c.answer.size() == answer_length(c.answer)) {
+            serve_answer(listener, c);
+        } else if (now >= c.deadline) {
+            drop_client(c.socket);
         } else {
-            listener.greeted.push_back(waiting[i]);
+            listener.greeted.push_back(std::move(c));
         }
     }
 }

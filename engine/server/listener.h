@@ -3,13 +3,23 @@
 // its own program, "kova -socket N") per client that logs on, handing it the
 // connection as an inherited descriptor.
 //
-// Greeting: the listener sends the number of live task processes as six
-// characters ("%6d"), then waits up to 5 seconds for three bytes in one
-// read: "ENQ" is a status enquiry and the connection is closed; any other
-// three bytes log on.  A client that sends fewer bytes, none in time, or
-// cannot be written to is dropped.  Clients waiting to answer are waited
-// for together, each with its own deadline, so a silent client never
+// Greeting (common/log_on.h): the listener sends the number of live task
+// processes as six characters ("%6d"), then waits up to 5 seconds for the
+// client's answer, gathered from as many pieces as it comes in: "ENQ" is a
+// status enquiry and the connection is closed; "KEY" and the log-on secret,
+// or any other three bytes, log on.  A client that closes, sends less in
+// time, or cannot be written to is dropped.  Clients waiting to answer are
+// waited for together, each with its own deadline, so a silent client never
 // delays another.
+//
+// Who is served: a client on this machine (its socket found in the
+// kernel's socket tables) only when its socket belongs to the engine's own
+// user or to one that `allowed_users` names; on a loopback listener, a
+// client whose socket cannot be found is not served either.  A listener on
+// any other address serves only clients that present the log-on secret
+// (platform/logon_secret.h), which it makes when it starts if there is
+// none.  A client that is not served is dropped with a line on standard
+// error saying why; no task process starts for it.
 //
 // Invariants: the listener is single-threaded and sleeps in one poll on the
 // listening socket, the clients being greeted and the pipe that SIGCHLD
@@ -31,6 +41,7 @@
 struct GreetedClient {
     int socket = -1;
     std::chrono::steady_clock::time_point deadline;   // dropped when no answer has come by then
+    std::string answer;                               // the bytes of its answer so far
 };
 
 struct ListenerState {
@@ -40,14 +51,22 @@ struct ListenerState {
     std::vector<GreetedClient> greeted;  // clients whose answer is awaited
     int live_count = 0;                  // live task processes at the last reaping
     bool started = false;                // a task process has been started
+    std::vector<uid_t> users;            // the users whose clients on this machine are served
+    bool needs_secret = false;           // other machines can connect: clients present the secret
+    std::string secret_path;             // the log-on secret file
 };
 
 // Makes the listening socket on `address` (IPv4, dotted form) and `port`:
-// address reuse on, backlog 5.  Port 0 (only with `port_file`) lets the
-// system choose one.  When `port_file` is not empty the port listened on is
-// written there as a decimal line, for a program that started the listener.
-// Also catches SIGCHLD.  0, or -1 when any step fails.
-int run_listener(ListenerState& listener, const std::string& address, int port, const std::string& port_file = "");
+// address reuse on, the system's largest backlog.  Port 0 (only with
+// `port_file`) lets the system choose one.  When `port_file` is not empty
+// the port listened on is written there as a decimal line, for a program
+// that started the listener.  `allowed_users` names the users besides the
+// engine's own whose clients are served; an address outside the loopback
+// network needs the log-on secret, made now when missing.  Also catches
+// SIGCHLD.  0, or -1 when any step fails (a secret that cannot be had is
+// reported on standard error).
+int run_listener(ListenerState& listener, const std::string& address, int port, const std::string& port_file = "",
+                 const std::string& allowed_users = "");
 
 // Accepts the clients waiting on the listening socket and greets each.
 void accept_clients(ListenerState& listener);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (prefs.use_stdin && prefs.use_stdout) run_terminal_session(prefs);
 
     ListenerState listener;
-    if (run_listener(listener, prefs.listen_address, prefs.port, start.port_file) != 0) {
+    if (run_listener(listener, prefs.listen_address, prefs.port, start.port_file, prefs.allowed_users) != 0) {
         std::fputs(LISTENER_FAILED, stdout);
         return 1;
     }

@@ -126,6 +126,7 @@ const std::array<PreferenceRow, PREFERENCE_COUNT> PREFERENCE_TABLE = {{
     int_row("menu_key_quicksym", "Menu_key_quicksym", "1", &Preferences::menu_key_quicksym),
     bool_row("retain_white_space", "Retain_white_space", "True", &Preferences::retain_white_space),
     string_row("listen_address", "Listen_address", "127.0.0.1", &Preferences::listen_address),
+    string_row("allowed_users", "Allowed_users", "", &Preferences::allowed_users),
 }};
 
 void set_preference_defaults(Preferences& prefs) {

@@ -11,8 +11,11 @@
 // The table has the same rows, in the same order, as the front end's rows
 // that the engine shares, so that one preference file serves both programs;
 // the engine keeps every row, reads some and only keeps the others.  The
-// last row, `listen_address`, is the engine's own: the address its listener
-// binds (the loopback address unless a line says otherwise).
+// last two rows are the engine's own: `listen_address`, the address its
+// listener binds (the loopback address unless a line says otherwise), and
+// `allowed_users`, the users of this machine besides the engine's own whose
+// clients the listener serves (names or numbers, separated by commas or
+// blanks; none by default).
 #pragma once
 
 #include <array>
@@ -25,7 +28,7 @@
 #include "platform/config_store.h"
 #include "platform/host_system.h"
 
-inline constexpr size_t PREFERENCE_COUNT = 90;
+inline constexpr size_t PREFERENCE_COUNT = 91;
 
 // The print-width and session-length ranges kept by `finish_preferences`.
 inline constexpr int32_t PRINT_WIDTH_MIN = 40;
@@ -98,6 +101,7 @@ struct Preferences {
     int32_t menu_key_quicksym = 0;
     bool retain_white_space = false;
     std::string listen_address;
+    std::string allowed_users;
 
     // Per row: the length of the longest key that has set it.
     std::array<uint16_t, PREFERENCE_COUNT> match_length{};

@@ -1,18 +1,25 @@
 // The engine program as a listener, run as a process of its own: its
 // command line, the greeting, status enquiries, the start of task
-// processes, the drop of silent clients, the addresses it listens on and
-// when it stops.
+// processes, the drop of silent clients, answers in pieces, many clients
+// at once, the addresses it listens on, who it serves and when it stops.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,10 +79,12 @@ bool closed_within(int s, int timeout_ms) {
     return ::recv(s, &byte, 1, 0) <= 0;
 }
 
-// The engine program run with some words, its standard output captured.
+// The engine program run with some words, its standard output captured
+// (and its standard error with it, when asked).
 class Engine {
 public:
-    explicit Engine(const std::vector<std::string>& words, const protocol::PortPipe* port_pipe = nullptr) {
+    explicit Engine(const std::vector<std::string>& words, const protocol::PortPipe* port_pipe = nullptr,
+                    bool with_errors = false) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw protocol::ProtocolError("cannot make a pipe");
         std::vector<std::string> all = {KOVA_SERVER_PROGRAM};
@@ -86,6 +95,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
+            if (with_errors) ::dup2(out[1], 2);
             if (port_pipe) port_pipe->keep_in_child();
             ::execv(argv[0], argv.data());
             ::_exit(127);
@@ -118,6 +128,22 @@ public:
     }
     bool running() { return wait_exit(0) == -1 && status_ == RUNNING; }
 
+    // Reads the output of the running program until it holds `text`;
+    // false when the program ends or the time runs out first.
+    bool output_shows(const std::string& text, int timeout_ms = START_WAIT_MS) {
+        auto start = Clock::now();
+        while (seen_.find(text) == std::string::npos) {
+            int left = timeout_ms - elapsed_ms(start);
+            pollfd p{out_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
+            char chunk[4096];
+            ssize_t n = ::read(out_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            seen_.append(chunk, size_t(n));
+        }
+        return true;
+    }
+
     // Everything written to standard output (after the program has ended).
     std::string output() {
         std::string text;
@@ -132,17 +158,33 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int status_ = RUNNING;
+    std::string seen_;
 };
 
-// A listener on a port of its choice, and connections to it.
+// A listener on a port of its choice, and connections to it.  Its
+// preference folder (which holds the log-on secret) is the test's own.
 class ListenerTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        char name[] = "/tmp/kova_listener_XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        prefs_folder = name;
+        ::setenv("KOVA_PREFSPATH", prefs_folder.c_str(), 1);
+    }
+    void TearDown() override {
+        engine.reset();
+        ::unsetenv("KOVA_PREFSPATH");
+        std::filesystem::remove_all(prefs_folder);
+    }
+
     // Starts the listener with `words`, then "-port 0" and the port pipe,
-    // and waits until it listens.
+    // and waits until it listens; its standard error is read with its
+    // standard output.
     void start(std::vector<std::string> words = {}) {
         protocol::PortPipe port_pipe;
         words.insert(words.end(), {"-port", "0", "-portfile", port_pipe.path()});
-        engine = std::make_unique<Engine>(words, &port_pipe);
+        engine.reset();
+        engine = std::make_unique<Engine>(words, &port_pipe, true);
         port = port_pipe.port(START_WAIT_MS);
         ASSERT_NE(port, 0) << "the listener did not start";
     }
@@ -161,9 +203,68 @@ protected:
         return greeting;
     }
 
+    // Whether a client logging on with `answer` (LOG when empty) is
+    // served: its task process answers a request.
+    bool served(const std::string& answer = "") {
+        ProtocolClient client = ProtocolClient::log_on(port, answer);
+        try {
+            return client.request(REQ_GET_MAX_PATH).code == REPLY_DONE;
+        } catch (const protocol::ProtocolError&) {
+            return false;
+        }
+    }
+
     uint16_t port = 0;
     std::unique_ptr<Engine> engine;
+    std::string prefs_folder;
 };
+
+// A user of this machine made for a test and removed after it.
+class ThrowawayUser {
+public:
+    ThrowawayUser() : name_("kovat" + std::to_string(::getpid())) {
+        std::string add = "useradd -M -s /usr/sbin/nologin " + name_ + " >/dev/null 2>&1";
+        if (std::system(add.c_str()) != 0) return;
+        if (passwd* entry = ::getpwnam(name_.c_str())) {
+            uid_ = entry->pw_uid;
+            gid_ = entry->pw_gid;
+            made_ = true;
+        }
+    }
+    ~ThrowawayUser() {
+        std::string remove = "userdel " + name_ + " >/dev/null 2>&1";
+        if (made_) [[maybe_unused]] int status = std::system(remove.c_str());
+    }
+    bool made() const { return made_; }
+    const std::string& name() const { return name_; }
+
+    // Runs `body` in a child process that has become this user; its exit
+    // status.
+    template <typename Body>
+    int run_as(Body body) const {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) ::_exit(126);
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string name_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool made_ = false;
+};
+
+std::string first_line_of(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
 
 TEST(EngineCommandLine, UsageErrorsPrintTheUsageAndExitWithOne) {
     const std::vector<std::vector<std::string>> lines = {
@@ -218,15 +319,119 @@ TEST_F(ListenerTest, EnquiriesStartNothingAndNeverStopTheListener) {
     EXPECT_EQ(enquire(), "     0");
 }
 
+// An answer that stays short is dropped when its five seconds are over,
+// and one cut off by the client at once.
 TEST_F(ListenerTest, ShortAnswersAreDropped) {
     start();
     int s = connect_client();
     ASSERT_GE(s, 0);
     EXPECT_EQ(read_bytes(s, 6), "     0");
     ::send(s, "LO", 2, MSG_NOSIGNAL);
+    EXPECT_TRUE(closed_within(s, 8000));
+    ::close(s);
+    s = connect_client();
+    EXPECT_EQ(read_bytes(s, 6), "     0");
+    ::send(s, "LO", 2, MSG_NOSIGNAL);
+    ::shutdown(s, SHUT_WR);
     EXPECT_TRUE(closed_within(s, 3000));
     ::close(s);
     EXPECT_EQ(enquire(), "     0") << "no task was started";
+}
+
+// An answer is gathered from the pieces it comes in ("L", then "OG").  A
+// loopback listener takes the log-on secret that a front end presents
+// when it has one, without needing it.
+TEST_F(ListenerTest, AnAnswerInPiecesLogsOn) {
+    start();
+    int s = connect_client();
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(read_bytes(s, 6), "     0");
+    ::send(s, "L", 1, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::send(s, "OG", 2, MSG_NOSIGNAL);
+    ProtocolClient task(s);
+    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE);
+    EXPECT_TRUE(served("KEY" + std::string(64, 'a')));
+}
+
+// Clients that connect together all wait in the listening queue and are
+// each greeted.
+TEST_F(ListenerTest, FiftyClientsConnectingAtOnceAreAllGreeted) {
+    start();
+    std::vector<int> clients;
+    for (int i = 0; i < 50; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int r = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        EXPECT_TRUE(r == 0 || errno == EINPROGRESS) << std::strerror(errno);
+        clients.push_back(s);
+    }
+    for (int s : clients) EXPECT_EQ(read_bytes(s, 6, 60000), "     0");
+    for (int s : clients) ::close(s);
+}
+
+// A second user of this machine cannot log on to the listener of the
+// engine's user unless `allowed_users` names it; the refusal is logged
+// and starts no task.
+TEST_F(ListenerTest, AnotherUserOfThisMachineIsRefusedUnlessAllowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a second user and connecting as it needs root";
+    ThrowawayUser user;
+    if (!user.made()) GTEST_SKIP() << "useradd could not make a user";
+    auto log_on_as_user = [this, &user] { return user.run_as([this] { return served() ? 0 : 1; }); };
+
+    start({"-stay_alive"});
+    EXPECT_EQ(log_on_as_user(), 1) << "the other user is refused";
+    EXPECT_TRUE(engine->output_shows("refused: its user (" + user.name() + ") is not allowed\r\n"));
+    EXPECT_EQ(enquire(), "     0") << "no task was started";
+    EXPECT_TRUE(served()) << "the engine's own user is served";
+
+    start({"-stay_alive", "-xrm", "*allowed_users: nobody-here, " + user.name()});
+    EXPECT_TRUE(engine->output_shows("allowed_users names no user of this machine: nobody-here\r\n"));
+    EXPECT_EQ(log_on_as_user(), 0) << "a user that the preference names is served";
+    EXPECT_TRUE(served());
+}
+
+// A listener that other machines can reach makes the log-on secret file
+// for its user alone, and serves only clients that present the secret
+// (here through the loopback address, which 0.0.0.0 includes); a secret
+// file that others may read is refused.
+TEST_F(ListenerTest, AListenerOtherMachinesReachNeedsTheLogOnSecret) {
+    std::string path = prefs_folder + "/sub/logon_secret";
+    ::setenv("KOVA_PREFSPATH", (prefs_folder + "/sub").c_str(), 1);
+    start({"-stay_alive", "-xrm", "*listen_address: 0.0.0.0"});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << "the secret file was made";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string secret = first_line_of(path);
+    ASSERT_EQ(secret.size(), 64u);
+
+    EXPECT_FALSE(served());
+    EXPECT_TRUE(engine->output_shows("refused: it presented no log-on secret\r\n"));
+    EXPECT_FALSE(served("KEY" + std::string(64, '0')));
+    EXPECT_TRUE(engine->output_shows("refused: it presented a wrong log-on secret\r\n"));
+    EXPECT_EQ(enquire(), "     0") << "no task was started";
+
+    int s = connect_client();
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(read_bytes(s, 6), "     0");
+    std::string answer = "KEY" + secret;
+    ::send(s, answer.data(), 2, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::send(s, answer.data() + 2, answer.size() - 2, MSG_NOSIGNAL);
+    ProtocolClient task(s);
+    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE) << "the secret in two pieces";
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_FALSE(served("KEY" + secret));
+    EXPECT_TRUE(engine->output_shows("may be read or written by other users\r\n"));
+    task.close();
+    engine.reset();
+    Engine refused({"-xrm", "*listen_address: 0.0.0.0", "-port", "1134"});
+    EXPECT_EQ(refused.wait_exit(), 1) << "no listener starts with such a file";
+    EXPECT_EQ(refused.output(), LISTENER_FAILED);
 }
 
 TEST_F(ListenerTest, ALogOnStartsATaskProcessThatServesTheClient) {

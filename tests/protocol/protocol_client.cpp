@@ -210,7 +210,7 @@ ProtocolClient::ProtocolClient(ProtocolClient&& other) noexcept
     other.socket_ = -1;
 }
 
-ProtocolClient ProtocolClient::log_on(uint16_t port) {
+ProtocolClient ProtocolClient::log_on(uint16_t port, const std::string& answer) {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) throw ProtocolError("cannot make a socket");
     sockaddr_in address{};
@@ -228,7 +228,7 @@ ProtocolClient ProtocolClient::log_on(uint16_t port) {
     char greeting[GREETING_BYTES];
     client.read_exactly(reinterpret_cast<uint8_t*>(greeting), GREETING_BYTES);
     client.greeting.assign(greeting, GREETING_BYTES);
-    client.send_bytes(Bytes(LOG_ON, LOG_ON + 3));
+    client.send_bytes(answer.empty() ? Bytes(LOG_ON, LOG_ON + 3) : Bytes(answer.begin(), answer.end()));
     return client;
 }
 

@@ -111,8 +111,8 @@ public:
     ProtocolClient& operator=(const ProtocolClient&) = delete;
 
     // Connects to a listener on this machine, reads its six-character
-    // greeting and answers "LOG".
-    static ProtocolClient log_on(uint16_t port);
+    // greeting and answers "LOG", or `answer` when one is given.
+    static ProtocolClient log_on(uint16_t port, const std::string& answer = "");
 
     void send_bytes(const Bytes& bytes);
     void send(uint16_t code, const std::vector<Item>& items, uint8_t flags = 0);

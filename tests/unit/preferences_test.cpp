@@ -68,13 +68,14 @@ TEST(PreferenceTable, RowsAreWellFormed) {
         }
     }
     // The rows shared with the front end keep its order; the engine's own
-    // row comes after them.
+    // rows come after them.
     EXPECT_STREQ(PREFERENCE_TABLE[0].key, "help_file");
     EXPECT_STREQ(PREFERENCE_TABLE[11].key, "library10");
     EXPECT_STREQ(PREFERENCE_TABLE[34].key, "stdin");
     EXPECT_STREQ(PREFERENCE_TABLE[51].key, "auto_id");
     EXPECT_STREQ(PREFERENCE_TABLE[88].key, "retain_white_space");
     EXPECT_STREQ(PREFERENCE_TABLE[89].key, "listen_address");
+    EXPECT_STREQ(PREFERENCE_TABLE[90].key, "allowed_users");
 }
 
 TEST(PreferenceTable, EveryDefaultReadsAsItsType) {
@@ -112,6 +113,7 @@ TEST_F(FolderTest, Defaults) {
     EXPECT_EQ(p.apl_file, "aplsfile.afl");
     EXPECT_EQ(p.apl_fonts, "kova8,kova9,kova10,kova11,kova12,kova14,kova16,kova17,kova18");
     EXPECT_EQ(p.listen_address, "127.0.0.1");
+    EXPECT_EQ(p.allowed_users, "");
     EXPECT_EQ(p.help_file, "/opt/kova/help/aplhelp.afl");
     EXPECT_EQ(p.library10, "/opt/kova/ws/");
     EXPECT_EQ(p.library9, "");
