@@ -43,6 +43,11 @@ constexpr const char* WRITE_BINARY = "wb";
 constexpr char TEMPORARY_SUFFIX = '~';
 constexpr int32_t FILE_FAILURE = 68;
 constexpr int RESIZE_ERROR_NUMBER = 14;
+// A request refused to an engine that is not the front end's own: the
+// error the engine is told of when it asks for the file error's text.
+constexpr int REFUSED_ERROR_NUMBER = EACCES;
+constexpr int32_t HOST_COMMAND_FAILED = -68;
+constexpr int32_t NATIVE_FAILED = -1;
 constexpr size_t FILE_NAMES_AREA = 516;
 constexpr uint32_t FILE_NAMES_SENT = 20;
 
@@ -565,6 +570,95 @@ void show_profiler(APLTaskRemote&, APLLink& link, const MessageHeader&) {
     send_result_request(link, REQ_SET_PROFILE_RESULT, WINDOW_FAILURE);
 }
 
+// Host commands, files on this machine and library calls: served to the
+// front end's own interpreter (in this process, or an engine it started)
+// and to any other engine, loopback included, only when the user allows it.
+bool serves_host_requests(const APLTaskRemote& task) {
+    return task.OwnEngine() || Prefs.values.allow_remote_host_access != 0;
+}
+
+// The answer to such a request when it is refused: the failure the request
+// reports when the work itself fails, so that the engine gives its usual
+// file or host error (and the error's text, "Permission denied", when it
+// asks for it).
+void refuse_host_request(APLTaskRemote& task, APLLink& link, const MessageHeader& header) {
+    task.last_file_error = REFUSED_ERROR_NUMBER;
+    switch (header.code) {
+        case ENG_CALL_LIBRARY:
+        case ENG_2052:
+        case ENG_CALL_LIBRARY_2: reply_ints(link, {NOT_POSSIBLE_HERE}); return;
+        case ENG_HOST_COMMAND: reply_ints(link, {HOST_COMMAND_FAILED}); return;
+        case ENG_WSFILE_OPEN:
+        case ENG_WSFILE_OPEN_WS: reply_ints(link, {STATUS_FAILED, 0}); return;
+        case ENG_WSFILE_INFO: reply_ints(link, {SIZE_UNKNOWN, SIZE_UNKNOWN}); return;
+        case ENG_WSFILE_CREATE_TEMP: {
+            int32_t values[] = {STATUS_FAILED, 0};
+            link.BeginReply();
+            for (int32_t& value : values) link.PutItem(ITEM_INT32, &value);
+            link.PutItem(ITEM_STRING, "");
+            link.PutItem(ITEM_STRING, "");
+            link.SendReply();
+            link.EndReply();
+            return;
+        }
+        case ENG_LIST_NEXT: {
+            int32_t length = 0;
+            link.BeginReply();
+            link.PutItem(ITEM_INT32, &length);
+            link.PutItem(ITEM_STRING, "");
+            link.SendReply();
+            link.EndReply();
+            return;
+        }
+        case ENG_NFILE_SEEK: reply_ints(link, {NATIVE_FAILED, NATIVE_FAILED}); return;
+        case ENG_NFILE_CREATE:
+        case ENG_NFILE_OPEN:
+        case ENG_NFILE_CLOSE:
+        case ENG_NFILE_ERASE:
+        case ENG_NFILE_READ:
+        case ENG_NFILE_WRITE:
+        case ENG_NFILE_RENAME: reply_ints(link, {NATIVE_FAILED}); return;
+        case ENG_NFILE_RESIZE:
+        case ENG_NFILE_SET_TYPE: reply_ints(link, {FILE_FAILURE}); return;
+        case ENG_NFILE_INFO: {
+            int32_t status = FILE_FAILURE, length = 0;
+            char area[FILE_NAMES_SENT] = {};
+            link.BeginReply();
+            link.PutItem(ITEM_INT32, &status);
+            link.PutBytes(area, FILE_NAMES_SENT);
+            link.PutItem(ITEM_INT32, &length);
+            link.PutItem(ITEM_INT32, &length);
+            link.SendReply();
+            link.EndReply();
+            return;
+        }
+        case ENG_NFILE_LOCK: {
+            int32_t status = FILE_FAILURE;
+            std::string text = GetFileErrorText(REFUSED_ERROR_NUMBER);
+            link.BeginReply();
+            link.PutItem(ITEM_INT32, &status);
+            link.PutItem(ITEM_STRING, text.c_str());
+            link.SendReply();
+            link.EndReply();
+            return;
+        }
+        default: reply_ints(link, {STATUS_FAILED}); return;
+    }
+}
+
+// The requests that reach this machine's commands, files and libraries.
+constexpr bool reaches_host(uint16_t code) {
+    switch (code) {
+        case ENG_CALL_LIBRARY:
+        case ENG_HOST_COMMAND:
+        case ENG_2052:
+        case ENG_CALL_LIBRARY_2: return true;
+        case ENG_LIST_END:
+        case ENG_GET_FILE_ERROR: return false;
+        default: return code >= ENG_WSFILE_OPEN && code <= ENG_NFILE_LOCK;
+    }
+}
+
 constexpr std::array<Handler, 56> HANDLERS = [] {
     std::array<Handler, 56> table{};
     auto at = [&](uint16_t code, Handler handler) { table[code - ENG_SESSION_ENDED] = handler; };
@@ -633,6 +727,10 @@ void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
         link.BeginReply();
         link.SendValueReply(NOT_POSSIBLE_HERE);
         link.EndReply();
+        return;
+    }
+    if (reaches_host(header.code) && !serves_host_requests(task)) {
+        refuse_host_request(task, link, header);
         return;
     }
     HANDLERS[index](task, link, header);

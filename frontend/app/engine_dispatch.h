@@ -8,6 +8,13 @@
 // 3001 reply of 24; a request whose service this program does not have
 // (GUI objects, function keys, printing, library calls) answers 24, "not
 // possible here".
+//
+// Host commands, files on this machine and library calls are served only
+// to the front end's own interpreter (the one in this process, or an engine
+// this program started that runs as its user) unless the preference
+// `allow_remote_host_access` is 1: any other engine, loopback included, is
+// answered as when the work fails, with the error number of a refused
+// access kept for its question about the file error.
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,8 @@ bool still_running(pid_t pid) {
 
 bool IsWow64() { return sizeof(void*) == 8; }
 
+bool EngineStartedHere() { return still_running(engine_process); }
+
 bool EngineAnswers(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

@@ -19,6 +19,10 @@ bool IsWow64();
 // shell exists).
 int StartEngineProcess(int port);
 
+// Whether the engine this program started is still running (an engine
+// found already answering on the port was not started here).
+bool EngineStartedHere();
+
 // Whether a listener answers on the loopback port: it sends its greeting
 // and is asked for its status only, which starts no task.
 bool EngineAnswers(int port);

@@ -16,13 +16,24 @@
 #include <string>
 #include <thread>
 
+#include "common/log_on.h"
+#include "platform/config_store.h"
+#include "platform/logon_secret.h"
+#include "platform/socket_owner.h"
+
 namespace kovawin {
 
 namespace {
 
-constexpr char LOG_ON[] = "LOG";
-constexpr unsigned GREETING_BYTES = 6;
-constexpr unsigned LOG_ON_BYTES = 3;
+// The answer to the listener's greeting: the log-on secret when this
+// user has one (a listener that other machines reach wants it; one on
+// loopback takes it without needing it), else "LOG".
+std::string log_on_answer() {
+    std::string secret;
+    if (read_logon_secret(prefs_path(LOGON_SECRET_FILE), secret) == SecretStatus::Ready)
+        return LOG_ON_WITH_SECRET + secret;
+    return LOG_ON_ANSWER;
+}
 
 bool in_range(uint16_t code, uint16_t first, uint16_t last) { return code >= first && code <= last; }
 
@@ -92,13 +103,20 @@ void APLLink::ConnectEngine(const char* host, int port) {
 
     // The greeting's value (the number of live tasks) is not used.
     WaitReadable(GREETING_WAIT_MS);
-    char greeting[GREETING_BYTES];
+    char greeting[LOG_ON_GREETING_LENGTH];
     ssize_t got;
     do got = ::recv(socket_, greeting, sizeof greeting, 0);
     while (got < 0 && errno == EINTR);
     if (got <= 0) Fail();
+    std::string answer = log_on_answer();
     std::lock_guard guard(send_mutex_);
-    SendAll(reinterpret_cast<const uint8_t*>(LOG_ON), LOG_ON_BYTES);
+    SendAll(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+}
+
+bool APLLink::PeerIsOwnUser() const {
+    if (socket_ <= 0) return false;
+    std::optional<uid_t> owner = local_peer_owner(socket_);
+    return owner && *owner == ::geteuid();
 }
 
 void APLLink::BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle) {

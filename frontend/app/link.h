@@ -64,6 +64,9 @@ public:
     void ConnectEngine(const char* host, int port);
     void BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle);
     bool IsInProcess() const { return socket_ == 0; }
+    // Whether the engine's end of the connection is a socket of this
+    // program's user on this machine.
+    bool PeerIsOwnUser() const;
     // Connection attempts made by the last ConnectEngine.
     int ConnectAttempts() const { return connect_attempts_; }
     // In-process: tells the library that the task's session is over.

@@ -154,7 +154,9 @@ APLTaskRemote* TMainForm::CreateFirstTask() {
     const PreferenceRecord& p = Prefs.values;
     switch (p.default_apl) {
         case 0: return new APLTaskRemote(LOCAL_HOST, 0);
-        case 1: return StartEngineProcess(p.port) == 0 ? new APLTaskRemote(LOCAL_HOST, p.port) : nullptr;
+        case 1:
+            return StartEngineProcess(p.port) == 0 ? new APLTaskRemote(LOCAL_HOST, p.port, EngineStartedHere())
+                                                   : nullptr;
         case 2: return new APLTaskRemote(p.host.empty() ? LOCAL_HOST : p.host.c_str(), p.port);
         default: break;
     }
@@ -163,7 +165,7 @@ APLTaskRemote* TMainForm::CreateFirstTask() {
     int port = connect_dialog_->PortNumber();
     if (connect_dialog_->RadioLocal64->isChecked()) {
         if (StartEngineProcess(port) != 0) return nullptr;
-        auto* task = new APLTaskRemote(LOCAL_HOST, port);
+        auto* task = new APLTaskRemote(LOCAL_HOST, port, EngineStartedHere());
         task->peer_is_64_bit = true;
         return task;
     }

@@ -277,6 +277,7 @@ const std::array<PreferenceResource, PREFERENCE_COUNT> PreferenceTable = {{
     bool_row("alt_key_for_syms", "Alt_key_for_syms", "True", &R::alt_key_for_syms),
     int_row("menu_key_quicksym", "Menu_key_quicksym", "1", &R::menu_key_quicksym),
     bool_row("retain_white_space", "Retain_white_space", "True", &R::retain_white_space),
+    int_row("allow_remote_host_access", "Allow_remote_host_access", "0", &R::allow_remote_host_access),
 }};
 
 void SetPreferenceDefaults(PreferenceState& state) {

@@ -1,4 +1,4 @@
-// The front end's preferences: the table of 114 preferences with their
+// The front end's preferences: the table of 115 preferences with their
 // defaults, the record that holds their values, the command line, the
 // preference file and its rewriting.
 //
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr size_t PREFERENCE_COUNT = 114;
+inline constexpr size_t PREFERENCE_COUNT = 115;
 
 // The values of the preferences, one field per row of `PreferenceTable`;
 // `use_stdin` and `use_stdout` hold the rows `stdin` and `stdout`.  The
@@ -69,6 +69,9 @@ struct PreferenceRecord {
          alt_key_for_syms = false;
     int32_t menu_key_quicksym = 0;
     bool retain_white_space = false;
+    // Whether an engine that this program neither holds nor started may
+    // run host commands, reach files and call libraries on this machine.
+    int32_t allow_remote_host_access = 0;
 };
 
 enum class PreferenceType : uint8_t { String, Int, Boolean };

@@ -97,7 +97,7 @@ uint8_t* EngineCallback(void* task, uint8_t* message) {
     return remote->Link().SendBuffer();
 }
 
-APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : ""), port_(port) {
+APLTaskRemote::APLTaskRemote(const char* host, int port, bool started_here) : host_(host ? host : ""), port_(port) {
     task_kind = TASK_KIND_REMOTE;
     connection_ = new APLLink;
     if (port != 0) {
@@ -109,8 +109,12 @@ APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : "
             Unlink();
             throw;
         }
+        // The port may have been taken by another user's program before
+        // the engine started here could listen on it.
+        own_engine_ = started_here && connection_->PeerIsOwnUser();
         return;
     }
+    own_engine_ = true;
     void* library = open_in_process_library();
     const char* failure = library ? nullptr : NO_LIBRARY_TEXT;
     auto init = library ? reinterpret_cast<InitTaskEntry>(library_entry(library, "DLLInitTask")) : nullptr;

@@ -64,15 +64,20 @@ DefinitionStamp LookupStamp(int result, const DefinitionText& text);
 class APLTaskRemote : public APLTask {
 public:
     // Port 0 selects the in-process library; otherwise the engine at host
-    // and port.  A failure to connect leaves as the link-failure exception
-    // (the pointer only says that the link failed: the half-made task and
-    // its link are gone); a library that cannot be bound is shown in the
-    // error box and leaves as a pointer to the half-made task, the same way.
-    APLTaskRemote(const char* host, int port);
+    // and port, `started_here` when this program started that engine.  A
+    // failure to connect leaves as the link-failure exception (the pointer
+    // only says that the link failed: the half-made task and its link are
+    // gone); a library that cannot be bound is shown in the error box and
+    // leaves as a pointer to the half-made task, the same way.
+    APLTaskRemote(const char* host, int port, bool started_here = false);
     ~APLTaskRemote() override;
 
     APLLink& Link() { return *connection_; }
     const std::string& Host() const { return host_; }
+    // The interpreter inside this program, or an engine this program
+    // started whose end of the connection belongs to this program's user:
+    // an engine the front end may trust with this machine.
+    bool OwnEngine() const { return own_engine_; }
     int Port() const { return port_; }
 
     // 1-10
@@ -183,6 +188,7 @@ private:
 
     APLLink* connection_ = nullptr;
     std::string host_;
+    bool own_engine_ = false;
     int port_ = 0;
 };
 

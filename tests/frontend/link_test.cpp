@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -78,6 +81,29 @@ TEST(FrontEndLinkTest, ConnectingWhereNothingListensGivesUpAfterTwelveAttempts) 
 TEST(FrontEndLinkTest, AnUnknownHostIsALinkFailure) {
     APLLink link;
     EXPECT_TRUE(fails_the_link(link, [&] { link.ConnectEngine("no-such-host.invalid", 1134); }));
+}
+
+// The link presents the log-on secret of its user's preference folder
+// when the file is there and only the user may read it, else "LOG"; the
+// peer here is a socket of this user.
+TEST(FrontEndLinkTest, TheLogOnSecretIsPresentedWhenTheUserHasOne) {
+    char name[] = "/tmp/kova_link_secret_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    std::string folder = name;
+    ::setenv("KOVA_PREFSPATH", folder.c_str(), 1);
+    std::string secret(64, 'c');
+    std::string path = folder + "/logon_secret";
+    std::ofstream(path) << secret << "\n";
+    for (mode_t mode : {0600, 0640}) {
+        ::chmod(path.c_str(), mode);
+        ScriptedPeer peer;
+        APLLink link;
+        auto c = peer.accept_with([&] { link.ConnectEngine("127.0.0.1", peer.port); },
+                                  mode == 0600 ? "KEY" + secret : "LOG");
+        EXPECT_TRUE(link.PeerIsOwnUser());
+    }
+    ::unsetenv("KOVA_PREFSPATH");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FrontEndLinkTest, ARequestAndItsReply) {

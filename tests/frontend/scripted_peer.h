@@ -1,5 +1,5 @@
 // A peer for the front end's link in tests: it listens on an ephemeral
-// loopback port, greets a connecting link and takes its "LOG", and then
+// loopback port, greets a connecting link and takes its answer, and then
 // speaks through the protocol test client.
 #pragma once
 
@@ -34,16 +34,17 @@ public:
     ~ScriptedPeer() { ::close(listening_); }
 
     // Runs `connect` (which connects to this peer's port) while the peer
-    // greets the connection and takes its "LOG".
+    // greets the connection and takes its answer, "LOG" unless another is
+    // expected.
     template <typename Connect>
-    std::unique_ptr<protocol::ProtocolClient> accept_with(Connect connect) {
+    std::unique_ptr<protocol::ProtocolClient> accept_with(Connect connect, const std::string& answer = "LOG") {
         auto connecting = std::async(std::launch::async, connect);
         int s = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
         auto client = std::make_unique<protocol::ProtocolClient>(s);
         client->send_bytes(protocol::Bytes{' ', ' ', ' ', ' ', ' ', '1'});
-        char log_on[3];
-        EXPECT_EQ(::recv(s, log_on, 3, MSG_WAITALL), 3);
-        EXPECT_EQ(std::string(log_on, 3), "LOG");
+        std::string log_on(answer.size(), 0);
+        EXPECT_EQ(::recv(s, log_on.data(), log_on.size(), MSG_WAITALL), ssize_t(log_on.size()));
+        EXPECT_EQ(log_on, answer);
         connecting.get();
         return client;
     }

@@ -401,6 +401,7 @@ protected:
 };
 
 TEST_F(FrontEndSessionTest, ATypedLineReachesTheEngineAndItsResultComesBack) {
+    EXPECT_FALSE(task->OwnEngine()) << "an engine found on the port was not started here";
     expect_typed_lines_answered();
     EXPECT_EQ(run("'⍝←∆'"), "⍝←∆\r      ") << "and come back as host text";
 }
@@ -473,6 +474,18 @@ TEST_F(FrontEndSessionTest, OffEndsTheSessionAndTearsItDown) {
 // The same session on the real in-process interpreter library: the
 // session runs inside the library on the task's thread, the engine's
 // requests come through the callback, and )OFF leaves the library's call.
+// The engine that the front end started: its task process's socket
+// belongs to this user, so it is the front end's own.
+class StartedEngineSessionTest : public FrontEndSessionTest {
+protected:
+    APLTaskRemote* make_task() override { return new APLTaskRemote("localhost", engine->port, true); }
+};
+
+TEST_F(StartedEngineSessionTest, AnEngineStartedHereAsThisUserIsTheFrontEndsOwn) {
+    EXPECT_TRUE(task->OwnEngine());
+    expect_typed_lines_answered();
+}
+
 class InProcessSessionTest : public FrontEndSessionTest {
 protected:
     bool wants_engine() const override { return false; }
@@ -487,6 +500,7 @@ protected:
 };
 
 TEST_F(InProcessSessionTest, ATypedLineRunsInsideTheLibrary) {
+    EXPECT_TRUE(task->OwnEngine()) << "the interpreter inside this process";
     expect_typed_lines_answered();
     run("⎕IO←0");
     EXPECT_EQ(task->get_index_origin(), 0) << "a request from another thread while the session waits";

@@ -70,6 +70,9 @@ protected:
         kovawin_test::application();
         SetPreferenceDefaults();
         Prefs.values.library3 = "/srv/lib3";
+        // The scripted engine was not started by the front end: its host
+        // requests are served only because the user allows them.
+        Prefs.values.allow_remote_host_access = 1;
         Prefs.preference_file.clear();
         front_end_services = FrontEndServices{};
         front_end_services.dispatch_engine_request = DispatchEngineRequest;
@@ -298,6 +301,36 @@ TEST_F(DispatcherTest, LocksAndListingsForComponentFiles) {
     Message missing = ask(ENG_LIST_FILES, {protocol::string_item(path("missing")), protocol::int_item(1)});
     EXPECT_EQ(missing.items.at(0).as_int(), 68);
     EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("No such file or directory"));
+}
+
+// An engine the front end did not start (here a scripted one on loopback)
+// gets no host command, file or library call unless the user allows it:
+// each request is answered as a failure, at once, and nothing is done.
+TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
+    EXPECT_FALSE(task_->OwnEngine());
+    Prefs.values.allow_remote_host_access = 0;
+    std::string marker = path("marker");
+    Message command = ask(ENG_HOST_COMMAND, {protocol::string_item(apl("touch " + marker)), protocol::int_item(5)});
+    ASSERT_EQ(command.items.size(), 1u);
+    EXPECT_EQ(command.items[0].as_int(), -68);
+    EXPECT_FALSE(fs::exists(marker)) << "the command did not run";
+    EXPECT_EQ(ask(ENG_NFILE_CREATE, {protocol::string_item(marker), protocol::int_item(0600)}).items.at(0).as_int(), -1);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(marker), protocol::string_item("wb")});
+    EXPECT_EQ(opened.items.at(0).as_int(), 3);
+    Message temporary = ask(ENG_WSFILE_CREATE_TEMP, {protocol::string_item(marker)});
+    EXPECT_EQ(temporary.items.at(0).as_int(), 3);
+    EXPECT_EQ(temporary.items.size(), 4u);
+    EXPECT_EQ(ask(ENG_LIST_FIRST, {protocol::string_item(folder_.string())}).items.at(0).as_int(), 3);
+    EXPECT_EQ(ask(ENG_CALL_LIBRARY, {protocol::absent_item(), protocol::absent_item(), protocol::string_item("x")})
+                  .items.at(0).as_int(),
+              24);
+    EXPECT_FALSE(fs::exists(marker)) << "no file was made";
+
+    Prefs.values.allow_remote_host_access = 1;
+    command = ask(ENG_HOST_COMMAND, {protocol::string_item(apl("touch " + marker)), protocol::int_item(5)});
+    EXPECT_EQ(command.items.at(0).as_int(), 0);
+    EXPECT_TRUE(fs::exists(marker)) << "the command ran once allowed";
 }
 
 }  // namespace

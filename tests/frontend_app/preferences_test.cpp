@@ -49,14 +49,16 @@ PreferenceState load(const TempFolder& folder, const std::string& file_text, std
 }
 
 TEST(PreferenceTable, HasEveryRowWithItsDefault) {
-    ASSERT_EQ(PreferenceTable.size(), 114u);
+    ASSERT_EQ(PreferenceTable.size(), 115u);
     EXPECT_STREQ(PreferenceTable[0].key, "help_file");
     EXPECT_STREQ(PreferenceTable[113].key, "retain_white_space");
+    EXPECT_STREQ(PreferenceTable[114].key, "allow_remote_host_access");
     PreferenceState state;
     SetPreferenceDefaults(state);
     const PreferenceRecord& p = state.values;
     EXPECT_EQ(p.port, 1134);
     EXPECT_EQ(p.default_apl, 0);
+    EXPECT_EQ(p.allow_remote_host_access, 0);
     EXPECT_EQ(p.wssize, 20480);
     EXPECT_EQ(p.syntax_flow_color, 0xa42fca);
     EXPECT_EQ(p.syntax_class_color, 0xB00000);
