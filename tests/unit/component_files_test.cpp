@@ -91,7 +91,7 @@ TEST_F(ComponentFileTest, NewFileHasTheTemplatesAndItsDirectoryInBlockFive) {
 // master directory's change count once, before its first write.
 TEST_F(ComponentFileTest, AKeptStructureIsCurrentUntilAnotherWrites) {
     ComponentFile other;
-    load_component_file(other, fd);
+    load_component_file(other, BlockFile{fd});
     EXPECT_TRUE(component_file_current(file));
     EXPECT_TRUE(component_file_current(other));
     append(40);
@@ -99,7 +99,7 @@ TEST_F(ComponentFileTest, AKeptStructureIsCurrentUntilAnotherWrites) {
     EXPECT_EQ(word(bytes(), 16), 2u) << "one raise per operation";
     EXPECT_TRUE(component_file_current(file)) << "the writer's own structure stays current";
     EXPECT_FALSE(component_file_current(other));
-    load_component_file(other, fd);
+    load_component_file(other, BlockFile{fd});
     EXPECT_EQ(component_count(other), 2u);
     uint32_t header[CF_BLOCK_WORDS];
     read_component_header(other, 1, header);
@@ -126,7 +126,7 @@ TEST_F(ComponentFileTest, ALargeDirectoryGrowsByHalfAndShrinksBelowHalf) {
     EXPECT_EQ(file.directory[DIR_BLOCKS], 38u) << "given back when 38 of 78 were needed";
     for (uint32_t k = 1000; k > 600; --k) delete_component(file, k, false);
     EXPECT_EQ(file.directory[DIR_BLOCKS], 38u) << "20 of 38 needed: kept";
-    load_component_file(file, fd);
+    load_component_file(file, BlockFile{fd});
     EXPECT_EQ(component_count(file), 600u);
 }
 
