@@ -115,10 +115,13 @@ int naked_branch(Workspace* ws) {
         return STATE_END_LINE;
     }
     do {
-        // A level of executed text or evaluated input is left whole; a
-        // function returns without a result into its caller's statement.
+        // A level of executed text or evaluated input is left whole, and
+        // so is the statement that ran it (the items of the call of ⍎, ⎕EA,
+        // ⎕EC or ⎕, which own their blocks); a function returns without a
+        // result into its caller's statement, which is given up as well.
         if ((frame_kind(ws) & FRAME_KIND_MASK) == FRAME_KIND_TEXT) {
             unwind_newest_level(ws);
+            discard_to_marker(ws);
             continue;
         }
         free_block(ws->current_line, ws);
