@@ -1121,15 +1121,46 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
 void return_from_function(Workspace* ws) { return_level(ws); }
 
 
+void end_controlled_interrupts_off(Workspace* ws) {
+    if (!(ws->trap_flags & TRAP_INTERRUPTS_OFF)) return;
+    ws->trap_flags &= uint8_t(~TRAP_INTERRUPTS_OFF);
+    ws->interrupt_setting = 1;
+    set_interrupt_enable(1, ws);
+}
+
 void clear_state_indicator(int64_t levels, Workspace* ws) {
     bool unwound = false;
-    while (levels != 0 && !state_indicator_empty(ws)) {
+    // Whether a level left had switched interrupts off for execute-controlled
+    // text (the flag is in the trap word of the text and of its caller).
+    bool interrupts_off = false;
+    auto unwind_level = [&] {
+        interrupts_off |= (ws->trap_flags & TRAP_INTERRUPTS_OFF) != 0;
         unwind_newest_level(ws);
         // Executed text belongs to the level of the function that runs it.
-        while ((ws->state_flags & SF_EXECUTING_TEXT) && !state_indicator_empty(ws)) unwind_newest_level(ws);
+        while ((ws->state_flags & SF_EXECUTING_TEXT) && !state_indicator_empty(ws)) {
+            interrupts_off |= (ws->trap_flags & TRAP_INTERRUPTS_OFF) != 0;
+            unwind_newest_level(ws);
+        }
         unwound = true;
-        if (levels > 0) --levels;
+    };
+    while (levels != 0 && !state_indicator_empty(ws)) {
+        // Levels count as the listing shows them, by their functions: text
+        // executed at the newest level (the command itself run by ⍎, ⎕EA or
+        // ⎕EC, or typed at evaluated input) is left without counting.
+        bool counted = (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT;
+        unwind_level();
+        if (counted && levels > 0) --levels;
     }
+    // A level that can never be suspended, one run under a trap or locked
+    // (reached when the command ran from executed text), goes as well.
+    constexpr uint32_t TRAPS_IN_FORCE = ~(uint32_t(TRAP_INTERRUPTS_OFF) << 24);
+    while (unwound && !state_indicator_empty(ws) &&
+           ((ws->state_flags & SF_LOCKED) || (trap_word(ws) & TRAPS_IN_FORCE) != 0))
+        unwind_level();
+    // The text that switched interrupts off has gone without making its
+    // result, which would have switched them on again.
+    if (interrupts_off) ws->trap_flags |= TRAP_INTERRUPTS_OFF;
+    end_controlled_interrupts_off(ws);
     // The level uncovered gives up the statement that made the call.
     if (unwound) abandon_level_statement(ws);
     if (state_indicator_empty(ws)) {

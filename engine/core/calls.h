@@ -222,7 +222,13 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws);
 // two items dropped.  The caller's `current_line` must already be freed.
 void return_from_function(Workspace* ws);
 
-// Unwinds the state indicator: `levels` levels, or all of it for −1.
+// Interrupts that execute-controlled text switched off (`trap_flags`
+// TRAP_INTERRUPTS_OFF) are switched on again: its result is made, or its
+// level is cleared.
+void end_controlled_interrupts_off(Workspace* ws);
+
+// Unwinds the state indicator: `levels` levels (counted by their functions,
+// as the listing shows them), or all of it for −1.
 void clear_state_indicator(int64_t levels, Workspace* ws);
 
 // Leaves the newest level of the state indicator, function or executed

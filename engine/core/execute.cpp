@@ -23,7 +23,6 @@
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/core/task_services.h"
-#include "engine/workspace/clear_workspace.h"
 
 namespace {
 
@@ -146,11 +145,7 @@ int make_transfer_form_result(unsigned code, Workspace* ws) {
 // Builds the three-item result of execute-controlled text with return code
 // `code` in place of the result slot on top of the stack.
 int make_ec_result(unsigned code, int64_t line, Workspace* ws) {
-    if (ws->trap_flags & TRAP_INTERRUPTS_OFF) {
-        ws->trap_flags &= uint8_t(~TRAP_INTERRUPTS_OFF);
-        ws->interrupt_setting = 1;
-        set_interrupt_enable(1, ws);
-    }
+    end_controlled_interrupts_off(ws);
     if (code != EC_ERROR) set_outcome_event(0, 0, ws);
     bool transfer_form = top_item(ws).subtag == RESULT_SLOT_TRANSFER_FORM;
     drop_items(1, ws);
@@ -301,6 +296,7 @@ void run_text(uint64_t argument, Workspace* ws) {
     ws->alloc_flags |= AF_EXECUTE_STARTING;
     uint32_t traps = trap_word(ws);
     uint16_t flags = push_execute_frame(ws);
+    uint64_t frame_link = ws->si_top;
     set_trap_word(ws, traps);
     ws->alloc_flags &= uint8_t(~(AF_EXECUTE_STARTING | AF_EXECUTE_CONTROLLED));
     execution_of_text_mode(ws) = mode;
@@ -325,6 +321,10 @@ void run_text(uint64_t argument, Workspace* ws) {
     finish_open_definition(ws);
     free_block(ws->line_under_construction, ws);
     ws->line_under_construction = 0;
+    // A command that cleared the state indicator (SIC, RESET) took this
+    // frame with it, and the statement that executed the text: nothing is
+    // left to give a result to, and the line is over.
+    if (ws->si_top != frame_link) abandon_to_immediate(ws);
     execute_done(ws);
 }
 
