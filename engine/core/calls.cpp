@@ -889,7 +889,11 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
         return start_copied_line(flags, ws);
     }
     bool stop = (flags & LINE_STOP) || (ws->step_mode & 1);
-    if (!stop || (ws->state_flags & SF_LOCKED)) return start_copied_line(flags, ws);
+    // A line run under a trap in force (inside :Try, after ⎕ERX) takes no
+    // stop, as a function called under a trap takes none: the session of
+    // the stop would run its lines, and the text they execute, under the
+    // function's trap.
+    if (!stop || (ws->state_flags & SF_LOCKED) || trap_word(ws) != 0) return start_copied_line(flags, ws);
     return suspend_before_line(ws);
 }
 
