@@ -243,32 +243,33 @@ int finish_name_assignment(uint16_t token, Workspace* ws) {
     return finish_assignment(ws);
 }
 
-// A new block holding element i of the value of the item at `value_item`:
-// a copy of a nested array's item, or a new scalar of a simple array's
-// type.  Nothing owns the block yet: the caller gives it an owner at once.
-uint64_t element_as_new_block(uint64_t value_item, uint64_t i, Workspace* ws) {
+// Pushes a new item owning a new block that holds element i of the value
+// of the item at `value_item`: a copy of a nested array's item, or a new
+// scalar of a simple array's type.
+void push_element_item(uint64_t value_item, uint64_t i, Workspace* ws) {
     uint64_t b = item_value_block(value_item, ws);
     uint8_t type = array_type(ws, b);
     if (type == TYPE_NESTED) {
         uint64_t offset = nested_element_offset(b, i, ws);
         if (offset == 0) system_error_at(UNIT, LOC_ELEMENT_MOVE, ws);
         uint64_t bytes = block_size(ws, b + offset) - BLOCK_HEADER_BYTES;
-        uint64_t copy = alloc_block(bytes, ws);
+        push_new_block_item(bytes, ws);
+        uint64_t copy = top_item(ws).value;
         b = item_value_block(value_item, ws);
         std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, b + offset + BLOCK_DATA), bytes);
-        return copy;
+        return;
     }
     if (!is_simple_type(type)) system_error_at(UNIT, LOC_ELEMENT_MOVE, ws);
     Scalar s = element_scalar(b, i, ws);
     alloc_array(1, 0, type, 0, ws);
-    uint64_t scalar = new_array_block(ws);
-    store_scalar(scalar, 0, s, LOC_ELEMENT_MOVE, ws);
-    ws->stack_top += 16;
-    return scalar;
+    store_scalar(new_array_block(ws), 0, s, LOC_ELEMENT_MOVE, ws);
+    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
 }
 
 // Multiple assignment: the n names are on top of the stack, the leftmost
-// first, then the arrow and the value.
+// first, then the arrow and the value.  Every element is made, held by an
+// item of its own, before the first name changes, so that a WS FULL on the
+// way leaves every name as it was.
 int assign_names(unsigned n, Workspace* ws) {
     uint64_t names = ws->stack_top;
     uint64_t value_item = names + 16 * (uint64_t(n) + 1);
@@ -286,17 +287,21 @@ int assign_names(unsigned n, Workspace* ws) {
     };
     for (unsigned i = 0; i < n; ++i)
         if (!is_member(names + 16 * i)) check_assignable(item_symbol(names + 16 * i, ws), ws);
+    for (unsigned i = 0; i < n; ++i) push_element_item(value_item, single ? 0 : i, ws);
+    // Element i's item stands 16 (i + 1) bytes below the names.
     for (unsigned i = 0; i < n; ++i) {
-        uint64_t element = element_as_new_block(value_item, single ? 0 : i, ws);
+        uint64_t element_item = names - 16 * (uint64_t(i) + 1);
         if (is_member(names + 16 * i)) {
-            // A field of the current object takes the element from an item.
-            push_new_item(TAG_OWNS | CLASS_ARRAY, 0, element, ws);
-            object_routines.assign_member(uint16_t(ws_item(ws, names + 16 * i).value), ws->stack_top, ws);
-            drop_items(1, ws);
+            // A field of the current object takes the element from its item.
+            object_routines.assign_member(uint16_t(ws_item(ws, names + 16 * i).value), element_item, ws);
             continue;
         }
-        give_block_to_symbol(element, item_symbol(names + 16 * i, ws), ws);
+        StackItem& it = ws_item(ws, element_item);
+        it.tag &= uint8_t(~TAG_OWNS);
+        give_block_to_symbol(it.value, item_symbol(names + 16 * i, ws), ws);
     }
+    // What the fields left in their items goes with them.
+    drop_items(n, ws);
     ws->stack_top = value_item;
     pop_into_result(ws);
     StackItem& r = ws->result_register;
