@@ -17,8 +17,11 @@ KB), in an empty folder of its own.
 
 A session fails when the engine reports SYSTEM ERROR or clears the workspace
 on its own, ends with a signal or a status other than 0, writes to its error
-stream (a sanitizer's report), does not finish within the time limit, or
-loses the value every session keeps aside (checked after a last )SIC).  A
+stream (a sanitizer's report), does not end within the time limit nor
+when interrupted then, or loses the value every session keeps aside
+(checked after a last )SIC).  A session that ends only once interrupted
+(an error trap line that fails again in a full workspace loops) is
+counted apart.  A
 failing session is reduced to a short one that still fails the same way.
 The same seed gives the same sessions.
 
@@ -34,11 +37,16 @@ import concurrent.futures
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 
 TIMEOUT = 60
+# Interrupts sent to a session that runs too long, and the seconds waited
+# after each.
+INTERRUPTS_MOST = 20
+INTERRUPT_WAIT = 5
 ENGINE_OPTIONS = ['-preferences', '/dev/null', '-stdin', '-stdout']
 DEFAULT_SIZES = '128,200,512,4096'
 
@@ -219,24 +227,40 @@ def render(pre, body):
 
 def run_engine(engine, size, text, timeout=TIMEOUT):
     """Feeds TEXT to ENGINE as a piped session in an empty folder; returns
-    the session's output, its error stream and its status (None, '', None
-    when it did not finish)."""
+    the session's output, its error stream, its status and the interrupts
+    it took to end (output None when even they did not end it).
+
+    A session still running after `timeout` seconds is interrupted, again
+    and again: a loop that the session cannot leave by itself, an error
+    trap line that fails again in a full workspace for instance, must end
+    at an interrupt."""
     with tempfile.TemporaryDirectory() as folder:
         env = dict(os.environ, KOVA_PREFSPATH=folder)
+        proc = subprocess.Popen([engine] + ENGINE_OPTIONS + ['-wssize', str(size)], cwd=folder, env=env,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        interrupts = 0
         try:
-            done = subprocess.run([engine] + ENGINE_OPTIONS + ['-wssize', str(size)],
-                                  input=text.encode('utf-8'), cwd=folder, env=env,
-                                  capture_output=True, timeout=timeout)
+            out, err = proc.communicate(text.encode('utf-8'), timeout=timeout)
         except subprocess.TimeoutExpired:
-            return None, '', None
-    return (done.stdout.decode('utf-8', 'replace'), done.stderr.decode('utf-8', 'replace'),
-            done.returncode)
+            while True:
+                if interrupts == INTERRUPTS_MOST:
+                    proc.kill()
+                    proc.communicate()
+                    return None, '', None, interrupts
+                proc.send_signal(signal.SIGINT)
+                interrupts += 1
+                try:
+                    out, err = proc.communicate(timeout=INTERRUPT_WAIT)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+    return out.decode('utf-8', 'replace'), err.decode('utf-8', 'replace'), proc.returncode, interrupts
 
 
-def failure(out, err, status):
+def failure(out, err, status, interrupts):
     """The kind of failure a session's run shows, or None."""
     if out is None:
-        return 'no end within %d s' % TIMEOUT
+        return 'no end within %d s, nor at %d interrupts' % (TIMEOUT, interrupts)
     if re.search(r'^SYSTEM ERROR$', out, re.M):
         loc = re.search(r'^Location: .*$', out, re.M)
         return 'SYSTEM ERROR ' + (loc.group(0) if loc else '')
@@ -285,14 +309,15 @@ def check_session(args, seed):
     pre, body = gen.session(args.lines)
     text = render(pre, body)
     lines = text.count('\n')
-    reason = failure(*run_engine(args.engine, gen.size, text))
+    run = run_engine(args.engine, gen.size, text)
+    reason = failure(*run)
     if reason is None:
-        return seed, lines, None
+        return seed, lines, 'interrupted' if run[3] else None
     if not args.no_reduce:
         print('seed %d fails (%s); reducing' % (seed, reason), file=sys.stderr, flush=True)
         body = reduce_session(args.engine, gen.size, pre, body, reason)
         text = render(pre, body)
-    out, err, _ = run_engine(args.engine, gen.size, text)
+    out, err, _, _ = run_engine(args.engine, gen.size, text)
     return seed, lines, 'seed %d, %d KB: %s\n--- session (-wssize %d)\n%s--- output\n%s%s\n' % (
         seed, gen.size, reason, gen.size, text, out, err)
 
@@ -319,17 +344,20 @@ def main():
     seeds = [args.seed * 100000 + i for i in range(args.sessions)]
     found = []
     total_lines = 0
+    interrupted = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for seed, lines, report in pool.map(lambda s: check_session(args, s), seeds):
             total_lines += lines
-            if report:
+            if report == 'interrupted':
+                interrupted += 1
+            elif report:
                 found.append(report)
                 print(report, flush=True)
     if args.out and found:
         with open(args.out, 'a') as f:
             f.write('\n'.join(found))
-    print('%d sessions, %d lines, sizes %s KB: %d failed' % (
-        len(seeds), total_lines, ','.join(str(s) for s in args.sizes), len(found)))
+    print('%d sessions, %d lines, sizes %s KB: %d failed, %d ended a loop at an interrupt' % (
+        len(seeds), total_lines, ','.join(str(s) for s in args.sizes), len(found), interrupted))
     return 1 if found else 0
 
 
