@@ -83,6 +83,7 @@ inline constexpr uint64_t PENDING_METHOD_TOKEN_POS = 5618;
 //                 holds it: u16 symbol token at +2, value at +8 (owner
 //                 kind 4, back-reference 5624), class byte at +16
 inline constexpr uint64_t SET_ASIDE_RECORD_POS = 5624;
+inline constexpr uint64_t SET_ASIDE_RECORD_BYTES = 24;
 inline constexpr uint8_t OBJECT_FLAG_SWEEPING = 0x80;
 
 inline uint16_t& pending_method_token(Workspace* ws) { return ws_ref<uint16_t>(ws, PENDING_METHOD_TOKEN_POS); }

@@ -208,7 +208,7 @@ void restore_name_set_aside(Workspace* ws) {
     e.value = ws_load<uint64_t>(ws, ASIDE_VALUE);
     e.name_class = ws_ref<uint8_t>(ws, ASIDE_CLASS);
     if (meaning_holds_block(e.name_class) && e.value != 0) block_backref(ws, e.value) = SYSVAR_TABLE_POS + rel;
-    std::memset(ws_ptr(ws, SET_ASIDE_RECORD_POS), 0, 24);
+    std::memset(ws_ptr(ws, SET_ASIDE_RECORD_POS), 0, SET_ASIDE_RECORD_BYTES);
 }
 
 std::vector<uint8_t> header_text(Workspace* ws) {

@@ -8,7 +8,9 @@
 
 void release_shared_value(uint64_t rel_pos, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel_pos);
-    if ((e.name_class & 0x7F) == NC_PERMANENT) return;
+    // The system names' entries are never given back, whatever class a
+    // localisation left in them.
+    if ((e.name_class & 0x7F) == NC_PERMANENT || rel_pos < USER_SYMBOL_POS - SYSVAR_TABLE_POS) return;
     // A count already at 0 is given back at once rather than wrapped round.
     if (e.use_count > 1) {
         --e.use_count;

@@ -26,6 +26,7 @@ constexpr const char* NOT_SUPPORTED = "WORKSPACE FORMAT NOT SUPPORTED IN THIS VE
 constexpr const char* NO_ROOM = "WSFULL DURING CONVERSION OF 32-BIT WORKSPACE";
 constexpr const char* WITH_SI = "WS WAS SAVED WITH )SI - CANNOT CONVERT TO NEW FORMAT";
 constexpr const char* OTHER_ORDER_WITH_SI = "CANNOT LOAD WS SAVED UNDER DIFFERENT BYTE ORDER WITH )SI";
+constexpr const char* NOT_32BIT_BODY = "the image does not match its 32-bit format";
 
 // The 32-bit layout.
 constexpr uint64_t OLD_SAVE_TIME = 312;
@@ -38,6 +39,8 @@ constexpr uint64_t OLD_RANDOM_LINK = 404;
 constexpr uint64_t OLD_HEAP_TOP = 408;
 constexpr uint64_t OLD_INTERRUPT_ENABLE = 438;
 constexpr uint64_t OLD_SYMBOL_SIZE = 1012;
+constexpr uint64_t OLD_SYMBOL_GROUPS = 1014;
+constexpr uint64_t OLD_GROUP_ENTRIES = 27;
 constexpr uint64_t OLD_SYMBOLS = 1016;
 constexpr uint64_t OLD_ENTRY_BYTES = 16;
 constexpr uint64_t OLD_SYSTEM_SLOTS = 16;
@@ -183,6 +186,18 @@ void convert_fields(const OldImage& old, Workspace* ws) {
 ConversionResult convert_32bit_workspace(Workspace* ws, uint64_t length, uint64_t memory, bool swapped) {
     ConversionResult r;
     OldImage old(std::vector<uint8_t>(ws_base(ws), ws_base(ws) + length), swapped);
+    // The body must be a 32-bit image: a symbol table of whole groups that
+    // lies in the file, and a heap top past it and within the file (a
+    // 64-bit body under a 32-bit header has neither).
+    uint64_t size = old.u16(OLD_SYMBOL_SIZE);
+    uint64_t entries = size + OLD_SYSTEM_SLOTS;
+    uint64_t symbols_end = OLD_SYMBOLS + entries * OLD_ENTRY_BYTES;
+    uint64_t heap_top = old.u32(OLD_HEAP_TOP);
+    if (size == 0 || size != OLD_GROUP_ENTRIES * old.u16(OLD_SYMBOL_GROUPS) || !old.fits(0, symbols_end) ||
+        heap_top < symbols_end || heap_top > length) {
+        r.message = NOT_32BIT_BODY;
+        return r;
+    }
     r.refused = true;
     if (old.u16(OLD_SI_DEPTH) != 0) {
         r.message = swapped ? OTHER_ORDER_WITH_SI : WITH_SI;
@@ -190,12 +205,6 @@ ConversionResult convert_32bit_workspace(Workspace* ws, uint64_t length, uint64_
     }
     if (memory < 2 * length + CONVERSION_MARGIN) {
         r.message = NO_ROOM;
-        return r;
-    }
-    uint64_t entries = uint64_t(old.u16(OLD_SYMBOL_SIZE)) + OLD_SYSTEM_SLOTS;
-    uint64_t heap_top = old.u32(OLD_HEAP_TOP);
-    if (!old.fits(OLD_SYMBOLS, entries * OLD_ENTRY_BYTES) || heap_top > length) {
-        r.message = NOT_SUPPORTED;
         return r;
     }
     std::memset(ws_base(ws), 0, length);

@@ -9,7 +9,7 @@
 #include "engine/core/workspace.h"
 
 struct ConversionResult {
-    bool refused = false;          // a format refused by its message: the workspace is cleared
+    bool refused = false;          // a format refused by its own message (not a damaged image)
     const char* message = nullptr; // the refusal, or why the image is damaged
     uint64_t length = 0;           // the image's length after the conversion
     bool laid_out = false;         // a converted image: already a laid-out workspace

@@ -246,8 +246,7 @@ int copy_objects(const CommandCall& call, bool everything, bool protect, Workspa
     Taken taken;
     std::string stamp;
     {
-        bool refused = false;
-        ImageHolder image(read_workspace_image(place, refused, ws));
+        ImageHolder image(read_workspace_image(place, ws));
         if (!image) return COMMAND_REJECTED;
         Workspace* source = image.get();
         stamp = time_stamp_text(source);

@@ -10,11 +10,14 @@
 #include "engine/core/derived.h"
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/core/function_record.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/commands.h"
 
 namespace {
 
@@ -154,6 +157,31 @@ ImageFault check_reference(const HeapMap& map, uint64_t value) {
     return live_block_at(map, value) < 0 ? "a reference names no block" : nullptr;
 }
 
+// A word that owns a block names a live block whose owner is that word
+// (the owners' check runs first, so the owner of every live block is
+// known to lie inside the image).
+bool owns_its_block(Workspace* ws, const HeapMap& map, uint64_t slot) {
+    uint64_t value = ws_load<uint64_t>(ws, slot);
+    if (value == 0) return true;
+    return live_block_at(map, value) >= 0 && owning_slot(value, ws, HEAP_OWN_LOCATION) == slot;
+}
+
+// A symbol token held by a line, a frame or a member names an entry of the
+// table that has a name (the use it counts keeps the entry).
+bool names_entry(Workspace* ws, uint16_t token) {
+    uint64_t k = token / 2;
+    return k < SYSVAR_ENTRY_COUNT + ws->symbol_count && symbol_at(ws, token_position(token)).length != 0;
+}
+
+// An object number held outside the object table (the current object, a
+// frame's): 0, or an entry of the table that names an object.
+bool valid_object_number(Workspace* ws, uint64_t n) {
+    if (n == 0) return true;
+    uint64_t table = ws->object_table;
+    return table != 0 && n < ws_load<uint64_t>(ws, table + OBJECT_TABLE_CAPACITY) &&
+           ws_load<uint64_t>(ws, object_table_entry_pos(table, n)) != 0;
+}
+
 ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
     uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
     for (uint64_t k = 0; k < entries; ++k) {
@@ -165,15 +193,14 @@ ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
         uint8_t cls = e.name_class & 0x7F;
         if (cls > NC_OBJECT_REFERENCE) return "a name has an unknown class";
         bool system_slot = k < SYSVAR_ENTRY_COUNT;
+        // A system name is never given back, whatever uses it.
+        if (system_slot && e.name_class != NC_PERMANENT) return "a system name has a class of its own";
         bool holds_block = system_slot ? (k == SYSVAR_LX || k == SYSVAR_FC)
                                        : !(cls == NC_UNDEFINED || cls == NC_SYSTEM_FUNCTION ||
                                            cls == NC_SYSTEM_VARIABLE);
         if (!holds_block) continue;
-        if (system_slot) {
-            if (ImageFault f = check_reference(map, e.value)) return f;
-        } else if (live_block_at(map, e.value) < 0) {
-            return "a name's value names no block";
-        }
+        if (!system_slot && e.value == 0) return "a name's value names no block";
+        if (!owns_its_block(ws, map, pos + offsetof(SymbolEntry, value))) return "a name's value names no block";
     }
     (void)b;
     return nullptr;
@@ -255,10 +282,9 @@ ImageFault check_values(Workspace* ws, const HeapMap& map) {
 // their statements, and its names inside the symbol table.
 ImageFault check_line_tokens(Workspace* ws, uint64_t blk, uint64_t size) {
     uint64_t end = blk + size;
-    uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
     if (size < LR_FIRST_STATEMENT) return "a line record passes its block";
     uint16_t label = ws_load<uint16_t>(ws, blk + LR_LABEL);
-    if (label / 2 >= entries) return "a line names a symbol outside the table";
+    if (label != 0 && !names_entry(ws, label)) return "a line names a symbol outside the table";
     uint64_t start = blk + LR_FIRST_STATEMENT;
     for (;;) {
         if (end - start < 2) return "a line record passes its block";
@@ -271,13 +297,15 @@ ImageFault check_line_tokens(Workspace* ws, uint64_t blk, uint64_t size) {
         }
         if (length == 0) return nullptr;
         if (length < header + 1 || length > end - start) return "a statement passes its line record";
+        // The executor reads a statement's tokens back to its marker.
+        if (ws_ref<uint8_t>(ws, start + header) != TOKEN_STATEMENT) return "a statement has no marker";
         uint64_t first = start + header + 1;
         uint64_t pos = start + length;
         while (pos > first) {
             uint8_t last = ws_ref<uint8_t>(ws, pos - 1);
             uint64_t next = step_token_backward(pos, ws);
             if (next >= pos || next < first) return "a token passes its statement";
-            if (is_name_token_end(last) && read_name_token(ws, next) / 2 >= entries)
+            if (is_name_token_end(last) && !names_entry(ws, read_name_token(ws, next)))
                 return "a line names a symbol outside the table";
             pos = next;
         }
@@ -298,6 +326,18 @@ ImageFault check_line_chains(Workspace* ws, const HeapMap& map) {
     return nullptr;
 }
 
+// The operand-stack items from `from` up to `to`: an item that owns a
+// block is its block's owner, and a class member's item names an object.
+ImageFault check_items(Workspace* ws, const HeapMap& map, uint64_t from, uint64_t to) {
+    for (uint64_t item = from; item + 16 <= to; item += 16) {
+        const StackItem& it = ws_item(ws, item);
+        if (item_owns(it) ? !owns_its_block(ws, map, item + offsetof(StackItem, value))
+                          : (it.subtag & SUBTAG_CLASS_MEMBER) && !valid_object_number(ws, it.value >> 16))
+            return "an operand-stack item is damaged";
+    }
+    return nullptr;
+}
+
 // The state-indicator chain runs strictly upwards from the newest frame to
 // the stack's end word; each frame's fields stay inside the stack.
 ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& map) {
@@ -305,6 +345,7 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
     if (ws_load<uint64_t>(ws, end) != 0) return "the operand stack has no end word";
     uint64_t link = ws->si_top;
     uint64_t previous = 0;
+    uint64_t items = b.stack_top;
     while (link != end) {
         if (link < b.stack_top || link > end || link <= previous || link % 8 != 0)
             return "the state indicator leaves the operand stack";
@@ -312,21 +353,33 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
         uint64_t frame = link - SI_FRAME_BYTES;
         uint64_t records = ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT);
         if (records * SI_RECORD_BYTES > frame - b.stack_top) return "a frame's records pass the stack top";
-        uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
         for (uint64_t r = 0; r < records; ++r) {
             uint64_t record = frame - SI_RECORD_BYTES * (r + 1);
             uint8_t kind = ws_load<uint8_t>(ws, record + LREC_KIND);
             bool known = kind <= LREC_TAB_STOPS || kind == LREC_NAME || kind == LREC_CONTROL || kind == LREC_EMPTY;
             if (!known) return "a frame holds a record of an unknown kind";
-            if (kind != LREC_CONTROL && kind != LREC_EMPTY && ws_load<uint16_t>(ws, record + LREC_TOKEN) / 2 >= entries)
+            if (kind != LREC_CONTROL && kind != LREC_EMPTY && !names_entry(ws, ws_load<uint16_t>(ws, record + LREC_TOKEN)))
                 return "a frame names a symbol outside the table";
+            // A name's saved meaning (when its class keeps a block) and a
+            // control slot's block or kept line copy are the record's own.
+            uint8_t saved = ws_load<uint8_t>(ws, record + LREC_CLASS) & 0x7F;
+            bool owns = kind == LREC_CONTROL || (kind == LREC_NAME && saved != NC_UNDEFINED &&
+                                                 saved != NC_SYSTEM_FUNCTION && saved != NC_SYSTEM_VARIABLE &&
+                                                 saved != NC_PERMANENT);
+            if (kind == LREC_NAME && saved > NC_OBJECT_REFERENCE) return "a frame holds a record of an unknown kind";
+            if (owns && !owns_its_block(ws, map, record + LREC_VALUE)) return "a frame's record names no block";
         }
         uint16_t token = ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN);
-        if (token != NO_FUNCTION_TOKEN && token / 2 >= entries) return "a frame names a symbol outside the table";
+        if (token != NO_FUNCTION_TOKEN && !names_entry(ws, token)) return "a frame names a symbol outside the table";
         uint64_t saved_top = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP);
         if (saved_top < b.stack_top || saved_top > end) return "a frame's stack top lies outside the stack";
-        if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, frame + SIF_ERROR_INFO))) return f;
-        if (ImageFault f = check_reference(map, ws_load<uint64_t>(ws, frame + SIF_CURRENT_LINE))) return f;
+        if (!owns_its_block(ws, map, frame + SIF_ERROR_INFO) || !owns_its_block(ws, map, frame + SIF_CURRENT_LINE))
+            return "a reference names no block";
+        if (ImageFault f = check_items(ws, map, frame + SIF_RESULT_REGISTER, frame + SIF_RESULT_REGISTER + 16)) return f;
+        if (ImageFault f = check_items(ws, map, items, frame - SI_RECORD_BYTES * records)) return f;
+        items = link + SI_LINK_BYTES;
+        if (!valid_object_number(ws, ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS)))
+            return "a frame names an object outside the object table";
         uint64_t function = ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION);
         if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
             !in_range(function, b.stack_top, end - 8))
@@ -334,7 +387,7 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
         previous = link;
         link = ws_load<uint64_t>(ws, link);
     }
-    return nullptr;
+    return check_items(ws, map, items, end);
 }
 
 // The object table: its entries lie in its block and each names a live
@@ -361,8 +414,17 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
         if (r < 0) return "an object names no block";
         uint8_t owner = block_owner_kind(ws, record);
         uint64_t record_size = map.sizes[size_t(r)];
-        if ((owner != OWNER_OBJECT && owner != OWNER_CLASS) || record_size < OR_MEMBERS ||
-            ws_load<uint64_t>(ws, record + OBJECT_INDEX) != n)
+        uint8_t type = object_type(ws, record);
+        bool type_matches = (owner == OWNER_OBJECT && type == OBJECT_TYPE_INSTANCE) ||
+                            (owner == OWNER_CLASS && type == OBJECT_TYPE_CLASS);
+        if (!type_matches || record_size < OR_MEMBERS || ws_load<uint64_t>(ws, record + OBJECT_INDEX) != n ||
+            ws_load<uint64_t>(ws, record + OR_CLASS) >= capacity || ws_load<uint64_t>(ws, record + OR_LINK) >= capacity ||
+            ws_ref<uint8_t>(ws, record + OR_ARCHITECTURE) == ARCHITECTURE_NEW)
+            return "an object record is damaged";
+        uint32_t name = ws_load<uint32_t>(ws, record + OR_NAME);
+        if (name % 32 != 0 || name / 32 >= SYSVAR_ENTRY_COUNT + ws->symbol_count)
+            return "an object names a symbol outside the table";
+        if (type == OBJECT_TYPE_INSTANCE && !owns_its_block(ws, map, record + OR_DISPLAY_FORMAT))
             return "an object record is damaged";
         if (ws_ref<uint8_t>(ws, record + OR_ARCHITECTURE) != ARCHITECTURE_APL) continue;
         uint64_t members = ws_load<uint64_t>(ws, record + OR_MEMBER_COUNT);
@@ -371,11 +433,10 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
             uint64_t e = member_entry(record, m);
             uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
             uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
-            if (ws_load<uint16_t>(ws, e + ME_SYMBOL) / 2 >= SYSVAR_ENTRY_COUNT + ws->symbol_count)
-                return "a member names a symbol outside the table";
+            if (!names_entry(ws, ws_load<uint16_t>(ws, e + ME_SYMBOL))) return "a member names a symbol outside the table";
             if (kind == MEMBER_FIELD_EMPTY) continue;
             int64_t v = live_block_at(map, value);
-            if (v < 0) return "a member's value names no block";
+            if (v < 0 || !owns_its_block(ws, map, e + ME_VALUE)) return "a member's value names no block";
             if (kind == MEMBER_FIELD) {
                 if (ImageFault f = check_array(ws, value, map.sizes[size_t(v)])) return f;
             } else if (!is_defined_function_class(kind)) {
@@ -384,23 +445,34 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
         }
     }
     if (used != live) return "the object table is out of bounds";
+    // The next object takes the first free entry.
+    if (first_free < capacity && ws_load<uint64_t>(ws, object_table_entry_pos(table, first_free)) != 0)
+        return "the object table is out of bounds";
     return nullptr;
 }
 
 // The record's own references.
 ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
-    if (ImageFault f = check_reference(map, ws->error_info)) return f;
-    if (ImageFault f = check_reference(map, ws->current_line)) return f;
+    if (!owns_its_block(ws, map, ERROR_INFO_POS) || !owns_its_block(ws, map, offsetof(Workspace, current_line)))
+        return "a reference names no block";
     if (ImageFault f = check_object_table(ws, map)) return f;
     uint64_t function = ws->current_function;
     if (function != 0 && !in_range(function, SYSVAR_TABLE_POS, b.symbol_end - 8) &&
         !in_range(function, b.stack_top, b.stack_base - 16))
         return "the current function lies outside the image";
     uint16_t token = ws->current_function_token;
-    if (token != NO_FUNCTION_TOKEN && token / 2 >= SYSVAR_ENTRY_COUNT + ws->symbol_count)
+    if (token != NO_FUNCTION_TOKEN && !names_entry(ws, token))
         return "the current function names a symbol outside the table";
     uint16_t io = uint16_t(sysvar_entry(ws, SYSVAR_IO).value);
     if (io > 1) return "the index origin is out of range";
+    if (!valid_object_number(ws, ws->current_class)) return "the current object lies outside the object table";
+    // A save refuses an open class definition, and a method call is
+    // pending only inside one line: neither is in a saved image.
+    if (ws_load<uint64_t>(ws, OPEN_CLASS_POS) != 0) return "a class definition is open";
+    for (uint64_t pos = SET_ASIDE_RECORD_POS; pos < SET_ASIDE_RECORD_POS + SET_ASIDE_RECORD_BYTES; pos += 8)
+        if (ws_load<uint64_t>(ws, pos) != 0) return "a class definition is open";
+    if (pending_method_token(ws) != 0 || ws_load<uint64_t>(ws, PENDING_METHOD_VALUE_POS) != 0)
+        return "a method call is pending";
     return nullptr;
 }
 
@@ -436,6 +508,12 @@ void clear_transient_fields(Workspace* ws, const HeapMap& map) {
             give_back_unread(record, ws);
         ws_u64(ws, slot) = 0;
     }
+    ws->member_object = 0;
+    // The image was taken at the session's own level, where no trap runs.
+    set_trap_word(ws, 0);
+    ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, 0);
+    ws_ref<uint8_t>(ws, PENDING_METHOD_CLASS_POS) = 0;
+    ws_ref<uint8_t>(ws, OBJECT_FLAGS_POS) = 0;
     ws->capture_pointer = 0;
     ws->scratch_next = 0;
     ws->scratch_limit = 0;

@@ -123,8 +123,7 @@ void adopt_task_settings(const CommandCopy& command, Workspace* ws) {
 
 }  // namespace
 
-Workspace* read_workspace_image(const FilePlace& place, bool& refused, Workspace* ws) {
-    refused = false;
+Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
     uint64_t length = 0;
     if (file_size_of(place, length) != FILE_OK) {
         report_file_error(ws);
@@ -152,7 +151,6 @@ Workspace* read_workspace_image(const FilePlace& place, bool& refused, Workspace
     if (converted.refused) {
         free_workspace_image(image);
         print_message_line(converted.message, ws);
-        refused = true;
         return nullptr;
     }
     if (converted.message) {
@@ -191,13 +189,7 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
         print_message_line(probe == PROBE_MISSING ? WS_NOT_FOUND_TEXT : WS_LOCKED_TEXT, ws);
         return COMMAND_REJECTED;
     }
-    bool refused = false;
-    Workspace* image = read_workspace_image(place, refused, ws);
-    if (refused) {
-        retract_all_shared_variables(ws);
-        free_output_capture();
-        clear_workspace(ws);
-    }
+    Workspace* image = read_workspace_image(place, ws);
     if (!image) return COMMAND_REJECTED;
     retract_all_shared_variables(ws);
     free_output_capture();

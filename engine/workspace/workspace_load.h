@@ -4,9 +4,9 @@
 // - The file is read into memory of its own and checked whole (format,
 //   byte order, every offset and chain) before anything of the active
 //   workspace changes; a file that cannot be read, or an image that is
-//   damaged, leaves the active workspace as it was.  An image in a format
-//   this engine refuses (a 64-bit image of the other byte order, an image
-//   it cannot convert) leaves a clear workspace, as its message says.
+//   damaged, or in a format this engine refuses (a 64-bit image of the
+//   other byte order, an image it cannot convert), leaves the active
+//   workspace as it was, with the message that says why.
 // - A successful load never returns: it throws WorkspaceReplaced and the
 //   session enters immediate execution on the loaded workspace, with the
 //   latent expression (or nothing for XLOAD) queued as its first line.
@@ -22,8 +22,7 @@
 // Reads the workspace file at `place` into memory of its own, converting
 // an older format, and checks and settles the image; the active workspace
 // is not touched.  The image (free it with free_workspace_image), or null
-// after a message: `refused` tells that the file's format is one this
-// engine refuses (LOAD then clears the workspace, as its message says).
-Workspace* read_workspace_image(const FilePlace& place, bool& refused, Workspace* ws);
+// after a message.
+Workspace* read_workspace_image(const FilePlace& place, Workspace* ws);
 
 int cmd_load(const CommandCall& call, Workspace* ws);

@@ -1,5 +1,5 @@
-// Workspace files: damaged and hostile images are refused with the active
-// workspace untouched, refused formats leave a clear workspace, a save
+// Workspace files: damaged and hostile images and refused formats are
+// refused with the active workspace untouched, a save
 // killed while it writes leaves the old file whole, and time stamps follow
 // the time and date styles.
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@
 #include "common/message_format.h"
 #include "engine/core/calls.h"
 #include "engine/core/line_record.h"
+#include "engine/core/object_hooks.h"
 #include "engine/server/array_record.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/workspace_files.h"
 #include "workspace_fixture.h"
@@ -164,6 +166,32 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
         {"a statement past its line",
          [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_FIRST_STATEMENT, 0x7FFF); }, "WS DAMAGED"},
         {"index origin out of range", [](Bytes& b) { put<uint64_t>(b, SYSVAR_TABLE_POS + 32 + 8, 7); }, "WS DAMAGED"},
+        // A save refuses an open class definition: one in an image would
+        // leave the session inside it.
+        {"a class definition open", [](Bytes& b) { put<uint64_t>(b, OPEN_CLASS_POS, image_blocks(b)[0]); },
+         "WS DAMAGED: a class definition is open"},
+        {"a method call pending", [](Bytes& b) { put<uint16_t>(b, PENDING_METHOD_TOKEN_POS, 34); },
+         "WS DAMAGED: a method call is pending"},
+        {"the current object past the object table",
+         [](Bytes& b) { put<uint64_t>(b, offsetof(Workspace, current_class), uint64_t(1) << 40); },
+         "WS DAMAGED: the current object lies outside the object table"},
+        // A system name given back by use counting would free an entry
+        // below the names' own table.
+        {"a system name of another class", [](Bytes& b) { b[SYSVAR_TABLE_POS + offsetof(SymbolEntry, name_class)] = 0; },
+         "WS DAMAGED: a system name has a class of its own"},
+        {"a line naming an empty entry",
+         [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_LABEL, uint16_t(2 * (SYSVAR_ENTRY_COUNT - 1))); },
+         "WS DAMAGED: a line names a symbol outside the table"},
+        {"a name's value owned by another word",
+         [](Bytes& b) {
+             // A's entry names the block of another name's value.
+             std::vector<uint64_t> owned;
+             for (uint64_t blk : image_blocks(b))
+                 if ((b[blk] & 0x8F) == OWNER_SYMBOL && get<uint64_t>(b, blk - 8) >= USER_SYMBOL_POS) owned.push_back(blk);
+             ASSERT_GE(owned.size(), 2u);
+             put<uint64_t>(b, get<uint64_t>(b, owned[0] - 8) + 8, owned[1]);
+         },
+         "WS DAMAGED"},
     };
     for (const Damage& d : damages) {
         Bytes image = good;
@@ -240,14 +268,35 @@ TEST_F(WorkspaceFilesTest, NestedItemsMustLieFurtherOnInTheirBlock) {
     EXPECT_TRUE(found);
 }
 
-// Formats this engine refuses leave a clear workspace after their message.
-TEST_F(WorkspaceFilesTest, RefusedFormatsLeaveAClearWorkspace) {
-    Bytes swapped = good;
-    put<uint16_t>(swapped, 4, 0xF303);
-    std::string text = load_damaged(swapped);
-    EXPECT_NE(text.find("CONVERSION FROM BIG-ENDIAN WORKSPACE FORMAT NOT IMPLEMENTED\nCLEAR WS\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("VALUE ERROR"), std::string::npos) << "Q is gone\n" << text;
+// A file that is not loaded leaves the active workspace as it was, its
+// message on a line of its own: a format this engine refuses, and a header
+// that names a format its body does not have.
+TEST_F(WorkspaceFilesTest, RefusedFormatsLeaveTheActiveWorkspace) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> apply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"other byte order", [](Bytes& b) { put<uint16_t>(b, 4, 0xF303); },
+         "CONVERSION FROM BIG-ENDIAN WORKSPACE FORMAT NOT IMPLEMENTED\n"},
+        {"32-bit letters", [](Bytes& b) { b[2] = b[3] = '3'; },
+         "WS DAMAGED: the image does not match its 32-bit format\n"},
+        {"old 32-bit letters", [](Bytes& b) { b[2] = b[3] = '2'; },
+         "WS DAMAGED: the image does not match its 32-bit format\n"},
+        {"32-bit letters, other byte order", [](Bytes& b) { b[2] = b[3] = '3'; put<uint16_t>(b, 4, 0xF303); },
+         "WS DAMAGED: the image does not match its 32-bit format\n"},
+        {"unknown letters", [](Bytes& b) { b[2] = b[3] = 'f'; }, "FILE FORMAT NOT RECOGNIZED\n"},
+    };
+    for (const Case& c : cases) {
+        Bytes image = good;
+        c.apply(image);
+        std::string text = load_damaged(image);
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.what << "\n" << text;
+        EXPECT_EQ(text.find("CLEAR WS"), std::string::npos) << c.what << "\n" << text;
+        EXPECT_EQ(text.find("SAVED"), std::string::npos) << c.what << "\n" << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << c.what << ": Q is gone\n" << text;
+    }
 }
 
 // The saved image loads back whole.
@@ -337,6 +386,7 @@ public:
     }
     Bytes finish() {
         put16(1012, SIZE);
+        put16(1014, SIZE / 27);
         put32(408, uint32_t(bytes_.size()));
         return bytes_;
     }
@@ -374,7 +424,7 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesConvert) {
     EXPECT_NE(text.find("⎕IO\n0\n"), std::string::npos) << text;
 }
 
-TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveAClearWorkspace) {
+TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveTheActiveWorkspace) {
     struct Case {
         bool swapped;
         uint16_t si_depth;
@@ -393,8 +443,9 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveAClearWorkspa
         fs::path p = folder / "OLD";
         write_bytes(p, old.finish());
         std::string text = load_damaged(read_bytes(p));
-        EXPECT_NE(text.find(std::string(c.message) + "\nCLEAR WS\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("VALUE ERROR"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.message) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CLEAR WS"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
     }
 }
 
