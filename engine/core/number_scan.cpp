@@ -278,8 +278,6 @@ double decimal_to_extended(uint32_t& flags, uint64_t mantissa, int64_t exponent,
         for (uint64_t m = mantissa; m != 0; m /= 10) ++digits;
         bool overflow = mantissa != 0 && int64_t(digits) + exponent > 0;
         value = overflow ? (flags & NF_NEGATIVE ? -DBL_MAX : DBL_MAX) : 0.0;
-    } else if (value > -DBL_MIN && value < DBL_MIN) {
-        value = 0;
     }
     ext_r(ws) = double_to_extended(value);
     return value;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -113,7 +114,7 @@ void exact_digits(double x, DecimalDigits& out) {
 
 // p digits after rounding; digits past the expansion are zeros.
 struct RoundedDigits {
-    uint8_t digit[MAX_PRINT_PRECISION];
+    uint8_t digit[ROUND_TRIP_PRECISION];
     int position;
     int significant;  // digits up to the last non-zero one (at least 1)
 };
@@ -177,23 +178,13 @@ size_t format_integer(int64_t v, uint8_t* out) {
     return n + write_unsigned(magnitude, out + n);
 }
 
-size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int* exponent) {
-    int p = std::clamp(precision, 1, MAX_PRINT_PRECISION);
-    if (exponent) *exponent = 0;
-    if (!std::isfinite(x)) x = std::signbit(x) ? -DBL_MAX : DBL_MAX;
-    if (x == 0) return write_zero(p, form, out);
+namespace {
 
-    int64_t whole;
-    if (form == NUMBER_FORM_CHOOSE && double_words_to_integer(x, whole) && whole != 0)
-        return format_integer(whole, out);
-
+// Writes the positive or negative x, whose exact digits are `exact`, with
+// p significant digits (1 to ROUND_TRIP_PRECISION).
+size_t write_digits(bool negative, const DecimalDigits& exact, int p, NumberForm form, uint8_t* out, int* exponent) {
     size_t n = 0;
-    if (x < 0) {
-        out[n++] = APL_HIGH_MINUS;
-        x = -x;
-    }
-    DecimalDigits exact;
-    exact_digits(x, exact);
+    if (negative) out[n++] = APL_HIGH_MINUS;
     RoundedDigits r = round_digits(exact, p);
     int q = r.position;
 
@@ -224,6 +215,51 @@ size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int
         for (int i = q; i < r.significant; ++i) out[n++] = digit_char(r.digit[i]);
     }
     return n;
+}
+
+// Whether the number text at `text` (APL characters) reads as exactly x.
+bool reads_back_as(const uint8_t* text, size_t n, double x) {
+    char ascii[NUMBER_TEXT_MAX];
+    for (size_t i = 0; i < n; ++i)
+        ascii[i] = text[i] == APL_HIGH_MINUS ? '-' : text[i] == APL_EXPONENT_E ? 'e' : char(text[i]);
+    double back = 0;
+    auto [end, ec] = std::from_chars(ascii, ascii + n, back);
+    return ec == std::errc() && end == ascii + n && std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(x);
+}
+
+}  // namespace
+
+size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int* exponent) {
+    int p = std::clamp(precision, 1, MAX_PRINT_PRECISION);
+    if (exponent) *exponent = 0;
+    if (!std::isfinite(x)) x = std::signbit(x) ? -DBL_MAX : DBL_MAX;
+    if (x == 0) return write_zero(p, form, out);
+
+    int64_t whole;
+    if (form == NUMBER_FORM_CHOOSE && double_words_to_integer(x, whole) && whole != 0)
+        return format_integer(whole, out);
+
+    DecimalDigits exact;
+    exact_digits(std::fabs(x), exact);
+    return write_digits(x < 0, exact, p, form, out, exponent);
+}
+
+size_t format_double_round_trip(double x, uint8_t* out) {
+    if (!std::isfinite(x)) x = std::signbit(x) ? -DBL_MAX : DBL_MAX;
+    if (x == 0) return write_zero(1, NUMBER_FORM_CHOOSE, out);
+    int64_t whole;
+    if (double_words_to_integer(x, whole) && whole != 0) return format_integer(whole, out);
+    DecimalDigits exact;
+    exact_digits(std::fabs(x), exact);
+    // A normal double's shortest text has at most 15 digits exactly when
+    // its 15-digit rounding reads back (a 15-digit unit exceeds two of its
+    // units in the last place), so the search starts there; a subnormal
+    // has fewer digits of its own and is searched from one.
+    int p = std::fabs(x) < DBL_MIN ? 1 : MAX_PRINT_PRECISION;
+    for (;; ++p) {
+        size_t n = write_digits(x < 0, exact, p, NUMBER_FORM_CHOOSE, out, nullptr);
+        if (p == ROUND_TRIP_PRECISION || reads_back_as(out, n, x)) return n;
+    }
 }
 
 void significant_digits(double x, int precision, uint8_t* digits, int& position) {

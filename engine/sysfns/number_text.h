@@ -32,6 +32,9 @@ enum NumberForm : uint8_t {
 // Most significant digits a number is ever shown with (and the ⎕PP ceiling).
 inline constexpr int MAX_PRINT_PRECISION = 15;
 
+// Most significant digits any double needs to read back as itself.
+inline constexpr int ROUND_TRIP_PRECISION = 17;
+
 // Room that format_double and format_integer may write into.
 inline constexpr size_t NUMBER_TEXT_MAX = 32;
 
@@ -46,6 +49,13 @@ inline constexpr size_t NUMBER_TEXT_MAX = 32;
 // (1E15 as 1000000000000000); otherwise, with the value 0.d1d2…dp × 10^q
 // after rounding, exponent form when q < −3 or q > p, else fixed form.
 size_t format_double(double x, int precision, NumberForm form, uint8_t* out, int* exponent = nullptr);
+
+// Writes x at `out` (room for NUMBER_TEXT_MAX) with the fewest significant
+// digits, at most ROUND_TRIP_PRECISION, that read back as exactly x, in the
+// form format_double chooses; returns the number of characters.  Both
+// zeros are written 0, infinities and NaNs as the largest finite double of
+// their sign.  The transfer form writes its numbers so.
+size_t format_double_round_trip(double x, uint8_t* out);
 
 // The p significant digits (1 to 15) of a finite, non-zero x after the
 // rounding above, as digit values 0-9 at `digits`, and their position q:

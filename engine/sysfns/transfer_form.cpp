@@ -46,7 +46,6 @@ constexpr uint64_t FREE_BYTES_NEEDED = 500;
 constexpr uint8_t VALUE_ITEM_TAG = 0x81;
 constexpr int NESTING_LIMIT = 100;
 constexpr int FIXED_FORM_FUNCTION = 2;
-constexpr int FLOAT_DIGITS = 15;
 
 struct NoForm {};  // the object has no transfer form
 
@@ -57,7 +56,7 @@ void append_number(int64_t v, Text& out) {
 
 void append_double(double x, Text& out) {
     uint8_t digits[NUMBER_TEXT_MAX];
-    out.insert(out.end(), digits, digits + format_double(x, FLOAT_DIGITS, NUMBER_FORM_CHOOSE, digits));
+    out.insert(out.end(), digits, digits + format_double_round_trip(x, digits));
 }
 
 // Element i of a simple numeric array as text.
