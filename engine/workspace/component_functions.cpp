@@ -33,6 +33,7 @@
 #include "engine/sysfns/argument_routines.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_image.h"
 
 namespace {
@@ -61,7 +62,6 @@ constexpr BackOff HOLD_BACK_OFF[] = {{5, 0}, {10, 15}, {15, 127}, {HOLD_ROUNDS, 
 
 constexpr const char* TIE_NOT_FOUND = "File tie number not found";
 constexpr const char* ACROSS_MACHINES = "Cannot rename file across network";
-constexpr const char* COPY_SUFFIX = "~";
 constexpr const char* COMPONENT_SUFFIX = ".aqf";
 constexpr size_t SUFFIX_LENGTH = 4;
 constexpr size_t LIBRARY_PATH_LIMIT = 260;
@@ -323,6 +323,8 @@ void tie_file(bool exclusive, Workspace* ws) {
         int i = entry_for_new_tie(tie);
         FilePlace place = component_place(name);
         BlockFile file = open_tied(place, exclusive);
+        // A copy of the file that a killed process left half written.
+        if (!place.on_front_end) remove_stale_temporary(place.path);
         record_tie(i, tie, file, name, place, a.pass, exclusive);
         try {
             Operation op(tie, a.pass, ACCESS_ANY);
@@ -386,22 +388,35 @@ void reopen_ties_of(const FilePlace& place) {
 // Writes a copy of `f` under `path` + "~", then renames it over `path`; a
 // duplicate leaves out holds and pass numbers, a compaction keeps them.
 void write_copy(const ComponentFile& f, const FilePlace& place, bool duplicate) {
-    FilePlace temporary{place.on_front_end, place.path + COPY_SUFFIX};
-    BlockFile file = create_block_file(temporary, false);
+    if (place.on_front_end) {
+        FilePlace temporary{true, temporary_name(place.path)};
+        BlockFile file = create_block_file(temporary, false);
+        try {
+            copy_component_structure(f, file, duplicate);
+            close_block_file(file);
+            rename_block_file(temporary, place.path);
+        } catch (const FileFault&) {
+            close_block_file(file);
+            try {
+                erase_block_file(temporary);
+            } catch (const FileFault&) {
+                // The fault that came first is the one reported.
+            }
+            throw;
+        }
+        return;
+    }
+    int fd = open_temporary(place.path);
+    if (fd < 0) fail_with_errno(errno);
+    BlockFile file{fd, false};
     try {
         copy_component_structure(f, file, duplicate);
         sync_block_file(file);
-        close_block_file(file);
-        rename_block_file(temporary, place.path);
     } catch (const FileFault&) {
-        close_block_file(file);
-        try {
-            erase_block_file(temporary);
-        } catch (const FileFault&) {
-            // The fault that came first is the one reported.
-        }
+        discard_temporary(fd, place.path);
         throw;
     }
+    if (!commit_temporary(fd, place.path)) fail_with_errno(errno);
 }
 
 namespace {

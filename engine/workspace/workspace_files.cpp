@@ -18,13 +18,13 @@
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/temporary_files.h"
 
 namespace {
 
 constexpr const char* IO_ERROR_TEXT = "IO ERROR: ";
 constexpr const char* FORMAT_NOT_RECOGNIZED = "FILE FORMAT NOT RECOGNIZED";
 constexpr const char* WORKSPACE_EXTENSION = ".aws";
-constexpr char TEMPORARY_SUFFIX = '~';
 // Engine-side transfers go in pieces of this size.
 constexpr uint64_t PIECE_BYTES = 10485760;
 constexpr size_t ERROR_TEXT_BYTES = 256;
@@ -178,8 +178,7 @@ int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t lengt
         whole.insert(whole.end(), tail, tail + tail_length);
         return front_end_status(request_save_file(place.path.c_str(), whole.data(), whole.size()));
     }
-    std::string temporary = place.path + TEMPORARY_SUFFIX;
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = open_temporary(place.path);
     if (fd < 0) {
         set_error_from_errno(errno);
         return FILE_FAILED;
@@ -192,16 +191,15 @@ int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t lengt
         status = FILE_FAILED;
     }
     forget_open_stream();
-    if (::close(fd) != 0 && status == FILE_OK) {
-        set_error_from_errno(errno);
-        status = FILE_FAILED;
+    if (status != FILE_OK) {
+        discard_temporary(fd, place.path);
+        return status;
     }
-    if (status == FILE_OK && ::rename(temporary.c_str(), place.path.c_str()) != 0) {
+    if (!commit_temporary(fd, place.path)) {
         set_error_from_errno(errno);
-        status = FILE_FAILED;
+        return FILE_FAILED;
     }
-    if (status != FILE_OK) ::unlink(temporary.c_str());
-    return status;
+    return FILE_OK;
 }
 
 int delete_ws_family_file(const FilePlace& place) {

@@ -11,6 +11,8 @@
 // - A whole file is written to the final name followed by "~" first and
 //   only then renamed over the old file, which is never deleted first: at
 //   every moment the final name holds the old file or the new one, whole.
+//   The temporary is locked while it is written (temporary_files.h); one a
+//   killed save left is removed by the next save of that file.
 // - Every routine returns a status (FILE_OK, FILE_NOT_FOUND, FILE_FAILED,
 //   FILE_NOT_WORKSPACE, FILE_SHORT); the text of the last failure is kept
 //   for the "IO ERROR: " reports.

@@ -1,7 +1,7 @@
 // Workspace files: damaged and hostile images and refused formats are
 // refused with the active workspace untouched, a save
-// killed while it writes leaves the old file whole, and time stamps follow
-// the time and date styles.
+// killed while it writes leaves the old file whole and its temporary goes
+// with the next save, and time stamps follow the time and date styles.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,6 +23,7 @@
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"
+#include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_files.h"
 #include "workspace_fixture.h"
 
@@ -447,6 +448,43 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveTheActiveWork
         EXPECT_EQ(text.find("CLEAR WS"), std::string::npos) << text;
         EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
     }
+}
+
+// A temporary is removed only when no live writer holds it: one a killed
+// writer left goes, one being written stays, and a save meanwhile fails
+// without touching it.
+TEST(TemporaryFilesTest, OnlyATemporaryNobodyWritesIsRemoved) {
+    char pattern[] = "/tmp/kova-temporary-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path folder = pattern;
+    std::string path = (folder / "w.aws").string();
+    std::string temporary = temporary_name(path);
+
+    write_bytes(temporary, Bytes{'h', 'a', 'l', 'f'});
+    EXPECT_TRUE(remove_stale_temporary(path));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(remove_stale_temporary(path)) << "no temporary at all";
+
+    int writer = open_temporary(path);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "live", 4), 4);
+    EXPECT_FALSE(remove_stale_temporary(path));
+    FilePlace place;
+    place.path = path;
+    const uint8_t other[] = {'o', 't', 'h', 'e', 'r'};
+    EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_FAILED);
+    EXPECT_EQ(read_bytes(temporary), (Bytes{'l', 'i', 'v', 'e'}));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(commit_temporary(writer, path));
+    EXPECT_EQ(read_bytes(path), (Bytes{'l', 'i', 'v', 'e'}));
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // The next save goes through a temporary of its own, whatever was left.
+    write_bytes(temporary, Bytes{});
+    EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_OK);
+    EXPECT_EQ(read_bytes(path), Bytes(other, other + sizeof other));
+    EXPECT_FALSE(fs::exists(temporary));
+    fs::remove_all(folder);
 }
 
 struct StampCase {
