@@ -120,6 +120,14 @@ def make_base(engine, folder):
     fault, text = run(engine, lines, folder, SINGLE_TIMEOUT)
     if fault or not os.path.exists(path):
         sys.exit('the base workspace could not be made: %s %s' % (fault, text))
+    # The copy as saved must load whole, or every damaged one would be
+    # refused for a fault of the checks.
+    done = subprocess.run([engine] + ENGINE_OPTIONS + ['-wssize', WSSIZE_KB],
+                          input=('\n'.join(session_lines([path])) + '\n)OFF\n').encode('utf-8'),
+                          cwd=folder, capture_output=True, timeout=SINGLE_TIMEOUT)
+    out = done.stdout.decode('utf-8', 'replace')
+    if 'SAVED' not in out or 'WS DAMAGED' in out or 'shape with 4' not in out:
+        sys.exit('the base workspace does not load back:\n' + out)
     with open(path, 'rb') as f:
         return f.read()
 

@@ -284,7 +284,9 @@ ImageFault check_line_tokens(Workspace* ws, uint64_t blk, uint64_t size) {
     uint64_t end = blk + size;
     if (size < LR_FIRST_STATEMENT) return "a line record passes its block";
     uint16_t label = ws_load<uint16_t>(ws, blk + LR_LABEL);
-    if (label != 0 && !names_entry(ws, label)) return "a line names a symbol outside the table";
+    // A label is a user name: a call localises it as one.
+    if (label != 0 && (label / 2 < SYSVAR_ENTRY_COUNT || !names_entry(ws, label)))
+        return "a line names a symbol outside the table";
     uint64_t start = blk + LR_FIRST_STATEMENT;
     for (;;) {
         if (end - start < 2) return "a line record passes its block";

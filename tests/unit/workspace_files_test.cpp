@@ -180,6 +180,8 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
         // below the names' own table.
         {"a system name of another class", [](Bytes& b) { b[SYSVAR_TABLE_POS + offsetof(SymbolEntry, name_class)] = 0; },
          "WS DAMAGED: a system name has a class of its own"},
+        {"a label naming a system name", [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_LABEL, 2); },
+         "WS DAMAGED: a line names a symbol outside the table"},
         {"a line naming an empty entry",
          [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_LABEL, uint16_t(2 * (SYSVAR_ENTRY_COUNT - 1))); },
          "WS DAMAGED: a line names a symbol outside the table"},
