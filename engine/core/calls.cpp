@@ -61,9 +61,6 @@ constexpr uint8_t RUNNING_LINE_FLAGS = BF_CONTROL_COMPLETE | LINE_STOP | LINE_TR
 // state_flags bits a frame pop keeps from the level being left.
 constexpr uint16_t FLAGS_KEPT_BY_POP = SF_INTERRUPTED | SF_DEFINING;
 
-// state_flags bits of executed text, character input and evaluated input,
-// which a level suspended by clearing no longer runs.
-constexpr uint16_t TEXT_AND_INPUT_FLAGS = 0xF000;
 
 
 // Data bytes of a label's value, an integer scalar.

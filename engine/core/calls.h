@@ -48,6 +48,11 @@
 
 // ------------------------------------------------------------ frames
 
+// state_flags bits of executed text, character input and evaluated input,
+// which a level suspended by clearing no longer runs, and which the
+// session's own level (the caller of the oldest frame) never has.
+inline constexpr uint16_t TEXT_AND_INPUT_FLAGS = 0xF000;
+
 inline constexpr uint64_t SI_FRAME_BYTES = 144;
 inline constexpr uint64_t SI_LINK_BYTES = 8;
 inline constexpr uint64_t SI_RECORD_BYTES = 24;

@@ -263,6 +263,12 @@ ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
     return nullptr;
 }
 
+// A value is an array, never a function's line record.
+ImageFault check_value_block(Workspace* ws, uint64_t blk, uint64_t size) {
+    if (block_flags(ws, blk) & (BF_HEADER_RECORD | BF_ENCODED_LINE)) return "a value names a function's line";
+    return check_array(ws, blk, size);
+}
+
 ImageFault check_values(Workspace* ws, const HeapMap& map) {
     uint64_t entries = SYSVAR_ENTRY_COUNT + ws->symbol_count;
     for (uint64_t k = 0; k < entries; ++k) {
@@ -273,7 +279,7 @@ ImageFault check_values(Workspace* ws, const HeapMap& map) {
         if (!array) continue;
         int64_t i = live_block_at(map, e.value);
         if (i < 0) return "a name's value names no block";
-        if (ImageFault f = check_array(ws, e.value, map.sizes[size_t(i)])) return f;
+        if (ImageFault f = check_value_block(ws, e.value, map.sizes[size_t(i)])) return f;
     }
     return nullptr;
 }
@@ -348,6 +354,7 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
     uint64_t link = ws->si_top;
     uint64_t previous = 0;
     uint64_t items = b.stack_top;
+    uint64_t oldest = 0;
     while (link != end) {
         if (link < b.stack_top || link > end || link <= previous || link % 8 != 0)
             return "the state indicator leaves the operand stack";
@@ -387,8 +394,12 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
             !in_range(function, b.stack_top, end - 8))
             return "a frame's function lies outside the image";
         previous = link;
+        oldest = frame;
         link = ws_load<uint64_t>(ws, link);
     }
+    // Leaving the oldest frame returns to the session's own level.
+    if (oldest != 0 && (ws_load<uint16_t>(ws, oldest + SIF_STATE_FLAGS) & TEXT_AND_INPUT_FLAGS))
+        return "the oldest frame returns to executed text";
     return check_items(ws, map, items, end);
 }
 
@@ -440,9 +451,11 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
             int64_t v = live_block_at(map, value);
             if (v < 0 || !owns_its_block(ws, map, e + ME_VALUE)) return "a member's value names no block";
             if (kind == MEMBER_FIELD) {
-                if (ImageFault f = check_array(ws, value, map.sizes[size_t(v)])) return f;
+                if (ImageFault f = check_value_block(ws, value, map.sizes[size_t(v)])) return f;
             } else if (!is_defined_function_class(kind)) {
                 return "a member has a kind this engine cannot hold";
+            } else if (!(block_flags(ws, value) & BF_HEADER_RECORD)) {
+                return "a method names no function";
             }
         }
     }
