@@ -263,6 +263,13 @@ ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
     return nullptr;
 }
 
+// A defined function's or operator's meaning is its header record.
+ImageFault check_meaning(Workspace* ws, uint8_t cls, uint64_t blk) {
+    if (is_defined_function_class(cls) && !(block_flags(ws, blk) & BF_HEADER_RECORD))
+        return "a function names no header";
+    return nullptr;
+}
+
 // A value is an array, never a function's line record.
 ImageFault check_value_block(Workspace* ws, uint64_t blk, uint64_t size) {
     if (block_flags(ws, blk) & (BF_HEADER_RECORD | BF_ENCODED_LINE)) return "a value names a function's line";
@@ -276,7 +283,10 @@ ImageFault check_values(Workspace* ws, const HeapMap& map) {
         if (e.length == 0 || e.value == 0) continue;
         uint8_t cls = e.name_class & 0x7F;
         bool array = k < SYSVAR_ENTRY_COUNT ? (k == SYSVAR_LX || k == SYSVAR_FC) : class_has_value(cls);
-        if (!array) continue;
+        if (!array) {
+            if (ImageFault f = check_meaning(ws, cls, e.value)) return f;
+            continue;
+        }
         int64_t i = live_block_at(map, e.value);
         if (i < 0) return "a name's value names no block";
         if (ImageFault f = check_value_block(ws, e.value, map.sizes[size_t(i)])) return f;
@@ -377,11 +387,18 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
                                                  saved != NC_PERMANENT);
             if (kind == LREC_NAME && saved > NC_OBJECT_REFERENCE) return "a frame holds a record of an unknown kind";
             if (owns && !owns_its_block(ws, map, record + LREC_VALUE)) return "a frame's record names no block";
+            uint64_t kept = ws_load<uint64_t>(ws, record + LREC_VALUE);
+            if (kind == LREC_NAME && owns && kept != 0) {
+                if (ImageFault f = saved == NC_VARIABLE ? check_value_block(ws, kept, block_size(ws, kept))
+                                                        : check_meaning(ws, saved, kept))
+                    return f;
+            }
         }
         uint16_t token = ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN);
         if (token != NO_FUNCTION_TOKEN && !names_entry(ws, token)) return "a frame names a symbol outside the table";
+        // A frame is pushed at its caller's stack top.
         uint64_t saved_top = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP);
-        if (saved_top < b.stack_top || saved_top > end) return "a frame's stack top lies outside the stack";
+        if (saved_top != link + SI_LINK_BYTES) return "a frame's stack top lies outside the stack";
         if (!owns_its_block(ws, map, frame + SIF_ERROR_INFO) || !owns_its_block(ws, map, frame + SIF_CURRENT_LINE))
             return "a reference names no block";
         if (ImageFault f = check_items(ws, map, frame + SIF_RESULT_REGISTER, frame + SIF_RESULT_REGISTER + 16)) return f;
@@ -398,8 +415,9 @@ ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& 
         link = ws_load<uint64_t>(ws, link);
     }
     // Leaving the oldest frame returns to the session's own level.
-    if (oldest != 0 && (ws_load<uint16_t>(ws, oldest + SIF_STATE_FLAGS) & TEXT_AND_INPUT_FLAGS))
-        return "the oldest frame returns to executed text";
+    if (oldest != 0 && (ws_load<uint16_t>(ws, oldest + SIF_STATE_FLAGS) & (TEXT_AND_INPUT_FLAGS | SF_IMMEDIATE)) !=
+                           SF_IMMEDIATE)
+        return "the oldest frame does not return to the session";
     return check_items(ws, map, items, end);
 }
 

@@ -185,6 +185,19 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
         {"a line naming an empty entry",
          [](Bytes& b) { put<uint16_t>(b, first_line_record(b) + LR_LABEL, uint16_t(2 * (SYSVAR_ENTRY_COUNT - 1))); },
          "WS DAMAGED: a line names a symbol outside the table"},
+        {"a variable's class made a function's",
+         [](Bytes& b) {
+             for (uint64_t blk : image_blocks(b)) {
+                 uint64_t entry = get<uint64_t>(b, blk - 8);
+                 if ((b[blk] & 0x8F) == OWNER_SYMBOL && entry >= USER_SYMBOL_POS &&
+                     b[entry + offsetof(SymbolEntry, name_class)] == NC_VARIABLE) {
+                     b[entry + offsetof(SymbolEntry, name_class)] = NC_MONADIC_FUNCTION;
+                     return;
+                 }
+             }
+             ADD_FAILURE() << "no variable";
+         },
+         "WS DAMAGED: a function names no header"},
         {"a name's value owned by another word",
          [](Bytes& b) {
              // A's entry names the block of another name's value.
