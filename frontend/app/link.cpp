@@ -70,6 +70,10 @@ void APLLink::TakeDefaultSendBuffer() {
     send_capacity_ = MESSAGE_BUFFER_BYTES;
 }
 
+void APLLink::SleepBeforeRetry(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 // Resolves the host afresh for every attempt's new socket: a socket whose
 // connect failed cannot be used again.
 void APLLink::ConnectEngine(const char* host, int port) {
@@ -98,7 +102,7 @@ void APLLink::ConnectEngine(const char* host, int port) {
         }
         ::close(s);
         if (attempt == CONNECT_ATTEMPTS) Fail();
-        std::this_thread::sleep_for(std::chrono::milliseconds(CONNECT_RETRY_MS));
+        retry_wait_(CONNECT_RETRY_MS);
     }
 
     // The greeting's value (the number of live tasks) is not used.

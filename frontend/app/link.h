@@ -69,6 +69,10 @@ public:
     bool PeerIsOwnUser() const;
     // Connection attempts made by the last ConnectEngine.
     int ConnectAttempts() const { return connect_attempts_; }
+    // The routine that waits between two connection attempts, given the
+    // wait in milliseconds (a sleep unless a test sets another).
+    using RetryWait = void (*)(int milliseconds);
+    void SetRetryWait(RetryWait wait) { retry_wait_ = wait; }
     // In-process: tells the library that the task's session is over.
     void EndInProcessSession() { execute_(task_handle_, nullptr); }
 
@@ -114,6 +118,7 @@ public:
     uint32_t SendCapacity() const { return send_capacity_; }
 
 private:
+    static void SleepBeforeRetry(int milliseconds);
     [[noreturn]] void Fail();
     void SendMessage();
     void ReceiveMessage();
@@ -135,6 +140,7 @@ private:
     uint32_t task_handle_ = 0;
     uint32_t peer_level_ = 0;
     int connect_attempts_ = 0;
+    RetryWait retry_wait_ = SleepBeforeRetry;
     std::vector<uint8_t> default_receive_;
     std::vector<uint8_t> default_send_;
     std::vector<uint8_t> large_receive_;

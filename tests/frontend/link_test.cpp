@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "common/message_format.h"
 #include "frontend/app/link.h"
@@ -66,16 +67,19 @@ uint32_t item_size(const uint8_t* message, unsigned n) {
     return load_le32(item + ITEM_SIZE_POS);
 }
 
+// The waits between attempts, recorded in place of sleeping them.
+std::vector<int> retry_waits;
+void record_retry_wait(int milliseconds) { retry_waits.push_back(milliseconds); }
+
 TEST(FrontEndLinkTest, ConnectingWhereNothingListensGivesUpAfterTwelveAttempts) {
     DeafPort deaf;
     APLLink link;
-    auto start = std::chrono::steady_clock::now();
+    retry_waits.clear();
+    link.SetRetryWait(record_retry_wait);
     EXPECT_TRUE(fails_the_link(link, [&] { link.ConnectEngine("127.0.0.1", deaf.port); }));
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(APLLink::CONNECT_ATTEMPTS, 12);
     EXPECT_EQ(link.ConnectAttempts(), 12);
-    EXPECT_GE(seconds, 10.5) << "eleven waits of a second between the attempts";
-    EXPECT_LT(seconds, 30.0);
+    EXPECT_EQ(retry_waits, std::vector<int>(11, 1000)) << "eleven waits of a second between the attempts";
 }
 
 TEST(FrontEndLinkTest, AnUnknownHostIsALinkFailure) {
