@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 
 const uint16_t AplToUnicodeTable[256] = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x2350,  // 0-7
@@ -49,6 +50,12 @@ namespace {
 
 constexpr uint8_t BLANK = 32;
 constexpr uint32_t NO_BREAK_SPACE = 0x00A0;
+
+// The refusal of a typed line holding a character without an APL one.
+constexpr const char* UNREPRESENTABLE_LINE_FORMAT =
+    "Character U+%04X is not in the APL character set: the line was not run";
+constexpr const char* MALFORMED_LINE_MESSAGE = "The line is not valid UTF-8: the line was not run";
+constexpr size_t UNREPRESENTABLE_MESSAGE_BYTES = 100;
 
 // Code points that are not in the table but are typed or pasted in place of
 // an APL character: Greek letters for the APL letters, typographic dashes,
@@ -168,16 +175,49 @@ uint16_t apl_to_unicode(uint8_t code) {
     return code_point == 0 ? BLANK : code_point;
 }
 
-uint8_t unicode_to_apl(uint32_t code_point) {
+bool unicode_apl_code(uint32_t code_point, uint8_t& code) {
     if (code_point < 256) {
-        uint8_t code = reverse_table()[code_point];
-        return code != 0 ? code : missing_character();
+        code = reverse_table()[code_point];
+        return code != 0;
     }
-    for (unsigned code = 0; code < 256; ++code)
-        if (AplToUnicodeTable[code] == code_point) return static_cast<uint8_t>(code);
-    for (const LookAlike& look_alike : LOOK_ALIKES)
-        if (look_alike.code_point == code_point) return look_alike.code;
-    return missing_character();
+    for (unsigned c = 0; c < 256; ++c) {
+        if (AplToUnicodeTable[c] == code_point) {
+            code = static_cast<uint8_t>(c);
+            return true;
+        }
+    }
+    for (const LookAlike& look_alike : LOOK_ALIKES) {
+        if (look_alike.code_point == code_point) {
+            code = look_alike.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t unicode_to_apl(uint32_t code_point) {
+    uint8_t code = 0;
+    return unicode_apl_code(code_point, code) ? code : missing_character();
+}
+
+bool first_character_without_apl(std::string_view text, uint32_t& code_point) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        uint32_t c = decode_utf8(text, pos);
+        uint8_t code = 0;
+        if (c == UTF8_MALFORMED || !unicode_apl_code(c, code)) {
+            code_point = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string unrepresentable_line_message(uint32_t code_point) {
+    char text[UNREPRESENTABLE_MESSAGE_BYTES];
+    if (code_point == UTF8_MALFORMED) std::snprintf(text, sizeof text, "%s", MALFORMED_LINE_MESSAGE);
+    else std::snprintf(text, sizeof text, UNREPRESENTABLE_LINE_FORMAT, unsigned(code_point));
+    return text;
 }
 
 void set_missing_character(uint8_t code) {

@@ -40,6 +40,19 @@ uint16_t apl_to_unicode(uint8_t code);
 // character.  Safe to call from any thread.
 uint8_t unicode_to_apl(uint32_t code_point);
 
+// The APL character of a code point (its own or a look-alike's) into
+// `code`; false when it has none.
+bool unicode_apl_code(uint32_t code_point, uint8_t& code);
+
+// The first character of a UTF-8 line that has no APL character: its code
+// point, UTF8_MALFORMED for a malformed sequence; false when every
+// character has one.  A typed line holding such a character is refused
+// whole, since any stand-in would be read as some other character.
+bool first_character_without_apl(std::string_view text, uint32_t& code_point);
+
+// The message that refuses such a line, naming the character.
+std::string unrepresentable_line_message(uint32_t code_point);
+
 // The character that stands for code points without an APL character; set
 // from ⎕MC whenever that variable changes or a workspace is loaded.
 void set_missing_character(uint8_t code);

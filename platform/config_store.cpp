@@ -20,6 +20,7 @@ constexpr const char* DEFAULT_PROGRAM_FOLDER = "/opt/kova";
 constexpr std::string_view PROGRAMS_SUB_FOLDER = "bin";
 constexpr const char* PROGRAM_FOLDER_VALUE = "PATH";
 constexpr const char* PREFERENCE_FOLDER_VALUE = "PREFSPATH";
+constexpr const char* LIBRARY_SUB_FOLDER = "ws";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -54,6 +55,14 @@ std::string user_config_folder() {
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/kova";
     return ".";
 }
+
+std::string user_data_folder() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == SEPARATOR) return std::string(data) + "/kova";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kova";
+    return ".";
+}
+
+std::string default_library_folder() { return user_data_folder() + SEPARATOR + LIBRARY_SUB_FOLDER + SEPARATOR; }
 
 std::optional<std::string> config_value(std::string_view name) {
     std::string variable = ENVIRONMENT_PREFIX + std::string(name);

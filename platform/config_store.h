@@ -20,6 +20,15 @@ std::optional<std::string> config_value(std::string_view name);
 // "config" and is the default preference folder.
 std::string user_config_folder();
 
+// The user's own data folder by the XDG rules: $XDG_DATA_HOME/kova when
+// that is an absolute path, else ~/.local/share/kova, else the current
+// folder.
+std::string user_data_folder();
+
+// The default workspace library: the folder "ws" in the user's data folder,
+// ending in "/".  It is the user's to write, unlike the installation.
+std::string default_library_folder();
+
 // The installation folder (the value "PATH", else the folder above the
 // running program's folder when that is named "bin", else /opt/kova) joined
 // with a sub-folder and a name; an empty name leaves the path ending in "/".

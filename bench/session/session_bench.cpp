@@ -6,6 +6,8 @@
 // 10000 1⍴⍳10000 (10,000 short lines).
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -79,7 +81,7 @@ struct TerminalSession {
 
 // The session window bound to a listener engine, waited on at its prompts.
 struct WindowSession : EngineWindow {
-    WindowSession() {
+    explicit WindowSession(bool in_process = false) : EngineWindow(in_process) {
         if (window) WaitForPrompt();
     }
     void WaitForPrompt() {
@@ -117,6 +119,30 @@ void BM_SessionWindowLongResult(benchmark::State& state) {
     state.counters["terminal_ms"] = 1000 * terminal_total / static_cast<double>(state.iterations());
     state.counters["ratio"] = window_total / terminal_total;
 }
+// 2+2 typed and Enter pressed, to the result shown and the prompt back, in
+// a session window bound to the interpreter inside this process (the
+// default binding) beside one bound to an engine by -port (a task process
+// over loopback TCP).  The counter `ratio` is in-process ÷ port.
+void BM_EnterToResultByBinding(benchmark::State& state) {
+    static bool library = ::dlopen(KOVACORE_LIBRARY, RTLD_NOW | RTLD_GLOBAL) != nullptr;
+    static WindowSession port_window;
+    static WindowSession in_process_window(true);
+    if (!library || !port_window.window || !in_process_window.window) {
+        state.SkipWithError("no interpreter");
+        return;
+    }
+    double in_process_total = 0, port_total = 0;
+    for (auto _ : state) {
+        double in_process = seconds_of([] { in_process_window.Run("2+2"); });
+        in_process_total += in_process;
+        port_total += seconds_of([] { port_window.Run("2+2"); });
+        state.SetIterationTime(in_process);
+    }
+    state.counters["port_ms"] = 1000 * port_total / static_cast<double>(state.iterations());
+    state.counters["ratio"] = in_process_total / port_total;
+}
+BENCHMARK(BM_EnterToResultByBinding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // A key typed at the prompt of a session that holds 10,000 lines, from the
 // key event to its character drawn (the key handled and the text repainted
 // at once); to be within one frame (16 ms).

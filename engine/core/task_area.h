@@ -27,6 +27,10 @@ struct TaskArea {
     uint16_t prompt_word;            // 0 none, 1 editor prompt, 2 session prompt showing
     uint16_t interpreter_state_word; // 2 while the loop prompts for a line
     uint16_t token_poll_countdown = 1;  // tokens read before the executor next polls
+    // Non-zero: a function line fixed from text keeps its typed text after
+    // its tokens, and the function is listed from that text (the front
+    // end's retain-white-space setting).
+    uint8_t keep_source_text;
     uint8_t editor_request[100];     // the editor request's buffer
     uint64_t memory_end;             // end of workspace memory, copied into stack_base
     uint64_t workspace_size;         // bytes of workspace memory from its base

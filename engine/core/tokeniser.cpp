@@ -19,6 +19,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/line_record.h"
 #include "engine/core/number_scan.h"
+#include "engine/core/task_area.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/sysfns/argument_routines.h"
@@ -35,6 +36,8 @@ constexpr uint8_t LAST_HIGH_GLYPH = 175;
 constexpr unsigned CONTROL_WORD_LETTERS = 11;
 constexpr unsigned SYSTEM_NAME_LETTERS = SYSTEM_NAME_BYTES - 1;
 constexpr uint16_t STATE_FLAGS_8_TO_12 = 0x1F00;
+// Room that must stay below the names being made beside a kept line text.
+constexpr uint64_t KEPT_TEXT_ROOM = 100;
 
 // Name classes that never become labels.
 bool is_system_class(uint8_t cls) {
@@ -324,8 +327,16 @@ void absorb_long_names(Workspace* ws) {
     ws->name_area_bottom = 0;
 }
 
+// A line of a function fixed from text (not its header) keeps its typed
+// text when the task asks for that and the text, with room to spare, fits
+// below the names being made.
+bool keeps_source_text(const LineWriter& w, Workspace* ws) {
+    return task_area(ws).keep_source_text != 0 && fixing_from_text(ws) && definition_line_number(ws) != 0 &&
+           w.write_pos + w.kept_end + KEPT_TEXT_ROOM < token_space_limit(ws);
+}
+
 void finish_line(LineWriter& w, Workspace* ws) {
-    finish_line_record(w, false, ws);
+    finish_line_record(w, keeps_source_text(w, ws), ws);
     absorb_long_names(ws);
 }
 

@@ -148,6 +148,15 @@ ArchitectureLibrary* loaded_bridge(int number) {
     return number > ARCHITECTURE_RESERVED && number < ARCHITECTURE_COUNT ? bridges[size_t(number)].get() : nullptr;
 }
 
+bool poll_r_bridge_events() {
+    ArchitectureLibrary* lib = loaded_bridge(ARCHITECTURE_R);
+    auto next_event = lib ? lib->entry<KOVAObj_Event_fn>(BRIDGE_GET_NEXT_EVENT) : nullptr;
+    if (!next_event) return false;
+    char message[KOVA_MESSAGE_BYTES] = {};
+    next_event(lib->state, nullptr, 0, &exported_procs, message);
+    return true;
+}
+
 std::string architecture_name(int number) {
     ArchitectureLibrary* lib = loaded_bridge(number);
     return lib ? lib->name : std::string("?");

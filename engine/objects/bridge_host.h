@@ -32,6 +32,7 @@ inline constexpr int ARCHITECTURE_SYSTEM = 1;
 inline constexpr int ARCHITECTURE_RESERVED = 2;
 inline constexpr int ARCHITECTURE_NET = 3;
 inline constexpr int ARCHITECTURE_JAVA = 4;
+inline constexpr int ARCHITECTURE_R = 6;
 inline constexpr int ARCHITECTURE_FIRST_OTHER = 13;
 inline constexpr int ARCHITECTURE_COUNT = 20;
 inline constexpr int ARCHITECTURE_UNNAMED = -1;
@@ -76,6 +77,10 @@ int parse_architecture_name(std::string& name, Workspace* ws);
 ArchitectureLibrary* load_architecture_library(int& number, const std::string& name, Workspace* ws);
 // The bridge of a number when it is loaded, else null.
 ArchitectureLibrary* loaded_bridge(int number);
+// Lets the loaded R bridge serve its pending events (its GetNextEvent
+// entry called once, with no result area); true when it did, false when no
+// R bridge is loaded or it has no such entry.
+bool poll_r_bridge_events();
 // The name a loaded architecture was given ("?" when none).
 std::string architecture_name(int number);
 // "Could not load library for architecture '<name>'", LOGICAL UNIT NOT FOUND.

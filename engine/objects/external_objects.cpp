@@ -64,7 +64,6 @@ struct KindRequest {
 constexpr KindRequest SYSTEM_NAME_REQUESTS[] = {{2, "properties"}, {3, "methods"}, {8, "events"}};
 constexpr uint32_t SYSTEM_NAME_KINDS = 1u << 2 | 1u << 3 | 1u << 8 | 1u << 10;
 constexpr uint64_t NAME_LIST_AREA = 65536;
-constexpr int ARCHITECTURE_R = 6;
 
 // Free workspace the calls need before they are made.
 constexpr uint64_t GET_MINIMUM = 256;

@@ -198,6 +198,11 @@ void APLTaskServer::set_workspace_name() {
     begin_engine_request(*this, ENG_SET_WORKSPACE_NAME);
     put_string(link, name.c_str());
     exchange_engine_request(*this);
+    told_workspace_name = name;
+}
+
+void APLTaskServer::tell_workspace_name_if_changed() {
+    if (ws && get_workspace_name() != told_workspace_name) set_workspace_name();
 }
 
 void APLTaskServer::open_editor() {

@@ -5,7 +5,6 @@ namespace {
 
 constexpr const char* HELP_FOLDER = "help";
 constexpr const char* HELP_FILE = "aplhelp.afl";
-constexpr const char* LIBRARY_FOLDER = "ws";
 
 constexpr PreferenceRow string_row(const char* key, const char* resource, const char* default_text,
                                    std::string Preferences::*field) {
@@ -133,7 +132,7 @@ void set_preference_defaults(Preferences& prefs) {
     prefs.match_length.fill(0);
     for (const PreferenceRow& row : PREFERENCE_TABLE) set_row_value(row, row.default_text, prefs);
     if (prefs.help_file.empty()) prefs.help_file = program_path(HELP_FOLDER, HELP_FILE);
-    if (prefs.library10.empty()) prefs.library10 = program_path(LIBRARY_FOLDER, "");
+    if (prefs.library10.empty()) prefs.library10 = default_library_folder();
     prefs.defaults_applied = true;
 }
 

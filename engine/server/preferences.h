@@ -123,8 +123,9 @@ struct PreferenceRow {
 
 extern const std::array<PreferenceRow, PREFERENCE_COUNT> PREFERENCE_TABLE;
 
-// Every row back to its default and match length 0; then the help file and
-// the tenth library default to the program folder's "help" and "ws" entries.
+// Every row back to its default and match length 0; then the help file
+// defaults to the program folder's "help" entry and the tenth library to the
+// default library in the user's data folder.
 void set_preference_defaults(Preferences& prefs);
 
 // One preference line ("prefix key: value") for the program named

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "common/apl_chars.h"
@@ -14,6 +15,7 @@
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/task_server.h"
+#include "platform/config_store.h"
 #include "platform/folder_search.h"
 
 namespace {
@@ -24,7 +26,6 @@ constexpr std::string_view WORKSPACE_EXTENSION = ".aws";
 constexpr size_t SHORTEST_LISTED_NAME = 5;
 constexpr size_t CLIENT_NAME_BYTES = 261;
 constexpr char DEFAULT_SEPARATOR = '/';
-constexpr const char* WORKSPACE_SUB_FOLDER = "ws";
 constexpr const char* LINE_FEED = "\n";
 // Stored as the APL code shows it: "IO ERROR: ".
 constexpr std::string_view IO_ERROR_REPORT = "io error> ";
@@ -58,9 +59,14 @@ bool is_separator(uint8_t c) { return c == APL_SLASH || c == APL_BACKSLASH; }
 bool is_blank_or_tab(uint8_t c) { return c == APL_BLANK || c == APL_TAB; }
 
 // The engine's own workspace folder, marked as lying on the engine's machine.
+// The default library in the user's data folder is made when first needed.
 std::vector<uint8_t> engine_workspace_folder() {
     const std::string& configured = engine_start_up.prefs.library10;
-    std::string folder = configured.empty() ? program_path(WORKSPACE_SUB_FOLDER, "") : configured;
+    std::string folder = configured.empty() ? default_library_folder() : configured;
+    if (folder == default_library_folder()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
     std::vector<uint8_t> apl = utf8_to_apl(folder);
     apl.insert(apl.begin(), APL_DOWN_ARROW);
     return apl;

@@ -239,6 +239,13 @@ void serve_get_ws_settings(APLTaskServer& task) {
     reply_value(task, task.get_ws_settings(name.c_str()));
 }
 
+void serve_set_retain_white_space(APLTaskServer& task) {
+    task.set_retain_white_space(task.link.get_int_item(0));
+    reply_done(task);
+}
+
+void serve_poll_r_events(APLTaskServer& task) { reply_int(task, task.poll_r_events() ? 1 : 0); }
+
 void serve_define_from_text(APLTaskServer& task) {
     std::string text = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     int mode = task.link.get_int_item(1);
@@ -321,6 +328,8 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_GET_VALUE_BY_NAME, serve_get_value_by_name},
     {REQ_GET_VALUE_BY_NAME_PLAIN, serve_get_value_by_name_plain},
     {REQ_GET_WS_SETTINGS, serve_get_ws_settings},
+    {REQ_SET_RETAIN_WHITE_SPACE, serve_set_retain_white_space},
+    {REQ_POLL_R_EVENTS, serve_poll_r_events},
 };
 
 // The families of this engine.

@@ -18,6 +18,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/server/command_line.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/number_text.h"
@@ -162,7 +163,6 @@ constexpr size_t ITEM_TEXT_LIMIT = 4095;
 constexpr int STOP_LINE_TABLE = 4096;
 constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
 constexpr unsigned CHART_LABEL_LIMIT = 99;
-constexpr std::string_view CLEAR_WS_ID = "CLEAR WS";
 constexpr int KIND_FUNCTION = 0;
 constexpr int KIND_CHARACTER_MATRIX = 1;
 constexpr int KIND_ERROR = -1;
@@ -404,7 +404,7 @@ uint32_t APLTaskLocal::entry_of_name(const char* name) {
 bool APLTaskLocal::ws_not_clear() {
     if (!ws) return false;
     std::string id = apl_to_utf8(ws->ws_id + 1, std::min<size_t>(ws->ws_id[0], SHORT_ID_LIMIT));
-    if (id != CLEAR_WS_ID) return true;
+    if (id != CLEAR_WORKSPACE_NAME) return true;
     for (uint64_t k = 0; k < ws->symbol_count; ++k)
         if (symbol_at(ws, user_entry(k)).length != 0) return true;
     return false;
@@ -666,6 +666,12 @@ uint8_t* APLTaskLocal::get_ws_settings(const char* system_name) {
     }
     }
 }
+
+void APLTaskLocal::set_retain_white_space(int flag) {
+    if (Workspace* memory = owned_memory()) task_area(memory).keep_source_text = flag != 0 ? 1 : 0;
+}
+
+bool APLTaskLocal::poll_r_events() { return poll_r_bridge_events(); }
 
 uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
     uint64_t rel;

@@ -30,6 +30,8 @@ inline constexpr uint64_t WORKSPACE_SLACK = 10000;
 inline constexpr uint64_t SMALLEST_WS_SIZE = 51201;
 inline constexpr uint64_t SMALLEST_REALLOCATION = 51200;
 inline constexpr int MAX_PATH_LENGTH = 260;
+// The identification of a clear workspace.
+inline constexpr const char* CLEAR_WORKSPACE_NAME = "CLEAR WS";
 // The largest value block the front end is given, in place or as a copy.
 inline constexpr uint64_t REPLY_VALUE_LIMIT = 10485760;
 // The exit status of a session ended for want of workspace memory.
@@ -129,6 +131,12 @@ public:
     uint8_t* get_ws_settings(const char* system_name) override;
     uint32_t get_value_type(uint32_t entry) override;
     int get_timestamp(const char* name, int32_t& time, int32_t& date) override;
+    // Whether lines of functions fixed from text keep their typed text;
+    // nothing without workspace memory.
+    void set_retain_white_space(int flag) override;
+    // The loaded R bridge's pending events served; true when there is an
+    // R bridge to ask.
+    bool poll_r_events() override;
 
     Workspace* workspace_memory = nullptr;
     uint64_t workspace_size = 0;

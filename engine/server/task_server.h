@@ -77,6 +77,9 @@ public:
     void get_session_info() override;
     int report_stop() override;
     void set_workspace_name() override;
+    // 2009 only when the workspace's name differs from the one the front
+    // end was last told (a clear workspace replacing a named one).
+    void tell_workspace_name_if_changed();
     void open_editor() override;
     int show_chart() override;
     void show_profiler() override;
@@ -115,4 +118,7 @@ public:
     uint64_t gui_result_room = 0;
     std::array<int32_t, 4> session_info{};
     StopReport stop_report;
+    // The workspace name the front end was last told (a session starts in a
+    // clear workspace, which the front end assumes).
+    std::string told_workspace_name = CLEAR_WORKSPACE_NAME;
 };

@@ -143,15 +143,24 @@ bool TerminalTask::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     flush_output();
     flags = 0;
     std::string text;
-    if (!next_input_line(text)) {
-        write_all(STDOUT_FD, "\n", 1);
-        end_task_and_shut_down(CommandCall{}, ws);
-    }
-    attention_pending = 0;
-    if (echo_input_) {
-        text += '\n';
-        write_all(STDOUT_FD, text.data(), text.size());
-        text.pop_back();
+    // A line holding a character without an APL one is refused with a
+    // message naming it, and the prompt is shown again.
+    std::string prompt = apl_to_utf8(open_line_.data(), open_line_.size());
+    for (;;) {
+        if (!next_input_line(text)) {
+            write_all(STDOUT_FD, "\n", 1);
+            end_task_and_shut_down(CommandCall{}, ws);
+        }
+        attention_pending = 0;
+        if (echo_input_) {
+            text += '\n';
+            write_all(STDOUT_FD, text.data(), text.size());
+            text.pop_back();
+        }
+        uint32_t refused = 0;
+        if (!first_character_without_apl(text, refused)) break;
+        std::string message = unrepresentable_line_message(refused) + "\n" + prompt;
+        write_all(STDOUT_FD, message.data(), message.size());
     }
     open_line_.clear();
     line = utf8_to_apl(text);

@@ -14,7 +14,9 @@
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/objects/native_entries.h"
+#include "engine/server/engine_requests.h"
 #include "engine/server/task.h"
+#include "engine/server/task_server.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
 #include "platform/host_system.h"
@@ -80,6 +82,9 @@ void clear_workspace(Workspace* ws) {
     print_chars(ws->ws_id + 1, ws->ws_id[0], ws);
     set_interrupt_enable(INTERRUPTS_ON, ws);
     print_newline(ws);
+    // The front end shows the workspace's name: a clear workspace that
+    // replaces a named one renames the session.
+    if (APLTaskServer* server = server_task()) server->tell_workspace_name_if_changed();
     throw WorkspaceReplaced{};
 }
 

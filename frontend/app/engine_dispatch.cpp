@@ -165,6 +165,13 @@ void read_text(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
+// A request carrying a text of that length, with room for its other items:
+// the default buffer, or a larger one for a long text.
+uint32_t message_size_for_text(size_t length) {
+    uint64_t size = uint64_t(length) + REQUEST_ROOM_BESIDE_RECORD;
+    return uint32_t(std::clamp<uint64_t>(size, MESSAGE_BUFFER_BYTES, MESSAGE_SIZE_LIMIT));
+}
+
 void send_input(APLTaskRemote& task, APLLink& link) {
     task.awaiting_input = false;
     if (task.end_session_requested) {
@@ -176,9 +183,9 @@ void send_input(APLTaskRemote& task, APLLink& link) {
     }
     int32_t step_mode = task.step_mode;
     task.step_mode = 0;
-    link.BeginRequest(REQ_INPUT_LINE);
+    link.BeginRequest(REQ_INPUT_LINE, message_size_for_text(task.input_line.size()));
     link.PutItem(ITEM_INT32, &step_mode);
-    link.PutItem(ITEM_STRING, task.input_line);
+    link.PutItem(ITEM_STRING, task.input_line.c_str());
     link.Transact();
     link.Unlock();
 }
@@ -191,6 +198,18 @@ void first_prompt_work(APLTaskRemote& task) {
     task.first_prompt_pending = false;
 }
 
+// A poll of the interpreter's events asked for by the session window: the
+// worker polls (the interpreter's R bridge lives on this thread) and hands
+// the answer back queued, never waiting for the GUI thread, which may be
+// waiting for this worker.
+void serve_event_poll(APLTaskRemote& task) {
+    bool served = task.poll_r_events();
+    task.poll_result = served;
+    task.poll_requested = false;
+    if (session_services.events_polled)
+        PostToGuiThread([&task, served] { session_services.events_polled(task, served); });
+}
+
 void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.attention_pending = false;
     reply_empty(link);
@@ -199,18 +218,10 @@ void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
         if (session_services.ready_for_input) session_services.ready_for_input(task);
         first_prompt_work(task);
     });
-    if (link.IsInProcess()) {
-        while (!task.end_session_requested) {
-            task.WaitSignal();
-            if (!task.poll_requested) break;
-            link.BeginRequest(REQ_POLL_R_EVENTS);
-            link.Transact();
-            task.poll_result = link.GetInt(0) != 0;
-            link.Unlock();
-            task.poll_requested = false;
-        }
-    } else if (!task.end_session_requested) {
+    while (!task.end_session_requested) {
         task.WaitSignal();
+        if (!task.poll_requested) break;
+        serve_event_poll(task);
     }
     send_input(task, link);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/engine_dispatch.h"
@@ -37,13 +38,23 @@ void RunOnGuiThreadBlocking(const std::function<void()>& work) {
     else QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
 }
 
+void PostToGuiThreadQueued(std::function<void()> work) {
+    if (!qApp) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
 void ShowErrorBox(const QString& caption, const QString& text) {
-    RunOnGuiThreadBlocking([&] { QMessageBox::critical(nullptr, caption, text); });
+    if (on_gui_thread()) QMessageBox::critical(nullptr, caption, text);
+    else PostToGuiThreadQueued([caption, text] { QMessageBox::critical(nullptr, caption, text); });
 }
 
 void InstallFrontEndServices() {
     front_end_services.dispatch_engine_request = DispatchEngineRequest;
     front_end_services.run_on_gui_thread = RunOnGuiThreadBlocking;
+    front_end_services.post_to_gui_thread = PostToGuiThreadQueued;
     front_end_services.show_error_box = show_task_error_box;
     front_end_services.quit = quit_program;
 }

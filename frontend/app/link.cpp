@@ -254,6 +254,11 @@ void APLLink::Transact() {
 
 void APLLink::Unlock() { lock_.release(); }
 
+bool APLLink::ReplyRefused() const {
+    MessageHeader header = read_message_header(receive_);
+    return header.code == REPLY_VALUE && header.value != 0;
+}
+
 MessageItem APLLink::Item(unsigned n, uint32_t kind, uint32_t other_kind) {
     if (n >= read_message_header(receive_).item_count) Fail();
     MessageItem item = message_item(receive_, n);

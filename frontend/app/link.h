@@ -86,6 +86,10 @@ public:
     void Transact();
     void Unlock();
 
+    // Whether the reply received refused the request: code 3001 with an
+    // error number as its value (a peer that does not serve the code).
+    bool ReplyRefused() const;
+
     // Items of the received message, by index from 0.  Strings, byte blocks
     // and records point into the receive buffer until the next message.
     int32_t GetInt(unsigned n);

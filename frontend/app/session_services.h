@@ -27,6 +27,9 @@ struct SessionServices {
     int (*read_key)(APLTask& task) = nullptr;
     // The session line that holds the caret.
     std::string (*read_line)(APLTask& task) = nullptr;
+    // The worker's answer to a poll of the interpreter's events that the
+    // session window asked for: whether there were events to serve.
+    void (*events_polled)(APLTask& task, bool served) = nullptr;
 };
 
 extern SessionServices session_services;

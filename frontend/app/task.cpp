@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace kovawin {
 
@@ -24,6 +25,11 @@ std::atomic<int> APLTask::running_threads{0};
 
 void RunOnGuiThread(const std::function<void()>& work) {
     if (front_end_services.run_on_gui_thread) front_end_services.run_on_gui_thread(work);
+    else work();
+}
+
+void PostToGuiThread(std::function<void()> work) {
+    if (front_end_services.post_to_gui_thread) front_end_services.post_to_gui_thread(std::move(work));
     else work();
 }
 

@@ -44,7 +44,6 @@ inline constexpr const char* ERROR_BOX_TITLE = "Kova Error";
 inline constexpr size_t FATAL_MESSAGE_LIMIT = 500;
 inline constexpr int TASK_SEMAPHORE_MAXIMUM = 99;
 inline constexpr size_t PATH_BUFFER_BYTES = 261;
-inline constexpr size_t INPUT_LINE_BYTES = 2048;
 inline constexpr size_t STOP_TEXT_BYTES = 600;
 
 // Severities of FatalError.
@@ -56,7 +55,11 @@ struct FrontEndServices {
     void (*dispatch_engine_request)(APLTask& task, uint8_t* message) = nullptr;
     // Runs work on the GUI thread and returns when it has run.
     void (*run_on_gui_thread)(const std::function<void()>& work) = nullptr;
-    // Shows a text in the error box.
+    // Queues work for the GUI thread and returns at once.
+    void (*post_to_gui_thread)(std::function<void()> work) = nullptr;
+    // Shows a text in the error box.  Asked for on a worker, the box is
+    // queued for the GUI thread and the worker goes on without waiting for
+    // it: the GUI thread may itself be waiting for that worker.
     void (*show_error_box)(const char* text) = nullptr;
     // The windows' part of the teardown: the System object's tree, the
     // shell's windows, the shell itself.  On the GUI thread.
@@ -74,6 +77,8 @@ extern FrontEndServices front_end_services;
 
 // Runs work through the GUI-thread service (inline when there is none).
 void RunOnGuiThread(const std::function<void()>& work);
+// Queues work through the GUI-thread service (inline when there is none).
+void PostToGuiThread(std::function<void()> work);
 
 class APLTask : public ::APLTask {
 public:
@@ -85,6 +90,9 @@ public:
     // The thread is made suspended; Resume starts it running Execute.
     void Resume();
     void WaitSignal() { semaphore_.acquire(); }
+    // Takes a release of the semaphore when one is pending, without
+    // waiting; whether there was one.
+    bool TakeSignal() { return semaphore_.try_acquire(); }
     void Signal() { semaphore_.release(); }
     bool IsAwaitingInput() const { return awaiting_input.load(); }
 
@@ -141,7 +149,8 @@ public:
     char stop_text[STOP_TEXT_BYTES] = {};
     APLTask* next_task = nullptr;
     std::string workspace_to_load;
-    char input_line[INPUT_LINE_BYTES] = {};
+    // The typed line, whole: the interpreter refuses one that is too long.
+    std::string input_line;
     std::atomic<bool> awaiting_input{false};
     bool first_prompt_pending = true;
 

@@ -5,11 +5,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/config_store.h"
 #include "platform/host_system.h"
@@ -45,7 +43,6 @@ constexpr int CLASS_UNDEFINED = 15;
 constexpr int RESULT_NONE = -1;
 constexpr int MS_PER_SECOND = 1000;
 constexpr int YEAR_PIVOT = 70;
-constexpr int POLL_WAIT_MS = 10;
 
 constexpr int ERR_DOMAIN_CODE = 12;
 constexpr int ERR_LENGTH_CODE = 20;
@@ -99,6 +96,7 @@ uint8_t* EngineCallback(void* task, uint8_t* message) {
 
 APLTaskRemote::APLTaskRemote(const char* host, int port, bool started_here) : host_(host ? host : ""), port_(port) {
     task_kind = TASK_KIND_REMOTE;
+    std::snprintf(task_name, sizeof task_name, "%s", CLEAR_WORKSPACE_NAME);
     connection_ = new APLLink;
     if (port != 0) {
         try {
@@ -211,7 +209,7 @@ double APLTaskRemote::get_ws_size() {
 }
 
 void APLTaskRemote::supply_input_line(const char* line) {
-    std::snprintf(input_line, sizeof input_line, "%s", line ? line : "");
+    input_line = line ? line : "";
     attention_pending = 0;
     if (front_end_services.line_supplied) front_end_services.line_supplied(*this);
     Signal();
@@ -764,16 +762,18 @@ void APLTaskRemote::set_retain_white_space(int flag) {
     connection_->Unlock();
 }
 
-// In-process the worker, inside the library at the prompt, sends the
-// request for the calling thread.
 bool APLTaskRemote::poll_r_events() {
-    if (!connection_->PeerSupports(REQ_POLL_R_EVENTS)) return false;
-    if (!connection_->IsInProcess()) return IntRequest(REQ_POLL_R_EVENTS, 0, nullptr) != 0;
-    poll_result = false;
-    poll_requested = true;
+    if (!BeginIfSupported(REQ_POLL_R_EVENTS)) return false;
+    APLLink& link = *connection_;
+    link.Transact();
+    bool served = !link.ReplyRefused() && link.GetInt(0) != 0;
+    link.Unlock();
+    return served;
+}
+
+void APLTaskRemote::RequestEventPoll() {
+    if (poll_requested.exchange(true)) return;
     Signal();
-    while (poll_requested) std::this_thread::sleep_for(std::chrono::milliseconds(POLL_WAIT_MS));
-    return poll_result;
 }
 
 int APLTaskRemote::start_session(const char* workspace) { return RunSession(workspace); }

@@ -26,6 +26,9 @@ namespace kovawin {
 inline constexpr const char* UNCAUGHT_ERROR_TEXT = "An uncaught error has occurred - ending APL task";
 inline constexpr const char* NOT_ENOUGH_MEMORY_TEXT = "Not enough memory to complete operation";
 inline constexpr const char* LOCAL_HOST = "localhost";
+// The name of a clear workspace, which a session starts in; the engine
+// names a workspace only when it changes.
+inline constexpr const char* CLEAR_WORKSPACE_NAME = "CLEAR WS";
 inline constexpr int TASK_KIND_REMOTE = 2;
 inline constexpr size_t TASK_NAME_BYTES = 258;
 inline constexpr size_t INSTANCE_INFO_LIMIT = 99;
@@ -151,6 +154,10 @@ public:
     void get_profile_state(ProfileState& state) override;
     bool get_profile_entry(int index, ProfileEntry& entry) override;
     void set_retain_white_space(int flag) override;
+    // Sends 1066 on the calling thread: true when the interpreter's R
+    // bridge served its events; false when it has none or the peer refuses
+    // the request.  In-process the R bridge lives on the task's worker, so
+    // only the worker polls; the windows ask it with RequestEventPoll.
     bool poll_r_events() override;
     int start_session(const char* workspace) override;
     // 90
@@ -159,6 +166,12 @@ public:
     // Whether the session is on this machine: the in-process library or
     // the host exactly "localhost".
     bool IsLocal() const;
+
+    // On the GUI thread: asks the worker, waiting at the input prompt, to
+    // poll the interpreter's events, and returns at once.  The answer comes
+    // back later as the session service `events_polled`, queued for the
+    // GUI thread.  Nothing when a poll is already asked for.
+    void RequestEventPoll();
 
     // Set by the dispatcher.
     int last_file_error = 0;
@@ -169,7 +182,7 @@ public:
     // While the worker serves a GUI-system request; with the property name
     // it says whether a "contents" request holds the engine.
     std::atomic<bool> serving_gui_request{false};
-    char task_name[TASK_NAME_BYTES] = {};
+    char task_name[TASK_NAME_BYTES] = {};  // set to CLEAR_WORKSPACE_NAME by the constructor
     // The shell's session number, for the caption.
     int session_number = 0;
 

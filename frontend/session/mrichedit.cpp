@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 #include <array>
+#include <utility>
 
 #include "common/char_tables.h"
 #include "frontend/app/key_translation.h"
@@ -52,6 +53,18 @@ QColor ColourFromPreference(int32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+bool FirstCharWithoutByte(const QString& text, uint32_t& code_point) {
+    for (char32_t c : text.toUcs4()) {
+        if (c == LINE_END.unicode() || c == QChar::ParagraphSeparator || c == CR) continue;
+        uint8_t code = 0;
+        if (!unicode_apl_code(c, code) || AnsiToApl(AplToAnsi(code)) != code) {
+            code_point = c;
+            return true;
+        }
+    }
+    return false;
+}
+
 uint8_t ByteOfChar(QChar c) {
     if (c == LINE_END || c == QChar::ParagraphSeparator) return CR;
     uint8_t b = glyphs().of_char[c.unicode()];
@@ -83,15 +96,23 @@ std::string BytesOfText(const QString& text) {
     return bytes;
 }
 
-std::string PastedBytes(const QString& text) {
-    constexpr QChar BYTE_ORDER_MARK = QChar(0xFEFF);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(text.size()));
-    for (qsizetype i = text.startsWith(BYTE_ORDER_MARK) ? 1 : 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        bytes.push_back(static_cast<char>(c == QChar(CR) || c == QChar(LF) ? c.unicode() : ByteOfChar(c)));
+QString PastedText(const QString& text) {
+    constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
+    QString shown;
+    shown.reserve(text.size());
+    bool first = true;
+    char32_t before = 0;
+    for (char32_t c : text.toUcs4()) {
+        char32_t previous = std::exchange(before, c);
+        if (std::exchange(first, false) && c == BYTE_ORDER_MARK) continue;
+        if (c == LF && previous == CR) continue;
+        uint32_t refused = 0;
+        QString one = QString::fromUcs4(&c, 1);
+        if (c == CR || c == LF) shown += LINE_END;
+        else if (FirstCharWithoutByte(one, refused)) shown += one;
+        else shown += CharOfByte(ByteOfChar(one[0]));
     }
-    return bytes;
+    return shown;
 }
 
 MRichEdit::MRichEdit(QWidget* owner) : QPlainTextEdit(owner) {
@@ -147,11 +168,13 @@ std::string MRichEdit::GetSelText() const {
     return BytesOfText(text);
 }
 
-void MRichEdit::ReplaceSel(std::string_view bytes) {
+void MRichEdit::ReplaceSel(std::string_view bytes) { ReplaceSelText(TextOfBytes(bytes)); }
+
+void MRichEdit::ReplaceSelText(const QString& text) {
     QTextCursor cursor = textCursor();
     QTextCharFormat format;
     format.setForeground(new_colour_);
-    cursor.insertText(TextOfBytes(bytes), format);
+    cursor.insertText(text, format);
     setTextCursor(cursor);
 }
 
@@ -300,9 +323,9 @@ void MRichEdit::ScrollBy(int lines) { verticalScrollBar()->setValue(verticalScro
 
 void MRichEdit::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || !source || !source->hasText()) return;
-    std::string bytes = PastedBytes(source->text());
+    QString text = PastedText(source->text());
     if (OnPaste) OnPaste();
-    ReplaceSel(bytes);
+    ReplaceSelText(text);
     ensureCursorVisible();
 }
 

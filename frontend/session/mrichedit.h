@@ -24,15 +24,24 @@ namespace kovawin {
 // A colour preference (0x00BBGGRR) as a colour.
 QColor ColourFromPreference(int32_t value);
 
-// The font-code text of pasted Unicode text (see `insertFromMimeData`),
-// line ends kept.
-std::string PastedBytes(const QString& text);
+// Pasted Unicode text as the control shows it (see `insertFromMimeData`):
+// each character that has a font-code byte as that byte's glyph (so that a
+// look-alike shows as the APL character it stands for), line ends kept, and
+// a character without one kept as it is, so that the line holding it is
+// refused by name rather than changed.
+QString PastedText(const QString& text);
 
 // The font-code byte of a character shown in the control, and back.
 uint8_t ByteOfChar(QChar c);
 QChar CharOfByte(uint8_t byte);
 QString TextOfBytes(std::string_view bytes);
 std::string BytesOfText(const QString& text);
+
+// The first character of the text that has no byte of its own in the font
+// code (no APL character, or one the font code cannot show): its code
+// point; false when every character has one.  Such a character would
+// become another one on its way to the interpreter.
+bool FirstCharWithoutByte(const QString& text, uint32_t& code_point);
 
 class MRichEdit : public QPlainTextEdit {
     Q_OBJECT
@@ -65,6 +74,7 @@ public:
     // Replaces the selection by the text (CR LF, CR or LF end a line) in
     // the new-text colour and puts the caret after it.
     void ReplaceSel(std::string_view bytes);
+    void ReplaceSelText(const QString& text);
     void CaretToEnd();
 
     int GetLineCount() const;

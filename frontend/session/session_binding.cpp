@@ -98,6 +98,10 @@ std::string read_line(APLTask& task) {
     return line;
 }
 
+void events_polled(APLTask& task, bool served) {
+    if (TAPLSessionWin* window = session_of(task)) window->EventsPolled(served);
+}
+
 void line_supplied(APLTask& task) {
     if (task.shell) task.shell->SendShellMessage(KIND_NONE, SM_BUSY, 0, 0);
 }
@@ -127,6 +131,7 @@ void InstallSessionServices() {
     session_services.error_output = error_output;
     session_services.read_key = read_key;
     session_services.read_line = read_line;
+    session_services.events_polled = events_polled;
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;

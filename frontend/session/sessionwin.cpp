@@ -3,10 +3,12 @@
 #include "frontend/session/sessionwin.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <thread>
@@ -24,6 +26,7 @@ namespace kovawin {
 namespace {
 
 constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
 constexpr uint8_t CTRL_C = 3;
 constexpr int READ_KEY_SLICE_MS = 100;
 constexpr int APL_RIGHT_ARROW = 93;
@@ -53,6 +56,13 @@ bool ends_with_aws(const std::string& name) {
 }
 
 }  // namespace
+
+std::string WithWorkspaceExtension(const std::string& path) {
+    size_t name = path.find_last_of('/');
+    name = name == std::string::npos ? 0 : name + 1;
+    if (path.find('.', name) != std::string::npos) return path;
+    return path + WORKSPACE_EXTENSION;
+}
 
 std::string RecentCaption(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -86,11 +96,14 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
     FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
     FileMenu->addSeparator();
+    // Hidden until the recent-workspace list fills them.
     for (int i = 0; i < RECENT_WORKSPACES; ++i) {
         FileRecentItems[i] = FileMenu->addAction(QString("WS %1").arg(i));
+        FileRecentItems[i]->setVisible(false);
         connect(FileRecentItems[i], &QAction::triggered, this, [this, i] { FileRecentItemClick(i); });
     }
     RecentFilesSeparator = FileMenu->addSeparator();
+    RecentFilesSeparator->setVisible(false);
     CloseSessionItem = FileMenu->addAction("Close Sess&ion");
     FileExitItem = FileMenu->addAction("E&xit Kova");
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
@@ -100,7 +113,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
                             : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
         if (file.isEmpty()) return;
-        std::string path = file.toStdString();
+        std::string path = save ? WithWorkspaceExtension(file.toStdString()) : file.toStdString();
         RunWorkspaceCommand(command, path, WORKSPACE_EXTENSION);
         if (command != COPY_COMMAND) AddRecentWorkspace(path);
     };
@@ -111,7 +124,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     });
     connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
     connect(CloseSessionItem, &QAction::triggered, this, [this] { close(); });
-    connect(FileExitItem, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(FileExitItem, &QAction::triggered, this, &TAPLSessionWin::FileExitItemClick);
 
     DebugMenu = new QMenu("&Debug", this);
     DebugInterruptItem = DebugMenu->addAction("&Interrupt");
@@ -145,11 +158,17 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
 
     sessionTimer = new QTimer(this);
     sessionTimer->setInterval(SESSION_TIMER_MS);
-    // Only an interpreter in this process has events of its own to poll;
-    // an engine over TCP answers the poll with nothing.
+    // Only an interpreter in this process has events of its own to poll
+    // (an engine process serves its own).  The worker waiting at the prompt
+    // polls; its answer comes back queued (EventsPolled), so the GUI thread
+    // never waits for it.
     connect(sessionTimer, &QTimer::timeout, this, [this] {
         auto* remote = AwaitingInput() ? dynamic_cast<APLTaskRemote*>(shell->task) : nullptr;
-        if (!remote || !remote->Link().IsInProcess() || !remote->poll_r_events()) sessionTimer->stop();
+        if (!remote || !remote->Link().IsInProcess()) {
+            sessionTimer->stop();
+            return;
+        }
+        remote->RequestEventPoll();
     });
 }
 
@@ -243,7 +262,7 @@ void TAPLSessionWin::SubmitLine(const std::string& line) {
     shell->task->supply_input_line(line.c_str());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
-    std::string text = Contents->GetLine(last, INPUT_LINE_LIMIT + 1);
+    std::string text = Contents->GetLine(last, CARET_LINE_LIMIT);
     if (text.empty()) return;
     if (text.find_first_not_of(' ') != std::string::npos) {
         if (!shell->task->printer_echo) AppendOutput("\r\n");
@@ -266,6 +285,64 @@ void TAPLSessionWin::UpdatePrintWidth(bool force) {
         remote->pending_print_width = w;
     else
         shell->task->set_print_width(w);
+}
+
+namespace {
+
+// Whether ending the task's session may lose work: the preference `safety`
+// is on and the workspace is not a fresh clear one.  A task that is running
+// a line cannot be asked, so its work counts as at risk.
+bool work_at_risk(APLTask& task) {
+    if (!Prefs.values.safety) return false;
+    return !task.IsAwaitingInput() || task.ws_not_clear();
+}
+
+bool confirmed(QWidget* owner, const char* warning) {
+    return QMessageBox::warning(owner, WARNING_TITLE, warning, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+// Asks the task's worker to end the session: at its input prompt it sends
+// the end request, and the teardown that follows closes the windows and,
+// after the last task, ends the program.  A task running a line is
+// interrupted, so that it comes to its prompt.
+void end_task_session(APLTask& task) {
+    if (task.end_session_requested) return;
+    bool running = !task.IsAwaitingInput();
+    task.end_session_requested = true;
+    if (running) task.set_attention(1);
+    task.Signal();
+}
+
+}  // namespace
+
+bool TAPLSessionWin::FormCloseQuery() {
+    if (!shell || !shell->task || shell->task->end_session_requested) return true;
+    return !work_at_risk(*shell->task) || confirmed(this, CLOSE_WARNING);
+}
+
+void TAPLSessionWin::closeEvent(QCloseEvent* event) {
+    if (!shell || !shell->task) {
+        TAPLShellText::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!FormCloseQuery()) return;
+    sessionTimer->stop();
+    end_task_session(*shell->task);
+}
+
+void TAPLSessionWin::FileExitItemClick() {
+    for (APLShell* s = ShellList; s; s = s->next) {
+        if (!s->task || s->task->end_session_requested || !work_at_risk(*s->task)) continue;
+        if (!confirmed(s->sessionWindow, EXIT_WARNING)) return;
+        break;
+    }
+    for (APLShell* s = ShellList; s; s = s->next) {
+        if (!s->task) continue;
+        if (s->sessionWindow) s->sessionWindow->sessionTimer->stop();
+        end_task_session(*s->task);
+    }
 }
 
 void TAPLSessionWin::resizeEvent(QResizeEvent* event) {
@@ -394,30 +471,30 @@ void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
     Contents->SetNewColour(input_colour());
     if (key != CR) return;
 
+    // The line is taken whole: the interpreter refuses one that is too long.
     std::string buffer;
-    bool copied = false;
+    QString typed;
     if (Contents->SelLength() != 0) {
-        buffer = Contents->GetSelText().substr(0, INPUT_LINE_LIMIT);
+        typed = Contents->textCursor().selectedText();
+        buffer = BytesOfText(typed);
         RestoreCaretLine();
         InsertInInputColour(buffer);
-        copied = true;
     } else {
         int line = Contents->CharToLineNum(Contents->SelStart());
-        buffer = Contents->GetLine(line, INPUT_LINE_LIMIT + 1);
+        typed = Contents->document()->findBlockByNumber(line).text();
+        buffer = BytesOfText(typed);
         int last = Contents->GetLineCount() - 1;
         if (Contents->GetLineCount() > 0 && line != last) {
             RestoreCaretLine();
-            if (Contents->GetLine(last, INPUT_LINE_LIMIT + 1) == EMPTY_PROMPT) {
+            if (Contents->GetLine(last, CARET_LINE_LIMIT) == EMPTY_PROMPT) {
                 Contents->SetSel(Contents->LineToChar(last), Contents->LineLength(last));
                 Contents->ReplaceSel({});
             } else {
                 InsertInInputColour("\r\n");
             }
             InsertInInputColour(buffer);
-            copied = true;
         }
     }
-    (void)copied;
     size_t first = buffer.find_first_not_of(" \t");
     if (first != std::string::npos) {
         history[historyNext] = buffer.substr(first);
@@ -425,12 +502,24 @@ void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
     }
     historyCursor = -1;
     size_t end = buffer.find_first_of("\r\n");
-    if (end != std::string::npos) buffer.resize(end);
-    std::string line = font_to_apl(buffer);
+    if (end != std::string::npos) {
+        buffer.resize(end);
+        qsizetype cut = 0;
+        while (cut < typed.size() && ByteOfChar(typed[cut]) != CR && typed[cut] != QChar(LF)) ++cut;
+        typed.truncate(cut);
+    }
     Contents->CaretToEnd();
     Contents->ReplaceSel("\r\n");
     key = 0;
-    shell->task->supply_input_line(line.c_str());
+    // A character that the interpreter's code has not would reach it as
+    // another character: the line is refused, and the prompt shown again.
+    uint32_t refused = 0;
+    if (FirstCharWithoutByte(typed, refused)) {
+        AppendSystemMessage(unrepresentable_line_message(refused) + "\r\n");
+        InsertInInputColour(EMPTY_PROMPT);
+        return;
+    }
+    shell->task->supply_input_line(font_to_apl(buffer).c_str());
 }
 
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
@@ -533,9 +622,14 @@ int TAPLSessionWin::ReadInputChar() {
     }
 }
 
+void TAPLSessionWin::EventsPolled(bool served) {
+    if (!served) sessionTimer->stop();
+}
+
 // Menus.
 
 void TAPLSessionWin::FileMenuClick() {
+    RebuildRecentMenu();
     bool awaiting = AwaitingInput();
     bool idle = awaiting && TaskIdle();
     for (QAction* item : {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem})

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "frontend/app/task_remote.h"
 #include "frontend/session/baseshelltext.h"
 
 namespace kovawin {
@@ -26,7 +27,6 @@ namespace kovawin {
 inline constexpr int TYPE_AHEAD_LIMIT = 100;
 inline constexpr int TYPE_AHEAD_REPLAY_LIMIT = 376;
 inline constexpr int HISTORY_SLOTS = 100;
-inline constexpr int INPUT_LINE_LIMIT = 511;
 inline constexpr int CARET_LINE_LIMIT = 2000;
 inline constexpr int RECENT_WORKSPACES = 5;
 inline constexpr int PRINT_WIDTH_MIN = 40;
@@ -44,6 +44,8 @@ inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
+inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
+inline constexpr const char* EXIT_WARNING = "Any unsaved changes will be lost. Exit anyway?";
 inline constexpr const char* WARNING_TITLE = "Kova Warning";
 
 enum OutputMode : int { OUTPUT_INPUT_WAIT = 0, OUTPUT_ORDINARY = 1, OUTPUT_ERROR = 2 };
@@ -82,6 +84,9 @@ public:
     // On the worker: the next typed key in the APL character code; 0 when
     // the attention flag is set while it waits.
     int ReadInputChar();
+    // The answer to the event poll that the session timer asked for: the
+    // timer runs on while the interpreter has events to serve.
+    void EventsPolled(bool served);
 
     // Menus.
     void FileMenuClick();
@@ -92,6 +97,11 @@ public:
     void RebuildRecentMenu();
     void FileRecentItemClick(int index);
     void RunWorkspaceCommand(const std::string& command, const std::string& path, const std::string& extension);
+    // Exit: asks once, for the first session whose work may be lost, then
+    // ends every session; the program ends with the last.
+    static void FileExitItemClick();
+    // Whether closing the window may go on: asks when work may be lost.
+    bool FormCloseQuery();
 
     QMenu* FileMenu;
     QAction* FileNewItem;
@@ -116,6 +126,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the window ends its session (after FormCloseQuery); the
+    // window closes with the session's teardown.  Without a session it
+    // closes at once.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -131,7 +145,7 @@ private:
     int typeAheadCount = 0;
     int outputMode = OUTPUT_ORDINARY;
     bool renamePositions = false;
-    std::string previousTaskName = "CLEAR WS";
+    std::string previousTaskName = CLEAR_WORKSPACE_NAME;
     int caretLine = 0;
     std::string caretLineText;
     QColor caretLineColour;
@@ -141,6 +155,10 @@ private:
     int historyCursor = -1;
     std::array<std::string, RECENT_WORKSPACES> recentPaths;
 };
+
+// A path chosen in a save dialog with the workspace extension added when
+// its name has no extension of its own.
+std::string WithWorkspaceExtension(const std::string& path);
 
 // The caption of a recent workspace's menu item from its path.
 std::string RecentCaption(const std::string& path);

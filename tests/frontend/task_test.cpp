@@ -155,7 +155,7 @@ void serve_engine_request(APLTask& base, uint8_t* message) {
         task.step_mode = 0;
         link.BeginRequest(REQ_INPUT_LINE);
         link.PutItem(ITEM_INT32, &step);
-        link.PutItem(ITEM_STRING, task.input_line);
+        link.PutItem(ITEM_STRING, task.input_line.c_str());
         link.Transact();
         link.Unlock();
         session_log->update([](SessionLog& s) { ++s.lines_sent; });

@@ -12,10 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <semaphore>
+#include <thread>
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/engine_dispatch.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/session_services.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
 #include "protocol_client.h"
@@ -177,6 +182,78 @@ TEST_F(DispatcherTest, InputPromptSendsTheTypedLine) {
     EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty());
     EXPECT_EQ(engine_link_->receive().code, REQ_END_SESSION);
     engine_link_->send(REPLY_DONE, {});
+}
+
+std::vector<bool> polls_answered;
+void keep_poll_answer(kovawin::APLTask&, bool served) { polls_answered.push_back(served); }
+
+// The session window's poll of the interpreter's events is served by the
+// worker waiting at the prompt, and its answer comes back queued.  The
+// GUI thread here waits on the engine's side of the link without running
+// its events: a worker that waited for the GUI thread would never send the
+// typed line.  A peer that refuses the poll (3001 with NONCE ERROR, as an
+// engine without it answers) has no events, and the session goes on.
+TEST_F(DispatcherTest, AnEventPollAnsweredOrRefusedLeavesTheSessionGoing) {
+    struct Case {
+        const char* what;
+        protocol::Bytes reply;
+        bool served;
+    };
+    protocol::Bytes refused = protocol::encode_message(REPLY_VALUE, {});
+    store_le32(refused.data() + HEADER_VALUE, 24);
+    const Case cases[] = {
+        {"refused", refused, false},
+        {"no events", protocol::encode_message(REPLY_DONE, {protocol::int_item(0)}), false},
+        {"events served", protocol::encode_message(REPLY_DONE, {protocol::int_item(1)}), true},
+    };
+    polls_answered.clear();
+    session_services.events_polled = keep_poll_answer;
+    front_end_services.post_to_gui_thread = PostToGuiThreadQueued;
+    for (const Case& k : cases) {
+        EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty()) << k.what;
+        if (&k == cases) {
+            EXPECT_EQ(engine_link_->receive().code, REQ_SET_RETAIN_WHITE_SPACE);
+            engine_link_->send(REPLY_DONE, {});
+        }
+        ASSERT_TRUE(kovawin_test::wait_until([&] { return task_->IsAwaitingInput(); })) << k.what;
+        size_t answered = polls_answered.size();
+        task_->RequestEventPoll();
+        task_->RequestEventPoll();  // asked again before the answer: one poll
+        Message poll = engine_link_->receive();
+        EXPECT_EQ(poll.code, REQ_POLL_R_EVENTS) << k.what;
+        engine_link_->send_bytes(k.reply);
+        task_->supply_input_line("2+2");
+        Message line = engine_link_->receive();
+        EXPECT_EQ(line.code, REQ_INPUT_LINE) << k.what;
+        EXPECT_EQ(line.items.at(1).as_string(), "2+2") << k.what;
+        engine_link_->send(REPLY_DONE, {});
+        ASSERT_TRUE(kovawin_test::wait_until([&] { return polls_answered.size() == answered + 1; })) << k.what;
+        EXPECT_EQ(polls_answered.back(), k.served) << k.what;
+        EXPECT_FALSE(task_->poll_requested) << k.what;
+    }
+    session_services.events_polled = nullptr;
+}
+
+// An error box that a worker shows is queued for the GUI thread: the
+// worker goes on at once, even while the GUI thread runs no events, and
+// the box comes up when the GUI thread comes to it.
+TEST(GuiThreadHandOver, AWorkersErrorBoxDoesNotHoldTheWorker) {
+    kovawin_test::application();
+    front_end_services = FrontEndServices{};
+    InstallFrontEndServices();
+    std::binary_semaphore worker_went_on{0};
+    std::thread worker([&] {
+        FatalErrorBox(UNCAUGHT_ERROR_TEXT);
+        worker_went_on.release();
+    });
+    EXPECT_TRUE(worker_went_on.try_acquire_for(std::chrono::seconds(30)));
+    worker.join();
+    kovawin_test::SeenBox seen;
+    kovawin_test::close_next_box(seen);
+    EXPECT_TRUE(kovawin_test::wait_until([&] { return !seen.text.isEmpty(); }));
+    EXPECT_EQ(seen.title, ERROR_CAPTION);
+    EXPECT_EQ(seen.text, UNCAUGHT_ERROR_TEXT);
+    front_end_services = FrontEndServices{};
 }
 
 TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {

@@ -75,12 +75,19 @@ struct EngineWindow {
     APLTaskRemote* task = nullptr;
     TAPLSessionWin* window = nullptr;
 
-    EngineWindow() {
+    // With `in_process` the interpreter library already loaded into this
+    // process (a process holds one such session) is bound instead.
+    explicit EngineWindow(bool in_process = false) {
         offscreen_application();
         SetPreferenceDefaults();
         CheckPreferences();
         InstallFrontEndServices();
         InstallSessionServices();
+        if (in_process) {
+            task = new APLTaskRemote("", 0);
+            Open();
+            return;
+        }
         int port = free_port();
         engine = spawn_program(
             {KOVA_SERVER_PROGRAM, "-port", std::to_string(port), "-stay_alive", "-preferences", "/dev/null"}, nullptr);
@@ -91,7 +98,9 @@ struct EngineWindow {
                 std::this_thread::sleep_for(std::chrono::milliseconds(CONNECT_RETRY_MS));
             }
         }
-        if (!task) return;
+        if (task) Open();
+    }
+    void Open() {
         task->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
         session_services.open_session(*task);
         window = task->shell->sessionWindow;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/windowlistdialog.h"
+#include "tests/frontend_app/qt_test_support.h"
 
 using namespace kovawin;
 
@@ -59,7 +62,20 @@ public:
     std::string get_si_text(int, int, int) override { return si_text; }
     bool ws_not_clear() override { return not_clear; }
     bool poll_r_events() override { return false; }
+    // Whether the worker's semaphore was released (taken, so each call
+    // tells of new releases only).
+    bool signalled() { return TakeSignal(); }
 };
+
+// Answers the next message box with `answer`, keeping its text.
+void answer_next_box(QString& text, QMessageBox::StandardButton answer) {
+    kovawin_test::answer_next_modal([&text, answer](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return;
+        text = box->text();
+        box->button(answer)->click();
+    });
+}
 
 class SessionWindow : public ::testing::Test {
 protected:
@@ -378,6 +394,124 @@ TEST_F(SessionWindow, PasteAndCopyGoThroughTheCharacterTables) {
     ASSERT_TRUE(window->EditCopyItem->isEnabled());
     window->EditCopyItem->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "⍴⍳3");
+}
+
+// A line is sent whole, however long: the interpreter refuses one that is
+// too long for it (SYSTEM LIMIT) rather than run a part of it.
+TEST_F(SessionWindow, ALongLineIsSentWhole) {
+    prompt();
+    std::string ones;
+    for (int i = 0; i < 3000; ++i) ones += " 1";
+    QApplication::clipboard()->setText(QString::fromStdString("+/" + ones));
+    window->EditPasteItem->trigger();
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 1u);
+    EXPECT_EQ(task.lines[0], "      +/" + ones);
+
+    window->AppendOutput("\r\n");
+    prompt();
+    QApplication::clipboard()->setText(QString::fromStdString("⍴'" + std::string(600, 'b') + "'"));
+    window->EditPasteItem->trigger();
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 2u);
+    EXPECT_EQ(task.lines[1], "      ⍴'" + std::string(600, 'b') + "'");
+}
+
+// A character that has no APL character would reach the interpreter as
+// another one (the roll, for ⍨): the line is refused with a message that
+// names it, the prompt comes back, and nothing is sent.  Look-alikes that
+// the character tables give are taken (a Greek alpha is ⍺).
+TEST_F(SessionWindow, ALineWithACharacterOutsideTheAplSetIsRefused) {
+    struct Case {
+        const char* pasted;
+        const char* shown;    // the pasted text as the window shows it
+        const char* refused;  // the message, or null when the line is sent
+    } cases[] = {
+        {"2 ⍴⍨ 3", "2 ⍴⍨ 3", "Character U+2368 is not in the APL character set: the line was not run"},
+        {"'αβγ'", "'⍺ßγ'", "Character U+03B3 is not in the APL character set: the line was not run"},
+        {"'a😀'", "'a😀'", "Character U+1F600 is not in the APL character set: the line was not run"},
+        {"'αβ' ρ", "'⍺ß' ⍴", nullptr},
+    };
+    for (const Case& k : cases) {
+        task.lines.clear();
+        window->Contents->SetText({});
+        prompt();
+        QApplication::clipboard()->setText(QString::fromUtf8(k.pasted));
+        window->EditPasteItem->trigger();
+        QString line = QString::fromUtf8("      ") + QString::fromUtf8(k.shown);
+        EXPECT_EQ(shown(), line) << k.pasted;
+        key(Qt::Key_Return);
+        if (!k.refused) {
+            ASSERT_EQ(task.lines.size(), 1u) << k.pasted;
+            EXPECT_EQ(task.lines[0], line.toStdString());
+            continue;
+        }
+        EXPECT_TRUE(task.lines.empty()) << k.pasted;
+        EXPECT_EQ(shown(), line + "\n" + k.refused + "\n      ") << k.pasted;
+        EXPECT_TRUE(task.IsAwaitingInput());
+    }
+}
+
+// Closing the window asks about unsaved work (with `safety` on and a
+// workspace that is not clear), then asks the task to end its session and
+// stays open until the teardown closes it; Cancel leaves all as it was.
+TEST_F(SessionWindow, ClosingEndsTheSessionAfterAskingAboutUnsavedWork) {
+    struct Case {
+        bool safety;
+        bool not_clear;
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        bool ends;
+    } cases[] = {
+        {true, true, QMessageBox::Cancel, false},
+        {true, true, QMessageBox::Ok, true},
+        {true, false, QMessageBox::NoButton, true},
+        {false, true, QMessageBox::NoButton, true},
+    };
+    for (const Case& k : cases) {
+        task.end_session_requested = false;
+        Prefs.values.safety = k.safety;
+        task.not_clear = k.not_clear;
+        prompt();
+        QString asked;
+        if (k.answer != QMessageBox::NoButton) answer_next_box(asked, k.answer);
+        window->CloseSessionItem->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(!asked.isEmpty(), k.answer != QMessageBox::NoButton);
+        if (!asked.isEmpty()) {
+            EXPECT_EQ(asked, CLOSE_WARNING);
+        }
+        EXPECT_EQ(task.end_session_requested, k.ends);
+        EXPECT_TRUE(window->isVisible()) << "the teardown closes it";
+        if (k.ends) {
+            EXPECT_TRUE(task.signalled());
+        }
+    }
+    // The teardown takes the window from its shell and closes it.
+    shell->RemoveWindow(window);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    shell->AddWindow(window);
+}
+
+// The save dialogs add the workspace extension when none was typed.
+TEST(SessionFiles, SaveAsAddsTheWorkspaceExtension) {
+    struct Case {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"/home/u/saveas1", "/home/u/saveas1.aws"},
+        {"/home/u/saveas1.aws", "/home/u/saveas1.aws"},
+        {"/home/u/v1.2/name", "/home/u/v1.2/name.aws"},
+        {"/home/u/name.ws", "/home/u/name.ws"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(WithWorkspaceExtension(k.chosen), k.saved) << k.chosen;
+}
+
+// With no recent workspaces the File menu shows none of their items.
+TEST_F(SessionWindow, AnEmptyRecentListShowsNoItems) {
+    window->FileMenuClick();
+    for (QAction* item : window->FileRecentItems) EXPECT_FALSE(item->isVisible());
+    EXPECT_FALSE(window->RecentFilesSeparator->isVisible());
 }
 
 // Twelve windows of two tasks: the Window menu numbers the first ten and

@@ -567,17 +567,63 @@ TEST(SessionTest, SystemVariablesForTheFrontEnd) {
     EXPECT_EQ(s.c.request(REQ_GET_ITEM_NAME, {protocol::offset_item(entry)}).items.at(0).as_string(), apl_text("⎕IO"));
 }
 
-TEST(SessionTest, RequestsOfSubsystemsNotBuiltAnswerNonceError) {
+// 1065: with the setting on, the lines of a function fixed from text keep
+// their typed blanks, and its listing for an editor shows them; the header
+// and functions fixed before the setting are listed from their tokens.
+// 1066: no R bridge is loaded, so there are no events to serve.
+TEST(SessionTest, RetainedWhiteSpaceAndTheEventPoll) {
     Session s;
     s.start();
     s.output_until_input();
-    for (uint16_t code : {uint16_t(REQ_POLL_R_EVENTS), uint16_t(REQ_SET_RETAIN_WHITE_SPACE)}) {
-        Message m = s.c.request(code, {protocol::int_item(0)});
-        EXPECT_EQ(m.code, REPLY_VALUE) << code;
-        EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << code;
-        EXPECT_EQ(m.item_count, 0) << code;
-    }
+    auto listing = [&](const char* name) {
+        Message m = s.c.request(REQ_LOOKUP_NAME, {protocol::string_item(name)});
+        EXPECT_EQ(m.items.at(0).as_int(), 0) << name;
+        return m.items.at(1).as_string();
+    };
+    s.run("⎕FX 'R←PLAIN' 'R←1   +   2  ⍝ sum'");
+    EXPECT_EQ(s.c.request(REQ_SET_RETAIN_WHITE_SPACE, {protocol::int_item(1)}).item_count, 0);
+    s.run("⎕FX 'R←KEPT  ' 'R←1   +   2  ⍝ sum'");
+    EXPECT_EQ(listing("PLAIN"), apl_text("R←PLAIN\rR←1+2  ⍝ sum"));
+    EXPECT_EQ(listing("KEPT"), apl_text("R←KEPT\rR←1   +   2  ⍝ sum"));
+    EXPECT_EQ(s.run("KEPT"), "3\r      ") << "the kept text does not change what runs";
+    s.c.request(REQ_SET_RETAIN_WHITE_SPACE, {protocol::int_item(0)});
+    s.run("⎕FX 'R←AGAIN' 'R←1   +   2'");
+    EXPECT_EQ(listing("AGAIN"), apl_text("R←AGAIN\rR←1+2"));
+
+    Message poll = s.c.request(REQ_POLL_R_EVENTS);
+    EXPECT_EQ(poll.value, 0u);
+    EXPECT_EQ(poll.items.at(0).as_int(), 0);
     EXPECT_EQ(s.run("1"), "1\r      ") << "the session goes on";
+}
+
+// The front end shows the workspace's name: it is told each new name
+// (2009), a clear workspace replacing a named one included, and nothing for
+// a clear workspace replacing a clear one, which it already shows.
+TEST(SessionTest, TheFrontEndHearsTheNameOfAClearWorkspace) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    auto names_told = [&](const std::string& line) {
+        s.type(line);
+        std::vector<std::string> names;
+        for (;;) {
+            Message m = s.c.receive();
+            if (m.code == ENG_READY_FOR_INPUT) {
+                s.c.send(REPLY_DONE, {});
+                return names;
+            }
+            if (m.code == ENG_SET_WORKSPACE_NAME) {
+                names.push_back(m.items.at(0).as_string());
+                s.c.send(REPLY_DONE, {});
+            } else {
+                s.c.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
+            }
+        }
+    };
+    EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{});
+    EXPECT_EQ(names_told(")WSID MYWORK"), std::vector<std::string>{"MYWORK"});
+    EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{"CLEAR WS"});
+    EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{});
 }
 
 // An array item as the engine holds it, for reading with ArrayImage.

@@ -158,7 +158,17 @@ private:
             return;
         }
         const std::string& line = typed_[next_++];
+        size_t line_start = shown_.rfind('\n');
+        std::string open_line = shown_.substr(line_start == std::string::npos ? 0 : line_start + 1);
         shown_ += line + "\n";
+        // A line with a character that has no APL one is refused here, as
+        // the session window refuses it: the interpreter still waits.
+        uint32_t refused = 0;
+        if (first_character_without_apl(prompt_ + line, refused)) {
+            shown_ += unrepresentable_line_message(refused) + "\n" + open_line;
+            feed_next_line();
+            return;
+        }
         std::vector<uint8_t> apl = utf8_to_apl(prompt_ + line);
         prompt_.clear();
         std::string typed(apl.begin(), apl.end());

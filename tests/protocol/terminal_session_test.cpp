@@ -2,6 +2,7 @@
 // shows, such as SIGINT stopping a line that never ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,6 +90,31 @@ TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {
     s.type("q");
     EXPECT_EQ(s.wait_for("      ⍴⍞\nq\n\n"), "      ⍴⍞\nq\n\n") << "one character is a scalar";
     EXPECT_EQ(s.end(), 0);
+}
+
+// On a fresh installation the default library is the folder "kova/ws" of
+// the user's data folder (XDG_DATA_HOME), made when a workspace command
+// first needs it: )LIB lists it empty, )SAVE writes there and )LIB then
+// lists the workspace.
+TEST(TerminalLibrary, TheDefaultLibraryIsMadeInTheUsersDataFolder) {
+    namespace fs = std::filesystem;
+    fs::path data = fs::temp_directory_path() / ("kova_data_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    {
+        TerminalSession s;
+        s.wait_for("CLEAR WS\n");
+        s.type(")LIB");
+        s.type(")SAVE FRESH");
+        s.type(")LIB");
+        std::string shown = s.wait_for("      )LIB\nFRESH\n");
+        EXPECT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(0, 31), "      )LIB\n      )SAVE FRESH\n20") << "saved, with its time stamp";
+        EXPECT_EQ(s.end(), 0);
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(fs::is_regular_file(data / "kova" / "ws" / "FRESH.aws"));
+    fs::remove_all(data);
 }
 
 }  // namespace

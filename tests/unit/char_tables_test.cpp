@@ -166,3 +166,35 @@ TEST_F(CharTables, MalformedUtf8GivesMissingCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A typed line is refused at its first character without an APL one, which
+// the message names: a stand-in would be read as another character (⍨ as
+// the roll).  Look-alikes of the table are APL characters; a question mark
+// typed as such is one too.
+TEST(TypedLines, TheFirstCharacterWithoutAnAplOneIsNamed) {
+    const struct {
+        const char* line;
+        bool refused;
+        uint32_t code_point;
+        const char* message;
+    } cases[] = {
+        {"2 ⍴⍨ 3", true, 0x2368, "Character U+2368 is not in the APL character set: the line was not run"},
+        {"'αβγ'", true, 0x03B3, "Character U+03B3 is not in the APL character set: the line was not run"},
+        {"'a😀'", true, 0x1F600, "Character U+1F600 is not in the APL character set: the line was not run"},
+        {"A\xC3" "B", true, UTF8_MALFORMED, "The line is not valid UTF-8: the line was not run"},
+        {"'αβ' ρ ? 6", false, 0, nullptr},
+        {"⍝ é Œ ⎕IO", false, 0, nullptr},
+        {"", false, 0, nullptr},
+    };
+    for (const auto& k : cases) {
+        uint32_t code_point = 0;
+        EXPECT_EQ(first_character_without_apl(k.line, code_point), k.refused) << k.line;
+        if (!k.refused) continue;
+        EXPECT_EQ(code_point, k.code_point) << k.line;
+        EXPECT_EQ(unrepresentable_line_message(code_point), k.message) << k.line;
+    }
+}
+
+}  // namespace

@@ -96,6 +96,7 @@ TEST(PreferenceTable, EveryDefaultReadsAsItsType) {
 TEST_F(FolderTest, Defaults) {
     ScopedEnv config("XDG_CONFIG_HOME", folder.c_str());
     ScopedEnv path("KOVA_PATH", nullptr);
+    ScopedEnv data("XDG_DATA_HOME", "/home/someone/data");
     Preferences p = defaults();
     EXPECT_TRUE(p.defaults_applied);
     EXPECT_EQ(p.wssize, 20480);
@@ -115,7 +116,7 @@ TEST_F(FolderTest, Defaults) {
     EXPECT_EQ(p.listen_address, "127.0.0.1");
     EXPECT_EQ(p.allowed_users, "");
     EXPECT_EQ(p.help_file, "/opt/kova/help/aplhelp.afl");
-    EXPECT_EQ(p.library10, "/opt/kova/ws/");
+    EXPECT_EQ(p.library10, "/home/someone/data/kova/ws/") << "the user's own, not the installation's";
     EXPECT_EQ(p.library9, "");
     for (uint16_t m : p.match_length) EXPECT_EQ(m, 0);
 }
