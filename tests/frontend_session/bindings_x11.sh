@@ -4,7 +4,7 @@
 # and the interpreter library: the interpreter in kovawin's own process (the
 # default), a local engine that kovawin starts (default_apl 1), and an engine
 # given by -port.  In each, 2+2 typed at the prompt shows 4; closing the
-# window (Ctrl+W) ends the session and kovawin, and the engine kovawin
+# window (File > Close Session) ends the session and kovawin, and the engine kovawin
 # started ends with it.  A picture of the in-process session is saved.
 # Arguments: kovawin, kova64_server, libkovacore.so, the clipboard reader,
 # the picture file.
@@ -72,7 +72,13 @@ run_session() {
         import -window root "$picture"
         echo "saved $picture"
     fi
-    xdotool key ctrl+w
+    # File > Close Session: the File menu opened by a click on its title
+    # (with no window manager the window is never active, so shortcuts do
+    # not reach it), then its accelerator.
+    eval "$(xdotool search --name 'Session 1' getwindowgeometry --shell)"
+    xdotool mousemove $((X + 20)) $((Y + 8)) click 1
+    sleep 0.5
+    xdotool key i
     for _ in $(seq 200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
