@@ -31,7 +31,7 @@ DOMAIN ERROR
 DOMAIN ERROR
 |      I[130]←¯1 ⋄ ~I
 |                  ^
-      ⍝ Integers compared with floats are converted a group at a time; groups holding integers beyond ±2*51 convert one by one
+      ⍝ Integers compared with floats are converted a group at a time; groups holding integers beyond plus or minus 2*51 convert one by one
       J←(¯2*51),(¯1+2*51),(2*51),(1+2*53),(2*62),¯3,(1-2*51),(-2*52)
       K←¯1↓J,0.5
       (J=K+1),(J<K+1),(J>K-1),(K≤J+1)

@@ -103,7 +103,7 @@ CLEAR WS
 9
       ×/2047⍴1 ¯1 ¯1
 1
-      ⍝ -\ of integers: blocks whose elements lie within ±2*51 and whose running sum within ±2*61 go untested, the others step by step; each against +\ of the alternating signs
+      ⍝ -\ of integers: blocks whose elements lie within plus or minus 2*51 and whose running sum within plus or minus 2*61 go untested, the others step by step; each against +\ of the alternating signs
       X←2049⍴2*51 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
 2 1
       X←2049⍴-2*51 ⋄ (⎕DR -\X),(-\X)≡+\X×(⍴X)⍴1 ¯1
