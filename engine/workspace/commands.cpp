@@ -66,74 +66,86 @@ int incorrect_command(const CommandCall&, Workspace* ws) { return cmd_incorrect_
 
 constexpr size_t ROUTINE_COUNT = CMD_CODE_END - CMD_HOST;
 
+// The routines by handler code, each code marked as it is given one: a
+// function's address is not compared with null in a constant expression
+// (the sanitizers' build refuses it), so the marks tell the gaps.
+struct RoutineTable {
+    std::array<CommandHandler, ROUTINE_COUNT> routines{};
+    std::array<bool, ROUTINE_COUNT> given{};
+    constexpr void put(uint32_t code, CommandHandler routine) {
+        routines[code - CMD_HOST] = routine;
+        given[code - CMD_HOST] = true;
+    }
+};
+
 constexpr std::array<CommandHandler, ROUTINE_COUNT> make_routine_table() {
-    std::array<CommandHandler, ROUTINE_COUNT> table{};
-    table[CMD_INCORRECT - CMD_HOST] = incorrect_command;
-    table[CMD_CLEAR - CMD_HOST] = cmd_clear;
-    table[CMD_CLEAR_SIZE - CMD_HOST] = cmd_clear_size;
-    table[CMD_OFF - CMD_HOST] = end_task_and_shut_down;
-    table[CMD_CONTINUE - CMD_HOST] = cmd_continue;
-    table[CMD_SYMBOLS_SET - CMD_HOST] = cmd_symbols_set;
-    table[CMD_HOST - CMD_HOST] = cmd_host;
-    table[CMD_LIB - CMD_HOST] = cmd_lib;
-    table[CMD_SAVE - CMD_HOST] = cmd_save;
-    table[CMD_SAVE_AS - CMD_HOST] = cmd_save_as;
-    table[CMD_LOAD - CMD_HOST] = cmd_load;
-    table[CMD_DROP - CMD_HOST] = cmd_drop;
-    table[CMD_WSID_SHOW - CMD_HOST] = cmd_wsid_show;
-    table[CMD_WSID_SET - CMD_HOST] = cmd_wsid_set;
-    table[CMD_TIME - CMD_HOST] = cmd_time;
-    table[CMD_SI - CMD_HOST] = cmd_si;
-    table[CMD_SI_LIMITED - CMD_HOST] = cmd_si_limited;
-    table[CMD_SIS - CMD_HOST] = cmd_sis;
-    table[CMD_SIS_LIMITED - CMD_HOST] = cmd_sis_limited;
-    table[CMD_SIV - CMD_HOST] = cmd_siv;
-    table[CMD_SIV_LIMITED - CMD_HOST] = cmd_siv_limited;
-    table[CMD_SICLEAR - CMD_HOST] = cmd_siclear;
-    table[CMD_SICLEAR_LEVELS - CMD_HOST] = cmd_siclear_levels;
-    table[CMD_LIB_DIRECTORY - CMD_HOST] = cmd_lib_directory;
-    table[CMD_EDIT - CMD_HOST] = cmd_edit_plain;
-    table[CMD_EDIT_NAME - CMD_HOST] = cmd_edit;
-    table[CMD_ORIGIN_SHOW - CMD_HOST] = cmd_origin_show;
-    table[CMD_ORIGIN_SET - CMD_HOST] = cmd_origin_set;
-    table[CMD_DIGITS_SHOW - CMD_HOST] = cmd_digits_show;
-    table[CMD_DIGITS_SET - CMD_HOST] = cmd_digits_set;
-    table[CMD_WIDTH_SHOW - CMD_HOST] = cmd_width_show;
-    table[CMD_WIDTH_SET - CMD_HOST] = cmd_width_set;
-    table[CMD_CS_SHOW - CMD_HOST] = cmd_cs_show;
-    table[CMD_CS_SET - CMD_HOST] = cmd_cs_set;
-    table[CMD_SYMBOLS_SHOW - CMD_HOST] = cmd_symbols_show;
-    table[CMD_TABS_SHOW - CMD_HOST] = cmd_tabs_show;
-    table[CMD_TABS_SET - CMD_HOST] = cmd_tabs_set;
-    table[CMD_FNS - CMD_HOST] = cmd_fns;
-    table[CMD_VARS - CMD_HOST] = cmd_vars;
-    table[CMD_OPS - CMD_HOST] = cmd_ops;
-    table[CMD_GRPS - CMD_HOST] = cmd_grps;
-    table[CMD_NMS - CMD_HOST] = cmd_nms;
-    table[CMD_FNS_FROM - CMD_HOST] = cmd_fns_from;
-    table[CMD_VARS_FROM - CMD_HOST] = cmd_vars_from;
-    table[CMD_OPS_FROM - CMD_HOST] = cmd_ops_from;
-    table[CMD_GRPS_FROM - CMD_HOST] = cmd_grps_from;
-    table[CMD_NMS_FROM - CMD_HOST] = cmd_nms_from;
-    table[CMD_CLASSES - CMD_HOST] = cmd_classes;
-    table[CMD_CLASSES_FROM - CMD_HOST] = cmd_classes_from;
-    table[CMD_REPARENT - CMD_HOST] = cmd_reparent;
-    table[CMD_GROUP - CMD_HOST] = cmd_group;
-    table[CMD_GRP - CMD_HOST] = cmd_grp;
-    table[CMD_ERASE - CMD_HOST] = cmd_erase;
-    table[CMD_COPY - CMD_HOST] = cmd_copy;
-    table[CMD_PCOPY - CMD_HOST] = cmd_pcopy;
-    table[CMD_COPY_NAMES - CMD_HOST] = cmd_copy_names;
-    table[CMD_PCOPY_NAMES - CMD_HOST] = cmd_copy_names;
-    table[CMD_DISPLAY - CMD_HOST] = cmd_display;
-    table[CMD_OUT - CMD_HOST] = cmd_out;
-    table[CMD_OUT_NAMES - CMD_HOST] = cmd_out_names;
-    table[CMD_IN - CMD_HOST] = cmd_in;
-    table[CMD_IN_NAMES - CMD_HOST] = cmd_in_names;
+    RoutineTable table;
+    table.put(CMD_INCORRECT, incorrect_command);
+    table.put(CMD_CLEAR, cmd_clear);
+    table.put(CMD_CLEAR_SIZE, cmd_clear_size);
+    table.put(CMD_OFF, end_task_and_shut_down);
+    table.put(CMD_CONTINUE, cmd_continue);
+    table.put(CMD_SYMBOLS_SET, cmd_symbols_set);
+    table.put(CMD_HOST, cmd_host);
+    table.put(CMD_LIB, cmd_lib);
+    table.put(CMD_SAVE, cmd_save);
+    table.put(CMD_SAVE_AS, cmd_save_as);
+    table.put(CMD_LOAD, cmd_load);
+    table.put(CMD_DROP, cmd_drop);
+    table.put(CMD_WSID_SHOW, cmd_wsid_show);
+    table.put(CMD_WSID_SET, cmd_wsid_set);
+    table.put(CMD_TIME, cmd_time);
+    table.put(CMD_SI, cmd_si);
+    table.put(CMD_SI_LIMITED, cmd_si_limited);
+    table.put(CMD_SIS, cmd_sis);
+    table.put(CMD_SIS_LIMITED, cmd_sis_limited);
+    table.put(CMD_SIV, cmd_siv);
+    table.put(CMD_SIV_LIMITED, cmd_siv_limited);
+    table.put(CMD_SICLEAR, cmd_siclear);
+    table.put(CMD_SICLEAR_LEVELS, cmd_siclear_levels);
+    table.put(CMD_LIB_DIRECTORY, cmd_lib_directory);
+    table.put(CMD_EDIT, cmd_edit_plain);
+    table.put(CMD_EDIT_NAME, cmd_edit);
+    table.put(CMD_ORIGIN_SHOW, cmd_origin_show);
+    table.put(CMD_ORIGIN_SET, cmd_origin_set);
+    table.put(CMD_DIGITS_SHOW, cmd_digits_show);
+    table.put(CMD_DIGITS_SET, cmd_digits_set);
+    table.put(CMD_WIDTH_SHOW, cmd_width_show);
+    table.put(CMD_WIDTH_SET, cmd_width_set);
+    table.put(CMD_CS_SHOW, cmd_cs_show);
+    table.put(CMD_CS_SET, cmd_cs_set);
+    table.put(CMD_SYMBOLS_SHOW, cmd_symbols_show);
+    table.put(CMD_TABS_SHOW, cmd_tabs_show);
+    table.put(CMD_TABS_SET, cmd_tabs_set);
+    table.put(CMD_FNS, cmd_fns);
+    table.put(CMD_VARS, cmd_vars);
+    table.put(CMD_OPS, cmd_ops);
+    table.put(CMD_GRPS, cmd_grps);
+    table.put(CMD_NMS, cmd_nms);
+    table.put(CMD_FNS_FROM, cmd_fns_from);
+    table.put(CMD_VARS_FROM, cmd_vars_from);
+    table.put(CMD_OPS_FROM, cmd_ops_from);
+    table.put(CMD_GRPS_FROM, cmd_grps_from);
+    table.put(CMD_NMS_FROM, cmd_nms_from);
+    table.put(CMD_CLASSES, cmd_classes);
+    table.put(CMD_CLASSES_FROM, cmd_classes_from);
+    table.put(CMD_REPARENT, cmd_reparent);
+    table.put(CMD_GROUP, cmd_group);
+    table.put(CMD_GRP, cmd_grp);
+    table.put(CMD_ERASE, cmd_erase);
+    table.put(CMD_COPY, cmd_copy);
+    table.put(CMD_PCOPY, cmd_pcopy);
+    table.put(CMD_COPY_NAMES, cmd_copy_names);
+    table.put(CMD_PCOPY_NAMES, cmd_copy_names);
+    table.put(CMD_DISPLAY, cmd_display);
+    table.put(CMD_OUT, cmd_out);
+    table.put(CMD_OUT_NAMES, cmd_out_names);
+    table.put(CMD_IN, cmd_in);
+    table.put(CMD_IN_NAMES, cmd_in_names);
     // Every handler code has its routine (a gap stops the compilation).
-    for (CommandHandler h : table)
-        if (h == nullptr) throw "a command handler code without its routine";
-    return table;
+    for (bool given : table.given)
+        if (!given) throw "a command handler code without its routine";
+    return table.routines;
 }
 
 constexpr std::array<CommandHandler, ROUTINE_COUNT> COMMAND_ROUTINES = make_routine_table();
