@@ -39,12 +39,13 @@ test-sanitize: setup
 
 # The whole tree built a second time with clang, any warning an error, at a
 # light optimisation without debug information to keep the build short; then
-# every test against that build.
+# the interpreter's unit tests against that build (the rest of the suite runs
+# the same code as the main build's run and would only repeat it).
 test-clang: setup
 	@cmake -S . -B $(CLANG_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
 		-DCMAKE_CXX_FLAGS="-O1 -Werror" >/dev/null
 	@cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
-	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS) -L unit
 
 bench: build
 	@bash scripts/bench $(BUILD_DIR)
