@@ -1,6 +1,7 @@
 // The standard dialog base: OK ends the dialog accepted, Cancel rejected.
 #include "frontend/app/apl_std_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QPalette>
 #include <QPushButton>
 
@@ -10,22 +11,16 @@ namespace kovawin {
 
 TAPLStdDialog::TAPLStdDialog(QWidget* owner) : TOKBottomDlg(owner) {
     setWindowTitle(STD_DIALOG_CAPTION);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(323, 234);
-    OKBtn->move(150, 180);
+    setSizeGripEnabled(true);
     QPalette black = OKBtn->palette();
     black.setColor(QPalette::ButtonText, Qt::black);
     OKBtn->setPalette(black);
-    CancelBtn->move(230, 180);
-    HelpBtn = new QPushButton(HELP_TEXT, this);
-    HelpBtn->setGeometry(54, 180, 75, 25);
+    HelpBtn = Buttons->addButton(HELP_TEXT, QDialogButtonBox::HelpRole);
     HelpBtn->hide();
     setTabOrder(CancelBtn, HelpBtn);
-    disconnect(OKBtn, nullptr, this, nullptr);
-    disconnect(CancelBtn, nullptr, this, nullptr);
-    connect(OKBtn, &QPushButton::clicked, this, &TAPLStdDialog::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TAPLStdDialog::CancelBtnClick);
+    disconnect(Buttons, nullptr, this, nullptr);
+    connect(Buttons, &QDialogButtonBox::accepted, this, &TAPLStdDialog::OKBtnClick);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &TAPLStdDialog::CancelBtnClick);
 }
 
 void TAPLStdDialog::OKBtnClick() { done(Accepted); }

@@ -1,9 +1,11 @@
 // The texts the application layer shows: captions, labels and messages.
+// The application title is the program's name on this platform, as the
+// session banner gives it; it is also the windows' class.
 #pragma once
 
 namespace kovawin {
 
-inline constexpr const char* APPLICATION_TITLE = "Kova for Windows";
+inline constexpr const char* APPLICATION_TITLE = "Kova for Linux";
 inline constexpr const char* MAIN_FORM_CAPTION = "Kova";
 inline constexpr const char* SPLASH_LINE = "An APL environment";
 inline constexpr const char* ERROR_CAPTION = "Kova Error";

@@ -2,10 +2,13 @@
 // or a port.
 #include "frontend/app/connect_dlg.h"
 
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/engine_start.h"
@@ -16,21 +19,29 @@ namespace kovawin {
 TAPLConnectDlg::TAPLConnectDlg(QWidget* owner) : TAPLStdDialog(owner) {
     setObjectName("TAPLCONNECTDLG");
     setWindowTitle(CONNECT_CAPTION);
-    move(262, 168);
-    Label1 = new QLabel(CONNECT_HOST_LABEL, this);
-    Label1->setGeometry(64, 99, 40, 13);
-    Label2 = new QLabel(CONNECT_PORT_LABEL, this);
-    Label2->setGeometry(65, 131, 115, 13);
-    RadioLocal32 = new QRadioButton(CONNECT_LOCAL32, this);
-    RadioLocal32->setGeometry(32, 24, 280, 17);
-    RadioLocal64 = new QRadioButton(CONNECT_LOCAL64, this);
-    RadioLocal64->setGeometry(32, 48, 280, 17);
-    RadioRemote = new QRadioButton(CONNECT_REMOTE, this);
-    RadioRemote->setGeometry(32, 72, 280, 17);
-    EditHost = new QLineEdit(this);
-    EditHost->setGeometry(120, 96, 145, 21);
-    EditPort = new QLineEdit(this);
-    EditPort->setGeometry(184, 128, 81, 21);
+    RadioLocal32 = new QRadioButton(CONNECT_LOCAL32, ContentFrame);
+    RadioLocal64 = new QRadioButton(CONNECT_LOCAL64, ContentFrame);
+    RadioRemote = new QRadioButton(CONNECT_REMOTE, ContentFrame);
+    HostLabel = new QLabel(CONNECT_HOST_LABEL, ContentFrame);
+    EditHost = new QLineEdit(ContentFrame);
+    HostLabel->setBuddy(EditHost);
+    PortLabel = new QLabel(CONNECT_PORT_LABEL, ContentFrame);
+    EditPort = new QLineEdit(ContentFrame);
+    PortLabel->setBuddy(EditPort);
+    // The host and port stand indented under the remote choice they belong
+    // to.
+    auto* remote_fields = new QFormLayout;
+    remote_fields->addRow(HostLabel, EditHost);
+    remote_fields->addRow(PortLabel, EditPort);
+    remote_fields->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    auto* layout = new QGridLayout(ContentFrame);
+    layout->addWidget(RadioLocal32, 0, 0, 1, 2);
+    layout->addWidget(RadioLocal64, 1, 0, 1, 2);
+    layout->addWidget(RadioRemote, 2, 0, 1, 2);
+    layout->addItem(new QSpacerItem(style()->pixelMetric(QStyle::PM_IndicatorWidth), 0, QSizePolicy::Fixed), 3, 0);
+    layout->addLayout(remote_fields, 3, 1);
+    layout->setRowStretch(4, 1);
+    layout->setColumnStretch(1, 1);
     setTabOrder(RadioLocal32, RadioLocal64);
     setTabOrder(RadioLocal64, RadioRemote);
     setTabOrder(RadioRemote, EditHost);

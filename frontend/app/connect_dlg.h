@@ -19,8 +19,8 @@ public:
     // 64-bit engine cannot run, a `default_apl` of 1 becomes 0.
     explicit TAPLConnectDlg(QWidget* owner = nullptr);
 
-    QLabel* Label1;
-    QLabel* Label2;
+    QLabel* HostLabel;
+    QLabel* PortLabel;
     QRadioButton* RadioLocal32;
     QRadioButton* RadioLocal64;
     QRadioButton* RadioRemote;

@@ -124,8 +124,13 @@ bool is_apl_key(const QKeyEvent& event, uint16_t key) {
 bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
     if (!target->isWidgetType()) return false;
     if (event->type() == QEvent::ShortcutOverride) {
+        // A function key that has a text types it, before any shortcut of
+        // the key (F5, F10) is looked at.
         auto* key_event = static_cast<QKeyEvent*>(event);
-        if (!is_apl_key(*key_event, VirtualKeyOf(*key_event))) return false;
+        uint16_t key = VirtualKeyOf(*key_event);
+        int macro = function_key_index(key, key_event->modifiers());
+        bool has_text = macro >= 0 && FunctionKeyText(macro);
+        if (!has_text && !is_apl_key(*key_event, key)) return false;
         event->accept();
         return true;
     }

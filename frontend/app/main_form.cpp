@@ -2,6 +2,7 @@
 #include "frontend/app/main_form.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -44,51 +45,47 @@ QLabel* font_label(QWidget* parent, int pixels, bool bold) {
     return label;
 }
 
-QPixmap splash_picture(QSize size) {
-    QPixmap picture(size);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 0, size.height());
-    gradient.setColorAt(0, QColor(16, 32, 96));
-    gradient.setColorAt(1, QColor(0, 0, 40));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(QColor(60, 90, 170));
-    QFont glyphs(APL_FONT_FAMILY);
-    glyphs.setPixelSize(28);
-    painter.setFont(glyphs);
-    painter.drawText(QRect(0, size.height() - 90, size.width(), 60), Qt::AlignCenter,
-                     QString::fromUtf8("⍳ ⍴ ⌽ ⍉ ⍋ ⍒ ∊ ⍎ ⍕ ⌈ ⌊ ∇"));
-    return picture;
-}
+const QColor SPLASH_TOP(16, 32, 96), SPLASH_BOTTOM(0, 0, 40);
+const QColor GLYPH_COLOUR(60, 90, 170);
+const QColor LOGO_COLOUR(230, 190, 40);
+constexpr const char* SPLASH_GLYPHS = "⍳ ⍴ ⌽ ⍉ ⍋ ⍒ ∊ ⍎ ⍕ ⌈ ⌊ ∇";
+// Sizes of the splash texts relative to the application font.
+constexpr double TITLE_SCALE = 2.0, LINE_SCALE = 1.2, GLYPHS_SCALE = 1.6;
+// The logo is this many lines of the title high.
+constexpr double LOGO_LINES = 1.5;
 
-QPixmap logo_picture() {
-    QPixmap picture(64, 64);
+QPixmap logo_picture(int side, qreal pixel_ratio) {
+    QPixmap picture(QSize(side, side) * pixel_ratio);
+    picture.setDevicePixelRatio(pixel_ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(230, 190, 40));
+    painter.setBrush(LOGO_COLOUR);
     painter.setPen(Qt::NoPen);
-    painter.drawEllipse(picture.rect().adjusted(2, 2, -2, -2));
-    painter.setPen(QColor(16, 32, 96));
+    QRect area(0, 0, side, side);
+    painter.drawEllipse(area.adjusted(2, 2, -2, -2));
+    painter.setPen(SPLASH_TOP);
     QFont font(APL_FONT_FAMILY);
-    font.setPixelSize(36);
+    font.setPixelSize(side * 9 / 16);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromUtf8("⍳"));
+    painter.drawText(area, Qt::AlignCenter, QString::fromUtf8("⍳"));
     return picture;
 }
 
-QLabel* splash_text(QWidget* parent, const char* text, int pixels, bool bold, int top) {
+QLabel* splash_text(QWidget* parent, const QString& text, const char* family, double scale, bool bold,
+                    const QColor& colour) {
     auto* label = new QLabel(text, parent);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(pixels);
+    QFont font = QApplication::font();
+    font.setFamily(family);
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * scale);
+    else font.setPixelSize(int(font.pixelSize() * scale));
     font.setBold(bold);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::yellow);
+    palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAlignment(Qt::AlignHCenter);
-    label->setGeometry(0, top, SPLASH_WIDTH, pixels + 12);
     return label;
 }
 
@@ -99,10 +96,14 @@ int box_error(const char* caption, const QString& text, int code) {
 
 }  // namespace
 
-TMainForm::TMainForm() : QMainWindow(nullptr, Qt::FramelessWindowHint) {
+// The splash stands in front of the session window without taking the
+// focus or the input from it: keys and clicks go to the window beneath.
+TMainForm::TMainForm()
+    : QMainWindow(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
     MainForm = this;
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(MAIN_FORM_CAPTION);
-    setFixedSize(SPLASH_WIDTH, SPLASH_HEIGHT);
     auto* client = new QWidget(this);
     setCentralWidget(client);
     DummyAPLDialogFont = font_label(client, DIALOG_FONT_PIXELS, false);
@@ -110,16 +111,33 @@ TMainForm::TMainForm() : QMainWindow(nullptr, Qt::FramelessWindowHint) {
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     DummyAPLStatusFont = font_label(client, STATUS_FONT_PIXELS, false);
-    Image1 = new QLabel(client);
-    Image1->setGeometry(0, 0, SPLASH_WIDTH, SPLASH_HEIGHT);
-    Image1->setPixmap(splash_picture(Image1->size()));
-    Image2 = new QLabel(client);
-    Image2->setGeometry(8, 8, 64, 64);
-    Image2->setPixmap(logo_picture());
     DummyAPLWinTitleFont = font_label(client, TITLE_FONT_PIXELS, true);
-    Label1 = splash_text(client, APPLICATION_TITLE, 32, true, 130);
-    Label2 = splash_text(client, SPLASH_LINE, 16, false, 180);
+    TitleLabel = splash_text(client, APPLICATION_TITLE, "DejaVu Sans", TITLE_SCALE, true, Qt::yellow);
+    SplashLineLabel = splash_text(client, SPLASH_LINE, "DejaVu Sans", LINE_SCALE, false, Qt::yellow);
+    GlyphsLabel = splash_text(client, QString::fromUtf8(SPLASH_GLYPHS), APL_FONT_FAMILY, GLYPHS_SCALE, false,
+                              GLYPH_COLOUR);
+    LogoImage = new QLabel(client);
+    LogoImage->setPixmap(logo_picture(int(TitleLabel->fontMetrics().height() * LOGO_LINES), devicePixelRatioF()));
+
+    // The logo at the top left; the title and the line under it in the
+    // middle; the row of APL symbols near the bottom.
+    auto* layout = new QGridLayout(client);
+    layout->addWidget(LogoImage, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->setRowStretch(1, 2);
+    layout->addWidget(TitleLabel, 2, 0);
+    layout->addWidget(SplashLineLabel, 3, 0);
+    layout->setRowStretch(4, 1);
+    layout->addWidget(GlyphsLabel, 5, 0);
+    layout->setRowStretch(6, 1);
     connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, SPLASH_TOP);
+    gradient.setColorAt(1, SPLASH_BOTTOM);
+    painter.fillRect(rect(), gradient);
 }
 
 TMainForm::~TMainForm() {
@@ -199,9 +217,8 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     }
 
     Timer->start(SPLASH_MS);
-    move(screen()->availableGeometry().center() - rect().center());
-    show();
     if (session_services.open_session) session_services.open_session(*first_task_);
+    ShowSplash();
     first_task_->Resume();
     return std::nullopt;
 }
@@ -211,6 +228,16 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
 bool TMainForm::SetSessionWorkspaceSize() {
     first_task_->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
     return int64_t(first_task_->get_ws_size() / KILOBYTE) >= SMALLEST_WS_KB;
+}
+
+// The splash's picture size, or larger when its texts need it, within the
+// screen's available area and centred in it; shown over the session window.
+void TMainForm::ShowSplash() {
+    QRect area = screen()->availableGeometry();
+    resize(QSize(SPLASH_WIDTH, SPLASH_HEIGHT).expandedTo(sizeHint()).boundedTo(area.size()));
+    move(area.center() - rect().center());
+    show();
+    raise();
 }
 
 void TMainForm::TimerTimer() {

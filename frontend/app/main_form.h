@@ -1,7 +1,7 @@
 // TMainForm: the program's splash window and its start-up.  `FormCreate`
 // reads the preferences and the command line, chooses and binds the first
-// task's interpreter, shows the splash for three seconds and starts the
-// task's worker.  The form also lends its hidden labels' fonts as the
+// task's interpreter, opens its session and shows the splash in front of
+// it for three seconds, and starts the task's worker.  The form also lends its hidden labels' fonts as the
 // program's APL fonts.
 #pragma once
 
@@ -33,11 +33,11 @@ public:
     QLabel* DummyAPLTextFont;
     QTimer* Timer;
     QLabel* DummyAPLStatusFont;
-    QLabel* Image1;
-    QLabel* Image2;
     QLabel* DummyAPLWinTitleFont;
-    QLabel* Label1;
-    QLabel* Label2;
+    QLabel* LogoImage;
+    QLabel* TitleLabel;
+    QLabel* SplashLineLabel;
+    QLabel* GlyphsLabel;
 
     // The start-up.  Returns the exit code when the program is to end
     // before it runs (a bad command line, a cancelled choice, no task);
@@ -54,8 +54,14 @@ public:
     // The text font at the size of the preference `text_font_size`.
     QFont GetTextFont();
 
+    // Shows the splash in front of the other windows.
+    void ShowSplash();
+
 public slots:
     void TimerTimer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     APLTaskRemote* CreateFirstTask();

@@ -2,35 +2,29 @@
 // button), Escape with Cancel.
 #include "frontend/app/ok_bottom_dlg.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "frontend/app/app_texts.h"
 
 namespace kovawin {
 
-namespace {
-constexpr int DIALOG_FONT_PIXELS = 11;
-}  // namespace
-
 TOKBottomDlg::TOKBottomDlg(QWidget* owner) : QDialog(owner) {
     setWindowTitle(OK_BOTTOM_CAPTION);
-    // The dialogs are laid out for an 11-pixel font.
-    QFont small = font();
-    small.setPixelSize(DIALOG_FONT_PIXELS);
-    setFont(small);
-    setFixedSize(313, 214);
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(8, 8, 297, 161);
-    OKBtn = new QPushButton(OK_TEXT, this);
-    OKBtn->setGeometry(79, 180, 75, 25);
+    ContentFrame = new QFrame(this);
+    ContentFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Buttons = new QDialogButtonBox(this);
+    OKBtn = Buttons->addButton(OK_TEXT, QDialogButtonBox::AcceptRole);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(CANCEL_TEXT, this);
-    CancelBtn->setGeometry(159, 180, 75, 25);
+    CancelBtn = Buttons->addButton(CANCEL_TEXT, QDialogButtonBox::RejectRole);
     setTabOrder(OKBtn, CancelBtn);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ContentFrame, 1);
+    layout->addWidget(Buttons);
+    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 }  // namespace kovawin

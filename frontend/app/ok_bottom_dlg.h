@@ -1,9 +1,12 @@
 // TOKBottomDlg: a dialog with OK and Cancel at the bottom and a frame above
-// them, the frame of every dialog of the front end.
+// them, the frame of every dialog of the front end.  A derived dialog lays
+// its controls out in `ContentFrame`; the dialog is sized by its layout, so
+// it fits its texts at any font size and scale factor.
 #pragma once
 
 #include <QDialog>
 
+class QDialogButtonBox;
 class QFrame;
 class QPushButton;
 
@@ -16,7 +19,8 @@ public:
 
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    QFrame* Bevel1;
+    QFrame* ContentFrame;
+    QDialogButtonBox* Buttons;
 };
 
 }  // namespace kovawin

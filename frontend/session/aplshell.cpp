@@ -181,6 +181,10 @@ void APLShell::StartSession() {
         banner += WsSizeLine(kb, version.words[0], version.words[1], version.words[2]) + "\r\n";
         sessionWindow->AppendOutput(banner);
     }
+    OpenDesktopFiles();
+}
+
+void APLShell::OpenDesktopFiles() {
     if (!DesktopFile && !Prefs.desktop_file.empty()) DesktopFile = std::make_unique<IniFile>(Prefs.desktop_file);
     if (!AppDataFile && !Prefs.appdata_folder.empty()) {
         std::error_code ignored;

@@ -67,6 +67,9 @@ public:
     // size (set and checked by the start-up before) and the ini files.
     void StartSession();
     static void LoadKeyboardMaps();
+    // Reads the desktop file and the ini file of the recent workspaces,
+    // once.
+    static void OpenDesktopFiles();
 
     // Links the shell at the end of the list, or takes it out.
     void Link();

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -27,9 +29,17 @@ constexpr int POSITION_MARGIN = 50;
 constexpr int CLOSE_ALL_KINDS[] = {KIND_FUNCTION_EDITOR, KIND_VARIABLE_EDITOR, KIND_SEARCH_RESULTS, KIND_WATCH,
                                    KIND_DEBUGGER,        KIND_DISPLAY,         KIND_CLASS_EDITOR};
 
-QRect work_area() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+// The frame the window manager puts around a window's client area.  Before
+// the window is first shown it has none yet, and room is left for a title
+// bar and borders as the style draws them.
+QMargins frame_margins(const QWidget* window) {
+    QRect frame = window->frameGeometry(), client = window->geometry();
+    if (frame == client && !window->testAttribute(Qt::WA_WState_Visible)) {
+        int border = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        return {border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border};
+    }
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
 }
 
 template <typename Visit>
@@ -43,6 +53,18 @@ QString caption_of(const std::string& title) {
 }
 
 }  // namespace
+
+QRect WorkArea() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect FitInside(const QRect& frame, const QRect& area) {
+    QSize size = frame.size().boundedTo(area.size());
+    int left = std::clamp(frame.left(), area.left(), area.left() + area.width() - size.width());
+    int top = std::clamp(frame.top(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(left, top), size};
+}
 
 std::string CutTitle(const std::string& text) {
     std::string title = text.substr(0, TITLE_LIMIT);
@@ -91,6 +113,11 @@ TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
     HelpAboutItem = HelpMenu->addAction("&About...");
     menuBar()->addMenu(WindowMenu);
     menuBar()->addMenu(HelpMenu);
+    // Alt+letter types APL symbols, so the menus are reached with F10.
+    MenuBarKey = new QAction(this);
+    MenuBarKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(MenuBarKey);
+    connect(MenuBarKey, &QAction::triggered, this, &TAPLShellWindow::OpenMenuBar);
 
     connect(WindowMenu, &QMenu::aboutToShow, this, &TAPLShellWindow::WindowMenuClick);
     connect(WindowCloseItem, &QAction::triggered, this, [this] { ShellMessage(SM_CLOSE, 0, 0); });
@@ -109,6 +136,23 @@ TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
 
 TAPLShellWindow::~TAPLShellWindow() {
     if (shell) shell->RemoveWindow(this);
+}
+
+void TAPLShellWindow::SetFrameGeometry(const QRect& frame) {
+    QRect placed = FitInside(frame, WorkArea());
+    // move() places the frame, resize() sizes the client area inside it.
+    move(placed.topLeft());
+    resize(placed.size().shrunkBy(frame_margins(this)));
+}
+
+QRect TAPLShellWindow::FrameGeometryFor(const QRect& client) const { return client.marginsAdded(frame_margins(this)); }
+
+void TAPLShellWindow::OpenMenuBar() {
+    for (QAction* menu : menuBar()->actions()) {
+        if (!menu->isVisible() || !menu->isEnabled() || menu->isSeparator()) continue;
+        menuBar()->setActiveAction(menu);
+        return;
+    }
 }
 
 void TAPLShellWindow::AddMenu(QMenu* menu) { menuBar()->insertMenu(WindowMenu->menuAction(), menu); }
@@ -149,7 +193,7 @@ void TAPLShellWindow::DisableAll() {
 
 void TAPLShellWindow::SavePosition(const char* window_name) {
     if (noPositionSave_ || !window_name || !shell || !shell->task || !DesktopFile) return;
-    std::string section = shell->task->get_workspace_name() + ":" + window_name;
+    std::string section = PositionWorkspaceName() + ":" + window_name;
     DesktopFile->EraseSection(section);
     DesktopFile->WriteInteger(section, "top", y());
     DesktopFile->WriteInteger(section, "left", x());
@@ -162,17 +206,20 @@ void TAPLShellWindow::RestorePosition(const char* window_name) {
     if (noPositionSave_ || !Prefs.values.save_window_positions || !window_name || !shell || !shell->task ||
         !DesktopFile)
         return;
-    std::string section = shell->task->get_workspace_name() + ":" + window_name;
+    std::string section = PositionWorkspaceName() + ":" + window_name;
     int top = DesktopFile->ReadInteger(section, "top", y());
     int left = DesktopFile->ReadInteger(section, "left", x());
     int w = DesktopFile->ReadInteger(section, "width", width());
     int h = DesktopFile->ReadInteger(section, "height", height());
-    QRect area = work_area();
+    QRect area = WorkArea();
     if (top < area.top() || top >= area.bottom() - POSITION_MARGIN) top = area.top();
     if (left < area.left() || left >= area.right() - POSITION_MARGIN) left = area.left();
-    move(left, top);
-    resize(w, h);
+    QRect frame = FrameGeometryFor(QRect(0, 0, w, h));
+    frame.moveTo(left, top);
+    SetFrameGeometry(frame);
 }
+
+std::string TAPLShellWindow::PositionWorkspaceName() const { return shell->task->get_workspace_name(); }
 
 void TAPLShellWindow::WindowMenuClick() {
     bool closable = false;
@@ -214,20 +261,24 @@ void TAPLShellWindow::WindowTileItemClick() {
     });
     if (windows.empty()) return;
     QSize grid = TileGrid(static_cast<int>(windows.size()));
-    QRect area = work_area();
+    QRect area = WorkArea();
     int cell_w = area.width() / grid.width(), cell_h = area.height() / grid.height();
     for (size_t i = 0; i < windows.size(); ++i) {
         int column = static_cast<int>(i) % grid.width(), row = static_cast<int>(i) / grid.width();
-        windows[i]->setGeometry(area.left() + column * cell_w, area.top() + row * cell_h, cell_w, cell_h);
+        windows[i]->SetFrameGeometry({area.left() + column * cell_w, area.top() + row * cell_h, cell_w, cell_h});
     }
 }
 
 void TAPLShellWindow::WindowCascadeItemClick() {
-    QRect area = work_area();
+    QRect area = WorkArea();
     int top = area.top(), left = area.left();
     for_all_windows([&](APLShell*, TAPLShellWindow* w) {
         if (w->isMinimized()) return;
-        w->move(left, top);
+        // A window that would reach past the work area's bottom or right is
+        // made smaller to end there.
+        QRect frame = w->frameGeometry();
+        frame.moveTo(left, top);
+        w->SetFrameGeometry(frame.intersected(area));
         ActivateForm(w);
         top += CASCADE_STEP;
         left += CASCADE_STEP;

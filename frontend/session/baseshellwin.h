@@ -71,8 +71,20 @@ public:
     const std::string& GetTitle() const { return title_; }
     bool GetModified() const { return modified_; }
     void SetModified(bool on) { modified_ = on; }
+    // The window's place and size in the desktop file, in the section of
+    // the workspace's name and the window's name.  Restoring keeps the
+    // window inside the screen's work area.
     void SavePosition(const char* window_name);
     void RestorePosition(const char* window_name);
+    // Places the window so that its frame (title bar and borders included)
+    // covers `frame` as far as the work area allows: the rectangle is moved
+    // into the work area and made smaller where it does not fit.
+    void SetFrameGeometry(const QRect& frame);
+    // The frame rectangle around a client rectangle, with the frame the
+    // window has now.
+    QRect FrameGeometryFor(const QRect& client) const;
+    // Opens the first menu of the menu bar (F10).
+    void OpenMenuBar();
 
     virtual void ShellMessage(int code, intptr_t argument1, intptr_t argument2);
     virtual void DisableAll();
@@ -91,6 +103,7 @@ public:
     QAction* WindowsMoreWindows;
     QMenu* HelpMenu;
     QAction* HelpAboutItem;
+    QAction* MenuBarKey;
 
     void WindowMenuClick();
     void WindowCloseAllItemClick();
@@ -102,6 +115,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Adds a menu of the subclass before the Window menu.
     void AddMenu(QMenu* menu);
+    // The workspace name under which the window's position is kept: the
+    // task's workspace name.
+    virtual std::string PositionWorkspaceName() const;
 
 private:
     bool modified_ = false;
@@ -111,6 +127,11 @@ private:
 
 // Rows and columns of the Tile grid for n windows.
 QSize TileGrid(int n);
+
+// The screen's work area: its geometry less panels and docks.
+QRect WorkArea();
+// `frame` moved into `area`, and made smaller where it does not fit.
+QRect FitInside(const QRect& frame, const QRect& area);
 
 // The title as stored: at most 50 characters, the last three "..." when cut.
 std::string CutTitle(const std::string& text);

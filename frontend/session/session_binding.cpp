@@ -27,6 +27,8 @@ void open_session(APLTask& task) {
     shell->sessionWindow = window;
     shell->AddWindow(window);
     window->ShellMessage(SM_PREFERENCES, 0, 0);
+    APLShell::OpenDesktopFiles();
+    window->RestoreSessionPosition();
     window->show();
     window->Contents->setFocus();
     shell->StartSession();
@@ -109,6 +111,7 @@ void line_supplied(APLTask& task) {
 void tear_down_windows(APLTask& task) {
     APLShell* shell = task.shell;
     if (!shell) return;
+    if (shell->sessionWindow) shell->sessionWindow->SaveSessionPosition();
     while (TAPLShellWindow* window = shell->firstWindow) {
         shell->RemoveWindow(window);
         window->close();

@@ -80,14 +80,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     QPalette palette = Contents->palette();
     palette.setColor(QPalette::Base, ColourFromPreference(Prefs.values.session_background_color));
     Contents->setPalette(palette);
-    if (Prefs.values.session_win_default_w < 1) {
-        QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                        : QRect(0, 0, 1024, 768);
-        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
-    } else {
-        setGeometry(Prefs.values.session_win_default_x, Prefs.values.session_win_default_y,
-                    Prefs.values.session_win_default_w, Prefs.values.session_win_default_h);
-    }
+    PlaceByPreferences();
 
     FileMenu = new QMenu("&File", this);
     FileNewItem = FileMenu->addAction("C&lear          )CLEAR");
@@ -371,6 +364,29 @@ void TAPLSessionWin::RenamePositionSections(const std::string& old_name, const s
     DesktopFile->Save();
 }
 
+void TAPLSessionWin::PlaceByPreferences() {
+    const PreferenceRecord& p = Prefs.values;
+    if (p.session_win_default_w >= 1) {
+        SetFrameGeometry(FrameGeometryFor(
+            {p.session_win_default_x, p.session_win_default_y, p.session_win_default_w, p.session_win_default_h}));
+        return;
+    }
+    QRect area = WorkArea();
+    QRect frame = FitInside(FrameGeometryFor(QRect(QPoint(0, 0), size())), area);
+    frame.moveCenter(area.center());
+    SetFrameGeometry(frame);
+}
+
+std::string TAPLSessionWin::PositionWorkspaceName() const { return startTaskName; }
+
+void TAPLSessionWin::RestoreSessionPosition() {
+    if (!shell || !shell->task) return;
+    startTaskName = shell->task->get_workspace_name();
+    RestorePosition(SESSION_POSITION_NAME);
+}
+
+void TAPLSessionWin::SaveSessionPosition() { SavePosition(SESSION_POSITION_NAME); }
+
 void TAPLSessionWin::UpdateCaption() {
     if (!shell || !shell->task) return;
     std::string name = shell->task->get_workspace_name();
@@ -385,9 +401,7 @@ void TAPLSessionWin::UpdateCaption() {
 void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     switch (code) {
     case SM_PREFERENCES:
-        if (Prefs.values.session_win_default_w != 0)
-            setGeometry(Prefs.values.session_win_default_x, Prefs.values.session_win_default_y,
-                        Prefs.values.session_win_default_w, Prefs.values.session_win_default_h);
+        if (Prefs.values.session_win_default_w != 0) PlaceByPreferences();
         RebuildRecentMenu();
         Contents->SetFontSize(TextWindowFont().pointSize());
         UpdatePrintWidth(true);

@@ -47,6 +47,8 @@ inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your c
 inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
 inline constexpr const char* EXIT_WARNING = "Any unsaved changes will be lost. Exit anyway?";
 inline constexpr const char* WARNING_TITLE = "Kova Warning";
+// The session window's name in the desktop file.
+inline constexpr const char* SESSION_POSITION_NAME = "Session";
 
 enum OutputMode : int { OUTPUT_INPUT_WAIT = 0, OUTPUT_ORDINARY = 1, OUTPUT_ERROR = 2 };
 
@@ -72,6 +74,11 @@ public:
     void SubmitLine(const std::string& line);
     void UpdatePrintWidth(bool force);
     void RenamePositionSections(const std::string& old_name, const std::string& new_name);
+    // The window's place as the last session that started in the same
+    // workspace left it, and the window's place kept for the next such
+    // start when the session ends.
+    void RestoreSessionPosition();
+    void SaveSessionPosition();
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
 
     // Keyboard input.
@@ -131,8 +138,17 @@ protected:
     // closes at once.
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The workspace the session started in: the session window is one per
+    // session, so its place is kept with the start rather than with each
+    // workspace loaded later.
+    std::string PositionWorkspaceName() const override;
 
 private:
+    // The place of the window by the preferences: theirs when
+    // `session_win_default_w` is set, else the form's size in the middle of
+    // the work area.
+    void PlaceByPreferences();
+
     bool AwaitingInput() const;
     bool TaskIdle() const;
     void InsertInInputColour(const std::string& text);
@@ -146,6 +162,7 @@ private:
     int outputMode = OUTPUT_ORDINARY;
     bool renamePositions = false;
     std::string previousTaskName = CLEAR_WORKSPACE_NAME;
+    std::string startTaskName = CLEAR_WORKSPACE_NAME;
     int caretLine = 0;
     std::string caretLineText;
     QColor caretLineColour;

@@ -2,8 +2,10 @@
 // condition while events run, and the answer to the next modal window.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -33,6 +35,56 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The texts of the visible labels and buttons in `window` that do not fit
+// where the layout put them: a size hint (for a word-wrapped label, the
+// height its width needs) larger than its geometry, or a place outside the
+// window.  Empty when nothing is clipped.
+inline QStringList clipped_texts(QWidget* window) {
+    QStringList clipped;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if ((!label && !button) || !w->isVisibleTo(window)) continue;
+        QString text = label ? label->text() : button->text();
+        if (text.isEmpty() && !(label && label->pixmap().isNull() == false)) continue;
+        QSize hint = w->sizeHint();
+        bool fits = label && label->wordWrap() ? label->heightForWidth(w->width()) <= w->height()
+                                                : hint.width() <= w->width() && hint.height() <= w->height();
+        QRect in_window(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!fits || !window->rect().contains(in_window))
+            clipped << QString("%1: hint %2x%3, geometry %4x%5 at %6,%7")
+                           .arg(text.isEmpty() ? w->objectName() : text)
+                           .arg(hint.width())
+                           .arg(hint.height())
+                           .arg(w->width())
+                           .arg(w->height())
+                           .arg(in_window.x())
+                           .arg(in_window.y());
+    }
+    return clipped;
+}
+
+// The application font at `points` while the object lives.
+class FontSize {
+public:
+    explicit FontSize(double points) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~FontSize() { QApplication::setFont(saved_); }
+
+private:
+    QFont saved_;
+};
+
+// The scale factor the tests run at (QT_SCALE_FACTOR), 1 when unset.
+inline double scale_factor() {
+    bool ok = false;
+    double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok ? factor : 1;
 }
 
 // When the next modal window opens, hands it to `answer` (which closes it).

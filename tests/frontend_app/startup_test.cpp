@@ -50,6 +50,7 @@ std::vector<std::string> arguments(const WorkFolder& folder, std::vector<std::st
 // ends the program.
 void expect_session_end_writes_preferences(APLTaskRemote& task, const WorkFolder& folder) {
     Prefs.values.quad_pw = 120;
+    quit_calls = 0;
     task.end_session_requested = true;
     task.Signal();
     ASSERT_TRUE(wait_until([&] { return quit_calls > 0; }, BIND_WAIT_MS));

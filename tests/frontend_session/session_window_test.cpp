@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QListWidget>
+#include <QListView>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -18,6 +22,7 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/function_keys.h"
+#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
@@ -537,12 +542,12 @@ TEST_F(SessionWindow, MoreWindowsListsEveryWindowOfEveryTask) {
 
     TAPLWindowListDialog dialog(window);
     dialog.FillList();
-    ASSERT_EQ(dialog.WindowListBox->count(), 12);
-    EXPECT_EQ(dialog.WindowListBox->item(0)->text(), "Kova Session 1: CLEAR WS");
-    EXPECT_EQ(dialog.WindowListBox->item(6)->text(), "F5");
-    EXPECT_EQ(dialog.WindowListBox->item(11)->text(), "F10");
-    EXPECT_EQ(dialog.WindowListBox->currentRow(), 0);
-    dialog.WindowListBox->setCurrentRow(11);
+    ASSERT_EQ(dialog.Windows->rowCount(), 12);
+    EXPECT_EQ(dialog.Windows->index(0).data().toString(), "Kova Session 1: CLEAR WS");
+    EXPECT_EQ(dialog.Windows->index(6).data().toString(), "F5");
+    EXPECT_EQ(dialog.Windows->index(11).data().toString(), "F10");
+    EXPECT_EQ(dialog.CurrentRow(), 0);
+    dialog.SetCurrentRow(11);
     dialog.WindowListBoxDblClick();
     EXPECT_EQ(dialog.Chosen(), 11);
     dialog.reject();
@@ -588,5 +593,176 @@ TEST(ShellWindow, WordDelimiters) {
         std::string text = font(c.text);
         EXPECT_EQ(IsWordDelimiter(text.data(), c.index, static_cast<int>(text.size())), c.delimiter)
             << c.index;
+    }
+}
+
+namespace {
+
+QRect work_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Windows of one shell, shown, each of the form's size.
+struct ShellWindows {
+    explicit ShellWindows(int count) : shell(&task) {
+        shell.Link();
+        for (int i = 0; i < count; ++i) {
+            windows.push_back(std::make_unique<TAPLShellText>());
+            windows.back()->WindowKind = KIND_FUNCTION_EDITOR;
+            shell.AddWindow(windows.back().get());
+            windows.back()->show();
+        }
+        QCoreApplication::processEvents();
+    }
+    ~ShellWindows() {
+        windows.clear();
+        shell.Unlink();
+    }
+    ScriptedTask task;
+    ::APLShell shell;
+    std::vector<std::unique_ptr<TAPLShellText>> windows;
+};
+
+}  // namespace
+
+// Tile and Cascade keep every window, frame and title bar included, inside
+// the screen's work area: one tiled window fills it, and a cascade that
+// would run past the bottom makes the windows shorter instead.
+TEST(Placement, TileAndCascadeStayInsideTheWorkArea) {
+    application();
+    SetPreferenceDefaults();
+    QRect area = work_area();
+    {
+        ShellWindows one(1);
+        one.windows[0]->move(area.left() + 40, area.top() + 40);
+        one.windows[0]->WindowTileItemClick();
+        EXPECT_EQ(one.windows[0]->frameGeometry(), area);
+        EXPECT_GE(one.windows[0]->geometry().top(), area.top());
+    }
+    for (int count : {2, 4}) {
+        ShellWindows some(count);
+        some.windows[0]->WindowTileItemClick();
+        for (auto& w : some.windows) EXPECT_TRUE(area.contains(w->frameGeometry())) << count;
+    }
+    ShellWindows many(4);
+    for (auto& w : many.windows) w->resize(area.size());
+    QCoreApplication::processEvents();
+    many.windows[0]->WindowCascadeItemClick();
+    for (size_t i = 0; i < many.windows.size(); ++i) {
+        QRect frame = many.windows[i]->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << i;
+        EXPECT_EQ(frame.topLeft(), area.topLeft() + QPoint(16, 16) * int(i));
+        EXPECT_EQ(frame.bottom(), area.bottom());
+    }
+}
+
+// The session window of the form's size fits the work area at any scale
+// (at scale factor 2 on a screen 1000 pixels high the form is higher than
+// the screen) and stands in its middle.
+TEST(Placement, TheSessionWindowFitsTheWorkArea) {
+    application();
+    SetPreferenceDefaults();
+    TAPLSessionWin window;
+    window.show();
+    QCoreApplication::processEvents();
+    QRect area = work_area();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    // Centred as the frame was known before the window was first shown.
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - area.center().x()), 8);
+    Prefs.values.session_win_default_x = -300;
+    Prefs.values.session_win_default_y = area.bottom() - 20;
+    Prefs.values.session_win_default_w = area.width() * 2;
+    Prefs.values.session_win_default_h = 400;
+    window.ShellMessage(SM_PREFERENCES, 0, 0);
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+}
+
+// A session window's place and size go to the desktop file when its session
+// ends and come back for the next session that starts in the same
+// workspace; a place that would put the window off the work area is moved
+// into it, and with `save_window_positions` off nothing is restored.
+TEST(Placement, TheSessionPlaceGoesThroughTheDesktopFile) {
+    application();
+    SetPreferenceDefaults();
+    std::string path = (std::filesystem::temp_directory_path() / "kova_placement_desktop").string();
+    std::filesystem::remove(path);
+    DesktopFile = std::make_unique<IniFile>(path);
+    QRect area = work_area();
+    QRect placed(area.left() + 30, area.top() + 40, 420, 260);
+    {
+        ScriptedTask task;
+        ::APLShell shell(&task);
+        TAPLSessionWin window;
+        shell.sessionWindow = &window;
+        shell.AddWindow(&window);
+        window.show();
+        window.SetFrameGeometry(placed);
+        QCoreApplication::processEvents();
+        window.SaveSessionPosition();
+        shell.RemoveWindow(&window);
+    }
+    ASSERT_TRUE(IniFile(path).SectionExists("CLEAR WS:Session"));
+
+    auto restored = [&](bool save_positions) {
+        Prefs.values.save_window_positions = save_positions;
+        DesktopFile = std::make_unique<IniFile>(path);
+        ScriptedTask task;
+        ::APLShell shell(&task);
+        TAPLSessionWin window;
+        shell.sessionWindow = &window;
+        shell.AddWindow(&window);
+        window.show();
+        QCoreApplication::processEvents();
+        window.RestoreSessionPosition();
+        QRect frame = window.frameGeometry();
+        shell.RemoveWindow(&window);
+        return frame;
+    };
+    EXPECT_EQ(restored(true), placed);
+    EXPECT_NE(restored(false), placed);
+
+    IniFile edited(path);
+    edited.WriteInteger("CLEAR WS:Session", "top", area.bottom() - 30);
+    edited.WriteInteger("CLEAR WS:Session", "height", area.height() * 3);
+    edited.Save();
+    QRect moved = restored(true);
+    EXPECT_EQ(moved.top(), area.top());
+    EXPECT_TRUE(area.contains(moved));
+    DesktopFile.reset();
+    std::filesystem::remove(path);
+}
+
+// F10 opens the first menu of the menu bar; Alt+letter still types APL
+// symbols; a function key with a text of its own types the text instead.
+TEST_F(SessionWindow, F10OpensTheMenuBar) {
+    prompt();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    key(Qt::Key_F10);
+    ASSERT_NE(window->menuBar()->activeAction(), nullptr);
+    EXPECT_EQ(window->menuBar()->activeAction()->menu(), window->FileMenu);
+    EXPECT_TRUE(window->FileMenu->isVisible());
+    window->FileMenu->close();
+    window->Contents->setFocus();
+    key(Qt::Key_I, Qt::AltModifier, "i");
+    EXPECT_TRUE(shown().endsWith(QString::fromUtf8("⍳")));
+    SetFunctionKeyText(9, "2+2");
+    key(Qt::Key_F10);
+    EXPECT_TRUE(shown().endsWith(QString::fromUtf8("⍳2+2")));
+    ClearFunctionKeyTexts();
+}
+
+// The window list dialog at the platform's font and at 20 points: no label
+// or button cut, the list above the buttons.
+TEST(Layouts, TheWindowListIsLaidOutByItsContents) {
+    application();
+    for (double points : {QApplication::font().pointSizeF(), 20.0}) {
+        kovawin_test::FontSize font(points);
+        TAPLWindowListDialog dialog;
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(dialog.devicePixelRatioF(), kovawin_test::scale_factor());
+        EXPECT_EQ(kovawin_test::clipped_texts(&dialog).join("; ").toStdString(), "") << points;
+        EXPECT_LE(dialog.WindowListBox->mapTo(&dialog, QPoint(0, dialog.WindowListBox->height())).y(),
+                  dialog.OKBtn->mapTo(&dialog, QPoint(0, 0)).y());
+        EXPECT_TRUE(work_area().contains(dialog.frameGeometry()));
     }
 }
