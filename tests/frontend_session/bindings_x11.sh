@@ -11,6 +11,7 @@
 set -euo pipefail
 kovawin=$1 engine=$2 library=$3 reader=$4 picture=$5
 source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
 
 install=$work/kova
 mkdir -p "$install"
@@ -29,22 +30,6 @@ answers() {
         read -r -t 5 -n 6 greeting <&3 || exit 1
         printf ENQ >&3
     ) 2>/dev/null
-}
-
-session_text() {
-    xdotool key ctrl+a ctrl+c
-    "$reader"
-}
-wait_for() {
-    for _ in $(seq 400); do
-        text=$(session_text)
-        if grep -q "$1" <<<"$text"; then return 0; fi
-        sleep 0.05
-    done
-    echo "not in the session: $1"
-    session_text
-    cat "$work/kovawin.log"
-    exit 1
 }
 
 # One session: its binding's options, and whether to take the picture.

@@ -7,6 +7,7 @@
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
 source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 "$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
@@ -14,35 +15,16 @@ pids+=($!)
 "$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
 pids+=($!)
 
-session_text() {
-    xdotool key ctrl+a ctrl+c
-    "$reader"
-}
-
 # The session window is shown once the banner is there.
 for _ in $(seq 200); do
     if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
     sleep 0.05
 done
-for _ in $(seq 400); do
-    if session_text | grep -q 'WS Size'; then break; fi
-    sleep 0.05
-done
+wait_for 'WS Size'
 xdotool key End
 xdotool key alt+i
 xdotool type 5
 xdotool key Return
-wait_for() {
-    for _ in $(seq 400); do
-        text=$(session_text)
-        if grep -q "$1" <<<"$text"; then return 0; fi
-        sleep 0.05
-    done
-    echo "not in the session: $1"
-    session_text
-    cat "$work/kovawin.log"
-    exit 1
-}
 wait_for '^1 2 3 4 5$'
 grep -q '^      ⍳5$' <<<"$text" || { echo "the typed line is not in the session:"; echo "$text"; exit 1; }
 # An error report, for the picture to show it in the error colour.
