@@ -21,6 +21,11 @@ public:
     QPushButton* CancelBtn;
     QFrame* ContentFrame;
     QDialogButtonBox* Buttons;
+
+protected:
+    // Without a visible owner to centre on, the dialog is centred in the
+    // screen's work area.
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace kovawin

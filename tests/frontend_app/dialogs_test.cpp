@@ -161,6 +161,9 @@ TEST(Layouts, NoLabelIsClippedAtAnyFontSize) {
                 EXPECT_EQ(ok.top(), cancel.top());
                 EXPECT_FALSE(ok.intersects(cancel));
                 EXPECT_GE(dialog->Buttons->y(), dialog->ContentFrame->geometry().bottom());
+                // With no owner to centre on: centred in the work area.
+                QPoint off = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+                EXPECT_LE(off.manhattanLength(), 2);
             }
             sizes[large] = form->size();
         }
