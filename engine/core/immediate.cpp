@@ -80,8 +80,9 @@ bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
 
 }  // namespace
 
-void run_line_record(Workspace* ws) {
-    int state = STATE_START_LINE;
+void run_line_record(Workspace* ws) { run_executor_from(STATE_START_LINE, ws); }
+
+void run_executor_from(int state, Workspace* ws) {
     bool alternate = false;
     for (;;) {
         try {

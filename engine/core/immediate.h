@@ -21,3 +21,7 @@ void queue_immediate_line(const uint8_t* text, size_t length);
 // state it carries (and starting an execute-alternate's alternate when one
 // is trapped), until the executor reaches state 18.
 void run_line_record(Workspace* ws);
+
+// The same from executor state `state` (a nested run of executed text
+// starts in the function-result state).
+void run_executor_from(int state, Workspace* ws);

@@ -6,7 +6,10 @@
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/immediate.h"
+#include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/primitives/element_cursor.h"
 
 namespace {
@@ -37,4 +40,48 @@ int quad_ec_monadic(Workspace* ws) {
 int run_text_for_transfer_form(Workspace* ws) {
     ws->alloc_flags |= AF_EXECUTE_CONTROLLED;
     return run_right_text(EXECUTE_CONTROLLED, ws, RESULT_SLOT_TRANSFER_FORM);
+}
+
+bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* ws) {
+    // The caller's lookahead waits on the stack, under the call's three
+    // items: the placeholder, the function and the text.
+    push_item(RESULT_REGISTER_POS, ws);
+    ws->result_register = StackItem{};
+    uint64_t parked = ws->stack_top;
+    uint64_t si = ws->si_top;
+    uint32_t tokens = ws->tokens_read;
+    uint32_t position = ws->token_position;
+    uint16_t executing = ws->state_flags & SF_EXECUTING;
+    push_character_vector(text.data(), text.size(), ws);
+    push_new_item(0, 0, 0, ws);
+    push_new_item(0, 0, 0, ws);
+    uint64_t call_top = ws->stack_top;
+    // The end of the text finds this tag in the register its frame gives
+    // back, and leaves the executor instead of returning to a caller.
+    ws->result_register.tag = TAG_NESTED_RUN;
+    int state = STATE_DONE;
+    try {
+        ws->alloc_flags |= AF_EXECUTE_CONTROLLED;
+        push_new_item(0, RESULT_SLOT_TRANSFER_FORM, 0, ws);
+        compact_heap_for_text(ws->stack_top + 48, ws);
+        execute_mode(ws) = EXECUTE_CONTROLLED;
+        execute_text(ws->stack_top + 48, ws);
+        if (ws->aux_flags & AUX_LINE_WAITING) state = STATE_FUNCTION_RESULT;
+    } catch (const ExecutorJump& jump) {
+        state = jump.value - 1;
+    }
+    if (state != STATE_DONE) run_executor_from(state, ws);
+    // A text that cleared the state indicator (a command it executed), or
+    // an error that could not be kept as its outcome, abandoned the line
+    // that ran the command: nothing is left to come back to.
+    if (ws->si_top != si || ws->stack_top != call_top - 16 || ws->result_register.tag != TAG_NESTED_RUN)
+        throw ExecutorJump{JUMP_LINE_FINISHED};
+    ws->state_flags |= executing;
+    ws->tokens_read = tokens;
+    ws->token_position = position;
+    bool made = array_element_count(ws, item_value_block(ws->stack_top, ws)) != 0;
+    drop_items(4, ws);
+    ws->result_register = StackItem{};
+    if (ws->stack_top == parked) pop_into_result(ws);
+    return made;
 }

@@ -7,6 +7,9 @@
 // text then runs from the function-result state.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/workspace.h"
 
 // Codes of the two functions in the system-function code tables.
@@ -26,3 +29,12 @@ int quad_ec_monadic(Workspace* ws);
 // argument runs as execute-controlled text, and its outcome becomes ⎕TF's
 // result (core/execute.h).  Returns the executor's next state.
 int run_text_for_transfer_form(Workspace* ws);
+
+// The same run from a system command, outside the executor's steps: the
+// text (APL characters) runs as ⎕TF runs it, in a nested run of the
+// executor that returns here when the text has ended.  True when ⎕TF's
+// result is not empty (the object was defined).  The caller's lookahead,
+// token counts and executing state are kept.  A text that abandons the
+// line (a command in it cleared the state indicator) abandons the
+// caller's line too: the jump goes on to the outer restart point.
+bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* ws);

@@ -807,37 +807,56 @@ std::optional<Text> read_written_extended_form(const Text& text, Workspace* ws) 
     return read_assignment(Text(text.begin() + ptrdiff_t(i), text.end()), ws);
 }
 
+// Before an extended form that has to be executed runs: the name an
+// assignment gives must be valid (false otherwise); an object of that name
+// other than a variable is expunged first, since a value cannot be
+// assigned over it (a variable is kept until the assignment replaces it,
+// so a failing text leaves it).
+bool prepare_extended_run(const Text& text, bool assignment, Workspace* ws) {
+    if (!assignment) return true;
+    Text name = first_word(text);
+    name.erase(std::find(name.begin(), name.end(), LEFT_ARROW), name.end());
+    if (!name.empty() && name[0] == APL_QUAD) return true;
+    if (!valid_user_name(name, ws)) return false;
+    uint64_t rel = 0;
+    CommandCursor t{name.data(), name.size()};
+    unsigned length = 0;
+    if (scan_name(t, rel, length, ws) == SCAN_NAME_FOUND) {
+        uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+        if (cls != NC_VARIABLE && cls != NC_UNDEFINED) expunge_name(rel, ws);
+    }
+    return true;
+}
+
 // Runs an extended form that has to be executed, as execute-controlled
-// text whose outcome becomes ⎕TF's result.  The name an assignment gives
-// must be valid; an object of that name other than a variable is expunged
-// first, since a value cannot be assigned over it (a variable is kept
-// until the assignment replaces it, so a failing text leaves it).
+// text whose outcome becomes ⎕TF's result.
 int execute_extended_form(const Text& text, bool assignment, Workspace* ws) {
-    if (assignment) {
-        Text name = first_word(text);
-        name.erase(std::find(name.begin(), name.end(), LEFT_ARROW), name.end());
-        if (name.empty() || name[0] != APL_QUAD) {
-            if (!valid_user_name(name, ws)) {
-                push_character_vector(nullptr, 0, ws);
-                return STATE_FUNCTION_RESULT;
-            }
-            uint64_t rel = 0;
-            CommandCursor t{name.data(), name.size()};
-            unsigned length = 0;
-            if (scan_name(t, rel, length, ws) == SCAN_NAME_FOUND) {
-                uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-                if (cls != NC_VARIABLE && cls != NC_UNDEFINED) expunge_name(rel, ws);
-            }
-        }
+    if (!prepare_extended_run(text, assignment, ws)) {
+        push_character_vector(nullptr, 0, ws);
+        return STATE_FUNCTION_RESULT;
     }
     return run_text_for_transfer_form(ws);
 }
 
+// Reads an extended form as 2 ⎕TF does, from a system command: a form
+// that has to be executed runs in a nested run of the executor.  True when
+// ⎕TF's result would not be empty.
+bool read_extended_form(Text text, Workspace* ws) {
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), [](uint8_t ch) { return ch != APL_BLANK; }));
+    if (text.empty()) return false;
+    if (text[0] >= APL_DIGIT_ZERO && text[0] <= APL_DIGIT_ZERO + 1) return run_transfer_form_text_nested(text, ws);
+    ExtendedKind kind = classify_extended(text);
+    if (kind == EXTENDED_NONE) return false;
+    if (kind == EXTENDED_NAME) return !transfer_form_of(first_word(text), 2, false, ws).empty();
+    if (std::optional<Text> read = read_written_extended_form(text, ws)) return !read->empty();
+    return prepare_extended_run(text, kind == EXTENDED_ASSIGNMENT, ws) && run_transfer_form_text_nested(text, ws);
+}
+
 }  // namespace
 
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws) {
-    if (mode == 1) return read_fixed_form(text, ws);
-    return read_written_extended_form(text, ws).value_or(Text{});
+bool define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws) {
+    if (mode == 1) return !read_fixed_form(text, ws).empty();
+    return read_extended_form(text, ws);
 }
 
 int sysfn_tf(Workspace* ws) {

@@ -33,9 +33,12 @@ inline constexpr uint16_t CODE_QUAD_TF = 3330;
 std::vector<uint8_t> transfer_form_of(const std::vector<uint8_t>& name, int mode, bool for_file, Workspace* ws);
 
 // Recreates an object from a fixed (mode 1) or extended (mode 2) transfer
-// form without executing anything: the name recreated, or an empty text on
-// failure and for an extended form that would have to be executed.
-std::vector<uint8_t> define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws);
+// form as ⎕TF with that left argument reads it, for a system command that
+// runs outside the executor's steps: an extended form that has to be
+// executed runs in a nested run of the executor (execute_functions.h).
+// True when ⎕TF's result would not be empty; an error in the text gives
+// false, with the workspace as ⎕TF leaves it.
+bool define_from_transfer_form(const std::vector<uint8_t>& text, int mode, Workspace* ws);
 
 // The value expression of the extended form of the array at b, appended
 // to `out`; false when the value has none (object references).

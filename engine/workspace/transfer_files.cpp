@@ -141,16 +141,16 @@ bool define_object(std::vector<uint8_t> text, Workspace* ws) {
     if (text.empty()) return false;
     switch (text[0]) {
     case KIND_CHARACTERS:
-    case KIND_NUMBERS: return !define_from_transfer_form(text, 1, ws).empty();
+    case KIND_NUMBERS: return define_from_transfer_form(text, 1, ws);
     case KIND_EXTENDED:
         text[0] = APL_BLANK;
-        return !define_from_transfer_form(text, 2, ws).empty();
+        return define_from_transfer_form(text, 2, ws);
     case KIND_FUNCTION: {
         size_t blank = std::find(text.begin(), text.end(), APL_BLANK) - text.begin();
         if (blank + 1 < text.size() && text[blank + 1] == APL_DIGIT_TWO)
-            return !define_from_transfer_form(text, 1, ws).empty();
+            return define_from_transfer_form(text, 1, ws);
         std::fill(text.begin(), text.begin() + ptrdiff_t(std::min(blank, text.size())), APL_BLANK);
-        return !define_from_transfer_form(text, 2, ws).empty();
+        return define_from_transfer_form(text, 2, ws);
     }
     default: return false;
     }

@@ -14,8 +14,10 @@
 // - OUT writes the file whole through its temporary, so a failure leaves
 //   any old file of the name as it was.
 // - IN defines each object only once its transfer form has been read
-//   whole; an object that cannot be defined leaves the workspace as it was
-//   and is reported under NOT COPIED.
+//   whole, through ⎕TF's reading of the form (an extended form that has to
+//   be executed runs as 2 ⎕TF runs it, in a nested run of the executor); an
+//   object whose form gives ⎕TF an empty result, an error in its text
+//   among them, is reported under NOT COPIED, and IN goes on with the next.
 #pragma once
 
 #include <cstdint>
