@@ -610,20 +610,22 @@ namespace {
 // number taken again by a later object finds nothing.
 struct KeptNames {
     uint64_t serial = 0;
-    std::vector<std::vector<uint8_t>> names;
+    std::vector<KeptMemberName> names;
 };
 std::unordered_map<uint64_t, KeptNames> kept_names;
 
-// The name lists fetched for a mixin: properties, methods, events.
-constexpr uint32_t KEPT_NAME_KINDS[] = {1u << 2, 1u << 3, 1u << 8};
+// The name lists fetched for a mixin, by the name class each answers:
+// properties, methods, events.
+constexpr uint8_t KEPT_NAME_KINDS[] = {KEPT_PROPERTY, KEPT_METHOD, KEPT_EVENT};
 
 uint64_t record_serial(uint64_t r, Workspace* ws) {
     return uint64_t(ws_load<uint32_t>(ws, r + OR_SERIAL_HIGH)) << 32 | ws_load<uint32_t>(ws, r + OR_SERIAL_LOW);
 }
 
 // The rows of the name list on top of the stack (a character matrix, or a
-// vector for one name), without their trailing blanks; the list dropped.
-void take_name_rows(std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
+// vector for one name), without their trailing blanks, as names of `kind`;
+// the list dropped.
+void take_name_rows(uint8_t kind, std::vector<KeptMemberName>& names, Workspace* ws) {
     uint64_t b = top_item(ws).value;
     uint64_t count = array_element_count(ws, b);
     if (count != 0) {
@@ -635,7 +637,7 @@ void take_name_rows(std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
             const uint8_t* first = data + row * width;
             const uint8_t* last = first + width;
             while (last != first && last[-1] == APL_BLANK) --last;
-            if (last != first) names.emplace_back(first, last);
+            if (last != first) names.push_back({kind, std::vector<uint8_t>(first, last)});
         }
     }
     drop_items(1, ws);
@@ -646,25 +648,79 @@ void take_name_rows(std::vector<std::vector<uint8_t>>& names, Workspace* ws) {
 void keep_member_names(uint64_t n, Workspace* ws) {
     ObjectNumberHold held(n, ws);
     KeptNames kept;
-    for (uint32_t mask : KEPT_NAME_KINDS) {
+    for (uint8_t kind : KEPT_NAME_KINDS) {
         Target t = target_of(n, ws);
-        if (t.arch == ARCHITECTURE_SYSTEM) push_system_object_names(t, mask, ws);
-        else push_bridge_names(t, BRIDGE_QUAD_NL, mask, ws);
-        take_name_rows(kept.names, ws);
+        if (t.arch == ARCHITECTURE_SYSTEM) push_system_object_names(t, 1u << kind, ws);
+        else push_bridge_names(t, BRIDGE_QUAD_NL, 1u << kind, ws);
+        take_name_rows(kind, kept.names, ws);
     }
     kept.serial = record_serial(lookup_object(n, ws), ws);
     kept_names[n] = std::move(kept);
 }
 
-bool has_kept_member(uint64_t n, uint16_t token, Workspace* ws) {
+const std::vector<KeptMemberName>* kept_member_names(uint64_t n, Workspace* ws) {
     auto it = kept_names.find(n);
     uint64_t r = lookup_object(n, ws);
-    if (it == kept_names.end() || r == 0 || it->second.serial != record_serial(r, ws)) return false;
+    if (it == kept_names.end() || r == 0 || it->second.serial != record_serial(r, ws)) return nullptr;
+    return &it->second.names;
+}
+
+uint8_t kept_member_kind(uint64_t n, uint16_t token, Workspace* ws) {
+    const std::vector<KeptMemberName>* names = kept_member_names(n, ws);
+    if (!names) return 0;
     std::vector<uint8_t> text = member_text(token, ws);
-    return std::find(it->second.names.begin(), it->second.names.end(), text) != it->second.names.end();
+    // A name in more than one list (a field and a method of the same name)
+    // answers as the first list has it.
+    for (const KeptMemberName& name : *names)
+        if (name.text == text) return name.kind;
+    return 0;
 }
 
 void forget_member_names(uint64_t n) { kept_names.erase(n); }
+
+namespace {
+
+bool is_system_instance(uint64_t n, Workspace* ws) {
+    return ws_ref<uint8_t>(ws, lookup_object(n, ws) + OR_ARCHITECTURE) == ARCHITECTURE_SYSTEM;
+}
+
+// The member's name for its side; the front end's objects have no members
+// that answer references.
+MemberName outside_member_name(uint64_t n, uint16_t token, bool reference, Workspace* ws) {
+    if (reference && is_system_instance(n, ws)) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    return member_name(token, reference, ws);
+}
+
+void assign_outside(uint64_t n, const MemberName& m, uint64_t value_item, Workspace* ws) {
+    check_item_value(value_item, ws);
+    if (is_system_instance(n, ws)) set_system_member(target_of(n, ws), m, item_value_block(value_item, ws), ws);
+    else set_bridge_member(n, m, value_item, ws);
+}
+
+void use_outside(uint64_t n, const MemberName& m, uint64_t argument_item, Workspace* ws) {
+    bool system = is_system_instance(n, ws);
+    if (argument_item != 0) {
+        check_item_value(argument_item, ws);
+        if (system) call_system_member(target_of(n, ws), m, item_value_block(argument_item, ws), ws);
+        else call_bridge_member(n, m, argument_item, ws);
+    } else if (system) {
+        get_system_member(target_of(n, ws), m, ws);
+    } else {
+        get_bridge_member(n, m, ws);
+    }
+}
+
+}  // namespace
+
+void assign_outside_member(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
+    assign_outside(n, outside_member_name(n, token, false, ws), value_item, ws);
+}
+
+void push_outside_member(uint64_t n, uint16_t token, uint64_t argument_item, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
+    use_outside(n, outside_member_name(n, token, false, ws), argument_item, ws);
+}
 
 int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t reached, Workspace* ws) {
     ObjectNumberHold held(n, ws);
@@ -672,34 +728,20 @@ int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t re
     uint64_t member_item = object_item + 32;
     uint64_t next = member_item + 16;
     bool more = next < ws->stack_base - 8;
-    bool system = ws_ref<uint8_t>(ws, lookup_object(n, ws) + OR_ARCHITECTURE) == ARCHITECTURE_SYSTEM;
-    // The front end's objects have no members that answer references.
-    if (system && reference) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
-    MemberName m = member_name(token, reference, ws);
+    MemberName m = outside_member_name(n, token, reference, ws);
     if (more && item_class(ws_item(ws, next)) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;
-        check_item_value(value_item, ws);
-        if (system) set_system_member(target_of(n, ws), m, item_value_block(value_item, ws), ws);
-        else set_bridge_member(n, m, value_item, ws);
+        assign_outside(n, m, value_item, ws);
         free_owned(object_item, ws);
         ws->stack_top = value_item;
         top_item(ws).subtag |= SUBTAG_ASSIGNED;
         ws->tokens_read = reached;
         return STATE_REDUCE;
     }
-    uint64_t last = member_item;
-    if (more && item_class(ws_item(ws, next)) == CLASS_ARRAY) {
-        check_item_value(next, ws);
-        if (system) call_system_member(target_of(n, ws), m, item_value_block(next, ws), ws);
-        else call_bridge_member(n, m, next, ws);
-        last = next;
-    } else if (system) {
-        get_system_member(target_of(n, ws), m, ws);
-    } else {
-        get_bridge_member(n, m, ws);
-    }
+    bool argument = more && item_class(ws_item(ws, next)) == CLASS_ARRAY;
+    use_outside(n, m, argument ? next : 0, ws);
     ws->tokens_read = reached;
-    return result_over_items(object_item, last, ws);
+    return result_over_items(object_item, argument ? next : member_item, ws);
 }
 
 void external_display_text(uint64_t n, std::vector<uint8_t>& out, Workspace* ws) {

@@ -78,7 +78,27 @@ bool push_external_value(uint16_t code, uint64_t n, Workspace* ws);
 // The names of the properties, methods and events of external or system
 // instance n (one that is mixed in), fetched once and kept so that member
 // lookup along a mixin chain can tell which object answers without asking
-// the outside side; forgotten when the object is released.
+// the outside side; forgotten when the object is released.  Each name is
+// kept with the name class its list answers: 2 a property, 3 a method, 8
+// an event.
+inline constexpr uint8_t KEPT_PROPERTY = 2;
+inline constexpr uint8_t KEPT_METHOD = 3;
+inline constexpr uint8_t KEPT_EVENT = 8;
+struct KeptMemberName {
+    uint8_t kind;
+    std::vector<uint8_t> text;
+};
 void keep_member_names(uint64_t n, Workspace* ws);
-bool has_kept_member(uint64_t n, uint16_t token, Workspace* ws);
+// The names kept for n, in the order of their lists; null when none are.
+const std::vector<KeptMemberName>* kept_member_names(uint64_t n, Workspace* ws);
+// The kind of member `token` among the names kept for n; 0 when it is not
+// one of them.
+uint8_t kept_member_kind(uint64_t n, uint16_t token, Workspace* ws);
 void forget_member_names(uint64_t n);
+
+// Member `token` of external or system instance n named without its object
+// (in the code of an instance that n is mixed into): its value, or with an
+// argument item the result of calling it, pushed; or the value of the item
+// at `value_item` assigned to it.
+void push_outside_member(uint64_t n, uint16_t token, uint64_t argument_item, Workspace* ws);
+void assign_outside_member(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);

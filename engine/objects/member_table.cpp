@@ -17,7 +17,9 @@
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/form_results.h"
 #include "engine/objects/object_model.h"
 #include "engine/sysfns/argument_routines.h"
@@ -96,7 +98,22 @@ std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspac
     std::vector<MemberRow> rows;
     std::vector<uint16_t> seen;
     uint64_t level = 1;
-    for (uint64_t r = lookup_object(n, ws); r != 0;) {
+    for (uint64_t r = lookup_object(n, ws), m = n; r != 0;) {
+        if (is_external_record(r, ws)) {
+            // An outside object mixed in lists the names it was found to
+            // have, under its display text; a name already listed hides it.
+            if (const std::vector<KeptMemberName>* kept = kept_member_names(m, ws)) {
+                std::vector<uint8_t> shown;
+                external_display_text(m, shown, ws);
+                size_t listed = rows.size();
+                for (const KeptMemberName& name : *kept) {
+                    auto same = [&name](const MemberRow& row) { return row.name == name.text; };
+                    if (std::any_of(rows.begin(), rows.end(), same)) continue;
+                    rows.push_back({0, level, name.text, shown, name.kind, 0, 0, {}});
+                }
+                if (rows.size() != listed) ++level;
+            }
+        }
         for (uint64_t c = class_of_object(r, ws); c != 0; c = parent_class(c, ws), ++level) {
             uint32_t class_rel = ws_load<uint32_t>(ws, c + OR_NAME);
             std::vector<uint8_t> class_name = name_of_symbol(class_rel, ws);
@@ -121,8 +138,8 @@ std::vector<MemberRow> object_member_rows(uint64_t n, bool with_mixins, Workspac
             }
         }
         if (!with_mixins) break;
-        uint64_t next = next_mixed_in_object(r, ws);
-        r = next != 0 ? lookup_object(next, ws) : 0;
+        m = next_mixed_in_object(r, ws);
+        r = m != 0 ? lookup_object(m, ws) : 0;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const MemberRow& a, const MemberRow& b) {
         if (a.level != b.level) return a.level < b.level;
@@ -173,7 +190,7 @@ uint32_t name_class_bits(uint64_t b, Workspace* ws) {
 
 void push_object_names_by_kind(uint32_t mask, uint64_t n, Workspace* ws) {
     std::vector<std::vector<uint8_t>> names;
-    for (const MemberRow& row : object_member_rows(n, false, ws))
+    for (const MemberRow& row : object_member_rows(n, true, ws))
         if (!(row.access & MEMBER_PRIVATE) && row.kind < 32 && (mask & (1u << row.kind))) names.push_back(row.name);
     std::sort(names.begin(), names.end());
     push_name_rows(names, ws);

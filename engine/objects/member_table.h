@@ -8,7 +8,8 @@
 // - A class lists its own members and then its ancestors', nearest first;
 //   a member already listed hides a farther one of the same name.  An
 //   instance lists its class's; with the mixins, the classes of the objects
-//   mixed into it follow.
+//   mixed into it follow, and an outside or system object mixed in gives
+//   the names kept for it (external_objects.h) under its display text.
 // - Nothing here changes the workspace but the result it pushes.
 #pragma once
 
@@ -50,8 +51,9 @@ void push_object_member_table(uint64_t n, bool with_mixins, Workspace* ws);
 // The kinds named by a list of name classes 0 to 10 (the value of
 // obj.⎕NL's argument) as bits; DOMAIN ERROR for anything else.
 uint32_t name_class_bits(uint64_t b, Workspace* ws);
-// Pushes a character matrix of the public members of object n whose kind
-// has its bit in `mask`, one name a row, sorted.
+// Pushes a character matrix of the public members of object n and of the
+// objects mixed into it whose kind has its bit in `mask`, one name a row,
+// sorted.
 void push_object_names_by_kind(uint32_t mask, uint64_t n, Workspace* ws);
 
 // A field of an instance and its value block.

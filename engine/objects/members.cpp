@@ -95,7 +95,7 @@ uint64_t member_owner(uint16_t token, uint64_t n, ChainAnswer rule, Workspace* w
         // An outside object answers for the names it was found to have
         // when it was mixed in.
         if (is_external_record(r, ws)) {
-            if (has_kept_member(m, token, ws)) return m;
+            if (kept_member_kind(m, token, ws) != 0) return m;
             m = next_mixed_in_object(r, ws);
             continue;
         }
@@ -110,6 +110,20 @@ uint64_t member_owner(uint16_t token, uint64_t n, ChainAnswer rule, Workspace* w
 }
 
 uint64_t current_object(Workspace* ws) { return lookup_object(ws->current_class, ws); }
+
+// The object of the current object's chain that answers for `token` in
+// class code, when it is an outside or system object mixed in; else 0.
+uint64_t outside_owner(uint16_t token, Workspace* ws) {
+    uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    return owner != ws->current_class && is_external_record(lookup_object(owner, ws), ws) ? owner : 0;
+}
+
+// Whether the item on top of the stack, to the right of a name being read,
+// is a value that a method of that name takes as its argument.
+bool value_on_top(Workspace* ws) {
+    uint8_t cls = item_class(top_item(ws));
+    return cls == CLASS_ARRAY || cls == CLASS_CONSTANT || cls == CLASS_NILADIC || cls == CLASS_SYSTEM_VARIABLE;
+}
 
 // Copies the function definition of `entry` (re-found by token in object
 // n's chain after every allocation) into the symbol at `rel`.
@@ -148,6 +162,10 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
 // owner in its mixin chain).
 void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
     n = member_owner(token, n, ChainAnswer::first_holder, ws);
+    if (is_external_record(lookup_object(n, ws), ws)) {
+        assign_outside_member(n, token, value_item, ws);
+        return;
+    }
     outside = outside && n != ws->current_class;
     uint64_t record = lookup_object(n, ws);
     Member m = find_member(token, record, ws);
@@ -265,6 +283,17 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
     if (current_object(ws) == 0) return false;
     const SymbolEntry& s = symbol_at(ws, token_position(token));
     if (s.name_class & NC_SHADOWED) return false;
+    // A member of an outside object mixed in: its properties and events
+    // are read as values; a method is called with the value to its right
+    // as its argument, or without one.
+    if (uint64_t outside = outside_owner(token, ws)) {
+        bool method = kept_member_kind(outside, token, ws) == KEPT_METHOD;
+        if (!method)
+            item_class = CLASS_ARRAY;
+        else
+            item_class = value_on_top(ws) ? CLASS_NAMED_FUNCTION : CLASS_NILADIC;
+        return true;
+    }
     uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
     Member m = find_member(token, lookup_object(owner, ws), ws);
     if (m.kind == MEMBER_NOT_FOUND) return false;
@@ -281,6 +310,7 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
 bool is_current_member(uint16_t token, Workspace* ws) {
     uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_holder, ws);
     uint64_t record = lookup_object(owner, ws);
+    if (record != 0 && is_external_record(record, ws)) return kept_member_kind(owner, token, ws) != 0;
     return record != 0 && find_member(token, record, ws).kind != MEMBER_NOT_FOUND;
 }
 
@@ -294,6 +324,16 @@ uint64_t member_value_slot(uint16_t token, Workspace* ws) {
 
 void take_member_value(Workspace* ws) {
     StackItem name = ws->result_register;
+    if (uint64_t outside = outside_owner(uint16_t(name.value), ws)) {
+        push_outside_member(outside, uint16_t(name.value), 0, ws);
+        ws->result_register = StackItem{};
+        pop_into_result(ws);
+        StackItem& r = ws->result_register;
+        r.tag = uint8_t(r.tag | CLASS_ARRAY);
+        r.subtag = 0;
+        set_item_token_count(r, item_token_count(name));
+        return;
+    }
     uint64_t slot = member_value_slot(uint16_t(name.value), ws);
     uint64_t bytes = block_size(ws, ws_u64(ws, slot)) - BLOCK_HEADER_BYTES;
     CollectionHold hold(ws);
@@ -321,6 +361,9 @@ void prepare_method_call(uint64_t member, Workspace* ws) {
     uint64_t n = member >> 16;
     if (n == 0) n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
     uint64_t record = lookup_object(n, ws);
+    // An outside method takes a right argument or none (see
+    // outside_method_call).
+    if (record != 0 && is_external_record(record, ws)) valence_error(ws);
     uint64_t e = record != 0 ? find_method(token, record, ws) : 0;
     if (e == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
@@ -340,6 +383,17 @@ void prepare_method_call(uint64_t member, Workspace* ws) {
     pending_method_token(ws) = token;
     CollectionHold hold(ws);
     copy_method_into_name(n, token, rel, ws);
+}
+
+bool outside_method_call(uint64_t function, uint64_t argument, Workspace* ws) {
+    const StackItem& f = ws_item(ws, function);
+    if (!(f.subtag & SUBTAG_CLASS_MEMBER) || ws->current_class == 0) return false;
+    uint16_t token = uint16_t(f.value);
+    uint64_t n = f.value >> 16;
+    if (n == 0) n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    if (!is_external_record(lookup_object(n, ws), ws)) return false;
+    push_outside_member(n, token, argument, ws);
+    return true;
 }
 
 int object_member_step(Workspace* ws) {

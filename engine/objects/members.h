@@ -25,6 +25,9 @@ int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object
 // mixed into it.
 bool is_current_member(uint16_t token, Workspace* ws);
+// The call of a method of an outside object mixed into the current object,
+// named without its object (see ObjectRoutines::outside_method_call).
+bool outside_method_call(uint64_t function, uint64_t argument, Workspace* ws);
 
 // Frees the block an operand-stack item owns; the item then owns nothing.
 void free_owned(uint64_t item, Workspace* ws);

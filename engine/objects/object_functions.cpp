@@ -299,6 +299,7 @@ bool register_object_routines() {
     object_routines.set_name_aside = set_name_aside;
     object_routines.line_ended = line_ended;
     object_routines.is_current_member = is_current_member;
+    object_routines.outside_method_call = outside_method_call;
     add_error_cleanup(restore_pending_method);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/stack.h"
 #include "engine/objects/external_objects.h"
 #include "engine/objects/native_calls.h"
@@ -20,6 +21,7 @@
 #include "engine/objects/string_search_function.h"
 #include "engine/objects/text_form_functions.h"
 #include "engine/primitives/element_cursor.h"
+#include "engine/sysfns/argument_routines.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
 #include "engine/sysfns/boxed_display.h"
@@ -385,6 +387,8 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     push_new_item(name.tag, name.subtag, name.value, ws);
     push_new_item(0, 0, 0, ws);
     uint64_t function = ws->stack_top + 16;
+    if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws))
+        return niladic_result(ws);
     if (prepare_function_call(function, ws)) {
         if (is_native_function(function, ws)) return call_native_function(0, ws);
         call_valence(ws) = 0;
@@ -406,6 +410,8 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     push_new_item(0, 0, 0, ws);
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
+    if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
+        return STATE_FUNCTION_RESULT;
     if (prepare_function_call(function, ws)) {
         if (is_native_function(function, ws)) return call_native_function(1, ws);
         call_valence(ws) = 1;

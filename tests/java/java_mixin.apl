@@ -20,6 +20,33 @@ CLEAR WS
 [1] R←⎕MIXIN C
 [2] ∇
 {Walker}:
+      ⍝ methods that name the mixed-in object's members without the object
+{Walker}:
+      ∇R←GetX
+[1] R←x
+[2] ∇
+{Walker}:
+      ∇SetX V
+[1] x←V
+[2] ∇
+{Walker}:
+      ∇R←Moved D
+[1] translate D
+[2] R←getX
+[3] ∇
+{Walker}:
+      ∇R←Text
+[1] R←toString
+[2] ∇
+{Walker}:
+      ∇R←Both
+[1] R←Legs+x
+[2] ∇
+{Walker}:
+      ∇R←Dyadic
+[1] R←1 translate 2
+[2] ∇
+{Walker}:
       }
       W←⎕NEW 'Walker'
       P←W.Mix 'java.awt.Point' 3 4
@@ -44,6 +71,47 @@ java.awt.Point[x=11,y=5]
 VALUE ERROR
 |      W.nosuch
 |        ^
+      ⍝ inside the class's code the mixed-in members are reached by their
+      ⍝ names: properties read and assigned, methods called with an
+      ⍝ argument or without one; the instance's own members come first
+      W.GetX
+11
+      W.SetX 8
+      P.x
+8
+      W.Moved 1 1
+9
+      W.Text
+java.awt.Point[x=9,y=6]
+      W.Both
+11
+      ⍝ an outside method takes a right argument or none
+      W.Dyadic
+VALENCE ERROR
+Dyadic[1] R←1 translate 2
+|              ^
+      )RESET
+      ⍝ and they are listed with the instance's own
+      W.⎕NL 2
+Legs
+x
+y
+      W.⎕DESC 2
+Legs
+x
+y
+      M←W.⎕NL 3
+      M[⍳6;⍳5]
+Apl
+Bad
+Both
+Dyadi
+GetX
+Mix
+      ∨/∧/M=(⍴M)⍴(1↓⍴M)↑'translate'
+1
+      ⍴W.⎕NL 8
+0 0
       ⍝ a failed mixin leaves the chain as it was
       W.Bad 'x'
 Could not load library for architecture 'nosuchbridge'
@@ -74,7 +142,7 @@ Apl[1] R←'apl' ⎕MIXIN C
 java.awt.Point[x=1,y=2]
       ⍝ the first object of the chain that has the name answers
       W.x
-11
+9
       ⍝ unmixed, its names answer no more
       W.⎕UNMIX P R
 1 1
@@ -82,6 +150,13 @@ java.awt.Point[x=1,y=2]
 VALUE ERROR
 |      W.x
 |        ^
+      W.GetX
+VALUE ERROR
+GetX[1] R←x
+|          ^
+      )RESET
+      W.⎕NL 2
+Legs
       ⍝ no current object
       'java' ⎕MIXIN 'java.awt.Point'
 DOMAIN ERROR
