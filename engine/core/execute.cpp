@@ -399,6 +399,8 @@ void execute_text(uint64_t argument, Workspace* ws) {
     value.tag = 0;
 }
 
+void execute_text_nested(uint64_t argument, Workspace* ws) { run_text(argument, ws); }
+
 void compact_heap_for_text(uint64_t argument, Workspace* ws) {
     uint64_t text = item_value_block(argument, ws);
     uint64_t chars = array_element_count(ws, text);

@@ -82,6 +82,11 @@ uint16_t push_execute_frame(Workspace* ws);
 // function-result state, which starts the text.
 void execute_text(uint64_t argument, Workspace* ws);
 
+// The same for a character argument run by a nested run of the executor
+// (a system command reading a transfer form): session output that an
+// enclosing ⍎ of that command is capturing goes on being captured.
+void execute_text_nested(uint64_t argument, Workspace* ws);
+
 // Before the text of the argument item at `argument` is executed: the
 // holes in the heap are closed once they pass the threshold, unless the
 // room above the heap top holds more than tokenising the text can take

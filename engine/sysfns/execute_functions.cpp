@@ -9,6 +9,7 @@
 #include "engine/core/immediate.h"
 #include "engine/core/names.h"
 #include "engine/core/stack.h"
+#include "engine/core/task_services.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/primitives/element_cursor.h"
 
@@ -52,6 +53,14 @@ bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* 
     uint32_t tokens = ws->tokens_read;
     uint32_t position = ws->token_position;
     uint16_t executing = ws->state_flags & SF_EXECUTING;
+    // The output an enclosing ⍎ of the command is capturing: an error in
+    // the text, though kept as its outcome, ends the capture on its way.
+    const TaskServices& task = task_services();
+    const uint8_t* held = nullptr;
+    size_t held_length = 0;
+    bool capturing = task.captured_output(task.task, held, held_length);
+    std::vector<uint8_t> captured;
+    if (capturing) captured.assign(held, held + held_length);
     push_character_vector(text.data(), text.size(), ws);
     push_new_item(0, 0, 0, ws);
     push_new_item(0, 0, 0, ws);
@@ -65,7 +74,7 @@ bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* 
         push_new_item(0, RESULT_SLOT_TRANSFER_FORM, 0, ws);
         compact_heap_for_text(ws->stack_top + 48, ws);
         execute_mode(ws) = EXECUTE_CONTROLLED;
-        execute_text(ws->stack_top + 48, ws);
+        execute_text_nested(ws->stack_top + 48, ws);
         if (ws->aux_flags & AUX_LINE_WAITING) state = STATE_FUNCTION_RESULT;
     } catch (const ExecutorJump& jump) {
         state = jump.value - 1;
@@ -76,6 +85,10 @@ bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* 
     // that ran the command: nothing is left to come back to.
     if (ws->si_top != si || ws->stack_top != call_top - 16 || ws->result_register.tag != TAG_NESTED_RUN)
         throw ExecutorJump{JUMP_LINE_FINISHED};
+    if (capturing && !task.captured_output(task.task, held, held_length)) {
+        task.start_output_capture(task.task);
+        for (uint8_t c : captured) task.send_char(task.task, c);
+    }
     ws->state_flags |= executing;
     ws->tokens_read = tokens;
     ws->token_position = position;

@@ -46,16 +46,18 @@ CLEAR WS
 
       2 ⎕TF 'W←1+2'
 W
-      ⍝ IN from a running function: the function goes on after it
+      ⍝ IN from a running function: the function goes on after it, and
+      ⍝ ⍎ of the command gives what IN printed
       ∇LOADY
-[1] Q←⍎')IN x Y'
-[2] 'after' ⋄ Y
+[1] Q←⍎')IN x Y E'
+[2] 'after' ⋄ Y ⋄ Q
 [3] ∇
       )ERASE Y
       W←10
       LOADY
 after
 11
+NOT COPIED: E
       ⍝ an item that clears the state indicator ends the line that ran IN,
       ⍝ as it ends one that runs 2 ⎕TF
       ⍴⎕HOST 'printf ''XAS\275\257\047)SIC\047\nXAT\2751\n'' > s.atf'
