@@ -285,22 +285,32 @@ int assign_names(unsigned n, Workspace* ws) {
     auto is_member = [ws](uint64_t item) {
         return (ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0 && object_routines.assign_member;
     };
-    for (unsigned i = 0; i < n; ++i)
-        if (!is_member(names + 16 * i)) check_assignable(item_symbol(names + 16 * i, ws), ws);
+    unsigned fields = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (is_member(names + 16 * i))
+            ++fields;
+        else
+            check_assignable(item_symbol(names + 16 * i, ws), ws);
+    }
     for (unsigned i = 0; i < n; ++i) push_element_item(value_item, single ? 0 : i, ws);
-    // Element i's item stands 16 (i + 1) bytes below the names.
+    // Element i's item stands 16 (i + 1) bytes below the names.  A field of
+    // the current object is checked and its room made before any name
+    // changes, then takes the element's block as a name does.
+    for (unsigned i = 0; i < n; ++i)
+        if (is_member(names + 16 * i))
+            object_routines.reserve_member_assignment(uint16_t(ws_item(ws, names + 16 * i).value), fields,
+                                                      names - 16 * (uint64_t(i) + 1), ws);
     for (unsigned i = 0; i < n; ++i) {
         uint64_t element_item = names - 16 * (uint64_t(i) + 1);
         if (is_member(names + 16 * i)) {
-            // A field of the current object takes the element from its item.
-            object_routines.assign_member(uint16_t(ws_item(ws, names + 16 * i).value), element_item, ws);
+            object_routines.give_block_to_member(uint16_t(ws_item(ws, names + 16 * i).value), element_item, ws);
             continue;
         }
         StackItem& it = ws_item(ws, element_item);
         it.tag &= uint8_t(~TAG_OWNS);
         give_block_to_symbol(it.value, item_symbol(names + 16 * i, ws), ws);
     }
-    // What the fields left in their items goes with them.
+    // The element items, every block given away, go.
     drop_items(n, ws);
     ws->stack_top = value_item;
     pop_into_result(ws);

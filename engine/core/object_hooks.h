@@ -30,6 +30,12 @@ struct ObjectRoutines {
     // Assigns the value of the item at `value_item` to the member named by
     // `token` of the current object.
     void (*assign_member)(uint16_t token, uint64_t value_item, Workspace* ws);
+    // A multiple assignment naming `fields` members of the current object:
+    // first every check of the assignment of the value of `value_item` to
+    // member `token` and the room it needs, before any name changes; then
+    // the member takes the block that item owns, allocating nothing.
+    void (*reserve_member_assignment)(uint16_t token, unsigned fields, uint64_t value_item, Workspace* ws);
+    void (*give_block_to_member)(uint16_t token, uint64_t value_item, Workspace* ws);
     // Before a call of a member function or operator: the method's
     // definition is put in its name for the call (see below).  `member` is
     // the member item's value word: the symbol token in its low 16 bits,

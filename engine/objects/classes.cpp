@@ -486,6 +486,29 @@ void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace*
     stamp_class_change(lookup_object(n, ws), ws);
 }
 
+void reserve_field_entry(uint64_t n, uint16_t token, bool class_wide, unsigned more, Workspace* ws) {
+    ObjectNumberHold held(n, ws);
+    if (own_member_entry(lookup_object(n, ws), token, ws) != 0) return;
+    if (!class_wide) check_symbol_uses(token_position(token), more, ws);
+    reserve_member_entries(n, more, ws);
+}
+
+void give_block_to_field(uint64_t n, uint16_t token, bool class_wide, uint64_t value_item, Workspace* ws) {
+    uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
+    if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) {
+        free_member_value(ws_ref<uint8_t>(ws, e + ME_KIND), ws_load<uint64_t>(ws, e + ME_VALUE), ws);
+        ws_store<uint64_t>(ws, e + ME_VALUE, 0);
+    }
+    if (e == 0) e = add_member_entry(n, token, MEMBER_FIELD, ws);
+    StackItem& it = ws_item(ws, value_item);
+    it.tag &= uint8_t(~TAG_OWNS);
+    uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
+    attach_value(e, it.value, ws);
+    if (old != 0) free_block(old, ws);
+    if (class_wide) stamp_class_change(lookup_object(n, ws), ws);
+}
+
 void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
     ObjectNumberHold held(n, ws);
     // An instance's own entry hides its class's value, so it is added only

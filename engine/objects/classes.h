@@ -51,6 +51,16 @@ void set_class_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace*
 // the item at `value_item`.
 void set_instance_field(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
 
+// Before a multiple assignment changes any name: when object n (an
+// instance, or a class for a class-wide field) has no entry of its own for
+// field `token`, room for `more` entries (one for each field the
+// assignment names) and, for an instance, for as many uses of the symbol,
+// so that give_block_to_field allocates nothing and cannot fail.
+void reserve_field_entry(uint64_t n, uint16_t token, bool class_wide, unsigned more, Workspace* ws);
+// Field `token` of object n takes the block the stack item at `value_item`
+// owns (the item owns it no more), in place of its value or method.
+void give_block_to_field(uint64_t n, uint16_t token, bool class_wide, uint64_t value_item, Workspace* ws);
+
 // A name text valid for a class or member: a letter, ∆ or ⍙ first, then
 // also digits, ¯ and _; $ takes the next character whatever it is.
 bool is_valid_name_text(const uint8_t* text, uint64_t length);

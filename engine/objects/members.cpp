@@ -158,9 +158,11 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
 
 [[noreturn]] void private_member_error(Workspace* ws) { raise_error_with_detail(ERR_DOMAIN, PRIVATE_MESSAGE, ws); }
 
-// Stores the value of `value_item` into member `token` of object n (the
-// owner in its mixin chain).
-void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
+// The object whose own entry takes a store of the value of `value_item`
+// into member `token` of object n, after every check the store makes: the
+// class that declares a class-wide field (`class_wide` set), else the
+// owner in n's mixin chain.
+uint64_t store_target(uint64_t n, uint16_t token, uint64_t value_item, bool outside, bool& class_wide, Workspace* ws) {
     n = member_owner(token, n, ChainAnswer::first_holder, ws);
     if (is_external_record(lookup_object(n, ws), ws)) {
         assign_outside_member(n, token, value_item, ws);
@@ -173,19 +175,40 @@ void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside,
     if (!is_field_kind(m.kind)) raise_error_with_detail(ERR_DOMAIN, NOT_A_PROPERTY, ws);
     if (m.attributes & MEMBER_READONLY) raise_error_with_detail(ERR_DOMAIN, READ_ONLY, ws);
     if (outside && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
-    if (m.attributes & MEMBER_SHARED) {
+    class_wide = m.attributes & MEMBER_SHARED;
+    if (class_wide) {
         uint64_t owner;
         find_class_member(token, class_of_object(record, ws), owner, ws);
         if (array_holds_object_references(item_value_block(value_item, ws), ws)) {
             print_message_text("Cannot assign array containing an object reference to a class-wide property", ws);
             domain_error(ws);
         }
-        set_class_field(ws_load<uint64_t>(ws, owner + OR_NUMBER), token, value_item, ws);
-        return;
+        return ws_load<uint64_t>(ws, owner + OR_NUMBER);
     }
     if (is_class_record(ws, record)) raise_error_with_detail(ERR_SYNTAX, NO_INSTANCE, ws);
     if (class_of_object(record, ws) == 0) raise_error_with_detail(ERR_VALUE, CLASS_DELETED, ws);
-    set_instance_field(n, token, value_item, ws);
+    return n;
+}
+
+// Stores the value of `value_item` into member `token` of object n (the
+// owner in its mixin chain).
+void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
+    bool class_wide = false;
+    uint64_t target = store_target(n, token, value_item, outside, class_wide, ws);
+    if (class_wide)
+        set_class_field(target, token, value_item, ws);
+    else
+        set_instance_field(target, token, value_item, ws);
+}
+
+// The object whose entry takes an assignment of the value of `value_item`
+// to member `token` of the current object.
+uint64_t assignment_target(uint16_t token, uint64_t value_item, bool& class_wide, Workspace* ws) {
+    check_item_value(value_item, ws);
+    // The field line of a class declares a field of the class itself.
+    class_wide = class_field_line_running(ws);
+    if (class_wide) return ws->current_class;
+    return store_target(ws->current_class, token, value_item, false, class_wide, ws);
 }
 
 // The object number held by the item at `item`: DOMAIN ERROR for a value
@@ -353,6 +376,18 @@ void assign_member(uint16_t token, uint64_t value_item, Workspace* ws) {
         return;
     }
     store_member(ws->current_class, token, value_item, false, ws);
+}
+
+void reserve_member_assignment(uint16_t token, unsigned fields, uint64_t value_item, Workspace* ws) {
+    bool class_wide = false;
+    uint64_t target = assignment_target(token, value_item, class_wide, ws);
+    reserve_field_entry(target, token, class_wide, fields, ws);
+}
+
+void give_block_to_member(uint16_t token, uint64_t value_item, Workspace* ws) {
+    bool class_wide = false;
+    uint64_t target = assignment_target(token, value_item, class_wide, ws);
+    give_block_to_field(target, token, class_wide, value_item, ws);
 }
 
 void prepare_method_call(uint64_t member, Workspace* ws) {

@@ -20,6 +20,8 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws);
 uint64_t member_value_slot(uint16_t token, Workspace* ws);
 void take_member_value(Workspace* ws);
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);
+void reserve_member_assignment(uint16_t token, unsigned fields, uint64_t value_item, Workspace* ws);
+void give_block_to_member(uint16_t token, uint64_t value_item, Workspace* ws);
 void prepare_method_call(uint64_t member, Workspace* ws);
 int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object

@@ -290,6 +290,8 @@ bool register_object_routines() {
     object_routines.member_token_class = member_token_class;
     object_routines.member_value_slot = member_value_slot;
     object_routines.assign_member = assign_member;
+    object_routines.reserve_member_assignment = reserve_member_assignment;
+    object_routines.give_block_to_member = give_block_to_member;
     object_routines.take_member_value = take_member_value;
     object_routines.prepare_method_call = prepare_method_call;
     object_routines.resume_object_continuation = resume_object_continuation;
