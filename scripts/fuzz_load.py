@@ -13,10 +13,11 @@ or load it and go on: no crash, no hang, no SYSTEM ERROR, no sanitizer
 report.
 
     scripts/fuzz_load.py --engine build/engine/kova64_server [--all | --bytes FIRST:END]
-        [--bits N] [--seed S] [--jobs J] [--batch B] [--out findings.txt]
+        [--bits N] [--seed S] [--also BIT,BIT,..] [--jobs J] [--batch B] [--out findings.txt]
 
 Without --all, N bits are drawn (seeded) from the whole file, denser in the
-record and heap than in the empty part of the symbol table.  Copies run in
+record and heap than in the empty part of the symbol table; --also adds
+bits that once failed, which every run then tries too.  Copies run in
 batches, one engine session a batch; a batch that fails is run again copy by
 copy to name the bits.  The exit status is 1 when any copy failed.
 """
@@ -196,6 +197,7 @@ def main():
     ap.add_argument('--bits', type=int, default=2000)
     ap.add_argument('--bytes', help='FIRST:END, the byte range whose bits are flipped (every bit of it)')
     ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--also', default='', help='bits tried besides the ones drawn, separated by commas')
     ap.add_argument('--jobs', type=int, default=1)
     ap.add_argument('--batch', type=int, default=100)
     ap.add_argument('--out')
@@ -211,6 +213,8 @@ def main():
         bits = list(range(len(base) * 8))
     else:
         bits = choose_bits(base, args.bits, args.seed)
+    also = [int(x) for x in args.also.split(',') if x]
+    bits = sorted(set(bits) | {b for b in also if b < len(base) * 8})
     batches = [bits[i:i + args.batch] for i in range(0, len(bits), args.batch)]
     findings = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:

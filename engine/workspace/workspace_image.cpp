@@ -16,6 +16,7 @@
 #include "engine/core/function_record.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
+#include "engine/sysfns/system_names.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/commands.h"
 
@@ -195,6 +196,14 @@ ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
         bool system_slot = k < SYSVAR_ENTRY_COUNT;
         // A system name is never given back, whatever uses it.
         if (system_slot && e.name_class != NC_PERMANENT) return "a system name has a class of its own";
+        // A system function's or variable's name holds the code field of
+        // its row of the system names' table, of the row's kind.
+        if (!system_slot && (cls == NC_SYSTEM_FUNCTION || cls == NC_SYSTEM_VARIABLE)) {
+            uint64_t row = e.value / 4;
+            if (e.value % 4 != 0 || row >= SYSTEM_NAME_COUNT ||
+                ((system_function_flags[row] & SYSFN_FUNCTION) != 0) != (cls == NC_SYSTEM_FUNCTION))
+                return "a system name's code is out of range";
+        }
         bool holds_block = system_slot ? (k == SYSVAR_LX || k == SYSVAR_FC)
                                        : !(cls == NC_UNDEFINED || cls == NC_SYSTEM_FUNCTION ||
                                            cls == NC_SYSTEM_VARIABLE);
@@ -248,12 +257,13 @@ ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
                 for (uint64_t i = 0; i < n; ++i) {
                     uint64_t item = ws_load<uint64_t>(ws, data + 8 * i);
                     if (item == 0) continue;
-                    if (item < after || item >= end - h) return "a nested array is out of bounds";
+                    if (item < after || item >= end - h || item % 8 != 0) return "a nested array is out of bounds";
                     pending.push_back(h + item);
                 }
                 if (n == 0 && room >= 8) {
                     uint64_t item = ws_load<uint64_t>(ws, data);
-                    if (item != 0 && (item < after + 8 || item >= end - h)) return "a nested array is out of bounds";
+                    if (item != 0 && (item < after + 8 || item >= end - h || item % 8 != 0))
+                        return "a nested array is out of bounds";
                 }
                 break;
             }
