@@ -506,6 +506,11 @@ ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
     uint16_t token = ws->current_function_token;
     if (token != NO_FUNCTION_TOKEN && !names_entry(ws, token))
         return "the current function names a symbol outside the table";
+    // Executed text and evaluated input run under a frame of their own,
+    // which leaving them pops.
+    if ((ws->state_flags & (SF_EXECUTING_TEXT | SF_EVALUATED_INPUT)) &&
+        (ws->si_top == b.stack_base - STACK_END_WORD || frame_kind(ws) != FRAME_KIND_EXECUTE))
+        return "the state indicator does not match the session's state";
     uint16_t io = uint16_t(sysvar_entry(ws, SYSVAR_IO).value);
     if (io > 1) return "the index origin is out of range";
     if (!valid_object_number(ws, ws->current_class)) return "the current object lies outside the object table";
