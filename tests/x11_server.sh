@@ -1,7 +1,11 @@
 # Sourced by the tests that run kovawin under a real X server: a work folder
 # and a list of processes, both cleaned up on exit, and an Xvfb server on a
-# display it chooses itself, exported as DISPLAY.
+# display it chooses itself, exported as DISPLAY.  The programs get a
+# preference folder of their own in the work folder, so that nothing in the
+# user's own (a log-on secret, say) changes what the test sees.
 work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

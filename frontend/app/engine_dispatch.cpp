@@ -210,16 +210,21 @@ void serve_event_poll(APLTaskRemote& task) {
         PostToGuiThread([&task, served] { session_services.events_polled(task, served); });
 }
 
+// The interpreter waits for input: the worker takes its status for the
+// windows, tells them, and serves their errands and event polls until a
+// line is typed or the session is to end.
 void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     task.attention_pending = false;
     reply_empty(link);
+    task.RefreshStatus();
     task.awaiting_input = true;
     RunOnGuiThread([&task] {
         if (session_services.ready_for_input) session_services.ready_for_input(task);
-        first_prompt_work(task);
     });
+    first_prompt_work(task);
     while (!task.end_session_requested) {
         task.WaitSignal();
+        if (task.RunErrand()) continue;
         if (!task.poll_requested) break;
         serve_event_poll(task);
     }

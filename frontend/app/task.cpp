@@ -84,6 +84,40 @@ void APLTask::Execute() {
     running_threads.notify_all();
 }
 
+TaskStatus APLTask::Status() const {
+    std::lock_guard hold(status_lock_);
+    return status_;
+}
+
+void APLTask::RefreshStatus() {
+    TaskStatus now;
+    now.state = get_state();
+    now.has_stack = (now.state & TASK_BUSY_STATE_BITS) == 0 && !get_si_text(2, 0, 0).empty();
+    now.workspace_changed = ws_not_clear();
+    std::lock_guard hold(status_lock_);
+    status_ = now;
+}
+
+void APLTask::PostErrand(std::function<void()> errand) {
+    {
+        std::lock_guard hold(errand_lock_);
+        errands_.push_back(std::move(errand));
+    }
+    Signal();
+}
+
+bool APLTask::RunErrand() {
+    std::function<void()> errand;
+    {
+        std::lock_guard hold(errand_lock_);
+        if (errands_.empty()) return false;
+        errand = std::move(errands_.front());
+        errands_.pop_front();
+    }
+    errand();
+    return true;
+}
+
 void APLTask::CloseSession() {
     if (front_end_services.tear_down_windows) front_end_services.tear_down_windows(*this);
     shell = nullptr;

@@ -14,8 +14,14 @@
 // the defaults run work inline and write errors to standard error.
 //
 // Invariants:
-// - The task semaphore is the worker's only wait (no time-out); the GUI
-//   thread releases it once per event.
+// - The task semaphore is the worker's only wait at the prompt (no
+//   time-out); the GUI thread releases it once per event: a typed line, the
+//   end of the session, an event poll or an errand.
+// - The GUI thread never waits for the worker nor sends on the link: what a
+//   window needs to know of the interpreter is the task's status, taken by
+//   the worker at each prompt; what a window asks of the interpreter goes
+//   to the worker as an errand, run at the prompt in the order asked, and
+//   its answer comes back queued to the GUI thread.
 // - The task list is changed on the GUI thread (construction, teardown);
 //   a task is in it at most once.
 // - `CurrentTask()` is the task whose worker is the calling thread, null on
@@ -24,9 +30,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <string>
+#include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 
 #include "common/apl_task.h"
@@ -80,6 +88,20 @@ void RunOnGuiThread(const std::function<void()>& work);
 // Queues work through the GUI-thread service (inline when there is none).
 void PostToGuiThread(std::function<void()> work);
 
+// The state bits that say the interpreter cannot take a workspace command
+// (a definition is being edited or the interpreter is busy), and the bit of
+// a suspended function.
+inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
+inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
+
+// What the windows know of the interpreter while it waits for input: taken
+// by the worker at each prompt, read by the windows without a request.
+struct TaskStatus {
+    int state = 0;                   // the interpreter's state word
+    bool has_stack = false;          // the state indicator holds a suspended line
+    bool workspace_changed = false;  // the workspace is not a fresh clear one
+};
+
 class APLTask : public ::APLTask {
 public:
     APLTask();
@@ -95,6 +117,18 @@ public:
     bool TakeSignal() { return semaphore_.try_acquire(); }
     void Signal() { semaphore_.release(); }
     bool IsAwaitingInput() const { return awaiting_input.load(); }
+
+    // The status taken at the last prompt.
+    TaskStatus Status() const;
+    // Asks the interpreter for its status and keeps it: on the worker, at
+    // the prompt (a test that stands in for the worker may call it).
+    void RefreshStatus();
+    // Hands work for the interpreter to the worker and returns at once;
+    // the worker runs it at the prompt (at once when it waits there, else at
+    // the next one).  The work answers a window by posting to the GUI thread.
+    void PostErrand(std::function<void()> errand);
+    // On the worker: runs the errand asked for first; false when none was.
+    bool RunErrand();
 
     // The end-of-session teardown; on the GUI thread.
     void CloseSession();
@@ -160,6 +194,10 @@ protected:
     void Unlink();
 
 private:
+    mutable std::mutex status_lock_;
+    TaskStatus status_;
+    std::mutex errand_lock_;
+    std::deque<std::function<void()>> errands_;
     std::counting_semaphore<TASK_SEMAPHORE_MAXIMUM> semaphore_{0};
     // Holds the new thread until `thread_` is set, since the thread may end
     // and free the task at once.

@@ -208,9 +208,12 @@ double APLTaskRemote::get_ws_size() {
     return bytes;
 }
 
+// The line is the worker's from here: keys typed before it sends the line
+// and the interpreter asks again are type-ahead.
 void APLTaskRemote::supply_input_line(const char* line) {
     input_line = line ? line : "";
     attention_pending = 0;
+    awaiting_input = false;
     if (front_end_services.line_supplied) front_end_services.line_supplied(*this);
     Signal();
 }
@@ -228,20 +231,28 @@ std::string APLTaskRemote::get_session_caption() {
     return caption;
 }
 
+// Only the worker asks, at the prompt (the windows read `Status`).
 int APLTaskRemote::get_state() {
-    if (!IsAwaitingInput()) return 0;
+    if (CurrentTask() != this && !IsAwaitingInput()) return 0;
     return IntRequest(REQ_GET_STATE, 0, nullptr) & STATE_MASK;
 }
 
 int APLTaskRemote::get_print_width() { return IntRequest(REQ_GET_PRINT_WIDTH, 0, nullptr); }
 
+// The worker sends the width at once.  Asked on another thread, the width
+// waits for the worker: the reply to the next output carries it while a
+// line runs, and an errand sends it at the prompt.
 void APLTaskRemote::set_print_width(int width) {
-    if (!IsAwaitingInput()) {
-        pending_print_width = width;
+    if (CurrentTask() == this) {
+        int32_t item = width;
+        PlainRequest(REQ_SET_PRINT_WIDTH, ITEM_INT32, &item);
         return;
     }
-    int32_t item = width;
-    PlainRequest(REQ_SET_PRINT_WIDTH, ITEM_INT32, &item);
+    if (pending_print_width.exchange(width) != -1) return;
+    PostErrand([this] {
+        int waiting = pending_print_width.exchange(-1);
+        if (waiting != -1) set_print_width(waiting);
+    });
 }
 
 // 11-20

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -136,6 +138,9 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
     AddMenu(DebugMenu);
 
+    StatusTask = new QLabel(TASK_BUSY_TEXT, this);
+    statusBar()->addPermanentWidget(StatusTask);
+
     RebuildRecentMenu();
     undoEnabled = false;
     Contents->SetText({});
@@ -168,7 +173,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
 bool TAPLSessionWin::AwaitingInput() const { return shell && shell->task && shell->task->IsAwaitingInput(); }
 
 bool TAPLSessionWin::TaskIdle() const {
-    return AwaitingInput() && (shell->task->get_state() & TASK_BUSY_STATE_BITS) == 0;
+    return AwaitingInput() && (shell->task->Status().state & TASK_BUSY_STATE_BITS) == 0;
 }
 
 // Output.
@@ -272,12 +277,8 @@ void TAPLSessionWin::UpdatePrintWidth(bool force) {
                 ? Prefs.values.quad_pw
                 : Contents->viewport()->width() / Contents->fontMetrics().horizontalAdvance(u'm') - 1;
     w = std::clamp(w, PRINT_WIDTH_MIN, PRINT_WIDTH_MAX);
-    // While a line runs the engine takes the width with its next output.
-    auto* remote = dynamic_cast<APLTaskRemote*>(shell->task);
-    if (remote && !remote->IsAwaitingInput())
-        remote->pending_print_width = w;
-    else
-        shell->task->set_print_width(w);
+    // The task hands the width to its worker.
+    shell->task->set_print_width(w);
 }
 
 namespace {
@@ -287,7 +288,7 @@ namespace {
 // a line cannot be asked, so its work counts as at risk.
 bool work_at_risk(APLTask& task) {
     if (!Prefs.values.safety) return false;
-    return !task.IsAwaitingInput() || task.ws_not_clear();
+    return !task.IsAwaitingInput() || task.Status().workspace_changed;
 }
 
 bool confirmed(QWidget* owner, const char* warning) {
@@ -420,12 +421,14 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
     case SM_PRINT_WIDTH: UpdatePrintWidth(true); break;
     case SM_NAME_CHANGED: UpdateCaption(); break;
     case SM_BUSY:
+        StatusTask->setText(TASK_BUSY_TEXT);
         Contents->viewport()->setCursor(Qt::WaitCursor);
         UpdatePrintWidth(false);
         sessionTimer->stop();
         break;
     case SM_READY:
         FlushOutput();
+        StatusTask->setText(TASK_WAITING_TEXT);
         setEnabled(true);
         Contents->viewport()->setCursor(Qt::IBeamCursor);
         Contents->SetNewColour(input_colour());
@@ -668,14 +671,10 @@ void TAPLSessionWin::DebugMenuClick() {
         DebugSIClearItem->setEnabled(false);
         return;
     }
-    int state = shell->task->get_state();
-    DebugInterruptItem->setEnabled(state & TASK_SUSPENDED_STATE_BIT);
-    DebugResumeItem->setEnabled(false);
-    DebugSIClearItem->setEnabled(false);
-    if ((state & TASK_BUSY_STATE_BITS) == 0 && !shell->task->get_si_text(2, 0, 0).empty()) {
-        DebugResumeItem->setEnabled(true);
-        DebugSIClearItem->setEnabled(true);
-    }
+    TaskStatus status = shell->task->Status();
+    DebugInterruptItem->setEnabled(status.state & TASK_SUSPENDED_STATE_BIT);
+    DebugResumeItem->setEnabled(status.has_stack);
+    DebugSIClearItem->setEnabled(status.has_stack);
 }
 
 void TAPLSessionWin::OptionsMenuClick() {}
@@ -722,7 +721,7 @@ void TAPLSessionWin::RebuildRecentMenu() {
 void TAPLSessionWin::FileRecentItemClick(int index) {
     std::string path = recentPaths[index];
     if (path.empty() || !shell || !shell->task) return;
-    if (Prefs.values.safety && shell->task->ws_not_clear() &&
+    if (Prefs.values.safety && shell->task->Status().workspace_changed &&
         QMessageBox::warning(this, WARNING_TITLE, OVERWRITE_WARNING, QMessageBox::Ok | QMessageBox::Cancel) !=
             QMessageBox::Ok)
         return;

@@ -39,8 +39,6 @@ inline constexpr int SESSION_TIMER_MS = 250;
 inline constexpr int OUTPUT_GATHER_MS = 20;
 inline constexpr size_t OUTPUT_BATCH_BYTES = 16384;
 inline constexpr int TRIM_MARGIN = 100;
-inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
-inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
@@ -49,6 +47,9 @@ inline constexpr const char* EXIT_WARNING = "Any unsaved changes will be lost. E
 inline constexpr const char* WARNING_TITLE = "Kova Warning";
 // The session window's name in the desktop file.
 inline constexpr const char* SESSION_POSITION_NAME = "Session";
+// The task's state in the status bar.
+inline constexpr const char* TASK_BUSY_TEXT = "Busy";
+inline constexpr const char* TASK_WAITING_TEXT = "Waiting for input";
 
 enum OutputMode : int { OUTPUT_INPUT_WAIT = 0, OUTPUT_ORDINARY = 1, OUTPUT_ERROR = 2 };
 
@@ -126,6 +127,8 @@ public:
     QAction* DebugSIClearItem;
     QTimer* sessionTimer;
     QTimer* outputTimer;
+    // The task's state: busy running a line, or waiting for input.
+    QLabel* StatusTask;
 
     int OutputModeNow() const { return outputMode; }
     bool overtype = false;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -149,7 +151,8 @@ void serve_engine_request(APLTask& base, uint8_t* message) {
         reply_empty(link);
         task.awaiting_input = true;
         session_log->update([](SessionLog& s) { ++s.prompts; });
-        task.WaitSignal();
+        do task.WaitSignal();
+        while (task.RunErrand());
         task.awaiting_input = false;
         int32_t step = task.step_mode;
         task.step_mode = 0;
@@ -411,7 +414,11 @@ TEST_F(FrontEndSessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
     run("⎕FX 'R←F' 'R←1' 'R←2' 'R←3'");
     EXPECT_EQ(task->get_print_width(), 80);
     task->set_print_width(60);
-    EXPECT_EQ(task->get_print_width(), 60) << "sent at once while the engine waits";
+    // The worker sends the width at the prompt, before the errand after it.
+    std::binary_semaphore sent{0};
+    task->PostErrand([&sent] { sent.release(); });
+    ASSERT_TRUE(sent.try_acquire_for(std::chrono::seconds(30)));
+    EXPECT_EQ(task->get_print_width(), 60) << "sent by the worker while the engine waits";
     EXPECT_EQ(task->get_index_origin(), 1);
     task->chart_index_origin = 0;
     EXPECT_EQ(task->get_index_origin(), 0) << "a chart's origin without a request";

@@ -99,6 +99,17 @@ protected:
     }
 
     Message ask(uint16_t code, const std::vector<Item>& items = {}) { return engine_link_->request(code, items); }
+    // The worker's questions at each prompt, for the windows' status: the
+    // state (idle), the state indicator (empty), whether the workspace is
+    // clear (it is).
+    void answer_prompt_status() {
+        EXPECT_EQ(engine_link_->receive().code, REQ_GET_STATE);
+        engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
+        EXPECT_EQ(engine_link_->receive().code, REQ_GET_SI_TEXT);
+        engine_link_->send(REPLY_DONE, {protocol::string_item("")});
+        EXPECT_EQ(engine_link_->receive().code, REQ_WS_NOT_CLEAR);
+        engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
+    }
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
     ScriptedEngine engine_;
@@ -165,6 +176,7 @@ TEST_F(DispatcherTest, SessionRequestsWithoutASessionWindow) {
 // At the input prompt the worker waits for the typed line and sends it.
 TEST_F(DispatcherTest, InputPromptSendsTheTypedLine) {
     EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty());
+    answer_prompt_status();
     Message retain = engine_link_->receive();
     EXPECT_EQ(retain.code, REQ_SET_RETAIN_WHITE_SPACE);
     engine_link_->send(REPLY_DONE, {});
@@ -180,6 +192,7 @@ TEST_F(DispatcherTest, InputPromptSendsTheTypedLine) {
     // A session asked to end answers the next prompt with 1003 at once.
     task_->end_session_requested = true;
     EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty());
+    answer_prompt_status();
     EXPECT_EQ(engine_link_->receive().code, REQ_END_SESSION);
     engine_link_->send(REPLY_DONE, {});
 }
@@ -211,6 +224,7 @@ TEST_F(DispatcherTest, AnEventPollAnsweredOrRefusedLeavesTheSessionGoing) {
     front_end_services.post_to_gui_thread = PostToGuiThreadQueued;
     for (const Case& k : cases) {
         EXPECT_TRUE(ask(ENG_READY_FOR_INPUT).items.empty()) << k.what;
+        answer_prompt_status();
         if (&k == cases) {
             EXPECT_EQ(engine_link_->receive().code, REQ_SET_RETAIN_WHITE_SPACE);
             engine_link_->send(REPLY_DONE, {});

@@ -1,9 +1,13 @@
 // The session window bound to a real engine over TCP: error reports shown
 // in the error colour and the output around them in the output colour, and
-// the text of a character-input prompt found on the input line.
+// the text of a character-input prompt found on the input line, and a busy
+// engine that never holds the window.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/frontend_session/engine_window.h"
 
@@ -101,4 +105,47 @@ TEST_F(EngineSession, ALongResultIsShownWholeAndInOrder) {
         std::string n = std::to_string(i);
         ASSERT_EQ(text->GetLine(typed + i, 80), std::string(5 - n.size(), ' ') + n) << "line " << i;
     }
+}
+
+// While the engine runs a long line the GUI thread goes on turning: a menu
+// opens (with the items a running line allows), the window resizes and
+// takes typed keys, the status bar says the task is busy; the interrupt
+// ends the line and the typed line runs after it.
+TEST_F(EngineSession, ABusyEngineNeverHoldsTheWindow) {
+    TAPLSessionWin* window = session.window;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    session.Type("⎕DL 1000");
+    ASSERT_FALSE(session.task->IsAwaitingInput());
+    ticker.start();
+    EXPECT_EQ(window->StatusTask->text(), TASK_BUSY_TEXT);
+
+    window->FileMenu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FileMenu->isVisible(); }, WAIT_MS));
+    EXPECT_FALSE(window->FileOpenItem->isEnabled()) << "no workspace command while a line runs";
+    window->FileMenu->close();
+    window->DebugMenu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DebugMenu->isVisible(); }, WAIT_MS));
+    EXPECT_TRUE(window->DebugInterruptItem->isEnabled());
+    window->DebugMenu->close();
+
+    QSize before = window->size();
+    window->resize(before.width() + 120, before.height() + 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() != before; }, WAIT_MS));
+
+    window->Contents->setFocus();
+    QTest::keyClicks(window->Contents, "12 34");
+    QTest::keyClick(window->Contents, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, WAIT_MS)) << "the event loop stood still";
+    EXPECT_FALSE(session.task->IsAwaitingInput()) << "the engine was busy all along";
+    EXPECT_EQ(LineOf("      12 34"), -1) << "typed keys wait for the prompt";
+
+    window->DebugInterruptItem->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOf("12 34") >= 0; }, WAIT_MS))
+        << session.window->Contents->toPlainText().toStdString();
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_GE(LineOf("      12 34"), 0) << "the typed line was replayed";
+    EXPECT_EQ(window->StatusTask->text(), TASK_WAITING_TEXT);
 }

@@ -106,6 +106,7 @@ protected:
     // The interpreter's prompt: six blanks and the ready notice.
     void prompt() {
         window->AppendOutput(EMPTY_PROMPT);
+        task.RefreshStatus();
         task.awaiting_input = true;
         window->ShellMessage(SM_READY, 0, 0);
     }
@@ -331,9 +332,11 @@ TEST_F(SessionWindow, MenusEnableByTaskState) {
     EXPECT_FALSE(window->DebugInterruptItem->isEnabled());
     EXPECT_FALSE(window->DebugResumeItem->isEnabled());
     task.si_text = "F[2]";
+    prompt();
     window->DebugMenuClick();
     EXPECT_TRUE(window->DebugResumeItem->isEnabled());
     task.state = 0x0004;
+    prompt();
     window->FileMenuClick();
     EXPECT_FALSE(window->FileOpenItem->isEnabled());
     EXPECT_TRUE(window->FileExitItem->isEnabled());
