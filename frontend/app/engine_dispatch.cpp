@@ -112,7 +112,7 @@ void send_result_request(APLLink& link, uint16_t code, int32_t result) {
 
 // The base path that a "~" name is resolved against.
 std::string workspace_base(const APLTaskRemote& task, bool command_file_first) {
-    if (command_file_first && task.command_file_path[0] != 0) return task.command_file_path;
+    if (command_file_first && !task.command_file_path.empty()) return task.command_file_path;
     return task.workspace_file_path;
 }
 
@@ -244,8 +244,8 @@ void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {width});
 }
 
-void session_edit_line(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    task.request_integer_b = link.GetInt(0);
+// The session line's editing mode is not kept: the session window has one.
+void session_edit_line(APLTaskRemote&, APLLink& link, const MessageHeader&) {
     reply_ints(link, {0});
 }
 
@@ -279,9 +279,9 @@ void show_chart(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 
 // The flag says whether the output that follows is error output.
 void set_task_flag(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    task.request_integer_b = link.GetInt(0);
+    bool error = link.GetInt(0) != 0;
     if (session_services.error_output)
-        RunOnGuiThread([&task] { session_services.error_output(task, task.request_integer_b != 0); });
+        RunOnGuiThread([&task, error] { session_services.error_output(task, error); });
     reply_empty(link);
 }
 
@@ -302,14 +302,14 @@ void get_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
 }
 
 void report_stop(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    task.stop_function = int(link.GetHandle(0));
-    task.stop_line = link.GetInt(1);
-    task.stop_kind = link.GetInt(2);
-    task.stop_error_text = link.GetArray(3);
-    std::string name = text_item(link, 4);
-    size_t length = std::min(name.size(), sizeof task.stop_text - 1);
-    std::memcpy(task.stop_text, name.data(), length);
-    task.stop_text[length] = 0;
+    StopReport stop;
+    stop.function = int(link.GetHandle(0));
+    stop.line = link.GetInt(1);
+    stop.kind = link.GetInt(2);
+    if (const uint8_t* record = link.GetArray(3))
+        stop.error_text.assign(record, record + load_le32(record + RECORD_TOTAL));
+    stop.name = text_item(link, 4);
+    task.stop = std::move(stop);
     reply_ints(link, {0});
 }
 

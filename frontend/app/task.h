@@ -36,12 +36,12 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/apl_task.h"
 
 class APLShell;
 class QwiSystem;
-class QwiObj;
 
 namespace kovawin {
 
@@ -51,8 +51,6 @@ inline constexpr const char* FATAL_ERROR_FORMAT = "Out of memory - %s";
 inline constexpr const char* ERROR_BOX_TITLE = "Kova Error";
 inline constexpr size_t FATAL_MESSAGE_LIMIT = 500;
 inline constexpr int TASK_SEMAPHORE_MAXIMUM = 99;
-inline constexpr size_t PATH_BUFFER_BYTES = 261;
-inline constexpr size_t STOP_TEXT_BYTES = 600;
 
 // Severities of FatalError.
 enum FatalSeverity : int { FATAL_EXIT = 1, FATAL_CONTINUE = 2, FATAL_THROW = 4 };
@@ -93,6 +91,16 @@ void PostToGuiThread(std::function<void()> work);
 // a suspended function.
 inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
+
+// A stop the interpreter reports: the function (its entry), the line, the
+// kind of stop, the error text's record and the function's name.
+struct StopReport {
+    int function = 0;
+    int line = 0;
+    int kind = 0;
+    std::vector<uint8_t> error_text;
+    std::string name;
+};
 
 // What the windows know of the interpreter while it waits for input: taken
 // by the worker at each prompt, read by the windows without a request.
@@ -142,45 +150,25 @@ public:
 
     int flush_output() override { return 0; }
 
-    // Fields of the session, in the order of their use by the windows.
+    // Fields of the session.
     int task_kind = 0;
     APLShell* shell = nullptr;
     QwiSystem* system = nullptr;
     int step_mode = 0;
     int profiling_state = 0;
-    char command_file_path[PATH_BUFFER_BYTES] = {};
-    char workspace_file_path[PATH_BUFFER_BYTES] = {};
-    char time_format_text[4] = {};
+    // The files a "~" name is resolved against: the command file being run
+    // and the workspace file last chosen in a dialog.
+    std::string command_file_path;
+    std::string workspace_file_path;
     bool peer_is_64_bit = false;
     bool attention_armed = true;
-    bool suppress_session_output = false;
     bool end_session_requested = false;
     int printer_echo = 0;
-    int stop_function = 0;
-    int stop_line = 0;
-    int stop_kind = 0;
-    uint8_t* stop_error_text = nullptr;
-    char* request_text = nullptr;
-    int request_integer_a = 0;
-    int request_integer_b = 0;
-    int gui_property_id = 0;
-    int gui_event_id = 0;
-    QwiObj* gui_object = nullptr;
-    uint8_t* result_buffer = nullptr;
-    uint8_t* value = nullptr;
-    uint8_t* second_value = nullptr;
-    int result_buffer_size = 0;
-    char* property_name = nullptr;
-    char* second_name = nullptr;
-    char* object_name = nullptr;
+    // The stop the interpreter reported last.
+    StopReport stop;
+    // The caret position the interpreter last gave for the session line.
     int caret_column = 0;
     int caret_line = 0;
-    int result_code = 0;
-    int needed_size = 0;
-    bool retry_larger = false;
-    int session_metrics[4] = {};
-    bool debugger_pending = false;
-    char stop_text[STOP_TEXT_BYTES] = {};
     APLTask* next_task = nullptr;
     std::string workspace_to_load;
     // The typed line, whole: the interpreter refuses one that is too long.

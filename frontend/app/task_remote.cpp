@@ -35,7 +35,6 @@ constexpr const char* CAPTION_FORMATS[2][2] = {
     {"Kova [%s] Session %d", "Kova64 [%s] Session %d"},
 };
 constexpr size_t CAPTION_BYTES = 300;
-constexpr const char* CONTENTS_PROPERTY = "contents";
 constexpr int STATE_MASK = 0xFFFF;
 constexpr int CLASS_LOCK_BIT = 0x80;
 constexpr int CLASS_VARIABLE = 3;
@@ -265,11 +264,7 @@ int APLTaskRemote::get_index_origin() {
 
 std::string APLTaskRemote::get_time_format() {
     int32_t v = IntRequest(REQ_GET_TIME_FORMAT, 0, nullptr);
-    time_format_text[0] = char('0' + ((v >> 8) & 0xFF));
-    time_format_text[1] = char('0' + (v & 0x7F));
-    time_format_text[2] = (v & 0x80) ? '1' : '0';
-    time_format_text[3] = 0;
-    return time_format_text;
+    return {char('0' + ((v >> 8) & 0xFF)), char('0' + (v & 0x7F)), (v & 0x80) ? '1' : '0'};
 }
 
 int APLTaskRemote::count_names(int name_class, int& longest) {
@@ -495,9 +490,7 @@ uint8_t* APLTaskRemote::get_ws_settings(const char* text) { return RecordRequest
 
 int APLTaskRemote::array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) {
     text.clear();
-    if (!connection_->IsInProcess() && serving_gui_request && property_name &&
-        std::strcmp(property_name, CONTENTS_PROPERTY) == 0)
-        return 84;
+    if (!connection_->IsInProcess() && serving_contents_request) return 84;
     APLLink& link = *connection_;
     uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     link.BeginRequest(REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));

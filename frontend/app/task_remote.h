@@ -179,9 +179,9 @@ public:
     std::atomic<int> chart_index_origin{-1};
     std::atomic<bool> poll_requested{false};
     std::atomic<bool> poll_result{false};
-    // While the worker serves a GUI-system request; with the property name
-    // it says whether a "contents" request holds the engine.
-    std::atomic<bool> serving_gui_request{false};
+    // While the worker serves a GUI-system request for the "contents"
+    // property, which holds the engine.
+    std::atomic<bool> serving_contents_request{false};
     char task_name[TASK_NAME_BYTES] = {};  // set to CLEAR_WORKSPACE_NAME by the constructor
     // The shell's session number, for the caption.
     int session_number = 0;

@@ -732,7 +732,7 @@ void TAPLSessionWin::FileRecentItemClick(int index) {
 void TAPLSessionWin::RunWorkspaceCommand(const std::string& command, const std::string& path,
                                          const std::string&) {
     if (!shell || !shell->task) return;
-    std::snprintf(shell->task->workspace_file_path, sizeof shell->task->workspace_file_path, "%s", path.c_str());
+    shell->task->workspace_file_path = path;
     std::string quoted;
     for (char c : path) {
         quoted.push_back(c);

@@ -84,7 +84,6 @@ TEST_F(RequestTest, ItemsSentAndRead) {
     std::string time_format;
     exchange([&] { time_format = task->get_time_format(); }, {protocol::int_item((3 << 8) | 0x80 | 5)});
     EXPECT_EQ(time_format, "351");
-    EXPECT_STREQ(task->time_format_text, "351");
 
     int line = -1, result = -1;
     Message define = exchange([&] { result = task->define_from_text("R←F", 3, "F", line); },
@@ -159,14 +158,11 @@ TEST_F(RequestTest, ArrayTextFormRefusesWhileAContentsRequestHoldsTheEngine) {
     uint8_t record[16] = {};
     store_le32(record + 4, 16);
     store_le32(record + 8, 0x40007);
-    char contents[] = "contents";
-    task->property_name = contents;
-    task->serving_gui_request = true;
+    task->serving_contents_request = true;
     std::string message;
     std::vector<uint8_t> text;
     EXPECT_EQ(task->array_text_form(record, 1, message, text), 84);
-    task->serving_gui_request = false;
-    task->property_name = nullptr;
+    task->serving_contents_request = false;
 }
 
 TEST_F(RequestTest, ALinkFailureLeavesTheOperation) {

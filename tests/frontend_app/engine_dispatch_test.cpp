@@ -294,7 +294,7 @@ TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {
     EXPECT_EQ(no_info.items.at(1).as_int(), -1);
 
     // A safe save: a temporary file, written, closed and renamed.
-    std::strcpy(task_->workspace_file_path, path("DATA.aws").c_str());
+    task_->workspace_file_path = path("DATA.aws");
     Message created = ask(ENG_WSFILE_CREATE_TEMP, {protocol::string_item("~SAVED.aws")});
     ASSERT_EQ(created.items.at(0).as_int(), 0);
     EXPECT_EQ(created.items.at(2).as_string(), path("SAVED.aws~"));
