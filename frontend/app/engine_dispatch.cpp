@@ -53,29 +53,46 @@ constexpr uint32_t FILE_NAMES_SENT = 20;
 
 using Handler = void (*)(APLTaskRemote& task, APLLink& link, const MessageHeader& header);
 
-// Files opened for the engine, by the handles given to it (from 1).
+// Files opened for the engines, by the handles given to them (from 1),
+// each kept with the task whose engine opened it: an engine reaches only
+// its own files, and they are closed when its session ends.
 struct OpenFiles {
+    struct Entry {
+        FILE* file = nullptr;
+        const APLTask* owner = nullptr;
+    };
     std::mutex lock;
-    std::vector<FILE*> files;
+    std::vector<Entry> files;
 
-    int32_t add(FILE* file) {
+    int32_t add(const APLTask& owner, FILE* file) {
         std::lock_guard guard(lock);
-        auto free_slot = std::find(files.begin(), files.end(), nullptr);
+        auto free_slot = std::find_if(files.begin(), files.end(), [](const Entry& e) { return !e.file; });
         if (free_slot != files.end()) {
-            *free_slot = file;
+            *free_slot = {file, &owner};
             return int32_t(free_slot - files.begin()) + 1;
         }
-        files.push_back(file);
+        files.push_back({file, &owner});
         return int32_t(files.size());
     }
-    FILE* find(int32_t handle) {
-        std::lock_guard guard(lock);
-        return handle >= 1 && size_t(handle) <= files.size() ? files[size_t(handle) - 1] : nullptr;
-    }
-    FILE* take(int32_t handle) {
-        std::lock_guard guard(lock);
+    Entry* entry(const APLTask& owner, int32_t handle) {
         if (handle < 1 || size_t(handle) > files.size()) return nullptr;
-        return std::exchange(files[size_t(handle) - 1], nullptr);
+        Entry& e = files[size_t(handle) - 1];
+        return e.owner == &owner ? &e : nullptr;
+    }
+    FILE* find(const APLTask& owner, int32_t handle) {
+        std::lock_guard guard(lock);
+        Entry* e = entry(owner, handle);
+        return e ? e->file : nullptr;
+    }
+    FILE* take(const APLTask& owner, int32_t handle) {
+        std::lock_guard guard(lock);
+        Entry* e = entry(owner, handle);
+        return e ? std::exchange(*e, Entry{}).file : nullptr;
+    }
+    void close_all(const APLTask& owner) {
+        std::lock_guard guard(lock);
+        for (Entry& e : files)
+            if (e.file && e.owner == &owner) std::fclose(std::exchange(e, Entry{}).file);
     }
 };
 OpenFiles open_files;
@@ -323,7 +340,7 @@ void open_file(APLTaskRemote& task, APLLink& link, std::string name, const char*
         reply_ints(link, {status, 0});
         return;
     }
-    reply_ints(link, {STATUS_OK, open_files.add(file)});
+    reply_ints(link, {STATUS_OK, open_files.add(task, file)});
 }
 
 void wsfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
@@ -333,7 +350,7 @@ void wsfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 }
 
 void wsfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    FILE* file = open_files.find(link.GetInt(0));
+    FILE* file = open_files.find(task, link.GetInt(0));
     int32_t wanted = link.GetInt(1);
     link.BeginReply();
     uint32_t room = 0;
@@ -350,7 +367,7 @@ void wsfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 }
 
 void wsfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    FILE* file = open_files.find(link.GetInt(0));
+    FILE* file = open_files.find(task, link.GetInt(0));
     uint32_t length = 0;
     const uint8_t* data = link.GetBytes(1, length);
     errno = 0;
@@ -360,14 +377,14 @@ void wsfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 }
 
 void wsfile_seek(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    FILE* file = open_files.find(link.GetInt(0));
+    FILE* file = open_files.find(task, link.GetInt(0));
     bool moved = file && FileSeek64(file, link.GetInt(1), uint32_t(link.GetInt(2)), 0) == 0;
     if (!moved) task.last_file_error = file ? errno : EBADF;
     reply_ints(link, {moved ? STATUS_OK : STATUS_FAILED});
 }
 
 void wsfile_close(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
-    FILE* file = open_files.take(link.GetInt(0));
+    FILE* file = open_files.take(task, link.GetInt(0));
     bool closed = file && std::fclose(file) == 0;
     if (!closed) task.last_file_error = file ? errno : EBADF;
     reply_ints(link, {closed ? STATUS_OK : STATUS_FAILED});
@@ -411,7 +428,7 @@ void wsfile_create_temp(APLTaskRemote& task, APLLink& link, const MessageHeader&
     errno = 0;
     FILE* file = std::fopen(temporary.c_str(), WRITE_BINARY);
     int32_t status = file ? STATUS_OK : STATUS_FAILED;
-    int32_t handle = file ? open_files.add(file) : 0;
+    int32_t handle = file ? open_files.add(task, file) : 0;
     if (!file) task.last_file_error = errno;
     link.BeginReply();
     link.PutItem(ITEM_INT32, &status);
@@ -733,6 +750,8 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
 }();
 
 }  // namespace
+
+void CloseEngineFiles(const APLTask& task) { open_files.close_all(task); }
 
 void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
     auto& task = static_cast<APLTaskRemote&>(base_task);

@@ -24,5 +24,8 @@ namespace kovawin {
 class APLTask;
 
 void DispatchEngineRequest(APLTask& task, uint8_t* message);
+// Closes the files the task's engine opened and did not close: its session
+// has ended, or its engine is gone.
+void CloseEngineFiles(const APLTask& task);
 
 }  // namespace kovawin

@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/file_services.h"
@@ -29,20 +32,26 @@ constexpr int GREETING_BYTES = 6;
 constexpr int STATUS_WAIT_MS = 2000;
 constexpr const char STATUS_ENQUIRY[] = "ENQ";
 
-// The engine this front end started last; -1 when none.
-pid_t engine_process = -1;
+// The engine this front end started last; -1 when none or once it ended.
+// A thread of its own waits for its end, so that an engine that dies is
+// reaped at once and leaves no process entry behind.
+std::atomic<pid_t> engine_process{-1};
 
-bool still_running(pid_t pid) {
-    if (pid <= 0) return false;
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == 0;
+void reap_when_ended(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_t expected = pid;
+        engine_process.compare_exchange_strong(expected, -1);
+    }).detach();
 }
 
 }  // namespace
 
 bool IsWow64() { return sizeof(void*) == 8; }
 
-bool EngineStartedHere() { return still_running(engine_process); }
+bool EngineStartedHere() { return engine_process > 0; }
 
 bool EngineAnswers(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -66,7 +75,7 @@ bool EngineAnswers(int port) {
 
 int StartEngineProcess(int port) {
     if (!IsWow64()) return NOT_POSSIBLE_HERE;
-    if (still_running(engine_process) || EngineAnswers(port)) return 0;
+    if (engine_process > 0 || EngineAnswers(port)) return 0;
     engine_process = -1;
 
     std::string program = GetProgramFolder() + ENGINE_PROGRAM;
@@ -88,6 +97,7 @@ int StartEngineProcess(int port) {
         return CANNOT_START;
     }
     engine_process = pid;
+    reap_when_ended(pid);
     return 0;
 }
 

@@ -57,6 +57,7 @@ void InstallFrontEndServices() {
     front_end_services.post_to_gui_thread = PostToGuiThreadQueued;
     front_end_services.show_error_box = show_task_error_box;
     front_end_services.quit = quit_program;
+    front_end_services.release_engine_handles = CloseEngineFiles;
 }
 
 void FinishProgram() { WritePreferenceFile(); }

@@ -55,6 +55,14 @@ APLLink::~APLLink() {
     socket_ = -1;
 }
 
+void APLLink::Close() {
+    std::lock_guard guard(send_mutex_);
+    if (socket_ <= 0) return;
+    ::shutdown(socket_, SHUT_RDWR);
+    ::close(socket_);
+    socket_ = -1;
+}
+
 void APLLink::Fail() { throw this; }
 
 void APLLink::TakeDefaultReceiveBuffer() {
@@ -407,10 +415,15 @@ void APLLink::SendAttention() {
         attention_(task_handle_);
         return;
     }
+    if (socket_ < 0) return;
     uint8_t header[MESSAGE_HEADER_BYTES];
     begin_header(header, REQ_ATTENTION);
     header[HEADER_FLAGS] = FLAG_ATTENTION;
-    SendAll(header, MESSAGE_HEADER_BYTES);
+    try {
+        SendAll(header, MESSAGE_HEADER_BYTES);
+    } catch (APLLink*) {
+        // The worker finds the failure on its next read.
+    }
 }
 
 }  // namespace kovawin

@@ -73,6 +73,9 @@ public:
     // wait in milliseconds (a sleep unless a test sets another).
     using RetryWait = void (*)(int milliseconds);
     void SetRetryWait(RetryWait wait) { retry_wait_ = wait; }
+    // Closes the socket to the engine (nothing in-process); later sends and
+    // reads fail as on a link the engine closed.
+    void Close();
     // In-process: tells the library that the task's session is over.
     void EndInProcessSession() { execute_(task_handle_, nullptr); }
 
@@ -115,6 +118,8 @@ public:
     // Protocol level and attention.
     uint32_t PeerLevel() const { return peer_level_; }
     bool PeerSupports(uint16_t code) const;
+    // Sends an attention from any thread; on a link that has failed or been
+    // closed it does nothing (an engine that is gone has nothing to stop).
     void SendAttention();
 
     uint8_t* ReceiveBuffer() { return receive_; }

@@ -78,6 +78,7 @@ void APLTask::Execute() {
         start_session(workspace_to_load.c_str());
     } catch (...) {
     }
+    if (front_end_services.release_engine_handles) front_end_services.release_engine_handles(*this);
     current_task = nullptr;
     delete this;
     running_threads.fetch_sub(1);

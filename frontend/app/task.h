@@ -77,6 +77,10 @@ struct FrontEndServices {
     bool (*shell_exists)() = nullptr;
     // Ends the program; on the GUI thread.
     void (*quit)() = nullptr;
+    // Releases what the front end holds for the task's engine (the files it
+    // opened here) once its session is over, ended or broken off; on the
+    // worker, as its last work.
+    void (*release_engine_handles)(const APLTask& task) = nullptr;
 };
 
 extern FrontEndServices front_end_services;

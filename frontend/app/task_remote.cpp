@@ -814,6 +814,9 @@ int APLTaskRemote::RunSession(const char* workspace) {
             if (code == ENG_SESSION_ENDED) return 0;
         }
     } catch (...) {
+        // The engine is gone or broke the protocol: its socket is closed at
+        // once, before the windows are told.
+        link.Close();
         FatalErrorBox(UNCAUGHT_ERROR_TEXT);
         RunOnGuiThread([this] { CloseSession(); });
         if (link.IsInProcess()) link.EndInProcessSession();

@@ -92,9 +92,11 @@ protected:
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        Message reply = engine_link_->request(ENG_SESSION_ENDED);
-        EXPECT_EQ(reply.code, REPLY_DONE);
-        engine_link_->close();
+        if (!engine_gone_) {
+            Message reply = engine_link_->request(ENG_SESSION_ENDED);
+            EXPECT_EQ(reply.code, REPLY_DONE);
+            engine_link_->close();
+        }
         fs::remove_all(folder_);
     }
 
@@ -111,6 +113,14 @@ protected:
         engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
     }
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    // The engine's end of the link closes without a word, as when the
+    // engine dies; the task's worker then ends.
+    void engine_dies() {
+        engine_gone_ = true;
+        engine_link_->close();
+        EXPECT_TRUE(kovawin_test::wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }));
+    }
+    bool engine_gone_ = false;
 
     ScriptedEngine engine_;
     std::optional<ProtocolClient> engine_link_;
@@ -425,3 +435,30 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
 }
 
 }  // namespace
+
+// Descriptors of this process open on the file.
+int descriptors_open_on(const std::string& file) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == file) ++count;
+    }
+    return count;
+}
+
+// An engine that dies in the middle of its work leaves nothing open here:
+// the files it opened through the front end are closed with its session.
+TEST_F(DispatcherTest, AnEngineThatDiesLeavesNoFileOpen) {
+    front_end_services.release_engine_handles = CloseEngineFiles;
+    std::string file = path("OPEN.aws");
+    std::FILE* made = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    for (const char* mode : {"rb", "wb"}) {
+        Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(file), protocol::string_item(mode)});
+        ASSERT_EQ(opened.items.at(0).as_int(), 0) << mode;
+    }
+    EXPECT_EQ(descriptors_open_on(file), 2);
+    engine_dies();
+    EXPECT_EQ(descriptors_open_on(file), 0);
+}
