@@ -37,7 +37,7 @@ struct ByteBlock {
 
 // Item n of the reply as a byte block; an absent item has no data.  A
 // missing item or one of another kind is a link failure.
-ByteBlock reply_bytes(APLLink& link, unsigned n) {
+ByteBlock reply_bytes(FrontEndLink& link, unsigned n) {
     if (n >= read_message_header(link.receive_buffer).item_count) throw LinkFailure{&link, NO_BYTE_BLOCK};
     MessageItem it = message_item(link.receive_buffer, n);
     if (it.kind == ITEM_ABSENT) return {};
@@ -47,7 +47,7 @@ ByteBlock reply_bytes(APLLink& link, unsigned n) {
 
 // A string item of the reply as an owned copy (empty when absent), for
 // texts that must outlive the next exchange.
-std::string reply_string(APLLink& link, unsigned n) {
+std::string reply_string(FrontEndLink& link, unsigned n) {
     const char* s = link.get_string_item(n);
     return s ? s : "";
 }
@@ -59,8 +59,8 @@ void copy_text(std::string_view text, char* buffer, size_t size) {
     buffer[n] = 0;
 }
 
-void put_int(APLLink& link, int32_t v) { link.put_item(ITEM_INT32, &v); }
-void put_string(APLLink& link, const char* s) { link.put_item(ITEM_STRING, s); }
+void put_int(FrontEndLink& link, int32_t v) { link.put_item(ITEM_INT32, &v); }
+void put_string(FrontEndLink& link, const char* s) { link.put_item(ITEM_STRING, s); }
 
 uint64_t block_bytes(const uint8_t* block) { return block ? load_le64(block + 4) : 0; }
 

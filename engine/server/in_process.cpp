@@ -27,9 +27,9 @@ APLTaskServer* session_task = nullptr;
 bool session_over = false;
 
 // Tasks refused after the first: only their links, to tell their front end.
-std::vector<std::unique_ptr<APLLink>> refused_links;
+std::vector<std::unique_ptr<FrontEndLink>> refused_links;
 
-APLLink* refused_link(uint32_t handle) {
+FrontEndLink* refused_link(uint32_t handle) {
     if (handle < FIRST_REFUSED_HANDLE || handle - FIRST_REFUSED_HANDLE >= refused_links.size()) return nullptr;
     return refused_links[handle - FIRST_REFUSED_HANDLE].get();
 }
@@ -68,7 +68,7 @@ uint8_t* serve_session_request(APLTaskServer& task, uint8_t* message) {
 
 // A refused task's start shows why and ends its session; it serves nothing
 // else.
-uint8_t* serve_refused_request(APLLink& link, uint8_t* message) {
+uint8_t* serve_refused_request(FrontEndLink& link, uint8_t* message) {
     if (!message) return nullptr;
     try {
         link.take_message(message);
@@ -99,7 +99,7 @@ extern "C" {
 uint32_t DLLInitTask(void* context, LinkCallback callback) {
     try {
         if (session_task) {
-            auto link = std::make_unique<APLLink>();
+            auto link = std::make_unique<FrontEndLink>();
             link->bind_callback(callback, context);
             refused_links.push_back(std::move(link));
             return FIRST_REFUSED_HANDLE + uint32_t(refused_links.size() - 1);
@@ -120,7 +120,7 @@ uint32_t DLLInitTask(void* context, LinkCallback callback) {
 
 uint8_t* DLLExecuteCommand(uint32_t handle, uint8_t* message) {
     if (handle == SESSION_HANDLE && session_task) return serve_session_request(*session_task, message);
-    if (APLLink* link = refused_link(handle)) return serve_refused_request(*link, message);
+    if (FrontEndLink* link = refused_link(handle)) return serve_refused_request(*link, message);
     return nullptr;
 }
 

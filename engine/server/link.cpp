@@ -38,7 +38,7 @@ std::unique_ptr<uint8_t[]> new_buffer(uint64_t bytes) { return std::unique_ptr<u
 
 }  // namespace
 
-APLLink::APLLink() {
+FrontEndLink::FrontEndLink() {
     default_send_ = new_buffer(MESSAGE_BUFFER_BYTES);
     if (!default_send_) fail(NO_BUFFER);
     send_buffer = default_send_.get();
@@ -46,7 +46,7 @@ APLLink::APLLink() {
     begin_message_header(send_buffer, REPLY_DONE, ENGINE_WORD_SIZE);
 }
 
-APLLink::~APLLink() {
+FrontEndLink::~FrontEndLink() {
     if (socket > 0) {
         ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
@@ -54,9 +54,9 @@ APLLink::~APLLink() {
     socket = -1;
 }
 
-void APLLink::fail(std::string reason) { throw LinkFailure{this, std::move(reason)}; }
+void FrontEndLink::fail(std::string reason) { throw LinkFailure{this, std::move(reason)}; }
 
-void APLLink::size_send_buffer(uint32_t size) {
+void FrontEndLink::size_send_buffer(uint32_t size) {
     if (size > send_capacity) {
         large_send_.reset();
         send_buffer = default_send_.get();
@@ -73,14 +73,14 @@ void APLLink::size_send_buffer(uint32_t size) {
     }
 }
 
-void APLLink::begin_message(uint16_t code, uint32_t size) {
+void FrontEndLink::begin_message(uint16_t code, uint32_t size) {
     size_send_buffer(size);
     begin_message_header(send_buffer, code, ENGINE_WORD_SIZE);
 }
 
-void APLLink::begin_reply(uint32_t size) { begin_message(REPLY_DONE, size); }
+void FrontEndLink::begin_reply(uint32_t size) { begin_message(REPLY_DONE, size); }
 
-void APLLink::put_item(uint32_t kind, const void* value) {
+void FrontEndLink::put_item(uint32_t kind, const void* value) {
     bool done = false;
     if (!value) {
         done = commit_item(send_buffer, send_capacity, ITEM_ABSENT, ABSENT_COUNT, 0);
@@ -125,13 +125,13 @@ void APLLink::put_item(uint32_t kind, const void* value) {
     if (!done) fail(ITEM_DOES_NOT_FIT);
 }
 
-void APLLink::put_bytes(const void* data, uint32_t length) {
+void FrontEndLink::put_bytes(const void* data, uint32_t length) {
     bool done = data ? append_item(send_buffer, send_capacity, ITEM_BYTES, length, data, length)
                      : commit_item(send_buffer, send_capacity, ITEM_ABSENT, length, 0);
     if (!done) fail(ITEM_DOES_NOT_FIT);
 }
 
-void APLLink::write_all(const uint8_t* from, uint64_t bytes) {
+void FrontEndLink::write_all(const uint8_t* from, uint64_t bytes) {
     while (bytes > 0) {
         ssize_t n = ::send(socket, from, bytes, MSG_NOSIGNAL);
         if (n < 0) {
@@ -143,7 +143,7 @@ void APLLink::write_all(const uint8_t* from, uint64_t bytes) {
     }
 }
 
-void APLLink::read_exactly(uint8_t* into, uint64_t bytes) {
+void FrontEndLink::read_exactly(uint8_t* into, uint64_t bytes) {
     while (bytes > 0) {
         ssize_t n = ::recv(socket, into, bytes, 0);
         if (n == 0) fail(PEER_CLOSED);
@@ -156,13 +156,13 @@ void APLLink::read_exactly(uint8_t* into, uint64_t bytes) {
     }
 }
 
-uint64_t APLLink::send_message() {
+uint64_t FrontEndLink::send_message() {
     uint64_t total = message_total(send_buffer);
     write_all(send_buffer, total);
     return total;
 }
 
-void APLLink::send_and_wait() {
+void FrontEndLink::send_and_wait() {
     if (in_callback_mode()) {
         uint8_t* reply = callback(callback_context, send_buffer);
         if (!reply) fail(NO_REPLY);
@@ -173,24 +173,24 @@ void APLLink::send_and_wait() {
     receive_message();
 }
 
-void APLLink::send_reply() {
+void FrontEndLink::send_reply() {
     if (!in_callback_mode()) send_message();
 }
 
-void APLLink::bind_callback(LinkCallback entry, void* context) {
+void FrontEndLink::bind_callback(LinkCallback entry, void* context) {
     socket = 0;
     callback = entry;
     callback_context = context;
 }
 
-void APLLink::take_message(uint8_t* message) {
+void FrontEndLink::take_message(uint8_t* message) {
     if (const char* fault = check_message_items(message, message_total(message))) fail(fault);
     receive_buffer = message;
     receive_capacity = uint32_t(message_total(message));
     peer_level = message[HEADER_LEVEL];
 }
 
-void APLLink::send_error_reply() {
+void FrontEndLink::send_error_reply() {
     MessageHeader h;
     h.code = REPLY_VALUE;
     h.word_size = ENGINE_WORD_SIZE;
@@ -200,12 +200,12 @@ void APLLink::send_error_reply() {
     send_reply();
 }
 
-void APLLink::read_header(uint8_t* into) {
+void FrontEndLink::read_header(uint8_t* into) {
     read_exactly(into, MESSAGE_HEADER_BYTES);
     if (into[HEADER_BYTE_ORDER] != 0) swap_header_byte_order(into);
 }
 
-void APLLink::receive_message() {
+void FrontEndLink::receive_message() {
     if (!default_receive_) {
         default_receive_ = new_buffer(MESSAGE_BUFFER_BYTES);
         if (!default_receive_) fail(NO_BUFFER);
@@ -240,58 +240,58 @@ void APLLink::receive_message() {
     if (const char* fault = check_message_items(receive_buffer, total)) fail(fault);
 }
 
-uint8_t* APLLink::next_message() {
+uint8_t* FrontEndLink::next_message() {
     if (!in_callback_mode()) receive_message();
     return receive_buffer;
 }
 
-MessageItem APLLink::item(unsigned n) {
+MessageItem FrontEndLink::item(unsigned n) {
     if (!receive_buffer) fail(NO_MESSAGE);
     if (n >= read_message_header(receive_buffer).item_count) fail(ITEM_MISSING);
     return message_item(receive_buffer, n);
 }
 
-int32_t APLLink::get_int_item(unsigned n) {
+int32_t FrontEndLink::get_int_item(unsigned n) {
     MessageItem it = item(n);
     if (it.kind != ITEM_INT32 && it.kind != ITEM_OFFSET) fail(ITEM_WRONG_KIND);
     return int32_t(load_le32(it.data));
 }
 
-double APLLink::get_float_item() {
+double FrontEndLink::get_float_item() {
     MessageItem it = item(0);
     if (it.kind != ITEM_FLOAT64) fail(ITEM_WRONG_KIND);
     return std::bit_cast<double>(load_le64(it.data));
 }
 
-const char* APLLink::get_string_item(unsigned n) {
+const char* FrontEndLink::get_string_item(unsigned n) {
     MessageItem it = item(n);
     if (it.kind == ITEM_ABSENT) return nullptr;
     if (it.kind != ITEM_STRING) fail(ITEM_WRONG_KIND);
     return reinterpret_cast<const char*>(it.data);
 }
 
-uint8_t* APLLink::get_record_item() {
+uint8_t* FrontEndLink::get_record_item() {
     MessageItem it = item(1);
     if (it.kind == ITEM_ABSENT) return nullptr;
     if (it.kind != ITEM_ARRAY) fail(ITEM_WRONG_KIND);
     return it.data;
 }
 
-int APLLink::record_item_to_array(uint8_t* destination, uint64_t room) {
+int FrontEndLink::record_item_to_array(uint8_t* destination, uint64_t room) {
     MessageItem it = item(1);
     if (it.kind == ITEM_ABSENT) return ERR_VALUE;
     if (it.kind != ITEM_ARRAY) fail(ITEM_WRONG_KIND);
     return record_to_array(it.data, it.data_bytes, destination, room);
 }
 
-bool APLLink::reply_attention_set() const {
+bool FrontEndLink::reply_attention_set() const {
     return receive_buffer && (receive_buffer[HEADER_FLAGS] & FLAG_ATTENTION);
 }
 
 // The attention header is read aside, so that the message being served
 // stays whole.  Only a bare attention may come while the engine is busy: a
 // message with a body would be cut in two.
-bool APLLink::link_poll_attention() {
+bool FrontEndLink::link_poll_attention() {
     if (in_callback_mode()) return attention_flag.exchange(false);
     pollfd readable{socket, POLLIN, 0};
     int ready = ::poll(&readable, 1, 0);

@@ -24,23 +24,23 @@
 
 #include "common/message_format.h"
 
-class APLLink;
+class FrontEndLink;
 
 // The front end's entry for engine requests in callback mode: it takes the
 // request in the send buffer and returns the reply.
 using LinkCallback = uint8_t* (*)(void* context, uint8_t* message);
 
 struct LinkFailure {
-    APLLink* link;
+    FrontEndLink* link;
     std::string reason;
 };
 
-class APLLink {
+class FrontEndLink {
 public:
-    APLLink();
-    virtual ~APLLink();
-    APLLink(const APLLink&) = delete;
-    APLLink& operator=(const APLLink&) = delete;
+    FrontEndLink();
+    virtual ~FrontEndLink();
+    FrontEndLink(const FrontEndLink&) = delete;
+    FrontEndLink& operator=(const FrontEndLink&) = delete;
 
     // Building and sending.  `size` is the caller's estimate of the whole
     // message; 0 asks for the default buffer.

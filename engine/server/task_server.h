@@ -99,7 +99,7 @@ public:
     // becomes the request result, and it is answered.
     void wait_for_request(uint16_t code);
 
-    APLLink link;
+    FrontEndLink link;
     uint8_t is_local = 0;  // the front end runs on this machine
     uint8_t session_started = 0;
     uint8_t last_task_flag = 0;

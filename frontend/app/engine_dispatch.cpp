@@ -51,7 +51,7 @@ constexpr int32_t NATIVE_FAILED = -1;
 constexpr size_t FILE_NAMES_AREA = 516;
 constexpr uint32_t FILE_NAMES_SENT = 20;
 
-using Handler = void (*)(APLTaskRemote& task, APLLink& link, const MessageHeader& header);
+using Handler = void (*)(APLTaskRemote& task, EngineLink& link, const MessageHeader& header);
 
 // Files opened for the engines, by the handles given to them (from 1),
 // each kept with the task whose engine opened it: an engine reaches only
@@ -97,7 +97,7 @@ struct OpenFiles {
 };
 OpenFiles open_files;
 
-std::string text_item(APLLink& link, unsigned n) {
+std::string text_item(EngineLink& link, unsigned n) {
     const char* text = link.GetString(n);
     return text ? text : "";
 }
@@ -110,17 +110,17 @@ int32_t failure_status(APLTaskRemote& task) {
     return STATUS_FAILED;
 }
 
-void reply_ints(APLLink& link, std::initializer_list<int32_t> values) {
+void reply_ints(EngineLink& link, std::initializer_list<int32_t> values) {
     link.BeginReply();
     for (int32_t value : values) link.PutItem(ITEM_INT32, &value);
     link.SendReply();
     link.EndReply();
 }
 
-void reply_empty(APLLink& link) { reply_ints(link, {}); }
+void reply_empty(EngineLink& link) { reply_ints(link, {}); }
 
 // A request whose result follows as a front-end request with one integer.
-void send_result_request(APLLink& link, uint16_t code, int32_t result) {
+void send_result_request(EngineLink& link, uint16_t code, int32_t result) {
     link.BeginRequest(code);
     link.PutItem(ITEM_INT32, &result);
     link.Transact();
@@ -138,7 +138,7 @@ std::string resolved_name(const APLTaskRemote& task, const std::string& name, bo
     return ResolveClientFileName(name, workspace_base(task, command_file_first), same_file);
 }
 
-void session_ended(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void session_ended(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     reply_empty(link);
     RunOnGuiThread([&task] { task.CloseSession(); });
     if (!APLTask::FirstTask()) {
@@ -148,7 +148,7 @@ void session_ended(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     if (link.IsInProcess()) throw EndApl{};
 }
 
-void get_client_folders(APLTaskRemote& task, APLLink& link, const MessageHeader& header) {
+void get_client_folders(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
     if (header.word_size == ENGINE_WORD_SIZE) task.peer_is_64_bit = true;
     const PreferenceRecord& p = Prefs.values;
     const std::string* libraries[] = {&p.library0, &p.library1, &p.library2, &p.library3, &p.library4,
@@ -163,7 +163,7 @@ void get_client_folders(APLTaskRemote& task, APLLink& link, const MessageHeader&
     link.EndReply();
 }
 
-void read_key(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void read_key(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     if (task.attention_pending || !session_services.read_key) {
         reply_ints(link, {NO_SESSION_KEY});
         return;
@@ -173,7 +173,7 @@ void read_key(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {key});
 }
 
-void read_text(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void read_text(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string line;
     if (session_services.read_line) RunOnGuiThread([&] { line = session_services.read_line(task); });
     link.BeginReply();
@@ -189,7 +189,7 @@ uint32_t message_size_for_text(size_t length) {
     return uint32_t(std::clamp<uint64_t>(size, MESSAGE_BUFFER_BYTES, MESSAGE_SIZE_LIMIT));
 }
 
-void send_input(APLTaskRemote& task, APLLink& link) {
+void send_input(APLTaskRemote& task, EngineLink& link) {
     task.awaiting_input = false;
     if (task.end_session_requested) {
         task.end_session_requested = false;
@@ -230,7 +230,7 @@ void serve_event_poll(APLTaskRemote& task) {
 // The interpreter waits for input: the worker takes its status for the
 // windows, tells them, and serves their errands and event polls until a
 // line is typed or the session is to end.
-void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     task.attention_pending = false;
     reply_empty(link);
     task.RefreshStatus();
@@ -250,7 +250,7 @@ void ready_for_input(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 
 // The reply carries the width the session window asked for while the line
 // ran, which becomes the print width.
-void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void session_output(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t width = PRINT_WIDTH_UNCHANGED;
     if (session_services.session_output) {
         std::string text = text_item(link, 0);
@@ -262,19 +262,19 @@ void session_output(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 }
 
 // The session line's editing mode is not kept: the session window has one.
-void session_edit_line(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void session_edit_line(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     reply_ints(link, {0});
 }
 
-void set_session_caret(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void set_session_caret(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     task.caret_column = link.GetInt(0);
     task.caret_line = link.GetInt(1);
     reply_ints(link, {0});
 }
 
-void get_session_info(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {0, 0, 0, 0}); }
+void get_session_info(APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_ints(link, {0, 0, 0, 0}); }
 
-void set_workspace_name(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void set_workspace_name(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     size_t length = std::min(name.size(), sizeof task.task_name - 1);
     std::memcpy(task.task_name, name.data(), length);
@@ -283,31 +283,31 @@ void set_workspace_name(APLTaskRemote& task, APLLink& link, const MessageHeader&
     if (session_services.name_changed) RunOnGuiThread([&task] { session_services.name_changed(task); });
 }
 
-void open_editor(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void open_editor(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     reply_empty(link);
     send_result_request(link, REQ_SET_EDIT_RESULT, WINDOW_FAILURE);
 }
 
-void show_chart(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void show_chart(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     task.chart_index_origin = link.GetInt(3);
     reply_ints(link, {WINDOW_FAILURE});
     task.chart_index_origin = -1;
 }
 
 // The flag says whether the output that follows is error output.
-void set_task_flag(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void set_task_flag(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     bool error = link.GetInt(0) != 0;
     if (session_services.error_output)
         RunOnGuiThread([&task, error] { session_services.error_output(task, error); });
     reply_empty(link);
 }
 
-void set_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void set_function_key(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     int32_t key = link.GetInt(0);
     reply_ints(link, {SetFunctionKey(key, link.GetArray(1))});
 }
 
-void get_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void get_function_key(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     int32_t key = link.GetInt(0);
     std::vector<uint8_t> record(FUNCTION_KEY_RECORD_ROOM);
     int32_t status = GetFunctionKey(key, record.data(), record.size());
@@ -318,7 +318,7 @@ void get_function_key(APLTaskRemote&, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void report_stop(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void report_stop(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     StopReport stop;
     stop.function = int(link.GetHandle(0));
     stop.line = link.GetInt(1);
@@ -330,9 +330,9 @@ void report_stop(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {0});
 }
 
-void not_possible_here(APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_ints(link, {NOT_POSSIBLE_HERE}); }
+void not_possible_here(APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_ints(link, {NOT_POSSIBLE_HERE}); }
 
-void open_file(APLTaskRemote& task, APLLink& link, std::string name, const char* mode) {
+void open_file(APLTaskRemote& task, EngineLink& link, std::string name, const char* mode) {
     errno = 0;
     FILE* file = std::fopen(name.c_str(), mode);
     if (!file) {
@@ -343,13 +343,13 @@ void open_file(APLTaskRemote& task, APLLink& link, std::string name, const char*
     reply_ints(link, {STATUS_OK, open_files.add(task, file)});
 }
 
-void wsfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_open(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     std::string mode = text_item(link, 1);
     open_file(task, link, name, mode.c_str());
 }
 
-void wsfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_read(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     FILE* file = open_files.find(task, link.GetInt(0));
     int32_t wanted = link.GetInt(1);
     link.BeginReply();
@@ -366,7 +366,7 @@ void wsfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void wsfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_write(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     FILE* file = open_files.find(task, link.GetInt(0));
     uint32_t length = 0;
     const uint8_t* data = link.GetBytes(1, length);
@@ -376,31 +376,31 @@ void wsfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {written ? STATUS_OK : STATUS_FAILED});
 }
 
-void wsfile_seek(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_seek(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     FILE* file = open_files.find(task, link.GetInt(0));
     bool moved = file && FileSeek64(file, link.GetInt(1), uint32_t(link.GetInt(2)), 0) == 0;
     if (!moved) task.last_file_error = file ? errno : EBADF;
     reply_ints(link, {moved ? STATUS_OK : STATUS_FAILED});
 }
 
-void wsfile_close(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_close(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     FILE* file = open_files.take(task, link.GetInt(0));
     bool closed = file && std::fclose(file) == 0;
     if (!closed) task.last_file_error = file ? errno : EBADF;
     reply_ints(link, {closed ? STATUS_OK : STATUS_FAILED});
 }
 
-void wsfile_delete(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_delete(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     errno = 0;
     reply_ints(link, {std::remove(name.c_str()) == 0 ? STATUS_OK : failure_status(task)});
 }
 
-void wsfile_open_ws(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_open_ws(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     open_file(task, link, resolved_name(task, text_item(link, 0), true), READ_BINARY);
 }
 
-void wsfile_info(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_info(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = resolved_name(task, text_item(link, 0), true);
     int32_t high = SIZE_UNKNOWN, low = SIZE_UNKNOWN;
     errno = 0;
@@ -414,7 +414,7 @@ void wsfile_info(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {high, low});
 }
 
-void delete_file(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void delete_file(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t status = DeleteWorkspaceFile(resolved_name(task, text_item(link, 0), true));
     if (status == STATUS_FAILED) task.last_file_error = errno;
     reply_ints(link, {status});
@@ -422,7 +422,7 @@ void delete_file(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
 
 // A save writes a temporary file beside the workspace; the engine gives it
 // the final name (request 2047) once everything is written.
-void wsfile_create_temp(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void wsfile_create_temp(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string final_name = resolved_name(task, text_item(link, 0), false);
     std::string temporary = final_name + TEMPORARY_SUFFIX;
     errno = 0;
@@ -439,13 +439,13 @@ void wsfile_create_temp(APLTaskRemote& task, APLLink& link, const MessageHeader&
     link.EndReply();
 }
 
-void list_first(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void list_first(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t status = BeginWorkspaceList(text_item(link, 0));
     if (status == STATUS_FAILED) task.last_file_error = errno;
     reply_ints(link, {status});
 }
 
-void list_next(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void list_next(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     std::string flag = text_item(link, 0);
     std::string name = NextWorkspaceListEntry(flag.empty() ? 0 : flag[0]);
     int32_t length = int32_t(name.size());
@@ -456,12 +456,12 @@ void list_next(APLTaskRemote&, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void list_end(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void list_end(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     EndWorkspaceList();
     reply_empty(link);
 }
 
-void get_file_error(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void get_file_error(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string text = GetFileErrorText(task.last_file_error);
     link.BeginReply();
     link.PutItem(ITEM_STRING, text.c_str());
@@ -469,7 +469,7 @@ void get_file_error(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void list_files(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void list_files(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string folder = text_item(link, 0);
     bool component_files = link.GetInt(1) != 0;
     link.BeginReply();
@@ -492,7 +492,7 @@ int32_t kept_on_failure(APLTaskRemote& task, long result) {
 
 bool attention_wanted(const APLTaskRemote& task) { return task.attention_pending && task.attention_armed; }
 
-void host_command(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void host_command(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string command = text_item(link, 0);
     int32_t timeout = link.GetInt(1);
     link.BeginReply();
@@ -509,33 +509,33 @@ void host_command(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void nfile_create(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_create(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     reply_ints(link, {kept_on_failure(task, HostFileCreate(name, link.GetInt(1)))});
 }
 
-void nfile_open(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_open(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     reply_ints(link, {kept_on_failure(task, HostFileOpen(name, link.GetInt(1)))});
 }
 
-void nfile_close(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_close(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     reply_ints(link, {kept_on_failure(task, HostFileClose(link.GetInt(0)))});
 }
 
-void nfile_erase(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_erase(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
     reply_ints(link, {kept_on_failure(task, HostFileDelete(name))});
 }
 
-void nfile_seek(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_seek(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t high = link.GetInt(1);
     int32_t low = HostFileSeek(link.GetInt(0), high, uint32_t(link.GetInt(2)), link.GetInt(3));
     if (low == -1) high = kept_on_failure(task, -1);
     reply_ints(link, {high, low});
 }
 
-void nfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_read(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int handle = link.GetInt(0);
     int32_t wanted = link.GetInt(1);
     link.BeginReply();
@@ -548,7 +548,7 @@ void nfile_read(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void nfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_write(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int handle = link.GetInt(0);
     int32_t count = link.GetInt(1);
     uint32_t length = 0;
@@ -557,24 +557,24 @@ void nfile_write(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     reply_ints(link, {kept_on_failure(task, HostFileWrite(handle, data, n))});
 }
 
-void nfile_rename(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_rename(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string old_name = text_item(link, 0);
     std::string new_name = text_item(link, 1);
     reply_ints(link, {kept_on_failure(task, HostFileRename(old_name, new_name))});
 }
 
-void nfile_resize(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_resize(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     auto size_at = [&](unsigned n) { return int64_t((uint64_t(uint32_t(link.GetInt(n))) << 32) | uint32_t(link.GetInt(n + 1))); };
     int32_t status = HostFileResize(link.GetInt(0), size_at(1), size_at(3));
     if (status == FILE_FAILURE) task.last_file_error = RESIZE_ERROR_NUMBER;
     reply_ints(link, {status});
 }
 
-void nfile_set_type(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void nfile_set_type(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     reply_ints(link, {HostFileSetType(text_item(link, 0))});
 }
 
-void nfile_info(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void nfile_info(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     char area[FILE_NAMES_AREA] = {};
     int32_t length1 = 0, length2 = 0;
     int32_t status = HostFileNames(area, sizeof area, length1, length2);
@@ -587,7 +587,7 @@ void nfile_info(APLTaskRemote&, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void nfile_lock(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
+void nfile_lock(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string message;
     int32_t status = HostFileLock(link.GetInt(0), link.GetInt(1), link.GetInt(2), link.GetInt(3), link.GetInt(4),
                                   [&task] { return attention_wanted(task); }, message);
@@ -598,7 +598,7 @@ void nfile_lock(APLTaskRemote& task, APLLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void show_profiler(APLTaskRemote&, APLLink& link, const MessageHeader&) {
+void show_profiler(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     reply_empty(link);
     send_result_request(link, REQ_SET_PROFILE_RESULT, WINDOW_FAILURE);
 }
@@ -614,7 +614,7 @@ bool serves_host_requests(const APLTaskRemote& task) {
 // reports when the work itself fails, so that the engine gives its usual
 // file or host error (and the error's text, "Permission denied", when it
 // asks for it).
-void refuse_host_request(APLTaskRemote& task, APLLink& link, const MessageHeader& header) {
+void refuse_host_request(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
     task.last_file_error = REFUSED_ERROR_NUMBER;
     switch (header.code) {
         case ENG_CALL_LIBRARY:
@@ -707,7 +707,7 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_SET_WORKSPACE_NAME, set_workspace_name);
     at(ENG_OPEN_EDITOR, open_editor);
     at(ENG_SHOW_CHART, show_chart);
-    at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote&, APLLink& link, const MessageHeader&) { reply_empty(link); });
+    at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_empty(link); });
     at(ENG_SET_TASK_FLAG, set_task_flag);
     at(ENG_SET_FUNCTION_KEY, set_function_key);
     at(ENG_GET_FUNCTION_KEY, get_function_key);
@@ -755,7 +755,7 @@ void CloseEngineFiles(const APLTask& task) { open_files.close_all(task); }
 
 void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
     auto& task = static_cast<APLTaskRemote&>(base_task);
-    APLLink& link = task.Link();
+    EngineLink& link = task.Link();
     MessageHeader header = read_message_header(message);
     unsigned index = unsigned(header.code) - ENG_SESSION_ENDED;
     if (header.code < ENG_SESSION_ENDED || index >= HANDLERS.size() || !HANDLERS[index]) {

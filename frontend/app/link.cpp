@@ -42,12 +42,12 @@ void begin_header(uint8_t* header, uint16_t code) { begin_message_header(header,
 
 }  // namespace
 
-APLLink::APLLink() : default_send_(MESSAGE_BUFFER_BYTES) {
+EngineLink::EngineLink() : default_send_(MESSAGE_BUFFER_BYTES) {
     send_ = default_send_.data();
     send_capacity_ = MESSAGE_BUFFER_BYTES;
 }
 
-APLLink::~APLLink() {
+EngineLink::~EngineLink() {
     if (socket_ > 0) {
         ::shutdown(socket_, SHUT_RDWR);
         ::close(socket_);
@@ -55,7 +55,7 @@ APLLink::~APLLink() {
     socket_ = -1;
 }
 
-void APLLink::Close() {
+void EngineLink::Close() {
     std::lock_guard guard(send_mutex_);
     if (socket_ <= 0) return;
     ::shutdown(socket_, SHUT_RDWR);
@@ -63,28 +63,28 @@ void APLLink::Close() {
     socket_ = -1;
 }
 
-void APLLink::Fail() { throw this; }
+void EngineLink::Fail() { throw this; }
 
-void APLLink::TakeDefaultReceiveBuffer() {
+void EngineLink::TakeDefaultReceiveBuffer() {
     if (default_receive_.empty()) default_receive_.resize(MESSAGE_BUFFER_BYTES);
     large_receive_ = {};
     receive_ = default_receive_.data();
     receive_capacity_ = MESSAGE_BUFFER_BYTES;
 }
 
-void APLLink::TakeDefaultSendBuffer() {
+void EngineLink::TakeDefaultSendBuffer() {
     large_send_ = {};
     send_ = default_send_.data();
     send_capacity_ = MESSAGE_BUFFER_BYTES;
 }
 
-void APLLink::SleepBeforeRetry(int milliseconds) {
+void EngineLink::SleepBeforeRetry(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // Resolves the host afresh for every attempt's new socket: a socket whose
 // connect failed cannot be used again.
-void APLLink::ConnectEngine(const char* host, int port) {
+void EngineLink::ConnectEngine(const char* host, int port) {
     if (default_receive_.empty()) TakeDefaultReceiveBuffer();
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -125,20 +125,20 @@ void APLLink::ConnectEngine(const char* host, int port) {
     SendAll(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
 }
 
-bool APLLink::PeerIsOwnUser() const {
+bool EngineLink::PeerIsOwnUser() const {
     if (socket_ <= 0) return false;
     std::optional<uid_t> owner = local_peer_owner(socket_);
     return owner && *owner == ::geteuid();
 }
 
-void APLLink::BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle) {
+void EngineLink::BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle) {
     execute_ = execute;
     attention_ = attention;
     task_handle_ = task_handle;
     socket_ = 0;
 }
 
-void APLLink::WaitReadable(int timeout_ms) {
+void EngineLink::WaitReadable(int timeout_ms) {
     pollfd p{socket_, POLLIN, 0};
     int r;
     do r = ::poll(&p, 1, timeout_ms);
@@ -146,7 +146,7 @@ void APLLink::WaitReadable(int timeout_ms) {
     if (r <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) Fail();
 }
 
-void APLLink::SendAll(const uint8_t* bytes, uint64_t length) {
+void EngineLink::SendAll(const uint8_t* bytes, uint64_t length) {
     while (length > 0) {
         ssize_t sent = ::send(socket_, bytes, length, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
@@ -158,7 +158,7 @@ void APLLink::SendAll(const uint8_t* bytes, uint64_t length) {
 
 // The socket blocks: a read waits for its bytes without a poll before it,
 // which would cost every message of a long output a second system call.
-void APLLink::ReadAll(uint8_t* into, uint64_t length) {
+void EngineLink::ReadAll(uint8_t* into, uint64_t length) {
     while (length > 0) {
         ssize_t got = ::recv(socket_, into, length, 0);
         if (got < 0 && errno == EINTR) continue;
@@ -168,7 +168,7 @@ void APLLink::ReadAll(uint8_t* into, uint64_t length) {
     }
 }
 
-void APLLink::SizeSendBuffer(uint32_t size) {
+void EngineLink::SizeSendBuffer(uint32_t size) {
     if (size > send_capacity_) {
         try {
             large_send_.assign(size, 0);
@@ -182,14 +182,14 @@ void APLLink::SizeSendBuffer(uint32_t size) {
     }
 }
 
-void APLLink::BeginRequest(uint16_t code, uint32_t size) {
+void EngineLink::BeginRequest(uint16_t code, uint32_t size) {
     lock_.acquire();
     std::lock_guard guard(send_mutex_);
     SizeSendBuffer(size);
     begin_header(send_, code);
 }
 
-void APLLink::PutItem(uint32_t kind, const void* value) {
+void EngineLink::PutItem(uint32_t kind, const void* value) {
     if (!value) {
         if (!append_item(send_, send_capacity_, ITEM_ABSENT, 1, nullptr, 0)) Fail();
         return;
@@ -207,20 +207,20 @@ void APLLink::PutItem(uint32_t kind, const void* value) {
     if (!append_item(send_, send_capacity_, kind, 1, value, bytes)) Fail();
 }
 
-void APLLink::PutBytes(const void* data, uint32_t n) {
+void EngineLink::PutBytes(const void* data, uint32_t n) {
     bool fits = data ? append_item(send_, send_capacity_, ITEM_BYTES, n, data, n)
                      : append_item(send_, send_capacity_, ITEM_ABSENT, n, nullptr, 0);
     if (!fits) Fail();
 }
 
-void APLLink::SendMessage() {
+void EngineLink::SendMessage() {
     std::lock_guard guard(send_mutex_);
     SendAll(send_, message_total(send_));
 }
 
 // Bare attention headers ahead of the message are skipped; their attention
 // is carried onto the message delivered.
-void APLLink::ReceiveMessage() {
+void EngineLink::ReceiveMessage() {
     if (default_receive_.empty() || receive_ != default_receive_.data()) TakeDefaultReceiveBuffer();
     bool attention = false;
     MessageHeader header;
@@ -249,7 +249,7 @@ void APLLink::ReceiveMessage() {
     if (check_message_items(receive_, total)) Fail();
 }
 
-void APLLink::Transact() {
+void EngineLink::Transact() {
     if (IsInProcess()) {
         uint8_t* reply = execute_(task_handle_, send_);
         if (!reply || check_message_items(reply, message_total(reply))) Fail();
@@ -260,63 +260,63 @@ void APLLink::Transact() {
     ReceiveMessage();
 }
 
-void APLLink::Unlock() { lock_.release(); }
+void EngineLink::Unlock() { lock_.release(); }
 
-bool APLLink::ReplyRefused() const {
+bool EngineLink::ReplyRefused() const {
     MessageHeader header = read_message_header(receive_);
     return header.code == REPLY_VALUE && header.value != 0;
 }
 
-MessageItem APLLink::Item(unsigned n, uint32_t kind, uint32_t other_kind) {
+MessageItem EngineLink::Item(unsigned n, uint32_t kind, uint32_t other_kind) {
     if (n >= read_message_header(receive_).item_count) Fail();
     MessageItem item = message_item(receive_, n);
     if (item.kind != kind && item.kind != other_kind) Fail();
     return item;
 }
 
-int32_t APLLink::GetInt(unsigned n) { return int32_t(load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data)); }
+int32_t EngineLink::GetInt(unsigned n) { return int32_t(load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data)); }
 
-uint32_t APLLink::GetHandle(unsigned n) { return load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data); }
+uint32_t EngineLink::GetHandle(unsigned n) { return load_le32(Item(n, ITEM_INT32, ITEM_OFFSET).data); }
 
-int64_t APLLink::GetInt64(unsigned n) { return int64_t(load_le64(Item(n, ITEM_INT64, ITEM_INT64).data)); }
+int64_t EngineLink::GetInt64(unsigned n) { return int64_t(load_le64(Item(n, ITEM_INT64, ITEM_INT64).data)); }
 
-double APLLink::GetFloat(unsigned n) {
+double EngineLink::GetFloat(unsigned n) {
     uint64_t bits = load_le64(Item(n, ITEM_FLOAT64, ITEM_FLOAT64).data);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
 
-const char* APLLink::GetString(unsigned n) {
+const char* EngineLink::GetString(unsigned n) {
     MessageItem item = Item(n, ITEM_STRING, ITEM_ABSENT);
     return item.kind == ITEM_ABSENT ? nullptr : reinterpret_cast<const char*>(item.data);
 }
 
-const uint8_t* APLLink::GetBytes(unsigned n, uint32_t& length) {
+const uint8_t* EngineLink::GetBytes(unsigned n, uint32_t& length) {
     MessageItem item = Item(n, ITEM_BYTES, ITEM_ABSENT);
     length = item.kind == ITEM_ABSENT ? 0 : item.count;
     return item.kind == ITEM_ABSENT ? nullptr : item.data;
 }
 
-uint8_t* APLLink::GetArray(unsigned n) {
+uint8_t* EngineLink::GetArray(unsigned n) {
     MessageItem item = Item(n, ITEM_ARRAY, ITEM_ABSENT);
     return item.kind == ITEM_ABSENT ? nullptr : item.data;
 }
 
-uint8_t* APLLink::LockAndReceive() {
+uint8_t* EngineLink::LockAndReceive() {
     lock_.acquire();
     reply_holds_lock_ = true;
     if (!IsInProcess()) ReceiveMessage();
     return receive_;
 }
 
-void APLLink::TakeInProcessMessage(uint8_t* message) {
+void EngineLink::TakeInProcessMessage(uint8_t* message) {
     if (check_message_items(message, message_total(message))) Fail();
     receive_ = message;
     peer_level_ = message[HEADER_LEVEL];
 }
 
-void APLLink::BeginReply(uint32_t size) {
+void EngineLink::BeginReply(uint32_t size) {
     std::lock_guard guard(send_mutex_);
     SizeSendBuffer(size);
     begin_header(send_, REPLY_DONE);
@@ -325,7 +325,7 @@ void APLLink::BeginReply(uint32_t size) {
 
 // The n items ahead of the reserved one are taken to be 24 bytes each, as
 // the handler appends them afterwards.
-uint8_t* APLLink::ReserveItem(unsigned n, uint32_t& room) {
+uint8_t* EngineLink::ReserveItem(unsigned n, uint32_t& room) {
     uint64_t at = MESSAGE_HEADER_BYTES + uint64_t(MIN_ITEM_BYTES) * n;
     if (at + MIN_ITEM_BYTES > send_capacity_) Fail();
     uint8_t* item = send_ + at;
@@ -337,11 +337,11 @@ uint8_t* APLLink::ReserveItem(unsigned n, uint32_t& room) {
     return item + ITEM_HEADER_BYTES;
 }
 
-void APLLink::CommitInPlace(uint32_t kind, uint32_t count, uint64_t data_bytes) {
+void EngineLink::CommitInPlace(uint32_t kind, uint32_t count, uint64_t data_bytes) {
     if (!commit_item(send_, send_capacity_, kind, count, data_bytes)) Fail();
 }
 
-void APLLink::CommitItem(uint32_t kind) {
+void EngineLink::CommitItem(uint32_t kind) {
     uint8_t* data = next_item_data(send_);
     uint64_t room = next_item_room(send_, send_capacity_);
     uint64_t bytes;
@@ -358,15 +358,15 @@ void APLLink::CommitItem(uint32_t kind) {
     CommitInPlace(kind, 1, bytes);
 }
 
-void APLLink::CommitBytes(uint32_t n) { CommitInPlace(ITEM_BYTES, n, n); }
+void EngineLink::CommitBytes(uint32_t n) { CommitInPlace(ITEM_BYTES, n, n); }
 
-void APLLink::SendReply() {
+void EngineLink::SendReply() {
     std::lock_guard guard(send_mutex_);
     if (!IsInProcess()) SendAll(send_, message_total(send_));
     reply_open_ = false;
 }
 
-void APLLink::SendValueReply(uint32_t value) {
+void EngineLink::SendValueReply(uint32_t value) {
     {
         std::lock_guard guard(send_mutex_);
         store_le16(send_ + HEADER_CODE, REPLY_VALUE);
@@ -377,7 +377,7 @@ void APLLink::SendValueReply(uint32_t value) {
 
 // The reply is left as it was sent: in-process the library reads it after
 // the callback returns.  That no reply is being built is kept in a flag.
-void APLLink::EndReply() {
+void EngineLink::EndReply() {
     {
         std::lock_guard guard(send_mutex_);
         reply_open_ = false;
@@ -390,7 +390,7 @@ void APLLink::EndReply() {
     }
 }
 
-bool APLLink::PeerSupports(uint16_t code) const {
+bool EngineLink::PeerSupports(uint16_t code) const {
     uint32_t level = peer_level_ < PROTOCOL_LEVEL ? peer_level_ : PROTOCOL_LEVEL;
     if (in_range(code, REQ_FIRST, REQ_PACKAGE_WORKSPACE) || in_range(code, ENG_SESSION_ENDED, ENG_NFILE_LOCK))
         return true;
@@ -405,7 +405,7 @@ bool APLLink::PeerSupports(uint16_t code) const {
 // attention header goes out at once (or the library's flag is set).  The
 // bare header is built apart from the send buffer, which another thread may
 // be filling.
-void APLLink::SendAttention() {
+void EngineLink::SendAttention() {
     std::lock_guard guard(send_mutex_);
     if (reply_open_) {
         send_[HEADER_FLAGS] |= FLAG_ATTENTION;
@@ -421,7 +421,7 @@ void APLLink::SendAttention() {
     header[HEADER_FLAGS] = FLAG_ATTENTION;
     try {
         SendAll(header, MESSAGE_HEADER_BYTES);
-    } catch (APLLink*) {
+    } catch (EngineLink*) {
         // The worker finds the failure on its next read.
     }
 }

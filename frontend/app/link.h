@@ -1,4 +1,4 @@
-// The front end's end of a task's message link, `APLLink`.
+// The front end's end of a task's message link, `EngineLink`.
 //
 // Over TCP it owns a socket to an engine; in-process it holds the entry
 // points of the interpreter library and passes the same buffers by call.
@@ -45,7 +45,7 @@ using AttentionEntry = void (*)(uint32_t task_handle);
 using EngineCallbackEntry = uint8_t* (*)(void* task, uint8_t* message);
 using InitTaskEntry = uint32_t (*)(void* task, EngineCallbackEntry callback);
 
-class APLLink {
+class EngineLink {
 public:
     // Connection attempts before ConnectEngine gives up, and the wait
     // between two of them.
@@ -55,10 +55,10 @@ public:
     static constexpr int GREETING_WAIT_MS = 30000;
     static constexpr int LOCK_MAXIMUM = 99;
 
-    APLLink();
-    virtual ~APLLink();
-    APLLink(const APLLink&) = delete;
-    APLLink& operator=(const APLLink&) = delete;
+    EngineLink();
+    virtual ~EngineLink();
+    EngineLink(const EngineLink&) = delete;
+    EngineLink& operator=(const EngineLink&) = delete;
 
     // Binding.
     void ConnectEngine(const char* host, int port);

@@ -96,7 +96,7 @@ uint8_t* EngineCallback(void* task, uint8_t* message) {
 APLTaskRemote::APLTaskRemote(const char* host, int port, bool started_here) : host_(host ? host : ""), port_(port) {
     task_kind = TASK_KIND_REMOTE;
     std::snprintf(task_name, sizeof task_name, "%s", CLEAR_WORKSPACE_NAME);
-    connection_ = new APLLink;
+    connection_ = new EngineLink;
     if (port != 0) {
         try {
             connection_->ConnectEngine(host_.c_str(), port);
@@ -140,7 +140,7 @@ bool APLTaskRemote::BeginIfSupported(uint16_t code) {
 }
 
 int32_t APLTaskRemote::IntRequest(uint16_t code, uint32_t kind, const void* argument) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.BeginRequest(code);
     if (argument) link.PutItem(kind, argument);
     link.Transact();
@@ -150,7 +150,7 @@ int32_t APLTaskRemote::IntRequest(uint16_t code, uint32_t kind, const void* argu
 }
 
 void APLTaskRemote::PlainRequest(uint16_t code, uint32_t kind, const void* argument) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.BeginRequest(code);
     if (argument) link.PutItem(kind, argument);
     link.Transact();
@@ -159,7 +159,7 @@ void APLTaskRemote::PlainRequest(uint16_t code, uint32_t kind, const void* argum
 
 int APLTaskRemote::StringsRequest(uint16_t code, const char* first, const char* second) {
     if (!BeginIfSupported(code)) return ERR_FILE_FAILURE_CODE;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, first);
     link.PutItem(ITEM_STRING, second);
     link.Transact();
@@ -170,7 +170,7 @@ int APLTaskRemote::StringsRequest(uint16_t code, const char* first, const char* 
 
 uint8_t* APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* argument) {
     if (!BeginIfSupported(code)) return nullptr;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.PutItem(kind, argument);
     link.Transact();
     uint8_t* record = link.GetArray(0);
@@ -179,7 +179,7 @@ uint8_t* APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* 
 }
 
 uint8_t* APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.BeginRequest(code);
     link.PutItem(kind, argument);
     link.Transact();
@@ -268,7 +268,7 @@ std::string APLTaskRemote::get_time_format() {
 }
 
 int APLTaskRemote::count_names(int name_class, int& longest) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t item = name_class;
     link.BeginRequest(REQ_COUNT_NAMES);
     link.PutItem(ITEM_INT32, &item);
@@ -280,7 +280,7 @@ int APLTaskRemote::count_names(int name_class, int& longest) {
 }
 
 std::string APLTaskRemote::get_text_block(int id, int rows, int columns) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t items[3] = {id, rows, columns};
     link.BeginRequest(REQ_GET_TEXT_BLOCK);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
@@ -291,7 +291,7 @@ std::string APLTaskRemote::get_text_block(int id, int rows, int columns) {
 }
 
 int APLTaskRemote::lookup_name(const char* name, int flag, DefinitionText& text) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t flag_item = flag;
     link.BeginRequest(REQ_LOOKUP_NAME);
     link.PutItem(ITEM_STRING, name);
@@ -307,7 +307,7 @@ int APLTaskRemote::lookup_name(const char* name, int flag, DefinitionText& text)
 }
 
 int APLTaskRemote::define_from_text(const char* text, int mode, const char* header, int& line) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t mode_item = mode;
     link.BeginRequest(REQ_DEFINE_FROM_TEXT);
     link.PutItem(ITEM_STRING, text);
@@ -321,7 +321,7 @@ int APLTaskRemote::define_from_text(const char* text, int mode, const char* head
 }
 
 int APLTaskRemote::fix_definition(const char* name, uint8_t* text, int flag) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     uint64_t size = uint64_t(load_le32(text + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
     link.BeginRequest(REQ_FIX_DEFINITION, uint32_t(size));
@@ -397,7 +397,7 @@ bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_E
 
 // The lines come in items c down to 1; they are handed back in order.
 int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t n_item = n;
     lines.clear();
     link.BeginRequest(REQ_GET_STOP_LINES);
@@ -417,7 +417,7 @@ int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>&
 }
 
 int APLTaskRemote::set_stop_line(const char* name, int line, bool on) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t items[2] = {line, on ? 1 : 0};
     link.BeginRequest(REQ_SET_STOP_LINE);
     link.PutItem(ITEM_STRING, name);
@@ -436,7 +436,7 @@ void APLTaskRemote::set_step_mode(int mode) { step_mode = mode; }
 bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0, nullptr) != 0; }
 
 std::string APLTaskRemote::get_si_text(int levels, int flag1, int flag2) {
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t items[3] = {levels, flag1 ? 1 : 0, flag2 ? 1 : 0};
     link.BeginRequest(REQ_GET_SI_TEXT);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
@@ -491,7 +491,7 @@ uint8_t* APLTaskRemote::get_ws_settings(const char* text) { return RecordRequest
 int APLTaskRemote::array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) {
     text.clear();
     if (!connection_->IsInProcess() && serving_contents_request) return 84;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     link.BeginRequest(REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));
     if (size > link.SendCapacity()) {
@@ -535,7 +535,7 @@ bool APLTaskRemote::describe_value(const char* name, bool flag, std::string& a, 
     b.clear();
     c.clear();
     if (!BeginIfSupported(REQ_DESCRIBE_VALUE)) return false;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t flag_item = flag ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &flag_item);
@@ -560,7 +560,7 @@ int APLTaskRemote::create_instance(const char* name, const char* class_name) {
 
 uint8_t* APLTaskRemote::get_member_value(const char* a, const char* b, int& byte) {
     if (!BeginIfSupported(REQ_GET_MEMBER_VALUE)) return nullptr;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, a);
     link.PutItem(ITEM_STRING, b);
     link.Transact();
@@ -572,7 +572,7 @@ uint8_t* APLTaskRemote::get_member_value(const char* a, const char* b, int& byte
 
 uint8_t* APLTaskRemote::get_variable(const char* name, int n) {
     if (!BeginIfSupported(REQ_GET_VARIABLE)) return nullptr;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t n_item = n;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &n_item);
@@ -591,7 +591,7 @@ int APLTaskRemote::get_name_class(const char* name) {
 
 int APLTaskRemote::assign_variable(const char* name, int flag) {
     if (!BeginIfSupported(REQ_ASSIGN_VARIABLE)) return ERR_NONCE_CODE;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t flag_item = flag ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &flag_item);
@@ -612,7 +612,7 @@ int APLTaskRemote::delete_member(const char* class_name, const char* member) {
 int APLTaskRemote::get_instance_info(int n, std::string& text) {
     text.clear();
     if (!BeginIfSupported(REQ_GET_INSTANCE_INFO)) return -1;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t n_item = n;
     link.PutItem(ITEM_INT32, &n_item);
     link.Transact();
@@ -625,7 +625,7 @@ int APLTaskRemote::get_instance_info(int n, std::string& text) {
 void APLTaskRemote::get_object_serial(int n, int32_t& high, int32_t& low) {
     high = low = 0;
     if (!BeginIfSupported(REQ_GET_OBJECT_SERIAL)) return;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t n_item = n;
     link.PutItem(ITEM_INT32, &n_item);
     link.Transact();
@@ -643,7 +643,7 @@ uint8_t* APLTaskRemote::list_members(int n, int /*flag*/) {
 int APLTaskRemote::get_timestamp(const char* name, int32_t& time, int32_t& date) {
     time = date = 0;
     if (!BeginIfSupported(REQ_GET_TIMESTAMP)) return ERR_FILE_FAILURE_CODE;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, name);
     link.Transact();
     int result = link.GetInt(0);
@@ -655,7 +655,7 @@ int APLTaskRemote::get_timestamp(const char* name, int32_t& time, int32_t& date)
 
 int APLTaskRemote::get_definition_info(const char* name, bool with_value, DefinitionInfo& info) {
     if (!BeginIfSupported(REQ_GET_DEFINITION_INFO)) return ERR_FILE_FAILURE_CODE;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t with_item = with_value ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &with_item);
@@ -688,7 +688,7 @@ int APLTaskRemote::get_profile_status() {
 int APLTaskRemote::control_profiler(int action, int clock) {
     profiling_state = action;
     if (!BeginIfSupported(REQ_PROFILE_CONTROL)) return ERR_DOMAIN_CODE;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t items[2] = {action, clock};
     link.PutItem(ITEM_INT32, &items[0]);
     link.PutItem(ITEM_INT32, &items[1]);
@@ -701,7 +701,7 @@ int APLTaskRemote::control_profiler(int action, int clock) {
 int APLTaskRemote::get_profile_totals(ClockPair (&pairs)[5]) {
     for (ClockPair& pair : pairs) pair = {};
     if (!BeginIfSupported(REQ_GET_PROFILE_TOTALS)) return 0;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.Transact();
     int count = link.GetInt(0);
     for (unsigned i = 0; i < 5; ++i) {
@@ -715,7 +715,7 @@ int APLTaskRemote::get_profile_totals(ClockPair (&pairs)[5]) {
 void APLTaskRemote::get_profile_state(ProfileState& state) {
     state = {};
     if (!BeginIfSupported(REQ_GET_PROFILE_STATE)) return;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.Transact();
     state.nodes = link.GetInt(0);
     state.clock = link.GetInt(1);
@@ -733,7 +733,7 @@ void APLTaskRemote::get_profile_state(ProfileState& state) {
 bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
     entry = {};
     if (!BeginIfSupported(REQ_GET_PROFILE_ENTRY)) return false;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t index_item = index;
     link.PutItem(ITEM_INT32, &index_item);
     link.Transact();
@@ -768,7 +768,7 @@ void APLTaskRemote::set_retain_white_space(int flag) {
 
 bool APLTaskRemote::poll_r_events() {
     if (!BeginIfSupported(REQ_POLL_R_EVENTS)) return false;
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     link.Transact();
     bool served = !link.ReplyRefused() && link.GetInt(0) != 0;
     link.Unlock();
@@ -789,7 +789,7 @@ int APLTaskRemote::PackageWorkspace(const char* file) {
 // The start request, then the engine's requests until the session ends.
 int APLTaskRemote::RunSession(const char* workspace) {
     workspace_to_load = workspace ? workspace : "";
-    APLLink& link = *connection_;
+    EngineLink& link = *connection_;
     int32_t local = IsLocal() ? 1 : 0;
     awaiting_input = false;
     try {

@@ -75,7 +75,7 @@ public:
     APLTaskRemote(const char* host, int port, bool started_here = false);
     ~APLTaskRemote() override;
 
-    APLLink& Link() { return *connection_; }
+    EngineLink& Link() { return *connection_; }
     const std::string& Host() const { return host_; }
     // The interpreter inside this program, or an engine this program
     // started whose end of the connection belongs to this program's user:
@@ -199,7 +199,7 @@ private:
     uint8_t* RecordRequest(uint16_t code, uint32_t kind, const void* argument);
     uint8_t* CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out);
 
-    APLLink* connection_ = nullptr;
+    EngineLink* connection_ = nullptr;
     std::string host_;
     bool own_engine_ = false;
     int port_ = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kovawin::APLLink;
+using kovawin::EngineLink;
 using kovawin::APLTask;
 using kovawin::APLTaskRemote;
 
@@ -21,7 +21,7 @@ std::string output;
 
 void serve_in_process(APLTask& base, uint8_t* message) {
     auto& task = static_cast<APLTaskRemote&>(base);
-    APLLink& link = task.Link();
+    EngineLink& link = task.Link();
     uint16_t code = read_message_header(message).code;
     served.push_back(code);
     if (code == ENG_SESSION_OUTPUT) output += link.GetString(0);

@@ -26,7 +26,7 @@
 
 namespace {
 
-using kovawin::APLLink;
+using kovawin::EngineLink;
 using protocol::Bytes;
 using testing_peer::ScriptedPeer;
 
@@ -52,10 +52,10 @@ private:
 };
 
 template <typename F>
-bool fails_the_link(APLLink& link, F&& f) {
+bool fails_the_link(EngineLink& link, F&& f) {
     try {
         f();
-    } catch (APLLink* failed) {
+    } catch (EngineLink* failed) {
         return failed == &link;
     }
     return false;
@@ -73,17 +73,17 @@ void record_retry_wait(int milliseconds) { retry_waits.push_back(milliseconds); 
 
 TEST(FrontEndLinkTest, ConnectingWhereNothingListensGivesUpAfterTwelveAttempts) {
     DeafPort deaf;
-    APLLink link;
+    EngineLink link;
     retry_waits.clear();
     link.SetRetryWait(record_retry_wait);
     EXPECT_TRUE(fails_the_link(link, [&] { link.ConnectEngine("127.0.0.1", deaf.port); }));
-    EXPECT_EQ(APLLink::CONNECT_ATTEMPTS, 12);
+    EXPECT_EQ(EngineLink::CONNECT_ATTEMPTS, 12);
     EXPECT_EQ(link.ConnectAttempts(), 12);
     EXPECT_EQ(retry_waits, std::vector<int>(11, 1000)) << "eleven waits of a second between the attempts";
 }
 
 TEST(FrontEndLinkTest, AnUnknownHostIsALinkFailure) {
-    APLLink link;
+    EngineLink link;
     EXPECT_TRUE(fails_the_link(link, [&] { link.ConnectEngine("no-such-host.invalid", 1134); }));
 }
 
@@ -101,7 +101,7 @@ TEST(FrontEndLinkTest, TheLogOnSecretIsPresentedWhenTheUserHasOne) {
     for (mode_t mode : {0600, 0640}) {
         ::chmod(path.c_str(), mode);
         ScriptedPeer peer;
-        APLLink link;
+        EngineLink link;
         auto c = peer.accept_with([&] { link.ConnectEngine("127.0.0.1", peer.port); },
                                   mode == 0600 ? "KEY" + secret : "LOG");
         EXPECT_TRUE(link.PeerIsOwnUser());
@@ -112,7 +112,7 @@ TEST(FrontEndLinkTest, TheLogOnSecretIsPresentedWhenTheUserHasOne) {
 
 TEST(FrontEndLinkTest, ARequestAndItsReply) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
     EXPECT_EQ(link.ConnectAttempts(), 1);
 
@@ -156,7 +156,7 @@ TEST(FrontEndLinkTest, ARequestAndItsReply) {
 }
 
 TEST(FrontEndLinkTest, StringItemsGrowByEightBytes) {
-    APLLink link;
+    EngineLink link;
     struct Case {
         const char* text;
         uint32_t size;
@@ -169,7 +169,7 @@ TEST(FrontEndLinkTest, StringItemsGrowByEightBytes) {
 
 TEST(FrontEndLinkTest, ALargeMessageHasABufferOfItsOwnForOneMessage) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
     Bytes block(5 << 20, 0x5A);
     link.BeginRequest(REQ_NOP);
@@ -203,7 +203,7 @@ TEST(FrontEndLinkTest, ALargeMessageHasABufferOfItsOwnForOneMessage) {
 
 TEST(FrontEndLinkTest, BareAttentionsAheadOfAReplyAreCarriedOntoIt) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
     link.BeginRequest(REQ_NOP);
     auto exchange = std::async(std::launch::async, [&] { link.Transact(); });
@@ -221,7 +221,7 @@ TEST(FrontEndLinkTest, BareAttentionsAheadOfAReplyAreCarriedOntoIt) {
 
 TEST(FrontEndLinkTest, AttentionRidesOnAReplyBeingBuiltOtherwiseGoesBare) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
 
     link.SendAttention();
@@ -250,7 +250,7 @@ TEST(FrontEndLinkTest, AttentionRidesOnAReplyBeingBuiltOtherwiseGoesBare) {
 
 TEST(FrontEndLinkTest, RepliesBuiltInPlace) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
     c->send(ENG_READ_TEXT, {});
     link.LockAndReceive();
@@ -285,7 +285,7 @@ TEST(FrontEndLinkTest, PeerSupportsFollowsTheLevel) {
     };
     for (const Case& k : cases) {
         ScriptedPeer peer;
-        APLLink link;
+        EngineLink link;
         auto c = peer.accept(link);
         Bytes message = protocol::encode_message(REPLY_DONE, {});
         message[HEADER_LEVEL] = k.level;
@@ -342,7 +342,7 @@ double float_at(const uint8_t* p) {
 
 TEST(FrontEndLinkTest, ABigEndianPeerIsReadAfterConversion) {
     ScriptedPeer peer;
-    APLLink link;
+    EngineLink link;
     auto c = peer.accept(link);
     link.BeginRequest(REQ_GET_VALUE_PLAIN);
     auto exchange = std::async(std::launch::async, [&] { link.Transact(); });
@@ -371,14 +371,14 @@ TEST(FrontEndLinkTest, ABigEndianPeerIsReadAfterConversion) {
 TEST(FrontEndLinkTest, AClosedConnectionOrAMalformedMessageIsALinkFailure) {
     {
         ScriptedPeer peer;
-        APLLink link;
+        EngineLink link;
         auto c = peer.accept(link);
         c->close();
         EXPECT_TRUE(fails_the_link(link, [&] { link.LockAndReceive(); }));
     }
     {
         ScriptedPeer peer;
-        APLLink link;
+        EngineLink link;
         auto c = peer.accept(link);
         Bytes message = protocol::encode_message(ENG_READ_KEY, {protocol::string_item("abcdefgh")});
         message[MESSAGE_HEADER_BYTES + 16 + 7] = 'x';

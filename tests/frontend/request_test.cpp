@@ -170,7 +170,7 @@ TEST_F(RequestTest, ALinkFailureLeavesTheOperation) {
     bool failed = false;
     try {
         task->get_print_width();
-    } catch (kovawin::APLLink* link) {
+    } catch (kovawin::EngineLink* link) {
         failed = link == &task->Link();
     }
     EXPECT_TRUE(failed);

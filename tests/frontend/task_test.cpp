@@ -28,7 +28,7 @@
 
 namespace {
 
-using kovawin::APLLink;
+using kovawin::EngineLink;
 using kovawin::APLTask;
 using kovawin::APLTaskRemote;
 
@@ -113,13 +113,13 @@ struct SessionLog {
 
 SessionLog* session_log = nullptr;
 
-void reply_empty(APLLink& link) {
+void reply_empty(EngineLink& link) {
     link.BeginReply();
     link.SendReply();
     link.EndReply();
 }
 
-void reply_int(APLLink& link, int32_t value) {
+void reply_int(EngineLink& link, int32_t value) {
     link.BeginReply();
     link.PutItem(ITEM_INT32, &value);
     link.SendReply();
@@ -130,7 +130,7 @@ void reply_int(APLLink& link, int32_t value) {
 // application's dispatcher serves them.
 void serve_engine_request(APLTask& base, uint8_t* message) {
     auto& task = static_cast<APLTaskRemote&>(base);
-    APLLink& link = task.Link();
+    EngineLink& link = task.Link();
     MessageHeader header = read_message_header(message);
     switch (header.code) {
     case ENG_GET_CLIENT_FOLDERS: {

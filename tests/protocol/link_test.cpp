@@ -42,7 +42,7 @@ protected:
         if (writer.joinable()) writer.join();
     }
 
-    APLLink link;
+    FrontEndLink link;
     std::unique_ptr<ProtocolClient> client;
     std::thread writer;
 };
@@ -269,7 +269,7 @@ TEST_F(LinkTest, FaultsAreLinkFailures) {
     huge[4] = huge[5] = huge[6] = huge[7] = 0xFF;
     for (const Case& c : {Case{"item size past the body", past}, {"attention with a body", attention_with_body},
                           {"body longer than any message", huge}}) {
-        APLLink fresh;
+        FrontEndLink fresh;
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
         fresh.socket = pair[0];
