@@ -164,10 +164,9 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
 // owner in n's mixin chain.
 uint64_t store_target(uint64_t n, uint16_t token, uint64_t value_item, bool outside, bool& class_wide, Workspace* ws) {
     n = member_owner(token, n, ChainAnswer::first_holder, ws);
-    if (is_external_record(lookup_object(n, ws), ws)) {
-        assign_outside_member(n, token, value_item, ws);
-        return;
-    }
+    // An outside object's member takes its value through the bridge, one
+    // store at a time: it has no entry to make room in beforehand.
+    if (is_external_record(lookup_object(n, ws), ws)) domain_error(ws);
     outside = outside && n != ws->current_class;
     uint64_t record = lookup_object(n, ws);
     Member m = find_member(token, record, ws);
@@ -193,6 +192,11 @@ uint64_t store_target(uint64_t n, uint16_t token, uint64_t value_item, bool outs
 // Stores the value of `value_item` into member `token` of object n (the
 // owner in its mixin chain).
 void store_member(uint64_t n, uint16_t token, uint64_t value_item, bool outside, Workspace* ws) {
+    uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
+    if (is_external_record(lookup_object(owner, ws), ws)) {
+        assign_outside_member(owner, token, value_item, ws);
+        return;
+    }
     bool class_wide = false;
     uint64_t target = store_target(n, token, value_item, outside, class_wide, ws);
     if (class_wide)
