@@ -9,7 +9,7 @@ CLANG_BUILD_DIR ?= build-clang
 # The sanitizers stop a process at its first report, so a report fails its test.
 SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all setup configure build run install test test-sanitize test-clang bench clean
+.PHONY: all setup configure build run install test configure-sanitize test-sanitize test-stress test-clang bench clean
 
 all: build
 
@@ -32,10 +32,22 @@ install: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON >/dev/null
+# The sanitizer build also compiles the heap's stress modes, which its own
+# suite leaves off (they run in test-stress).
+configure-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON \
+		-DKOVA_HEAP_STRESS=ON >/dev/null
+
+test-sanitize: configure-sanitize
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure --timeout 300 -j $(JOBS) -LE stress
+
+# The transcripts and the interpreter's unit tests again in the sanitizer
+# build, under the heap's stress modes: every block moved at every
+# allocation, and allocations failing with WS FULL (engine/core/heap_stress.h).
+test-stress: configure-sanitize
+	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -L stress
 
 # The whole tree built a second time with clang, any warning an error, at a
 # light optimisation without debug information to keep the build short; then

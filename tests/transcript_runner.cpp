@@ -3,21 +3,38 @@
 // `kova64_server -stdin -stdout` and compares everything the session wrote
 // with the whole transcript.
 //
-//     kova_transcript_runner SERVER TRANSCRIPT
+//     kova_transcript_runner [--stress move|fail] SERVER TRANSCRIPT
 //
 // Exit status 0 when the session wrote exactly the transcript and ended
 // with status 0; otherwise the first difference is shown and the status
 // is 1.
+//
+// With --stress (an engine built with the heap's stress modes) the
+// transcript runs under them:
+// - move: every allocation moves every block first; the session must still
+//   write exactly the transcript.
+// - fail: the transcript runs once counting its allocations, then once for
+//   each allocation N chosen to fail with WS FULL (every N when there are
+//   at most KOVA_STRESS_FAIL_ALL of them, else KOVA_STRESS_FAIL_SAMPLES
+//   of them spread over the range).  The lines after the failure run as
+//   they may; then the session's last lines leave any definition, input
+//   or suspension and must still compute an answer.  No run may write
+//   SYSTEM ERROR or end other than with status 0.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "transcript_format.h"
 
@@ -26,10 +43,29 @@ namespace {
 // The session's own folder is its workspace library.
 constexpr const char* SESSION_LIBRARY = "*library10: .";
 
+// Seconds a stressed run may take before it is stopped (a line that the
+// failure sent into an endless loop).
+constexpr unsigned STRESS_RUN_SECONDS = 120;
+
+// What the failing stress mode types after the transcript's lines: leave
+// a function definition (∇) and a suspension or input prompt (→, )RESET),
+// then one line that must answer PROBE_ANSWER whatever ⎕IO the session
+// left.
+const std::vector<std::string> PROBE_LINES = {"→", "∇", ")RESET", "'PROBE',⍕⍴⍳100"};
+constexpr const char* PROBE_ANSWER = "PROBE100";
+constexpr const char* SYSTEM_ERROR_TEXT = "SYSTEM ERROR";
+
+// Runs with every allocation failing in turn up to this many allocations,
+// else this many sampled ones.
+constexpr uint64_t DEFAULT_FAIL_ALL = 16;
+constexpr uint64_t DEFAULT_FAIL_SAMPLES = 8;
+
 // Runs the server in `folder` with `input` on its standard input; returns
-// its standard output and sets `status` to its wait status.
+// its standard output and sets `status` to its wait status.  `stress`, when
+// not empty, is the heap's stress mode for the engine, which writes its
+// counts to `report`; a stressed run is stopped after STRESS_RUN_SECONDS.
 std::string run_server(const std::string& server, const std::string& input, const std::filesystem::path& folder,
-                       int& status) {
+                       int& status, const std::string& stress = "", const std::filesystem::path& report = "") {
     std::filesystem::path input_file = folder / "input.txt";
     std::ofstream(input_file, std::ios::binary) << input;
     int out[2];
@@ -43,6 +79,11 @@ std::string run_server(const std::string& server, const std::string& input, cons
         FILE* in = std::fopen(input_file.c_str(), "rb");
         if (!in || dup2(fileno(in), 0) < 0 || dup2(out[1], 1) < 0) _exit(126);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        if (!stress.empty()) {
+            setenv("KOVA_HEAP_STRESS", stress.c_str(), 1);
+            setenv("KOVA_HEAP_STRESS_REPORT", report.c_str(), 1);
+            alarm(STRESS_RUN_SECONDS);
+        }
         execl(server.c_str(), server.c_str(), "-preferences", "/dev/null", "-xrm", SESSION_LIBRARY, "-stdin", "-stdout",
               nullptr);
         _exit(127);
@@ -60,29 +101,143 @@ std::string run_server(const std::string& server, const std::string& input, cons
     return output;
 }
 
-}  // namespace
+// Whether the engine ended with status 0; says why not otherwise.
+bool ended_well(int status, const std::string& what) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::cerr << what << ": ";
+    if (WIFSIGNALED(status)) std::cerr << "the engine was killed by signal " << WTERMSIG(status) << "\n";
+    else std::cerr << "the engine ended with status " << WEXITSTATUS(status) << "\n";
+    return false;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: " << argv[0] << " SERVER TRANSCRIPT\n";
-        return 2;
+// A count from the engine's stress report ("allocations 123"), 0 when
+// the report lacks it.
+uint64_t report_count(const std::filesystem::path& report, const std::string& name) {
+    std::ifstream in(report);
+    std::string key;
+    uint64_t value;
+    while (in >> key >> value)
+        if (key == name) return value;
+    return 0;
+}
+
+// An environment variable's number, or `fallback`.
+uint64_t number_from_environment(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The allocations to fail among `count`: all of them when few, else
+// `samples` of them, one in each of as many equal stretches, placed in
+// its stretch by a hash of the transcript's name.
+std::vector<uint64_t> allocations_to_fail(uint64_t count, const std::string& name) {
+    uint64_t all = number_from_environment("KOVA_STRESS_FAIL_ALL", DEFAULT_FAIL_ALL);
+    uint64_t samples = number_from_environment("KOVA_STRESS_FAIL_SAMPLES", DEFAULT_FAIL_SAMPLES);
+    std::vector<uint64_t> chosen;
+    if (count <= all) {
+        for (uint64_t n = 1; n <= count; ++n) chosen.push_back(n);
+        return chosen;
     }
-    transcript::Transcript t = transcript::read_transcript(argv[2]);
+    uint64_t hash = std::hash<std::string>{}(name);
+    std::set<uint64_t> picked;
+    for (uint64_t i = 0; i < samples; ++i) {
+        uint64_t from = 1 + count * i / samples, to = count * (i + 1) / samples;
+        hash = hash * 6364136223846793005ULL + 1442695040888963407ULL;
+        picked.insert(from + (hash >> 33) % (to - from + 1));
+    }
+    return {picked.begin(), picked.end()};
+}
 
+int run_plain(const std::string& server, const transcript::Transcript& t, const std::string& stress) {
     std::filesystem::path folder = transcript::make_session_folder("kova-transcript");
+    std::filesystem::path report = folder / "stress-report";
     int status = 0;
-    std::string output = run_server(argv[1], t.input(), folder, status);
+    std::string output = run_server(server, t.input(), folder, status, stress, report);
+    uint64_t allocations = report_count(report, "allocations"), moves = report_count(report, "moves");
     std::filesystem::remove_all(folder);
-
     bool ok = true;
     if (!transcript::matches(t, output)) {
         transcript::show_difference(t, output);
         ok = false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        if (WIFSIGNALED(status)) std::cerr << "the engine was killed by signal " << WTERMSIG(status) << "\n";
-        else std::cerr << "the engine ended with status " << WEXITSTATUS(status) << "\n";
-        ok = false;
-    }
+    if (!ended_well(status, "the session")) ok = false;
+    if (!stress.empty())
+        std::cout << "heap stress " << stress << ": " << allocations << " allocations of the session's lines, "
+                  << moves << " moves of the whole heap\n";
     return ok ? 0 : 1;
+}
+
+int run_failing(const std::string& server, const transcript::Transcript& t, const std::string& name) {
+    // The allocations of the transcript as it stands, which must still
+    // write it exactly when counted.
+    std::filesystem::path folder = transcript::make_session_folder("kova-transcript");
+    std::filesystem::path report = folder / "stress-report";
+    int status = 0;
+    std::string output = run_server(server, t.input(), folder, status, "count", report);
+    uint64_t count = report_count(report, "allocations");
+    std::filesystem::remove_all(folder);
+    if (!transcript::matches(t, output)) {
+        transcript::show_difference(t, output);
+        return 1;
+    }
+    if (!ended_well(status, "the counted session")) return 1;
+
+    // The transcript's lines without those that end the session, then the
+    // probe.
+    std::string input;
+    for (const std::string& line : t.typed) {
+        std::string trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (trimmed == ")OFF" || trimmed == ")CONTINUE") continue;
+        input += line + "\n";
+    }
+    for (const std::string& line : PROBE_LINES) input += line + "\n";
+
+    std::vector<uint64_t> chosen = allocations_to_fail(count, name);
+    int faults = 0;
+    uint64_t failed = 0;
+    for (uint64_t n : chosen) {
+        folder = transcript::make_session_folder("kova-transcript");
+        report = folder / "stress-report";
+        output = run_server(server, input, folder, status, "fail:" + std::to_string(n), report);
+        failed += report_count(report, "failures");
+        std::filesystem::remove_all(folder);
+        std::string what = "allocation " + std::to_string(n) + " of " + std::to_string(count) + " failing";
+        bool ok = ended_well(status, what);
+        if (output.find(SYSTEM_ERROR_TEXT) != std::string::npos) {
+            std::cerr << what << ": the session wrote " << SYSTEM_ERROR_TEXT << "\n";
+            ok = false;
+        }
+        std::vector<std::string> lines = transcript::split_lines(output);
+        bool answered = false;
+        for (size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+            if (lines[i] == PROBE_ANSWER) answered = true;
+        if (ok && !answered) {
+            std::cerr << what << ": the workspace no longer answers; the session's last lines:\n";
+            for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+                std::cerr << "+ " << lines[i] << "\n";
+            ok = false;
+        }
+        if (!ok) ++faults;
+    }
+    std::cout << "heap stress fail: " << chosen.size() << " runs over " << count << " allocations of the session's lines, "
+              << failed << " of them failed with WS FULL, " << faults << " faults\n";
+    return faults == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string stress;
+    if (argc == 5 && std::strcmp(argv[1], "--stress") == 0) {
+        stress = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 3 || (stress != "" && stress != "move" && stress != "fail")) {
+        std::cerr << "usage: " << argv[0] << " [--stress move|fail] SERVER TRANSCRIPT\n";
+        return 2;
+    }
+    transcript::Transcript t = transcript::read_transcript(argv[2]);
+    if (stress == "fail") return run_failing(argv[1], t, std::filesystem::path(argv[2]).stem().string());
+    return run_plain(argv[1], t, stress);
 }

@@ -16,6 +16,7 @@
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/heap_stress.h"
 #include "engine/core/line_record.h"
 #include "engine/core/symbols.h"
 #include "engine/core/task_area.h"
@@ -355,17 +356,10 @@ void forget_freed_block_lists(Workspace* ws) {
     area.heap_room_bytes = 0;
 }
 
-uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
-    uint64_t size = block_size_for(data_bytes);
-    if (size >= SMALLEST_LARGE_BLOCK) note_large_request(size, ws);
-    uint64_t b = size <= LARGEST_LISTED_BLOCK ? take_listed_block(size, ws) : take_large_block(size, ws);
-    if (b == 0) return alloc_block(data_bytes, ws);
-    write_block_header(ws, b, OWNER_ITEM, size);
-    block_backref(ws, b) = RESULT_REGISTER_POS;
-    return b;
-}
+namespace {
 
-uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
+// alloc_block past the stress point.
+uint64_t alloc_block_at_top(uint64_t data_bytes, Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     while (ws->heap_top + size + HEAP_MARGIN >= room_limit(ws)) {
         // Objects that nothing refers to any more are collected before the
@@ -379,6 +373,24 @@ uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
     block_backref(ws, b) = RESULT_REGISTER_POS;
     ws->heap_top = b + size + 8;
     return b;
+}
+
+}  // namespace
+
+uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws) {
+    heap_stress_point(ws);
+    uint64_t size = block_size_for(data_bytes);
+    if (size >= SMALLEST_LARGE_BLOCK) note_large_request(size, ws);
+    uint64_t b = size <= LARGEST_LISTED_BLOCK ? take_listed_block(size, ws) : take_large_block(size, ws);
+    if (b == 0) return alloc_block_at_top(data_bytes, ws);
+    write_block_header(ws, b, OWNER_ITEM, size);
+    block_backref(ws, b) = RESULT_REGISTER_POS;
+    return b;
+}
+
+uint64_t alloc_block(uint64_t data_bytes, Workspace* ws) {
+    heap_stress_point(ws);
+    return alloc_block_at_top(data_bytes, ws);
 }
 
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws) {
@@ -767,3 +779,50 @@ void lay_out_clear_workspace(Workspace* ws) {
     ws->poll_countdown = CLEAR_POLL_INTERVAL;
     set_compaction_threshold(ws);
 }
+
+#ifdef KOVA_HEAP_STRESS
+namespace {
+
+// What the moving stress mode writes over the bytes that blocks left, so
+// that an offset still held into them reads nothing like what was there.
+constexpr uint8_t STRESS_POISON = 0xA5;
+
+}  // namespace
+
+bool move_every_block(Workspace* ws) {
+    // Nothing is written above the heap top while the scratch area or the
+    // long names of a line being read lie there.
+    bool above_free = !(ws->alloc_flags & AF_SCRATCH) && ws->name_area_bottom == 0;
+    uint64_t old_top = ws->heap_top;
+    compact_heap_now(ws);
+    if (above_free && ws->heap_top < old_top) std::memset(ws_ptr(ws, ws->heap_top), STRESS_POISON, old_top - ws->heap_top);
+    uint64_t b = heap_start(ws);
+    if (b == ws->heap_top || !above_free) return false;
+    uint64_t size = block_size(ws, b);
+    uint64_t dest = ws->heap_top;
+    if (dest + size + 8 + HEAP_MARGIN >= room_limit(ws)) return false;
+    uint64_t slot = owning_slot(b, ws, HEAP_OWN_LOCATION);
+    if (ws_u64(ws, slot) != b) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
+    block_backref(ws, dest) = block_backref(ws, b);
+    std::memcpy(ws_ptr(ws, dest), ws_ptr(ws, b), size);
+    ws_u64(ws, slot) = dest;
+    uint64_t distance = dest - b;
+    uint8_t kind = block_kind(ws, dest);
+    if (is_object_kind(kind & KIND_OWNER_MASK)) {
+        for_each_member_block(dest, ws, [ws, distance](uint64_t m) { block_backref(ws, m) += distance; });
+    } else if (block_flags(ws, dest) & BF_ENCODED_LINE) {
+        uint64_t dependent = ws_u64(ws, dest + BLOCK_DATA);
+        if (dependent) block_backref(ws, dependent) = dest;
+    }
+    ws->heap_top = dest + size + 8;
+    ws_u64(ws, dest + size) = 0;
+    // The lowest block's place becomes the only hole, on no list.
+    forget_freed_block_lists(ws);
+    write_freed_block(b, size, ws);
+    std::memset(ws_ptr(ws, b + BLOCK_DATA), STRESS_POISON, size - BLOCK_DATA);
+    ws->first_hole = b;
+    ws->freed_bytes = size + 8;
+    note_line_chains_changed();
+    return true;
+}
+#endif

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 
+#include "engine/core/heap_stress.h"
 #include "engine/core/task_area.h"
 #include "engine/core/workspace.h"
 
@@ -192,6 +193,7 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     return true;
 }
 inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, uint64_t backref, Workspace* ws) {
+    if (heap_stress_takes_slow_road()) return 0;
     uint64_t size = block_size_for(data_bytes);
     TaskArea& area = task_area(ws);
     unsigned c = unsigned(size / 8 - 2);
@@ -331,6 +333,14 @@ inline uint64_t new_block_room(uint64_t data_bytes) {
 }
 void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);
+
+#ifdef KOVA_HEAP_STRESS
+// The stress mode that moves every block at every allocation: closes every
+// hole, then moves the lowest block up to the heap top, so that the next
+// call slides every block down.  False, with the holes closed alone, when
+// the heap top has no room for the lowest block.
+bool move_every_block(Workspace* ws);
+#endif
 
 // Offset of the slot that owns live block `b`, from its kind and
 // back-reference; `unit_line` is the system-error line for a bad kind, or

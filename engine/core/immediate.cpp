@@ -13,6 +13,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
+#include "engine/core/heap_stress.h"
 #include "engine/core/line_record.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/symbols.h"
@@ -104,6 +105,9 @@ void run_executor_from(int state, Workspace* ws) {
 void queue_immediate_line(const uint8_t* text, size_t length) { queued_line.assign(text, text + length); }
 
 void immediate_execution_loop(Workspace* ws) {
+    // The heap's failing stress modes count the allocations of the lines
+    // the session runs.
+    HeapStressArmed armed;
     int last = TOKENISE_NOTHING;
     std::vector<uint8_t> line;
     for (;;) {
