@@ -472,8 +472,12 @@ int indexed_assignment(Workspace* ws) {
         syntax_error_wrong_kind(ws);
 
     const StackItem& b = ws_item(ws, b_item);
-    if (!system_variable && !item_owns(b) && item_class(b) == CLASS_ARRAY && uint16_t(b.value) == uint16_t(a.value))
+    if (!system_variable && !item_owns(b) && item_class(b) == CLASS_ARRAY && uint16_t(b.value) == uint16_t(a.value)) {
+        // B's own copy of A's value (A[2 1]←A) may move the index list:
+        // the walk reads its data offsets again.
         check_item_value(b_item, ws);
+        bind_index_walk(walk, ws);
+    }
     uint64_t value = item_value_block(b_item, ws);
     uint64_t value_slot = item_owns(ws_item(ws, b_item))
                               ? b_item + 8
