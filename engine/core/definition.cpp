@@ -941,29 +941,53 @@ void begin_fix_from_text(Workspace* ws) {
     ws->state_flags |= SF_DEFINING | SF_FIXING_FROM_TEXT;
 }
 
+namespace {
+
+// The text being fixed is given up: the partial definition goes and the
+// definition it replaced, if any, is the name's again.
+void abandon_fix_from_text(uint64_t position, Workspace* ws) {
+    if (position != 0) {
+        SymbolEntry& e = symbol_at(ws, position);
+        uint64_t partial = e.value;
+        e.value = 0;
+        e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
+        // The replaced header still holds a use of the name, so the
+        // entry outlives the partial definition's.
+        free_function_definition(partial, ws);
+        if (uint64_t replaced = fix_replaced_definition(ws))
+            give_header_to_symbol(replaced, position, fix_replaced_class(ws), ws);
+    }
+    fix_replaced_definition(ws) = 0;
+    close_definition(ws);
+    ws->state_flags &= uint16_t(~(SF_DEFINING | SF_FIXING_FROM_TEXT));
+}
+
+}  // namespace
+
 uint64_t end_fix_from_text(bool accepted, Workspace* ws) {
     uint64_t position = definition_function(ws);
-    uint64_t replaced = fix_replaced_definition(ws);
-    fix_replaced_definition(ws) = 0;
     free_block(ws->line_under_construction, ws);
     ws->line_under_construction = 0;
-    if (accepted && position != 0) {
-        finish_function_definition(ws);
-        free_function_definition(replaced, ws);
-    } else {
-        if (position != 0) {
-            SymbolEntry& e = symbol_at(ws, position);
-            uint64_t partial = e.value;
-            e.value = 0;
-            e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
-            // The replaced header still holds a use of the name, so the
-            // entry outlives the partial definition's.
-            free_function_definition(partial, ws);
-            if (replaced != 0) give_header_to_symbol(replaced, position, fix_replaced_class(ws), ws);
-        }
-        close_definition(ws);
-        position = 0;
+    if (!accepted || position == 0) {
+        abandon_fix_from_text(position, ws);
+        return 0;
     }
+    // The replaced definition keeps its owner, FIX_REPLACED_POS, until the
+    // new one is finished (an allocation meanwhile may move it), and the
+    // header takes the room of its fix time first, the one allocation of
+    // the finish: a WS FULL there gives the text up with nothing changed.
+    if (defined_header(ws) != 0) {
+        try {
+            store_fix_time(ws);
+        } catch (...) {
+            abandon_fix_from_text(position, ws);
+            throw;
+        }
+    }
+    finish_function_definition(ws);
+    uint64_t replaced = fix_replaced_definition(ws);
+    fix_replaced_definition(ws) = 0;
+    free_function_definition(replaced, ws);
     ws->state_flags &= uint16_t(~(SF_DEFINING | SF_FIXING_FROM_TEXT));
     return position;
 }

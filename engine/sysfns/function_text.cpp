@@ -173,6 +173,11 @@ uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& 
         } catch (const TokeniserJump&) {
             accepted = false;
             break;
+        } catch (...) {
+            // An error that leaves the fix (WS FULL) gives the text up,
+            // so that the session is not left defining.
+            end_fix_from_text(false, ws);
+            throw;
         }
         if (definition_function(ws) == 0) {
             accepted = false;
