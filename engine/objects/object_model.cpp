@@ -201,8 +201,15 @@ uint64_t lookup_object(uint64_t n, Workspace* ws) {
 }
 
 uint64_t new_object_record(uint64_t bytes, Workspace* ws) {
+    // Every allocation's compaction first shrinks the object table, and
+    // gives up one that holds no object: the record is made first, held by
+    // an item on the stack, and the table grown after it, with no
+    // allocation between the growth and the entry taken.
+    uint64_t slot = push_new_block_item(bytes - BLOCK_HEADER_BYTES, ws);
     grow_object_table(1, ws);
-    uint64_t r = alloc_block(bytes - BLOCK_HEADER_BYTES, ws);
+    uint64_t r = ws_u64(ws, slot);
+    top_item(ws).tag = 0;
+    ws->stack_top += 16;
     std::memset(ws_ptr(ws, r + BLOCK_DATA), 0, block_size(ws, r) - BLOCK_DATA);
     uint64_t n = table_word(OBJECT_TABLE_FIRST_FREE, ws);
     block_kind(ws, r) = OWNER_OBJECT;
