@@ -20,6 +20,7 @@ struct HeapStress {
     HeapStressMode mode = HEAP_STRESS_OFF;
     uint64_t n = 0;
     int armed = 0;
+    int still = 0;
     HeapStressCounts counts{};
 };
 HeapStress stress;
@@ -85,7 +86,7 @@ HeapStressCounts heap_stress_counts() { return stress.counts; }
 bool heap_stress_takes_slow_road() { return stress.mode != HEAP_STRESS_OFF; }
 
 void heap_stress_point(Workspace* ws) {
-    if (stress.mode == HEAP_STRESS_OFF) return;
+    if (stress.mode == HEAP_STRESS_OFF || stress.still) return;
     if (stress.mode == HEAP_STRESS_MOVE) {
         if (move_every_block(ws)) ++stress.counts.moves;
         if (stress.armed) ++stress.counts.allocations;
@@ -103,5 +104,9 @@ void heap_stress_point(Workspace* ws) {
 HeapStressArmed::HeapStressArmed() { ++stress.armed; }
 
 HeapStressArmed::~HeapStressArmed() { --stress.armed; }
+
+HeapStressStill::HeapStressStill() { ++stress.still; }
+
+HeapStressStill::~HeapStressStill() { --stress.still; }
 
 #endif

@@ -65,9 +65,25 @@ public:
     HeapStressArmed& operator=(const HeapStressArmed&) = delete;
 };
 
+// While it lives the modes neither move nor fail an allocation: for a
+// routine that made room above the heap top and keeps what it wrote there
+// (monadic format's captured characters) until the allocation that takes
+// that room, which can then neither compact nor run out.
+class HeapStressStill {
+public:
+    HeapStressStill();
+    ~HeapStressStill();
+    HeapStressStill(const HeapStressStill&) = delete;
+    HeapStressStill& operator=(const HeapStressStill&) = delete;
+};
+
 #else
 
 inline void heap_stress_point(Workspace*) {}
+class HeapStressStill {
+public:
+    HeapStressStill() {}
+};
 inline constexpr bool heap_stress_takes_slow_road() { return false; }
 class HeapStressArmed {
 public:

@@ -15,6 +15,7 @@
 #include "engine/core/display.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/heap_stress.h"
 #include "engine/core/session_output.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -61,7 +62,11 @@ void format_simple(uint64_t right, Workspace* ws) {
 
     // Nothing can have moved: the result lands at the heap top, over the
     // captured characters.
-    uint64_t* shape = alloc_array(int64_t(chars), 4 * result_rank, TYPE_CHAR, 0, ws);
+    uint64_t* shape;
+    {
+        HeapStressStill still;
+        shape = alloc_array(int64_t(chars), 4 * result_rank, TYPE_CHAR, 0, ws);
+    }
     right = cursor_array(ws, RIGHT_CURSOR_POS);
     if (rank <= 1) {
         shape[0] = chars;
@@ -103,7 +108,11 @@ void format_nested(uint64_t right, Workspace* ws) {
     uint64_t result_bytes = block_size_for(chars + 2 * uint64_t(rank_field) + 4);
     if (result_block + result_bytes + HEAP_MARGIN + RESULT_ITEM_BYTES >= room_limit(ws)) ws_full_error(ws);
     ws->heap_top = result_block;
-    uint64_t* shape = alloc_array(int64_t(chars), rank_field, TYPE_CHAR, 0, ws);
+    uint64_t* shape;
+    {
+        HeapStressStill still;
+        shape = alloc_array(int64_t(chars), rank_field, TYPE_CHAR, 0, ws);
+    }
     if (matrix) {
         shape[0] = lines;
         shape[1] = chars / lines;
