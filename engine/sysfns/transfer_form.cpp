@@ -435,8 +435,10 @@ bool assign_system_value(const Text& name, const std::vector<uint64_t>& shape, u
     int slot = stored_slot_of(name, ws);
     if (slot < 0) return false;
     uint64_t b = build_simple_array(shape, type, chars, numbers, ws);
-    // The block is held by a stack item while the validator reads it.
-    uint64_t item = push_new_item(VALUE_ITEM_TAG, 0, b, ws);
+    // The block is held by a stack item while the validator reads it (and
+    // copies it, which may move it: the item is its owner).
+    uint64_t item = push_new_item(VALUE_ITEM_TAG, 0, 0, ws);
+    adopt_block(item, b, ws);
     assign_system_variable(unsigned(slot), item + offsetof(StackItem, value), ws);
     drop_items(1, ws);
     return true;
