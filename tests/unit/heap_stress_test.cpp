@@ -70,7 +70,11 @@ TEST_F(HeapStressTest, MovingModeFindsAnOffsetHeldAcrossAnAllocation) {
 TEST_F(HeapStressTest, MovingModeMovesEveryBlockAtEveryAllocation) {
     // The lines' own blocks and the variables all move; the session runs
     // as it does unstressed.
-    std::vector<std::string> lines = {"A←⍳10", "B←'abc' (2 2⍴⍳4)", "A,←B", "⍴A", "(1↑A),B[2]"};
+    // Among them the faults it found: a value indexed into itself, monadic
+    // format, and a function fixed over an existing one.
+    std::vector<std::string> lines = {"A←⍳10", "B←'abc' (2 2⍴⍳4)", "A,←B", "⍴A", "(1↑A),B[2]",
+                                      "C←1 2 ⋄ C[2 1]←C ⋄ C", "⍕C 3.5", "⍕C (⊂'de')",
+                                      "⎕FX 'R←F' 'R←1'", "⎕FX 'R←F' 'R←2'", "F"};
     std::string plain = run(lines);
     set_heap_stress(HEAP_STRESS_MOVE);
     EXPECT_EQ(run(lines), plain);
@@ -126,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStatement{"A←'ab' (⍳3) 4", "A[2]←⊂2 2⍴'wxyz'"},
                       FailedStatement{"A←⍳6", "(2↑A)←'xy'"}, FailedStatement{"A←3 3⍴⍳9", "A[;2]←⊂'col'"},
                       FailedStatement{"A←'ab' (⍳3)", "A←⌽¨A"}, FailedStatement{"A←⍳2", "A←A+.×2 4⍴⍳8"},
-                      FailedStatement{"A←⍳3", "⍎'A←A,⊂⍳4'"}));
+                      FailedStatement{"A←⍳3", "⍎'A←A,⊂⍳4'"},
+                      // A function fixed over another: A is the function.
+                      FailedStatement{"⎕FX 'R←A' 'R←1'", "⎕FX 'R←A' 'R←2'"}));
 
 }  // namespace
 
