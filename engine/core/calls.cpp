@@ -342,7 +342,7 @@ void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Wor
 // flags, line, result register, stack top, line number and tokens read in
 // the order and at the distances the workspace record holds them, so that
 // a push or a pop moves them as one piece of FRAME_STATE_BYTES bytes.
-constexpr uint64_t FRAME_STATE_POS = offsetof(Workspace, current_function);
+constexpr uint64_t FRAME_STATE_POS = CURRENT_FUNCTION_POS;
 constexpr uint64_t FRAME_STATE_BYTES = SIF_ERROR_STATEMENT - SIF_CURRENT_FUNCTION;
 constexpr bool mirrors_frame(uint64_t ws_pos, uint64_t frame_field) {
     return ws_pos - FRAME_STATE_POS == frame_field - SIF_CURRENT_FUNCTION;

@@ -124,10 +124,6 @@ enum CallName : unsigned {
     CALL_RIGHT_OPERAND = 5,
 };
 inline constexpr unsigned CALL_NAME_COUNT = 6;
-inline constexpr uint64_t CALL_DESCRIPTOR_POS = 4352;  // u16 × 6
-inline constexpr uint64_t CALL_VALENCE_POS = 4364;     // u16
-inline constexpr uint64_t FRAME_KIND_POS = 4366;       // u8: kind of the running frame
-inline constexpr uint64_t TEXT_MODE_POS = 4367;        // u8: execution_of_text_mode
 inline uint16_t& call_name(Workspace* ws, CallName which) {
     return ws_ref<uint16_t>(ws, CALL_DESCRIPTOR_POS + 2 * uint64_t(which));
 }

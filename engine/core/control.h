@@ -64,9 +64,6 @@ inline uint32_t& record_start_statement(Workspace* ws, uint64_t r) {
 inline uint64_t& record_owned_block(Workspace* ws, uint64_t r) { return ws_u64(ws, r + CR_OWNED_BLOCK); }
 inline int64_t& record_counter(Workspace* ws, uint64_t r) { return ws_ref<int64_t>(ws, r + CR_COUNTER); }
 
-// Position of the spare record used at immediate level.
-inline constexpr uint64_t SPARE_CONTROL_RECORD_POS = offsetof(Workspace, spare_control_record);
-
 // The record of the current line's slot (the spare record, marked, at
 // immediate level); 0 when the line has no slot or the frame no such
 // record.

@@ -26,16 +26,11 @@
 
 // Editor state in the workspace record, besides the current line number
 // (definition_line_number, tokeniser.h).
-inline constexpr uint64_t DEFINITION_INCREMENT_POS = 4608;   // u32: packed increment of the line number
-inline constexpr uint64_t DEFINITION_FUNCTION_POS = 4616;    // u64: symbol position of the function, 0 none
-inline constexpr uint64_t LINE_EDIT_COLUMN_POS = 4624;       // u16: cursor column of a line edit
 inline uint32_t& definition_increment(Workspace* ws) { return ws_ref<uint32_t>(ws, DEFINITION_INCREMENT_POS); }
 inline uint64_t& definition_function(Workspace* ws) { return ws_ref<uint64_t>(ws, DEFINITION_FUNCTION_POS); }
 inline uint16_t& line_edit_column(Workspace* ws) { return ws_ref<uint16_t>(ws, LINE_EDIT_COLUMN_POS); }
 // While a function is fixed from text: the header record of the definition
 // its header replaced (owner: this field), 0 for none, and its class.
-inline constexpr uint64_t FIX_REPLACED_POS = 4632;        // u64
-inline constexpr uint64_t FIX_REPLACED_CLASS_POS = 4640;  // u8
 inline uint64_t& fix_replaced_definition(Workspace* ws) { return ws_ref<uint64_t>(ws, FIX_REPLACED_POS); }
 inline uint8_t& fix_replaced_class(Workspace* ws) { return ws_ref<uint8_t>(ws, FIX_REPLACED_CLASS_POS); }
 

@@ -81,15 +81,6 @@ inline constexpr uint8_t SUBTAG_SCAN = 1u << 4;
 // operand name inside a defined operator).
 inline constexpr uint8_t NC_DERIVED_FUNCTION = 10;
 
-// The record of the defined operator being called, held between the call's
-// frame push and the binding of its operand names (owner kind 0).
-inline constexpr uint64_t OPERATOR_RECORD_POS = 5144;
-// The record of a primitive operand with an axis list, held (owner kind 0)
-// while the primitive's dispatcher applies it, so that the dispatcher finds
-// the list through this slot after any compaction; 0 at every other time,
-// an error abandoning the application included.
-inline constexpr uint64_t AXIS_LIST_RECORD_POS = 5152;
-
 // Derived-function records nest at most this deep (`+¨¨¨…`, `+.+.+.…`):
 // binding an operand that is already this deep is SYSTEM LIMIT, which keeps
 // the copying of a record into the next one and every walk over the nested

@@ -17,10 +17,6 @@ namespace {
 // Argument forms the front end's editor knows.
 constexpr uint16_t LAST_EDIT_FORM = 2;
 
-// A word of the record that the front end's requests, served while the
-// editor request waits, may change; the command leaves it as it found it.
-constexpr uint64_t EDIT_PRESERVED_WORD_POS = 568;
-
 // The immediate-level flag of the request: 0, or all ones inside a function.
 constexpr int FROM_IMMEDIATE_LEVEL = 0;
 constexpr int FROM_FUNCTION = -1;
@@ -42,11 +38,13 @@ void report_edit_error(int code, Workspace* ws) {
     ws->state_flags = uint16_t((ws->state_flags & ~SF_REPORTING) | saved);
 }
 
-// Runs the request and reports a refusal; the front end's error code.
+// Runs the request and reports a refusal; the front end's error code.  The
+// front end's requests served while the request waits may print time stamps,
+// which set the record's time-format word; the command leaves it as it was.
 int edit_and_report(const uint8_t* name, size_t length, uint16_t form, Workspace* ws) {
-    uint64_t preserved = ws_u64(ws, EDIT_PRESERVED_WORD_POS);
+    uint16_t preserved = ws_load<uint16_t>(ws, TIME_FORMAT_POS);
     int code = edit_name_request(name, length, form, ws);
-    ws_u64(ws, EDIT_PRESERVED_WORD_POS) = preserved;
+    ws_store<uint16_t>(ws, TIME_FORMAT_POS, preserved);
     if (code != 0) report_edit_error(code, ws);
     ws->aux_flags &= uint8_t(~AUX_REPORTING_COMMAND);
     return code;

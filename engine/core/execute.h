@@ -63,10 +63,6 @@ inline constexpr uint8_t TAG_NESTED_RUN = 35;
 inline constexpr uint8_t RESULT_SLOT_TRANSFER_FORM = 1;
 
 // Workspace fields.
-inline constexpr uint64_t EXECUTE_MODE_POS = 5120;       // u8: kind of the execution being started
-inline constexpr uint64_t CALLER_LINE_INDEX_POS = 5122;  // u16: control-structure index of the calling line
-inline constexpr uint64_t EC_EVENT_POS = 5124;           // u16 × 2: the outcome's event type
-inline constexpr uint64_t EC_VALUE_POS = 5128;           // StackItem: the outcome's value or report
 inline uint8_t& execute_mode(Workspace* ws) { return ws_ref<uint8_t>(ws, EXECUTE_MODE_POS); }
 inline uint16_t& caller_line_index(Workspace* ws) { return ws_ref<uint16_t>(ws, CALLER_LINE_INDEX_POS); }
 

@@ -46,8 +46,6 @@ namespace {
 constexpr const char* UNIT = "aplssyn";
 constexpr int LOC_BAD_STATE = 2388;
 
-constexpr uint64_t CURRENT_LINE_POS = offsetof(Workspace, current_line);
-
 // Interrupt-poll interval of the element loops while a statement runs.
 constexpr uint16_t STATEMENT_POLL_INTERVAL = 1024;
 

@@ -78,7 +78,6 @@ inline constexpr uint8_t SUBTAG_ASSIGNED = 1u << 0;
 inline constexpr uint8_t AUX_LINE_WAITING = 1u << 6;
 
 // Workspace fields of the executor.
-inline constexpr uint64_t STATEMENT_KEYWORD_POS = 2048;  // u8: first token of the statement
 inline uint8_t& statement_keyword(Workspace* ws) { return ws_ref<uint8_t>(ws, STATEMENT_KEYWORD_POS); }
 
 // The executor keeps in bytes 4-7 of an item it pushes the value of

@@ -21,7 +21,6 @@
 #include "engine/core/workspace.h"
 
 // Restrictions on assignment (shared with selective assignment).
-inline constexpr uint64_t ASSIGN_FLAGS_POS = 2049;  // u8
 inline constexpr uint8_t ASSIGN_TARGET_SELECTING = 1u << 0;  // a selective target is being evaluated
 inline uint8_t& assign_flags(Workspace* ws) { return ws_ref<uint8_t>(ws, ASSIGN_FLAGS_POS); }
 

@@ -47,9 +47,6 @@ struct ScanOutcome {
 };
 
 // Values-only results: the number count, the chosen type and the payload.
-inline constexpr uint64_t SCAN_COUNT_POS = 1552;
-inline constexpr uint64_t SCAN_PAYLOAD_POS = 1560;
-inline constexpr uint64_t SCAN_TYPE_POS = 1568;
 inline uint64_t& scan_count(Workspace* ws) { return ws_ref<uint64_t>(ws, SCAN_COUNT_POS); }
 inline uint64_t& scan_payload(Workspace* ws) { return ws_ref<uint64_t>(ws, SCAN_PAYLOAD_POS); }
 inline uint8_t& scan_type(Workspace* ws) { return ws_ref<uint8_t>(ws, SCAN_TYPE_POS); }

@@ -75,26 +75,10 @@ extern ObjectRoutines object_routines;
 // operand loops' kinds).
 inline constexpr uint64_t CK_CONSTRUCTOR_END = 60;
 
-// Workspace fields of the object model.
-//   5584 u32,u32  object serial counter, high word then low word
-//   5600 u16      symbol token of the class being defined
-//   5602 u8       flags: bit 7 the collector is sweeping
-//   5608 u64      a method put in its name for a call not yet entered: the
-//                 name's previous value (owner: this field)
-//   5616 u8       its previous class byte
-//   5618 u16      the name's symbol token (0: none pending)
-inline constexpr uint64_t OBJECT_SERIAL_POS = 5584;
-inline constexpr uint64_t DEFINED_CLASS_TOKEN_POS = 5600;
-inline constexpr uint64_t OBJECT_FLAGS_POS = 5602;
-inline constexpr uint64_t PENDING_METHOD_VALUE_POS = 5608;
-inline constexpr uint64_t PENDING_METHOD_CLASS_POS = 5616;
-inline constexpr uint64_t PENDING_METHOD_TOKEN_POS = 5618;
-//   5624          a name's meaning set aside while a method of the class
-//                 being defined is defined, held as a localisation record
-//                 holds it: u16 symbol token at +2, value at +8 (owner
-//                 kind 4, back-reference 5624), class byte at +16
-inline constexpr uint64_t SET_ASIDE_RECORD_POS = 5624;
-inline constexpr uint64_t SET_ASIDE_RECORD_BYTES = 24;
+// The set-aside record (workspace_layout.h) holds a name's meaning as a
+// localisation record holds it: u16 symbol token at +2, value at +8 (owner
+// kind 4, back-reference SET_ASIDE_RECORD_POS), class byte at +16.
+inline constexpr uint64_t SET_ASIDE_RECORD_BYTES = workspace_field_bytes(SET_ASIDE_RECORD_POS);
 inline constexpr uint8_t OBJECT_FLAG_SWEEPING = 0x80;
 
 inline uint16_t& pending_method_token(Workspace* ws) { return ws_ref<uint16_t>(ws, PENDING_METHOD_TOKEN_POS); }

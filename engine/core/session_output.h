@@ -36,7 +36,6 @@ extern const uint8_t SESSION_PROMPT[PROMPT_LENGTH + 1];
 // A byte of the workspace record (saved with it, 0 in a clear workspace):
 // non-zero when session output lines are not folded at the print width
 // (⎕CONF item 5 set to 0).
-inline constexpr uint64_t OUTPUT_UNFOLDED_POS = 6400;
 inline bool output_folded(Workspace* ws) { return ws_ref<uint8_t>(ws, OUTPUT_UNFOLDED_POS) == 0; }
 
 // Room the output buffer keeps below the operand-stack top.

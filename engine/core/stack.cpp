@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint64_t NAME_ITEM_POS = NAME_BUFFER_POS;
-
 bool is_name_item(const StackItem& it) {
     uint8_t cls = item_class(it);
     return !item_owns(it) && (cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT) && uint16_t(it.value) != 0;

@@ -44,7 +44,6 @@ inline constexpr uint16_t DEF_LINE_FLAGS = DEF_OPENED | DEF_CLOSED | DEF_LOCKED 
 // The number of the function line being defined (packed decimal, four
 // integer and four fraction digits; 0 for the header), kept by function
 // definition in the record's free area.
-inline constexpr uint64_t DEFINITION_LINE_NUMBER_POS = 1536;
 inline uint32_t& definition_line_number(Workspace* ws) { return ws_ref<uint32_t>(ws, DEFINITION_LINE_NUMBER_POS); }
 
 // Whether a class definition is open (the objects layer's field).

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/workspace_layout.h"
+
 // A 16-byte operand-stack item (also the result register).
 struct StackItem {
     uint8_t tag;       // bit 7: owns the block named by `value`; bits 0-6: class
@@ -134,86 +136,17 @@ struct Workspace {
     uint16_t bucket_size;
 };
 
-static_assert(offsetof(Workspace, ws_id) == 6);
-static_assert(offsetof(Workspace, name_buffer) == 56);
-static_assert(offsetof(Workspace, jump_main) == 464);
-static_assert(offsetof(Workspace, jump_nested) == 472);
-static_assert(offsetof(Workspace, event_class) == 480);
-static_assert(offsetof(Workspace, event_subclass) == 482);
-static_assert(offsetof(Workspace, alloc_count_copy) == 488);
-static_assert(offsetof(Workspace, event_number) == 496);
-static_assert(offsetof(Workspace, depth_budget) == 508);
-static_assert(offsetof(Workspace, error_statement) == 510);
-static_assert(offsetof(Workspace, aux_flags) == 528);
-static_assert(offsetof(Workspace, step_mode) == 529);
-static_assert(offsetof(Workspace, stack_base) == 552);
-static_assert(offsetof(Workspace, si_top) == 576);
-static_assert(offsetof(Workspace, current_function) == 584);
-static_assert(offsetof(Workspace, current_function_token) == 592);
-static_assert(offsetof(Workspace, state_flags) == 594);
-static_assert(offsetof(Workspace, current_line) == 600);
-static_assert(offsetof(Workspace, result_register) == 616);
-static_assert(offsetof(Workspace, stack_top) == 632);
-static_assert(offsetof(Workspace, line_number) == 640);
-static_assert(offsetof(Workspace, tokens_read) == 644);
-static_assert(offsetof(Workspace, token_position) == 648);
-static_assert(offsetof(Workspace, trap_line) == 656);
-static_assert(offsetof(Workspace, trap_flags) == 659);
-static_assert(offsetof(Workspace, line_under_construction) == 664);
-static_assert(offsetof(Workspace, error_code) == 688);
-static_assert(offsetof(Workspace, error_line) == 690);
-static_assert(offsetof(Workspace, column) == 692);
-static_assert(offsetof(Workspace, caret_column) == 694);
-static_assert(offsetof(Workspace, output_line_count) == 696);
-static_assert(offsetof(Workspace, saved_line) == 700);
-static_assert(offsetof(Workspace, output_flags) == 702);
-static_assert(offsetof(Workspace, heap_top) == 712);
-static_assert(offsetof(Workspace, first_hole) == 720);
-static_assert(offsetof(Workspace, freed_bytes) == 728);
-static_assert(offsetof(Workspace, integrity_check) == 736);
-static_assert(offsetof(Workspace, definition_flags) == 738);
-static_assert(offsetof(Workspace, interrupt_setting) == 762);
-static_assert(offsetof(Workspace, name_area_bottom) == 768);
-static_assert(offsetof(Workspace, poll_countdown) == 784);
-static_assert(offsetof(Workspace, poll_interval) == 786);
-static_assert(offsetof(Workspace, error_info) == 792);
-static_assert(offsetof(Workspace, scratch_next) == 800);
-static_assert(offsetof(Workspace, scratch_limit) == 808);
-static_assert(offsetof(Workspace, alloc_flags) == 832);
-static_assert(offsetof(Workspace, capture_pointer) == 872);
-static_assert(offsetof(Workspace, new_type) == 1040);
-static_assert(offsetof(Workspace, new_slot) == 1056);
-static_assert(offsetof(Workspace, scratch_result) == 1064);
-static_assert(offsetof(Workspace, new_data_offset) == 1072);
-static_assert(offsetof(Workspace, new_count) == 1088);
-static_assert(offsetof(Workspace, new_element_size) == 1096);
-static_assert(offsetof(Workspace, new_extra_offset) == 1104);
-static_assert(offsetof(Workspace, bit_position) == 1112);
-static_assert(offsetof(Workspace, spare_control_record) == 1128);
-static_assert(offsetof(Workspace, extended_registers) == 1152);
-static_assert(offsetof(Workspace, compaction_threshold) == 5280);
-static_assert(offsetof(Workspace, object_table) == 5560);
-static_assert(offsetof(Workspace, current_class) == 5568);
-static_assert(offsetof(Workspace, member_object) == 5576);
-static_assert(offsetof(Workspace, symbol_count) == 6596);
-static_assert(offsetof(Workspace, bucket_size) == 6598);
-static_assert(sizeof(Workspace) == 6600);
+// Each member stands where the layout's row puts it, with the row's width.
+#define WORKSPACE_MEMBER_IN_PLACE(member, NAME, position, bytes, use) \
+    static_assert(offsetof(Workspace, member) == position && sizeof(Workspace::member) == bytes);
+WORKSPACE_RECORD_MEMBERS(WORKSPACE_MEMBER_IN_PLACE)
+#undef WORKSPACE_MEMBER_IN_PLACE
+static_assert(sizeof(Workspace) == WORKSPACE_RECORD_BYTES);
 
-// Fixed positions of the memory layout.
-inline constexpr uint64_t SYSVAR_TABLE_POS = 6600;   // 16 system-variable entries
+// Fixed positions of the memory layout after the record.
+inline constexpr uint64_t SYSVAR_TABLE_POS = WORKSPACE_RECORD_BYTES;  // 16 system-variable entries
 inline constexpr uint64_t SYSVAR_ENTRY_COUNT = 16;
 inline constexpr uint64_t USER_SYMBOL_POS = 7112;    // first user symbol entry
-inline constexpr uint64_t RESULT_REGISTER_POS = offsetof(Workspace, result_register);
-inline constexpr uint64_t RESULT_VALUE_POS = RESULT_REGISTER_POS + 8;
-inline constexpr uint64_t ERROR_INFO_POS = offsetof(Workspace, error_info);
-inline constexpr uint64_t OBJECT_TABLE_POS = offsetof(Workspace, object_table);
-inline constexpr uint64_t LINE_UNDER_CONSTRUCTION_POS = offsetof(Workspace, line_under_construction);
-inline constexpr uint64_t SCRATCH_RESULT_POS = offsetof(Workspace, scratch_result);
-inline constexpr uint64_t NAME_BUFFER_POS = offsetof(Workspace, name_buffer);
-// The editor command's name argument (a counted text) and its argument form,
-// left in the record by the system-command parser.
-inline constexpr uint64_t EDIT_NAME_POS = 134;
-inline constexpr uint64_t EDIT_FORM_POS = 254;
 
 // Values of a clear workspace.
 inline constexpr uint16_t CLEAR_SYMBOL_COUNT = 1026;

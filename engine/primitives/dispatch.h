@@ -114,7 +114,6 @@ inline constexpr uint8_t ASSIGN_SELECTED_BY_PICK = 1u << 2;
 
 // The function code of the running primitive (index × 4): the offset into
 // the 4-byte routine tables of the scalar functions.
-inline constexpr uint64_t FUNCTION_CODE_POS = ELEMENT_CURSOR_FIELDS_END;
 inline uint32_t& function_code(Workspace* ws) { return ws_ref<uint32_t>(ws, FUNCTION_CODE_POS); }
 
 // Monadic ⍳, which the dispatcher runs at once for a one-element count.
@@ -125,8 +124,6 @@ inline constexpr int32_t CODE_INDEX_GENERATOR = 4117;
 // third 16-bit words of the name buffer.
 inline constexpr int32_t CODE_GRADE_UP = 4872;
 inline constexpr int32_t CODE_GRADE_DOWN = 4873;
-inline constexpr uint64_t GRADE_DIRECTION_POS = NAME_BUFFER_POS;
-inline constexpr uint64_t GRADE_COLLATING_POS = NAME_BUFFER_POS + 4;
 inline uint16_t& grade_direction(Workspace* ws) { return ws_ref<uint16_t>(ws, GRADE_DIRECTION_POS); }
 inline uint16_t& grade_collating(Workspace* ws) { return ws_ref<uint16_t>(ws, GRADE_COLLATING_POS); }
 

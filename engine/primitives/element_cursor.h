@@ -97,16 +97,10 @@ inline constexpr uint32_t CHAR_MASK_RIGHT = EF_NO_CHAR;
 inline constexpr uint32_t CHAR_MASK_LEFT = EF_NO_CHAR | EF_NO_CHAR_LEFT;
 
 
-// Workspace positions of the three cursors, the argument slots and the
-// execution flags word.
-inline constexpr uint64_t LEFT_CURSOR_POS = 3328;
-inline constexpr uint64_t RIGHT_CURSOR_POS = LEFT_CURSOR_POS + sizeof(ElementCursor);
-inline constexpr uint64_t RESULT_CURSOR_POS = RIGHT_CURSOR_POS + sizeof(ElementCursor);
-inline constexpr uint64_t LEFT_ARGUMENT_SLOT_POS = RESULT_CURSOR_POS + sizeof(ElementCursor);
-inline constexpr uint64_t RIGHT_ARGUMENT_SLOT_POS = LEFT_ARGUMENT_SLOT_POS + 8;
-inline constexpr uint64_t ARGUMENT_DOMAIN_POS = RIGHT_ARGUMENT_SLOT_POS + 8;
-// The first free byte after this unit's fields (the dispatcher's follow).
-inline constexpr uint64_t ELEMENT_CURSOR_FIELDS_END = ARGUMENT_DOMAIN_POS + 4;
+// The three cursors lie back to back in the workspace record.
+static_assert(workspace_field_bytes(LEFT_CURSOR_POS) == sizeof(ElementCursor) &&
+              RIGHT_CURSOR_POS == LEFT_CURSOR_POS + sizeof(ElementCursor) &&
+              RESULT_CURSOR_POS == RIGHT_CURSOR_POS + sizeof(ElementCursor));
 
 inline ElementCursor& cursor_at(Workspace* ws, uint64_t cursor) { return ws_ref<ElementCursor>(ws, cursor); }
 // The register slot of a cursor: fixed for the three workspace cursors (so

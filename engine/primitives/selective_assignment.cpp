@@ -33,9 +33,6 @@ namespace {
 constexpr const char* UNIT = "aplsindx";
 constexpr int LOC_NO_FRAME = 3719;  // a pick store with no selective assignment in progress
 
-// The descriptor through which the completion applies ∊ on its own.
-constexpr uint64_t ENLIST_DESCRIPTOR_POS = 3840;
-
 constexpr uint8_t SELECTION_FLAGS =
     ASSIGN_TARGET_SELECTING | ASSIGN_SELECTED_BY_PICK | ASSIGN_DEFERRED | ASSIGN_DIRECT_PICK;
 

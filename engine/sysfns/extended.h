@@ -51,16 +51,8 @@ inline bool extended_is_zero(const ExtendedValue& v) {
     return v.sign_exponent == 0 && v.mantissa_high == 0 && v.mantissa_low == 0;
 }
 
-// Register slots in the workspace record.
-inline constexpr uint64_t EXT_A_POS = offsetof(Workspace, extended_registers);
-inline constexpr uint64_t EXT_B_POS = EXT_A_POS + 16;
-inline constexpr uint64_t EXT_R_POS = EXT_A_POS + 32;
-inline constexpr uint64_t EXT_CT_POS = EXT_A_POS + 48;
+// The type byte of a register slot.
 inline constexpr uint64_t EXT_TYPE_IN_SLOT = 12;
-// The residue keeps its modulus and value here; encode reads them back to
-// form the next quotient after the registers have been used.
-inline constexpr uint64_t EXT_RESIDUE_MODULUS_POS = 1216;
-inline constexpr uint64_t EXT_RESIDUE_VALUE_POS = 1232;
 
 inline ExtendedValue& ext_a(Workspace* ws) { return ws_ref<ExtendedValue>(ws, EXT_A_POS); }
 inline ExtendedValue& ext_b(Workspace* ws) { return ws_ref<ExtendedValue>(ws, EXT_B_POS); }

@@ -69,9 +69,6 @@ size_t format_integer(int64_t v, uint8_t* out);
 // The text buffer: the workspace's name buffer holds a u16 character count
 // at its start and the characters from its fifth byte.  Each conversion
 // empties it first and leaves one blank after the counted characters.
-inline constexpr uint64_t TEXT_BUFFER_LENGTH_POS = NAME_BUFFER_POS;
-inline constexpr uint64_t TEXT_BUFFER_CHARS_POS = NAME_BUFFER_POS + 4;
-
 inline uint16_t& text_buffer_length(Workspace* ws) { return ws_ref<uint16_t>(ws, TEXT_BUFFER_LENGTH_POS); }
 inline uint8_t* text_buffer_chars(Workspace* ws) { return ws_ptr(ws, TEXT_BUFFER_CHARS_POS); }
 

@@ -34,8 +34,6 @@ extern const SystemFunctionCodes system_function_codes[SYSTEM_NAME_COUNT];
 // Recorded by a dispatcher before it runs a handler, for handlers that
 // serve several names or both valences: the name's code field (4 × its
 // index) and the valence (1 monadic, 0 dyadic or niladic).
-inline constexpr uint64_t SYSFN_CODE_FIELD_POS = 4368;  // u16
-inline constexpr uint64_t SYSFN_VALENCE_POS = 4370;     // u8
 inline uint16_t& current_system_function(Workspace* ws) { return ws_ref<uint16_t>(ws, SYSFN_CODE_FIELD_POS); }
 inline uint8_t& system_function_valence(Workspace* ws) { return ws_ref<uint8_t>(ws, SYSFN_VALENCE_POS); }
 

@@ -44,7 +44,6 @@ inline SymbolEntry& sysvar_entry(Workspace* ws, unsigned slot) {
 }
 
 // The workspace's random link (⎕RL): always 1 to 2147483646 once set.
-inline constexpr uint64_t RANDOM_LINK_POS = 1280;
 inline constexpr uint32_t CLEAR_RANDOM_LINK = 16807;
 inline uint32_t& random_link(Workspace* ws) { return ws_ref<uint32_t>(ws, RANDOM_LINK_POS); }
 

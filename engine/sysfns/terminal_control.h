@@ -16,16 +16,6 @@
 inline constexpr uint16_t CODE_QUAD_CC = 3400;
 inline constexpr uint16_t CODE_QUAD_CONF = 3424;
 
-// Workspace fields of ⎕CONF beside the folding byte of session_output.h:
-//   6401 u8   item 6: the first value
-//   6402 u8   item 6: the second value, the third in bit 7
-//   6403 u8   item 9
-//   6408 i64  item 7
-inline constexpr uint64_t CONF_OUTPUT_MODE_POS = 6401;
-inline constexpr uint64_t CONF_OUTPUT_STYLE_POS = 6402;
-inline constexpr uint64_t CONF_SECOND_SWITCH_POS = 6403;
-inline constexpr uint64_t CONF_NUMBER_POS = 6408;
-
 // ⎕CC R: writes a character R to the session, or passes the codes of a
 // numeric R to the front end in order (see the unit comment of the .cpp).
 int quad_cc(Workspace* ws);

@@ -23,7 +23,6 @@ struct WorkspaceReplaced {};
 // 11 characters) and the full one (the name the workspace was saved or
 // loaded under).
 inline constexpr unsigned SHORT_ID_LIMIT = 11;
-inline constexpr uint64_t FULL_ID_POS = 5304;
 
 // The smallest workspace CLEAR n asks for.
 inline constexpr uint64_t MIN_CLEAR_SIZE = 204800;

@@ -192,30 +192,19 @@ bool scan_command_number(CommandCursor& c, uint64_t& n);
 void scramble_lock_key(const uint8_t* key, unsigned length, uint8_t lock[8]);
 
 // Parse results in the workspace record.
-inline constexpr uint64_t COMMAND_WORD_POS = NAME_BUFFER_POS;
 inline constexpr unsigned COMMAND_WORD_LIMIT = 60;
-inline constexpr uint64_t COMMAND_FLAGS_POS = 3072;        // u16
-inline constexpr uint64_t COMMAND_LIBRARY_POS = 3080;      // i64, 0 when none
-inline constexpr uint64_t COMMAND_LOCK_POS = 3088;         // 8 bytes
 inline constexpr unsigned COMMAND_LOCK_BYTES = 8;
-inline constexpr uint64_t LISTING_FIRST_POS = 3096;        // count, name
-inline constexpr uint64_t LISTING_LAST_POS = 3128;         // count, name
 inline constexpr unsigned LISTING_NAME_LIMIT = 31;
-inline constexpr uint64_t COMMAND_NAME_POS = 3160;         // count, name, blank
 inline constexpr unsigned COMMAND_NAME_LIMIT = 166;
-inline constexpr uint64_t EDITOR_NAME_POS = EDIT_NAME_POS; // count, name
 inline constexpr unsigned EDIT_COMMAND_NAME_LIMIT = 60;
-inline constexpr uint64_t EDITOR_KIND_POS = EDIT_FORM_POS; // u16
-// Non-zero while a class definition is open (a field of the objects layer).
-inline constexpr uint64_t OPEN_CLASS_POS = 5592;
-static_assert(COMMAND_NAME_POS + 2 + COMMAND_NAME_LIMIT <= 3328);
+static_assert(2 + COMMAND_NAME_LIMIT <= workspace_field_bytes(COMMAND_NAME_POS));
 
 inline uint16_t& command_flags(Workspace* ws) { return ws_ref<uint16_t>(ws, COMMAND_FLAGS_POS); }
 inline int64_t& command_library(Workspace* ws) { return ws_ref<int64_t>(ws, COMMAND_LIBRARY_POS); }
 inline uint8_t* command_lock(Workspace* ws) { return ws_ptr(ws, COMMAND_LOCK_POS); }
 inline uint8_t& command_name_length(Workspace* ws) { return ws_ref<uint8_t>(ws, COMMAND_NAME_POS); }
 inline uint8_t* command_name(Workspace* ws) { return ws_ptr(ws, COMMAND_NAME_POS + 1); }
-inline uint8_t& editor_name_length(Workspace* ws) { return ws_ref<uint8_t>(ws, EDITOR_NAME_POS); }
-inline uint8_t* editor_name(Workspace* ws) { return ws_ptr(ws, EDITOR_NAME_POS + 1); }
-inline uint16_t& editor_kind(Workspace* ws) { return ws_ref<uint16_t>(ws, EDITOR_KIND_POS); }
+inline uint8_t& editor_name_length(Workspace* ws) { return ws_ref<uint8_t>(ws, EDIT_NAME_POS); }
+inline uint8_t* editor_name(Workspace* ws) { return ws_ptr(ws, EDIT_NAME_POS + 1); }
+inline uint16_t& editor_kind(Workspace* ws) { return ws_ref<uint16_t>(ws, EDIT_FORM_POS); }
 inline uint8_t* command_word(Workspace* ws) { return ws_ptr(ws, COMMAND_WORD_POS); }

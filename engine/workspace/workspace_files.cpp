@@ -113,7 +113,7 @@ int open_for_reading(const std::string& path, int& fd) {
 }
 
 bool header_is_workspace(const uint8_t* h) {
-    uint8_t id_length = h[IMAGE_SHORT_ID_POS];
+    uint8_t id_length = h[WS_ID_POS];
     if (id_length < SHORTEST_ID || id_length > SHORT_ID_LIMIT) return false;
     uint8_t a = h[IMAGE_LETTERS_POS], b = h[IMAGE_LETTERS_POS + 1];
     return a == b && (a == LETTERS_32_OLD || a == LETTERS_32 || a == LETTERS_64_PLAIN || a == LETTERS_64_OBJECTS);

@@ -32,12 +32,8 @@ inline constexpr int FILE_FAILED = 3;
 inline constexpr int FILE_SHORT = 5;
 inline constexpr int FILE_NOT_WORKSPACE = 7;
 
-// Fields of the header at the start of every workspace image.
-inline constexpr uint64_t IMAGE_VERSION_POS = 0;        // u16
-inline constexpr uint64_t IMAGE_LETTERS_POS = 2;        // 2 bytes, both the same
-inline constexpr uint64_t IMAGE_MARK_POS = 4;           // u16
-inline constexpr uint64_t IMAGE_SHORT_ID_POS = 6;       // u8 length, 11 characters
-inline constexpr uint64_t IMAGE_LOCK_POS = 18;          // 8 bytes
+// The header at the start of every workspace image (its fields are in
+// workspace_layout.h).
 inline constexpr uint64_t IMAGE_HEADER_BYTES = 26;
 inline constexpr uint64_t IMAGE_PROBE_BYTES = 30;
 inline constexpr uint16_t IMAGE_VERSION = 700;
@@ -51,13 +47,6 @@ inline constexpr uint8_t LETTERS_32 = '3';
 // name; it takes no part in comparisons.
 inline constexpr uint8_t LOCK_MARKER_BIT = 0x02;
 
-// Record fields the workspace files set and read.
-inline constexpr uint64_t ID_LIBRARY_POS = 456;         // i64: library of the identification
-inline constexpr uint64_t PACKAGED_SIZE_POS = 536;      // u64: KB asked for packaged applications
-inline constexpr uint64_t WORKSPACE_SIZE_POS = 544;     // u64: bytes of the workspace area
-inline constexpr uint64_t SAVE_TIME_POS = 560;          // u32: milliseconds since midnight
-inline constexpr uint64_t SAVE_DATE_POS = 564;          // u32: month×10000 + day×100 + (year−2000)
-inline constexpr uint64_t TIME_FORMAT_POS = 568;        // u16: time style low byte, date style high
 inline constexpr uint64_t FULL_ID_LIMIT = 255;
 
 // The place of a file: the machine and the host path (UTF-8, without its
