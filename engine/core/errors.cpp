@@ -175,11 +175,32 @@ void free_line_in_hand(Workspace* ws) {
     discard_to_marker(ws);
 }
 
+// The last jump to an error-trap line: the function, the line, the error
+// it took and the statement count when it was taken.
+struct TrapJump {
+    uint64_t function = 0;
+    uint32_t line = 0;
+    uint32_t code = 0;
+    uint64_t statements = 0;
+    bool taken = false;
+};
+TrapJump last_trap_jump;
+
+// Whether the error-trap line of the current function, taken for the same
+// error, failed with it again before it started more than its first
+// statement: taking it again would do the same for ever (a line that runs
+// out of room at its first push in a full workspace, for instance).
+bool trap_line_fails_again(uint32_t code, uint32_t line, Workspace* ws) {
+    const TrapJump& t = last_trap_jump;
+    return t.taken && t.function == ws->current_function && t.line == line && t.code == code &&
+           statements_started - t.statements <= 1;
+}
+
 // The trap path: the report goes into the error-information block only.
 // ⎕EA and ⎕EC take the error in their text; otherwise execution continues
 // at the handling line of :Try or the error-trap line of the function that
 // executed the text.  Returns, after saying so, when no line can take the
-// error.
+// error, and when the error-trap line failed again without progress.
 void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
@@ -189,8 +210,20 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     // under which an enclosing :Try may.
     int32_t line = -1;
     while (line < 0 && (ws->trap_flags & TRAP_TRY)) line = above.find_try_handler(ws);
-    if (line < 0 && trap_word(ws) != 0) line = int32_t(trap_line_number(ws));
+    bool trap_line = line < 0 && trap_word(ws) != 0;
+    if (trap_line) {
+        line = int32_t(trap_line_number(ws));
+        // Not taken again: the error is reported and the function suspended.
+        if (trap_line_fails_again(code, uint32_t(line), ws)) {
+            last_trap_jump.taken = false;
+            return;
+        }
+    }
     if (line >= 0) {
+        // A trap that keeps failing still answers an attention; the
+        // interrupt is an error that the trap takes in its turn.
+        above.check_interrupt(ws);
+        last_trap_jump = {ws->current_function, uint32_t(line), code, statements_started, trap_line};
         free_line_in_hand(ws);
         ws->line_number = line - 1;
         ws->state_flags &= uint16_t(~(SF_REPORTING | SF_IMMEDIATE));
@@ -269,6 +302,8 @@ void run_error_cleanups(Workspace* ws) {
 }
 
 }  // namespace
+
+uint64_t statements_started = 0;
 
 void install_error_routines(const ErrorRoutines& routines) { above = routines; }
 

@@ -115,6 +115,11 @@ inline void set_event(Workspace* ws, EventType event) {
     ws->event_subclass = event.event_subclass;
 }
 
+// Statements started on this interpreter thread, counted by the executor;
+// the error-trap path compares it across a trap to see whether the trap
+// line got anywhere.
+extern uint64_t statements_started;
+
 // Raisers: each stores its event type and signals; none returns.
 [[noreturn]] void ws_full_error(Workspace* ws);
 [[noreturn]] void syntax_error_missing_argument(Workspace* ws);
@@ -171,6 +176,8 @@ struct ErrorRoutines {
     void (*return_from_function)(Workspace* ws);
     bool (*running_function_locked)(Workspace* ws);
     bool (*state_indicator_empty)(Workspace* ws);
+    // Polls for an attention; may raise INTERRUPT.
+    void (*check_interrupt)(Workspace* ws);
     // Asks evaluated input again; its state number.
     int (*evaluated_input_loop)(Workspace* ws);
     // Workspace files: a stream left open, the dump of a system error.

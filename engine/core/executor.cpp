@@ -1087,6 +1087,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
         return skip_decided_condition(ws);
     ++ws->tokens_read;
+    ++statements_started;
     statement_keyword(ws) = 0;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
@@ -1321,6 +1322,7 @@ constexpr ErrorRoutines ERROR_ROUTINES{
     return_from_function,
     running_function_locked,
     state_indicator_empty,
+    [](Workspace* w) { check_interrupt(w); },
     evaluated_input_loop,
     close_stream,
     write_dump,
