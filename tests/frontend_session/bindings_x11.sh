@@ -41,11 +41,7 @@ run_session() {
     "$install/kovawin" "$@" >"$work/kovawin.log" 2>&1 &
     local pid=$!
     pids+=($pid)
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
-        sleep 0.05
-    done
-    wait_for 'WS Size'
+    wait_for_session
     xdotool key End
     xdotool type '2+2'
     xdotool key Return

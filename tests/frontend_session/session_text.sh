@@ -18,3 +18,11 @@ wait_for() {
     cat "$work/kovawin.log"
     exit 1
 }
+# Waits for the session window to be mapped and its banner to be written.
+wait_for_session() {
+    for _ in $(seq 200); do
+        if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
+        sleep 0.05
+    done
+    wait_for 'WS Size'
+}

@@ -16,11 +16,7 @@ pids+=($!)
 pids+=($!)
 
 # The session window is shown once the banner is there.
-for _ in $(seq 200); do
-    if xwininfo -root -tree | grep -q 'Session 1'; then break; fi
-    sleep 0.05
-done
-wait_for 'WS Size'
+wait_for_session
 xdotool key End
 xdotool key alt+i
 xdotool type 5
