@@ -8,14 +8,14 @@ CLEAR WS
 [5] ∇
       F
 before
-~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
 
 after local
       ⍝ loaded later, the function resumes at the line after the save, its local in place
       )CLEAR
 CLEAR WS
       )LOAD RESUME
-~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
 after local
       )SI
       X
@@ -24,12 +24,12 @@ VALUE ERROR
 |      ^
       ⍝ the save in executed text typed in the session resumes nothing: the state indicator is empty
       ⍎')SAVE RESUME2'
-~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
 
       )CLEAR
 CLEAR WS
       )LOAD RESUME2
-~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
       )SI
       ⍝ a function suspended on an error and saved from the session is not resumed by the load
       ∇G
@@ -43,11 +43,11 @@ DOMAIN ERROR
 G[2] ÷0
      ^
       )SAVE RESUME3
-~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
       )CLEAR
 CLEAR WS
       )LOAD RESUME3
-~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
       )SI
 G[2] *
       ⍝ the same function saving in executed text on the line before the error resumes into it
@@ -61,7 +61,7 @@ G[2] *
 [5] ∇
       G
 in G
-~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
 
 DOMAIN ERROR
 G[3] ÷0
@@ -69,7 +69,7 @@ G[3] ÷0
       )CLEAR
 CLEAR WS
       )LOAD RESUME4
-~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
 DOMAIN ERROR
 G[3] ÷0
      ^

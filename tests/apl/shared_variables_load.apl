@@ -15,12 +15,12 @@ F[3] ÷0
       ⎕SVO 'S T'
 0 2
       )SAVE SHARED
-~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
       ⍝ loaded in a new session, neither the local T nor the global S under F's frame is shared
       )CLEAR
 CLEAR WS
       )LOAD SHARED
-~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2}
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
       )SI
 F[3] *
       ⎕SVO 'S T'
