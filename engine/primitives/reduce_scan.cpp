@@ -58,6 +58,25 @@ constexpr unsigned INDEX_RIGHT_TACK = 92, INDEX_LEFT_TACK = 124;
 // Elements folded between two interrupt polls in the contiguous float rows.
 constexpr uint64_t POLL_BLOCK = 65536;
 
+// The poll of the loops that apply the function element by element: they
+// count the applications, whatever the lengths of their rows and prefixes,
+// and poll once every POLL_BLOCK of them, so that a long row, a long
+// prefix or many short ones are all interrupted within a block.
+class ApplicationPoll {
+public:
+    explicit ApplicationPoll(Workspace* ws) : ws_(ws) {}
+    void count(uint64_t applications) {
+        counted_ += applications;
+        if (counted_ < POLL_BLOCK) return;
+        counted_ = 0;
+        check_interrupt(ws_);
+    }
+
+private:
+    Workspace* ws_;
+    uint64_t counted_ = 0;
+};
+
 // One application: the operand, the axis geometry and the window.
 struct Reduction {
     uint32_t table_offset;
@@ -165,12 +184,18 @@ void fold_float_blocks_checked(FloatOp op, double* result, const S* source, uint
                                uint64_t count, Workspace* ws) {
     double ct = ct_as_double(ws);
     uint64_t block = n * inner;
+    ApplicationPoll poll(ws);
     for (uint64_t done = 0; done < count; ++done) {
         const S* x = source + (done / inner) * block + done % inner;
         double a = double(x[(n - 1) * inner]);
-        for (uint64_t k = n - 1; k-- > 0;) a = apply_float(op, double(x[k * inner]), a, ct, ws);
+        for (uint64_t high = n - 1; high > 0;) {
+            uint64_t low = high > POLL_BLOCK ? high - POLL_BLOCK : 0;
+            for (uint64_t k = high; k-- > low;) a = apply_float(op, double(x[k * inner]), a, ct, ws);
+            poll.count(high - low);
+            high = low;
+        }
         result[done] = a;
-        poll_element_counter(done, ws);
+        poll.count(1);
     }
 }
 
@@ -224,6 +249,8 @@ struct BoolEngine {
                                                            left ? ~uint64_t(0) : 0, ws) >> 63);
     }
     Value load(uint64_t i) const { return bool_element(x, i); }
+    static Value constant(unsigned bit) { return bit; }
+    static unsigned bit_of(Value v) { return v; }
     bool apply(Value left, Value right, Value& out) const {
         out = table[left][right];
         return true;
@@ -246,6 +273,8 @@ struct IntEngine {
         return bits ? int64_t(bool_element(reinterpret_cast<const uint64_t*>(x), i))
                     : reinterpret_cast<const int64_t*>(x)[i];
     }
+    static Value constant(unsigned bit) { return bit; }
+    static unsigned bit_of(Value v) { return v != 0; }
     bool apply(Value left, Value right, Value& out) const {
         out = left;
         return int_dyadic_kernel(table_offset, &out, right, ws) == 0;
@@ -272,6 +301,8 @@ struct FloatEngine {
         default: return reinterpret_cast<const double*>(x)[i];
         }
     }
+    static Value constant(unsigned bit) { return bit; }
+    static unsigned bit_of(Value v) { return v != 0; }
     bool apply(Value left, Value right, Value& out) const {
         out = apply_float(op, left, right, ct, ws);
         return true;
@@ -301,6 +332,8 @@ struct ExtendedEngine {
         element_to_extended(i, data, type, ws);
         return {ext_r(ws), type};
     }
+    static Value constant(unsigned bit) { return {bit ? EXTENDED_ONE : EXTENDED_ZERO, TYPE_BOOL}; }
+    static unsigned bit_of(const Value& v) { return !extended_is_zero(v.v); }
     bool apply(const Value& left, const Value& right, Value& out) const {
         ext_a(ws) = left.v;
         ext_type_a(ws) = left.type;
@@ -341,7 +374,8 @@ struct ExtendedEngine {
 // acc = x[first]; then, for t = 1 … count − 1, acc = x[first + t × step]
 // f acc.  False on an integer overflow.
 template <class Engine>
-bool fold(const Engine& e, uint64_t first, int64_t step, uint64_t count, typename Engine::Value& acc) {
+bool fold(const Engine& e, uint64_t first, int64_t step, uint64_t count, typename Engine::Value& acc,
+          ApplicationPoll& poll) {
     acc = e.load(first);
     uint64_t at = first;
     for (uint64_t t = 1; t < count; ++t) {
@@ -349,7 +383,9 @@ bool fold(const Engine& e, uint64_t first, int64_t step, uint64_t count, typenam
         typename Engine::Value next;
         if (!e.apply(e.load(at), acc, next)) return false;
         acc = next;
+        if (t % POLL_BLOCK == 0) poll.count(POLL_BLOCK);
     }
+    poll.count(count % POLL_BLOCK);
     return true;
 }
 
@@ -359,14 +395,14 @@ template <class Engine>
 bool reduce_windows(Engine e, const Reduction& red, uint64_t result_count, Workspace* ws) {
     uint64_t s = red.stride, n = red.window;
     uint64_t windows = red.nwise ? red.length - n + 1 : 1;
+    ApplicationPoll poll(ws);
     for (uint64_t r = 0; r < result_count; ++r) {
         uint64_t i = r % s, j = (r / s) % windows, o = r / (s * windows);
         uint64_t base = (o * red.length + j) * s + i;
         typename Engine::Value acc;
-        bool fitted = red.reversed ? fold(e, base, int64_t(s), n, acc)
-                                   : fold(e, base + (n - 1) * s, -int64_t(s), n, acc);
+        bool fitted = red.reversed ? fold(e, base, int64_t(s), n, acc, poll)
+                                   : fold(e, base + (n - 1) * s, -int64_t(s), n, acc, poll);
         if (!fitted || !e.store(r, acc)) return false;
-        poll_element_counter(r + 1, ws);
     }
     return true;
 }
@@ -375,6 +411,7 @@ bool reduce_windows(Engine e, const Reduction& red, uint64_t result_count, Works
 template <class Engine>
 bool scan_cumulative(Engine e, const Reduction& red, Workspace* ws) {
     uint64_t s = red.stride, rows = red.outer * s;
+    ApplicationPoll poll(ws);
     for (uint64_t row = 0; row < rows; ++row) {
         uint64_t at = (row / s) * red.length * s + row % s;
         typename Engine::Value acc = e.load(at);
@@ -384,8 +421,52 @@ bool scan_cumulative(Engine e, const Reduction& red, Workspace* ws) {
             typename Engine::Value next;
             if (!e.apply(acc, e.load(at), next) || !e.store(at, next)) return false;
             acc = next;
+            if (k % POLL_BLOCK == 0) poll.count(POLL_BLOCK);
         }
-        poll_element_counter(row + 1, ws);
+        poll.count(red.length % POLL_BLOCK);
+    }
+    return true;
+}
+
+// Scan of a function whose every result is 0 or 1 (a comparison, or any
+// function of Boolean arguments with Boolean results).  Item k of a row is
+// x[0] f (x[1] f (… f x[k])); for k ≥ 1 its innermost x[k−1] f x[k] is 0 or
+// 1, and the rest applies to it the maps b ↦ x[j] f b on 0 and 1, each a
+// constant, the identity or the negation.  Their composition x[0] f (… f
+// b) is a constant from the first constant map on, and before it the
+// identity or the negation by the count of negating maps: kept as each
+// map is added, it gives every item in one pass, exactly as the folds do.
+template <class Engine>
+bool scan_boolean_maps(Engine e, const Reduction& red, Workspace* ws) {
+    const typename Engine::Value zero = Engine::constant(0), one = Engine::constant(1);
+    uint64_t s = red.stride, rows = red.outer * s;
+    ApplicationPoll poll(ws);
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        typename Engine::Value previous = e.load(at);
+        if (!e.store(at, previous)) return false;
+        // The composition so far: the constant `value` once `constant`,
+        // else the negation when `value` is 1 and the identity when 0.
+        bool constant = false;
+        unsigned value = 0;
+        for (uint64_t k = 1; k < red.length; ++k) {
+            at += s;
+            if (k % POLL_BLOCK == 0) poll.count(POLL_BLOCK);
+            if (constant) {
+                if (!e.store(at, value ? one : zero)) return false;
+                continue;
+            }
+            typename Engine::Value x = e.load(at), innermost, at_zero, at_one;
+            e.apply(previous, x, innermost);
+            if (!e.store(at, (Engine::bit_of(innermost) ^ value) ? one : zero)) return false;
+            e.apply(previous, zero, at_zero);
+            e.apply(previous, one, at_one);
+            unsigned image_of_zero = Engine::bit_of(at_zero);
+            constant = image_of_zero == Engine::bit_of(at_one);
+            value ^= image_of_zero;
+            previous = x;
+        }
+        poll.count(red.length % POLL_BLOCK);
     }
     return true;
 }
@@ -394,14 +475,14 @@ bool scan_cumulative(Engine e, const Reduction& red, Workspace* ws) {
 template <class Engine>
 bool scan_prefixes(Engine e, const Reduction& red, Workspace* ws) {
     uint64_t s = red.stride, rows = red.outer * s;
+    ApplicationPoll poll(ws);
     for (uint64_t row = 0; row < rows; ++row) {
         uint64_t base = (row / s) * red.length * s + row % s;
         for (uint64_t k = 0; k < red.length; ++k) {
             typename Engine::Value acc;
             uint64_t at = base + k * s;
-            if (!fold(e, at, -int64_t(s), k + 1, acc) || !e.store(at, acc)) return false;
+            if (!fold(e, at, -int64_t(s), k + 1, acc, poll) || !e.store(at, acc)) return false;
         }
-        poll_element_counter(row + 1, ws);
     }
     return true;
 }
@@ -535,23 +616,6 @@ int reduce_simple(const Reduction& red, Workspace* ws) {
     }
 }
 
-// <\ on Booleans: only the first 1 of each row stays.
-void scan_first_one(const Reduction& red, Workspace* ws) {
-    const uint64_t* x = reinterpret_cast<const uint64_t*>(ws_ptr(ws, cursor_data(ws, RIGHT_CURSOR_POS)));
-    uint64_t* r = reinterpret_cast<uint64_t*>(ws_ptr(ws, cursor_data(ws, RESULT_CURSOR_POS)));
-    uint64_t s = red.stride, rows = red.outer * s;
-    for (uint64_t row = 0; row < rows; ++row) {
-        uint64_t at = (row / s) * red.length * s + row % s;
-        bool seen = false;
-        for (uint64_t k = 0; k < red.length; ++k, at += s) {
-            bool bit = bool_element(x, at);
-            set_bool_element(r, at, bit && !seen);
-            seen = seen || bit;
-        }
-        poll_element_counter(row + 1, ws);
-    }
-}
-
 // Byte t of entry b counts the ones among the first t + 1 bits of the
 // byte b, its first bit the highest, as a row of Boolean elements is laid.
 struct BytePrefixCounts {
@@ -627,10 +691,24 @@ uint8_t scan_result_type(const Reduction& red, uint64_t count, Workspace* ws) {
     return numeric_result_type(ws);
 }
 
+// Whether every result of the scan's function is 0 or 1: a comparison, or
+// a function with Boolean results scanned from Booleans into Booleans.
+bool boolean_results(const Reduction& red, Workspace* ws) {
+    switch (red.table_offset / 4) {
+    case SCALAR_LESS:
+    case SCALAR_LESS_EQUAL:
+    case SCALAR_EQUAL:
+    case SCALAR_GREATER_EQUAL:
+    case SCALAR_GREATER:
+    case SCALAR_NOT_EQUAL: return true;
+    default:
+        return cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_BOOL && cursor_type(ws, RESULT_CURSOR_POS) == TYPE_BOOL;
+    }
+}
+
 int scan_simple(const Reduction& red, Workspace* ws) {
     uint64_t count = cursor_at(ws, RIGHT_CURSOR_POS).count;
     uint8_t argument_type = cursor_type(ws, RIGHT_CURSOR_POS);
-    unsigned index = red.table_offset / 4;
     bool associative = (red.flags & EF_ASSOCIATIVE) ||
                        ((red.flags & EF_SIMPLIFY_NESTED) && argument_type == TYPE_BOOL);
     for (;;) {
@@ -651,13 +729,13 @@ int scan_simple(const Reduction& red, Workspace* ws) {
             restart_in_float(ws);
             continue;
         }
-        if (index == SCALAR_LESS && argument_type == TYPE_BOOL) {
-            scan_first_one(red, ws);
-            return STATE_FUNCTION_RESULT;
-        }
-        bool fitted = associative
-                          ? run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws)
-                          : run_on_engine(red, [&](auto engine) { return scan_prefixes(engine, red, ws); }, ws);
+        bool fitted;
+        if (associative)
+            fitted = run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws);
+        else if (boolean_results(red, ws))
+            fitted = run_on_engine(red, [&](auto engine) { return scan_boolean_maps(engine, red, ws); }, ws);
+        else
+            fitted = run_on_engine(red, [&](auto engine) { return scan_prefixes(engine, red, ws); }, ws);
         if (fitted) return STATE_FUNCTION_RESULT;
         restart_in_float(ws);
     }

@@ -2186,7 +2186,7 @@ inline uint64_t prefix_parity(uint64_t y) {
 // the identity at the start of a row); the new carry is left in `carry`.
 struct BoolScanAnd {
     static constexpr unsigned START = 1;
-    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry, uint64_t) {
         if (carry == 0) return 0;
         uint64_t zeros = ~x & span;
         if (zeros == 0) return span;
@@ -2196,7 +2196,7 @@ struct BoolScanAnd {
 };
 struct BoolScanOr {
     static constexpr unsigned START = 0;
-    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry, uint64_t) {
         if (carry) return span;
         uint64_t ones = x & span;
         if (ones == 0) return 0;
@@ -2206,7 +2206,7 @@ struct BoolScanOr {
 };
 struct BoolScanNotEqual {
     static constexpr unsigned START = 0;
-    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry, uint64_t) {
         uint64_t r = prefix_parity(x & span) ^ (uint64_t(0) - carry);
         carry = unsigned(r >> std::countr_zero(span)) & 1;
         return r;
@@ -2215,7 +2215,7 @@ struct BoolScanNotEqual {
 // r[k] = r[k−1] = x[k] is r[k−1] ≠ ~x[k]; the identity 1 makes r[0] = x[0].
 struct BoolScanEqual {
     static constexpr unsigned START = 1;
-    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry) {
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry, uint64_t) {
         uint64_t r = prefix_parity(~x & span) ^ (uint64_t(0) - carry);
         carry = unsigned(r >> std::countr_zero(span)) & 1;
         return r;
@@ -2224,13 +2224,61 @@ struct BoolScanEqual {
 // <\: only the first 1 of a row stays.
 struct BoolScanFirstOne {
     static constexpr unsigned START = 0;
-    static uint64_t apply(uint64_t x, uint64_t span, unsigned& seen) {
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& seen, uint64_t) {
         uint64_t ones = x & span;
         if (seen || ones == 0) return 0;
         seen = 1;
         return uint64_t(1) << (63 - std::countl_zero(ones));
     }
 };
+
+// The scans of the functions that, for one value of their left argument,
+// give a constant and for the other the right argument itself or its
+// negation.  Item i of a row is x[0] f (x[1] f (… f x[i])): while none of
+// x[0] … x[i−1] is the `Trigger` value that makes x[j] f b a constant, item i
+// is x[i] (the other value), negated once for every x[j] that negates when
+// `Negating`, that is, for each of the i places before it; at the first
+// trigger, place t, the item is the trigger value negated t times, and every
+// later item is the constant `Constant` negated t times.  The carry is 0
+// before the trigger, and 2 plus the value of the later items after it.
+// `odd` marks the bits of the word at an odd distance from the row's first.
+template <unsigned Trigger, unsigned Constant, bool Negating>
+struct BoolScanUntilTrigger {
+    static constexpr unsigned START = 0;
+    static uint64_t apply(uint64_t x, uint64_t span, unsigned& carry, uint64_t odd) {
+        if (carry != 0) return uint64_t(0) - (carry & 1);
+        uint64_t negations = Negating ? odd : 0;
+        uint64_t before = (Trigger ? 0 : ~uint64_t(0)) ^ negations;
+        uint64_t triggers = (Trigger ? x : ~x) & span;
+        if (triggers == 0) return before;
+        unsigned place = unsigned(std::countl_zero(triggers));
+        unsigned negated = unsigned(negations >> (63 - place)) & 1;
+        carry = 2 | (Constant ^ negated);
+        uint64_t at = uint64_t(1) << (63 - place);
+        uint64_t after = (at - 1) & (uint64_t(0) - (Constant ^ negated));
+        return (before & top_bits(place)) | ((Trigger ^ negated) ? at : 0) | after;
+    }
+};
+// ≤\: 1 everywhere but at the row's first 0.
+using BoolScanLessEqual = BoolScanUntilTrigger<0, 1, false>;
+// >\: 1 0 1 0 … before the row's first 0; from it on, 1 when its place is
+// odd, else 0.
+using BoolScanGreater = BoolScanUntilTrigger<0, 0, true>;
+// ≥\: 0 1 0 1 … before the row's first 1; from it on, 1 when its place is
+// even, else 0.
+using BoolScanGreaterEqual = BoolScanUntilTrigger<1, 1, true>;
+// ⍱\: 0 1 0 1 … before the row's first 1; at it, 1 when its place is even;
+// after it, 1 when that place is odd.
+using BoolScanNor = BoolScanUntilTrigger<1, 0, true>;
+// ⍲\: 1 0 1 0 … before the row's first 0; at it, 1 when its place is odd;
+// after it, 1 when that place is even.
+using BoolScanNand = BoolScanUntilTrigger<0, 1, true>;
+
+// The bits of a word at an odd distance from a row's first bit at `first`.
+inline uint64_t odd_distance_bits(uint64_t first) {
+    constexpr uint64_t ODD_PLACES = 0x5555555555555555;  // places 1, 3, … of a word (0 the highest bit)
+    return first & 1 ? ~ODD_PLACES : ODD_PLACES;
+}
 
 template <class Op>
 void bool_scan_all(uint64_t* r, const uint64_t* x, uint64_t rows, uint64_t n, Workspace* ws) {
@@ -2240,11 +2288,12 @@ void bool_scan_all(uint64_t* r, const uint64_t* x, uint64_t rows, uint64_t n, Wo
     for (uint64_t row = 0, first = 0; row < rows; ++row, first += n) {
         uint64_t last = first + n - 1;
         unsigned carry = Op::START;
+        uint64_t odd = odd_distance_bits(first);
         for (uint64_t w = first >> 6; w <= (last >> 6); ++w) {
             unsigned lo = w == (first >> 6) ? unsigned(first & 63) : 0;
             unsigned hi = w == (last >> 6) ? unsigned(last & 63) : 63;
             uint64_t span = span_of(lo, hi);
-            r[w] = (r[w] & ~span) | (Op::apply(x[w], span, carry) & span);
+            r[w] = (r[w] & ~span) | (Op::apply(x[w], span, carry, odd) & span);
             if (w % BLOCK == 0) poll_block(blocks, ws);
         }
     }
@@ -2260,6 +2309,11 @@ int bool_scan_rows(uint64_t rows, uint64_t n, uint32_t table_offset, uint64_t* r
     case SCALAR_NOT_EQUAL: bool_scan_all<BoolScanNotEqual>(result, argument, rows, n, ws); break;
     case SCALAR_EQUAL: bool_scan_all<BoolScanEqual>(result, argument, rows, n, ws); break;
     case SCALAR_LESS: bool_scan_all<BoolScanFirstOne>(result, argument, rows, n, ws); break;
+    case SCALAR_LESS_EQUAL: bool_scan_all<BoolScanLessEqual>(result, argument, rows, n, ws); break;
+    case SCALAR_GREATER: bool_scan_all<BoolScanGreater>(result, argument, rows, n, ws); break;
+    case SCALAR_GREATER_EQUAL: bool_scan_all<BoolScanGreaterEqual>(result, argument, rows, n, ws); break;
+    case SCALAR_NOR: bool_scan_all<BoolScanNor>(result, argument, rows, n, ws); break;
+    case SCALAR_NAND: bool_scan_all<BoolScanNand>(result, argument, rows, n, ws); break;
     default: return KERNEL_NO_OPERATION;
     }
     return KERNEL_DONE;

@@ -265,7 +265,8 @@ int int_to_float_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, uint32_t 
 // not (the caller folds each prefix itself).
 int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result, const uint8_t* argument,
                     bool bits, Workspace* ws);
-// ∧\ ∨\ ≠\ =\ <\ over `rows` Boolean rows of n bits laid end to end (the
-// last axis), a word at a time; KERNEL_NO_OPERATION for any other function.
+// ∧\ ∨\ ≠\ =\ <\ ≤\ >\ ≥\ ⍱\ ⍲\ over `rows` Boolean rows of n bits laid end
+// to end (the last axis), a word at a time; KERNEL_NO_OPERATION for any
+// other function.
 int bool_scan_rows(uint64_t rows, uint64_t n, uint32_t table_offset, uint64_t* result, const uint64_t* argument,
                    Workspace* ws);

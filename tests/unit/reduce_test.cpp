@@ -61,6 +61,7 @@ constexpr unsigned PLUS = SCALAR_PLUS, MINUS = SCALAR_MINUS, TIMES = SCALAR_TIME
 constexpr unsigned FLOOR = SCALAR_FLOOR, CEILING = SCALAR_CEILING, AND = SCALAR_AND, OR = SCALAR_OR;
 constexpr unsigned POWER = SCALAR_POWER, LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
 constexpr unsigned GREATER_EQUAL = SCALAR_GREATER_EQUAL, NAND = SCALAR_NAND;
+constexpr unsigned LESS_EQUAL = SCALAR_LESS_EQUAL, GREATER = SCALAR_GREATER, NOR = SCALAR_NOR;
 constexpr unsigned REPLICATE = 47, EXPAND = 63, REPLICATE_FIRST = 27;
 
 constexpr uint8_t REDUCE = MOD_REDUCE_SCAN;
@@ -408,17 +409,31 @@ protected:
         return r;
     }
 
-    static std::vector<double> bool_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
-                                               uint64_t inner) {
+    // e f acc for a function with Boolean results, on numbers.
+    static double compare(unsigned f, double e, double acc) {
+        switch (f) {
+        case AND: return double(e != 0 && acc != 0);
+        case OR: return double(e != 0 || acc != 0);
+        case NAND: return double(!(e != 0 && acc != 0));
+        case NOR: return double(!(e != 0 || acc != 0));
+        case LESS: return double(e < acc);
+        case LESS_EQUAL: return double(e <= acc);
+        case EQUAL: return double(e == acc);
+        case GREATER_EQUAL: return double(e >= acc);
+        case GREATER: return double(e > acc);
+        default: return double(e != acc);
+        }
+    }
+
+    // Every prefix folded afresh from its right.
+    static std::vector<double> compare_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                                                  uint64_t inner) {
         std::vector<double> r(x.size());
         for (uint64_t row = 0; row < rows; ++row) {
             uint64_t base = (row / inner) * n * inner + row % inner;
             for (uint64_t k = 0; k < n; ++k) {
-                int acc = int(x[base + k * inner]);
-                for (uint64_t j = k; j-- > 0;) {
-                    int e = int(x[base + j * inner]);
-                    acc = f == AND ? e & acc : f == OR ? e | acc : f == NOT_EQUAL ? e ^ acc : f == EQUAL ? e == acc : e < acc;
-                }
+                double acc = x[base + k * inner];
+                for (uint64_t j = k; j-- > 0;) acc = compare(f, x[base + j * inner], acc);
                 r[base + k * inner] = acc;
             }
         }
@@ -480,16 +495,30 @@ TEST_F(ScanDefinitionTest, ScansOfIntegersFloatsAndBooleans) {
                           shaped(TYPE_FLOAT, shape, float_definition(f, y, rows, n, inner)))
                     << f << ' ' << where;
             }
-            for (unsigned f : {AND, OR, NOT_EQUAL, EQUAL, LESS}) {
-                for (unsigned density : {2u, 16u}) {
-                    std::vector<double> b(rows * n);
-                    // Rare zeros for ∧ and =, rare ones for the others.
-                    double rare = f == AND || f == EQUAL ? 0 : 1;
-                    for (double& v : b) v = random() % density == 0 ? rare : 1 - rare;
-                    EXPECT_EQ(reduce(f, form, shaped(TYPE_BOOL, shape, b)),
-                              shaped(TYPE_BOOL, shape, bool_definition(f, b, rows, n, inner)))
-                        << f << ' ' << where << " density " << density;
+            for (unsigned f : {AND, OR, NOT_EQUAL, EQUAL, LESS, LESS_EQUAL, GREATER, GREATER_EQUAL, NOR, NAND}) {
+                for (unsigned density : {2u, 16u, 1000u}) {
+                    // Rare zeros and rare ones: the first of the rare value
+                    // decides most of these scans.
+                    for (double rare : {0.0, 1.0}) {
+                        std::vector<double> b(rows * n);
+                        for (double& v : b) v = random() % density == 0 ? rare : 1 - rare;
+                        EXPECT_EQ(reduce(f, form, shaped(TYPE_BOOL, shape, b)),
+                                  shaped(TYPE_BOOL, shape, compare_definition(f, b, rows, n, inner)))
+                            << f << ' ' << where << " density " << density << " rare " << rare;
+                    }
                 }
+            }
+            // Comparisons of integers and floats: the first item is the
+            // element itself, every other 0 or 1.
+            for (unsigned f : {LESS, LESS_EQUAL, EQUAL, GREATER_EQUAL, GREATER, NOT_EQUAL}) {
+                std::vector<double> small_ints(rows * n), floats(rows * n);
+                for (double& v : small_ints) v = double(int64_t(random() % 5) - 2);
+                for (double& v : floats) v = double(int64_t(random() % 9) - 3) / 4.0;
+                EXPECT_EQ(reduce(f, form, shaped(TYPE_INT, shape, small_ints)),
+                          shaped(TYPE_INT, shape, compare_definition(f, small_ints, rows, n, inner)))
+                    << f << ' ' << where << " integers";
+                Value got = reduce(f, form, shaped(TYPE_FLOAT, shape, floats));
+                EXPECT_EQ(got.numbers, compare_definition(f, floats, rows, n, inner)) << f << ' ' << where << " floats";
             }
         }
     }
