@@ -20,6 +20,15 @@ constexpr uint64_t HORSPOOL_MIN_TEXT = 100;
 constexpr uint64_t NONE = ~uint64_t(0);
 
 FormStatus interrupted() { return FormStatus::fail(FORM_INTERRUPT); }
+FormStatus out_of_room() { return FormStatus::fail(FORM_WS_FULL); }
+
+// The bytes of the records that a result of `numbers` numbers, `spans`
+// substring spans and `characters` characters of new text takes.
+constexpr uint64_t NUMBER_BYTES = 8;
+constexpr uint64_t SPAN_BYTES = 16;
+uint64_t record_bytes(uint64_t numbers, uint64_t spans, uint64_t characters) {
+    return NUMBER_BYTES * numbers + SPAN_BYTES * spans + characters;
+}
 
 bool attention(const SearchRequest& r) { return r.attention && r.attention(); }
 
@@ -102,16 +111,21 @@ FormStatus plain_search(const SearchRequest& r, SearchResult& out) {
     bool first_only = r.options & SEARCH_FIRST_ONLY;
     out.columns = r.several ? 2 : 1;
     uint64_t copied = 0;  // replacement: text up to here is in the result
+    // Records one match; false, with nothing recorded, when the result
+    // would outgrow the room.
     auto report = [&](uint64_t pos, size_t k) {
         if (r.replace) {
-            append(out.text, t + copied, pos - copied);
             const std::string& with = replacement_for(r, k);
+            if (record_bytes(0, 0, out.text.size() + (pos - copied) + with.size()) > r.room) return false;
+            append(out.text, t + copied, pos - copied);
             append(out.text, reinterpret_cast<const uint8_t*>(with.data()), with.size());
             copied = pos + r.patterns[k].size();
         } else {
+            if (record_bytes(out.numbers.size() + out.columns, 0, 0) > r.room) return false;
             out.numbers.push_back(int64_t(pos));
             if (r.several) out.numbers.push_back(int64_t(k));
         }
+        return true;
     };
     if (r.patterns.size() == 1 && !r.patterns[0].empty()) {
         PlainSearcher searcher(r.patterns[0], fold, n);
@@ -124,7 +138,7 @@ FormStatus plain_search(const SearchRequest& r, SearchResult& out) {
                 if (pos < n && attention(r)) return interrupted();
                 continue;
             }
-            report(at, 0);
+            if (!report(at, 0)) return out_of_room();
             if (attention(r)) return interrupted();
             if (first_only) break;
             pos = step_one ? at + 1 : at + r.patterns[0].size();
@@ -159,16 +173,19 @@ FormStatus plain_search(const SearchRequest& r, SearchResult& out) {
                 }
                 continue;
             }
-            report(pos, winner);
+            if (!report(pos, winner)) return out_of_room();
             if (all_at_position)
                 for (size_t k = winner + 1; k < r.patterns.size(); ++k)
-                    if (matches_at(t, n, pos, r.patterns[k], fold)) report(pos, k);
+                    if (matches_at(t, n, pos, r.patterns[k], fold) && !report(pos, k)) return out_of_room();
             if (attention(r)) return interrupted();
             if (first_only) break;
             pos = step_one ? pos + 1 : pos + r.patterns[winner].size();
         }
     }
-    if (r.replace) append(out.text, t + copied, n - copied);
+    if (r.replace) {
+        if (record_bytes(0, 0, out.text.size() + (n - copied)) > r.room) return out_of_room();
+        append(out.text, t + copied, n - copied);
+    }
     return FormStatus{};
 }
 
@@ -226,6 +243,20 @@ FormStatus regex_search(const SearchRequest& r, SearchResult& out) {
     for (size_t k = 0; k < count; ++k)
         if (!run(k, 0, true)) return status;
     uint64_t copied = 0;
+    uint64_t spans_recorded = 0;
+    // Whether the records so far and those of one more match of pattern k
+    // fit the room; the new text a replacement template expands to is
+    // counted once it is made.
+    auto room_for_match = [&](size_t k) {
+        const RegexMatch& m = current[k];
+        if (r.replace) {
+            uint64_t before = m.start - copied;
+            return record_bytes(0, 0, out.text.size() + before) <= r.room;
+        }
+        uint64_t numbers = out.numbers.size() + (positions ? out.columns : 0);
+        uint64_t spans = spans_recorded + (positions ? 0 : res[k]->substring_count());
+        return record_bytes(numbers, spans, 0) <= r.room;
+    };
     auto earliest = [&]() {
         size_t w = NONE;
         for (size_t k = 0; k < count; ++k)
@@ -248,15 +279,21 @@ FormStatus regex_search(const SearchRequest& r, SearchResult& out) {
                 uint64_t a, b;
                 if (res[k]->substring(g, a, b)) spans[g] = {a, std::max(a, b)};
             }
+            spans_recorded += spans.size();
             out.substrings.push_back(std::move(spans));
         }
     };
     for (size_t w = earliest(); w != NONE; w = earliest()) {
+        if (!room_for_match(w)) return out_of_room();
         report(w);
+        if (record_bytes(0, 0, out.text.size()) > r.room) return out_of_room();
         uint64_t start = current[w].start;
         if (!r.replace && (r.options & SEARCH_ALL_AT_POSITION))
             for (size_t k = w + 1; k < count; ++k)
-                if (live[k] && current[k].start == start) report(k);
+                if (live[k] && current[k].start == start) {
+                    if (!room_for_match(k)) return out_of_room();
+                    report(k);
+                }
         if (attention(r)) return interrupted();
         if (r.options & SEARCH_FIRST_ONLY) break;
         uint64_t next = !r.replace && (r.options & (SEARCH_OVERLAPPING | SEARCH_ALL_AT_POSITION))
@@ -265,7 +302,10 @@ FormStatus regex_search(const SearchRequest& r, SearchResult& out) {
         for (size_t k = 0; k < count; ++k)
             if (live[k] && current[k].start < next && !run(k, next, false)) return status;
     }
-    if (r.replace) append(out.text, r.text + copied, r.length - copied);
+    if (r.replace) {
+        if (record_bytes(0, 0, out.text.size() + (r.length - copied)) > r.room) return out_of_room();
+        append(out.text, r.text + copied, r.length - copied);
+    }
     return FormStatus{};
 }
 

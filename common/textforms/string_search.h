@@ -9,6 +9,9 @@
 // - Every match is followed by a poll for the user's attention, and so is
 //   every stretch of SEARCH_POLL_BYTES scanned without one, so a long
 //   search stops with INTERRUPT.
+// - The result's records never hold more than the request's `room` bytes
+//   (a position or a number 8, a substring's span 16, a character of new
+//   text 1): the search stops with WS FULL as soon as they would.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,9 @@ struct SearchRequest {
     unsigned options = 0;
     // True when the user has asked to stop.
     std::function<bool()> attention;
+    // The bytes the result's records may take: the room the caller has for
+    // the result it makes of them.
+    uint64_t room = UINT64_MAX;
 };
 
 struct SearchResult {

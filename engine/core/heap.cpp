@@ -685,6 +685,10 @@ void compact_heap_between_function_lines(Workspace* ws) {
     if (holes_to_close(waiting_large_hole_bytes(0, ws), ws)) slide_blocks_down(rooms_to_keep(ws), ws);
 }
 
+void require_outside_room(uint64_t bytes, Workspace* ws) {
+    if (!outside_work_fits(bytes, ws)) ws_full_error(ws);
+}
+
 void compact_heap_now(Workspace* ws) {
     if (compaction_prepass) compaction_prepass(ws);
     if (ws->freed_bytes != 0) slide_blocks_down(CLOSE_ROOMS, ws);

@@ -319,6 +319,19 @@ void compact_heap_when_short(uint64_t bytes, Workspace* ws);
 // A room larger than any workspace: a bound that reaches it makes the
 // caller compact, and a few of them still add up without overflow.
 inline constexpr uint64_t ROOM_BEYOND_ANY_WORKSPACE = uint64_t(1) << 56;
+// The workspace's free room: from the heap top to the room limit, and the
+// holes that a compaction would close.
+inline uint64_t workspace_free_room(const Workspace* ws) {
+    uint64_t limit = room_limit(ws);
+    return (limit > ws->heap_top ? limit - ws->heap_top : 0) + ws->freed_bytes;
+}
+// Work done outside the workspace for a result that comes back into it (a
+// host buffer, a picture, a search's records) is bounded by the
+// workspace's free room: a result that needs more cannot come in, so the
+// work stops with WS FULL as soon as it would take more than the room,
+// rather than growing the process far past the workspace first.
+inline bool outside_work_fits(uint64_t bytes, const Workspace* ws) { return bytes <= workspace_free_room(ws); }
+void require_outside_room(uint64_t bytes, Workspace* ws);
 // Room for `count` pieces of `bytes` bytes each, or
 // ROOM_BEYOND_ANY_WORKSPACE when it is at least that.
 inline uint64_t room_for(uint64_t count, uint64_t bytes) {

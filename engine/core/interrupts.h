@@ -108,3 +108,29 @@ inline void poll_element_counter(uint64_t counter, Workspace* ws) {
     check_interrupt(ws);
     ws->poll_countdown = ws->poll_interval;
 }
+
+// Units of work (elements, characters, applications) a loop does between
+// two polls through WorkPoll: at a few nanoseconds each, a block takes well
+// under a millisecond, and the poll costs one load per block.
+inline constexpr uint64_t WORK_POLL_BLOCK = 65536;
+
+// The poll of a loop by the work it has done rather than by its steps:
+// it counts the units each step handles, whatever the lengths of the rows,
+// items or prefixes they come in, and polls once every WORK_POLL_BLOCK of
+// them.  For loops whose steps do data-dependent amounts of work, where a
+// poll every so many steps would leave a long row, a long prefix or many
+// short ones unpolled.
+class WorkPoll {
+public:
+    explicit WorkPoll(Workspace* ws) : ws_(ws) {}
+    void count(uint64_t units) {
+        counted_ += units;
+        if (counted_ < WORK_POLL_BLOCK) return;
+        counted_ = 0;
+        check_interrupt(ws_);
+    }
+
+private:
+    Workspace* ws_;
+    uint64_t counted_ = 0;
+};

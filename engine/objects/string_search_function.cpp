@@ -5,6 +5,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
+#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/task_area.h"
 #include "engine/objects/form_results.h"
@@ -87,6 +88,9 @@ int quad_ss_common(unsigned mode, unsigned options, Workspace* ws) {
     // An attention taken by an earlier poll and counted as pending stops the
     // search as well.
     request.attention = [ws] { return interrupt_pending() != 0 || task_area(ws).pending_interrupts != 0; };
+    // The result comes back into the workspace: the search's records may
+    // take no more than its free room.
+    request.room = workspace_free_room(ws);
     textforms::SearchResult result;
     textforms::FormStatus status = textforms::string_search(request, result);
     if (!status.ok()) raise_form_status(status, ws);

@@ -58,25 +58,6 @@ constexpr unsigned INDEX_RIGHT_TACK = 92, INDEX_LEFT_TACK = 124;
 // Elements folded between two interrupt polls in the contiguous float rows.
 constexpr uint64_t POLL_BLOCK = 65536;
 
-// The poll of the loops that apply the function element by element: they
-// count the applications, whatever the lengths of their rows and prefixes,
-// and poll once every POLL_BLOCK of them, so that a long row, a long
-// prefix or many short ones are all interrupted within a block.
-class ApplicationPoll {
-public:
-    explicit ApplicationPoll(Workspace* ws) : ws_(ws) {}
-    void count(uint64_t applications) {
-        counted_ += applications;
-        if (counted_ < POLL_BLOCK) return;
-        counted_ = 0;
-        check_interrupt(ws_);
-    }
-
-private:
-    Workspace* ws_;
-    uint64_t counted_ = 0;
-};
-
 // One application: the operand, the axis geometry and the window.
 struct Reduction {
     uint32_t table_offset;
@@ -184,7 +165,7 @@ void fold_float_blocks_checked(FloatOp op, double* result, const S* source, uint
                                uint64_t count, Workspace* ws) {
     double ct = ct_as_double(ws);
     uint64_t block = n * inner;
-    ApplicationPoll poll(ws);
+    WorkPoll poll(ws);
     for (uint64_t done = 0; done < count; ++done) {
         const S* x = source + (done / inner) * block + done % inner;
         double a = double(x[(n - 1) * inner]);
@@ -375,7 +356,7 @@ struct ExtendedEngine {
 // f acc.  False on an integer overflow.
 template <class Engine>
 bool fold(const Engine& e, uint64_t first, int64_t step, uint64_t count, typename Engine::Value& acc,
-          ApplicationPoll& poll) {
+          WorkPoll& poll) {
     acc = e.load(first);
     uint64_t at = first;
     for (uint64_t t = 1; t < count; ++t) {
@@ -395,7 +376,7 @@ template <class Engine>
 bool reduce_windows(Engine e, const Reduction& red, uint64_t result_count, Workspace* ws) {
     uint64_t s = red.stride, n = red.window;
     uint64_t windows = red.nwise ? red.length - n + 1 : 1;
-    ApplicationPoll poll(ws);
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < result_count; ++r) {
         uint64_t i = r % s, j = (r / s) % windows, o = r / (s * windows);
         uint64_t base = (o * red.length + j) * s + i;
@@ -411,7 +392,7 @@ bool reduce_windows(Engine e, const Reduction& red, uint64_t result_count, Works
 template <class Engine>
 bool scan_cumulative(Engine e, const Reduction& red, Workspace* ws) {
     uint64_t s = red.stride, rows = red.outer * s;
-    ApplicationPoll poll(ws);
+    WorkPoll poll(ws);
     for (uint64_t row = 0; row < rows; ++row) {
         uint64_t at = (row / s) * red.length * s + row % s;
         typename Engine::Value acc = e.load(at);
@@ -440,7 +421,7 @@ template <class Engine>
 bool scan_boolean_maps(Engine e, const Reduction& red, Workspace* ws) {
     const typename Engine::Value zero = Engine::constant(0), one = Engine::constant(1);
     uint64_t s = red.stride, rows = red.outer * s;
-    ApplicationPoll poll(ws);
+    WorkPoll poll(ws);
     for (uint64_t row = 0; row < rows; ++row) {
         uint64_t at = (row / s) * red.length * s + row % s;
         typename Engine::Value previous = e.load(at);
@@ -475,7 +456,7 @@ bool scan_boolean_maps(Engine e, const Reduction& red, Workspace* ws) {
 template <class Engine>
 bool scan_prefixes(Engine e, const Reduction& red, Workspace* ws) {
     uint64_t s = red.stride, rows = red.outer * s;
-    ApplicationPoll poll(ws);
+    WorkPoll poll(ws);
     for (uint64_t row = 0; row < rows; ++row) {
         uint64_t base = (row / s) * red.length * s + row % s;
         for (uint64_t k = 0; k < red.length; ++k) {

@@ -10,6 +10,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
@@ -144,7 +145,9 @@ uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Wor
     uint64_t longest = 0;
     uint64_t run = 0;
     fills_met = 0;
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < n; ++i) {
+        poll.count(1);
         if (is_fill_element(i, fill, ct, ws)) {
             ++fills_met;
             run = 0;

@@ -14,6 +14,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/element_cursor.h"
@@ -80,6 +81,13 @@ struct FormattingFlags {
     raise_with_event(ERR_WS_FULL, EVENT_RAISED_BY_CODE, ws);
 }
 
+// A picture of `rows` rows of `width` characters, or pictures holding that
+// many characters together, are made outside the workspace only when they
+// could come back into its free room: the display holds every one of them.
+void require_picture_room(uint64_t rows, uint64_t width, Workspace* ws) {
+    if (!outside_work_fits(room_for(rows, width), ws)) display_too_large(ws);
+}
+
 // Ends a capture, reporting one that ran out of room.
 uint32_t finish_capture(const DisplayCapture& saved, Workspace* ws) {
     bool overflowed = ws->state_flags & SF_CAPTURE_OVERFLOWED;
@@ -106,16 +114,20 @@ unsigned plane_breaks_after(const uint64_t* shape, unsigned rank, uint64_t row) 
 // Rows of `lines` (each `width` wide), with blank lines between the planes
 // of an array of that shape.
 CharPicture with_plane_breaks(const uint8_t* lines, uint64_t count, uint64_t width, const uint64_t* shape,
-                              unsigned rank) {
-    std::vector<uint64_t> breaks(count, 0);
+                              unsigned rank, Workspace* ws) {
+    WorkPoll poll(ws);
     uint64_t rows = count;
     if (rank >= 3)
-        for (uint64_t r = 0; r + 1 < count; ++r) rows += breaks[r] = plane_breaks_after(shape, rank, r);
-    CharPicture p(rows, width, APL_BLANK);
+        for (uint64_t r = 0; r + 1 < count; ++r) {
+            rows += plane_breaks_after(shape, rank, r);
+            poll.count(1);
+        }
+    CharPicture p(rows, width, APL_BLANK, ws);
     uint64_t at = 0;
     for (uint64_t r = 0; r < count; ++r) {
         if (width != 0) std::memcpy(&p.at(at, 0), lines + r * width, width);
-        at += 1 + breaks[r];
+        at += 1 + (rank >= 3 && r + 1 < count ? plane_breaks_after(shape, rank, r) : 0);
+        poll.count(width + 1);
     }
     return p;
 }
@@ -132,11 +144,17 @@ CharPicture empty_prototype_display(Workspace* ws, uint64_t b) {
     for (unsigned axis = 0; axis + 1 < rank; ++axis) rows *= shape[axis];
     bool numeric = array_type(ws, b) != TYPE_CHAR;
     uint64_t width = numeric ? 2 * columns - 1 : columns;
-    std::vector<uint8_t> lines(rows * width, APL_BLANK);
+    // The box drawn around these lines (the rows, their left edge of up to
+    // rank − 1 columns, the right edge, top and bottom) must fit as well.
+    require_picture_room(rows + 2, width + std::max(rank, 2u), ws);
+    CharPicture lines(rows, width, APL_BLANK, ws);
+    WorkPoll poll(ws);
     if (numeric)
-        for (uint64_t r = 0; r < rows; ++r)
-            for (uint64_t j = 0; j < columns; ++j) lines[r * width + 2 * j] = APL_DIGIT_ZERO;
-    return with_plane_breaks(lines.data(), rows, width, shape.data(), rank);
+        for (uint64_t r = 0; r < rows; ++r) {
+            for (uint64_t j = 0; j < columns; ++j) lines.at(r, 2 * j) = APL_DIGIT_ZERO;
+            poll.count(columns);
+        }
+    return with_plane_breaks(lines.chars.data(), rows, width, shape.data(), rank, ws);
 }
 
 BoxContents simple_contents(Workspace* ws, uint64_t b) {
@@ -159,7 +177,7 @@ BoxContents simple_contents(Workspace* ws, uint64_t b) {
 CharPicture scalar_display(uint64_t b, bool margins, Workspace* ws) {
     CharPicture text = format_array_display(b, ws);
     uint64_t side = margins ? 1 : 0;
-    CharPicture p(3, text.width + 2 * side, APL_BLANK);
+    CharPicture p(3, text.width + 2 * side, APL_BLANK, ws);
     for (uint64_t c = 0; c < text.width; ++c) p.at(1, side + c) = text.at(0, c);
     if (array_type(ws, b) == TYPE_CHAR)
         for (uint64_t c = 0; c < text.width; ++c) p.at(2, side + c) = MARK_CHARACTER_SCALAR;
@@ -170,15 +188,23 @@ CharPicture scalar_display(uint64_t b, bool margins, Workspace* ws) {
 // one blank before every column and after the last, columns as wide as
 // their widest item, rows as high as their highest, blank lines between
 // the planes of a higher rank.  Numeric scalars stand at the right of their
-// column, everything else at the left.
-CharPicture lay_out_items(const std::vector<CharPicture>& items, const std::vector<bool>& right_aligned,
-                          const uint64_t* shape, unsigned rank) {
+// column, everything else at the left.  `item_at(i)` and `right_aligned(i)`
+// say item i of the `count` items.
+template <class Item, class RightAligned>
+CharPicture lay_out_items(uint64_t count, Item item_at, RightAligned right_aligned, const uint64_t* shape,
+                          unsigned rank, Workspace* ws) {
+    WorkPoll poll(ws);
     uint64_t columns = rank == 0 ? 1 : shape[rank - 1];
-    uint64_t rows = items.size() / columns;
+    uint64_t rows = count / columns;
+    // Each row and column of the layout takes at least a character of the
+    // display, and its place and size two words here.
+    require_picture_room(rows + columns, 4 * sizeof(uint64_t), ws);
     std::vector<uint64_t> width(columns, 0), height(rows, 0), left(columns, 0), top(rows, 0);
-    for (uint64_t i = 0; i < items.size(); ++i) {
-        width[i % columns] = std::max(width[i % columns], items[i].width);
-        height[i / columns] = std::max(height[i / columns], items[i].rows);
+    for (uint64_t i = 0; i < count; ++i) {
+        const CharPicture& item = item_at(i);
+        width[i % columns] = std::max(width[i % columns], item.width);
+        height[i / columns] = std::max(height[i / columns], item.rows);
+        poll.count(1);
     }
     uint64_t total_width = 1;
     for (uint64_t j = 0; j < columns; ++j) {
@@ -190,15 +216,17 @@ CharPicture lay_out_items(const std::vector<CharPicture>& items, const std::vect
         top[r] = total_height;
         total_height += height[r];
         if (rank >= 3 && r + 1 < rows) total_height += plane_breaks_after(shape, rank, r);
+        poll.count(1);
     }
-    CharPicture p(total_height, total_width, APL_BLANK);
-    for (uint64_t i = 0; i < items.size(); ++i) {
-        const CharPicture& item = items[i];
+    CharPicture p(total_height, total_width, APL_BLANK, ws);
+    for (uint64_t i = 0; i < count; ++i) {
+        const CharPicture& item = item_at(i);
         uint64_t j = i % columns;
-        uint64_t x = left[j] + (right_aligned[i] ? width[j] - item.width : 0);
+        uint64_t x = left[j] + (right_aligned(i) ? width[j] - item.width : 0);
         uint64_t y = top[i / columns];
         for (uint64_t r = 0; r < item.rows; ++r)
             if (item.width != 0) std::memcpy(&p.at(y + r, x), &item.chars[r * item.width], item.width);
+        poll.count(item.rows * item.width + 1);
     }
     return p;
 }
@@ -235,27 +263,42 @@ CharPicture nested_display(uint64_t b, Workspace* ws) {
     unsigned rank = array_rank(ws, b);
     std::vector<uint64_t> shape(array_shape(ws, b), array_shape(ws, b) + rank);
     uint64_t n = array_element_count(ws, b);
-    std::vector<CharPicture> items;
-    std::vector<bool> right_aligned;
     std::vector<uint64_t> grid = shape;
+    CharPicture inside;
     if (n == 0) {
+        // The prototype's picture in every cell of the shape, each empty
+        // axis taken as length 1.
         uint64_t prototype = checked_prototype(ws, b);
         CharPicture shown = item_display(prototype, ws);
         bool right = is_simple_scalar(ws, prototype) && is_numeric(array_type(ws, prototype));
         for (uint64_t& length : grid) length = std::max<uint64_t>(length, 1);
         uint64_t cells = 1;
-        for (uint64_t length : grid) cells *= length;
-        items.assign(cells, shown);
-        right_aligned.assign(cells, right);
+        for (uint64_t length : grid) cells = room_for(cells, length);
+        require_picture_room(cells, shown.rows * shown.width + 1, ws);
+        inside = lay_out_items(
+            cells, [&](uint64_t) -> const CharPicture& { return shown; }, [&](uint64_t) { return right; },
+            grid.data(), rank, ws);
     } else {
+        // The items' pictures are held together, each no smaller than its
+        // part of the display: its characters and the gap after it.
+        std::vector<CharPicture> items;
+        std::vector<bool> right_aligned;
+        WorkPoll poll(ws);
+        uint64_t held = 0;
         for (uint64_t i = 0; i < n; ++i) {
             uint64_t item = nested_item(ws, b, i);
             items.push_back(item_display(item, ws));
             right_aligned.push_back(is_simple_scalar(ws, item) && is_numeric(array_type(ws, item)));
+            uint64_t characters = items.back().rows * items.back().width;
+            held += sizeof(CharPicture) + characters + 1;
+            require_picture_room(held, 1, ws);
+            poll.count(characters + 1);
         }
+        inside = lay_out_items(
+            n, [&](uint64_t i) -> const CharPicture& { return items[i]; },
+            [&](uint64_t i) { return bool(right_aligned[i]); }, grid.data(), rank, ws);
     }
-    CharPicture inside = lay_out_items(items, right_aligned, grid.data(), rank);
-    return display_frame(inside, shape.data(), rank, BOX_NESTED);
+    return display_frame(inside, shape.data(), rank, BOX_NESTED, ws);
 }
 
 CharPicture structure(uint64_t b, Workspace* ws) {
@@ -267,26 +310,40 @@ CharPicture structure(uint64_t b, Workspace* ws) {
     } else if (rank == 0) {
         p = scalar_display(b, true, ws);
     } else if (array_element_count(ws, b) == 0) {
-        p = display_frame(empty_prototype_display(ws, b), array_shape(ws, b), rank, simple_contents(ws, b));
+        p = display_frame(empty_prototype_display(ws, b), array_shape(ws, b), rank, simple_contents(ws, b), ws);
     } else {
         CharPicture inside = format_array_display(b, ws);
-        p = display_frame(inside, array_shape(ws, b), rank, simple_contents(ws, b));
+        p = display_frame(inside, array_shape(ws, b), rank, simple_contents(ws, b), ws);
     }
     leave_nesting_level(ws);
     return p;
 }
 
 // The captured characters of a display at `data`: `lines` rows.
+// The capture lies above the heap top, where nothing may be written until
+// it is copied: the copy is made without a poll.
 CharPicture captured(uint64_t data, uint64_t chars, uint32_t lines, Workspace* ws) {
-    uint64_t width = lines == 0 ? 0 : chars / lines;
-    CharPicture p(chars == 0 ? 1 : lines, width, APL_BLANK);
-    if (chars != 0) std::memcpy(p.chars.data(), ws_ptr(ws, data), lines * width);
+    CharPicture p;
+    p.rows = chars == 0 ? 1 : lines;
+    p.width = lines == 0 ? 0 : chars / lines;
+    require_picture_room(p.rows, p.width, ws);
+    if (chars != 0) p.chars.assign(ws_ptr(ws, data), ws_ptr(ws, data) + lines * p.width);
     return p;
 }
 
 }  // namespace
 
-CharPicture::CharPicture(uint64_t r, uint64_t w, uint8_t fill) : rows(r), width(w), chars(r * w, fill) {}
+CharPicture::CharPicture(uint64_t r, uint64_t w, uint8_t fill, Workspace* ws) : rows(r), width(w) {
+    require_picture_room(r, w, ws);
+    uint64_t size = r * w;
+    chars.reserve(size);
+    WorkPoll poll(ws);
+    while (chars.size() < size) {
+        uint64_t block = std::min(size - chars.size(), WORK_POLL_BLOCK);
+        chars.insert(chars.end(), block, fill);
+        poll.count(block);
+    }
+}
 
 uint64_t array_display_room(uint64_t array, Workspace* ws) {
     uint8_t type = array_type(ws, array);
@@ -307,7 +364,7 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
         CharPicture rows = captured(data, chars, lines, ws);
         unsigned rank = array_rank(ws, array);
         if (rank < 3) return rows;
-        return with_plane_breaks(rows.chars.data(), rows.rows, rows.width, array_shape(ws, array), rank);
+        return with_plane_breaks(rows.chars.data(), rows.rows, rows.width, array_shape(ws, array), rank, ws);
     }
     // A mixed array: laid out as a nested picture in the scratch area, then
     // printed into the capture just past it.  The picture's gap after its
@@ -328,18 +385,20 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
     bool trailing_blank = p.width != 0;
     for (uint64_t r = 0; r < p.rows && trailing_blank; ++r) trailing_blank = p.at(r, p.width - 1) == APL_BLANK;
     if (!trailing_blank) return p;
-    CharPicture trimmed(p.rows, p.width - 1, APL_BLANK);
+    CharPicture trimmed(p.rows, p.width - 1, APL_BLANK, ws);
     for (uint64_t r = 0; r < p.rows; ++r)
         if (trimmed.width != 0) std::memcpy(&trimmed.at(r, 0), &p.at(r, 0), trimmed.width);
     return trimmed;
 }
 
-CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents) {
+CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents,
+                          Workspace* ws) {
     // An empty inside still gets a box around one blank position.
     uint64_t rows = std::max<uint64_t>(inside.rows, 1);
     uint64_t columns = std::max<uint64_t>(inside.width, 1);
     uint64_t lead = rank <= 2 ? 1 : rank - 1;
-    CharPicture p(rows + 2, columns + lead + 1, BOX_HORIZONTAL);
+    WorkPoll poll(ws);
+    CharPicture p(rows + 2, columns + lead + 1, BOX_HORIZONTAL, ws);
     uint64_t bottom = rows + 1;
     uint64_t right = lead + columns;
     for (uint64_t c = 0; c < lead; ++c) {
@@ -356,6 +415,7 @@ CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsi
         for (uint64_t c = 0; c < columns; ++c)
             p.at(r + 1, lead + c) = r < inside.rows && c < inside.width ? inside.at(r, c) : APL_BLANK;
         p.at(r + 1, right) = BOX_VERTICAL;
+        poll.count(columns + lead + 1);
     }
     if (rank >= 2)
         for (unsigned axis = 0; axis + 1 < rank; ++axis)
@@ -411,7 +471,12 @@ int quad_display(Workspace* ws) {
     if (short_of_room() && ws->freed_bytes != 0) compact_heap_now(ws);
     if (short_of_room()) display_too_large(ws);
     uint8_t* data = new_result_array(TYPE_CHAR, {p.rows, p.width}, ws);
-    std::memcpy(data, p.chars.data(), bytes);
+    WorkPoll poll(ws);
+    for (uint64_t at = 0; at < bytes; at += WORK_POLL_BLOCK) {
+        uint64_t block = std::min(bytes - at, WORK_POLL_BLOCK);
+        std::memcpy(data + at, p.chars.data() + at, block);
+        poll.count(block);
+    }
     return STATE_FUNCTION_RESULT;
 }
 

@@ -19,14 +19,18 @@
 #include "engine/core/workspace.h"
 #include "engine/workspace/commands.h"
 
-// A character matrix of APL codes, row after row.
+// A character matrix of APL codes, row after row, made outside the
+// workspace.
 struct CharPicture {
     uint64_t rows = 0;
     uint64_t width = 0;
     std::vector<uint8_t> chars;
 
     CharPicture() = default;
-    CharPicture(uint64_t r, uint64_t w, uint8_t fill);
+    // r rows of w `fill` characters, filled a block at a time with a poll
+    // after each.  The display holds every picture it makes, so one that
+    // could not fit the free workspace is WS FULL before it is made.
+    CharPicture(uint64_t r, uint64_t w, uint8_t fill, Workspace* ws);
     uint8_t& at(uint64_t row, uint64_t column) { return chars[row * width + column]; }
     uint8_t at(uint64_t row, uint64_t column) const { return chars[row * width + column]; }
 };
@@ -47,12 +51,15 @@ uint64_t array_display_room(uint64_t array, Workspace* ws);
 enum BoxContents : uint8_t { BOX_NUMERIC, BOX_CHARACTER, BOX_MIXED, BOX_NESTED };
 
 // The box around a laid-out matrix drawn from an array of rank `rank` and
-// shape `shape`.
-CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents);
+// shape `shape`; WS FULL when it could not fit the free workspace.
+CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents,
+                          Workspace* ws);
 
 // The boxed display of the array block.  DOMAIN ERROR for an empty nested
 // array without a valid prototype item, SYSTEM LIMIT for nesting deeper
-// than the display can follow, WS FULL when formatting does not fit.
+// than the display can follow, WS FULL when formatting does not fit or a
+// picture could not fit the free workspace (the pictures are made outside
+// it, and the display comes back into it).
 CharPicture display_structure(uint64_t array, Workspace* ws);
 
 // ⎕DISPLAY R: the boxed display of R as a character matrix.

@@ -11,6 +11,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_results.h"
@@ -203,47 +204,62 @@ BoxRequest box_request(bool dyadic, Workspace* ws) {
     return r;
 }
 
-// A vector cut at its delimiters into rows padded with the fill.
+// The right argument's element i in the result's type.
+BoxElement box_source_element(const BoxRequest& r, uint64_t i, Workspace* ws) {
+    uint64_t b = right_array(ws);
+    return in_type(r.type, box_element(ws, b, i), array_type(ws, b));
+}
+
+// A vector cut at its delimiters into rows padded with the fill, written
+// straight from the argument into the result.
 void box_vector(const BoxRequest& r, Workspace* ws) {
     uint64_t delimiters = 0;
     uint64_t width = longest_delimited_run(delimiters, r.delimiter_fill, ws);
-    uint64_t b = right_array(ws);
-    uint8_t source_type = array_type(ws, b);
-    uint64_t n = array_element_count(ws, b);
-    std::vector<BoxElement> elements(n);
-    for (uint64_t i = 0; i < n; ++i) elements[i] = in_type(r.type, box_element(ws, b, i), source_type);
-    std::vector<bool> cut(n);
-    for (uint64_t i = 0; i < n; ++i) cut[i] = trim_trailing_fill(i, i + 1, r.delimiter_fill, ws) == i;
+    uint64_t n = array_element_count(ws, right_array(ws));
     uint8_t* data = new_result_array(r.type, {delimiters + 1, width}, ws);
-    if (r.type == TYPE_BOOL) std::memset(data, 0, 8 * (((delimiters + 1) * width + 63) / 64));
-    for (uint64_t k = 0; k < (delimiters + 1) * width; ++k) put_box_element(r.type, data, k, r.fill);
+    uint64_t size = (delimiters + 1) * width;
+    if (r.type == TYPE_BOOL) std::memset(data, 0, 8 * ((size + 63) / 64));
+    WorkPoll poll(ws);
+    for (uint64_t k = 0; k < size; ++k) {
+        put_box_element(r.type, data, k, r.fill);
+        poll.count(1);
+    }
     uint64_t row = 0, column = 0;
     for (uint64_t i = 0; i < n; ++i) {
-        if (cut[i]) {
+        poll.count(1);
+        if (trim_trailing_fill(i, i + 1, r.delimiter_fill, ws) == i) {
             ++row;
             column = 0;
             continue;
         }
-        put_box_element(r.type, data, row * width + column++, elements[i]);
+        put_box_element(r.type, data, row * width + column++, box_source_element(r, i, ws));
     }
 }
 
-// A matrix's rows without their trailing fill, joined by the delimiter.
+// A matrix's rows without their trailing fill, joined by the delimiter:
+// the length first, then the elements straight from the argument into the
+// result.
 void box_matrix(const BoxRequest& r, Workspace* ws) {
     uint64_t b = right_array(ws);
-    uint8_t source_type = array_type(ws, b);
     uint64_t rows = array_shape(ws, b)[0];
     uint64_t columns = array_shape(ws, b)[1];
-    std::vector<BoxElement> out;
+    WorkPoll poll(ws);
+    auto row_end = [&](uint64_t row) {
+        poll.count(columns + 1);
+        return trim_trailing_fill(row * columns, (row + 1) * columns, r.fill_fill, ws);
+    };
+    uint64_t length = rows == 0 ? 0 : rows - 1;
+    // The delimiters alone may not fit: WS FULL before the rows are read.
+    require_outside_room(data_bytes_for(r.type, length), ws);
+    for (uint64_t row = 0; row < rows; ++row) length += row_end(row) - row * columns;
+    uint8_t* data = new_result_array(r.type, {length}, ws);
+    if (r.type == TYPE_BOOL) std::memset(data, 0, 8 * ((length + 63) / 64));
+    uint64_t at = 0;
     for (uint64_t row = 0; row < rows; ++row) {
-        if (row != 0) out.push_back(r.delimiter);
-        uint64_t first = row * columns;
-        uint64_t end = trim_trailing_fill(first, first + columns, r.fill_fill, ws);
-        for (uint64_t i = first; i < end; ++i) out.push_back(in_type(r.type, box_element(ws, b, i), source_type));
+        if (row != 0) put_box_element(r.type, data, at++, r.delimiter);
+        uint64_t end = row_end(row);
+        for (uint64_t i = row * columns; i < end; ++i) put_box_element(r.type, data, at++, box_source_element(r, i, ws));
     }
-    uint8_t* data = new_result_array(r.type, {out.size()}, ws);
-    if (r.type == TYPE_BOOL) std::memset(data, 0, 8 * ((out.size() + 63) / 64));
-    for (uint64_t i = 0; i < out.size(); ++i) put_box_element(r.type, data, i, out[i]);
 }
 
 int box(bool dyadic, Workspace* ws) {
