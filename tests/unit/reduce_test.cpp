@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,12 +17,15 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
 #include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/sysfns/boxed_display.h"
+#include "engine/sysfns/char_functions.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -537,6 +541,82 @@ TEST_F(ScanDefinitionTest, FloatScansRefuseResultsOutOfRange) {
     EXPECT_EQ(reduce_error(PLUS, SCAN_FIRST, shaped(TYPE_FLOAT, {2, 2}, {1.7e308, 1, 1.7e308, 1})), ERR_DOMAIN);
     EXPECT_EQ(reduce(TIMES, SCAN, vec(TYPE_FLOAT, {-1, 0, 5})), vec(TYPE_FLOAT, {-1, 0, 0}));
     EXPECT_FALSE(std::signbit(reduce(TIMES, SCAN, vec(TYPE_FLOAT, {-1, 0, 5})).numbers[2]));
+}
+
+// ------------------------------------------------------------ interrupts
+
+// Loops whose length the data decides poll as they go, whatever the lengths
+// of their rows: with an attention waiting and the element loops' polls due
+// at every wrap of their counters, each of these stops with INTERRUPT, and
+// without one it runs to its end.
+class InterruptedLoopTest : public ReduceTest {
+protected:
+    void TearDown() override {
+        task.attention_pending = 0;
+        ws->state_flags &= uint16_t(~SF_EXECUTING);
+        ReduceTest::TearDown();
+    }
+    // A line runs, interrupts act at once (no first interrupt waits for the
+    // line's end), and an attention waits when `waiting`.
+    void arm(bool waiting) {
+        task_area(ws).interrupt_enable = 1;
+        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
+        ws->poll_countdown = 0;
+        ws->poll_interval = 0;
+        task.attention_pending = waiting ? 1 : 0;
+    }
+    // The error code of a system function applied to `right`.
+    uint32_t system_function_error(int (*function)(Workspace*), const Value& right) {
+        uint64_t a = push_array(right);
+        load(0, a);
+        return error_code_of([&] { function(ws); });
+    }
+};
+
+std::vector<double> counting(uint64_t n, double from, double step) {
+    std::vector<double> v(n);
+    for (uint64_t i = 0; i < n; ++i) v[i] = from + double(i) * step;
+    return v;
+}
+
+TEST_F(InterruptedLoopTest, ScansReductionsAndDisplaysTakeAnAttention) {
+    // 1000 floats: one row whose prefixes are folded afresh, half a million
+    // applications.  A Boolean matrix scanned down its two long columns
+    // element by element; Boolean bits a word at a time; comparisons of
+    // integers through the composition of their maps.
+    const Value floats = vec(TYPE_FLOAT, counting(1000, 1.5, 0.25));
+    std::vector<double> bits(200000);
+    for (uint64_t i = 0; i < bits.size(); ++i) bits[i] = double((i * 7 / 3) % 2);
+    const Value columns = shaped(TYPE_BOOL, {100000, 2}, bits);
+    const Value long_row = vec(TYPE_BOOL, std::vector<double>(5000000, 0.0));
+    const Value integers = ints(counting(200000, 0, 1));
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> run;
+    };
+    const Case cases[] = {
+        {"÷\\ folds each prefix", [&] { return reduce_error(DIVIDE, SCAN, floats); }},
+        {"≥⍀ down Boolean columns", [&] { return reduce_error(GREATER_EQUAL, SCAN_FIRST, columns); }},
+        {"⍱\\ along a Boolean row", [&] { return reduce_error(NOR, SCAN, long_row); }},
+        {"<\\ of integers", [&] { return reduce_error(LESS, SCAN, integers); }},
+        {"÷/ of one long row", [&] { return reduce_error(DIVIDE, REDUCE, vec(TYPE_FLOAT, counting(200000, 1, 0))); }},
+        {"500 ÷/ windows", [&] { return nwise_error(scalar(TYPE_INT, 500), DIVIDE, floats); }},
+        {"⎕DISPLAY of a long empty matrix",
+         [&] { return system_function_error(quad_display, {TYPE_CHAR, {100000, 0}, {}, ""}); }},
+        {"⎕BOX of a long empty matrix",
+         [&] { return system_function_error(quad_box_monadic, shaped(TYPE_BOOL, {200000, 0}, {})); }},
+        {"⎕BOX of a long vector", [&] { return system_function_error(quad_box_monadic, chars(std::string(300000, 'a'))); }},
+    };
+    for (const Case& c : cases) {
+        arm(false);
+        EXPECT_EQ(c.run(), 0u) << c.name;
+        discard_to_marker(ws);
+        push_statement_marker(ws);
+        arm(true);
+        EXPECT_EQ(c.run(), ERR_INTERRUPT) << c.name;
+        discard_to_marker(ws);
+        push_statement_marker(ws);
+    }
 }
 
 // ------------------------------------------------------------ inner product
