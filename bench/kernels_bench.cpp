@@ -28,8 +28,8 @@ constexpr uint64_t WORKSPACE_BYTES = uint64_t(1536) << 20;
 constexpr uint64_t MATRIX_COLUMNS = 1000;
 
 // One workspace whose variables hold data of the current size n:
-// IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV
-// Booleans (half ones, mostly ones, mostly zeros, all ones), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
+// IV JV integers below 1000 (JV from 1), UV ±1, FV GV floats, BV CV DV AV ZV
+// Booleans (half ones, mostly ones, mostly zeros, all ones, all zeros), IM FM an (n ÷ 1000) × 1000 integer and float matrix, BM a
 // Boolean one, BT an n × 3 Boolean matrix, NI NF zeros and ones as integers and as floats, KV n positions of BV
 // and KC 1000 column numbers of BM, both at random, RC counts 1 2 0 3 over and over, EM the 2n bits 1 0 1 0 ….
 class KernelSession : public TypingSession {
@@ -44,7 +44,8 @@ public:
         bool ok = type("⎕RL←16807") && type("IV←¯1+?" + size + "⍴1000") && type("JV←?" + size + "⍴1000") &&
                   type("UV←¯1*?" + size + "⍴2") && type("FV←(?" + size + "⍴1000000)÷7") &&
                   type("GV←1+(?" + size + "⍴1000)÷997") && type("BV←1=?" + size + "⍴2") &&
-                  type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
+                  type("CV←1≠?" + size + "⍴64") && type("DV←~CV") && type("AV←" + size + "⍴1") &&
+                  type("ZV←" + size + "⍴0") && type("IM←" + shape + "⍴IV") && type("FM←" + shape + "⍴FV") &&
                   type("BM←" + shape + "⍴BV") && type("BT←" + size + " 3⍴BV") && type("KV←?" + size + "⍴" + size) &&
                   type("KC←?1000⍴1000") && type("RC←" + size + "⍴1 2 0 3") && type("NI←(?" + size + "⍴2)-1") && type("NF←(NI×1.5)÷1.5") &&
                   type("EM←(2×" + size + ")⍴1 0") && type("R←0");
@@ -270,6 +271,60 @@ void or_scan_booleans(benchmark::State& state) {
 }
 void not_equal_scan_booleans(benchmark::State& state) {
     boolean_scan(state, "R←≠\\CV", "CV", [](unsigned a, unsigned b) { return a ^ b; });
+}
+
+// The scan of a Boolean function that is not associative beside a plain
+// loop that walks the bits one by one and keeps the composition of the
+// maps b ↦ x[j] f b met so far (a constant, or the identity or negation),
+// from which each item follows in one step: the linear form of the fold of
+// every prefix.  The data never holds the value that makes the maps
+// constant (all ones for ≤ > ⍲, all zeros for ≥ ⍱), so that neither side
+// may stop early.
+template <class Op>
+void boolean_map_scan(benchmark::State& state, const std::string& line, const char* name, Op f) {
+    compare(state, line, [&](KernelSession& s, uint64_t n) {
+        const uint64_t* x = s.data<uint64_t>(name);
+        uint64_t words = (n + 63) / 64;
+        auto out = plain_output<uint64_t>(words);
+        unsigned previous = bit_at(x, 0), value = 0;
+        bool constant = false;
+        for (uint64_t w = 0; w < words; ++w) {
+            uint64_t bits = 0;
+            for (unsigned j = 0; j < 64; ++j) {
+                uint64_t i = w * 64 + j;
+                unsigned item = previous;
+                if (i > 0 && i < n) {
+                    unsigned b = bit_at(x, i);
+                    item = constant ? value : f(previous, b) ^ value;
+                    if (!constant) {
+                        unsigned zero = f(previous, 0);
+                        constant = zero == f(previous, 1);
+                        value ^= zero;
+                    }
+                    previous = b;
+                }
+                bits |= uint64_t(item) << (63 - j);
+            }
+            out[w] = bits;
+        }
+        benchmark::DoNotOptimize(out);
+    });
+}
+
+void less_equal_scan_booleans(benchmark::State& state) {
+    boolean_map_scan(state, "R←≤\\AV", "AV", [](unsigned a, unsigned b) { return unsigned(a <= b); });
+}
+void greater_scan_booleans(benchmark::State& state) {
+    boolean_map_scan(state, "R←>\\AV", "AV", [](unsigned a, unsigned b) { return unsigned(a > b); });
+}
+void greater_equal_scan_booleans(benchmark::State& state) {
+    boolean_map_scan(state, "R←≥\\ZV", "ZV", [](unsigned a, unsigned b) { return unsigned(a >= b); });
+}
+void nor_scan_booleans(benchmark::State& state) {
+    boolean_map_scan(state, "R←⍱\\ZV", "ZV", [](unsigned a, unsigned b) { return unsigned(!(a | b)); });
+}
+void nand_scan_booleans(benchmark::State& state) {
+    boolean_map_scan(state, "R←⍲\\AV", "AV", [](unsigned a, unsigned b) { return unsigned(!(a & b)); });
 }
 
 // ------------------------------------------------------------ reductions
@@ -693,6 +748,11 @@ KERNEL_BENCH(plus_scan_booleans);
 KERNEL_BENCH(and_scan_booleans);
 KERNEL_BENCH(or_scan_booleans);
 KERNEL_BENCH(not_equal_scan_booleans);
+KERNEL_BENCH(less_equal_scan_booleans);
+KERNEL_BENCH(greater_scan_booleans);
+KERNEL_BENCH(greater_equal_scan_booleans);
+KERNEL_BENCH(nor_scan_booleans);
+KERNEL_BENCH(nand_scan_booleans);
 KERNEL_BENCH(plus_reduce_integers);
 KERNEL_BENCH(times_reduce_integers);
 KERNEL_BENCH(maximum_reduce_integers);
