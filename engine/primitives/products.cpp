@@ -141,6 +141,7 @@ int outer_rows(Workspace* ws) {
     if (join && work + 8 * row_words + HEAP_MARGIN >= ws->stack_top) ws_full_error(ws);
 
     uint8_t* out = ws_ptr(ws, result_data);
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < left_count; ++i) {
         uint64_t holder = left_holder(i, left_data, left_type, ws);
         if (mixed && left_type == TYPE_BOOL) holder >>= 63;
@@ -159,7 +160,7 @@ int outer_rows(Workspace* ws) {
         } else {
             out = row;
         }
-        poll_element_counter(i + 1, ws);
+        poll.count(right_count);
     }
     return KERNEL_DONE;
 }
@@ -170,6 +171,7 @@ int outer_generic(Workspace* ws) {
     uint32_t code = routine_for(dyadic_extended_codes, function_code(ws));
     uint8_t left_type = cursor_type(ws, LEFT_CURSOR_POS), right_type = cursor_type(ws, RIGHT_CURSOR_POS);
     uint64_t left_count = cursor_at(ws, LEFT_CURSOR_POS).count, right_count = cursor_at(ws, RIGHT_CURSOR_POS).count;
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < left_count; ++i) {
         element_to_extended(i, data_of(LEFT_CURSOR_POS, ws), left_type, ws);
         ExtendedValue left = ext_r(ws);
@@ -185,7 +187,7 @@ int outer_generic(Workspace* ws) {
             default: break;
             }
         }
-        poll_element_counter(i + 1, ws);
+        poll.count(right_count);
     }
     return 0;
 }
@@ -287,6 +289,7 @@ void float_sum_of_products(const InnerShape& s, Workspace* ws) {
     const uint8_t* x = ws_ptr(ws, data_of(LEFT_CURSOR_POS, ws));
     const R* y = reinterpret_cast<const R*>(ws_ptr(ws, data_of(RIGHT_CURSOR_POS, ws)));
     double* out = reinterpret_cast<double*>(ws_ptr(ws, data_of(RESULT_CURSOR_POS, ws)));
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < s.rows; ++r) {
         double* acc = out + r * s.cols;
         double a = as_double<L>(x, left_index(s, r, s.k - 1));
@@ -299,7 +302,7 @@ void float_sum_of_products(const InnerShape& s, Workspace* ws) {
         }
         for (uint64_t c = 0; c < s.cols; ++c)
             if (float_result_check(acc + c)) domain_error(ws);
-        poll_element_counter(r + 1, ws);
+        poll.count(s.cols * s.k);
     }
 }
 
@@ -318,6 +321,7 @@ bool int_sum_of_products(const InnerShape& s, Workspace* ws) {
     const int64_t* x = reinterpret_cast<const int64_t*>(ws_ptr(ws, data_of(LEFT_CURSOR_POS, ws)));
     const int64_t* y = reinterpret_cast<const int64_t*>(ws_ptr(ws, data_of(RIGHT_CURSOR_POS, ws)));
     int64_t* out = reinterpret_cast<int64_t*>(ws_ptr(ws, data_of(RESULT_CURSOR_POS, ws)));
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < s.rows; ++r) {
         int64_t* acc = out + r * s.cols;
         bool overflow = false;
@@ -334,7 +338,7 @@ bool int_sum_of_products(const InnerShape& s, Workspace* ws) {
             }
         }
         if (overflow) return false;
-        poll_element_counter(r + 1, ws);
+        poll.count(s.cols * s.k);
     }
     return true;
 }
@@ -352,6 +356,7 @@ bool int_inner_product(const InnerShape& s, const Primitive& f, const Primitive&
     uint8_t lt = cursor_type(ws, LEFT_CURSOR_POS), rt = cursor_type(ws, RIGHT_CURSOR_POS);
     int64_t* out = reinterpret_cast<int64_t*>(ws_ptr(ws, data_of(RESULT_CURSOR_POS, ws)));
     uint32_t f_offset = 4 * f.index, g_offset = 4 * g.index;
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < s.rows; ++r) {
         for (uint64_t c = 0; c < s.cols; ++c) {
             int64_t acc = int_element(x, lt, left_index(s, r, s.k - 1));
@@ -364,7 +369,7 @@ bool int_inner_product(const InnerShape& s, const Primitive& f, const Primitive&
             }
             out[r * s.cols + c] = acc;
         }
-        poll_element_counter(r + 1, ws);
+        poll.count(s.cols * s.k);
     }
     return true;
 }
@@ -402,6 +407,7 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
         dyadic_extended_operation(g_code, ws);
         return ext_r(ws);
     };
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < s.rows; ++r) {
         for (uint64_t c = 0; c < s.cols; ++c) {
             ExtendedValue acc = pair(r, c, s.k - 1);
@@ -425,7 +431,7 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
             default: break;
             }
         }
-        poll_element_counter(r + 1, ws);
+        poll.count(s.cols * s.k);
     }
     return 0;
 }
@@ -640,6 +646,7 @@ int outer_match_nested(Workspace* ws) {
     uint64_t left_count = cursor_at(ws, LEFT_CURSOR_POS).count;
     uint64_t right_count = cursor_at(ws, RIGHT_CURSOR_POS).count;
     uint64_t at = 0;
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < left_count; ++i) {
         for (uint64_t j = 0; j < right_count; ++j, ++at) {
             uint64_t left = nested_item(ws, cursor_array(ws, LEFT_CURSOR_POS), i);
@@ -649,7 +656,7 @@ int outer_match_nested(Workspace* ws) {
             uint64_t* bits = reinterpret_cast<uint64_t*>(ws_ptr(ws, data_of(RESULT_CURSOR_POS, ws)));
             set_bool_element(bits, at, match);
         }
-        poll_element_counter(i + 1, ws);
+        poll.count(right_count);
     }
     return STATE_FUNCTION_RESULT;
 }

@@ -67,12 +67,26 @@ bool equal_without_axis(const Shape& s, uint64_t skip, const Shape& t) {
 
 uint64_t data_start(uint64_t b, Workspace* ws) { return b + array_data_offset(ws, b); }
 
+// Bytes a long copy moves between two polls.
+constexpr uint64_t COPY_POLL_BYTES = uint64_t(1) << 20;
+
+// Copies `n` bytes from `from` to `to` a stretch at a time, polling after
+// each.
+void copy_polled(uint64_t to, uint64_t from, uint64_t n, Workspace* ws) {
+    for (uint64_t done = 0; done < n;) {
+        uint64_t stretch = std::min(n - done, COPY_POLL_BYTES);
+        std::memcpy(ws_ptr(ws, to + done), ws_ptr(ws, from + done), stretch);
+        done += stretch;
+        check_interrupt(ws);
+    }
+}
+
 // Repeats the first `filled` bytes at `to` until `total` bytes are written,
 // doubling the copied stretch each time.
 void repeat_bytes(uint64_t to, uint64_t filled, uint64_t total, Workspace* ws) {
     while (filled < total) {
         uint64_t n = std::min(filled, total - filled);
-        std::memcpy(ws_ptr(ws, to + filled), ws_ptr(ws, to), n);
+        copy_polled(to + filled, to, n, ws);
         filled += n;
     }
 }
@@ -334,7 +348,7 @@ void reshape_fill(uint64_t count, Workspace* ws) {
     }
     uint64_t size = element_size_of_type(type);
     uint64_t first = std::min(count, have) * size;
-    std::memcpy(ws_ptr(ws, to), ws_ptr(ws, from), first);
+    copy_polled(to, from, first, ws);
     repeat_bytes(to, first, count * size, ws);
 }
 

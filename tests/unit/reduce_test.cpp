@@ -579,7 +579,7 @@ std::vector<double> counting(uint64_t n, double from, double step) {
     return v;
 }
 
-TEST_F(InterruptedLoopTest, ScansReductionsAndDisplaysTakeAnAttention) {
+TEST_F(InterruptedLoopTest, ScansReductionsProductsAndDisplaysTakeAnAttention) {
     // 1000 floats: one row whose prefixes are folded afresh, half a million
     // applications.  A Boolean matrix scanned down its two long columns
     // element by element; Boolean bits a word at a time; comparisons of
@@ -590,6 +590,7 @@ TEST_F(InterruptedLoopTest, ScansReductionsAndDisplaysTakeAnAttention) {
     const Value columns = shaped(TYPE_BOOL, {100000, 2}, bits);
     const Value long_row = vec(TYPE_BOOL, std::vector<double>(5000000, 0.0));
     const Value integers = ints(counting(200000, 0, 1));
+    const Value square = shaped(TYPE_FLOAT, {300, 300}, counting(90000, 0.5, 0.001));
     struct Case {
         const char* name;
         std::function<uint32_t()> run;
@@ -601,6 +602,8 @@ TEST_F(InterruptedLoopTest, ScansReductionsAndDisplaysTakeAnAttention) {
         {"<\\ of integers", [&] { return reduce_error(LESS, SCAN, integers); }},
         {"÷/ of one long row", [&] { return reduce_error(DIVIDE, REDUCE, vec(TYPE_FLOAT, counting(200000, 1, 0))); }},
         {"500 ÷/ windows", [&] { return nwise_error(scalar(TYPE_INT, 500), DIVIDE, floats); }},
+        {"+.× of float matrices, a row at a time",
+         [&] { return inner_error(square, PLUS, TIMES, square); }},
         {"⎕DISPLAY of a long empty matrix",
          [&] { return system_function_error(quad_display, {TYPE_CHAR, {100000, 0}, {}, ""}); }},
         {"⎕BOX of a long empty matrix",
