@@ -134,3 +134,16 @@ private:
     Workspace* ws_;
     uint64_t counted_ = 0;
 };
+
+// Runs `stretch(first, end)` over 0 … n − 1 in stretches of WORK_POLL_BLOCK
+// items, polling after each: for a plain loop over n items whose body
+// stays free of the poll's count.
+template <class Stretch>
+void for_polled_stretches(uint64_t n, Workspace* ws, Stretch stretch) {
+    for (uint64_t first = 0; first < n;) {
+        uint64_t end = n - first > WORK_POLL_BLOCK ? first + WORK_POLL_BLOCK : n;
+        stretch(first, end);
+        first = end;
+        check_interrupt(ws);
+    }
+}

@@ -184,17 +184,24 @@ struct Spare {
 };
 
 // Stable merge sort of the n words at p under `before`, through n spare
-// words: runs of doubling length are merged back and forth.
+// words: runs of doubling length are merged back and forth.  A merge takes
+// at most as many words at a time as both runs still hold and as a poll's
+// block, so the loop tests one count per word and polls between stretches,
+// however long the runs.
 template <class Before>
 void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, Workspace* ws) {
     uint64_t* from = p;
     uint64_t* to = spare;
+    WorkPoll poll(ws);
     for (uint64_t width = 1; width < n; width *= 2) {
-        check_interrupt(ws);
         for (uint64_t start = 0; start < n; start += 2 * width) {
             uint64_t middle = std::min(start + width, n), end = std::min(start + 2 * width, n);
             uint64_t i = start, j = middle, k = start;
-            while (i < middle && j < end) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < middle && j < end) {
+                uint64_t stretch = std::min({middle - i, end - j, WORK_POLL_BLOCK});
+                for (uint64_t t = 0; t < stretch; ++t) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+                poll.count(stretch);
+            }
             while (i < middle) to[k++] = from[i++];
             while (j < end) to[k++] = from[j++];
         }
@@ -252,30 +259,33 @@ void radix_grade(const Order& order, unsigned key_bits, uint64_t* words, uint64_
     uint64_t* other_positions = spare + 2 * n;
     uint64_t* counts = spare + 3 * n;
     std::memset(counts, 0, 8 * RADIX_BUCKETS * passes);
-    for (uint64_t i = 0; i < n; ++i) {
-        if (!chained) words[i] = i;
-        uint64_t k = order(words[i]);
-        keys[i] = k;
-        for (unsigned pass = 0; pass < passes; ++pass)
-            ++counts[RADIX_BUCKETS * pass + (k >> (RADIX_BITS * pass) & (RADIX_BUCKETS - 1))];
-    }
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            if (!chained) words[i] = i;
+            uint64_t k = order(words[i]);
+            keys[i] = k;
+            for (unsigned pass = 0; pass < passes; ++pass)
+                ++counts[RADIX_BUCKETS * pass + (k >> (RADIX_BITS * pass) & (RADIX_BUCKETS - 1))];
+        }
+    });
     uint64_t* positions = words;
     for (unsigned pass = 0; pass < passes; ++pass) {
         uint64_t* count = counts + RADIX_BUCKETS * pass;
         unsigned shift = RADIX_BITS * pass;
         if (count[keys[0] >> shift & (RADIX_BUCKETS - 1)] == n) continue;
-        check_interrupt(ws);
         uint64_t start = 0;
         for (uint64_t d = 0; d < RADIX_BUCKETS; ++d) {
             uint64_t c = count[d];
             count[d] = start;
             start += c;
         }
-        for (uint64_t i = 0; i < n; ++i) {
-            uint64_t at = count[keys[i] >> shift & (RADIX_BUCKETS - 1)]++;
-            other_keys[at] = keys[i];
-            other_positions[at] = positions[i];
-        }
+        for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+            for (uint64_t i = first; i < end; ++i) {
+                uint64_t at = count[keys[i] >> shift & (RADIX_BUCKETS - 1)]++;
+                other_keys[at] = keys[i];
+                other_positions[at] = positions[i];
+            }
+        });
         std::swap(keys, other_keys);
         std::swap(positions, other_positions);
     }

@@ -153,41 +153,49 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
         // Each value's first position, by the value less the least.
         uint64_t* first = room.words();
         std::fill_n(first, range.span + 1, m);
-        for (uint64_t i = m; i-- > 0;) first[uint64_t(left[i]) - uint64_t(range.low)] = i;
-        for (uint64_t j = 0; j < n; ++j) {
-            uint64_t at = uint64_t(right[j]) - uint64_t(range.low);
-            out.put(j, at <= range.span ? first[at] : m);
-        }
+        // From the last position to the first, so that the first stays.
+        for_polled_stretches(m, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t t = from; t < to; ++t) first[uint64_t(left[m - 1 - t]) - uint64_t(range.low)] = m - 1 - t;
+        });
+        for_polled_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) {
+                uint64_t at = uint64_t(right[j]) - uint64_t(range.low);
+                out.put(j, at <= range.span ? first[at] : m);
+            }
+        });
         return;
     }
     if (k != 0 && room.take(16 * k, ws)) {
-        check_interrupt(ws);
         // Slots are pairs {key, position}: a look-up that finds its key
         // reads the position from the same line.
         uint64_t* pairs = room.words();
         std::memset(pairs, 0, 16 * k);
         uint64_t zero_position = m;
-        for (uint64_t i = 0; i < m; ++i) {
-            uint64_t key = uint64_t(left[i]);
-            if (key == 0) {
-                if (zero_position == m) zero_position = i;
-                continue;
+        for_polled_stretches(m, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i) {
+                uint64_t key = uint64_t(left[i]);
+                if (key == 0) {
+                    if (zero_position == m) zero_position = i;
+                    continue;
+                }
+                uint64_t s = int_pair_slot(key, k, pairs);
+                if (pairs[2 * s] == 0) {
+                    pairs[2 * s] = key;
+                    pairs[2 * s + 1] = i;
+                }
             }
-            uint64_t s = int_pair_slot(key, k, pairs);
-            if (pairs[2 * s] == 0) {
-                pairs[2 * s] = key;
-                pairs[2 * s + 1] = i;
+        });
+        for_polled_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) {
+                uint64_t key = uint64_t(right[j]);
+                if (key == 0) {
+                    out.put(j, zero_position);
+                    continue;
+                }
+                uint64_t s = int_pair_slot(key, k, pairs);
+                out.put(j, pairs[2 * s] == key ? pairs[2 * s + 1] : m);
             }
-        }
-        for (uint64_t j = 0; j < n; ++j) {
-            uint64_t key = uint64_t(right[j]);
-            if (key == 0) {
-                out.put(j, zero_position);
-                continue;
-            }
-            uint64_t s = int_pair_slot(key, k, pairs);
-            out.put(j, pairs[2 * s] == key ? pairs[2 * s + 1] : m);
-        }
+        });
         return;
     }
     for (uint64_t j = 0; j < n; ++j) {

@@ -283,7 +283,8 @@ template <class R>
 double as_double(const uint8_t* data, uint64_t i) { return double(reinterpret_cast<const R*>(data)[i]); }
 
 // +.× with a float result: each result row accumulates the right rows
-// scaled by the left elements, from the last pair to the first.
+// scaled by the left elements, from the last pair to the first, counting
+// each pass over the row towards the next poll.
 template <class L, class R>
 void float_sum_of_products(const InnerShape& s, Workspace* ws) {
     const uint8_t* x = ws_ptr(ws, data_of(LEFT_CURSOR_POS, ws));
@@ -299,10 +300,11 @@ void float_sum_of_products(const InnerShape& s, Workspace* ws) {
             a = as_double<L>(x, left_index(s, r, k));
             row = y + right_index(s, 0, k);
             for (uint64_t c = 0; c < s.cols; ++c) acc[c] = a * double(row[c]) + acc[c];
+            poll.count(s.cols);
         }
         for (uint64_t c = 0; c < s.cols; ++c)
             if (float_result_check(acc + c)) domain_error(ws);
-        poll.count(s.cols * s.k);
+        poll.count(s.cols);
     }
 }
 
@@ -336,9 +338,10 @@ bool int_sum_of_products(const InnerShape& s, Workspace* ws) {
                 overflow |= __builtin_mul_overflow(a, row[c], &product);
                 overflow |= __builtin_add_overflow(product, acc[c], &acc[c]);
             }
+            poll.count(s.cols);
         }
         if (overflow) return false;
-        poll.count(s.cols * s.k);
+        poll.count(s.cols);
     }
     return true;
 }
@@ -368,8 +371,8 @@ bool int_inner_product(const InnerShape& s, const Primitive& f, const Primitive&
                 acc = pair;
             }
             out[r * s.cols + c] = acc;
+            poll.count(s.k);
         }
-        poll.count(s.cols * s.k);
     }
     return true;
 }
@@ -430,8 +433,8 @@ int generic_inner_product(const InnerShape& s, const Primitive& f, const Primiti
             case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
             default: break;
             }
+            poll.count(s.k);
         }
-        poll.count(s.cols * s.k);
     }
     return 0;
 }

@@ -147,12 +147,14 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
     } else if (IntRange range = int_range(values, b.count); direct_table_take(room, range, b.count, 1, ws)) {
         uint8_t* seen = room.bytes();
         std::memset(seen, 0, range.span + 1);
-        for (uint64_t i = 0; i < b.count; ++i) {
-            uint8_t& s = seen[uint64_t(values[i]) - uint64_t(range.low)];
-            if (s) continue;
-            s = 1;
-            out.append(i);
-        }
+        for_polled_stretches(b.count, ws, [&](uint64_t first, uint64_t end) {
+            for (uint64_t i = first; i < end; ++i) {
+                uint8_t& s = seen[uint64_t(values[i]) - uint64_t(range.low)];
+                if (s) continue;
+                s = 1;
+                out.append(i);
+            }
+        });
         return;
     }
     if (k == 0 || !room.take(8 * k, ws)) {
@@ -166,20 +168,22 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
     std::memset(keys, 0, 8 * k);
     bool zero_seen = false;
     bool far = int_table_far(k);
-    for (uint64_t i = 0; i < b.count; ++i) {
-        int_table_batch(far, values, i, b.count, k, keys);
-        uint64_t key = ws_load<uint64_t>(ws, b.data + 8 * i);
-        int64_t slot;
-        if (key == 0) {
-            if (zero_seen) continue;
-            zero_seen = true;
-        } else if (int_table_probe(key, slot, k, keys)) {
-            continue;
-        } else {
-            keys[slot] = key;
+    for_polled_stretches(b.count, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            int_table_batch(far, values, i, b.count, k, keys);
+            uint64_t key = ws_load<uint64_t>(ws, b.data + 8 * i);
+            int64_t slot;
+            if (key == 0) {
+                if (zero_seen) continue;
+                zero_seen = true;
+            } else if (int_table_probe(key, slot, k, keys)) {
+                continue;
+            } else {
+                keys[slot] = key;
+            }
+            out.append(i);
         }
-        out.append(i);
-    }
+    });
 }
 
 void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
@@ -191,11 +195,13 @@ void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
     uint8_t* seen = room.bytes();
     std::memset(seen, 0, APL_CHAR_CODES);
     const uint8_t* chars = ws_ptr(ws, b.data);
-    for (uint64_t i = 0; i < b.count; ++i) {
-        if (seen[chars[i]]) continue;
-        seen[chars[i]] = 1;
-        out.append(i);
-    }
+    for_polled_stretches(b.count, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            if (seen[chars[i]]) continue;
+            seen[chars[i]] = 1;
+            out.append(i);
+        }
+    });
 }
 
 // Tolerant equality is not transitive: an element goes when it equals any

@@ -25,6 +25,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
@@ -1166,6 +1167,56 @@ TEST_F(SearchTest, DealRefusesWhatItCannotDeal) {
     std::vector<int64_t> sorted = r.result.ints;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<int64_t>{0, 1, 2}));
+}
+
+// ---------------------------------------------------------------- interrupts
+
+// Grades, searches and unique of long arguments poll as they go: with an attention
+// waiting and the polls due at every block they stop with INTERRUPT, and
+// without one they run to their end.
+TEST_F(SearchTest, LongGradesAndSearchesTakeAnAttention) {
+    constexpr uint64_t N = 300000;
+    std::vector<int64_t> spread(N), dense(N);
+    std::vector<double> reals(N);
+    for (uint64_t i = 0; i < N; ++i) {
+        spread[i] = int64_t((i * 7919) % 1000003) * 1000003;
+        dense[i] = int64_t((i * 7919) % N);
+        reals[i] = double(spread[i]) / 7.0;
+    }
+    std::string text;
+    for (uint64_t i = 0; i < N / 10; ++i) text += std::string(40, 'a') + char('a' + i % 26);
+    const Value wide = ints(spread), narrow = ints(dense), real = floats(reals);
+    const Value rows = reshaped(chars(text), {N / 10, 41});
+    struct Case {
+        const char* name;
+        const Value* left;
+        unsigned f;
+        const Value& right;
+    };
+    const Case cases[] = {
+        {"⍋ of widely spread integers (radix passes)", nullptr, GRADE_UP, wide},
+        {"⍒ of floats", nullptr, GRADE_DOWN, real},
+        {"⍋ of long character rows (merges)", nullptr, GRADE_UP, rows},
+        {"⍳ of widely spread integers (a hash table)", &wide, IOTA, narrow},
+        {"⍳ of integers in a short range (a direct table)", &narrow, IOTA, wide},
+        {"∪ of widely spread integers", nullptr, CUP, wide},
+        {"∪ of integers in a short range", nullptr, CUP, narrow},
+    };
+    auto arm = [&](bool waiting) {
+        task_area(ws).interrupt_enable = 1;
+        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
+        ws->poll_countdown = 0;
+        ws->poll_interval = 0;
+        task.attention_pending = waiting ? 1 : 0;
+    };
+    for (const Case& c : cases) {
+        arm(false);
+        EXPECT_EQ(run(c.left, c.f, c.right).error, 0u) << c.name;
+        arm(true);
+        EXPECT_EQ(run(c.left, c.f, c.right).error, uint32_t(ERR_INTERRUPT)) << c.name;
+    }
+    task.attention_pending = 0;
+    ws->state_flags &= uint16_t(~SF_EXECUTING);
 }
 
 // ---------------------------------------------------------------- grade
