@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "common/multiversion.h"
 #include "engine/core/heap.h"
 #include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
@@ -159,8 +160,8 @@ void integer_sum(benchmark::State& state) {
         state,
         [&] {
             int64_t sum = 0;
-            int_reduce_rows(COUNT - 1, 1, COUNT, 1, offset_of(SCALAR_PLUS), &sum, d.int_left.data(),
-                            bench_workspace());
+            multiversioned(&int_reduce_rows)(COUNT - 1, 1, COUNT, 1, offset_of(SCALAR_PLUS), &sum, d.int_left.data(),
+                                             bench_workspace());
             benchmark::DoNotOptimize(sum);
         },
         [&] {
@@ -178,8 +179,8 @@ void integer_plus_scan(benchmark::State& state) {
     compare_with_plain(
         state, n,
         [&] {
-            int_scan_rows(1, n, 1, offset_of(SCALAR_PLUS), d.int_result.data(), d.int_left.data(),
-                          bench_workspace());
+            multiversioned(&int_scan_rows)(1, n, 1, offset_of(SCALAR_PLUS), d.int_result.data(), d.int_left.data(),
+                                           bench_workspace());
             benchmark::DoNotOptimize(d.int_result.data());
         },
         [&] {
@@ -195,8 +196,9 @@ void integer_minus_scan(benchmark::State& state) {
     compare_with_plain(
         state, n,
         [&] {
-            minus_scan_rows(1, n, 1, d.int_result.data(), reinterpret_cast<const uint8_t*>(d.int_left.data()),
-                            false, bench_workspace());
+            multiversioned(&minus_scan_rows)(1, n, 1, d.int_result.data(),
+                                             reinterpret_cast<const uint8_t*>(d.int_left.data()), false,
+                                             bench_workspace());
             benchmark::DoNotOptimize(d.int_result.data());
         },
         [&] {

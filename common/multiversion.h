@@ -17,6 +17,21 @@
 // -DKOVA_MULTIVERSION=OFF (which defines KOVA_NO_MULTIVERSION).  The marked
 // functions must not be templates or inline functions: each is one ordinary
 // function with external or internal linkage.
+//
+// Every call of a marked function goes through multiversioned, as
+//
+//     multiversioned(&float_reduce_rows)(inner, n, ...);
+//
+// because a marked function may raise an APL error or take an interrupt,
+// and GCC assumes that the dispatcher it makes for a marked function never
+// throws.  A caller that sees the function's definition (one in the same
+// unit, or one optimised with it at link time) then gets no unwind entry
+// for the call: an error raised inside ends the process in std::terminate,
+// or leaves the caller's cleanups unrun.  multiversioned hands back the
+// function's address through an empty asm statement, so the compiler knows
+// nothing of what it calls and calls it as any function that may throw.
+// The call costs one indirect call where a direct one would go through the
+// same load-time choice.
 #pragma once
 
 #include <cstddef>  // defines __GLIBC__ where the C library is glibc
@@ -25,6 +40,7 @@
 #if __has_attribute(target_clones) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && defined(__GLIBC__) && \
     !defined(__AVX2__) && !defined(KOVA_NO_MULTIVERSION)
 #define KOVA_MULTIVERSION __attribute__((target_clones("avx2", "default")))
+#define KOVA_MULTIVERSION_DISPATCHED
 #endif
 #endif
 
@@ -41,3 +57,14 @@
 #else
 #define KOVA_MULTIVERSION_FLATTEN KOVA_MULTIVERSION __attribute__((flatten))
 #endif
+
+// The marked function `function`, for calling: its address hidden from the
+// optimiser where GCC makes a dispatcher, as it stands where none is made
+// (the call then a direct one).
+template <class Function>
+[[gnu::always_inline]] inline Function* multiversioned(Function* function) {
+#ifdef KOVA_MULTIVERSION_DISPATCHED
+    asm("" : "+r"(function));
+#endif
+    return function;
+}

@@ -92,7 +92,7 @@ void gather_elements(T* result, const T* source, const int64_t* index, uint64_t 
     for (uint64_t k0 = 0; k0 < n; k0 += INDEX_CHECK_BLOCK) {
         uint64_t m = std::min(INDEX_CHECK_BLOCK, n - k0);
         const int64_t* at = index + k0;
-        check_integer_indices(at, m, length, origin, ws);
+        multiversioned(&check_integer_indices)(at, m, length, origin, ws);
         for (uint64_t k = 0; k < m; ++k) result[k0 + k] = source[uint64_t(at[k]) - uint64_t(origin)];
     }
 }
@@ -232,7 +232,7 @@ bool gather_bit_runs(uint8_t* result, const uint8_t* source, IndexWalk& walk, Wo
     uint64_t row = 0;
     auto next_run = [&] { return rows_in_order ? end.length * row++ : next_index_run(walk, ws); };
     uint64_t first = next_run();
-    check_integer_indices(index, run, end.length, walk.origin, ws);
+    multiversioned(&check_integer_indices)(index, run, end.length, walk.origin, ws);
     BitRunWriter out{reinterpret_cast<unaligned_u64*>(result)};
     for (uint64_t r = 0; r < runs; ++r) {
         put_indexed_bits(out, reinterpret_cast<const unaligned_u64*>(source), r == 0 ? first : next_run(), index, run,
@@ -676,7 +676,7 @@ uint64_t next_index_position(IndexWalk& walk, Workspace* ws) {
 void validate_index_walk(IndexWalk& walk, Workspace* ws) {
     if (walk.total == 0) return;
     if (const int64_t* index = integer_index_vector(walk, ws)) {
-        check_integer_indices(index, walk.total, walk.axes[0].length, walk.origin, ws);
+        multiversioned(&check_integer_indices)(index, walk.total, walk.axes[0].length, walk.origin, ws);
         return;
     }
     for (unsigned k = 0; k < walk.positions; ++k) index_value(walk.axes[k], 0, walk.origin, ws);

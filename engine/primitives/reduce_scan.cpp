@@ -511,14 +511,14 @@ int run_row_kernels(const Reduction& red, uint64_t result_count, Workspace* ws) 
         return bool_reduce_to_int(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
                                   reinterpret_cast<const uint64_t*>(x), ws);
     case TYPE_INT * 16 + TYPE_INT:
-        return int_reduce_rows(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
-                               reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_reduce_rows)(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
+                                                reinterpret_cast<const int64_t*>(x), ws);
     case TYPE_INT * 16 + TYPE_FLOAT:
-        return int_to_float_reduce_rows(inner, n, result_count, offset, reinterpret_cast<double*>(r),
-                                        reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_to_float_reduce_rows)(inner, n, result_count, offset, reinterpret_cast<double*>(r),
+                                                         reinterpret_cast<const int64_t*>(x), ws);
     case TYPE_FLOAT * 16 + TYPE_FLOAT:
-        return float_reduce_rows(inner, n, result_count, offset, reinterpret_cast<double*>(r),
-                                 reinterpret_cast<const double*>(x), ws);
+        return multiversioned(&float_reduce_rows)(inner, n, result_count, offset, reinterpret_cast<double*>(r),
+                                                  reinterpret_cast<const double*>(x), ws);
     default: return KERNEL_NO_OPERATION;
     }
 }
@@ -644,20 +644,22 @@ int run_scan_kernels(const Reduction& red, Workspace* ws) {
         return bool_scan_rows(outer, n, offset, reinterpret_cast<uint64_t*>(r),
                               reinterpret_cast<const uint64_t*>(x), ws);
     case TYPE_BOOL * 16 + TYPE_INT:
-        if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
+        if (minus) return multiversioned(&minus_scan_rows)(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
         if (offset / 4 != SCALAR_PLUS || inner != 1) return KERNEL_NO_OPERATION;
-        plus_scan_bits(reinterpret_cast<const unaligned_u64*>(x), reinterpret_cast<int64_t*>(r), outer, n, ws);
+        multiversioned(&plus_scan_bits)(reinterpret_cast<const unaligned_u64*>(x), reinterpret_cast<int64_t*>(r),
+                                        outer, n, ws);
         return KERNEL_DONE;
     case TYPE_INT * 16 + TYPE_INT:
-        if (minus) return minus_scan_rows(outer, n, inner, reinterpret_cast<int64_t*>(r), x, false, ws);
-        return int_scan_rows(outer, n, inner, offset, reinterpret_cast<int64_t*>(r),
-                             reinterpret_cast<const int64_t*>(x), ws);
+        if (minus)
+            return multiversioned(&minus_scan_rows)(outer, n, inner, reinterpret_cast<int64_t*>(r), x, false, ws);
+        return multiversioned(&int_scan_rows)(outer, n, inner, offset, reinterpret_cast<int64_t*>(r),
+                                              reinterpret_cast<const int64_t*>(x), ws);
     case TYPE_INT * 16 + TYPE_FLOAT:
-        return int_to_float_scan_rows(outer, n, inner, offset, reinterpret_cast<double*>(r),
-                                      reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_to_float_scan_rows)(outer, n, inner, offset, reinterpret_cast<double*>(r),
+                                                       reinterpret_cast<const int64_t*>(x), ws);
     case TYPE_FLOAT * 16 + TYPE_FLOAT:
-        return float_scan_rows(outer, n, inner, offset, reinterpret_cast<double*>(r),
-                               reinterpret_cast<const double*>(x), ws);
+        return multiversioned(&float_scan_rows)(outer, n, inner, offset, reinterpret_cast<double*>(r),
+                                                reinterpret_cast<const double*>(x), ws);
     default: return KERNEL_NO_OPERATION;
     }
 }

@@ -120,7 +120,7 @@ Summary integer_summary(const int64_t* k, uint64_t n, Workspace* ws) {
         const int64_t* block = k + j0;
         uint64_t m = std::min(SUMMARY_BLOCK, n - j0);
         uint64_t high;
-        Summary b = summarise_block(block, m, high);
+        Summary b = multiversioned(&summarise_block)(block, m, high);
         if (high >> SMALL_COUNT_BITS) {
             b = Summary{};
             for (uint64_t j = 0; j < m; ++j)
@@ -643,9 +643,9 @@ private:
             uint64_t m = std::min(REPEAT_BLOCK, n - j0);
             bool small;
             if constexpr (sizeof(T) == 8) {
-                small = repeat_small_words(to, w, capacity_, from + j0, k + j0, m);
+                small = multiversioned(&repeat_small_words)(to, w, capacity_, from + j0, k + j0, m);
             } else {
-                small = repeat_small_bytes(to, w, capacity_, from + j0, k + j0, m);
+                small = multiversioned(&repeat_small_bytes)(to, w, capacity_, from + j0, k + j0, m);
             }
             if (small) continue;
             for (uint64_t j = j0; j < j0 + m; ++j) {

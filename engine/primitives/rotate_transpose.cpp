@@ -313,7 +313,7 @@ void transpose_word_plane(uint64_t* to, const uint64_t* from, uint64_t rows, uin
     bool streaming = STORES_PAST_CACHES && whole_lines && rows * columns * 8 >= TRANSPOSE_STREAM_BYTES;
     for (uint64_t c1 = c_begin; c1 < c_end; c1 += TRANSPOSE_BLOCK) {
         uint64_t c2 = std::min(c_end, c1 + TRANSPOSE_BLOCK);
-        transpose_word_strips(to, from, full_rows, columns, c1, c2, column_step, streaming);
+        multiversioned(&transpose_word_strips)(to, from, full_rows, columns, c1, c2, column_step, streaming);
         poll_after_elements(since_poll, full_rows * (c2 - c1), ws);
     }
 #if defined(__SSE2__)
@@ -340,7 +340,7 @@ void transpose_plane(T* to, const T* from, uint64_t rows, uint64_t columns, uint
         uint64_t r_end = std::min(rows, r1 + TRANSPOSE_BLOCK);
         if constexpr (std::is_same_v<T, uint8_t>) {
             if (row_step == 1) {
-                transpose_byte_band(to, from, r1, r_end, columns, column_step);
+                multiversioned(&transpose_byte_band)(to, from, r1, r_end, columns, column_step);
             } else {
                 transpose_band<T, false>(to, from, r1, r_end, columns, row_step, column_step);
             }
@@ -441,7 +441,8 @@ void transpose_bit_plane(const Areas& a, uint64_t plane, uint64_t origin, uint64
     for (uint64_t r0 = 0; r0 < rows; r0 += BIT_TILE) {
         unsigned height = unsigned(std::min<uint64_t>(BIT_TILE, rows - r0));
         uint64_t whole = height == BIT_TILE ? columns / BIT_TILE : 0;
-        transpose_bit_squares(to, from, origin + r0, plane + r0 * columns, whole, columns, column_step);
+        multiversioned(&transpose_bit_squares)(to, from, origin + r0, plane + r0 * columns, whole, columns,
+                                               column_step);
         for (uint64_t c0 = whole * BIT_TILE; c0 < columns; c0 += BIT_TILE) {
             unsigned width = unsigned(std::min<uint64_t>(BIT_TILE, columns - c0));
             uint64_t first = origin + r0 + c0 * column_step;

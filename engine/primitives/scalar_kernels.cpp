@@ -665,11 +665,12 @@ int int_int_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** 
                    uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
     int64_t* r = data_as<int64_t>(*result);
     uint32_t vector = routine_for(int_vector_codes, table_offset);
-    int answer = vector != ROUTINE_NONE
-                     ? vector_answer(int_vector_loop(vector, r, data_as<int64_t>(*left), data_as<int64_t>(*right),
-                                                     count, is_single(left_stride), is_single(right_stride)))
-                     : int_elements(table_offset, r, int_view(*left, left_stride), int_view(*right, right_stride),
-                                    count, ws);
+    int answer =
+        vector != ROUTINE_NONE
+            ? vector_answer(multiversioned(&int_vector_loop)(vector, r, data_as<int64_t>(*left),
+                                                             data_as<int64_t>(*right), count, is_single(left_stride),
+                                                             is_single(right_stride)))
+            : int_elements(table_offset, r, int_view(*left, left_stride), int_view(*right, right_stride), count, ws);
     if (answer == KERNEL_NO_OPERATION) return answer;
     advance_result(result, count, false);
     advance_operand(left, left_stride, count, false);
@@ -684,8 +685,8 @@ int bool_int_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t**
     int answer;
     if (vector != ROUTINE_NONE && is_single(left_stride)) {
         const int64_t holder = int64_t(*data_as<uint64_t>(*left) >> 63);
-        answer = vector_answer(
-            int_vector_loop(vector, r, &holder, data_as<int64_t>(*right), count, true, is_single(right_stride)));
+        answer = vector_answer(multiversioned(&int_vector_loop)(vector, r, &holder, data_as<int64_t>(*right), count,
+                                                                true, is_single(right_stride)));
     } else {
         answer = int_elements(table_offset, r, bool_view(*left, left_stride), int_view(*right, right_stride), count,
                               ws);
@@ -704,8 +705,8 @@ int int_bool_to_int(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t**
     int answer;
     if (vector != ROUTINE_NONE && is_single(right_stride)) {
         const int64_t holder = int64_t(*data_as<uint64_t>(*right) >> 63);
-        answer = vector_answer(
-            int_vector_loop(vector, r, data_as<int64_t>(*left), &holder, count, is_single(left_stride), true));
+        answer = vector_answer(multiversioned(&int_vector_loop)(vector, r, data_as<int64_t>(*left), &holder, count,
+                                                                is_single(left_stride), true));
     } else {
         answer = int_elements(table_offset, r, int_view(*left, left_stride), bool_view(*right, right_stride), count,
                               ws);
@@ -910,8 +911,9 @@ int float_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint
     if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             float_view(*left, left_stride), float_view(*right, right_stride), false, false);
-    float_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), data_as<double>(*right), count,
-                      is_single(left_stride), is_single(right_stride), ws);
+    multiversioned(&float_vector_loop)(vector, data_as<double>(*result), data_as<double>(*left),
+                                       data_as<double>(*right), count, is_single(left_stride), is_single(right_stride),
+                                       ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
@@ -922,8 +924,9 @@ int float_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_
     if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             float_view(*left, left_stride), int_view(*right, right_stride), false, false);
-    float_int_vector_loop(vector, data_as<double>(*result), data_as<double>(*left), data_as<int64_t>(*right), count,
-                          is_single(left_stride), is_single(right_stride), ws);
+    multiversioned(&float_int_vector_loop)(vector, data_as<double>(*result), data_as<double>(*left),
+                                           data_as<int64_t>(*right), count, is_single(left_stride),
+                                           is_single(right_stride), ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
@@ -934,8 +937,9 @@ int int_float_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_
     if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             int_view(*left, left_stride), float_view(*right, right_stride), false, false);
-    int_float_vector_loop(vector, data_as<double>(*result), data_as<int64_t>(*left), data_as<double>(*right), count,
-                          is_single(left_stride), is_single(right_stride), ws);
+    multiversioned(&int_float_vector_loop)(vector, data_as<double>(*result), data_as<int64_t>(*left),
+                                           data_as<double>(*right), count, is_single(left_stride),
+                                           is_single(right_stride), ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
@@ -946,8 +950,9 @@ int int_int_to_float(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t*
     if (vector == ROUTINE_NONE)
         return float_family(table_offset, result, left, right, left_stride, right_stride, count, ws,
                             int_view(*left, left_stride), int_view(*right, right_stride), false, false);
-    int_int_vector_loop(vector, data_as<double>(*result), data_as<int64_t>(*left), data_as<int64_t>(*right), count,
-                        is_single(left_stride), is_single(right_stride), ws);
+    multiversioned(&int_int_vector_loop)(vector, data_as<double>(*result), data_as<int64_t>(*left),
+                                         data_as<int64_t>(*right), count, is_single(left_stride),
+                                         is_single(right_stride), ws);
     advance_float_operands(result, left, right, left_stride, right_stride, count);
     return KERNEL_DONE;
 }
@@ -1268,8 +1273,8 @@ bool exact_compare_kernel(uint32_t table_offset, uint8_t** result, uint8_t** lef
                           uint8_t right_type, const CodeTable& codes, Workspace* ws) {
     uint32_t code = routine_for(codes, table_offset);
     if (code == ROUTINE_NONE) return false;
-    exact_compare(code, data_as<uint64_t>(*result), {left_type, *left, is_single(left_stride)},
-                  {right_type, *right, is_single(right_stride)}, count, ws);
+    multiversioned(&exact_compare)(code, data_as<uint64_t>(*result), {left_type, *left, is_single(left_stride)},
+                                   {right_type, *right, is_single(right_stride)}, count, ws);
     advance_compare(result, left, right, left_stride, right_stride, count, left_type == TYPE_BOOL,
                     right_type == TYPE_BOOL);
     return true;
@@ -1308,8 +1313,9 @@ int float_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t** l
     uint32_t code = routine_for(float_compare_codes, table_offset);
     if (code == ROUTINE_NONE) return KERNEL_NO_OPERATION;
     uint8_t left_type = ext_type_a(ws), right_type = ext_type_b(ws);
-    tolerant_compare(code, ct_as_double(ws), data_as<uint64_t>(*result), {left_type, *left, is_single(left_stride)},
-                     {right_type, *right, is_single(right_stride)}, count, ws);
+    multiversioned(&tolerant_compare)(code, ct_as_double(ws), data_as<uint64_t>(*result),
+                                      {left_type, *left, is_single(left_stride)},
+                                      {right_type, *right, is_single(right_stride)}, count, ws);
     advance_compare(result, left, right, left_stride, right_stride, count, left_type == TYPE_BOOL,
                     right_type == TYPE_BOOL);
     return KERNEL_DONE;
@@ -1331,8 +1337,9 @@ int char_char_compare(uint32_t, uint32_t table_offset, uint8_t** result, uint8_t
                       uint64_t left_stride, uint64_t right_stride, uint64_t count, Workspace* ws) {
     unsigned index = table_offset / 4;
     if (index != SCALAR_EQUAL && index != SCALAR_NOT_EQUAL) return KERNEL_NO_OPERATION;
-    char_compare(index == SCALAR_EQUAL, data_as<uint64_t>(*result), {TYPE_CHAR, *left, is_single(left_stride)},
-                 {TYPE_CHAR, *right, is_single(right_stride)}, count, ws);
+    multiversioned(&char_compare)(index == SCALAR_EQUAL, data_as<uint64_t>(*result),
+                                  {TYPE_CHAR, *left, is_single(left_stride)},
+                                  {TYPE_CHAR, *right, is_single(right_stride)}, count, ws);
     advance_compare(result, left, right, left_stride, right_stride, count, false, false);
     return KERNEL_DONE;
 }
@@ -1496,7 +1503,7 @@ int monadic_bool_result_loop(uint8_t** result, uint8_t** source, uint64_t count,
         for (uint64_t w = 0; w < words; ++w) r[w] = ~x[w];
         *source += words * 8;
     } else {
-        not_number_words(r, *source, count, ext_type_b(ws) == TYPE_FLOAT, ws);
+        multiversioned(&not_number_words)(r, *source, count, ext_type_b(ws) == TYPE_FLOAT, ws);
     }
     *result += (count >> 6) * 8;
     return KERNEL_DONE;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/primitives/dispatch.h"
@@ -562,7 +563,8 @@ TEST_F(ScalarDyadicTest, IntegerReductionRows) {
         std::vector<int64_t> row = c.row;
         int64_t result = 0;
         uint64_t n = row.size();
-        EXPECT_EQ(int_reduce_rows(n - 1, 1, n, 1, offset_of(c.index), &result, row.data(), ws), c.answer)
+        EXPECT_EQ(multiversioned(&int_reduce_rows)(n - 1, 1, n, 1, offset_of(c.index), &result, row.data(), ws),
+                  c.answer)
             << int(c.index);
         if (c.answer == 0) {
             EXPECT_EQ(result, c.result) << int(c.index);
@@ -570,7 +572,8 @@ TEST_F(ScalarDyadicTest, IntegerReductionRows) {
     }
     std::vector<int64_t> row{2};
     int64_t result = 0;
-    EXPECT_EQ(int_reduce_rows(0, 1, 1, 1, offset_of(SCALAR_DIVIDE), &result, row.data(), ws), KERNEL_NO_OPERATION);
+    EXPECT_EQ(multiversioned(&int_reduce_rows)(0, 1, 1, 1, offset_of(SCALAR_DIVIDE), &result, row.data(), ws),
+              KERNEL_NO_OPERATION);
 }
 
 TEST_F(ScalarDyadicTest, LongSumsAndColumnReductions) {
@@ -582,15 +585,16 @@ TEST_F(ScalarDyadicTest, LongSumsAndColumnReductions) {
     row[2500] = int64_t(1) << 60;
     row[2501] = -(int64_t(1) << 60);
     int64_t sum = 0;
-    EXPECT_EQ(int_reduce_rows(4999, 1, 5000, 1, offset_of(SCALAR_PLUS), &sum, row.data(), ws), 0);
+    EXPECT_EQ(multiversioned(&int_reduce_rows)(4999, 1, 5000, 1, offset_of(SCALAR_PLUS), &sum, row.data(), ws), 0);
     EXPECT_EQ(sum, expected - (2500 % 7 - 3) * 1000003 - (2501 % 7 - 3) * 1000003);
     // Along the first axis of a 2 × 3 matrix: three column results.
     std::vector<int64_t> matrix{1, 2, 3, 10, 20, 30}, columns(3);
-    EXPECT_EQ(int_reduce_rows(3, 3, 2, 3, offset_of(SCALAR_MINUS), columns.data(), matrix.data(), ws), 0);
+    EXPECT_EQ(multiversioned(&int_reduce_rows)(3, 3, 2, 3, offset_of(SCALAR_MINUS), columns.data(), matrix.data(), ws),
+              0);
     EXPECT_EQ(columns, (std::vector<int64_t>{-9, -18, -27}));
     // Along the last axis of a 3 × 2 matrix.
     std::vector<int64_t> rows(3);
-    EXPECT_EQ(int_reduce_rows(1, 1, 2, 3, offset_of(SCALAR_PLUS), rows.data(), matrix.data(), ws), 0);
+    EXPECT_EQ(multiversioned(&int_reduce_rows)(1, 1, 2, 3, offset_of(SCALAR_PLUS), rows.data(), matrix.data(), ws), 0);
     EXPECT_EQ(rows, (std::vector<int64_t>{3, 13, 50}));
 }
 
