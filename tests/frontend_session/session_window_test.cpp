@@ -26,6 +26,7 @@
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
@@ -116,7 +117,6 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
         QTest::sendKeyEvent(QTest::KeyAction::Click, window->Contents, k, text, m);
     }
-    std::string text() const { return window->Contents->GetTextCopy(); }
     QString shown() const { return window->Contents->toPlainText(); }
 
     ScriptedTask task;
@@ -203,15 +203,16 @@ TEST_F(SessionWindow, TypeAheadHoldsAHundredKeys) {
 TEST_F(SessionWindow, KeyReadTakesTypeAheadThenStopsAtAnAttention) {
     task.awaiting_input = false;
     QTest::keyClicks(window->Contents, "ab");
-    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'a'));
-    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'b'));
+    // The key goes to the engine in the APL character code.
+    EXPECT_EQ(AplOfChar(QChar(window->ReadInputChar())), unicode_to_apl(u'a'));
+    EXPECT_EQ(AplOfChar(QChar(window->ReadInputChar())), unicode_to_apl(u'b'));
     task.set_attention(1);
     EXPECT_EQ(window->ReadInputChar(), 0);
 }
 
 TEST_F(SessionWindow, OvertypeReplacesTheRestOfTheLineAsFarAsItReaches) {
     const struct {
-        std::string output;
+        QString output;
         QString expected;
     } cases[] = {{"xy", "abxyef"}, {"wxyz12", "abwxyz12"}};
     for (const auto& c : cases) {
@@ -226,8 +227,8 @@ TEST_F(SessionWindow, OvertypeReplacesTheRestOfTheLineAsFarAsItReaches) {
 
 TEST_F(SessionWindow, LongSessionLosesItsOldestThirdAtALineStart) {
     Prefs.values.session_length = 2000;
-    std::string lines;
-    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(1000 + i) + "\r\n";  // 10 in the control
+    QString lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + QString::number(1000 + i) + "\r\n";  // 10 in the control
     window->AppendOutput(lines);
     int before = window->Contents->TextLength();
     ASSERT_GT(before, 1900);
@@ -580,23 +581,15 @@ TEST(ShellWindow, TitlesAndTileGrid) {
 }
 
 TEST(ShellWindow, WordDelimiters) {
-    auto font = [](const std::u16string& s) {
-        std::string out;
-        for (char16_t c : s) out.push_back(static_cast<char>(AplToAnsi(unicode_to_apl(c))));
-        return out;
-    };
     const struct {
-        std::u16string text;
+        const char16_t* text;
         int index;
         bool delimiter;
     } cases[] = {{u" :EndIf", 1, false}, {u":EndIf", 0, true}, {u"x:y", 1, true}, {u"2:y", 1, true}, {u"¯3", 0, false},
                  {u"my_name", 2, false}, {u"A⎕IO", 0, true}, {u"A⎕IO", 1, false}, {u"a+b", 1, true},
                  {u"ab", -1, true},      {u"ab", 2, true}};
-    for (const auto& c : cases) {
-        std::string text = font(c.text);
-        EXPECT_EQ(IsWordDelimiter(text.data(), c.index, static_cast<int>(text.size())), c.delimiter)
-            << c.index;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWordDelimiter(QString::fromUtf16(c.text), c.index), c.delimiter) << c.index;
 }
 
 namespace {
