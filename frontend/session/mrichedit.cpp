@@ -43,7 +43,8 @@ QString PastedText(const QString& text) {
         if (std::exchange(first, false) && c == BYTE_ORDER_MARK) continue;
         uint32_t refused = 0;
         QString one = QString::fromUcs4(&c, 1);
-        if (c == CR || c == LF || FirstCharWithoutApl(one, refused)) shown += one;
+        if (c == QChar::ParagraphSeparator) shown += LINE_END;
+        else if (c == CR || c == LF || FirstCharWithoutApl(one, refused)) shown += one;
         else shown += UnicodeOfAplCode(AplOfChar(one[0]));
     }
     return WithLineEnds(shown);

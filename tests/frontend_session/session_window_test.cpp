@@ -617,14 +617,36 @@ struct ShellWindows {
     std::vector<std::unique_ptr<TAPLShellText>> windows;
 };
 
+// A session window in the shell of its own task, shown; it leaves the shell
+// before either goes.
+struct ShellSession {
+    ShellSession() : shell(&task) {
+        shell.sessionWindow = &window;
+        shell.AddWindow(&window);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    ~ShellSession() { shell.RemoveWindow(&window); }
+    ScriptedTask task;
+    ::APLShell shell;
+    TAPLSessionWin window;
+};
+
+// The placement tests start from the default preferences.
+class Placement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        SetPreferenceDefaults();
+    }
+};
+
 }  // namespace
 
 // Tile and Cascade keep every window, frame and title bar included, inside
 // the screen's work area: one tiled window fills it, and a cascade that
 // would run past the bottom makes the windows shorter instead.
-TEST(Placement, TileAndCascadeStayInsideTheWorkArea) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TileAndCascadeStayInsideTheWorkArea) {
     QRect area = work_area();
     {
         ShellWindows one(1);
@@ -653,9 +675,7 @@ TEST(Placement, TileAndCascadeStayInsideTheWorkArea) {
 // The session window of the form's size fits the work area at any scale
 // (at scale factor 2 on a screen 1000 pixels high the form is higher than
 // the screen) and stands in its middle.
-TEST(Placement, TheSessionWindowFitsTheWorkArea) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TheSessionWindowFitsTheWorkArea) {
     TAPLSessionWin window;
     window.show();
     QCoreApplication::processEvents();
@@ -675,42 +695,26 @@ TEST(Placement, TheSessionWindowFitsTheWorkArea) {
 // ends and come back for the next session that starts in the same
 // workspace; a place that would put the window off the work area is moved
 // into it, and with `save_window_positions` off nothing is restored.
-TEST(Placement, TheSessionPlaceGoesThroughTheDesktopFile) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TheSessionPlaceGoesThroughTheDesktopFile) {
     std::string path = (std::filesystem::temp_directory_path() / "kova_placement_desktop").string();
     std::filesystem::remove(path);
     DesktopFile = std::make_unique<IniFile>(path);
     QRect area = work_area();
     QRect placed(area.left() + 30, area.top() + 40, 420, 260);
     {
-        ScriptedTask task;
-        ::APLShell shell(&task);
-        TAPLSessionWin window;
-        shell.sessionWindow = &window;
-        shell.AddWindow(&window);
-        window.show();
-        window.SetFrameGeometry(placed);
+        ShellSession session;
+        session.window.SetFrameGeometry(placed);
         QCoreApplication::processEvents();
-        window.SaveSessionPosition();
-        shell.RemoveWindow(&window);
+        session.window.SaveSessionPosition();
     }
     ASSERT_TRUE(IniFile(path).SectionExists("CLEAR WS:Session"));
 
     auto restored = [&](bool save_positions) {
         Prefs.values.save_window_positions = save_positions;
         DesktopFile = std::make_unique<IniFile>(path);
-        ScriptedTask task;
-        ::APLShell shell(&task);
-        TAPLSessionWin window;
-        shell.sessionWindow = &window;
-        shell.AddWindow(&window);
-        window.show();
-        QCoreApplication::processEvents();
-        window.RestoreSessionPosition();
-        QRect frame = window.frameGeometry();
-        shell.RemoveWindow(&window);
-        return frame;
+        ShellSession session;
+        session.window.RestoreSessionPosition();
+        return session.window.frameGeometry();
     };
     EXPECT_EQ(restored(true), placed);
     EXPECT_NE(restored(false), placed);
