@@ -176,11 +176,8 @@ void BM_SessionWindowAppendLines(benchmark::State& state) {
     offscreen_application();
     SetPreferenceDefaults();
     CheckPreferences();
-    std::string output;
-    for (int i = 1; i <= 10000; ++i) {
-        std::string n = std::to_string(i);
-        output += std::string(5 - n.size(), ' ') + n + "\r\n";
-    }
+    QString output;
+    for (int i = 1; i <= 10000; ++i) output += QString::number(i).rightJustified(5) + "\r\n";
     static TAPLSessionWin* window = [] {
         auto* w = new TAPLSessionWin;
         w->show();
@@ -194,7 +191,7 @@ void BM_SessionWindowAppendLines(benchmark::State& state) {
         p->show();
         return p;
     }();
-    QString plain_text = TextOfBytes(output);
+    QString plain_text = WithLineEnds(output);
     double window_total = 0, plain_total = 0;
     for (auto _ : state) {
         window->Contents->SetText({});

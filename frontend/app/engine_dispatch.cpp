@@ -20,6 +20,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
+#include "frontend/app/unicode_text.h"
 
 namespace kovawin {
 
@@ -170,14 +171,16 @@ void read_key(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     }
     int32_t key = session_services.read_key(task);
     task.attention_pending = 0;
+    if (key != 0) key = AplOfChar(QChar(static_cast<char16_t>(key)));
     reply_ints(link, {key});
 }
 
 void read_text(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
-    std::string line;
+    QString line;
     if (session_services.read_line) RunOnGuiThread([&] { line = session_services.read_line(task); });
+    std::string apl = AplOfUnicode(line);
     link.BeginReply();
-    link.PutItem(ITEM_STRING, line.c_str());
+    link.PutItem(ITEM_STRING, apl.c_str());
     link.SendReply();
     link.EndReply();
 }
@@ -253,7 +256,7 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
 void session_output(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t width = PRINT_WIDTH_UNCHANGED;
     if (session_services.session_output) {
-        std::string text = text_item(link, 0);
+        QString text = UnicodeOfHost(text_item(link, 0));
         bool overtype = link.GetInt(1) != 0;
         session_services.session_output(task, text, overtype);
         width = task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED);

@@ -6,11 +6,12 @@
 // Each service runs on the GUI thread except `session_output` and
 // `read_key`, which run on the task's worker thread: output is handed to the
 // GUI thread without waiting for it to be shown, in order with the other GUI
-// work, so the interpreter goes on while the window draws.  Output and names are host text (the font code);
-// lines read and typed are in the APL character code.
+// work, so the interpreter goes on while the window draws.  Session text is
+// Unicode here: the dispatcher translates it from and to the engine's codes
+// (frontend/app/unicode_text.h) where it reads or builds the message.
 #pragma once
 
-#include <string>
+#include <QString>
 
 namespace kovawin {
 
@@ -19,14 +20,15 @@ class APLTask;
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner.
     void (*open_session)(APLTask& task) = nullptr;
-    void (*session_output)(APLTask& task, const std::string& text, bool overtype) = nullptr;
+    void (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;
     void (*ready_for_input)(APLTask& task) = nullptr;
     void (*name_changed)(APLTask& task) = nullptr;
     void (*error_output)(APLTask& task, bool error) = nullptr;
-    // The next typed key in the APL character code; 0 on an attention.
+    // The next typed key (a UTF-16 unit, a carriage return for Enter); 0 on
+    // an attention.
     int (*read_key)(APLTask& task) = nullptr;
     // The session line that holds the caret.
-    std::string (*read_line)(APLTask& task) = nullptr;
+    QString (*read_line)(APLTask& task) = nullptr;
     // The worker's answer to a poll of the interpreter's events that the
     // session window asked for: whether there were events to serve.
     void (*events_polled)(APLTask& task, bool served) = nullptr;

@@ -179,7 +179,7 @@ void APLShell::StartSession() {
         }
         const ProgramVersion& version = GetProgramVersion();
         banner += WsSizeLine(kb, version.words[0], version.words[1], version.words[2]) + "\r\n";
-        sessionWindow->AppendOutput(banner);
+        sessionWindow->AppendOutput(QString::fromStdString(banner));
     }
     OpenDesktopFiles();
 }

@@ -9,6 +9,8 @@
 // its `shell` field points to that shell exactly while it is listed.
 #pragma once
 
+#include <QString>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,7 +57,7 @@ public:
     // Session output received on the worker and not yet shown: runs of
     // text, each ordinary or overtype, in order.  Under `outputLock`.
     struct OutputRun {
-        std::string text;
+        QString text;
         bool overtype;
     };
     std::mutex outputLock;

@@ -6,17 +6,17 @@
 #include <QStatusBar>
 
 #include "common/apl_chars.h"
-#include "common/char_tables.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
 
 namespace {
 
-bool ascii_letter_or_digit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-bool ascii_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool ascii_letter_or_digit(QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()) != 0; }
+bool ascii_letter(QChar c) { return c.unicode() < 128 && std::isalpha(c.unicode()) != 0; }
 
 bool apl_letter(uint8_t code) {
     return (code >= APL_LETTER_A && code <= APL_DELTA) || (code >= APL_SMALL_A && code <= APL_DELTA_UNDERBAR);
@@ -24,9 +24,10 @@ bool apl_letter(uint8_t code) {
 
 }  // namespace
 
-bool IsWordDelimiter(const char* text, int i, int length) {
+bool IsWordDelimiter(const QString& text, int i) {
+    int length = static_cast<int>(text.size());
     if (i < 0 || i >= length) return true;
-    uint8_t code = AnsiToApl(static_cast<uint8_t>(text[i]));
+    uint8_t code = AplOfChar(text[i]);
     if (code == APL_COLON) {
         if (i == length - 1 || i == 0 || !ascii_letter(text[i + 1])) return true;
         return ascii_letter_or_digit(text[i - 1]);
@@ -34,7 +35,7 @@ bool IsWordDelimiter(const char* text, int i, int length) {
     if (code == APL_HIGH_MINUS || code == APL_UNDERSCORE || code == APL_QUAD) return false;
     if (code < APL_DIGIT_ZERO) return true;
     if (code <= APL_DIGIT_ZERO + 9) return false;
-    if (apl_letter(code)) return i + 1 < length && AnsiToApl(static_cast<uint8_t>(text[i + 1])) == APL_QUAD;
+    if (apl_letter(code)) return i + 1 < length && AplOfChar(text[i + 1]) == APL_QUAD;
     return true;
 }
 
@@ -50,9 +51,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     resize(636, 448);
     setMinimumSize(300, 200);
     Contents = new MRichEdit(this);
-    Contents->IsDelimiter = [](const std::string& text, int i) {
-        return IsWordDelimiter(text.data(), i, static_cast<int>(text.size()));
-    };
+    Contents->IsDelimiter = IsWordDelimiter;
     Contents->setFont(TextWindowFont());
     Contents->document()->setDefaultFont(TextWindowFont());
     setCentralWidget(Contents);
@@ -89,12 +88,12 @@ void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument
     }
 }
 
-void TAPLShellText::AppendText(const std::string& text) {
+void TAPLShellText::AppendText(const QString& text) {
     Contents->CaretToEnd();
     Contents->ReplaceSel(text);
 }
 
-void TAPLShellText::AppendColouredText(const std::string& text, const QColor& colour) {
+void TAPLShellText::AppendColouredText(const QString& text, const QColor& colour) {
     Contents->CaretToEnd();
     int start = Contents->SelStart();
     Contents->SetNewColour(colour);

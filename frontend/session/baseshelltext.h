@@ -4,8 +4,6 @@
 // text, the shell messages of text windows and the APL word rules.
 #pragma once
 
-#include <string>
-
 #include "frontend/session/baseshellwin.h"
 
 class QLabel;
@@ -16,9 +14,9 @@ class MRichEdit;
 
 inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
 
-// Whether the character at index i of a text in font code is a word
-// delimiter under the APL word rules (an index outside the text is one).
-bool IsWordDelimiter(const char* text, int i, int length);
+// Whether the character at index i of a text is a word delimiter under the
+// APL word rules (an index outside the text is one).
+bool IsWordDelimiter(const QString& text, int i);
 
 // The text font of the windows: DejaVu Sans Mono at the main form's text
 // font size.
@@ -40,8 +38,8 @@ public:
     QMenu* OptionsMenu;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
-    virtual void AppendText(const std::string& text);
-    virtual void AppendColouredText(const std::string& text, const QColor& colour);
+    virtual void AppendText(const QString& text);
+    virtual void AppendColouredText(const QString& text, const QColor& colour);
 
 protected:
     bool undoEnabled = false;

@@ -16,8 +16,8 @@
 #include "frontend/app/menu_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
-#include "frontend/session/mrichedit.h"
 #include "frontend/session/windowlistdialog.h"
 
 namespace kovawin {
@@ -48,9 +48,8 @@ void for_all_windows(Visit visit) {
         for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow()) visit(s, w);
 }
 
-QString caption_of(const std::string& title) {
-    return TextOfBytes(NameToMenuText(title.c_str()));
-}
+// Titles hold names as the task gives them, in host text.
+QString caption_of(const std::string& title) { return UnicodeOfHost(NameToMenuText(title.c_str())); }
 
 }  // namespace
 

@@ -66,7 +66,8 @@ public:
     explicit TAPLShellWindow(QWidget* owner = nullptr);
     ~TAPLShellWindow() override;
 
-    // Title in font code.
+    // Title: host text, as the task gives names (shown through
+    // `UnicodeOfHost`).
     void SetTitle(const std::string& text);
     const std::string& GetTitle() const { return title_; }
     bool GetModified() const { return modified_; }

@@ -1,4 +1,4 @@
-// The text control: font-code bytes shown through the character tables.
+// The text control: Unicode text in the APL font.
 #include "frontend/session/mrichedit.h"
 
 #include <QKeyEvent>
@@ -6,46 +6,19 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include <array>
 #include <utility>
 
-#include "common/char_tables.h"
 #include "frontend/app/key_translation.h"
+#include "frontend/app/unicode_text.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
+constexpr char16_t CR = 13;
+constexpr char16_t LF = 10;
+constexpr char16_t CTRL_C = 3;
 constexpr QChar LINE_END = u'\n';
-
-// The glyph of every byte and the byte of every glyph, for the host-text
-// tables in force when they were built.
-struct Glyphs {
-    const uint8_t* built_for = nullptr;
-    std::array<QChar, 256> of_byte{};
-    std::array<uint8_t, 65536> of_char{};
-};
-
-const Glyphs& glyphs() {
-    static Glyphs g;
-    if (g.built_for != AplToAnsiTable) {
-        g.of_char.fill(0);
-        for (int b = 255; b >= 0; --b) {
-            uint16_t u = apl_to_unicode(AnsiToApl(static_cast<uint8_t>(b)));
-            g.of_byte[b] = QChar(u == 0 ? u' ' : u);
-        }
-        for (int code = 255; code >= 0; --code) {
-            uint16_t u = apl_to_unicode(static_cast<uint8_t>(code));
-            if (u != 0) g.of_char[u] = AplToAnsi(static_cast<uint8_t>(code));
-        }
-        for (int b = 0; b < 128; ++b)
-            if (g.of_byte[b] == QChar(b)) g.of_char[b] = static_cast<uint8_t>(b);
-        g.built_for = AplToAnsiTable;
-    }
-    return g;
-}
 
 }  // namespace
 
@@ -53,47 +26,12 @@ QColor ColourFromPreference(int32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-bool FirstCharWithoutByte(const QString& text, uint32_t& code_point) {
-    for (char32_t c : text.toUcs4()) {
-        if (c == LINE_END.unicode() || c == QChar::ParagraphSeparator || c == CR) continue;
-        uint8_t code = 0;
-        if (!unicode_apl_code(c, code) || AnsiToApl(AplToAnsi(code)) != code) {
-            code_point = c;
-            return true;
-        }
-    }
-    return false;
-}
-
-uint8_t ByteOfChar(QChar c) {
-    if (c == LINE_END || c == QChar::ParagraphSeparator) return CR;
-    uint8_t b = glyphs().of_char[c.unicode()];
-    return b != 0 ? b : AplToAnsi(unicode_to_apl(c.unicode()));
-}
-
-QChar CharOfByte(uint8_t byte) { return byte == CR || byte == LF ? LINE_END : glyphs().of_byte[byte]; }
-
-QString TextOfBytes(std::string_view bytes) {
-    const Glyphs& g = glyphs();
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        auto b = static_cast<uint8_t>(bytes[i]);
-        if (b == CR || b == LF) {
-            text += LINE_END;
-            if (b == CR && i + 1 < bytes.size() && bytes[i + 1] == LF) ++i;
-        } else {
-            text += g.of_byte[b];
-        }
-    }
-    return text;
-}
-
-std::string BytesOfText(const QString& text) {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(text.size()));
-    for (QChar c : text) bytes.push_back(static_cast<char>(ByteOfChar(c)));
-    return bytes;
+QString WithLineEnds(const QString& text) {
+    if (!text.contains(QChar(CR))) return text;
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QString(LINE_END));
+    lines.replace(QChar(CR), LINE_END);
+    return lines;
 }
 
 QString PastedText(const QString& text) {
@@ -101,18 +39,15 @@ QString PastedText(const QString& text) {
     QString shown;
     shown.reserve(text.size());
     bool first = true;
-    char32_t before = 0;
     for (char32_t c : text.toUcs4()) {
-        char32_t previous = std::exchange(before, c);
         if (std::exchange(first, false) && c == BYTE_ORDER_MARK) continue;
-        if (c == LF && previous == CR) continue;
         uint32_t refused = 0;
         QString one = QString::fromUcs4(&c, 1);
-        if (c == CR || c == LF) shown += LINE_END;
-        else if (FirstCharWithoutByte(one, refused)) shown += one;
-        else shown += CharOfByte(ByteOfChar(one[0]));
+        if (c == QChar::ParagraphSeparator) shown += LINE_END;
+        else if (c == CR || c == LF || FirstCharWithoutApl(one, refused)) shown += one;
+        else shown += UnicodeOfAplCode(AplOfChar(one[0]));
     }
-    return shown;
+    return WithLineEnds(shown);
 }
 
 MRichEdit::MRichEdit(QWidget* owner) : QPlainTextEdit(owner) {
@@ -131,19 +66,19 @@ void MRichEdit::SelectionChanged() {
 
 int MRichEdit::TextLength() const { return document()->characterCount() - 1; }
 
-std::string MRichEdit::GetText() const { return BytesOfText(document()->toPlainText()); }
+QString MRichEdit::GetText() const { return document()->toPlainText(); }
 
-std::string MRichEdit::GetTextCopy() const {
-    std::string text;
+QString MRichEdit::GetTextCopy() const {
+    QString text;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin()) text += "\r\n";
-        text += BytesOfText(block.text());
+        if (block != document()->begin()) text += u"\r\n";
+        text += block.text();
     }
     return text;
 }
 
-void MRichEdit::SetText(std::string_view bytes) {
-    setPlainText(TextOfBytes(bytes));
+void MRichEdit::SetText(const QString& text) {
+    setPlainText(WithLineEnds(text));
     SetTextColour(0, -1, new_colour_);
 }
 
@@ -163,18 +98,17 @@ void MRichEdit::SetSel(int start, int length) { setTextCursor(CursorFor(start, l
 void MRichEdit::SelectAll() { SetSel(0, -1); }
 void MRichEdit::CaretToEnd() { SetSel(TextLength(), 0); }
 
-std::string MRichEdit::GetSelText() const {
+QString MRichEdit::GetSelText() const {
     QString text = textCursor().selectedText();
-    return BytesOfText(text);
+    text.replace(QChar::ParagraphSeparator, LINE_END);
+    return text;
 }
 
-void MRichEdit::ReplaceSel(std::string_view bytes) { ReplaceSelText(TextOfBytes(bytes)); }
-
-void MRichEdit::ReplaceSelText(const QString& text) {
+void MRichEdit::ReplaceSel(const QString& text) {
     QTextCursor cursor = textCursor();
     QTextCharFormat format;
     format.setForeground(new_colour_);
-    cursor.insertText(text, format);
+    cursor.insertText(WithLineEnds(text), format);
     setTextCursor(cursor);
 }
 
@@ -193,24 +127,23 @@ int MRichEdit::LineLength(int line) const {
 int MRichEdit::CharToLineNum(int position) const { return document()->findBlock(position).blockNumber(); }
 int MRichEdit::CharToLineStart(int position) const { return document()->findBlock(position).position(); }
 
-std::string MRichEdit::GetLine(int line, int size) const {
+QString MRichEdit::GetLine(int line, int size) const {
     QTextBlock block = document()->findBlockByNumber(line);
     if (!block.isValid() || size <= 0) return {};
-    return BytesOfText(block.text().left(size - 1));
+    return block.text().left(size - 1);
 }
 
-void MRichEdit::AddLine(std::string_view bytes) {
+void MRichEdit::AddLine(const QString& text) {
     if (TextLength() == 0 && GetLineCount() == 1) {
-        InsertAt(0, bytes);
+        InsertAt(0, text);
         return;
     }
-    AppendLine(bytes);
+    AppendLine(text);
 }
 
-void MRichEdit::AppendLine(std::string_view bytes) {
+void MRichEdit::AppendLine(const QString& text) {
     CaretToEnd();
-    ReplaceSel("\r\n");
-    ReplaceSel(bytes);
+    ReplaceSel(QString(LINE_END) + text);
 }
 
 void MRichEdit::DeleteLine(int line) {
@@ -227,11 +160,11 @@ void MRichEdit::DeleteLine(int line) {
     cursor.removeSelectedText();
 }
 
-void MRichEdit::InsertAt(int position, std::string_view bytes) {
+void MRichEdit::InsertAt(int position, const QString& text) {
     QTextCursor cursor = CursorFor(position, 0);
     QTextCharFormat format;
     format.setForeground(palette().color(QPalette::Text));
-    cursor.insertText(TextOfBytes(bytes), format);
+    cursor.insertText(WithLineEnds(text), format);
 }
 
 void MRichEdit::TruncateLine(int line, int length) {
@@ -240,12 +173,10 @@ void MRichEdit::TruncateLine(int line, int length) {
     cursor.removeSelectedText();
 }
 
-std::string MRichEdit::GetWordAt(int position, int size) const {
+QString MRichEdit::GetWordAt(int position, int size) const {
     if (position < 0) return {};
-    std::string text = GetText();
-    auto delimiter = [&](int i) {
-        return IsDelimiter ? IsDelimiter(text, i) : !(std::isalnum(static_cast<unsigned char>(text[i])));
-    };
+    QString text = GetText();
+    auto delimiter = [&](int i) { return IsDelimiter ? IsDelimiter(text, i) : !text[i].isLetterOrNumber(); };
     if (position >= static_cast<int>(text.size())) return {};
     int s = position, e = position + 1;
     if (!delimiter(position)) {
@@ -254,7 +185,7 @@ std::string MRichEdit::GetWordAt(int position, int size) const {
         while (e < position + 30 && e < static_cast<int>(text.size()) && !delimiter(e)) ++e;
     }
     if (s == e || e - s > size - 1) return {};
-    return text.substr(static_cast<size_t>(s), static_cast<size_t>(e - s));
+    return text.mid(s, e - s);
 }
 
 void MRichEdit::SetNewColour(const QColor& colour) {
@@ -294,8 +225,8 @@ void MRichEdit::SetFontSize(int points) {
     viewport()->update();
 }
 
-int MRichEdit::GetTextWidth(std::string_view bytes) const {
-    return fontMetrics().horizontalAdvance(TextOfBytes(bytes));
+int MRichEdit::GetTextWidth(const QString& text) const {
+    return fontMetrics().horizontalAdvance(text);
 }
 
 QSize MRichEdit::GetTextExtent() const {
@@ -325,7 +256,7 @@ void MRichEdit::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || !source || !source->hasText()) return;
     QString text = PastedText(source->text());
     if (OnPaste) OnPaste();
-    ReplaceSelText(text);
+    ReplaceSel(text);
     ensureCursorVisible();
 }
 
@@ -340,20 +271,20 @@ void MRichEdit::keyPressEvent(QKeyEvent* event) {
     bool typed = enter || (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0] != QChar(0x7F) &&
                            !(event->modifiers() & Qt::ControlModifier));
     if (!typed) {
-        if (text == QChar(3) && OnKeyPress) {
-            uint8_t c = 3;
+        if (text == QChar(CTRL_C) && OnKeyPress) {
+            QChar c = CTRL_C;
             OnKeyPress(c);
         }
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    if (enter) text = QString(LINE_END);
+    // A typed character shows as a pasted one does: a look-alike as the APL
+    // character it stands for.
+    text = enter ? QString(QChar(CR)) : PastedText(text);
     for (QChar c : text) {
-        uint8_t byte = ByteOfChar(c);
-        if (OnKeyPress) OnKeyPress(byte);
-        if (byte == 0) continue;
-        char one = static_cast<char>(byte);
-        ReplaceSel(std::string_view(&one, 1));
+        if (OnKeyPress) OnKeyPress(c);
+        if (c.isNull()) continue;
+        ReplaceSel(QString(c));
     }
     ensureCursorVisible();
 }

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 
-#include "common/char_tables.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
@@ -15,7 +14,7 @@ namespace kovawin {
 
 namespace {
 
-constexpr int READ_LINE_BYTES = 77;
+constexpr int READ_LINE_CHARS = 77;
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
@@ -51,7 +50,7 @@ void schedule_output(APLTask& task) {
 
 // On the worker: ordinary output joins the run before it; the GUI thread is
 // asked to show what gathers once, and again when a batch has gathered.
-void session_output(APLTask& task, const std::string& text, bool overtype) {
+void session_output(APLTask& task, const QString& text, bool overtype) {
     APLShell* shell = task.shell;
     if (!shell) return;
     bool post;
@@ -63,7 +62,7 @@ void session_output(APLTask& task, const std::string& text, bool overtype) {
         else
             runs.push_back({text, overtype});
         size_t before = shell->pendingBytes;
-        shell->pendingBytes += text.size();
+        shell->pendingBytes += static_cast<size_t>(text.size());
         post = !shell->outputPosted ||
                (before < OUTPUT_BATCH_BYTES && shell->pendingBytes >= OUTPUT_BATCH_BYTES);
         shell->outputPosted = true;
@@ -90,14 +89,12 @@ int read_key(APLTask& task) {
     return window ? window->ReadInputChar() : 0;
 }
 
-std::string read_line(APLTask& task) {
+QString read_line(APLTask& task) {
     TAPLSessionWin* window = session_of(task);
     if (!window) return {};
     window->FlushOutput();
     MRichEdit* text = window->Contents;
-    std::string line = text->GetLine(text->CharToLineNum(text->SelStart()), READ_LINE_BYTES);
-    for (char& c : line) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));
-    return line;
+    return text->GetLine(text->CharToLineNum(text->SelStart()), READ_LINE_CHARS);
 }
 
 void events_polled(APLTask& task, bool served) {

@@ -20,6 +20,7 @@
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 
@@ -27,28 +28,18 @@ namespace kovawin {
 
 namespace {
 
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
-constexpr uint8_t CTRL_C = 3;
+constexpr char16_t CR = 13;
+constexpr char16_t CTRL_C = 3;
 constexpr int READ_KEY_SLICE_MS = 100;
-constexpr int APL_RIGHT_ARROW = 93;
-constexpr int APL_QUAD_CODE = 76;
-// System commands in the APL character code: ")" is the double-quote byte
-// and the lower-case bytes are the letters.
-const std::string LOAD_COMMAND = "\"load ";
-const std::string SAVE_COMMAND = "\"save";
-const std::string COPY_COMMAND = "\"copy ";
-const std::string CLEAR_COMMAND = "\"clear";
-const std::string SI_CLEAR_COMMAND = "\"sicl";
+const QString LOAD_COMMAND = QStringLiteral(")LOAD ");
+const QString SAVE_COMMAND = QStringLiteral(")SAVE");
+const QString COPY_COMMAND = QStringLiteral(")COPY ");
+const QString CLEAR_COMMAND = QStringLiteral(")CLEAR");
+const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
+const QString RESUME_LINE = QStringLiteral("→⎕CL");
 const std::string WORKSPACE_EXTENSION = ".aws";
 
 QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
-
-std::string font_to_apl(const std::string& text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(AnsiToApl(static_cast<uint8_t>(c)));
-    return out;
-}
 
 bool ends_with_aws(const std::string& name) {
     if (name.size() < WORKSPACE_EXTENSION.size()) return false;
@@ -104,7 +95,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
     connect(FileNewItem, &QAction::triggered, this, [this] { SubmitLine(CLEAR_COMMAND); });
     connect(FileSaveItem, &QAction::triggered, this, [this] { SubmitLine(SAVE_COMMAND); });
-    auto choose = [this](const std::string& command, bool save) {
+    auto choose = [this](const QString& command, bool save) {
         QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
                             : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
         if (file.isEmpty()) return;
@@ -115,7 +106,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(FileOpenItem, &QAction::triggered, this, [choose] { choose(LOAD_COMMAND, false); });
     connect(FileSaveAsItem, &QAction::triggered, this, [this, choose] {
         renamePositions = true;
-        choose(SAVE_COMMAND + " ", true);
+        choose(SAVE_COMMAND + u' ', true);
     });
     connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
     connect(CloseSessionItem, &QAction::triggered, this, [this] { close(); });
@@ -129,9 +120,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(DebugInterruptItem, &QAction::triggered, this, [this] {
         if (shell && shell->task) shell->task->set_attention(1);
     });
-    connect(DebugResumeItem, &QAction::triggered, this, [this] {
-        SubmitLine({char(APL_RIGHT_ARROW), char(APL_QUAD_CODE), 'c', 'l'});
-    });
+    connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(RESUME_LINE); });
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
@@ -144,7 +133,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     RebuildRecentMenu();
     undoEnabled = false;
     Contents->SetText({});
-    Contents->OnKeyPress = [this](uint8_t& key) { ContentsKeyPress(key); };
+    Contents->OnKeyPress = [this](QChar& key) { ContentsKeyPress(key); };
     Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) { SessionKeyDown(key, m); };
     Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
     Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
@@ -178,8 +167,8 @@ bool TAPLSessionWin::TaskIdle() const {
 
 // Output.
 
-void TAPLSessionWin::AppendOutput(const std::string& text) {
-    if (text.empty()) return;
+void TAPLSessionWin::AppendOutput(const QString& text) {
+    if (text.isEmpty()) return;
     int p;
     if (overtype) {
         p = Contents->SelStart();
@@ -197,7 +186,7 @@ void TAPLSessionWin::AppendOutput(const std::string& text) {
     Contents->SetNewColour(colour);
     Contents->ReplaceSel(text);
     if (outputMode == OUTPUT_INPUT_WAIT) Contents->SetNewColour(input_colour());
-    if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, static_cast<int>(text.size()), colour);
+    if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, Contents->SelStart() - p, colour);
     Contents->ensureCursorVisible();
 }
 
@@ -231,8 +220,8 @@ void TAPLSessionWin::ScheduleOutputFlush() {
         outputTimer->start();
 }
 
-void TAPLSessionWin::AppendSystemMessage(const std::string& text) {
-    if (text.empty()) return;
+void TAPLSessionWin::AppendSystemMessage(const QString& text) {
+    if (text.isEmpty()) return;
     TrimSession();
     Contents->CaretToEnd();
     Contents->SetNewColour(ColourFromPreference(Prefs.values.session_system_message_color));
@@ -255,14 +244,14 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
     outputMode = wanted;
 }
 
-void TAPLSessionWin::SubmitLine(const std::string& line) {
+void TAPLSessionWin::SubmitLine(const QString& line) {
     if (!shell || !shell->task) return;
-    shell->task->supply_input_line(line.c_str());
+    shell->task->supply_input_line(AplOfUnicode(line).c_str());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
-    std::string text = Contents->GetLine(last, CARET_LINE_LIMIT);
-    if (text.empty()) return;
-    if (text.find_first_not_of(' ') != std::string::npos) {
+    QString text = Contents->GetLine(last, CARET_LINE_LIMIT);
+    if (text.isEmpty()) return;
+    if (text.count(u' ') != text.size()) {
         if (!shell->task->printer_echo) AppendOutput("\r\n");
         return;
     }
@@ -442,7 +431,7 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
 
 // Typed input.
 
-void TAPLSessionWin::InsertInInputColour(const std::string& text) {
+void TAPLSessionWin::InsertInInputColour(const QString& text) {
     Contents->CaretToEnd();
     int start = Contents->SelStart();
     Contents->SetNewColour(input_colour());
@@ -451,14 +440,14 @@ void TAPLSessionWin::InsertInInputColour(const std::string& text) {
 }
 
 void TAPLSessionWin::ReplayTypeAhead() {
-    std::string typed;
+    QString typed;
     bool enter = false;
     {
         std::lock_guard<std::mutex> hold(typeAheadLock);
         if (typeAheadCount == 0) return;
         while (typeAheadRead < typeAheadCount && typeAhead[typeAheadRead] != CR &&
                static_cast<int>(typed.size()) < TYPE_AHEAD_REPLAY_LIMIT)
-            typed.push_back(static_cast<char>(typeAhead[typeAheadRead++]));
+            typed += typeAhead[typeAheadRead++];
         if (typeAheadRead < typeAheadCount && typeAhead[typeAheadRead] == CR) {
             enter = true;
             ++typeAheadRead;
@@ -469,12 +458,12 @@ void TAPLSessionWin::ReplayTypeAhead() {
     Contents->SetNewColour(input_colour());
     Contents->ReplaceSel(typed);
     if (enter) {
-        uint8_t key = CR;
+        QChar key = CR;
         ContentsKeyPress(key);
     }
 }
 
-void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
+void TAPLSessionWin::ContentsKeyPress(QChar& key) {
     if (key == CTRL_C) return;
     if (!AwaitingInput()) {
         std::lock_guard<std::mutex> hold(typeAheadLock);
@@ -482,24 +471,21 @@ void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
             typeAhead[typeAheadCount++] = key;
         else
             QApplication::beep();
-        key = 0;
+        key = QChar();
         return;
     }
     Contents->SetNewColour(input_colour());
     if (key != CR) return;
 
     // The line is taken whole: the interpreter refuses one that is too long.
-    std::string buffer;
     QString typed;
     if (Contents->SelLength() != 0) {
-        typed = Contents->textCursor().selectedText();
-        buffer = BytesOfText(typed);
+        typed = Contents->GetSelText();
         RestoreCaretLine();
-        InsertInInputColour(buffer);
+        InsertInInputColour(typed);
     } else {
         int line = Contents->CharToLineNum(Contents->SelStart());
-        typed = Contents->document()->findBlockByNumber(line).text();
-        buffer = BytesOfText(typed);
+        typed = Contents->GetLine(line, Contents->LineLength(line) + 1);
         int last = Contents->GetLineCount() - 1;
         if (Contents->GetLineCount() > 0 && line != last) {
             RestoreCaretLine();
@@ -507,36 +493,31 @@ void TAPLSessionWin::ContentsKeyPress(uint8_t& key) {
                 Contents->SetSel(Contents->LineToChar(last), Contents->LineLength(last));
                 Contents->ReplaceSel({});
             } else {
-                InsertInInputColour("\r\n");
+                InsertInInputColour(QStringLiteral("\n"));
             }
-            InsertInInputColour(buffer);
+            InsertInInputColour(typed);
         }
     }
-    size_t first = buffer.find_first_not_of(" \t");
-    if (first != std::string::npos) {
-        history[historyNext] = buffer.substr(first);
+    qsizetype first = 0;
+    while (first < typed.size() && (typed[first] == u' ' || typed[first] == u'\t')) ++first;
+    if (first < typed.size()) {
+        history[historyNext] = typed.mid(first);
         historyNext = (historyNext + 1) % HISTORY_SLOTS;
     }
     historyCursor = -1;
-    size_t end = buffer.find_first_of("\r\n");
-    if (end != std::string::npos) {
-        buffer.resize(end);
-        qsizetype cut = 0;
-        while (cut < typed.size() && ByteOfChar(typed[cut]) != CR && typed[cut] != QChar(LF)) ++cut;
-        typed.truncate(cut);
-    }
+    if (qsizetype end = typed.indexOf(u'\n'); end >= 0) typed.truncate(end);
     Contents->CaretToEnd();
-    Contents->ReplaceSel("\r\n");
-    key = 0;
-    // A character that the interpreter's code has not would reach it as
+    Contents->ReplaceSel(QStringLiteral("\n"));
+    key = QChar();
+    // A character that the interpreter cannot take would reach it as
     // another character: the line is refused, and the prompt shown again.
     uint32_t refused = 0;
-    if (FirstCharWithoutByte(typed, refused)) {
-        AppendSystemMessage(unrepresentable_line_message(refused) + "\r\n");
+    if (FirstCharWithoutApl(typed, refused)) {
+        AppendSystemMessage(QString::fromStdString(unrepresentable_line_message(refused)) + u'\n');
         InsertInInputColour(EMPTY_PROMPT);
         return;
     }
-    shell->task->supply_input_line(font_to_apl(buffer).c_str());
+    shell->task->supply_input_line(AplOfUnicode(typed).c_str());
 }
 
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
@@ -563,14 +544,14 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
 void TAPLSessionWin::ContentsSelectionChange() {
     if (restoringLine) return;
     int line = Contents->CharToLineNum(Contents->SelStart());
-    if (line == caretLine && !caretLineText.empty()) return;
+    if (line == caretLine && !caretLineText.isEmpty()) return;
     caretLine = line;
     caretLineText = Contents->GetLine(line, CARET_LINE_LIMIT);
     caretLineColour = Contents->ColourAt(Contents->LineToChar(line));
 }
 
 void TAPLSessionWin::RestoreCaretLine() {
-    if (caretLineText.empty()) return;
+    if (caretLineText.isEmpty()) return;
     restoringLine = true;
     bool was = Contents->SetRedraw(false);
     int start = Contents->LineToChar(caretLine);
@@ -593,7 +574,7 @@ void TAPLSessionWin::RecallHistoryLine(bool backwards) {
     } else {
         slot = (historyCursor + (backwards ? HISTORY_SLOTS - 1 : HISTORY_SLOTS + 1)) % HISTORY_SLOTS;
     }
-    if (history[slot].empty() || history[0].empty()) return;
+    if (history[slot].isEmpty() || history[0].isEmpty()) return;
     historyCursor = slot;
     if (Contents->TextLength() == 0) caretLineText = EMPTY_PROMPT;
     RestoreCaretLine();
@@ -614,10 +595,9 @@ bool TAPLSessionWin::TypeFunctionKeyRow(int index, bool backwards) {
     }
     int row = cursor & 0x7F;
     size_t columns = std::min<size_t>(matrix->columns, 1023);
-    std::string text;
-    for (size_t c = 0; c < columns; ++c)
-        text.push_back(static_cast<char>(AplToAnsi(matrix->chars[size_t(row) * matrix->columns + c])));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    QString text;
+    for (size_t c = 0; c < columns; ++c) text += UnicodeOfAplCode(matrix->chars[size_t(row) * matrix->columns + c]);
+    while (text.endsWith(u' ')) text.chop(1);
     RestoreCaretLine();
     InsertInInputColour(text);
     if (!backwards) cursor = row + 1 >= rows ? 0 : row + 1;
@@ -629,9 +609,9 @@ int TAPLSessionWin::ReadInputChar() {
         {
             std::lock_guard<std::mutex> hold(typeAheadLock);
             if (typeAheadCount != 0) {
-                uint8_t key = typeAhead[typeAheadRead++];
+                QChar key = typeAhead[typeAheadRead++];
                 if (typeAheadRead >= typeAheadCount) typeAheadRead = typeAheadCount = 0;
-                return AnsiToApl(key);
+                return key.unicode();
             }
         }
         if (!shell || !shell->task || shell->task->attention_pending) return 0;
@@ -729,17 +709,12 @@ void TAPLSessionWin::FileRecentItemClick(int index) {
     AddRecentWorkspace(path);
 }
 
-void TAPLSessionWin::RunWorkspaceCommand(const std::string& command, const std::string& path,
-                                         const std::string&) {
+void TAPLSessionWin::RunWorkspaceCommand(const QString& command, const std::string& path, const std::string&) {
     if (!shell || !shell->task) return;
     shell->task->workspace_file_path = path;
-    std::string quoted;
-    for (char c : path) {
-        quoted.push_back(c);
-        if (c == '\'') quoted.push_back(c);
-    }
-    auto apl = utf8_to_apl("'" + quoted + "'");
-    SubmitLine(command + std::string(apl.begin(), apl.end()));
+    QString quoted = QString::fromStdString(path);
+    quoted.replace(u'\'', QStringLiteral("''"));
+    SubmitLine(command + u'\'' + quoted + u'\'');
 }
 
 }  // namespace kovawin

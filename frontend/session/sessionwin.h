@@ -58,8 +58,8 @@ class TAPLSessionWin : public TAPLShellText {
 public:
     explicit TAPLSessionWin(QWidget* owner = nullptr);
 
-    // Output in font code (line ends CR LF).
-    void AppendOutput(const std::string& text);
+    // Output (CR LF, CR or LF end a line).
+    void AppendOutput(const QString& text);
     // Shows the output that the task's worker has left with the shell since
     // the last time, ordinary runs in one edit each.  Runs before anything
     // that must find the output shown: a change of the output mode, the
@@ -68,11 +68,11 @@ public:
     // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`, or runs it now when
     // `OUTPUT_BATCH_BYTES` have gathered.
     void ScheduleOutputFlush();
-    void AppendSystemMessage(const std::string& text);
+    void AppendSystemMessage(const QString& text);
     void TrimSession();
     void SetErrorOutput(bool error);
-    // A line in the APL character code.
-    void SubmitLine(const std::string& line);
+    // Sends a line of the window's own (a menu's command) to the task.
+    void SubmitLine(const QString& line);
     void UpdatePrintWidth(bool force);
     void RenamePositionSections(const std::string& old_name, const std::string& new_name);
     // The window's place as the last session that started in the same
@@ -83,14 +83,14 @@ public:
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
 
     // Keyboard input.
-    void ContentsKeyPress(uint8_t& key);
+    void ContentsKeyPress(QChar& key);
     void SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
     void ContentsSelectionChange();
     void RestoreCaretLine();
     void RecallHistoryLine(bool backwards);
     bool TypeFunctionKeyRow(int index, bool backwards);
-    // On the worker: the next typed key in the APL character code; 0 when
-    // the attention flag is set while it waits.
+    // On the worker: the next typed key (a UTF-16 unit, a carriage return
+    // for Enter); 0 when the attention flag is set while it waits.
     int ReadInputChar();
     // The answer to the event poll that the session timer asked for: the
     // timer runs on while the interpreter has events to serve.
@@ -104,7 +104,7 @@ public:
     void AddRecentWorkspace(const std::string& path);
     void RebuildRecentMenu();
     void FileRecentItemClick(int index);
-    void RunWorkspaceCommand(const std::string& command, const std::string& path, const std::string& extension);
+    void RunWorkspaceCommand(const QString& command, const std::string& path, const std::string& extension);
     // Exit: asks once, for the first session whose work may be lost, then
     // ends every session; the program ends with the last.
     static void FileExitItemClick();
@@ -154,12 +154,12 @@ private:
 
     bool AwaitingInput() const;
     bool TaskIdle() const;
-    void InsertInInputColour(const std::string& text);
+    void InsertInInputColour(const QString& text);
     void ReplayTypeAhead();
     void UpdateCaption();
 
     std::mutex typeAheadLock;
-    std::array<uint8_t, TYPE_AHEAD_LIMIT> typeAhead{};
+    std::array<QChar, TYPE_AHEAD_LIMIT> typeAhead{};
     int typeAheadRead = 0;
     int typeAheadCount = 0;
     int outputMode = OUTPUT_ORDINARY;
@@ -167,10 +167,10 @@ private:
     std::string previousTaskName = CLEAR_WORKSPACE_NAME;
     std::string startTaskName = CLEAR_WORKSPACE_NAME;
     int caretLine = 0;
-    std::string caretLineText;
+    QString caretLineText;
     QColor caretLineColour;
     bool restoringLine = false;
-    std::array<std::string, HISTORY_SLOTS> history;
+    std::array<QString, HISTORY_SLOTS> history;
     int historyNext = 0;
     int historyCursor = -1;
     std::array<std::string, RECENT_WORKSPACES> recentPaths;

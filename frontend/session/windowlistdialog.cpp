@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/main_form.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
-#include "frontend/session/mrichedit.h"
 
 namespace kovawin {
 
@@ -24,7 +24,7 @@ void WindowListModel::Refresh() {
     titles_.clear();
     for (APLShell* s = ShellList; s; s = s->next)
         for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
-            titles_ << TextOfBytes(w->GetTitle());
+            titles_ << UnicodeOfHost(w->GetTitle());
     endResetModel();
 }
 

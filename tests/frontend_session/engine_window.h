@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/char_tables.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
@@ -60,13 +59,6 @@ inline QApplication& offscreen_application() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-// Font-code text typed as a person would, in the APL code of a UTF-8 line.
-inline std::string typed_text(const std::string& utf8) {
-    std::string typed;
-    for (uint8_t c : utf8_to_apl(utf8)) typed.push_back(static_cast<char>(AplToAnsi(c)));
-    return typed;
 }
 
 // The engine and the window; `window` is null when no engine answered.
@@ -119,8 +111,8 @@ struct EngineWindow {
     // Types the line at the end of the session and presses Enter.
     void Type(const std::string& utf8) {
         window->Contents->CaretToEnd();
-        window->Contents->ReplaceSel(typed_text(utf8));
-        uint8_t enter = 13;
+        window->Contents->ReplaceSel(QString::fromStdString(utf8));
+        QChar enter = u'\r';
         window->ContentsKeyPress(enter);
     }
 };

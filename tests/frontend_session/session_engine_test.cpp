@@ -30,7 +30,7 @@ protected:
     // The last line of the session whose text is `utf8`, or -1.
     int LineOf(const std::string& utf8) const {
         MRichEdit* text = session.window->Contents;
-        std::string wanted = typed_text(utf8);
+        QString wanted = QString::fromStdString(utf8);
         for (int line = text->GetLineCount() - 1; line >= 0; --line)
             if (text->GetLine(line, 200) == wanted) return line;
         return -1;
@@ -84,7 +84,7 @@ TEST_F(EngineSession, CharacterInputFindsItsPromptOnTheLine) {
     }, WAIT_MS)) << text->toPlainText().toStdString();
     text->CaretToEnd();
     text->ReplaceSel("cd");
-    uint8_t enter = 13;
+    QChar enter = u'\r';
     session.window->ContentsKeyPress(enter);
     ASSERT_TRUE(WaitForPrompt());
     session.Type("'[',X,']'");
@@ -102,8 +102,7 @@ TEST_F(EngineSession, ALongResultIsShownWholeAndInOrder) {
     ASSERT_GE(typed, 0) << text->toPlainText().toStdString();
     ASSERT_EQ(text->GetLineCount() - 1, typed + 10001);
     for (int i = 1; i <= 10000; ++i) {
-        std::string n = std::to_string(i);
-        ASSERT_EQ(text->GetLine(typed + i, 80), std::string(5 - n.size(), ' ') + n) << "line " << i;
+        ASSERT_EQ(text->GetLine(typed + i, 80), QString::number(i).rightJustified(5)) << "line " << i;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
@@ -116,7 +117,6 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
         QTest::sendKeyEvent(QTest::KeyAction::Click, window->Contents, k, text, m);
     }
-    std::string text() const { return window->Contents->GetTextCopy(); }
     QString shown() const { return window->Contents->toPlainText(); }
 
     ScriptedTask task;
@@ -203,15 +203,16 @@ TEST_F(SessionWindow, TypeAheadHoldsAHundredKeys) {
 TEST_F(SessionWindow, KeyReadTakesTypeAheadThenStopsAtAnAttention) {
     task.awaiting_input = false;
     QTest::keyClicks(window->Contents, "ab");
-    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'a'));
-    EXPECT_EQ(window->ReadInputChar(), unicode_to_apl(u'b'));
+    // The key goes to the engine in the APL character code.
+    EXPECT_EQ(AplOfChar(QChar(window->ReadInputChar())), unicode_to_apl(u'a'));
+    EXPECT_EQ(AplOfChar(QChar(window->ReadInputChar())), unicode_to_apl(u'b'));
     task.set_attention(1);
     EXPECT_EQ(window->ReadInputChar(), 0);
 }
 
 TEST_F(SessionWindow, OvertypeReplacesTheRestOfTheLineAsFarAsItReaches) {
     const struct {
-        std::string output;
+        QString output;
         QString expected;
     } cases[] = {{"xy", "abxyef"}, {"wxyz12", "abwxyz12"}};
     for (const auto& c : cases) {
@@ -226,8 +227,8 @@ TEST_F(SessionWindow, OvertypeReplacesTheRestOfTheLineAsFarAsItReaches) {
 
 TEST_F(SessionWindow, LongSessionLosesItsOldestThirdAtALineStart) {
     Prefs.values.session_length = 2000;
-    std::string lines;
-    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(1000 + i) + "\r\n";  // 10 in the control
+    QString lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + QString::number(1000 + i) + "\r\n";  // 10 in the control
     window->AppendOutput(lines);
     int before = window->Contents->TextLength();
     ASSERT_GT(before, 1900);
@@ -580,23 +581,15 @@ TEST(ShellWindow, TitlesAndTileGrid) {
 }
 
 TEST(ShellWindow, WordDelimiters) {
-    auto font = [](const std::u16string& s) {
-        std::string out;
-        for (char16_t c : s) out.push_back(static_cast<char>(AplToAnsi(unicode_to_apl(c))));
-        return out;
-    };
     const struct {
-        std::u16string text;
+        const char16_t* text;
         int index;
         bool delimiter;
     } cases[] = {{u" :EndIf", 1, false}, {u":EndIf", 0, true}, {u"x:y", 1, true}, {u"2:y", 1, true}, {u"¯3", 0, false},
                  {u"my_name", 2, false}, {u"A⎕IO", 0, true}, {u"A⎕IO", 1, false}, {u"a+b", 1, true},
                  {u"ab", -1, true},      {u"ab", 2, true}};
-    for (const auto& c : cases) {
-        std::string text = font(c.text);
-        EXPECT_EQ(IsWordDelimiter(text.data(), c.index, static_cast<int>(text.size())), c.delimiter)
-            << c.index;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWordDelimiter(QString::fromUtf16(c.text), c.index), c.delimiter) << c.index;
 }
 
 namespace {
@@ -624,14 +617,36 @@ struct ShellWindows {
     std::vector<std::unique_ptr<TAPLShellText>> windows;
 };
 
+// A session window in the shell of its own task, shown; it leaves the shell
+// before either goes.
+struct ShellSession {
+    ShellSession() : shell(&task) {
+        shell.sessionWindow = &window;
+        shell.AddWindow(&window);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    ~ShellSession() { shell.RemoveWindow(&window); }
+    ScriptedTask task;
+    ::APLShell shell;
+    TAPLSessionWin window;
+};
+
+// The placement tests start from the default preferences.
+class Placement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        SetPreferenceDefaults();
+    }
+};
+
 }  // namespace
 
 // Tile and Cascade keep every window, frame and title bar included, inside
 // the screen's work area: one tiled window fills it, and a cascade that
 // would run past the bottom makes the windows shorter instead.
-TEST(Placement, TileAndCascadeStayInsideTheWorkArea) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TileAndCascadeStayInsideTheWorkArea) {
     QRect area = work_area();
     {
         ShellWindows one(1);
@@ -660,9 +675,7 @@ TEST(Placement, TileAndCascadeStayInsideTheWorkArea) {
 // The session window of the form's size fits the work area at any scale
 // (at scale factor 2 on a screen 1000 pixels high the form is higher than
 // the screen) and stands in its middle.
-TEST(Placement, TheSessionWindowFitsTheWorkArea) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TheSessionWindowFitsTheWorkArea) {
     TAPLSessionWin window;
     window.show();
     QCoreApplication::processEvents();
@@ -682,42 +695,26 @@ TEST(Placement, TheSessionWindowFitsTheWorkArea) {
 // ends and come back for the next session that starts in the same
 // workspace; a place that would put the window off the work area is moved
 // into it, and with `save_window_positions` off nothing is restored.
-TEST(Placement, TheSessionPlaceGoesThroughTheDesktopFile) {
-    application();
-    SetPreferenceDefaults();
+TEST_F(Placement, TheSessionPlaceGoesThroughTheDesktopFile) {
     std::string path = (std::filesystem::temp_directory_path() / "kova_placement_desktop").string();
     std::filesystem::remove(path);
     DesktopFile = std::make_unique<IniFile>(path);
     QRect area = work_area();
     QRect placed(area.left() + 30, area.top() + 40, 420, 260);
     {
-        ScriptedTask task;
-        ::APLShell shell(&task);
-        TAPLSessionWin window;
-        shell.sessionWindow = &window;
-        shell.AddWindow(&window);
-        window.show();
-        window.SetFrameGeometry(placed);
+        ShellSession session;
+        session.window.SetFrameGeometry(placed);
         QCoreApplication::processEvents();
-        window.SaveSessionPosition();
-        shell.RemoveWindow(&window);
+        session.window.SaveSessionPosition();
     }
     ASSERT_TRUE(IniFile(path).SectionExists("CLEAR WS:Session"));
 
     auto restored = [&](bool save_positions) {
         Prefs.values.save_window_positions = save_positions;
         DesktopFile = std::make_unique<IniFile>(path);
-        ScriptedTask task;
-        ::APLShell shell(&task);
-        TAPLSessionWin window;
-        shell.sessionWindow = &window;
-        shell.AddWindow(&window);
-        window.show();
-        QCoreApplication::processEvents();
-        window.RestoreSessionPosition();
-        QRect frame = window.frameGeometry();
-        shell.RemoveWindow(&window);
-        return frame;
+        ShellSession session;
+        session.window.RestoreSessionPosition();
+        return session.window.frameGeometry();
     };
     EXPECT_EQ(restored(true), placed);
     EXPECT_NE(restored(false), placed);
