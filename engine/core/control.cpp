@@ -926,6 +926,10 @@ int until_step(Workspace* ws) {
     return kind == CK_WHILE ? loop_to_start(r, in_line, ws) : repeat_again(r, in_line, ws);
 }
 
+bool at_first_statement(Workspace* ws) {
+    return ws->current_line != 0 && current_statement(ws).record == LR_FIRST_STATEMENT;
+}
+
 bool condition_already_decided(Workspace* ws) {
     uint64_t r = control_record(ws);
     if (r == 0 || record_kind(ws, r) != CK_IF || record_counter(ws, r) == 0) return false;

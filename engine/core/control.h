@@ -112,6 +112,11 @@ bool condition_already_decided(Workspace* ws);
 // :OrIf goes on with the next statement.
 int skip_decided_condition(Workspace* ws);
 
+// Whether the running line is at its first statement (the token position
+// lies in it): where a line that failed at once, or in a function its first
+// statement called, stands.
+bool at_first_statement(Workspace* ws);
+
 // The search for the handling clause of an error raised inside a :Try
 // block (trap_flags has TRAP_TRY): clears that bit, marks the innermost
 // active :Try as caught and restores the trap word it saved.  Returns the

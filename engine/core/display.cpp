@@ -13,6 +13,7 @@
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
 #include "engine/core/heap.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
@@ -225,22 +226,28 @@ void align_in_float_column(const FloatFormat& f, uint8_t type, uint64_t data, ui
     pad_text_to(f.before + f.after, ws);
 }
 
+// The measures of a column poll as they go: a long column is measured
+// before anything is printed, and printing is where the display polls.
 unsigned integer_column_width(Workspace* ws, uint64_t data, uint64_t stride, uint64_t column, uint64_t rows) {
     int64_t low = INT64_MAX;
     int64_t high = INT64_MIN;
-    for (uint64_t r = 0; r < rows; ++r) {
-        int64_t v = int_element(ws, data, r * stride + column);
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
+    for_polled_stretches(rows, ws, [&](uint64_t from, uint64_t to) {
+        for (uint64_t r = from; r < to; ++r) {
+            int64_t v = int_element(ws, data, r * stride + column);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    });
     return std::max(integer_digit_count(low), integer_digit_count(high));
 }
 
 FloatFormat float_column_format(Workspace* ws, uint64_t data, uint64_t stride, uint64_t column, uint64_t rows) {
     FloatFormat f;
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < rows; ++r) {
         double_to_text(float_element(ws, data, r * stride + column), NUMBER_FORM_CHOOSE, ws);
         widen_float_format(f, ws);
+        poll.count(1);
     }
     return f;
 }
@@ -278,13 +285,15 @@ void plan_uniform_floats(MatrixLayout& m, Workspace* ws) {
     uint64_t smallest = 0, largest = 0;
     uint64_t smallest_bits = UINT64_MAX, largest_bits = 0;
     bool found = false;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t bits = float_bits(ws, m.data, i) & MAGNITUDE_BITS;
-        if ((bits >> 32) == 0) continue;
-        found = true;
-        if (bits < smallest_bits) smallest_bits = bits, smallest = i;
-        if (bits > largest_bits) largest_bits = bits, largest = i;
-    }
+    for_polled_stretches(count, ws, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) {
+            uint64_t bits = float_bits(ws, m.data, i) & MAGNITUDE_BITS;
+            if ((bits >> 32) == 0) continue;
+            found = true;
+            if (bits < smallest_bits) smallest_bits = bits, smallest = i;
+            if (bits > largest_bits) largest_bits = bits, largest = i;
+        }
+    });
     double low = found ? float_element(ws, m.data, smallest) : 0.0;
     double high = found ? float_element(ws, m.data, largest) : 0.0;
 
@@ -424,7 +433,9 @@ PictureBounds picture_bounds(uint64_t value, int16_t depth, Workspace* ws) {
     if (depth == 0) return unbounded;
     b.width += room_for(count, 2);
     uint64_t items = value + array_data_offset(ws, value);
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < count && b.width < ROOM_BEYOND_ANY_WORKSPACE && b.height < ROOM_BEYOND_ANY_WORKSPACE; ++i) {
+        poll.count(1);
         uint64_t item = value + ws_load<uint64_t>(ws, items + 8 * i);
         PictureBounds bounds = picture_bounds(item, int16_t(depth - 1), ws);
         b.width += bounds.width;
@@ -503,7 +514,9 @@ void lay_out_nested_item(uint64_t item, Workspace* ws) {
 std::vector<FloatFormat> measure_scalar_columns(uint64_t value, uint64_t count, uint64_t columns, Workspace* ws) {
     std::vector<FloatFormat> formats(columns);
     uint64_t items = value + array_data_offset(ws, value);
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < count; ++i) {
+        poll.count(1);
         uint64_t item = value + ws_load<uint64_t>(ws, items + 8 * i);
         if (!is_numeric_scalar(ws, item)) continue;
         number_text(array_type(ws, item), item + array_data_offset(ws, item), 0, NUMBER_FORM_CHOOSE, ws);
@@ -621,7 +634,9 @@ void print_nested_picture(uint64_t picture, Workspace* ws) {
     std::vector<uint64_t> width(columns, 0);
     std::vector<uint64_t> gap(columns, 0);
     std::vector<bool> holds_number(columns, false);
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < rows; ++r) {
+        poll.count(columns);
         for (uint64_t j = 0; j < columns; ++j) {
             PictureItem it = picture_item(ws, picture, table, r * columns + j);
             width[j] = std::max(width[j], it.width);
@@ -784,7 +799,11 @@ uint64_t format_nested_display(uint64_t value, Workspace* ws) {
     std::vector<FloatFormat> formats;
     if (rank >= 2 && count != 0) formats = measure_scalar_columns(value, count, columns, ws);
     uint64_t items = value + array_data_offset(ws, value);
+    // Items that print nothing (empty ones) leave the output's polls
+    // untouched: the items are counted.
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < count; ++i) {
+        poll.count(1);
         ws_store<uint64_t>(ws, table + 8 * i, ws->capture_pointer - record);
         uint64_t item = value + ws_load<uint64_t>(ws, items + 8 * i);
         if (rank >= 2 && is_numeric_scalar(ws, item)) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -187,21 +188,39 @@ struct TrapJump {
 TrapJump last_trap_jump;
 
 // Whether the error-trap line of the current function, taken for the same
-// error, failed with it again before it started more than its first
-// statement: taking it again would do the same for ever (a line that runs
-// out of room at its first push in a full workspace, for instance).
+// error, failed with it again before it got past its first statement:
+// taking it again would do the same for ever (a line that runs out of room
+// at its first push in a full workspace, for instance, or one whose first
+// statement calls a function that fails so).  The statements of the
+// functions it calls are no progress of the trap line's own.
 bool trap_line_fails_again(uint32_t code, uint32_t line, Workspace* ws) {
     const TrapJump& t = last_trap_jump;
-    return t.taken && t.function == ws->current_function && t.line == line && t.code == code &&
-           statements_started - t.statements <= 1;
+    if (!t.taken || t.function != ws->current_function || t.line != line || t.code != code) return false;
+    return statements_started - t.statements <= 1 ||
+           (ws->line_number == int32_t(line) && above.at_first_statement(ws));
+}
+
+// Whether an INTERRUPT is the user's wish to leave a trap's handling: one
+// found by the trap path's own poll, as it is about to take the trap again,
+// or one raised while the function runs the trap line it jumped to.  The
+// trap does not take it, so that an attention always stops a function whose
+// trap keeps being taken, however the trap line fails.
+bool trap_path_polling = false;
+bool interrupts_trap_handling(uint32_t code, uint32_t line, bool from_trap_path, Workspace* ws) {
+    if (code != ERR_INTERRUPT) return false;
+    const TrapJump& t = last_trap_jump;
+    return from_trap_path ||
+           (t.taken && t.function == ws->current_function && t.line == line && ws->line_number == int32_t(line));
 }
 
 // The trap path: the report goes into the error-information block only.
 // ⎕EA and ⎕EC take the error in their text; otherwise execution continues
 // at the handling line of :Try or the error-trap line of the function that
 // executed the text.  Returns, after saying so, when no line can take the
-// error, and when the error-trap line failed again without progress.
+// error, and when the error-trap line is not taken again (it failed again
+// without progress, or an attention stops its handling).
 void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    bool from_trap_path = std::exchange(trap_path_polling, false);
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
     if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) above.execute_trap(ws);
@@ -214,15 +233,18 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     if (trap_line) {
         line = int32_t(trap_line_number(ws));
         // Not taken again: the error is reported and the function suspended.
-        if (trap_line_fails_again(code, uint32_t(line), ws)) {
+        if (trap_line_fails_again(code, uint32_t(line), ws) ||
+            interrupts_trap_handling(code, uint32_t(line), from_trap_path, ws)) {
             last_trap_jump.taken = false;
             return;
         }
     }
     if (line >= 0) {
-        // A trap that keeps failing still answers an attention; the
-        // interrupt is an error that the trap takes in its turn.
+        // A trap that keeps being taken still answers an attention, with an
+        // INTERRUPT that suspends the function where it failed.
+        if (trap_line) trap_path_polling = true;
         above.check_interrupt(ws);
+        trap_path_polling = false;
         last_trap_jump = {ws->current_function, uint32_t(line), code, statements_started, trap_line};
         free_line_in_hand(ws);
         ws->line_number = line - 1;

@@ -178,6 +178,8 @@ struct ErrorRoutines {
     bool (*state_indicator_empty)(Workspace* ws);
     // Polls for an attention; may raise INTERRUPT.
     void (*check_interrupt)(Workspace* ws);
+    // Whether the running line stands at its first statement.
+    bool (*at_first_statement)(Workspace* ws);
     // Asks evaluated input again; its state number.
     int (*evaluated_input_loop)(Workspace* ws);
     // Workspace files: a stream left open, the dump of a system error.

@@ -1323,6 +1323,7 @@ constexpr ErrorRoutines ERROR_ROUTINES{
     running_function_locked,
     state_indicator_empty,
     [](Workspace* w) { check_interrupt(w); },
+    at_first_statement,
     evaluated_input_loop,
     close_stream,
     write_dump,

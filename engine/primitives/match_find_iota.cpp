@@ -131,8 +131,9 @@ bool simple_data_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n)
     if (lt == TYPE_BOOL && rt == TYPE_BOOL) return booleans_match(ws, ld, rd, n);
     if (lt == TYPE_INT && rt == TYPE_INT) return std::memcmp(ws_ptr(ws, ld), ws_ptr(ws, rd), 8 * n) == 0;
     if ((lt == TYPE_REF) != (rt == TYPE_REF)) return false;
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < n; ++i) {
-        poll_element_counter(i + 1, ws);
+        poll.count(1);
         if (!values_equal(ws, {lt, ld, i}, {rt, rd, i})) return false;
     }
     return true;
@@ -153,11 +154,14 @@ void set_result_bit(Workspace* ws, uint64_t result_data, uint64_t i) {
 }
 
 // Straight scan of a character vector for a pattern starting with its
-// first character.
+// first character.  The searches poll by the characters a position may
+// compare, so that a long pattern in a long text is polled as often as a
+// short one.
 void scan_chars(Workspace* ws, const uint8_t* pattern, uint64_t m, uint64_t text, uint64_t length,
                 uint64_t result_data) {
+    WorkPoll poll(ws);
     for (uint64_t at = 0; at + m <= length; ++at) {
-        poll_element_counter(at + 1, ws);
+        poll.count(m);
         const uint8_t* t = ws_ptr(ws, text);
         if (t[at] == pattern[0] && std::memcmp(t + at + 1, pattern + 1, m - 1) == 0) set_result_bit(ws, result_data, at);
     }
@@ -172,8 +176,9 @@ void skip_search_chars(Workspace* ws, const uint8_t* pattern, uint64_t m, uint64
     skip.fill(m);
     for (uint64_t j = 0; j + 1 < m; ++j) skip[pattern[j]] = m - 1 - j;
     uint64_t at = 0;
-    for (uint64_t step = 1; at + m <= length; ++step) {
-        poll_element_counter(step, ws);
+    WorkPoll poll(ws);
+    while (at + m <= length) {
+        poll.count(m);
         const uint8_t* t = ws_ptr(ws, text) + at;
         uint64_t k = m;
         while (k > 0 && t[k - 1] == pattern[k - 1]) --k;

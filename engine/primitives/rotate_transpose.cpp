@@ -21,6 +21,7 @@
 #include "common/multiversion.h"
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
+#include "engine/core/interrupts.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/element_cursor.h"
@@ -115,6 +116,21 @@ void copy_elements(const Areas& a, uint64_t i, int64_t i_step, uint64_t j, int64
         case 1: copy_strided<uint8_t>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
         case 16: copy_strided<Wide>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
         default: copy_strided<uint64_t>(a.to, j, j_step, a.from, i, i_step, n, ws); return;
+    }
+}
+
+// Copies as copy_elements does, a poll's block at a time, counting the
+// elements towards the next poll: for runs as long as the data makes them,
+// and for many short ones.
+void copy_elements_polled(const Areas& a, uint64_t i, int64_t i_step, uint64_t j, int64_t j_step, uint64_t n,
+                          WorkPoll& poll, Workspace* ws) {
+    while (n > 0) {
+        uint64_t k = std::min(n, WORK_POLL_BLOCK);
+        copy_elements(a, i, i_step, j, j_step, k, ws);
+        poll.count(k);
+        i += k * uint64_t(i_step);
+        j += k * uint64_t(j_step);
+        n -= k;
     }
 }
 
@@ -518,7 +534,8 @@ void transpose_by_map(const uint64_t* map, unsigned rank, unsigned result_rank, 
     if (count != 0) {
         Areas a = areas_of_result(count, ws);
         if (result_rank == 1) {
-            copy_elements(a, 0, int64_t(step[0]), 0, 1, count, ws);
+            WorkPoll poll(ws);
+            copy_elements_polled(a, 0, int64_t(step[0]), 0, 1, count, poll, ws);
         } else {
             // Plane by plane over the last two result axes: rows that keep
             // the source's order are block moves, the others go in tiles.
@@ -532,9 +549,12 @@ void transpose_by_map(const uint64_t* map, unsigned rank, unsigned result_rank, 
                 uint64_t origin = 0;
                 for (unsigned k = 0; k < row_axis; ++k) origin += counter[k] * step[k];
                 if (step[last] == 1) {
+                    // Rows of the source's order: block moves polled as
+                    // they go, however long the plane.
+                    WorkPoll poll(ws);
                     for (uint64_t r = 0; r < rows; ++r)
-                        copy_elements(a, origin + r * step[row_axis], 1, plane + r * columns, 1, columns, ws);
-                    poll_after_elements(since_poll, rows * columns, ws);
+                        copy_elements_polled(a, origin + r * step[row_axis], 1, plane + r * columns, 1, columns, poll,
+                                             ws);
                 } else {
                     transpose_plane_of(a, plane, origin, rows, columns, step[row_axis], step[last], since_poll, ws);
                 }
@@ -570,7 +590,9 @@ uint64_t alloc_like_right(uint64_t count, unsigned rank_field, uint8_t type, Wor
 unsigned copy_right_argument(Workspace* ws) {
     uint64_t count = alloc_same_as_right(ws);
     Areas a = areas_of_result(count, ws);
-    std::memcpy(ws_ptr(ws, a.to), ws_ptr(ws, a.from), data_bytes_for(a.type, count));
+    for_polled_stretches(data_bytes_for(a.type, count), ws, [&](uint64_t from, uint64_t to) {
+        std::memcpy(ws_ptr(ws, a.to + from), ws_ptr(ws, a.from + from), to - from);
+    });
     return array_rank_field(ws, cursor_array(ws, RESULT_CURSOR_POS));
 }
 
@@ -581,14 +603,15 @@ void prim_reverse(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Works
     uint64_t count = alloc_same_as_right(ws);
     if (count == 0) return;
     Areas a = areas_of_result(count, ws);
+    WorkPoll poll(ws);
     for (uint64_t block = 0; block < count; block += n * stride) {
         if (stride > 1) {
             // Along an earlier axis whole rows of `stride` elements move.
             for (uint64_t k = 0; k < n; ++k)
-                copy_elements(a, block + k * stride, 1, block + (n - 1 - k) * stride, 1, stride, ws);
+                copy_elements_polled(a, block + k * stride, 1, block + (n - 1 - k) * stride, 1, stride, poll, ws);
             continue;
         }
-        copy_elements(a, block, 1, block + n - 1, -1, n, ws);
+        copy_elements_polled(a, block, 1, block + n - 1, -1, n, poll, ws);
     }
 }
 
@@ -612,19 +635,20 @@ void prim_rotate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t fl
     Areas a = areas_of_result(count, ws);
     int64_t s = int64_t(stride);
     uint64_t r = single ? residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n) : 0;
+    WorkPoll poll(ws);
     for (uint64_t block = 0; block < count; block += n * stride) {
         if (single) {
             // One amount for the whole block: two runs of whole rows move.
-            copy_elements(a, block + r * stride, 1, block, 1, (n - r) * stride, ws);
-            copy_elements(a, block, 1, block + (n - r) * stride, 1, r * stride, ws);
+            copy_elements_polled(a, block + r * stride, 1, block, 1, (n - r) * stride, poll, ws);
+            copy_elements_polled(a, block, 1, block + (n - r) * stride, 1, r * stride, poll, ws);
             continue;
         }
         for (uint64_t o = 0; o < stride; ++o) {
             if (!single) r = residue(cursor_next_integer(LEFT_CURSOR_POS, ws), n);
             // Element k goes to (k − r) mod n.
             uint64_t first = block + o;
-            copy_elements(a, first + r * stride, s, first, s, n - r, ws);
-            copy_elements(a, first, s, first + (n - r) * stride, s, r, ws);
+            copy_elements_polled(a, first + r * stride, s, first, s, n - r, poll, ws);
+            copy_elements_polled(a, first, s, first + (n - r) * stride, s, r, poll, ws);
         }
     }
 }

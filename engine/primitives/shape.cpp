@@ -144,9 +144,9 @@ void catenate_vectors(uint8_t type, Workspace* ws) {
     alloc_final_array(int64_t(left_count + right_count), 4, type, 0, ws)[0] = left_count + right_count;
     uint64_t to = data_start(new_array_block(ws), ws);
     uint64_t left_bytes = data_bytes_for(type, left_count);
-    std::memcpy(ws_ptr(ws, to), ws_ptr(ws, data_start(cursor_array(ws, LEFT_CURSOR_POS), ws)), left_bytes);
-    std::memcpy(ws_ptr(ws, to + left_bytes), ws_ptr(ws, data_start(cursor_array(ws, RIGHT_CURSOR_POS), ws)),
-                data_bytes_for(type, right_count));
+    copy_polled(to, data_start(cursor_array(ws, LEFT_CURSOR_POS), ws), left_bytes, ws);
+    copy_polled(to + left_bytes, data_start(cursor_array(ws, RIGHT_CURSOR_POS), ws), data_bytes_for(type, right_count),
+                ws);
 }
 
 bool is_char_or_ref(uint8_t type) { return type == TYPE_CHAR || type == TYPE_REF; }
@@ -170,8 +170,7 @@ bool catenate_run(uint64_t n, uint64_t cursor, Workspace* ws) {
         ElementCursor& s = cursor_at(ws, cursor);
         ElementCursor& r = cursor_at(ws, RESULT_CURSOR_POS);
         uint64_t bytes = n * element_size_of_type(source_type);
-        std::memmove(ws_ptr(ws, cursor_array(ws, RESULT_CURSOR_POS) + r.position),
-                     ws_ptr(ws, cursor_array(ws, cursor) + s.position), bytes);
+        copy_polled(cursor_array(ws, RESULT_CURSOR_POS) + r.position, cursor_array(ws, cursor) + s.position, bytes, ws);
         s.position += bytes;
         r.position += bytes;
         r.count -= n;
@@ -225,8 +224,8 @@ void catenate_alone(uint64_t count, uint64_t cursor, Workspace* ws) {
     } else if (cursor_at(ws, cursor).stride == 0) {
         move_elements(count, cursor, ws);
     } else {
-        std::memcpy(ws_ptr(ws, data_start(cursor_array(ws, RESULT_CURSOR_POS), ws)),
-                    ws_ptr(ws, data_start(cursor_array(ws, cursor), ws)), data_bytes_for(type, count));
+        copy_polled(data_start(cursor_array(ws, RESULT_CURSOR_POS), ws), data_start(cursor_array(ws, cursor), ws),
+                    data_bytes_for(type, count), ws);
     }
 }
 
@@ -464,7 +463,9 @@ void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws) {
     since_poll += n;
     if (since_poll < POLL_ELEMENTS) return;
     since_poll = 0;
-    poll_element_counter(0, ws);
+    // Every block polls: the countdown of the element counters' polls
+    // would leave a thousand blocks between two.
+    check_interrupt(ws);
 }
 
 // ------------------------------------------------------------ handlers

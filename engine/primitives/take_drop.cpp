@@ -66,14 +66,23 @@ bool parse_take_drop_left(bool take, Box& box, uint64_t descriptor, uint32_t fla
     return true;
 }
 
-// Writes `count` fill elements at the result's data.
+// Writes `count` fill elements at the result's data, polling as it goes
+// (a take far past the argument's end fills as much as the amount says).
 void prefill(uint64_t to, uint64_t count, uint8_t type, uint64_t fill_entry, Workspace* ws) {
     switch (type) {
-        case TYPE_CHAR: std::memset(ws_ptr(ws, to), APL_BLANK, count); return;
         case TYPE_NESTED:
-            for (uint64_t i = 0; i < count; ++i) ws_u64(ws, to + 8 * i) = fill_entry;
+            for_polled_stretches(count, ws, [&](uint64_t first, uint64_t end) {
+                for (uint64_t i = first; i < end; ++i) ws_u64(ws, to + 8 * i) = fill_entry;
+            });
             return;
-        default: std::memset(ws_ptr(ws, to), 0, data_bytes_for(type, count)); return;
+        default: {
+            uint8_t byte = type == TYPE_CHAR ? APL_BLANK : 0;
+            uint64_t bytes = type == TYPE_CHAR ? count : data_bytes_for(type, count);
+            for_polled_stretches(bytes, ws, [&](uint64_t first, uint64_t end) {
+                std::memset(ws_ptr(ws, to + first), byte, end - first);
+            });
+            return;
+        }
     }
 }
 
@@ -86,13 +95,18 @@ uint64_t nested_fill_entry(uint64_t right, Workspace* ws) {
     return FILL_ENTRY | table;
 }
 
+// Copies a run of n elements, a poll's block at a time.
 void copy_run(uint64_t to, uint64_t j, uint64_t from, uint64_t i, uint64_t n, uint8_t type, Workspace* ws) {
     if (type == TYPE_BOOL) {
-        copy_bits(to, j, from, i, n, ws);
+        for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+            copy_bits(to, j + first, from, i + first, end - first, ws);
+        });
         return;
     }
     uint64_t size = element_size_of_type(type);
-    std::memmove(ws_ptr(ws, to + j * size), ws_ptr(ws, from + i * size), n * size);
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        std::memmove(ws_ptr(ws, to + (j + first) * size), ws_ptr(ws, from + (i + first) * size), (end - first) * size);
+    });
 }
 
 // The result of take with the amounts of `box`.

@@ -87,7 +87,6 @@ constexpr int64_t PATTERN_NUMBER_CAP = int64_t(1) << 40;
 constexpr int64_t POSITION_LIMIT = int64_t(1) << 48;
 // Places of the exponent part of E: the letter, a sign and three digits.
 constexpr uint64_t EXPONENT_PART = 5;
-constexpr uint64_t ROWS_PER_POLL = 4096;
 
 struct TextRange {
     uint64_t start;
@@ -559,10 +558,13 @@ int sysfn_fmt(Workspace* ws) {
     int64_t widest = 0;
     for (const Phrase& p : phrases) widest = std::max(widest, field_width(p));
     std::vector<uint8_t> scratch(uint64_t(widest) + 1);
+    // Polled by the fields written, whether the placements are many and the
+    // rows few or the other way round.
+    WorkPoll poll(ws);
     for (const Placement& at : placements) {
         const Phrase& p = phrases[at.phrase];
         for (uint64_t r = 0; r < shape.rows; ++r) {
-            if (r % ROWS_PER_POLL == ROWS_PER_POLL - 1) check_interrupt(ws);
+            poll.count(at.column == TEXT_PLACEMENT ? at.count + 1 : 1);
             uint8_t* row = ws_ptr(ws, data + r * uint64_t(width)) + at.position;
             if (at.column == TEXT_PLACEMENT) {
                 for (uint64_t k = 0; k < at.count; ++k)

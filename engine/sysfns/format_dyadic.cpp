@@ -54,8 +54,6 @@ constexpr int EXPONENT_DIGITS = 3;
 // Widths, precisions and sums stay below this, so that no sum of two
 // overflows; a larger one is a DOMAIN ERROR.
 constexpr int64_t FORMAT_SIZE_LIMIT = int64_t(1) << 40;
-// Rows written between two polls for an attention.
-constexpr uint64_t ROWS_PER_POLL = 4096;
 
 // The right argument seen as a matrix.
 struct Layout {
@@ -168,12 +166,13 @@ int64_t measure_number(const Cell& c, int64_t p, FormatMode mode) {
 
 // The automatic width of column j: one more than the widest of its
 // largest negative number, its largest non-negative number and its texts.
-int64_t automatic_width(uint64_t right, const Layout& shape, uint64_t j, int64_t p, FormatMode mode,
+int64_t automatic_width(uint64_t right, const Layout& shape, uint64_t j, int64_t p, FormatMode mode, WorkPoll& poll,
                         Workspace* ws) {
     bool have_negative = false, have_positive = false;
     Cell negative{}, positive{};
     int64_t widest = 0;
     for (uint64_t r = 0; r < shape.rows; ++r) {
+        poll.count(1);
         Cell c = read_cell(right, r * shape.columns + j, ws);
         if (c.kind == CELL_TEXT) {
             widest = std::max(widest, int64_t(std::min<uint64_t>(c.length, FORMAT_SIZE_LIMIT)));
@@ -194,11 +193,13 @@ int64_t automatic_width(uint64_t right, const Layout& shape, uint64_t j, int64_t
 }
 
 // Whether every element of column j is text.
-bool column_all_text(uint64_t right, const Layout& shape, uint64_t j, Workspace* ws) {
+bool column_all_text(uint64_t right, const Layout& shape, uint64_t j, WorkPoll& poll, Workspace* ws) {
     if (array_type(ws, right) == TYPE_CHAR) return true;
     if (array_type(ws, right) != TYPE_NESTED) return false;
-    for (uint64_t r = 0; r < shape.rows; ++r)
+    for (uint64_t r = 0; r < shape.rows; ++r) {
+        poll.count(1);
         if (read_cell(right, r * shape.columns + j, ws).kind != CELL_TEXT) return false;
+    }
     return true;
 }
 
@@ -248,12 +249,16 @@ void format_by_width(FormatMode mode, Workspace* ws) {
     std::vector<uint64_t> starts(shape.columns);
     std::vector<bool> all_text(shape.columns);
     int64_t total = 0;
+    // The measures and the writing poll by the elements they go through,
+    // so that neither a long column nor a long row runs unpolled.
+    WorkPoll poll(ws);
     for (uint64_t j = 0; j < shape.columns; ++j) {
+        poll.count(1);
         ColumnSpec spec = specs[specs.size() == 1 ? 0 : j];
-        if (spec.width == 0) spec.width = automatic_width(right, shape, j, spec.precision, mode, ws);
+        if (spec.width == 0) spec.width = automatic_width(right, shape, j, spec.precision, mode, poll, ws);
         columns[j] = spec;
         starts[j] = uint64_t(total);
-        all_text[j] = column_all_text(right, shape, j, ws);
+        all_text[j] = column_all_text(right, shape, j, poll, ws);
         total = add_widths(total, spec.width, ws);
     }
 
@@ -261,7 +266,7 @@ void format_by_width(FormatMode mode, Workspace* ws) {
     right = cursor_array(ws, RIGHT_CURSOR_POS);
     FormatChars chars{format_control_char(ws, FC_POINT), format_control_char(ws, FC_NEGATIVE)};
     for (uint64_t r = 0; r < shape.rows; ++r) {
-        if (r % ROWS_PER_POLL == ROWS_PER_POLL - 1) check_interrupt(ws);
+        poll.count(shape.columns + 1);
         uint8_t* row = ws_ptr(ws, data + r * uint64_t(total));
         for (uint64_t j = 0; j < shape.columns; ++j) {
             uint8_t* field = row + starts[j];
@@ -465,8 +470,9 @@ void format_by_picture(Workspace* ws) {
 
     uint64_t data = alloc_format_result(shape.rows, total, ws);
     right = cursor_array(ws, RIGHT_CURSOR_POS);
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < shape.rows; ++r) {
-        if (r % ROWS_PER_POLL == ROWS_PER_POLL - 1) check_interrupt(ws);
+        poll.count(shape.columns + 1);
         uint8_t* row = ws_ptr(ws, data + r * uint64_t(total));
         for (int64_t k = 0; k < copies; ++k) std::memcpy(row + k * length, picture.data(), picture.size());
         for (uint64_t j = 0; j < shape.columns; ++j) {
@@ -622,8 +628,9 @@ void format_by_alt_pictures(Workspace* ws) {
 
     uint64_t data = alloc_format_result(shape.rows, total, ws);
     right = cursor_array(ws, RIGHT_CURSOR_POS);
+    WorkPoll poll(ws);
     for (uint64_t r = 0; r < shape.rows; ++r) {
-        if (r % ROWS_PER_POLL == ROWS_PER_POLL - 1) check_interrupt(ws);
+        poll.count(shape.columns + 1);
         uint8_t* row = ws_ptr(ws, data + r * uint64_t(total));
         for (uint64_t j = 0; j < shape.columns; ++j) {
             const AltPicture& p = pictures[pictures.size() == 1 ? 0 : j];

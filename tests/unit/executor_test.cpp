@@ -559,6 +559,35 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
     expect_clean_state();
 }
 
+// A task whose output, sent while a line executes, raises an attention:
+// the attention arrives in the middle of a long-running line.
+class AttentionOnOutputTask : public ScriptedTask {
+public:
+    int send_output(const uint8_t* text, size_t length, int flag) override {
+        if (ws->state_flags & SF_EXECUTING) attention_pending = 1;
+        return ScriptedTask::send_output(text, length, flag);
+    }
+};
+
+// A function whose error-trap line gets a statement further each time and
+// then fails again (here in a function it calls) takes its trap for ever;
+// an attention stops it: the INTERRUPT is not taken by the trap, and the
+// function is suspended.
+TEST_F(InterruptTest, AttentionStopsATrapTakenForEver) {
+    run({"⎕FX 'R←FAILS A' 'R←÷A'", "⎕FX 'R←AGAIN A;N' 'N←0 ⋄ Q←⎕ERX 3' 'R←÷A' 'N←N+1 ⋄ ⎕←N ⋄ R←FAILS A'"});
+    AttentionOnOutputTask interrupting;
+    interrupting.ws = ws;
+    interrupting.attention_enabled = 1;
+    interrupting.script = {"AGAIN 0", ")SI"};
+    set_current_task(&interrupting);
+    area().interrupt_enable = 1;
+    EXPECT_THROW(immediate_execution_loop(ws), CollectingTask::SessionEnded);
+    set_current_task(&session);
+    const std::string& text = interrupting.output;
+    EXPECT_NE(text.find("INTERRUPT\r"), std::string::npos) << text.substr(text.size() - 200);
+    EXPECT_NE(text.find("      )SI\rAGAIN[3] *\r"), std::string::npos) << text.substr(text.size() - 200);
+}
+
 TEST_F(InterruptTest, SecondInterruptDuringALineReportsInterrupt) {
     area().interrupt_enable = 1;
     area().pending_interrupts = 1;  // counted while the previous line ran

@@ -16,6 +16,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/stack.h"
 #include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
@@ -39,6 +40,8 @@ struct Applied {
 
 class StructuralTest : public SessionTest {
 protected:
+    explicit StructuralTest(uint64_t size = 1 << 20) : SessionTest(size) {}
+
     // What the line printed, after the setup lines ran.
     std::string output_of(const std::string& line, const std::vector<std::string>& setup = {}) {
         if (!setup.empty()) run(setup);
@@ -70,6 +73,7 @@ protected:
         if (left) setup.push_back(std::string("L←") + left);
         run(setup);
         session.output.clear();
+        if (attention_waits) arm_attention();
 
         push_new_item(CLASS_ARRAY, 0, token_of("R"), ws);
         uint64_t value = uint64_t(2 * index + 1) | uint64_t(axis) << 16 | uint64_t(fraction) << 24;
@@ -110,9 +114,22 @@ protected:
         block_backref(ws, r) = SYSVAR_TABLE_POS + z;
         top_item(ws).tag = 0;
         drop_items(4, ws);
-        a.text = output_of("Z");
+        if (show_result) a.text = output_of("Z");
         return a;
     }
+
+    // Before the primitive runs in apply: a line runs, interrupts act at
+    // once (no first interrupt waits for the line's end), the element loops'
+    // polls are due at every block, and an attention waits.
+    void arm_attention() {
+        task_area(ws).interrupt_enable = 1;
+        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
+        ws->poll_countdown = 0;
+        ws->poll_interval = 0;
+        session.attention_pending = 1;
+    }
+    bool attention_waits = false;
+    bool show_result = true;
 };
 
 // ---------------------------------------------------------------- typed lines
@@ -619,6 +636,57 @@ TEST_F(StructuralTest, CopyBitsMatchesABitByBitCopyAtEveryAlignment) {
                 }
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------- interrupts
+
+class StructuralInterruptTest : public StructuralTest {
+protected:
+    StructuralInterruptTest() : StructuralTest(uint64_t(256) << 20) { show_result = false; }
+    void TearDown() override {
+        session.attention_pending = 0;
+        attention_waits = false;
+        StructuralTest::TearDown();
+    }
+};
+
+// Long structural work and formatting poll as they go, by the elements or
+// bytes they handle: with an attention waiting each of these stops with
+// INTERRUPT, and without one it runs to its end.
+TEST_F(StructuralInterruptTest, LongStructuralWorkTakesAnAttention) {
+    constexpr unsigned FORMAT = 25, FIND = 105;
+    struct Case {
+        const char* left;
+        unsigned f;
+        const char* right;
+    };
+    const Case cases[] = {
+        {nullptr, FORMAT, "300000 1⍴0.25×⍳300000"},    // a long column measured
+        {nullptr, FORMAT, "300000⍴⊂⍬"},                // items that print nothing
+        {"12 3", FORMAT, "0.25×⍳300000"},               // a long row
+        {"8 0", FORMAT, "300000 1⍴⍳300000"},            // a long column
+        {"'5555555'", FORMAT, "⍳300000"},               // a picture
+        {nullptr, TRANSPOSE, "700 700⍴⍳490000"},
+        {"1 2", TRANSPOSE, "1000 1000⍴⍳1000000"},       // rows kept in order
+        {nullptr, ROTATE, "⍳1000000"},
+        {"7", ROTATE, "⍳1000000"},
+        {nullptr, ROTATE_FIRST, "1000 1000⍴⍳1000000"},
+        {"3000000", TAKE, "'abc'"},                     // fill far past the end
+        {"¯1000000", TAKE, "⍳1000000"},
+        {"1", DROP, "⍳1000000"},
+        {"⍳1000000", COMMA, "⍳1000000"},
+        {"1000⍴'a'", FIND, "100000⍴'a'"},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string(c.left ? c.left : "") + " [" + std::to_string(c.f) + "] " + c.right;
+        attention_waits = false;
+        Applied done = apply(c.left, c.f, c.right);
+        EXPECT_EQ(done.error, 0u) << name;
+        attention_waits = true;
+        EXPECT_EQ(apply(c.left, c.f, c.right).error, uint32_t(ERR_INTERRUPT)) << name;
+        session.attention_pending = 0;
+        ws->state_flags &= uint16_t(~SF_EXECUTING);
     }
 }
 
