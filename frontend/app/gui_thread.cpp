@@ -29,8 +29,10 @@ bool on_gui_thread() { return !qApp || QThread::currentThread() == qApp->thread(
 // only once the work is done or dropped before it began.
 enum class HandOverStage { Waiting, Running, Done, Dropped };
 
-std::mutex hand_over_lock;
-std::condition_variable hand_over_changed;
+// Made once and never destroyed: a worker may still wait on them while the
+// process exits, and destroying a condition variable waits for its waiters.
+std::mutex& hand_over_lock = *new std::mutex;
+std::condition_variable& hand_over_changed = *new std::condition_variable;
 bool hand_overs_ended = false;  // the GUI thread runs no more hand-overs
 bool watching_application = false;
 
