@@ -1,5 +1,6 @@
 // The syntax of preference lines, shared by the engine and the front end,
-// which read the same preference file with their own tables.
+// which read the same preference file (their rows are in
+// common/preference_table.h).
 //
 // A line is "prefix name: value".  The prefix is "*" (every program),
 // "KOVA" or the program's own name, each of the last two followed by an

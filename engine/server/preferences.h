@@ -8,14 +8,14 @@
 // the longest key that set it, so a specific line wins over a pattern line
 // whatever their order, and of two keys of equal length the later wins.
 //
-// The table has the same rows, in the same order, as the front end's rows
-// that the engine shares, so that one preference file serves both programs;
-// the engine keeps every row, reads some and only keeps the others.  The
-// last two rows are the engine's own: `listen_address`, the address its
-// listener binds (the loopback address unless a line says otherwise), and
-// `allowed_users`, the users of this machine besides the engine's own whose
-// clients the listener serves (names or numbers, separated by commas or
-// blanks; none by default).
+// The rows are those of the shared preference table that the engine reads,
+// in that table's order, so that one preference file serves both programs;
+// the engine keeps every one of its rows, reads some and only keeps the
+// others.  The last two rows are the engine's own: `listen_address`, the
+// address its listener binds (the loopback address unless a line says
+// otherwise), and `allowed_users`, the users of this machine besides the
+// engine's own whose clients the listener serves (names or numbers,
+// separated by commas or blanks; none by default).
 #pragma once
 
 #include <array>
@@ -25,10 +25,11 @@
 #include <string_view>
 
 #include "common/preference_syntax.h"
+#include "common/preference_table.h"
 #include "platform/config_store.h"
 #include "platform/host_system.h"
 
-inline constexpr size_t PREFERENCE_COUNT = 91;
+inline constexpr size_t PREFERENCE_COUNT = preference_row_count(READ_BY_ENGINE);
 
 // The print-width and session-length ranges kept by `finish_preferences`.
 inline constexpr int32_t PRINT_WIDTH_MIN = 40;
@@ -107,19 +108,9 @@ struct Preferences {
     std::array<uint16_t, PREFERENCE_COUNT> match_length{};
 };
 
-enum class PreferenceType : uint8_t { String, Int, Boolean };
-
-// One row of the preference table; exactly one of the three fields is set,
-// the one of the row's type.
-struct PreferenceRow {
-    const char* key;             // lower-case name that preference lines match
-    const char* resource_name;   // the key with a capital first letter
-    PreferenceType type;
-    const char* default_text;    // read as a line's value is read
-    std::string Preferences::*string_field;
-    int32_t Preferences::*int_field;
-    bool Preferences::*bool_field;
-};
+// One of the engine's rows: the shared table's row and the field of the
+// block that holds it (exactly the field of the row's type is set).
+using PreferenceRow = BoundPreference<Preferences>;
 
 extern const std::array<PreferenceRow, PREFERENCE_COUNT> PREFERENCE_TABLE;
 

@@ -1,8 +1,11 @@
 // kovawin: the front end's entry.  The main form's start-up does the work;
 // the program then runs its event loop until the last task ends it.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,9 +22,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     kovawin::InstallSessionServices();
     kovawin::TMainForm form;
+    QObject::connect(&form, &kovawin::TMainForm::startFailed, [](int code) { QCoreApplication::exit(code); });
     try {
         if (std::optional<int> code = form.FormCreate(arguments)) return *code;
-        return application.exec();
+        // The loop ends only when the start fails after the first task's
+        // worker began (a workspace too small); that worker may still be
+        // ending, so the process ends without unwinding under it.
+        int code = application.exec();
+        std::fflush(nullptr);
+        ::_exit(code);
     } catch (...) {
         QMessageBox::critical(nullptr, kovawin::ERROR_CAPTION, kovawin::UNKNOWN_ERROR_TEXT);
         return 1;

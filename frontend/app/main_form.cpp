@@ -212,22 +212,45 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     }
     if (!first_task_) return box_error(ERROR_CAPTION, NO_INITIAL_TASK_TEXT, 1);
 
-    if (!SetSessionWorkspaceSize()) {
-        return box_error(ERROR_CAPTION, QString::asprintf(INVALID_WS_SIZE_FORMAT, SMALLEST_WS_KB), 1);
-    }
-
-    Timer->start(SPLASH_MS);
-    if (session_services.open_session) session_services.open_session(*first_task_);
-    ShowSplash();
-    first_task_->Resume();
+    // The workspace size from the preference `wssize` (kilobytes) is set and
+    // read back by the task's worker before its session starts; the answer
+    // comes back to OpenFirstSession, and the session starts once that has
+    // run, so the order is that of a start-up that waited for the answer.
+    APLTaskRemote* task = first_task_;
+    double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
+    task->before_session = [this, task, workspace_bytes] {
+        std::optional<int64_t> workspace_kb;
+        try {
+            task->set_ws_size(workspace_bytes);
+            workspace_kb = int64_t(task->get_ws_size() / KILOBYTE);
+        } catch (...) {
+            // The engine went or broke the protocol: no answer to give.
+        }
+        bool opened = false;
+        RunOnGuiThreadBlocking([&] { opened = OpenFirstSession(workspace_kb); });
+        return opened;
+    };
+    task->Resume();
     return std::nullopt;
 }
 
-// The session's workspace size from the preference `wssize` (kilobytes);
-// false when the interpreter gives less than the smallest workable size.
-bool TMainForm::SetSessionWorkspaceSize() {
-    first_task_->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
-    return int64_t(first_task_->get_ws_size() / KILOBYTE) >= SMALLEST_WS_KB;
+// On the GUI thread, with the workspace size the interpreter gave (none
+// when the link failed): no answer, or less than the smallest workable
+// size, fails the start with status 1 after the error box; else the
+// splash, the session window and its banner.
+bool TMainForm::OpenFirstSession(std::optional<int64_t> workspace_kb) {
+    if (!workspace_kb) {
+        emit startFailed(box_error(ERROR_CAPTION, UNKNOWN_ERROR_TEXT, 1));
+        return false;
+    }
+    if (*workspace_kb < SMALLEST_WS_KB) {
+        emit startFailed(box_error(ERROR_CAPTION, QString::asprintf(INVALID_WS_SIZE_FORMAT, SMALLEST_WS_KB), 1));
+        return false;
+    }
+    Timer->start(SPLASH_MS);
+    if (session_services.open_session) session_services.open_session(*first_task_, int(*workspace_kb));
+    ShowSplash();
+    return true;
 }
 
 // The splash's picture size, or larger when its texts need it, within the

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,11 @@ public:
 
     // The start-up.  Returns the exit code when the program is to end
     // before it runs (a bad command line, a cancelled choice, no task);
-    // nothing when the first task is running and the splash is shown.
+    // nothing when the first task is running: its worker asks for the
+    // workspace size, and the splash and the session window are shown when
+    // the answer comes back (or `startFailed` says the program is to end
+    // with status 1: the workspace is too small or the engine gave no
+    // answer).
     std::optional<int> FormCreate(const std::vector<std::string>& arguments);
 
     // The first task, once FormCreate made it.
@@ -57,6 +62,11 @@ public:
     // Shows the splash in front of the other windows.
     void ShowSplash();
 
+signals:
+    // The start failed after FormCreate returned (the first task's answer
+    // came back unusable): the program is to end with `exitCode`.
+    void startFailed(int exitCode);
+
 public slots:
     void TimerTimer();
 
@@ -65,7 +75,7 @@ protected:
 
 private:
     APLTaskRemote* CreateFirstTask();
-    bool SetSessionWorkspaceSize();
+    bool OpenFirstSession(std::optional<int64_t> workspace_kb);
 
     APLTaskRemote* first_task_ = nullptr;
     TAPLConnectDlg* connect_dialog_ = nullptr;

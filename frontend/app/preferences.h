@@ -1,6 +1,6 @@
-// The front end's preferences: the table of 115 preferences with their
-// defaults, the record that holds their values, the command line, the
-// preference file and its rewriting.
+// The front end's preferences: its rows of the shared preference table, the
+// record that holds their values, the command line, the preference file and
+// its rewriting.
 //
 // Values are set in this order: the table's defaults, the preference file,
 // the command line; `CheckPreferences` then clamps a few.  The record as it
@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr size_t PREFERENCE_COUNT = 115;
+#include "common/preference_table.h"
+
+inline constexpr size_t PREFERENCE_COUNT = preference_row_count(READ_BY_FRONT_END);
 
 // The values of the preferences, one field per row of `PreferenceTable`;
 // `use_stdin` and `use_stdout` hold the rows `stdin` and `stdout`.  The
@@ -74,18 +76,9 @@ struct PreferenceRecord {
     int32_t allow_remote_host_access = 0;
 };
 
-enum class PreferenceType : uint8_t { String, Int, Boolean };
-
-// One row of `PreferenceTable`; exactly the field of the row's type is set.
-struct PreferenceResource {
-    const char* key;            // the name in the file
-    const char* resource_name;  // the key with a capital first letter
-    PreferenceType type;
-    const char* default_text;
-    std::string PreferenceRecord::*string_field;
-    int32_t PreferenceRecord::*int_field;
-    bool PreferenceRecord::*bool_field;
-};
+// One row of `PreferenceTable`: the shared table's row and the field of the
+// record that holds it (exactly the field of the row's type is set).
+using PreferenceResource = BoundPreference<PreferenceRecord>;
 
 extern const std::array<PreferenceResource, PREFERENCE_COUNT> PreferenceTable;
 

@@ -18,8 +18,9 @@ namespace kovawin {
 class APLTask;
 
 struct SessionServices {
-    // The task's shell and session window, made and shown with the banner.
-    void (*open_session)(APLTask& task) = nullptr;
+    // The task's shell and session window, made and shown with the banner
+    // (which gives the workspace size the interpreter took, in KB).
+    void (*open_session)(APLTask& task, int workspace_kb) = nullptr;
     void (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;
     void (*ready_for_input)(APLTask& task) = nullptr;
     void (*name_changed)(APLTask& task) = nullptr;

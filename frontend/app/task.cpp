@@ -75,7 +75,7 @@ void APLTask::Resume() {
 void APLTask::Execute() {
     current_task = this;
     try {
-        start_session(workspace_to_load.c_str());
+        if (!before_session || before_session()) start_session(workspace_to_load.c_str());
     } catch (...) {
     }
     if (front_end_services.release_engine_handles) front_end_services.release_engine_handles(*this);

@@ -179,9 +179,14 @@ public:
     std::string input_line;
     std::atomic<bool> awaiting_input{false};
     bool first_prompt_pending = true;
+    // Work the worker does before the session starts (the start-up's first
+    // requests); the session starts only when it returns true.  Set before
+    // Resume.
+    std::function<bool()> before_session;
 
 protected:
-    // The thread body: StartSession with the workspace to load.
+    // The thread body: the work before the session, then StartSession with
+    // the workspace to load.
     void Execute();
     void Unlink();
 

@@ -161,10 +161,9 @@ void APLShell::LoadKeyboardMaps() {
     }
 }
 
-void APLShell::StartSession() {
+void APLShell::StartSession(int kb) {
     LoadKeyboardMaps();
     ClearFunctionKeys();
-    int kb = static_cast<int>(task->get_ws_size() * (1 / KB));
     if (sessionWindow && !Prefs.start_workspace) {
         auto* remote = dynamic_cast<APLTaskRemote*>(task);
         std::string banner;

@@ -66,8 +66,8 @@ public:
     bool outputPosted = false;
 
     // The keyboard maps, the function keys, the banner with the workspace
-    // size (set and checked by the start-up before) and the ini files.
-    void StartSession();
+    // size in KB (set and checked by the start-up before) and the ini files.
+    void StartSession(int kb);
     static void LoadKeyboardMaps();
     // Reads the desktop file and the ini file of the recent workspaces,
     // once.

@@ -18,7 +18,7 @@ constexpr int READ_LINE_CHARS = 77;
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
-void open_session(APLTask& task) {
+void open_session(APLTask& task, int workspace_kb) {
     auto* shell = new APLShell(&task);
     shell->Link();
     if (auto* remote = dynamic_cast<APLTaskRemote*>(&task)) remote->session_number = shell->number;
@@ -30,7 +30,7 @@ void open_session(APLTask& task) {
     window->RestoreSessionPosition();
     window->show();
     window->Contents->setFocus();
-    shell->StartSession();
+    shell->StartSession(workspace_kb);
 }
 
 // On the GUI thread: the window shows what gathered soon; without a window

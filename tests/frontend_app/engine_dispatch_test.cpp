@@ -24,6 +24,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
 #include "protocol_client.h"
+#include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
 
 namespace {
@@ -33,41 +34,12 @@ using namespace kovawin;
 using protocol::Item;
 using protocol::Message;
 using protocol::ProtocolClient;
+using kovawin_test::ScriptedEngine;
 
 std::string apl(std::string text) {
     for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
     return text;
 }
-
-// An engine's listener of one connection: greets, takes "LOG", and hands
-// the connection to the test.
-class ScriptedEngine {
-public:
-    ScriptedEngine() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-    }
-    ~ScriptedEngine() { ::close(listener_); }
-    int port() const { return port_; }
-    ProtocolClient accept_front_end() {
-        int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        ::send(s, "     0", 6, MSG_NOSIGNAL);
-        char log[3];
-        ::recv(s, log, 3, MSG_WAITALL);
-        return ProtocolClient(s);
-    }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-};
 
 class DispatcherTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 // Real engines and kovawin processes for the start-up tests: a listener on
 // a free port, the number of task processes it has, and programs run as
-// children that are ended when the test is over.
+// children that are ended when the test is over; and a scripted engine.
 #pragma once
 
 #include <arpa/inet.h>
@@ -112,6 +112,36 @@ public:
 private:
     int port_;
     Child child_;
+};
+
+// An engine's listener of one connection: greets, takes "LOG", and hands
+// the connection to the test, which plays the engine's part.
+class ScriptedEngine {
+public:
+    ScriptedEngine() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ScriptedEngine() { ::close(listener_); }
+    int port() const { return port_; }
+    protocol::ProtocolClient accept_front_end() {
+        int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        ::send(s, "     0", 6, MSG_NOSIGNAL);
+        char log[3];
+        ::recv(s, log, 3, MSG_WAITALL);
+        return protocol::ProtocolClient(s);
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
 };
 
 }  // namespace kovawin_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/preference_rows.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,6 +80,10 @@ TEST(PreferenceTable, HasEveryRowWithItsDefault) {
         EXPECT_TRUE(has_field) << row.key;
         for (size_t j = i + 1; j < PreferenceTable.size(); ++j) EXPECT_STRNE(row.key, PreferenceTable[j].key);
     }
+}
+
+TEST(PreferenceTable, TheFrontEndFindsItsRows) {
+    EXPECT_EQ(preference_row_faults(READ_BY_FRONT_END, PreferenceTable), std::vector<std::string>{});
 }
 
 struct FileCase {

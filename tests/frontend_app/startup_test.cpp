@@ -7,10 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "common/message_format.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/connect_dlg.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -110,12 +114,96 @@ TEST(StartUp, PortBindsToARunningEngineAndTheSessionEnds) {
     front_end_services.quit = [] { ++quit_calls; };
     APLTaskRemote* task = form.FirstTask();
     ASSERT_NE(task, nullptr);
-    EXPECT_TRUE(form.isVisible());
+    // The splash shows once the worker has the workspace size.
+    ASSERT_TRUE(wait_until([&] { return form.isVisible(); }, BIND_WAIT_MS));
     EXPECT_TRUE(form.Timer->isActive());
     ASSERT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 1; }, BIND_WAIT_MS));
     ASSERT_TRUE(wait_until([&] { return task->IsAwaitingInput(); }, BIND_WAIT_MS));
     expect_session_end_writes_preferences(*task, folder);
     EXPECT_TRUE(wait_until([&] { return live_tasks(engine.port()) == 0; }, BIND_WAIT_MS));
+}
+
+// The start-up against a scripted engine, whose part the test plays.  The
+// session window is stood in for by a record of its opening.
+class ScriptedStartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opened_kb = -1;
+        session_services.open_session = [](kovawin::APLTask&, int workspace_kb) { opened_kb = workspace_kb; };
+    }
+    void TearDown() override { session_services.open_session = nullptr; }
+
+    // Starts with the workspace size `kb` and takes the engine's end of the
+    // link; the start returns before the engine has said a word.
+    void start(const char* kb) {
+        std::future<protocol::ProtocolClient> accepted =
+            std::async(std::launch::async, [this] { return engine.accept_front_end(); });
+        QObject::connect(&form, &TMainForm::startFailed, [this](int code) { exit_code = code; });
+        ASSERT_EQ(form.FormCreate(arguments(folder, {"-port", std::to_string(engine.port()), "-wssize", kb})),
+                  std::nullopt);
+        engine_link.emplace(accepted.get());
+        front_end_services.quit = [] { ++quit_calls; };
+    }
+    // Answers the worker's two workspace-size requests with `bytes`.
+    void answer_workspace_size(double bytes) {
+        ASSERT_EQ(engine_link->receive().code, REQ_SET_WS_SIZE);
+        // Nothing is shown before the answer, and the GUI thread is free.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(opened_kb, -1);
+        engine_link->send(REPLY_DONE, {});
+        ASSERT_EQ(engine_link->receive().code, REQ_GET_WS_SIZE);
+        engine_link->send(REPLY_DONE, {protocol::float_item(bytes)});
+    }
+
+    static inline int opened_kb = -1;
+    std::optional<int> exit_code;  // as the start's failure gave it
+    QApplication& app = application();  // before the form
+    ScriptedEngine engine;
+    WorkFolder folder{"scripted"};
+    TMainForm form;
+    std::optional<protocol::ProtocolClient> engine_link;
+    BoxCloser boxes;  // a box the ending link may raise
+};
+
+// The worker asks for the workspace size; the answer opens the session
+// window with the size in its banner and shows the splash, and only then
+// does the worker start the session.
+TEST_F(ScriptedStartUp, TheWorkspaceSizeOpensTheSessionBeforeItStarts) {
+    start("512");
+    answer_workspace_size(512 * 1024.0);
+    ASSERT_TRUE(wait_until([&] { return form.isVisible(); }, BIND_WAIT_MS));
+    EXPECT_EQ(opened_kb, 512);
+    EXPECT_EQ(exit_code, std::nullopt);
+    EXPECT_TRUE(form.Timer->isActive());
+    EXPECT_EQ(engine_link->receive().code, REQ_START_SESSION);
+    engine_link->close();
+    EXPECT_TRUE(wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }, BIND_WAIT_MS));
+}
+
+// A workspace the engine could not give ends the start with the error box;
+// no session window opens and the worker ends without starting a session.
+TEST_F(ScriptedStartUp, AWorkspaceTooSmallEndsWithABox) {
+    start("50");
+    answer_workspace_size(-10000.0);
+    EXPECT_TRUE(wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }, BIND_WAIT_MS));
+    EXPECT_EQ(boxes.texts, QStringList({"Kova Error: Invalid WS size (less than 100 KB). Program aborted"}));
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(opened_kb, -1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_THROW(engine_link->receive(), protocol::ProtocolError);
+}
+
+// An engine that goes before it answers ends the start with the error box.
+TEST_F(ScriptedStartUp, AnEngineGoneBeforeTheWorkspaceSizeEndsWithABox) {
+    start("512");
+    ASSERT_EQ(engine_link->receive().code, REQ_SET_WS_SIZE);
+    engine_link->close();
+    EXPECT_TRUE(wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }, BIND_WAIT_MS));
+    EXPECT_EQ(boxes.texts, QStringList({"Kova Error: " + QString(UNKNOWN_ERROR_TEXT)}));
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(opened_kb, -1);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(Kovawin, PortBindsToARunningEngineWithoutADialog) {

@@ -58,6 +58,8 @@ TEST(PreferenceTable, RowsAreWellFormed) {
         EXPECT_TRUE(keys.insert(key).second) << "duplicate key " << key;
         std::string resource = key;
         resource[0] = char(std::toupper(static_cast<unsigned char>(resource[0])));
+        if (key == "apl_file") resource = "APL_file";
+        if (key == "nosigint") resource = "NoSigInt";
         EXPECT_EQ(resource, row.resource_name);
         int fields = (row.string_field != nullptr) + (row.int_field != nullptr) + (row.bool_field != nullptr);
         EXPECT_EQ(fields, 1) << key;
