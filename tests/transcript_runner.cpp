@@ -48,10 +48,10 @@ constexpr const char* SESSION_LIBRARY = "*library10: .";
 constexpr unsigned STRESS_RUN_SECONDS = 120;
 
 // What the failing stress mode types after the transcript's lines: leave
-// a function or class definition (∇, :EndClass) and a suspension or input
-// prompt (→, )RESET), then one line that must answer PROBE_ANSWER whatever
-// ⎕IO the session left.
-const std::vector<std::string> PROBE_LINES = {"→", "∇", ":EndClass", ")RESET", "'PROBE',⍕⍴⍳100"};
+// a function definition (∇), then a class definition (}, which ends one),
+// and a suspension or input prompt (→, )RESET), then one line that must
+// answer PROBE_ANSWER whatever ⎕IO the session left.
+const std::vector<std::string> PROBE_LINES = {"→", "∇", "}", ")RESET", "'PROBE',⍕⍴⍳100"};
 constexpr const char* PROBE_ANSWER = "PROBE100";
 constexpr const char* SYSTEM_ERROR_TEXT = "SYSTEM ERROR";
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/arrays.h"
 #include "engine/core/errors.h"
@@ -546,6 +547,29 @@ void set_class_record_release(ClassRecordRelease release) { class_record_release
 
 namespace {
 
+// Moves the live block at `from` to `to`, below it or clear of it, with its
+// back-reference word: the slot that holds its offset is rewritten, and so
+// are the back-references that point into it (an object's member blocks,
+// an encoded line's dependent block).  The word behind the copy, the
+// back-reference of the block that will follow it, is cleared.
+void move_live_block(uint64_t from, uint64_t to, Workspace* ws) {
+    uint64_t size = block_size(ws, from);
+    uint64_t slot = owning_slot(from, ws, HEAP_OWN_LOCATION);
+    if (ws_u64(ws, slot) != from) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
+    block_backref(ws, to) = block_backref(ws, from);
+    std::memmove(ws_ptr(ws, to), ws_ptr(ws, from), size);
+    ws_u64(ws, slot) = to;
+    if (is_object_kind(block_owner_kind(ws, to))) {
+        // Unsigned arithmetic: the distance wraps when the block moves down.
+        uint64_t distance = to - from;
+        for_each_member_block(to, ws, [ws, distance](uint64_t m) { block_backref(ws, m) += distance; });
+    } else if (block_flags(ws, to) & BF_ENCODED_LINE) {
+        uint64_t dependent = ws_u64(ws, to + BLOCK_DATA);
+        if (dependent) block_backref(ws, dependent) = to;
+    }
+    ws_u64(ws, to + size) = 0;
+}
+
 // What a compaction does with the growth rooms.
 enum RoomsKept : bool { CLOSE_ROOMS = false, KEEP_ROOMS = true };
 
@@ -595,20 +619,7 @@ void slide_blocks_down(RoomsKept keep, Workspace* ws) {
             dest = scan;
             continue;
         }
-        uint64_t slot = owning_slot(scan, ws, HEAP_OWN_LOCATION);
-        if (ws_u64(ws, slot) != scan) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
-        block_backref(ws, dest) = block_backref(ws, scan);
-        std::memmove(ws_ptr(ws, dest), ws_ptr(ws, scan), size);
-        ws_u64(ws, slot) = dest;
-
-        uint64_t distance = scan - dest;
-        if (is_object_kind(kind & KIND_OWNER_MASK)) {
-            for_each_member_block(dest, ws, [ws, distance](uint64_t m) { block_backref(ws, m) -= distance; });
-        } else if (block_flags(ws, dest) & BF_ENCODED_LINE) {
-            uint64_t dependent = ws_u64(ws, dest + BLOCK_DATA);
-            if (dependent) block_backref(ws, dependent) = dest;
-        }
-        ws_u64(ws, dest + size) = 0;
+        move_live_block(scan, dest, ws);
         dest += size + 8;
         scan += size + 8;
     }
@@ -791,42 +802,77 @@ namespace {
 // that an offset still held into them reads nothing like what was there.
 constexpr uint8_t STRESS_POISON = 0xA5;
 
+// Where the moving stress mode lays the live blocks, turn by turn: low in
+// the heap, past a hole at its start of one of these sizes (0 for none) in
+// turn, and high above the old heap top, past this gap, which leaves room
+// below them for the lowest of the low places.  The places change from turn
+// to turn, so that an offset held across several allocations is stale too.
+constexpr uint64_t STRESS_LOW_PLACES[] = {0, 24, 48};
+constexpr uint64_t STRESS_HIGH_GAP = 48;
+
+// Fills the data of a freed block with STRESS_POISON.
+void poison_freed_block(uint64_t b, Workspace* ws) {
+    std::memset(ws_ptr(ws, b + BLOCK_DATA), STRESS_POISON, block_size(ws, b) - BLOCK_DATA);
+}
+
 }  // namespace
 
 bool move_every_block(Workspace* ws) {
-    // Nothing is written above the heap top while the scratch area or the
-    // long names of a line being read lie there.
+    if (compaction_prepass) compaction_prepass(ws);
+    // Nothing is written at or above the heap top while the scratch area
+    // or the long names of a line being read lie there.
     bool above_free = !(ws->alloc_flags & AF_SCRATCH) && ws->name_area_bottom == 0;
+    uint64_t start = heap_start(ws);
     uint64_t old_top = ws->heap_top;
-    compact_heap_now(ws);
-    if (above_free && ws->heap_top < old_top) std::memset(ws_ptr(ws, ws->heap_top), STRESS_POISON, old_top - ws->heap_top);
-    uint64_t b = heap_start(ws);
-    if (b == ws->heap_top || !above_free) return false;
-    uint64_t size = block_size(ws, b);
-    uint64_t dest = ws->heap_top;
-    if (dest + size + 8 + HEAP_MARGIN >= room_limit(ws)) return false;
-    uint64_t slot = owning_slot(b, ws, HEAP_OWN_LOCATION);
-    if (ws_u64(ws, slot) != b) system_error_at(UNIT, LOC_SLOT_MISMATCH, ws);
-    block_backref(ws, dest) = block_backref(ws, b);
-    std::memcpy(ws_ptr(ws, dest), ws_ptr(ws, b), size);
-    ws_u64(ws, slot) = dest;
-    uint64_t distance = dest - b;
-    uint8_t kind = block_kind(ws, dest);
-    if (is_object_kind(kind & KIND_OWNER_MASK)) {
-        for_each_member_block(dest, ws, [ws, distance](uint64_t m) { block_backref(ws, m) += distance; });
-    } else if (block_flags(ws, dest) & BF_ENCODED_LINE) {
-        uint64_t dependent = ws_u64(ws, dest + BLOCK_DATA);
-        if (dependent) block_backref(ws, dependent) = dest;
+    uint64_t live = old_top - start - ws->freed_bytes;
+    uint64_t lowest = start;
+    while (lowest != old_top && block_is_free(ws, lowest)) lowest += block_size(ws, lowest) + 8;
+    if (live == 0 || lowest == old_top) {
+        compact_heap_now(ws);
+        return false;
     }
-    ws->heap_top = dest + size + 8;
-    ws_u64(ws, dest + size) = 0;
-    // The lowest block's place becomes the only hole, on no list.
-    forget_freed_block_lists(ws);
-    write_freed_block(b, size, ws);
-    std::memset(ws_ptr(ws, b + BLOCK_DATA), STRESS_POISON, size - BLOCK_DATA);
-    ws->first_hole = b;
-    ws->freed_bytes = size + 8;
+    // Low past a hole when the blocks do not reach there; else high when
+    // the room above the heap top holds them; else as low as they go, when
+    // a hole lies below them all; else nowhere.
+    uint64_t turn = heap_stress_counts().moves;
+    uint64_t low = start + STRESS_LOW_PLACES[turn % std::size(STRESS_LOW_PLACES)];
+    uint64_t high = old_top + STRESS_HIGH_GAP;
+    uint64_t base;
+    if (low + live <= lowest)
+        base = low;
+    else if (above_free && high + live + HEAP_MARGIN < room_limit(ws))
+        base = high;
+    else if (lowest != start)
+        base = start;
+    else {
+        compact_heap_now(ws);
+        return false;
+    }
+
     note_line_chains_changed();
+    forget_freed_block_lists(ws);
+    uint64_t dest = base;
+    for (uint64_t scan = lowest; scan != old_top;) {
+        if (scan > old_top) system_error_at(UNIT, LOC_PAST_HEAP_TOP, ws);
+        uint64_t size = block_size(ws, scan);
+        if (!block_is_free(ws, scan)) {
+            move_live_block(scan, dest, ws);
+            dest += size + 8;
+        }
+        scan += size + 8;
+    }
+    if (dest != base + live) system_error_at(UNIT, LOC_HOLES_MISMATCH, ws);
+    ws->heap_top = dest;
+    // What lies below the blocks becomes the only hole, on no list.
+    ws->first_hole = 0;
+    ws->freed_bytes = 0;
+    if (base != start) {
+        write_freed_block(start, base - start - 8, ws);
+        poison_freed_block(start, ws);
+        ws->first_hole = start;
+        ws->freed_bytes = base - start;
+    }
+    if (above_free && dest < old_top) std::memset(ws_ptr(ws, dest), STRESS_POISON, old_top - dest);
     return true;
 }
 #endif

@@ -348,10 +348,11 @@ void compact_heap_fully(Workspace* ws);
 uint64_t copy_stack_to_heap_top(Workspace* ws);
 
 #ifdef KOVA_HEAP_STRESS
-// The stress mode that moves every block at every allocation: closes every
-// hole, then moves the lowest block up to the heap top, so that the next
-// call slides every block down.  False, with the holes closed alone, when
-// the heap top has no room for the lowest block.
+// The stress mode that moves every block at every allocation: the live
+// blocks go, closed up, to a place in the heap clear of where they lay
+// (low and high in turn, at places that change from move to move), the
+// bytes they left poisoned.  False, with the holes closed alone, when no
+// place holds them (the heap top has no room, or may not be written above).
 bool move_every_block(Workspace* ws);
 #endif
 

@@ -126,10 +126,10 @@ bool value_on_top(Workspace* ws) {
 }
 
 // Copies the function definition of `entry` (re-found by token in object
-// n's chain after every allocation) into the symbol at `rel`.
+// n's chain after every allocation) into the symbol at `rel`; the copy's
+// last line is found again from the symbol after every allocation too.
 void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* ws) {
     ObjectNumberHold held(n, ws);
-    uint64_t previous = 0;
     for (unsigned line = 0;; ++line) {
         uint64_t source = ws_load<uint64_t>(ws, find_method(token, lookup_object(n, ws), ws) + ME_VALUE);
         for (unsigned i = 0; i < line && source != 0; ++i) source = next_line_record(ws, source);
@@ -146,13 +146,13 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
             block_backref(ws, copy) = SYSVAR_TABLE_POS + rel;
             symbol_at(ws, rel).value = copy;
         } else {
-            previous = line == 1 ? symbol_at(ws, rel).value : previous;
+            uint64_t previous = symbol_at(ws, rel).value;
+            for (unsigned i = 1; i < line; ++i) previous = next_line_record(ws, previous);
             block_kind(ws, copy) = OWNER_DEPENDENT;
             block_backref(ws, copy) = previous;
             set_next_line_record(ws, previous, copy);
         }
         if (block_flags(ws, copy) & BF_ENCODED_LINE) add_line_symbols(copy, ws);
-        previous = copy;
     }
 }
 

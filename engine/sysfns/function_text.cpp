@@ -80,17 +80,20 @@ std::vector<FixLine> lines_of_argument(Workspace* ws) {
     return lines;
 }
 
-int fix_function_from_text(Workspace* ws) {
-    std::vector<FixLine> lines = lines_of_argument(ws);
-    uint64_t failed_line = 0;
-    uint64_t position = fix_definition_from_lines(lines, failed_line, ws);
-    if (position == 0) {
-        push_integer_scalar(int64_t(failed_line) + index_origin(ws), ws);
-        return STATE_FUNCTION_RESULT;
-    }
+// ⎕FX's result, the function's name, pushed before the function replaces
+// what the name meant: WS FULL on it leaves the name as it was.
+void push_fixed_name(uint64_t position, Workspace* ws) {
     uint8_t name[MAX_NAME_LENGTH];
     unsigned n = std::min(symbol_name(position, name, MAX_NAME_LENGTH, ws), MAX_NAME_LENGTH);
     push_character_vector(name, n, ws);
+}
+
+int fix_function_from_text(Workspace* ws) {
+    std::vector<FixLine> lines = lines_of_argument(ws);
+    uint64_t failed_line = 0;
+    uint64_t position = fix_definition_from_lines(lines, failed_line, ws, push_fixed_name);
+    // Fixed, the name is on the stack already.
+    if (position == 0) push_integer_scalar(int64_t(failed_line) + index_origin(ws), ws);
     return STATE_FUNCTION_RESULT;
 }
 
@@ -152,7 +155,8 @@ std::vector<FixLine> lines_of_text(const uint8_t* text, uint64_t length, bool at
     }
 }
 
-uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws) {
+uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws,
+                                   BeforeFixFinish before_finish) {
     failed_line = 0;
     if (lines.empty()) return 0;
     uint16_t event_class = ws->event_class;
@@ -182,6 +186,14 @@ uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& 
         if (definition_function(ws) == 0) {
             accepted = false;
             break;
+        }
+    }
+    if (accepted && before_finish != nullptr && definition_function(ws) != 0) {
+        try {
+            before_finish(definition_function(ws), ws);
+        } catch (...) {
+            end_fix_from_text(false, ws);
+            throw;
         }
     }
     uint64_t position = end_fix_from_text(accepted, ws);

@@ -48,7 +48,13 @@ using FixLine = std::optional<std::vector<uint8_t>>;
 // function's symbol position (relative to the system-variable table);
 // otherwise 0 with `failed_line` the index (from 0) of the line at fault
 // (0 for no lines; the line it came to when an interrupt stopped it).  The error fields (⎕ET, ⎕LER) are left as they were.
-uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws);
+// `before_finish`, when given, is called with the symbol position once the
+// text is accepted and before the definition replaces the name's meaning,
+// so that what it allocates (a result) cannot fail after the change: an
+// error it raises gives the text up with nothing changed.
+using BeforeFixFinish = void (*)(uint64_t position, Workspace* ws);
+uint64_t fix_definition_from_lines(const std::vector<FixLine>& lines, uint64_t& failed_line, Workspace* ws,
+                                   BeforeFixFinish before_finish = nullptr);
 
 // The lines of a character vector, split at carriage returns (and line
 // feeds too when `at_line_feeds`).

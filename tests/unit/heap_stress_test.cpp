@@ -81,6 +81,19 @@ TEST_F(HeapStressTest, MovingModeMovesEveryBlockAtEveryAllocation) {
     EXPECT_GT(heap_stress_counts().moves, 20u);
 }
 
+TEST_F(HeapStressTest, MovingModeMakesAnInstanceThroughItsConstructor) {
+    // ⎕NEW copies the constructor's lines into a name one by one, each
+    // linked to the line before it: a fault held that line's offset across
+    // the next copy's allocation.
+    std::vector<std::string> lines = {"∇Box {",      "Side←1", "∇Box N", "Side←N", "Side←Side+1", "Side←Side×2",
+                                      "∇",           "}",      "B←⎕NEW 'Box' 3",   "B.Side"};
+    std::string plain = run(lines);
+    EXPECT_NE(plain.find("\n8\n"), std::string::npos) << plain;
+    set_heap_stress(HEAP_STRESS_MOVE);
+    EXPECT_EQ(run(lines), plain);
+    EXPECT_GT(heap_stress_counts().moves, 10u);
+}
+
 TEST_F(HeapStressTest, FailingModeCountsOnlyTheSessionsAllocations) {
     set_heap_stress(HEAP_STRESS_FAIL_AT, 1);
     uint64_t b = alloc_block(8, ws);  // outside the session: not counted, never failed
