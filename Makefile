@@ -44,7 +44,7 @@ test-sanitize: configure-sanitize
 
 # The transcripts and the interpreter's unit tests again in the sanitizer
 # build, under the heap's stress modes: every block moved at every
-# allocation, and allocations failing with WS FULL (engine/core/heap_stress.h).
+# allocation, and allocations failing with WS FULL (engine/runtime/heap_stress.h).
 test-stress: configure-sanitize
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -L stress

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
-#include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/core/arrays.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/scalar_kernels.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

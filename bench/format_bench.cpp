@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/core/arrays.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/symbols.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "bench_support.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/sysvars.h"
 

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/core/arrays.h"
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

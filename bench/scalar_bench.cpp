@@ -11,10 +11,10 @@
 
 #include "bench_support.h"
 #include "common/multiversion.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

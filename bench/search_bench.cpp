@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/core/arrays.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/grade.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

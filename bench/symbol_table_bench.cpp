@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/core/symbols.h"
-#include "engine/objects/shared_values.h"
+#include "engine/runtime/shared_values.h"
+#include "engine/runtime/symbols.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/workspace.h"
 
 // The control-keyword step: returns the next executor state.
 int control_keyword(Workspace* ws);

@@ -44,7 +44,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // ------------------------------------------------------------ frames
 

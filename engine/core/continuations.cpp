@@ -9,15 +9,15 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/arrays.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/products.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/fill.h"
 
 namespace {

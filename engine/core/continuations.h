@@ -40,7 +40,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 enum ContinuationKind : uint64_t {
     CK_EACH = 0,

@@ -8,22 +8,22 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/line_record.h"
 #include "engine/core/line_structures.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/match_find_iota.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

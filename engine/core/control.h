@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // ControlRecord (24 bytes; offsets from the record's position).
 inline constexpr uint64_t CR_MARKER = 0;           // u8: CONTROL_RECORD_MARKER

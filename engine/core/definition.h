@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "engine/core/tokeniser.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Editor state in the workspace record, besides the current line number
 // (definition_line_number, tokeniser.h).

@@ -8,23 +8,23 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/continuations.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {

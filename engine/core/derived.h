@@ -44,8 +44,8 @@
 
 #include <cstdint>
 
-#include "engine/core/line_record.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/workspace.h"
 
 // Record fields.
 enum DerivedRecordField : uint64_t {

@@ -3,18 +3,18 @@
 // and then printed.
 #include "engine/core/display.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/stack.h"
+#include "engine/runtime/stack.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Item picture header (offsets from the record start).
 inline constexpr uint64_t PICTURE_ITEM_RANK = 0;        // u16

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/workspace/commands.h"
 

@@ -9,20 +9,20 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/definition.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/core/task_services.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/task_services.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Kinds of execution of text (`execute_mode`, `execution_of_text_mode`).
 enum ExecuteMode : uint8_t {

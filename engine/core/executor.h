@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/stack.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/workspace.h"
 
 // Executor states.
 enum ExecutorState : int {

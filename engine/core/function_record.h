@@ -20,10 +20,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
-#include "engine/core/symbols.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/workspace.h"
 
 // Header record fields.
 inline constexpr uint64_t FH_DEEPEST_SLOT = LR_NESTING;     // i16: deepest control slot (−1: none)

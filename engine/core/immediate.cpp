@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "engine/core/definition.h"
-#include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap_stress.h"
-#include "engine/core/line_record.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/symbols.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap_stress.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Runs for ever; entered whenever the active workspace is replaced.
 [[noreturn]] void immediate_execution_loop(Workspace* ws);

@@ -3,9 +3,9 @@
 
 #include <exception>
 
-#include "engine/core/errors.h"
-#include "engine/core/task_area.h"
-#include "engine/core/task_services.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/task_services.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "common/poll_flags.h"
-#include "engine/core/task_area.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/workspace.h"
 
 // The poll proper, for when a tick, an attention or a counted interrupt may
 // wait: takes the poll summary down, then acts on an interrupt by raising

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/core/line_record.h"
+#include "engine/runtime/line_record.h"
 
 uint8_t statement_control_word_by_walk(uint64_t statement, uint32_t length, unsigned header, Workspace* ws) {
     uint64_t first = statement + header + 1;

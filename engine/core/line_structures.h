@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct LineStructures {
     std::vector<uint64_t> statements;  // each statement's offset in the line

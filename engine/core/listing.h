@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Prints one line and ends it with a carriage return.  `mark` is the
 // executor's count of tokens read on the line (tokens_read; 0 marks none):

@@ -10,21 +10,21 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/display.h"
-#include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/line_record.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/primitives/shape.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
 

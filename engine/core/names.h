@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "engine/core/executor.h"
-#include "engine/core/line_record.h"
-#include "engine/core/stack.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/workspace.h"
 
 // Restrictions on assignment (shared with selective assignment).
 inline constexpr uint8_t ASSIGN_TARGET_SELECTING = 1u << 0;  // a selective target is being evaluated

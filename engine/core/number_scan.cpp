@@ -14,9 +14,9 @@
 #include <string>
 #include <system_error>
 
-#include "engine/core/errors.h"
-#include "engine/core/line_record.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/line_record.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "engine/core/tokeniser.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Scanner flags of one number; bits 6 and 7 carry over the whole run.
 enum ScanFlag : uint32_t {

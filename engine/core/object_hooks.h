@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct ObjectRoutines {
     // The compaction pre-pass: frees the objects nothing refers to, when

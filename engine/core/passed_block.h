@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/workspace.h"
 
 // Leaves the heap and the block's header as take_small_block of
 // `data_bytes`, the block's kind set to `kind` and its back-reference to

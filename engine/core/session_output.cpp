@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/task_area.h"
-#include "engine/core/task_services.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 

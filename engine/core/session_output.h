@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "common/apl_chars.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The character that print_char ignores.
 inline constexpr uint8_t APL_IGNORED_CHAR = 1;

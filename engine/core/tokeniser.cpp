@@ -7,23 +7,23 @@
 // long names wait below `name_area_bottom` until the record is finished and
 // are then absorbed into the heap, because nothing may be allocated while
 // the record is open at the heap top.
-#include "engine/core/tokeniser.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/tokeniser.h"
 
 #include <cstring>
 #include <vector>
 
 #include "common/apl_chars.h"
 #include "engine/core/definition.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/number_scan.h"
-#include "engine/core/task_area.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/core/task_services.h"
 #include "engine/sysfns/system_names.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
-#include "engine/core/errors.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/workspace.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/workspace/commands.h"
 

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint8_t SHARED_VARIABLE_SYMBOL_CLASS = 7;
 inline constexpr uint64_t SHARED_VALUE_BYTES = 16;

@@ -9,14 +9,14 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/objects/external_objects.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/objects/system_objects.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 #include "platform/plugin_library.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "common/plugin_abi.h"
-#include "engine/core/workspace.h"
 #include "engine/objects/plugin_records.h"
+#include "engine/runtime/workspace.h"
 
 // Architecture numbers: 0 the workspace's own classes, 1 the front end's
 // system objects, 2 reserved, 3 to 7 the named bridges, 13 to 19 bridges

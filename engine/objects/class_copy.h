@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct PackedMember {
     std::vector<uint8_t> name;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 enum ClassFunctionCode : uint16_t {
     CODE_QUAD_IC_DYADIC = 3444,

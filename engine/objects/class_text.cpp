@@ -3,12 +3,12 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
 #include "engine/core/function_record.h"
-#include "engine/core/line_record.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/object_model.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/transfer_form.h"
 

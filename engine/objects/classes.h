@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The name of the symbol at `rel` (APL characters).
 std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws);

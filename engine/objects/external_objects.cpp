@@ -9,13 +9,8 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/line_record.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/member_table.h"
@@ -25,8 +20,13 @@
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/objects/system_objects.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/name_list.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 enum ExternalFunctionCode : uint16_t {
     CODE_QUAD_NEW_DYADIC = 3443,

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
 
 void push_array_image(const std::vector<uint8_t>& image, Workspace* ws) {
     uint64_t slot = push_new_block_item(image.size() - BLOCK_HEADER_BYTES, ws);

@@ -8,7 +8,7 @@
 
 #include "common/textforms/array_image.h"
 #include "common/textforms/form_status.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The array block at workspace offset `b` as an image (valid until the next
 // allocation or compaction).

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Kinds of the table's third column.
 inline constexpr int64_t MEMBER_ROW_FIELD = 2;

@@ -3,24 +3,24 @@
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
+#include "engine/objects/external_objects.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/mixins.h"
-#include "engine/primitives/name_list.h"
-#include "engine/objects/external_objects.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
+#include "engine/primitives/name_list.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws);
 uint64_t member_value_slot(uint16_t token, Workspace* ws);

@@ -1,15 +1,15 @@
 // ⎕MIXIN, ⎕UNMIX and the mixin chain.
 #include "engine/objects/mixins.h"
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/external_objects.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {

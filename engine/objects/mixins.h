@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The record of object n whose chain is to change (the current object, or
 // with `member` the object before the dot): none in niladic context is a

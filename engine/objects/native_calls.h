@@ -20,8 +20,8 @@
 #include <string>
 
 #include "engine/core/function_record.h"
-#include "engine/core/workspace.h"
 #include "engine/objects/plugin_records.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_NA_MONADIC = 3406;
 inline constexpr uint16_t CODE_QUAD_NA_DYADIC = 3437;

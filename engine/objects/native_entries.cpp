@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "platform/plugin_library.h"
 
 namespace {

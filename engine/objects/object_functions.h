@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 enum ObjectFunctionCode : uint16_t {
     CODE_QUAD_NEW_MONADIC = 3442,

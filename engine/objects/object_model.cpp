@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/host_services.h"
 
 namespace {

@@ -34,7 +34,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint64_t OR_ARCHITECTURE = 2;
 inline constexpr uint64_t OR_TYPE = 12;

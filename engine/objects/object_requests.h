@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The three texts of a value summary (host text): a header naming the type
 // and shape, the first rows of values, and the size.  False for a rank

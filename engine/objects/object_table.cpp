@@ -10,14 +10,14 @@
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
 #include "engine/objects/object_model.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "engine/core/heap.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint64_t OBJECT_TABLE_CAPACITY = 16;
 inline constexpr uint64_t OBJECT_TABLE_LIVE = 24;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/plugin_abi.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The one callback table of the engine.
 extern const _ExportedProcs exported_procs;

@@ -9,12 +9,12 @@
 
 #include "common/char_tables.h"
 #include "common/plugin_abi.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/stack.h"
 #include "engine/objects/plugin_records.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "platform/plugin_library.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_SQL_MONADIC = 3412;
 inline constexpr uint16_t CODE_QUAD_SQL_DYADIC = 3433;

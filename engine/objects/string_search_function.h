@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_SS_MONADIC = 3393;
 inline constexpr uint16_t CODE_QUAD_SS_DYADIC = 3448;

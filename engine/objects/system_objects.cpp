@@ -5,11 +5,11 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/executor.h"
 #include "common/textforms/xml_form.h"
+#include "engine/core/executor.h"
 #include "engine/objects/form_results.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/textforms/text_forms.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_EXPORT = 3446;
 inline constexpr uint16_t CODE_QUAD_IMPORT = 3447;

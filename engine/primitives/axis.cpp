@@ -4,10 +4,10 @@
 // axes than any array can have.
 #include "engine/primitives/axis.h"
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 
 uint64_t resolve_axis(uint64_t number, Workspace* ws, uint64_t& extent) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);

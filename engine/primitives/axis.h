@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/workspace.h"
 
 // One whole axis (reverse, rotate, replicate, expand, partition): the one
 // number of an axis list, else the axis byte (AXIS ERROR for a fraction),

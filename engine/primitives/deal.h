@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // DOMAIN ERROR when the left argument (the left cursor's type) is nested or
 // mixed.

@@ -7,16 +7,16 @@
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/shape.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // X⊥Y and X⊤Y (dispatch.h convention).
 void prim_decode(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);

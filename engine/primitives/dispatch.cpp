@@ -17,16 +17,10 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "engine/core/arrays.h"
 #include "engine/core/branch.h"
-#include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/decode_encode.h"
 #include "engine/primitives/enclose.h"
@@ -46,6 +40,12 @@
 #include "engine/primitives/set_functions.h"
 #include "engine/primitives/shape.h"
 #include "engine/primitives/take_drop.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/fill.h"
 #include "engine/sysfns/format_dyadic.h"
 

@@ -24,11 +24,11 @@
 #include <cstdint>
 
 #include "engine/core/derived.h"
-#include "engine/core/line_record.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/core/workspace.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/workspace.h"
 
 // A primitive is named by a token index 0-127, written index × 2 + 1 in
 // the token byte.

@@ -14,19 +14,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/primitives/shape.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/tolerant.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 

@@ -21,8 +21,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/workspace.h"
 
 // `alloc_flags` bit 7: a picked item that is nested or not a scalar is
 // returned enclosed (dyadic ⌷ sets it).

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 //   on every machine.
 #pragma once
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Monadic functions of B.
 void extended_identity(Workspace* ws);    // R = B

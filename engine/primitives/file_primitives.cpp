@@ -5,15 +5,15 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
-#include "engine/server/host_services.h"
 #include "engine/primitives/match_find_iota.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/server/host_services.h"
 #include "engine/server/logical_units.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/file_ties.h"

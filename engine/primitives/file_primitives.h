@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The unit selector of the logical units: a zero user number stays 0.
 inline constexpr uint64_t LOGICAL_UNIT_SELECTOR = 1000;

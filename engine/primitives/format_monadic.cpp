@@ -11,16 +11,16 @@
 // that the result can be allocated behind it, and is freed.
 #include "engine/primitives/format_monadic.h"
 
-#include "engine/core/arrays.h"
 #include "engine/core/display.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/heap_stress.h"
 #include "engine/core/session_output.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/rotate_transpose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/heap_stress.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Whether the array, or any item of it at any depth, has rank 2 or more.
 // One unit of `depth_budget` per level (SYSTEM LIMIT when exhausted).

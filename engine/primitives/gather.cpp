@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // An entry with this bit receives the prototype of the item its other bits
 // name (an offset in the source).

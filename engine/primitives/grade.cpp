@@ -29,13 +29,13 @@
 #include <cstring>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/index_of.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Monadic ⍋ and ⍒ (dispatch.h convention): the direction and the collating
 // flag are the dispatcher's (dispatch.h, grade_direction).

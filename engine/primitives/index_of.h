@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/arrays.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/workspace.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/tolerant.h"
+#include "engine/runtime/workspace.h"
 
 // ------------------------------------------------------------ working storage
 

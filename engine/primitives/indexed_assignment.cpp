@@ -11,19 +11,19 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/shape.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

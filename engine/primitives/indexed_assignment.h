@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/indexing.h"
+#include "engine/runtime/workspace.h"
 
 // Entered from `prim_bracket_index` when the arrow and B lie below the
 // index list.  On completion B is the statement's value (assigned, not

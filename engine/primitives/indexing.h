@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/workspace.h"
 
 // One position of the index list.
 struct IndexPosition {

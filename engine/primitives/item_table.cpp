@@ -19,11 +19,11 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/core/arrays.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/ordered_search.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/tolerant.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -44,7 +44,7 @@ constexpr uint64_t ITEM_TABLE_SPREAD = 2;
 constexpr uint64_t ITEM_TABLE_NEAR_BYTES = uint64_t(1) << 20;
 
 // Doubles whose magnitude bits lie below this are 0 to match, which
-// compares numbers in extended precision (sysfns/extended.h).
+// compares numbers in extended precision (runtime/extended.h).
 constexpr uint64_t MATCH_ZERO_BELOW = uint64_t(1) << 32;
 
 // Ordinals are spread over the word by this odd factor before they meet

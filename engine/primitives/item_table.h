@@ -57,10 +57,10 @@
 #include <cstdint>
 
 #include "engine/core/interrupts.h"
-#include "engine/core/workspace.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/number_items.h"
 #include "engine/primitives/ordered_search.h"
+#include "engine/runtime/workspace.h"
 
 // Levels of nesting an item's hash looks into.
 inline constexpr unsigned ITEM_HASH_DEPTH = 16;

@@ -13,18 +13,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/line_record.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/rotate_transpose.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/tolerant.h"
 #include "engine/sysfns/sysvars.h"
 
 void push_boolean_scalar(bool value, Workspace* ws) {

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/workspace.h"
 
 // Nesting levels the comparisons and the depth may walk: the budget of
 // every walk over nested arrays.

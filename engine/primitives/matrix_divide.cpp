@@ -22,19 +22,19 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/extended_functions.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/shape.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 

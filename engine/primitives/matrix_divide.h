@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // B⌹A and ⌹A (dispatch.h convention).
 void prim_matrix_divide(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);

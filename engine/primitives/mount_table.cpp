@@ -6,11 +6,11 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/stack.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/number_text.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Code of ⎕MOUNT in the monadic system-function code table.
 inline constexpr uint16_t CODE_QUAD_MOUNT = 3398;

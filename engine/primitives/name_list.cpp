@@ -9,13 +9,13 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/stack.h"
 #include "engine/core/object_hooks.h"
-#include "engine/core/symbols.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/system_names.h"
 

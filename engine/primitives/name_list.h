@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of ⎕NL in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_NL_MONADIC = 3386;

@@ -16,11 +16,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/arrays.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/item_table.h"
 #include "engine/primitives/ordered_search.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

@@ -35,8 +35,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/index_of.h"
+#include "engine/runtime/workspace.h"
 
 // Numbers an item's row holds at most.
 inline constexpr uint64_t NUMBER_ITEMS_MOST = 4;

@@ -16,9 +16,9 @@
 
 #include "common/apl_chars.h"
 
-#include "engine/core/arrays.h"
 #include "engine/core/interrupts.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/index_of.h"
+#include "engine/runtime/workspace.h"
 
 struct OrderedEntry {
     double value;

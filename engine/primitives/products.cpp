@@ -20,23 +20,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/arrays.h"
 #include "engine/core/continuations.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/primitives/scalar_dyadic.h"
 #include "engine/primitives/scalar_kernels.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 

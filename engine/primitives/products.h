@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // A f.g B with the derived-function record at `record` (g in its first
 // operand slot, f in its second).

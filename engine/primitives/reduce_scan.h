@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Monadic f/ f⌿ f\ f⍀ with the derived-function record at `record` (its
 // block offset, derived.h) and the slash form `form` (the derived item's

@@ -19,14 +19,14 @@
 #endif
 
 #include "common/multiversion.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/shape.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

@@ -8,8 +8,8 @@
 // over a float result.
 #pragma once
 
-#include "engine/core/arrays.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/workspace.h"
 
 // Dyadic use: 0 when the result is complete, any other value when the
 // operation must be redone in floating point.

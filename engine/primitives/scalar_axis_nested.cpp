@@ -18,19 +18,19 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/scalar_dyadic.h"
 #include "engine/primitives/scalar_monadic.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // A f[K] B with the axis of the descriptor (an axis byte, or under
 // execution flag 18 an axis list).

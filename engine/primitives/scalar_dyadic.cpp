@@ -15,21 +15,21 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/arrays.h"
 #include "engine/core/branch.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/passed_block.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/extended_functions.h"
 #include "engine/primitives/scalar.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

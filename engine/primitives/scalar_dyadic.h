@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/runtime/workspace.h"
 
 // Family codes of the dyadic kernels.
 enum FamilyCode : uint16_t {

@@ -20,14 +20,14 @@
 #include <type_traits>
 
 #include "common/multiversion.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/extended_functions.h"
 #include "engine/primitives/shape.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

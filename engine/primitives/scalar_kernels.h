@@ -23,7 +23,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Primitive table indices of the scalar functions (their glyphs' codes).
 enum ScalarIndex : uint8_t {

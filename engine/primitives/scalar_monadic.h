@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Table indices of the two scalar primitives that are scalar in monadic use
 // only (the others are in scalar_kernels.h).

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The continuation kind of a selective assignment's frame.
 inline constexpr uint64_t CK_SELECTIVE_ASSIGNMENT = 44;

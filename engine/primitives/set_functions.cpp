@@ -15,21 +15,21 @@
 #include <utility>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/item_table.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/primitives/ordered_search.h"
 #include "engine/primitives/shape.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/tolerant.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Pushes, as a new array, the left argument copied as a vector of its
 // type and element count (a scalar becomes a one-element vector; a nested

@@ -11,17 +11,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

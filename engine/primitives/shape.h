@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/workspace.h"
 
 // Monadic ⍴.
 void prim_shape(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);

@@ -11,15 +11,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/axis.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/rotate_transpose.h"
 #include "engine/primitives/shape.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

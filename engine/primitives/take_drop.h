@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Dyadic ↑.
 void prim_take(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t flags, Workspace* ws);

@@ -14,9 +14,9 @@
 #include <new>
 
 #include "common/message_format.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"

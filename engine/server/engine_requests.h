@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
 // The largest piece of a file that one 2026 or 2027 request carries, so

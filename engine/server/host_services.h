@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "platform/host_system.h"
 
 // The profiler's clocks: 0 processor time of the process, 1 of the thread

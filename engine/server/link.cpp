@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/array_record.h"
 
 namespace {

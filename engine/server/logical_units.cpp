@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/stack.h"
 #include "engine/objects/aux_processors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "engine/server/host_services.h"
 #include "engine/workspace/file_ties.h"
 #include "platform/host_system.h"

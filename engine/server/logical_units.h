@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct UnitCall {
     int64_t code = 0;         // in: the operation's sub-code; out: a status

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr size_t LIBRARY_NAME_LIMIT = 300;
 inline constexpr size_t LIBRARY_AREA_BYTES = 6000;

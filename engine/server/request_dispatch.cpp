@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/errors.h"
 #include "engine/objects/text_form_functions.h"
+#include "engine/runtime/errors.h"
 
 namespace {
 

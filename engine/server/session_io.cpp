@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/sysfns/sysvars.h"

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
 // Session actions of engine request 2006 that output characters cause.

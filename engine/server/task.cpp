@@ -13,7 +13,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/component_functions.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/apl_task.h"
-#include "engine/core/task_services.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/task_services.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr size_t TASK_OUTPUT_BUFFER = 512;
 inline constexpr size_t CAPTURE_INITIAL = 10000;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/server/task.h"
 
 inline constexpr uint64_t WORKSPACE_SLACK = 10000;

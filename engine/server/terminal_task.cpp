@@ -14,7 +14,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
 

@@ -7,14 +7,14 @@
 #include <initializer_list>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/primitives/element_cursor.h"
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/tolerant.h"
 #include "engine/server/host_services.h"
 
 namespace {

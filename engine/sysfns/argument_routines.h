@@ -16,8 +16,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/workspace.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 
 // A two-digit year below this is in the 2000s, otherwise in the 1900s: the

@@ -9,16 +9,16 @@
 #include <cstring>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
 #include "engine/core/display.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_results.h"
 #include "engine/workspace/workspace_files.h"
 

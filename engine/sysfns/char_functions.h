@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_UCS = 3410;

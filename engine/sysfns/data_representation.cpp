@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/primitives/element_cursor.h"
-#include "engine/sysfns/native_arguments.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/native_arguments.h"
 #include "engine/sysfns/sysfn_results.h"
 
 namespace {

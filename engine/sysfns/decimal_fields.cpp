@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

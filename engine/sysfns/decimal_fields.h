@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Most digits a DecimalNumber holds: every digit of a 64-bit integer and
 // one more for a rounding carry.

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_LER = 3355;

@@ -1,17 +1,17 @@
 // ⎕EA and ⎕EC (see execute_functions.h).
 #include "engine/sysfns/execute_functions.h"
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_services.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/primitives/element_cursor.h"
 
 namespace {
 

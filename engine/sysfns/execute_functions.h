@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the two functions in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_EA_DYADIC = 4111;

@@ -4,10 +4,10 @@
 // take a fill from; its fill is the Boolean 0, as for a simple array.
 #include "engine/sysfns/fill.h"
 
-#include "engine/core/arrays.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

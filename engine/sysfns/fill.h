@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The prototype of the array under the argument cursor: a blank for a
 // character array, the Boolean 0 for any other simple array, the prototype

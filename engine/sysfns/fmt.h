@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The dyadic code of ⎕FMT in the system-function table.
 inline constexpr uint16_t CODE_QUAD_FMT_DYADIC = 3075;

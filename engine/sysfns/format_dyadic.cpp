@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 #include "engine/sysfns/decimal_fields.h"
-#include "engine/sysfns/extended.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 

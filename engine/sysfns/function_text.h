@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_CR_MONADIC = 3382;

@@ -5,20 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/editor_command.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/objects/form_results.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/extended.h"
 
 namespace {
 

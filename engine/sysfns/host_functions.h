@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 
 // Codes of the handlers in the system-function code tables.

@@ -7,15 +7,15 @@
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/indexed_assignment.h"
 #include "engine/primitives/shape.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 

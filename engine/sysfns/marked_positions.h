@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint64_t POSITION_MARK = uint64_t(1) << 63;
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_EX = 3383;

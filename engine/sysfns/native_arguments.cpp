@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // The largest magnitude of a float that may stand for an integer.
 inline constexpr double NATIVE_WHOLE_LIMIT = 9007199254740992.0;  // 2^53

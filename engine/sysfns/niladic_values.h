@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Codes of the niladic values in the system-function code tables.
 enum NiladicValueCode : uint16_t {

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/extended.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // How a number is written.
 enum NumberForm : uint8_t {

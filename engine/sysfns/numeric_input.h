@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_VI = 3408;
 inline constexpr uint16_t CODE_QUAD_FI = 3409;

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/server/request_dispatch.h"
 
 inline constexpr uint16_t CODE_QUAD_PROFILE = 3485;

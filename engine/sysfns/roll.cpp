@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/errors.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/scalar_monadic.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint64_t RANDOM_MULTIPLIER = 16807;
 inline constexpr uint64_t RANDOM_MODULUS = 2147483647;  // 2^31 − 1

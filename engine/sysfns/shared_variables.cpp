@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "common/apl_chars.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/aux_processors.h"
-#include "engine/objects/shared_values.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/shared_values.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_SVO_MONADIC = 3389;
 inline constexpr uint16_t CODE_QUAD_SVR = 3390;

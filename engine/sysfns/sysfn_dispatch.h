@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/sysfns/system_names.h"
 
 // Codes of the three code tables that name no operation.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Pushes a new temporary array of `type` whose shape is `shape` (a scalar
 // for an empty list) and returns the address of its data, valid until the

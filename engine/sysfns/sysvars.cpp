@@ -16,14 +16,14 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/tolerant.h"
 #include "engine/server/task.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {

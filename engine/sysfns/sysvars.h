@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 enum SysvarSlot : unsigned {
     SYSVAR_LX = 0,

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/session_io.h"
 #include "engine/server/task.h"

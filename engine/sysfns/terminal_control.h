@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_CC = 3400;
 inline constexpr uint16_t CODE_QUAD_CONF = 3424;

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_TF = 3330;
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/task_server.h"
 #include "engine/workspace/component_functions.h"

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
-#include "engine/objects/bridge_host.h"
 #include "engine/objects/aux_processors.h"
+#include "engine/objects/bridge_host.h"
 #include "engine/objects/native_entries.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/task.h"
 #include "engine/server/task_server.h"

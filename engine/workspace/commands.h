@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/sysfns/number_text.h"
 
 // Argument-form bits of a table entry.

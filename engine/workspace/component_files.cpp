@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/message_format.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/workspace/block_files.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/errors.h"
-#include "engine/core/workspace.h"
 #include "engine/core/executor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/block_files.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/array_record.h"
-#include "engine/sysfns/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/workspace_files.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct ConversionResult {
     bool refused = false;          // a format refused by its own message (not a damaged image)

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
 #include "engine/objects/class_copy.h"
 #include "engine/objects/object_model.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
 #include "engine/workspace/identification.h"

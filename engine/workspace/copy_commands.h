@@ -17,7 +17,7 @@
 //   indicator still runs its lines.
 #pragma once
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 
 int cmd_copy(const CommandCall& call, Workspace* ws);

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr size_t NATIVE_TIE_COUNT = 250;
 inline constexpr size_t COMPONENT_TIE_COUNT = 250;

@@ -6,8 +6,8 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
 #include "engine/core/session_output.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"

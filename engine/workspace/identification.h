@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/workspace_files.h"
 

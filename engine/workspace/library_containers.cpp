@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/command_line.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"

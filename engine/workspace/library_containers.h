@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
 #include "engine/primitives/file_primitives.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/component_files.h"
 
 inline constexpr uint64_t HELP_LIBRARY = 999;

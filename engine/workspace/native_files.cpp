@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/task_server.h"

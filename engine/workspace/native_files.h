@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_NAPPEND = 1792;
 inline constexpr uint16_t CODE_QUAD_NCREATE = 1793;

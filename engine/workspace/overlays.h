@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint16_t CODE_QUAD_OV_DYADIC = 3430;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 #include "engine/server/command_line.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/workspace/workspace_files.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/packaged_workspace.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr const char* PACKAGE_STUB_FOLDER = "bin";
 inline constexpr const char* PACKAGE_STUB_NAME = "kova_pack.stb";

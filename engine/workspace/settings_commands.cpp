@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "engine/core/errors.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"

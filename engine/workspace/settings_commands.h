@@ -10,7 +10,7 @@
 // - TABS only adds stops: stops set earlier stay set.
 #pragma once
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 
 int cmd_origin_show(const CommandCall& call, Workspace* ws);

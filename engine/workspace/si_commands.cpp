@@ -4,13 +4,13 @@
 #include "common/apl_chars.h"
 #include "engine/core/calls.h"
 #include "engine/core/execute.h"
-#include "engine/core/line_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/number_text.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/number_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 
 // Display modes.

@@ -8,8 +8,8 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/session_output.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/sysfns/transfer_form.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"

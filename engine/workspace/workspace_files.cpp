@@ -11,9 +11,9 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"

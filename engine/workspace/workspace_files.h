@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Statuses.
 inline constexpr int FILE_OK = 0;

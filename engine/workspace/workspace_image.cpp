@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
-#include "engine/core/object_hooks.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/core/function_record.h"
+#include "engine/core/object_hooks.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/system_names.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/commands.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Why an image is refused, or null when it is sound.
 using ImageFault = const char*;

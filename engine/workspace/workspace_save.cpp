@@ -6,10 +6,10 @@
 
 #include "common/char_tables.h"
 
-#include "engine/core/arrays.h"
-#include "engine/core/heap.h"
 #include "engine/core/session_output.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/workspace_files.h"
 

@@ -18,9 +18,9 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"

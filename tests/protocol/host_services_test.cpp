@@ -21,7 +21,7 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/task_server.h"
 #include "protocol_client.h"

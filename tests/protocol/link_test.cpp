@@ -13,8 +13,8 @@
 #include <memory>
 #include <thread>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "protocol_client.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "common/textforms/array_image.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/array_record.h"
 #include "protocol_client.h"
 #include "task_process.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/task_local.h"
 #include "engine/server/task_server.h"
 #include "engine/workspace/clear_workspace.h"

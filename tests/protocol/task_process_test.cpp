@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "protocol_client.h"
 
 namespace {

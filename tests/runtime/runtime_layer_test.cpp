@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

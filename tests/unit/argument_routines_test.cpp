@@ -7,9 +7,9 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/stack.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/argument_routines.h"
 #include "workspace_fixture.h"
 

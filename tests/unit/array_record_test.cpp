@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
-#include "engine/core/errors.h"
 #include "engine/core/function_record.h"
 #include "engine/core/immediate.h"
-#include "engine/core/symbols.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 #include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"

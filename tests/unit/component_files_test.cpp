@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/workspace/component_files.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/control.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

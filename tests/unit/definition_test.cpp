@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/definition.h"
-#include "engine/core/errors.h"
 #include "engine/core/function_record.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/listing.h"
-#include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
 #include "engine/server/host_services.h"
 #include "workspace_fixture.h"
 

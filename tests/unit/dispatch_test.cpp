@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
 #include "engine/core/names.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

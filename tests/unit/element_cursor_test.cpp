@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // numbers to the event types they are signalled with.
 #include <gtest/gtest.h>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/error_functions.h"
 
 namespace {

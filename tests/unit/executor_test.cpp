@@ -14,13 +14,13 @@
 #include <pthread.h>
 #include <semaphore.h>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

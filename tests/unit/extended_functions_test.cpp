@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <numbers>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 #include "workspace_fixture.h"
 
 namespace {

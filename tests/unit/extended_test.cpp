@@ -1,6 +1,6 @@
 // Word-level results of the extended-precision arithmetic: the registers,
 // the tolerant operations and the conversions.
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

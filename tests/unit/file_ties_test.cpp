@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/server/remote_files.h"
 #include "engine/workspace/file_ties.h"
 #include "workspace_fixture.h"

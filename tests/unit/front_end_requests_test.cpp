@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/textforms/array_image.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/objects/object_requests.h"
 #include "engine/objects/text_form_functions.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 #include "engine/sysfns/name_functions.h"
 #include "workspace_fixture.h"
 

@@ -1,7 +1,7 @@
 // The heap's stress modes themselves: the moving mode finds an offset held
 // across an allocation, and a failing allocation anywhere in a statement
 // leaves its variables as they were and the workspace usable.
-#include "engine/core/heap_stress.h"
+#include "engine/runtime/heap_stress.h"
 
 #ifdef KOVA_HEAP_STRESS
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/heap.h"
+#include "engine/runtime/heap.h"
 #include "tests/unit/workspace_fixture.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/passed_block.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "workspace_fixture.h"
 
 namespace {

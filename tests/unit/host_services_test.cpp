@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/host_services.h"
 #include "engine/server/logical_units.h"
 #include "engine/server/remote_files.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/immediate.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/indexed_assignment.h"
 #include "engine/primitives/indexing.h"
 #include "engine/primitives/match_find_iota.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/marked_positions.h"
 #include "workspace_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
 #include "engine/core/listing.h"
-#include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

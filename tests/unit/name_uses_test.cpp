@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/native_conversion.h"
 
 namespace {

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
 #include "engine/core/session_output.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/match_find_iota.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/fill.h"
 #include "workspace_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/errors.h"
-#include "engine/core/line_record.h"
 #include "engine/core/number_scan.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/line_record.h"
 #include "workspace_fixture.h"
 
 namespace {

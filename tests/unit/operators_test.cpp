@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/calls.h"
 #include "engine/core/continuations.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
-#include "engine/core/line_record.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/workspace/packaging.h"
 #include "engine/workspace/workspace_files.h"
 #include "workspace_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "engine/core/heap.h"
+#include "engine/runtime/heap.h"
 
 static_assert(sizeof(wsobj) == WSOBJ_HEADER_BYTES);
 static_assert(offsetof(wsobj, length) == WSOBJ_LENGTH);

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/primitives/scalar_kernels.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/char_functions.h"
 #include "workspace_fixture.h"

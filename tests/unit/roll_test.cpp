@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/scalar_monadic.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

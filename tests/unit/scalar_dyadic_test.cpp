@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "common/multiversion.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/scalar_kernels.h"
-#include "engine/primitives/tolerant.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/tolerant.h"
 #include "workspace_fixture.h"
 
 namespace {

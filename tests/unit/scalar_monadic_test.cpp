@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/scalar_kernels.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

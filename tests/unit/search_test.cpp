@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
-#include "engine/core/heap.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/item_table.h"
 #include "engine/primitives/number_items.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 

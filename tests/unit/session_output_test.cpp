@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"

@@ -2,11 +2,11 @@
 // discarding, and name items turned into values.
 #include <gtest/gtest.h>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

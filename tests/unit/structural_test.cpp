@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/heap.h"
-#include "engine/core/errors.h"
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
 #include "engine/primitives/dispatch.h"
-#include "engine/primitives/element_cursor.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/shape.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
-#include "engine/objects/shared_values.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/shared_values.h"
+#include "engine/runtime/symbols.h"
 #include "engine/workspace/clear_workspace.h"
 #include "workspace_fixture.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/line_record.h"
-#include "engine/core/symbols.h"
 #include "engine/core/tokeniser.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/symbols.h"
 #include "engine/sysfns/system_names.h"
 #include "engine/workspace/commands.h"
 #include "workspace_fixture.h"

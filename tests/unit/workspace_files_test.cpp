@@ -17,8 +17,8 @@
 
 #include "common/message_format.h"
 #include "engine/core/calls.h"
-#include "engine/core/line_record.h"
 #include "engine/core/object_hooks.h"
+#include "engine/runtime/line_record.h"
 #include "engine/server/array_record.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"

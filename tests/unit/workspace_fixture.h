@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
 #include "engine/core/derived.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
 #include "engine/core/immediate.h"
-#include "engine/core/stack.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/workspace/clear_workspace.h"
 #include "engine/sysfns/sysvars.h"
+#include "engine/workspace/clear_workspace.h"
 
 class CollectingTask : public EngineTask {
 public:

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "engine/core/heap.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/workspace.h"
 
 inline constexpr uint8_t TAG_OWNS = 0x80;
 inline constexpr uint8_t TAG_CLASS_MASK = 0x7F;

@@ -4,13 +4,13 @@
 // (unless in scratch mode), places the block, writes the header and records
 // in the workspace what it made, so that callers never re-read the header
 // and can find the block again through `new_slot` after later allocations.
-#include "engine/core/arrays.h"
+#include "engine/runtime/arrays.h"
 
 #include <cstring>
 
 #include "common/apl_chars.h"
-#include "engine/core/errors.h"
-#include "engine/core/stack.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Four times the index of the error's message in the message table.
 enum ErrorCode : uint32_t {

@@ -1,10 +1,10 @@
 // Use counting of symbol entries.
-#include "engine/objects/shared_values.h"
+#include "engine/runtime/shared_values.h"
 
 #include <cstring>
 
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/symbols.h"
 
 void release_shared_value(uint64_t rel_pos, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel_pos);

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // ⎕CT as a double.
 double ct_as_double(Workspace* ws);

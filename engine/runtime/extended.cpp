@@ -10,12 +10,12 @@
 // Results whose biased exponent would fall below 1 are flushed to zero; no
 // value converted from a double or an integer comes near that region.
 
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/extended.h"
 
 #include <bit>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
 
 const PowerOfTen POWERS_OF_TEN[POWER_OF_TEN_COUNT] = {
     {200, {0x4297, 0xA738C6BE, 0xBB12D162}},

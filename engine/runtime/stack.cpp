@@ -5,15 +5,15 @@
 // Ownership rule: a block has exactly one owner.  An owning copy takes the
 // block (back-reference and owner kind are rewritten), and the caller clears
 // bit 7 of the item it copied from.
-#include "engine/core/stack.h"
+#include "engine/runtime/stack.h"
 
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/symbols.h"
-#include "engine/objects/shared_values.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/shared_values.h"
+#include "engine/runtime/symbols.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // for an internal inconsistency, by clearing the workspace.  The report is
 // printed into a capture area above the heap top, so that its text can be
 // kept as the error-information block and then shown.
-#include "engine/core/errors.h"
+#include "engine/runtime/errors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +16,10 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/core/arrays.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
-#include "engine/core/task_services.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/task_services.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 
 #include <cstdint>
 
-#include "engine/core/arrays.h"
-#include "engine/core/stack.h"
-#include "engine/core/workspace.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/extended.h"
+#include "engine/runtime/stack.h"
+#include "engine/runtime/workspace.h"
 
 // Answers of the element stores.
 enum StoreAnswer : int {

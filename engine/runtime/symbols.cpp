@@ -13,17 +13,17 @@
 // builds it again from the table.  A new entry still takes the first free
 // entry from its bucket's start, wrapping round, as a scan of the table
 // would find it.
-#include "engine/core/symbols.h"
+#include "engine/runtime/symbols.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/task_area.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

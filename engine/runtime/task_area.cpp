@@ -1,12 +1,12 @@
 // Allocation of workspace memory with its task area below the base.
-#include "engine/core/task_area.h"
+#include "engine/runtime/task_area.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <new>
 
-#include "engine/core/symbols.h"
+#include "engine/runtime/symbols.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/workspace_layout.h"
+#include "engine/runtime/workspace_layout.h"
 
 // A 16-byte operand-stack item (also the result register).
 struct StackItem {

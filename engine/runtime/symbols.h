@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Name classes.  A defined function has class 0, 1 or 2 by its number of
 // arguments v; an operator with one operand 10 + v (v = 1 or 2), with two

@@ -4,10 +4,10 @@
 // without arithmetic; only operands that could be within the tolerance pay
 // for the subtraction and multiplication, done on copies so that the
 // registers are left as they were.
-#include "engine/primitives/tolerant.h"
+#include "engine/runtime/tolerant.h"
 
-#include "engine/core/arrays.h"
-#include "engine/sysfns/extended.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/extended.h"
 
 namespace {
 

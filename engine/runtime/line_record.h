@@ -26,7 +26,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Record fields.
 inline constexpr uint64_t LR_KIND = 0;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // File-extension tags of the task (the default kind of workspace file).
 inline constexpr uint32_t EXTENSION_WORKSPACE = 0x737761;  // "aws"

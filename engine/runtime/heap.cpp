@@ -9,20 +9,20 @@
 // a loop which frees and makes blocks of the same sizes (line copies,
 // scalars) reuses them where they lie: the heap top stays where it is, no
 // compaction runs and no page is touched anew.
-#include "engine/core/heap.h"
+#include "engine/runtime/heap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap_stress.h"
-#include "engine/core/line_record.h"
-#include "engine/core/symbols.h"
-#include "engine/core/task_area.h"
-#include "engine/objects/shared_values.h"
 #include "common/char_tables.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap_stress.h"
+#include "engine/runtime/line_record.h"
+#include "engine/runtime/shared_values.h"
+#include "engine/runtime/symbols.h"
+#include "engine/runtime/task_area.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 // be compacted between two calls; within one call nothing here allocates
 // from the heap (scalar items of a nested result are laid down in the
 // result's own extra area).
-#include "engine/primitives/element_cursor.h"
+#include "engine/runtime/element_cursor.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/arrays.h"
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
-#include "engine/core/stack.h"
+#include "engine/runtime/arrays.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/heap.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/workspace.h"
 
 enum ArrayType : uint8_t {
     TYPE_DERIVED = 2,        // not an array: a derived-function record

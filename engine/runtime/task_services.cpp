@@ -1,5 +1,5 @@
 // The task services in force, and the set that reaches no task.
-#include "engine/core/task_services.h"
+#include "engine/runtime/task_services.h"
 
 namespace {
 

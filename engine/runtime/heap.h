@@ -30,9 +30,9 @@
 
 #include <cstdint>
 
-#include "engine/core/heap_stress.h"
-#include "engine/core/task_area.h"
-#include "engine/core/workspace.h"
+#include "engine/runtime/heap_stress.h"
+#include "engine/runtime/task_area.h"
+#include "engine/runtime/workspace.h"
 
 // Block header layout (offsets from the block start).
 inline constexpr uint64_t BLOCK_KIND = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 // Unless the entry is of class 5, takes one from its use count; at 0 frees
 // its long-name block and zeroes the whole entry (a free entry again).

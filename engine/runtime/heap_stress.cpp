@@ -1,5 +1,5 @@
 // The heap's stress modes (heap_stress.h).
-#include "engine/core/heap_stress.h"
+#include "engine/runtime/heap_stress.h"
 
 #ifdef KOVA_HEAP_STRESS
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/errors.h"
-#include "engine/core/heap.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/workspace.h"
+#include "engine/runtime/workspace.h"
 
 struct ExtendedValue {
     uint16_t sign_exponent;  // bit 15 sign, bits 14..0 exponent biased by 16383
