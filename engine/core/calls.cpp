@@ -15,7 +15,7 @@
 #include "engine/core/listing.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
-#include "engine/objects/aux_processors.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -87,7 +87,7 @@ inline bool class_holds_block(uint8_t cls) { return CLASS_HOLDS_BLOCK[cls & 0x7F
 // is retracted first).
 [[gnu::noinline]] void free_other_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
     if (!class_holds_block(cls)) return;
-    if ((cls & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS) ap_retract_shared_variable(shared_link(value, ws), ws);
+    if ((cls & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS) external_routines.retract_shared_variable(value, ws);
     if (is_defined_function_class(cls & 0x7F))
         free_function_definition(value, ws);
     else

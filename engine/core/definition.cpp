@@ -15,14 +15,13 @@
 #include "engine/core/line_structures.h"
 #include "engine/core/listing.h"
 #include "engine/core/session_output.h"
-#include "engine/objects/native_calls.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/host_services.h"
 #include "engine/sysfns/number_text.h"
 #include "engine/sysfns/system_names.h"
 #include "engine/workspace/identification.h"
@@ -45,14 +44,6 @@ constexpr unsigned HEADER_SLOTS = 5;
 
 [[noreturn]] void defn_error(LineWriter& w, uint64_t position, Workspace* ws) {
     tokeniser_error(w, ERR_DEFN, EVENT_DEFINITION, position, ws);
-}
-
-// The local clock as the fix time keeps it: milliseconds of the day and the
-// packed date month × 10000 + day × 100 + (year − 2000).
-void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
-    const LocalTimeStamp* now = read_local_time();
-    day_milliseconds = now->time_of_day;
-    date = now->date;
 }
 
 uint8_t symbol_class(uint64_t position, Workspace* ws) { return symbol_at(ws, position).name_class & 0x7F; }
@@ -824,7 +815,7 @@ void store_fix_time(Workspace* ws) {
     }
     uint32_t milliseconds;
     uint32_t date;
-    read_clock(milliseconds, date);
+    host_routines.read_clock(milliseconds, date);
     ws_store<uint32_t>(ws, h + field, milliseconds);
     ws_store<uint32_t>(ws, h + field + 4, date);
 }
@@ -882,7 +873,7 @@ int finish_function_definition(Workspace* ws) {
     // is an ordinary defined function from now on, of the valence and
     // result its header line gives; one whose declaration stays takes the
     // marks of the declaration as it now reads.
-    if ((block_flags(ws, h) & BF_NATIVE_CALL) && !renew_native_marks(position, h, ws)) {
+    if ((block_flags(ws, h) & BF_NATIVE_CALL) && !external_routines.renew_native_marks(position, h, ws)) {
         h = defined_header(ws);
         block_flags(ws, h) &= uint8_t(~BF_NATIVE_CALL);
         HeaderForm form;

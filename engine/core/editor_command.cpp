@@ -1,5 +1,6 @@
 // The editor command and its request to the front end.
 #include "engine/core/editor_command.h"
+#include "engine/core/upper_routines.h"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +10,6 @@
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/engine_requests.h"
 #include "engine/workspace/commands.h"
 
 namespace {
@@ -59,7 +59,7 @@ int edit_name_request(const uint8_t* name, size_t length, uint16_t form, Workspa
     std::copy_n(host.begin(), n, buffer);
     buffer[n] = 0;
     int flag = (ws->state_flags & SF_IMMEDIATE) ? FROM_IMMEDIATE_LEVEL : FROM_FUNCTION;
-    return task_open_editor(reinterpret_cast<const char*>(buffer), form, flag);
+    return host_routines.open_editor(reinterpret_cast<const char*>(buffer), form, flag);
 }
 
 int cmd_edit_plain(const CommandCall&, Workspace* ws) {

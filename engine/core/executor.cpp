@@ -22,7 +22,7 @@
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
-#include "engine/objects/object_table.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/indexing.h"
 #include "engine/primitives/scalar.h"
@@ -1334,7 +1334,7 @@ constexpr ErrorRoutines ERROR_ROUTINES{
 // then the object table is shrunk.
 void compaction_prepass(Workspace* ws) {
     if (object_routines.collect_unreachable_objects) object_routines.collect_unreachable_objects(ws);
-    shrink_object_table(ws);
+    external_routines.shrink_object_table(ws);
 }
 
 [[maybe_unused]] const bool runtime_routines_installed =

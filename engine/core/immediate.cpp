@@ -15,12 +15,12 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap_stress.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/session_io.h"
 #include "engine/sysfns/number_text.h"
 
 namespace {
@@ -73,7 +73,7 @@ bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
     const uint8_t* text = nullptr;
     int length = 0;
     line.clear();
-    if (read_input_with_keying_time(text, length, ws) != LINE_READ) return false;
+    if (host_routines.read_input_with_keying_time(text, length, ws) != LINE_READ) return false;
     line.assign(text, text + length);
     return true;
 }

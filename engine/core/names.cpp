@@ -16,7 +16,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
-#include "engine/objects/aux_processors.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/primitives/shape.h"
 #include "engine/runtime/arrays.h"
@@ -25,7 +25,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/session_io.h"
 #include "engine/sysfns/sysvars.h"
 
 namespace {
@@ -369,7 +368,7 @@ int assign_quad_target(Workspace* ws) {
     } else {
         uint16_t token = uint16_t(r.value);
         if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) {
-            assign_shared_variable(token_position(token), item_value_block(value_item, ws), ws);
+            external_routines.assign_shared_variable(token_position(token), item_value_block(value_item, ws), ws);
         } else {
             if (token / 2 >= STORED_SYSVAR_COUNT) syntax_error_wrong_kind(ws);
             assign_system_variable(token / 2, item_value_slot(value_item, ws), ws);
@@ -602,7 +601,7 @@ int character_input_step(Workspace* ws) {
     }
     std::vector<uint8_t> line(limit);
     int length = 0;
-    int read = read_input_for_prompt(line.data(), line.size(), length, ws);
+    int read = host_routines.read_input_for_prompt(line.data(), line.size(), length, ws);
     ws->state_flags = kept;
     // The line typed ends the session's line.
     ws->column = 0;
@@ -621,7 +620,7 @@ int system_variable_value(Workspace* ws) {
     if (r.value & 1) return uint8_t(r.value) == TOKEN_QUAD ? evaluated_input_step(ws) : character_input_step(ws);
     uint16_t token = uint16_t(r.value);
     if (name_class(token_position(token), ws) == NC_SHARED_VARIABLE) {
-        reference_shared_variable(token_position(token), ws);
+        external_routines.reference_shared_variable(token_position(token), ws);
         take_top_into_register(ws);
         return STATE_SHIFT;
     }

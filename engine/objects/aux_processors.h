@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 
-inline constexpr uint8_t SHARED_VARIABLE_SYMBOL_CLASS = 7;
 inline constexpr uint64_t SHARED_VALUE_BYTES = 16;
 // The processor that makes offers, and the first processor numbered above
 // it that shares with full coupling.

@@ -12,13 +12,17 @@
 #include "engine/core/executor.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/upper_routines.h"
+#include "engine/objects/aux_processors.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/external_objects.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/members.h"
 #include "engine/objects/mixins.h"
+#include "engine/objects/native_calls.h"
 #include "engine/objects/object_model.h"
+#include "engine/objects/object_table.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -303,6 +307,13 @@ bool register_object_routines() {
     object_routines.is_current_member = is_current_member;
     object_routines.outside_method_call = outside_method_call;
     add_error_cleanup(restore_pending_method);
+    install_external_routines(ExternalRoutines{
+        reference_shared_variable,
+        assign_shared_variable,
+        [](uint64_t value_block, Workspace* w) { ap_retract_shared_variable(shared_link(value_block, w), w); },
+        renew_native_marks,
+        shrink_object_table,
+    });
     return true;
 }
 

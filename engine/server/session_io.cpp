@@ -13,6 +13,7 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
+#include "engine/server/host_services.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/sysfns/sysvars.h"
 
@@ -56,6 +57,20 @@ constexpr RequestRow SESSION_ROWS[] = {
     {REQ_END_SESSION, serve_end_session},
     {REQ_INPUT_LINE, serve_input_line},
 };
+
+// The local clock as a function's fix time keeps it.
+void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
+    const LocalTimeStamp* now = read_local_time();
+    day_milliseconds = now->time_of_day;
+    date = now->date;
+}
+
+[[maybe_unused]] const bool host_routines_installed = (install_host_routines(HostRoutines{
+    read_input_with_keying_time,
+    read_input_for_prompt,
+    read_clock,
+    task_open_editor,
+}), true);
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
@@ -36,10 +37,6 @@ inline constexpr int SESSION_ACTION_35 = 35;
 inline constexpr uint8_t APL_CHARACTER_135 = 135;
 // The answer of 2005 that leaves the print width alone.
 inline constexpr int WIDTH_UNCHANGED = -1;
-
-// Results of the interpreter's line reads.
-inline constexpr int LINE_READ = 4;
-inline constexpr int LINE_NOT_READ = 0;
 
 // The interpreter's read of an immediate-execution or evaluated-input line
 // after its prompt: clears the interrupt bit of the state flags and the

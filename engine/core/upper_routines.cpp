@@ -1,0 +1,9 @@
+// The tables of the routines the layers above the core install.
+#include "engine/core/upper_routines.h"
+
+ExternalRoutines external_routines{};
+HostRoutines host_routines{};
+
+void install_external_routines(const ExternalRoutines& routines) { external_routines = routines; }
+
+void install_host_routines(const HostRoutines& routines) { host_routines = routines; }

@@ -1,0 +1,54 @@
+// The interpreter core's calls into the layers above it: the external
+// interfaces' shared variables and native functions, the object table, and
+// the server's session input, local clock and editor.  The core names
+// nothing of those layers: each installs its routines here when the
+// program starts, and the core calls them through these tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/runtime/workspace.h"
+
+// The name class of a shared variable (its value block holds the link to
+// the processor that shares it).
+inline constexpr uint8_t SHARED_VARIABLE_SYMBOL_CLASS = 7;
+
+// Results of the interpreter's line reads.
+inline constexpr int LINE_READ = 4;
+inline constexpr int LINE_NOT_READ = 0;
+
+// The routines of the external interfaces and the object table.
+struct ExternalRoutines {
+    // The value of the shared variable at symbol `rel`, pushed as a new
+    // array; passes the array block `value` to the variable's processor;
+    // retracts the variable whose value block is `value_block`.
+    void (*reference_shared_variable)(uint64_t rel, Workspace* ws);
+    void (*assign_shared_variable)(uint64_t rel, uint64_t value, Workspace* ws);
+    void (*retract_shared_variable)(uint64_t value_block, Workspace* ws);
+    // A native function's definition closed in the ∇ editor: true when its
+    // first line still holds a declaration, which gave the function its
+    // marks.
+    bool (*renew_native_marks)(uint64_t position, uint64_t header, Workspace* ws);
+    // Before every compaction: the object table gives back its free room.
+    void (*shrink_object_table)(Workspace* ws);
+};
+extern ExternalRoutines external_routines;
+void install_external_routines(const ExternalRoutines& routines);
+
+// The routines of the server.
+struct HostRoutines {
+    // An immediate-execution or evaluated-input line after its prompt, and
+    // character input after the prompt in `buffer`: LINE_READ or
+    // LINE_NOT_READ (see session_io.h).
+    int (*read_input_with_keying_time)(const uint8_t*& line, int& length, Workspace* ws);
+    int (*read_input_for_prompt)(uint8_t* buffer, size_t limit, int& length, Workspace* ws);
+    // The local clock: milliseconds of the day and the packed date
+    // month × 10000 + day × 100 + (year − 2000).
+    void (*read_clock)(uint32_t& day_milliseconds, uint32_t& date);
+    // Opens the front end's editor on the name `name`: its result, 0 when
+    // that is INTERRUPT.
+    int (*open_editor)(const char* name, int kind, int modal);
+};
+extern HostRoutines host_routines;
+void install_host_routines(const HostRoutines& routines);
