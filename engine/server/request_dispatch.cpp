@@ -25,10 +25,7 @@ constexpr int STOP_LINES_FAILED = -1;
 // Room beyond twice the message for the block a definition text becomes.
 constexpr uint64_t FIX_TEXT_MARGIN = 256;
 
-struct ValueCopy {
-    void operator()(uint8_t* p) const { delete[] p; }
-};
-using OwnedValue = std::unique_ptr<uint8_t, ValueCopy>;
+using OwnedValue = std::unique_ptr<uint8_t[]>;
 
 uint32_t reply_size_for(uint64_t bytes) { return uint32_t(bytes + REPLY_MARGIN); }
 
@@ -118,12 +115,11 @@ void serve_lookup_name(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     bool flag_given = read_message_header(task.link.receive_buffer).item_count > 1;
     int flag = flag_given ? task.link.get_int_item(1) : 0;
-    DefinitionText text;
-    int32_t kind = task.lookup_name(name.c_str(), flag, text);
-    int32_t time = text.time, date = text.date;
-    task.link.begin_reply(reply_size_for(text.length));
+    DefinitionText text = task.lookup_name(name.c_str(), flag != 0);
+    int32_t kind = text.kind, time = text.time, date = text.date;
+    task.link.begin_reply(reply_size_for(text.text.size()));
     task.link.put_item(ITEM_INT32, &kind);
-    task.link.put_item(ITEM_STRING, text.text);
+    task.link.put_item(ITEM_STRING, text.text.c_str());
     task.link.put_item(ITEM_INT32, &time);
     task.link.put_item(ITEM_INT32, &date);
     task.link.send_reply();
@@ -136,10 +132,7 @@ void serve_reset_iteration(APLTaskServer& task) {
     reply_done(task);
 }
 
-void serve_nop(APLTaskServer& task) {
-    task.nop();
-    reply_done(task);
-}
+void serve_nop(APLTaskServer& task) { reply_done(task); }
 
 void serve_next_item(APLTaskServer& task) { reply_offset(task, task.next_item()); }
 
@@ -199,7 +192,7 @@ void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_curren
 
 void serve_get_value(APLTaskServer& task) {
     int code = 0;
-    OwnedValue copy(task.get_value(uint32_t(task.link.get_int_item(0)), code));
+    OwnedValue copy = task.get_value(uint32_t(task.link.get_int_item(0)), code);
     reply_code_and_copy(task, code, std::move(copy));
 }
 
@@ -225,7 +218,7 @@ void serve_get_timestamp(APLTaskServer& task) {
 void serve_get_value_by_name(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     int code = 0;
-    OwnedValue copy(task.get_value_by_name(name.c_str(), code));
+    OwnedValue copy = task.get_value_by_name(name.c_str(), code);
     reply_code_and_copy(task, code, std::move(copy));
 }
 

@@ -451,29 +451,26 @@ std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
     return block;
 }
 
-int APLTaskLocal::lookup_name(const char* name, int flag, DefinitionText& text) {
-    lookup_text_.clear();
-    text = DefinitionText{};
-    text.text = lookup_text_.c_str();
+DefinitionText APLTaskLocal::lookup_name(const char* name, bool allow_locked) {
+    DefinitionText text;
+    text.kind = KIND_FUNCTION;
     uint32_t entry = entry_of_name(name);
     uint64_t rel;
-    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return KIND_FUNCTION;
-    int kind = KIND_ERROR;
+    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return text;
+    text.kind = KIND_ERROR;
     if (uint64_t h = function_header(ws, rel)) {
-        if ((block_flags(ws, h) & BF_LOCKED_HEADER) && flag == 0) return KIND_ERROR;
-        if (!listed_function_text(h, ws, lookup_text_)) return KIND_ERROR;
-        if (!lookup_text_.empty() && lookup_text_.back() == char(APL_CARRIAGE_RETURN)) lookup_text_.pop_back();
+        if ((block_flags(ws, h) & BF_LOCKED_HEADER) && !allow_locked) return text;
+        std::string listed;
+        if (!listed_function_text(h, ws, listed)) return text;
+        if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
         if (!function_stamp(ws, h, text.time, text.date)) text.time = text.date = 0;
-        kind = KIND_FUNCTION;
+        text.text = std::move(listed);
+        text.kind = KIND_FUNCTION;
     } else if (uint64_t b = variable_block(ws, rel); b && array_type(ws, b) == TYPE_CHAR && array_rank(ws, b) == 2) {
-        lookup_text_ = matrix_text(ws, rel, b);
-        kind = KIND_CHARACTER_MATRIX;
-    } else {
-        return KIND_ERROR;
+        text.text = matrix_text(ws, rel, b);
+        text.kind = KIND_CHARACTER_MATRIX;
     }
-    text.text = lookup_text_.c_str();
-    text.length = lookup_text_.size();
-    return kind;
+    return text;
 }
 
 int APLTaskLocal::get_symbol_count() { return ws ? ws->symbol_count : 0; }
@@ -585,7 +582,7 @@ bool APLTaskLocal::get_item_text(uint32_t entry, std::string& text) {
     return true;
 }
 
-uint8_t* APLTaskLocal::get_value(uint32_t entry, int& code) {
+std::unique_ptr<uint8_t[]> APLTaskLocal::get_value(uint32_t entry, int& code) {
     uint64_t rel;
     uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
     if (!b) {
@@ -597,10 +594,10 @@ uint8_t* APLTaskLocal::get_value(uint32_t entry, int& code) {
         return nullptr;
     }
     code = 0;
-    return copy_block(ws, b);
+    return std::unique_ptr<uint8_t[]>(copy_block(ws, b));
 }
 
-uint8_t* APLTaskLocal::get_value_by_name(const char* name, int& code) {
+std::unique_ptr<uint8_t[]> APLTaskLocal::get_value_by_name(const char* name, int& code) {
     if (name && system_variable_slot(name) >= 0) {
         uint8_t* value = get_ws_settings(name);
         if (!value) {
@@ -609,8 +606,8 @@ uint8_t* APLTaskLocal::get_value_by_name(const char* name, int& code) {
         }
         code = 0;
         uint64_t size = load_le64(value + BLOCK_SIZE);
-        uint8_t* copy = new uint8_t[size];
-        std::memcpy(copy, value, size);
+        auto copy = std::make_unique_for_overwrite<uint8_t[]>(size);
+        std::memcpy(copy.get(), value, size);
         return copy;
     }
     uint32_t entry = entry_of_name(name);
