@@ -224,9 +224,9 @@ public:
     virtual TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) = 0;
     virtual int set_stop_line(const char* name, int line, bool on) = 0;
     virtual bool no_current_line() = 0;
-    // The state-indicator listing: at most `levels` levels, with each
-    // level's local names and in the extended form when asked.
-    virtual std::string get_si_text(int levels, bool with_names, bool extended) = 0;
+    // The state-indicator listing: at most `levels` levels (all for 0 or
+    // less), with each level's local names or its line when asked.
+    virtual std::string get_si_text(int levels, bool with_names, bool with_lines) = 0;
 
     // Values.
     virtual TaskResult<ArrayCopy> get_value(uint32_t entry) = 0;

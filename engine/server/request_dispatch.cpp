@@ -95,9 +95,8 @@ void serve_get_index_origin(APLTaskServer& task) { reply_int(task, task.get_inde
 void serve_get_time_format(APLTaskServer& task) { reply_int(task, task.ws ? task.time_format : 0); }
 
 void serve_count_names(APLTaskServer& task) {
-    int longest = 0;
-    int32_t count = task.count_names(task.link.get_int_item(0), longest);
-    int32_t longest_item = longest;
+    NameCount names = task.count_names(task.link.get_int_item(0));
+    int32_t count = names.count, longest_item = names.longest;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &count);
     task.link.put_item(ITEM_INT32, &longest_item);
@@ -153,20 +152,18 @@ void serve_has_latent_expression(APLTaskServer& task) { reply_int(task, task.has
 void serve_get_max_path(APLTaskServer& task) { reply_int(task, task.get_max_path()); }
 
 void serve_get_item_text(APLTaskServer& task) {
-    std::string text;
-    task.get_item_text(uint32_t(task.link.get_int_item(0)), text);
-    reply_string(task, text);
+    reply_string(task, task.get_item_text(uint32_t(task.link.get_int_item(0))).value_or(""));
 }
 
 // The count first; an error gives the single int -1.
 void serve_get_stop_lines(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    std::vector<int32_t> lines;
-    int rc = task.get_stop_lines(name.c_str(), task.link.get_int_item(1), lines);
-    if (rc != 0) {
+    TaskResult<std::vector<int32_t>> stops = task.get_stop_lines(name.c_str(), task.link.get_int_item(1));
+    if (!stops.ok()) {
         reply_int(task, STOP_LINES_FAILED);
         return;
     }
+    std::vector<int32_t>& lines = stops.value;
     int32_t count = int32_t(lines.size());
     task.link.begin_reply(reply_size_for(lines.size() * MIN_ITEM_BYTES));
     task.link.put_item(ITEM_INT32, &count);
@@ -206,8 +203,8 @@ void serve_is_editable(APLTaskServer& task) { reply_int(task, task.is_editable(u
 
 void serve_get_timestamp(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    int32_t time = 0, date = 0;
-    int32_t code = task.get_timestamp(name.c_str(), time, date);
+    TaskResult<ChangeStamp> stamp = task.get_timestamp(name.c_str());
+    int32_t code = stamp.code, time = stamp.value.time, date = stamp.value.date;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &code);
     task.link.put_item(ITEM_INT32, &time);
@@ -243,9 +240,8 @@ void serve_define_from_text(APLTaskServer& task) {
     std::string text = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     int mode = task.link.get_int_item(1);
     std::string name = task.link.get_string_item(2) ? task.link.get_string_item(2) : "";
-    int line = 0;
-    int32_t code = task.define_from_text(text.c_str(), mode, name.c_str(), line);
-    int32_t line_item = line;
+    DefineResult defined = task.define_from_text(text.c_str(), mode, name.c_str());
+    int32_t code = defined.code, line_item = defined.line;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &code);
     task.link.put_item(ITEM_INT32, &line_item);

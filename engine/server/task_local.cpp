@@ -420,19 +420,18 @@ std::string APLTaskLocal::get_time_format() {
     return form;
 }
 
-int APLTaskLocal::count_names(int name_class, int& longest) {
-    longest = 0;
-    if (!ws) return 0;
-    int count = 0;
+NameCount APLTaskLocal::count_names(int name_class) {
+    NameCount names;
+    if (!ws) return names;
     for (uint64_t k = 0; k < ws->symbol_count; ++k) {
         uint64_t rel = user_entry(k);
         const SymbolEntry& e = symbol_at(ws, rel);
         if (e.length == 0 || front_end_class(entry_class(ws, rel)) != name_class) continue;
         if (name_class != FE_OBJECTS && !symbol_has_value(ws, rel)) continue;
-        ++count;
-        longest = std::max<int>(longest, e.length);
+        ++names.count;
+        names.longest = std::max<int>(names.longest, e.length);
     }
-    return count;
+    return names;
 }
 
 std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
@@ -524,19 +523,19 @@ bool APLTaskLocal::is_editable(uint32_t entry) {
 
 bool APLTaskLocal::has_latent_expression() { return ws && sysvar_entry(ws, SYSVAR_LX).value != 0; }
 
-int APLTaskLocal::get_stop_lines(const char* name, int max, std::vector<int32_t>& lines) {
-    lines.clear();
+TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, int max) {
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_DOMAIN;
+    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
     uint64_t h = function_header(ws, rel);
-    if (!h) return ERR_DOMAIN;
-    if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
+    if (!h) return {ERR_DOMAIN, {}};
+    if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
-    if (function_line_count(ws, h) > uint64_t(std::max(max - 1, 0))) return ERR_LENGTH;
+    if (function_line_count(ws, h) > uint64_t(std::max(max - 1, 0))) return {ERR_LENGTH, {}};
+    TaskResult<std::vector<int32_t>> lines;
     int32_t number = 1;
     for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number)
-        if (block_flags(ws, r) & LINE_STOP) lines.push_back(number);
-    return 0;
+        if (block_flags(ws, r) & LINE_STOP) lines.value.push_back(number);
+    return lines;
 }
 
 int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
@@ -570,16 +569,15 @@ std::string APLTaskLocal::get_si_text(int levels, int names, int lines) {
 
 bool APLTaskLocal::no_current_line() { return ws && ws->line_number < 0; }
 
-bool APLTaskLocal::get_item_text(uint32_t entry, std::string& text) {
+std::optional<std::string> APLTaskLocal::get_item_text(uint32_t entry) {
     uint64_t rel;
-    if (!entry_position(ws, entry, rel)) return false;
+    if (!entry_position(ws, entry, rel)) return std::nullopt;
     uint64_t h = function_header(ws, rel);
     std::string listed;
-    if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return false;
+    if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return std::nullopt;
     if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
-    text = first_characters(apl_to_host(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
+    return first_characters(apl_to_host(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
                             ITEM_TEXT_LIMIT);
-    return true;
 }
 
 std::unique_ptr<uint8_t[]> APLTaskLocal::get_value(uint32_t entry, int& code) {
@@ -676,12 +674,12 @@ uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
     return b ? ws_load<uint32_t>(ws, b + ARRAY_TYPE) : 0;
 }
 
-int APLTaskLocal::get_timestamp(const char* name, int32_t& time, int32_t& date) {
-    time = date = 0;
+TaskResult<ChangeStamp> APLTaskLocal::get_timestamp(const char* name) {
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_VALUE;
+    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_VALUE, {}};
     uint64_t h = function_header(ws, rel);
-    if (!h) return ERR_DOMAIN;
-    function_stamp(ws, h, time, date);
-    return 0;
+    if (!h) return {ERR_DOMAIN, {}};
+    TaskResult<ChangeStamp> stamp;
+    function_stamp(ws, h, stamp.value.time, stamp.value.date);
+    return stamp;
 }

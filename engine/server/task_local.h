@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ public:
     int get_index_origin();
     // Three characters: date-form digit, time-form digit, order flag.
     std::string get_time_format();
-    int count_names(int name_class, int& longest);
+    NameCount count_names(int name_class);
     // Rows of `width` characters (APL code), one name of the class each,
     // blank-padded and sorted.
     std::string get_text_block(int name_class, int rows, int width);
@@ -98,7 +99,7 @@ public:
     // fix or while a definition is open, LENGTH ERROR for an empty text, WS
     // FULL, SYNTAX ERROR for a matrix without rows, 12 for another mode or
     // a name that cannot be taken.
-    int define_from_text(const char* text, int mode, const char* name, int& line);
+    DefineResult define_from_text(const char* text, int mode, const char* name);
     // Fixes a function from an array block (a character matrix, a vector
     // with line ends or a vector of lines): 0, DEFN ERROR, or FILE I/O ERROR
     // when the array holds no such text.
@@ -113,10 +114,10 @@ public:
     bool can_chart_item(uint32_t entry);
     bool is_editable(uint32_t entry);
     bool has_latent_expression();
-    int get_stop_lines(const char* name, int max, std::vector<int32_t>& lines);
+    TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max);
     int set_stop_line(const char* name, int line, bool on);
     bool no_current_line();
-    bool get_item_text(uint32_t entry, std::string& text);
+    std::optional<std::string> get_item_text(uint32_t entry);
     // The state-indicator listing (APL code, lines ended by carriage
     // returns): at most `levels` levels (all for 0 or less), with the local
     // names (`names`) or each level's line (`lines`); empty when it does not
@@ -132,7 +133,7 @@ public:
     // names.
     uint8_t* get_ws_settings(const char* system_name);
     uint32_t get_value_type(uint32_t entry);
-    int get_timestamp(const char* name, int32_t& time, int32_t& date);
+    TaskResult<ChangeStamp> get_timestamp(const char* name);
     // Whether lines of functions fixed from text keep their typed text;
     // nothing without workspace memory.
     void set_retain_white_space(int flag);

@@ -432,9 +432,9 @@ void APLTaskRemote::set_step_mode(int mode) { step_mode = mode; }
 
 bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0, nullptr) != 0; }
 
-std::string APLTaskRemote::get_si_text(int levels, bool with_names, bool extended) {
+std::string APLTaskRemote::get_si_text(int levels, bool with_names, bool with_lines) {
     EngineLink& link = *connection_;
-    int32_t items[3] = {levels, with_names ? 1 : 0, extended ? 1 : 0};
+    int32_t items[3] = {levels, with_names ? 1 : 0, with_lines ? 1 : 0};
     link.BeginRequest(REQ_GET_SI_TEXT);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();

@@ -134,7 +134,7 @@ public:
     TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) override;
     int set_stop_line(const char* name, int line, bool on) override;
     bool no_current_line() override;
-    std::string get_si_text(int levels, bool with_names, bool extended) override;
+    std::string get_si_text(int levels, bool with_names, bool with_lines) override;
 
     // Values.
     TaskResult<ArrayCopy> get_value(uint32_t entry) override;
