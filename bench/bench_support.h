@@ -40,10 +40,7 @@ public:
         return true;
     }
     // Nothing stands on the session's line before a read.
-    const char* read_text(size_t& length) override {
-        length = 0;
-        return nullptr;
-    }
+    std::string read_text() override { return {}; }
     bool check_attention() override { return false; }
     [[noreturn]] void end_session(int) override { throw Ended{}; }
 };

@@ -47,6 +47,8 @@ public:
         return true;
     }
     bool check_attention() override { return false; }
+    std::string read_text() override { return {}; }
+    [[noreturn]] void end_session(int) override { throw Done{}; }
     std::deque<std::string> script;
 };
 

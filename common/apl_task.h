@@ -1,38 +1,47 @@
-// The task interface: the operations through which the interpreter and the
-// front end reach each other for one session, declared once for both
-// programs and in one order, so that an operation's position names the same
-// operation on either side.
+// The task interfaces: how the front end and the interpreter reach each
+// other for one session, declared once for both programs and split by
+// direction.
 //
-// Positions 1-66 concern the task's workspace (the front end asks for them
-// with requests 1000-1066); 67 starts the session; 68-86 are the
-// interpreter's needs of the front end (engine requests 2000-2055); 87-89
-// are the GUI system's.  Each program adds its own operations after
-// position 89 in its own classes.
+// - TaskQueries: what a front end asks of its task (the workspace, its
+//   names, values, stops and profile, and the start of the session).  The
+//   front end's task implements it by sending each query as a request
+//   (1000-1066) to the engine, whose task serves it.
+// - SessionServices: what the interpreter needs of any session it runs in
+//   (session output, input lines, attention, the end of the session).
+// - FrontEndTools: what the interpreter asks of a front end with windows
+//   (keys, session edits, the editor, charts, the profiler, the GUI system),
+//   each sent as an engine request (2000-2055).
 //
-// Every operation's base version raises UNEXPECTED_BASE_CALL, except
-// nop and flush_output (nothing) and set_attention (stores the flag).  A
-// class implements the operations its side serves and leaves the rest.
-//
-// Arrays are passed in the program's own form: an engine array block in the
-// engine, an array record in the front end.  Workspace entries are named by
-// their 32-bit byte offsets from the workspace base.
+// Values come back as values: a result carries its error code beside the
+// value, and arrays come back as owned copies of their records.  Arrays
+// given are in the program's own form: an engine array block in the engine,
+// an array record in the front end.  Workspace entries are named by their
+// 32-bit byte offsets from the workspace base.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/poll_flags.h"
+// An answer and the error code that goes with it (0: the value is good).
+template <class T>
+struct TaskResult {
+    int code = 0;
+    T value{};
 
-inline constexpr const char* UNEXPECTED_BASE_CALL = "Unexpected call to base class";
+    bool ok() const { return code == 0; }
+};
 
-[[noreturn]] inline void unexpected_base_call() { throw UNEXPECTED_BASE_CALL; }
+// A copy of an array record, owned by whoever holds it.
+using ArrayCopy = std::vector<uint8_t>;
 
-// A definition's text and its last-change stamp (time of day in
+// A definition's text, its kind and its last-change stamp (time of day in
 // milliseconds; date as month × 10,000 + day × 100 + year - 2000).
 struct DefinitionText {
-    const char* text = nullptr;
-    size_t length = 0;
+    int kind = 0;  // 0 function, 1 character matrix, 2 class, 3 and 4 members; -1 error
+    std::string text;
     int32_t time = 0;
     int32_t date = 0;
 };
@@ -50,7 +59,7 @@ enum DefinitionKind : int32_t {
 // What the interpreter knows of a (dotted) name.
 struct DefinitionInfo {
     int32_t name_class = 0;
-    int32_t kind = 0;         // a DefinitionKind
+    int32_t kind = 0;  // a DefinitionKind
     int32_t function_flags = 0;
     int32_t time = 0;
     int32_t date = 0;
@@ -59,13 +68,66 @@ struct DefinitionInfo {
     bool editable = false;
     bool chartable = false;
     std::string qualified_name;
-    uint8_t* value = nullptr;
+    std::optional<ArrayCopy> value;  // asked for with the information
+};
+
+// The names of one name class: how many, and the length of the longest.
+struct NameCount {
+    int count = 0;
+    int longest = 0;
+};
+
+// The result of defining from text: 0 or an error code, and the line at
+// fault (the header being 0).
+struct DefineResult {
+    int code = 0;
+    int line = 0;
+};
+
+// An array's text form, or the message of why there is none.
+struct ArrayText {
+    int code = 0;
+    std::string message;
+    std::vector<uint8_t> text;
+};
+
+// The three texts that describe a value.
+struct ValueDescription {
+    std::string kind;
+    std::string preview;
+    std::string size;
+};
+
+// A member's value and the kind byte of the member.
+struct MemberValue {
+    ArrayCopy value;
+    int kind = 0;
+};
+
+// An object's serial number in two halves.
+struct ObjectSerial {
+    int32_t high = 0;
+    int32_t low = 0;
+};
+
+// A last-change stamp in the forms of DefinitionText.
+struct ChangeStamp {
+    int32_t time = 0;
+    int32_t date = 0;
 };
 
 // One profiler clock: nanoseconds per unit and resolution in units.
 struct ClockPair {
     int64_t ns_per_unit = 0;
     int64_t resolution = 0;
+};
+
+inline constexpr int PROFILE_CLOCK_COUNT = 5;
+
+// The profiler's totals: the selected clock and the pairs of all clocks.
+struct ProfileTotals {
+    int selected_clock = 0;
+    std::array<ClockPair, PROFILE_CLOCK_COUNT> pairs{};
 };
 
 struct ProfileState {
@@ -90,133 +152,216 @@ struct ProfileEntry {
     int32_t first_child = -1;
     int32_t next_sibling = -1;
     int32_t definition_stamps[2] = {};  // tell a redefined function from the one profiled
-    std::vector<int64_t> line_totals;  // 7 per line
+    std::vector<int64_t> line_totals;   // 7 per line
 };
 
-class APLTask {
+// What a front end asks of its task.  Each operation is answered by the
+// interpreter; a code that the peer's protocol lacks answers the
+// operation's fall-back value.
+class TaskQueries {
 public:
-    // 0
-    virtual ~APLTask() = default;
-    // 1-10
-    virtual void set_ws_size(double /*bytes*/) { unexpected_base_call(); }
-    virtual int64_t allocate_workspace(int64_t /*bytes*/) { unexpected_base_call(); }
-    virtual double get_ws_size() { unexpected_base_call(); }
-    virtual void supply_input_line(const char* /*line*/) { unexpected_base_call(); }
-    virtual bool ws_not_clear() { unexpected_base_call(); }
-    virtual std::string get_workspace_name() { unexpected_base_call(); }
-    virtual std::string get_session_caption() { unexpected_base_call(); }
-    virtual int get_state() { unexpected_base_call(); }
-    virtual int get_print_width() { unexpected_base_call(); }
-    virtual void set_print_width(int /*width*/) { unexpected_base_call(); }
-    // 11-20
-    virtual int get_index_origin() { unexpected_base_call(); }
-    virtual std::string get_time_format() { unexpected_base_call(); }
-    virtual int count_names(int /*name_class*/, int& /*longest*/) { unexpected_base_call(); }
-    virtual std::string get_text_block(int /*name_class*/, int /*rows*/, int /*width*/) { unexpected_base_call(); }
-    virtual int lookup_name(const char* /*name*/, int /*flag*/, DefinitionText& /*text*/) { unexpected_base_call(); }
-    virtual int define_from_text(const char* /*text*/, int /*mode*/, const char* /*name*/, int& /*line*/) {
-        unexpected_base_call();
-    }
-    virtual int fix_definition(const char* /*name*/, uint8_t* /*text*/, int /*flags*/) { unexpected_base_call(); }
-    virtual int get_symbol_count() { unexpected_base_call(); }
-    virtual void reset_iteration() { unexpected_base_call(); }
-    virtual void nop() {}
-    // 21-30
-    virtual uint32_t next_item() { unexpected_base_call(); }
-    virtual uint32_t find_name(const char* /*name*/) { unexpected_base_call(); }
-    virtual std::string get_item_name(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual int get_item_class(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual int get_item_flags(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual bool can_chart_item(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual bool is_editable(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual bool has_latent_expression() { unexpected_base_call(); }
-    // The stopped lines of a function, from 1; 0 or an error code.
-    virtual int get_stop_lines(const char* /*name*/, int /*max*/, std::vector<int32_t>& /*lines*/) {
-        unexpected_base_call();
-    }
-    virtual int set_stop_line(const char* /*name*/, int /*line*/, bool /*on*/) { unexpected_base_call(); }
-    // 31-40
-    virtual void set_step_mode(int /*mode*/) { unexpected_base_call(); }
-    virtual bool no_current_line() { unexpected_base_call(); }
-    virtual std::string get_si_text(int /*levels*/, int /*flag1*/, int /*flag2*/) { unexpected_base_call(); }
-    virtual int get_max_path() { unexpected_base_call(); }
-    virtual std::string get_library_list() { unexpected_base_call(); }
-    virtual void set_mount_table(const char* /*text*/) { unexpected_base_call(); }
-    // False when the entry is not a defined function.
-    virtual bool get_item_text(uint32_t /*entry*/, std::string& /*text*/) { unexpected_base_call(); }
-    // A copy the caller frees; null with a code when there is none.
-    virtual uint8_t* get_value(uint32_t /*entry*/, int& /*code*/) { unexpected_base_call(); }
-    virtual uint8_t* get_value_by_name(const char* /*name*/, int& /*code*/) { unexpected_base_call(); }
-    virtual uint8_t* get_value_plain(uint32_t /*entry*/) { unexpected_base_call(); }
-    // 41-50
-    virtual uint8_t* get_value_by_name_plain(const char* /*name*/) { unexpected_base_call(); }
-    virtual uint8_t* get_ws_settings(const char* /*system_name*/) { unexpected_base_call(); }
-    virtual int array_text_form(uint8_t* /*array*/, int /*form*/, std::string& /*message*/,
-                                std::vector<uint8_t>& /*text*/) {
-        unexpected_base_call();
-    }
-    virtual uint32_t get_value_type(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual void set_attention(int flag) { attention_pending = uint8_t(flag != 0); }
-    virtual bool describe_value(const char* /*name*/, bool /*full*/, std::string& /*kind*/, std::string& /*preview*/,
-                                std::string& /*size*/) {
-        unexpected_base_call();
-    }
-    virtual uint8_t* get_value_by_index(uint32_t /*entry*/) { unexpected_base_call(); }
-    virtual int create_instance(const char* /*name*/, const char* /*class_name*/) { unexpected_base_call(); }
-    virtual uint8_t* get_member_value(const char* /*class_name*/, const char* /*member*/, int& /*kind*/) {
-        unexpected_base_call();
-    }
-    virtual uint8_t* get_variable(const char* /*member*/, int /*object*/) { unexpected_base_call(); }
-    // 51-60
-    virtual int get_name_class(const char* /*name*/) { unexpected_base_call(); }
-    virtual int assign_variable(const char* /*name*/, int /*kind*/) { unexpected_base_call(); }
-    virtual int set_class_parent_by_name(const char* /*class_name*/, const char* /*parent*/) { unexpected_base_call(); }
-    virtual int delete_member(const char* /*class_name*/, const char* /*member*/) { unexpected_base_call(); }
-    virtual int get_instance_info(int /*object*/, std::string& /*text*/) { unexpected_base_call(); }
-    virtual void get_object_serial(int /*object*/, int32_t& /*high*/, int32_t& /*low*/) { unexpected_base_call(); }
-    virtual uint8_t* list_members(int /*object*/, int /*flag*/) { unexpected_base_call(); }
-    virtual int get_timestamp(const char* /*name*/, int32_t& /*time*/, int32_t& /*date*/) { unexpected_base_call(); }
-    virtual int get_definition_info(const char* /*name*/, bool /*with_value*/, DefinitionInfo& /*info*/) {
-        unexpected_base_call();
-    }
-    virtual int get_profile_status() { unexpected_base_call(); }
-    // 61-70
-    virtual int control_profiler(int /*action*/, int /*clock*/) { unexpected_base_call(); }
-    // The selected clock; the five clocks' pairs into `pairs`.
-    virtual int get_profile_totals(ClockPair (&/*pairs*/)[5]) { unexpected_base_call(); }
-    virtual void get_profile_state(ProfileState& /*state*/) { unexpected_base_call(); }
-    // False when there is no such node.
-    virtual bool get_profile_entry(int /*node*/, ProfileEntry& /*entry*/) { unexpected_base_call(); }
-    virtual void set_retain_white_space(int /*flag*/) { unexpected_base_call(); }
-    virtual bool poll_r_events() { unexpected_base_call(); }
-    // Runs the session on the workspace named (empty: a clear one).
-    virtual int start_session(const char* /*workspace*/) { unexpected_base_call(); }
-    virtual int read_key() { unexpected_base_call(); }
-    virtual const char* read_text(size_t& /*length*/) { unexpected_base_call(); }
-    virtual int put_session_char(int /*c*/) { unexpected_base_call(); }
-    // 71-80
-    virtual void write_session_string(const char* /*text*/) { unexpected_base_call(); }
-    virtual void write_output_text(const char* /*text*/) { unexpected_base_call(); }
-    // The next line, or -1 when it was dropped as an interrupt.
-    virtual int read_input_line(const uint8_t*& /*line*/) { unexpected_base_call(); }
-    virtual int flush_output() { return 0; }
-    virtual int session_edit_line() { unexpected_base_call(); }
-    virtual int set_session_caret() { unexpected_base_call(); }
-    virtual void get_session_info() { unexpected_base_call(); }
-    virtual int report_stop() { unexpected_base_call(); }
-    virtual void set_workspace_name() { unexpected_base_call(); }
-    virtual void open_editor() { unexpected_base_call(); }
-    // 81-89
-    virtual int show_chart() { unexpected_base_call(); }
-    virtual void show_profiler() { unexpected_base_call(); }
-    virtual void save_profile() { unexpected_base_call(); }
-    [[noreturn]] virtual void end_session(int /*code*/) { unexpected_base_call(); }
-    virtual int is_server_task() { unexpected_base_call(); }
-    virtual bool poll_attention() { unexpected_base_call(); }
-    virtual int gui_get_property() { unexpected_base_call(); }
-    virtual int gui_set_property() { unexpected_base_call(); }
-    virtual void open_pending_window() { unexpected_base_call(); }
+    virtual ~TaskQueries() = default;
 
-    // Set by an interrupt from any thread; taken by the task's own thread.
-    PollFlag attention_pending{0};
+    // The workspace and the session.
+    virtual void set_ws_size(double bytes) = 0;
+    virtual double get_ws_size() = 0;
+    // A typed line for the interpreter waiting at the prompt.
+    virtual void supply_input_line(const char* line) = 0;
+    virtual bool ws_not_clear() = 0;
+    virtual std::string get_workspace_name() = 0;
+    virtual std::string get_session_caption() = 0;
+    virtual int get_state() = 0;
+    virtual int get_print_width() = 0;
+    virtual void set_print_width(int width) = 0;
+    virtual int get_index_origin() = 0;
+    // Three characters: date-form digit, time-form digit, order flag.
+    virtual std::string get_time_format() = 0;
+    virtual int get_max_path() = 0;
+    virtual std::string get_library_list() = 0;
+    virtual void set_mount_table(const char* text) = 0;
+    virtual void set_step_mode(int mode) = 0;
+    // Whether lines of functions fixed from text keep their typed text.
+    virtual void set_retain_white_space(bool retain) = 0;
+    // Sets or clears the attention: an interrupt of the running line.
+    virtual void set_attention(bool on) = 0;
+    // An exchange that does nothing.
+    virtual void nop() = 0;
+    // Runs the session on the workspace named (empty: a clear one).
+    virtual int start_session(const char* workspace) = 0;
+    // The interpreter's R bridge's pending events served; false when it
+    // has none.
+    virtual bool poll_r_events() = 0;
+
+    // Names and definitions.
+    virtual NameCount count_names(int name_class) = 0;
+    // Rows of `width` characters, one name of the class each, sorted.
+    virtual std::string get_text_block(int name_class, int rows, int width) = 0;
+    // A definition's text; a locked function's only with `allow_locked`.
+    virtual DefinitionText lookup_name(const char* name, bool allow_locked) = 0;
+    // Defines from text lines: mode 0 or 3 a function, mode 1 a character
+    // matrix named `name`.
+    virtual DefineResult define_from_text(const char* text, int mode, const char* name) = 0;
+    // Fixes a function from an array of its lines.
+    virtual int fix_definition(const char* name, const uint8_t* lines, int flags) = 0;
+    virtual int get_symbol_count() = 0;
+    virtual void reset_iteration() = 0;
+    virtual uint32_t next_item() = 0;
+    virtual uint32_t find_name(const char* name) = 0;
+    virtual std::string get_item_name(uint32_t entry) = 0;
+    virtual int get_item_class(uint32_t entry) = 0;
+    virtual int get_item_flags(uint32_t entry) = 0;
+    virtual bool can_chart_item(uint32_t entry) = 0;
+    virtual bool is_editable(uint32_t entry) = 0;
+    virtual bool has_latent_expression() = 0;
+    // The first line of a defined function; none for another entry.
+    virtual std::optional<std::string> get_item_text(uint32_t entry) = 0;
+    virtual int get_name_class(const char* name) = 0;
+    virtual TaskResult<ChangeStamp> get_timestamp(const char* name) = 0;
+    virtual TaskResult<DefinitionInfo> get_definition_info(const char* name, bool with_value) = 0;
+
+    // Stops and the state indicator.
+    // The stopped lines of a function, from 1, below `max`.
+    virtual TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) = 0;
+    virtual int set_stop_line(const char* name, int line, bool on) = 0;
+    virtual bool no_current_line() = 0;
+    // The state-indicator listing: at most `levels` levels (all for 0 or
+    // less), with each level's local names or its line when asked.
+    virtual std::string get_si_text(int levels, bool with_names, bool with_lines) = 0;
+
+    // Values.
+    virtual TaskResult<ArrayCopy> get_value(uint32_t entry) = 0;
+    virtual TaskResult<ArrayCopy> get_value_by_name(const char* name) = 0;
+    virtual std::optional<ArrayCopy> get_value_plain(uint32_t entry) = 0;
+    virtual std::optional<ArrayCopy> get_value_by_name_plain(const char* name) = 0;
+    // A stored system variable named with its quad.
+    virtual std::optional<ArrayCopy> get_ws_settings(const char* system_name) = 0;
+    virtual ArrayText array_text_form(const uint8_t* array, int form) = 0;
+    virtual uint32_t get_value_type(uint32_t entry) = 0;
+    // In full or in short; none when the name has no value to describe.
+    virtual std::optional<ValueDescription> describe_value(const char* name, bool full) = 0;
+
+    // Objects.
+    virtual std::optional<ArrayCopy> get_value_by_index(uint32_t entry) = 0;
+    virtual int create_instance(const char* name, const char* class_name) = 0;
+    virtual std::optional<MemberValue> get_member_value(const char* class_name, const char* member) = 0;
+    virtual std::optional<ArrayCopy> get_variable(const char* member, int object) = 0;
+    // Resolves a Class.member name for assignment with the member kind
+    // given (0 or 1).
+    virtual int assign_variable(const char* name, int kind) = 0;
+    virtual int set_class_parent_by_name(const char* class_name, const char* parent) = 0;
+    virtual int delete_member(const char* class_name, const char* member) = 0;
+    virtual TaskResult<std::string> get_instance_info(int object) = 0;
+    virtual ObjectSerial get_object_serial(int object) = 0;
+    virtual std::optional<ArrayCopy> list_members(int object) = 0;
+
+    // The profiler.
+    virtual int get_profile_status() = 0;
+    virtual int control_profiler(int action, int clock) = 0;
+    virtual ProfileTotals get_profile_totals() = 0;
+    virtual ProfileState get_profile_state() = 0;
+    // None when there is no such node.
+    virtual std::optional<ProfileEntry> get_profile_entry(int node) = 0;
+};
+
+// What the interpreter needs of the session it runs in, whatever carries
+// it (a front end's session window, a terminal).
+class SessionServices {
+public:
+    virtual ~SessionServices() = default;
+
+    // One character of session output (APL code); answers the character.
+    virtual int put_session_char(int c) = 0;
+    // An APL-coded string written over what follows the caret.
+    virtual void write_session_string(const char* text) = 0;
+    // Host text to the session.
+    virtual void write_output_text(const char* text) = 0;
+    // Sends what is buffered; answers what the session answered (0 when
+    // nothing was sent).
+    virtual int flush_output() = 0;
+    // The next line for the interpreter, kept by the task until the next
+    // one: its length, or -1 when it was dropped as an interrupt.
+    virtual int read_input_line(const uint8_t*& line) = 0;
+    // The text already on the session's input line (APL code), which
+    // character input reads after.
+    virtual std::string read_text() = 0;
+    // Looks, without waiting, for an attention; true when one is pending.
+    virtual bool poll_attention() = 0;
+    // Ends the session with `code`; does not return.
+    [[noreturn]] virtual void end_session(int code) = 0;
+};
+
+// An editor for a name (2010), answered when the editor closes.
+struct EditorRequest {
+    std::string name;  // APL code
+    int kind = 0;
+    int modal = 0;
+};
+
+// A quick chart of an array (2011); the arrays are engine array blocks.
+struct ChartRequest {
+    const uint8_t* data = nullptr;
+    const uint8_t* second = nullptr;  // null when there is none
+    std::string options;              // empty when there are none
+    int32_t index_origin = 0;
+};
+
+// Saving the profile to a file (2055).
+struct ProfileSaveRequest {
+    std::string file_name;
+    int option = 0;
+};
+
+// The stop or breakpoint a front end is told of (2021).
+struct StopRequest {
+    uint32_t entry = 0;                // symbol entry of the stopped function, 0 none
+    int32_t line = 0;
+    int32_t kind = 0;                  // 0 a stop flag, 1 a step, 2 an error
+    const uint8_t* message = nullptr;  // the error's message array (kind 2)
+    std::string name;                  // the function's name, APL code
+};
+
+// A property of a GUI-system object set (2016): the value is an engine
+// array block.
+struct GuiSetRequest {
+    std::string object;
+    std::string property;
+    std::string operation;
+    const uint8_t* value = nullptr;
+};
+
+// A property of a GUI-system object read (2017) into the caller's area.
+struct GuiGetRequest {
+    std::string object;
+    std::string property;
+    std::string operation;
+    uint8_t* result = nullptr;
+    uint64_t result_room = 0;
+};
+
+// The session numbers a front end gives (2008).
+using SessionInfo = std::array<int32_t, 4>;
+
+// What the interpreter asks of a front end with windows.  Each answers the
+// front end's completion code unless it says otherwise.
+class FrontEndTools {
+public:
+    virtual ~FrontEndTools() = default;
+
+    // One key typed (an attention answers 3).
+    virtual int read_key() = 0;
+    // A session action (new line, backspace...).
+    virtual int session_edit_line(int action) = 0;
+    virtual int set_session_caret(int column, int line) = 0;
+    virtual SessionInfo get_session_info() = 0;
+    virtual int report_stop(const StopRequest& stop) = 0;
+    // Tells the front end the workspace's name.
+    virtual void set_workspace_name() = 0;
+    virtual int open_editor(const EditorRequest& editor) = 0;
+    virtual int show_chart(const ChartRequest& chart) = 0;
+    virtual int show_profiler() = 0;
+    virtual int save_profile(const ProfileSaveRequest& save) = 0;
+    virtual int gui_get_property(const GuiGetRequest& request) = 0;
+    virtual int gui_set_property(const GuiSetRequest& request) = 0;
+    // Has the front end open the GUI system's pending window.
+    virtual void open_pending_window() = 0;
 };

@@ -63,16 +63,13 @@ void put_text(const char* text) {
 int task_request_int(int value) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK_ANSWER;
-    t->argument_b = value;
-    return t->session_edit_line();
+    return t->session_edit_line(value);
 }
 
 int task_request_int2(int value1, int value2) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK_ANSWER;
-    t->caret_column = value1;
-    t->caret_line = value2;
-    return t->set_session_caret();
+    return t->set_session_caret(value1, value2);
 }
 
 int unicode_to_apl_char(int unit) { return unicode_to_apl(uint32_t(unit) & 0xFFFF); }

@@ -48,12 +48,7 @@ uint32_t query_front_end_object(const std::string& member, const std::string& ob
     write_record_header(area, WSOBJ_INTEGER, {0, 0}, 0);
     APLTaskServer* task = server_task();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
-    task->gui_object = object;
-    task->gui_property = member;
-    task->gui_operation = argument;
-    task->gui_result = area;
-    task->gui_result_room = size;
-    return uint32_t(task->gui_get_property());
+    return uint32_t(task->gui_get_property({object, member, argument, area, size}));
 }
 
 uint32_t gui_set_property_request(const std::string& member, const std::string& object, const std::string& text,
@@ -61,13 +56,7 @@ uint32_t gui_set_property_request(const std::string& member, const std::string& 
     APLTaskServer* task = server_task();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
     RecordBuffer empty = empty_value();
-    task->gui_object = object;
-    task->gui_property = member;
-    task->gui_operation = text;
-    task->chart_data = value ? value : empty.bytes();
-    uint32_t answer = uint32_t(task->gui_set_property());
-    task->chart_data = nullptr;
-    return answer;
+    return uint32_t(task->gui_set_property({object, member, text, value ? value : empty.bytes()}));
 }
 
 void delete_system_object(int64_t handle, Workspace*) {

@@ -110,7 +110,7 @@ void exchange_engine_request(APLTaskServer& task, bool take_attention) {
     if (take_attention && task.link.reply_attention_set()) task.attention_pending = 1;
 }
 
-void APLTaskServer::wait_for_request(uint16_t code) {
+int APLTaskServer::wait_for_request(uint16_t code) {
     uint8_t* message = link.next_message();
     while (read_message_header(message).code != code) {
         dispatch_request(*this, message);
@@ -119,6 +119,7 @@ void APLTaskServer::wait_for_request(uint16_t code) {
     request_result = link.get_int_item(0);
     if (link.reply_attention_set()) attention_pending = 1;
     reply_done(*this);
+    return request_result;
 }
 
 constexpr const char* FONT_PATCH_PLATFORM = "WINDOWS";
@@ -164,33 +165,33 @@ int APLTaskServer::read_key() {
     return link.get_int_item(0);
 }
 
-const char* APLTaskServer::read_text(size_t& length) {
+std::string APLTaskServer::read_text() {
     begin_engine_request(*this, ENG_READ_TEXT);
     exchange_engine_request(*this);
-    const char* text = link.get_string_item(0);
-    length = text ? std::strlen(text) : 0;
-    return text;
+    return reply_string(link, 0);
 }
 
-int APLTaskServer::session_edit_line() {
+int APLTaskServer::session_edit_line(int action) {
     begin_engine_request(*this, ENG_SESSION_EDIT_LINE);
-    put_int(link, argument_b);
+    put_int(link, action);
     exchange_engine_request(*this);
     return request_result = link.get_int_item(0);
 }
 
-int APLTaskServer::set_session_caret() {
+int APLTaskServer::set_session_caret(int column, int line) {
     begin_engine_request(*this, ENG_SET_SESSION_CARET);
-    put_int(link, caret_column);
-    put_int(link, caret_line);
+    put_int(link, column);
+    put_int(link, line);
     exchange_engine_request(*this);
     return request_result = link.get_int_item(0);
 }
 
-void APLTaskServer::get_session_info() {
+SessionInfo APLTaskServer::get_session_info() {
     begin_engine_request(*this, ENG_GET_SESSION_INFO);
     exchange_engine_request(*this);
-    for (unsigned i = 0; i < session_info.size(); ++i) session_info[i] = link.get_int_item(i);
+    SessionInfo info{};
+    for (unsigned i = 0; i < info.size(); ++i) info[i] = link.get_int_item(i);
+    return info;
 }
 
 void APLTaskServer::set_workspace_name() {
@@ -205,24 +206,24 @@ void APLTaskServer::tell_workspace_name_if_changed() {
     if (ws && get_workspace_name() != told_workspace_name) set_workspace_name();
 }
 
-void APLTaskServer::open_editor() {
+int APLTaskServer::open_editor(const EditorRequest& editor) {
     begin_engine_request(*this, ENG_OPEN_EDITOR);
-    put_string(link, argument_text.c_str());
-    put_int(link, argument_b);
-    put_int(link, argument_a);
+    put_string(link, editor.name.c_str());
+    put_int(link, editor.kind);
+    put_int(link, editor.modal);
     exchange_engine_request(*this);
-    wait_for_request(REQ_SET_EDIT_RESULT);
+    return wait_for_request(REQ_SET_EDIT_RESULT);
 }
 
-int APLTaskServer::show_chart() {
+int APLTaskServer::show_chart(const ChartRequest& chart) {
     poll_attention();
-    uint64_t size = CHART_MESSAGE_MARGIN + block_bytes(chart_data) + block_bytes(chart_second);
+    uint64_t size = CHART_MESSAGE_MARGIN + block_bytes(chart.data) + block_bytes(chart.second);
     if (size >= CHART_MESSAGE_LIMIT) return request_result = ERR_SYSTEM_LIMIT;
     begin_engine_request(*this, ENG_SHOW_CHART, false, uint32_t(size));
-    link.put_item(ITEM_ARRAY, chart_data);
-    link.put_item(ITEM_ARRAY, chart_second);
-    link.put_item(ITEM_STRING, argument_text.empty() ? nullptr : argument_text.c_str());
-    put_int(link, chart_index_origin);
+    link.put_item(ITEM_ARRAY, chart.data);
+    link.put_item(ITEM_ARRAY, chart.second);
+    link.put_item(ITEM_STRING, chart.options.empty() ? nullptr : chart.options.c_str());
+    put_int(link, chart.index_origin);
     exchange_engine_request(*this);
     return request_result = link.get_int_item(0);
 }
@@ -232,39 +233,39 @@ void APLTaskServer::open_pending_window() {
     exchange_engine_request(*this);
 }
 
-int APLTaskServer::gui_set_property() {
+int APLTaskServer::gui_set_property(const GuiSetRequest& request) {
     poll_attention();
-    uint64_t value_size = block_bytes(chart_data);
+    uint64_t value_size = block_bytes(request.value);
     if (value_size >= GUI_VALUE_LIMIT) return request_result = ERR_SYSTEM_LIMIT;
     uint32_t size = uint32_t(value_size + GUI_MESSAGE_MARGIN);
     begin_engine_request(*this, ENG_GUI_SET_PROPERTY, false, size);
     if (link.send_capacity < size) return request_result = ERR_WS_FULL;
-    put_string(link, gui_object.c_str());
-    put_string(link, gui_property.c_str());
-    put_string(link, gui_operation.c_str());
-    link.put_item(ITEM_ARRAY, chart_data);
+    put_string(link, request.object.c_str());
+    put_string(link, request.property.c_str());
+    put_string(link, request.operation.c_str());
+    link.put_item(ITEM_ARRAY, request.value);
     exchange_engine_request(*this);
     return request_result = link.get_int_item(0);
 }
 
-int APLTaskServer::gui_get_property() {
+int APLTaskServer::gui_get_property(const GuiGetRequest& request) {
     begin_engine_request(*this, ENG_GUI_GET_PROPERTY);
-    put_string(link, gui_object.c_str());
-    put_string(link, gui_property.c_str());
-    put_string(link, gui_operation.c_str());
+    put_string(link, request.object.c_str());
+    put_string(link, request.property.c_str());
+    put_string(link, request.operation.c_str());
     exchange_engine_request(*this);
-    return request_result = status_and_array(*this, gui_result, gui_result_room);
+    return request_result = status_and_array(*this, request.result, request.result_room);
 }
 
-int APLTaskServer::report_stop() {
+int APLTaskServer::report_stop(const StopRequest& stop) {
     poll_attention();
     set_attention(0);
     begin_engine_request(*this, ENG_REPORT_STOP, false);
-    link.put_item(ITEM_OFFSET, &stop_report.entry);
-    put_int(link, stop_report.line);
-    put_int(link, stop_report.kind);
-    link.put_item(ITEM_ARRAY, stop_report.message);
-    put_string(link, stop_report.name.c_str());
+    link.put_item(ITEM_OFFSET, &stop.entry);
+    put_int(link, stop.line);
+    put_int(link, stop.kind);
+    link.put_item(ITEM_ARRAY, stop.message);
+    put_string(link, stop.name.c_str());
     exchange_engine_request(*this, false);
     return request_result = link.get_int_item(0);
 }
@@ -276,18 +277,18 @@ int APLTaskServer::print(int on) {
     return link.get_int_item(0);
 }
 
-void APLTaskServer::show_profiler() {
+int APLTaskServer::show_profiler() {
     begin_engine_request(*this, ENG_SHOW_PROFILER);
     exchange_engine_request(*this);
-    wait_for_request(REQ_SET_PROFILE_RESULT);
+    return wait_for_request(REQ_SET_PROFILE_RESULT);
 }
 
-void APLTaskServer::save_profile() {
+int APLTaskServer::save_profile(const ProfileSaveRequest& save) {
     begin_engine_request(*this, ENG_SAVE_PROFILE);
-    put_string(link, argument_text.c_str());
-    put_int(link, argument_b);
+    put_string(link, save.file_name.c_str());
+    put_int(link, save.option);
     exchange_engine_request(*this);
-    wait_for_request(REQ_SET_PROFILE_RESULT);
+    return wait_for_request(REQ_SET_PROFILE_RESULT);
 }
 
 int request_set_function_key(int key, const uint8_t* text) {
@@ -694,9 +695,7 @@ int request_nfile_lock(int32_t handle, int type, int64_t length, int64_t offset,
 int task_set_pending_value(int column, int line) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK_FOR_SESSION;
-    t->caret_column = column;
-    t->caret_line = line;
-    return t->set_session_caret();
+    return t->set_session_caret(column, line);
 }
 
 int task_append_minus_one(int column) { return task_set_pending_value(column, -1); }
@@ -716,8 +715,7 @@ int task_list_next(char* buffer, size_t size, char flag) {
 int task_request_simple(int code) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK_FOR_SESSION;
-    t->argument_b = code;
-    return t->session_edit_line();
+    return t->session_edit_line(code);
 }
 
 int task_event_queue_request(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room) {
@@ -735,27 +733,19 @@ int task_supervisor_request_b(const char* object, uint8_t* destination, uint64_t
 int task_open_editor(const char* name, int kind, int modal) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
-    t->argument_text = first_characters(name, EDITOR_NAME_LIMIT);
-    t->argument_b = kind;
-    t->argument_a = modal;
-    t->open_editor();
-    return result_or_zero_when_interrupted(t->request_result);
+    return result_or_zero_when_interrupted(t->open_editor({first_characters(name, EDITOR_NAME_LIMIT), kind, modal}));
 }
 
 int task_show_profiler() {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
-    t->show_profiler();
-    return result_or_zero_when_interrupted(t->request_result);
+    return result_or_zero_when_interrupted(t->show_profiler());
 }
 
 int task_save_profile(const char* file_name, int option) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
-    t->argument_text = first_characters(file_name, PROFILE_NAME_LIMIT);
-    t->argument_b = option;
-    t->save_profile();
-    return result_or_zero_when_interrupted(t->request_result);
+    return result_or_zero_when_interrupted(t->save_profile({first_characters(file_name, PROFILE_NAME_LIMIT), option}));
 }
 
 int task_show_chart(Workspace* ws, uint64_t data, uint64_t second, uint64_t option_text) {
@@ -767,9 +757,10 @@ int task_show_chart(Workspace* ws, uint64_t data, uint64_t second, uint64_t opti
         if (int rc = array_to_text(ws, option_text, option, SIZE_MAX)) return rc;
         option = first_characters(option.c_str(), CHART_TEXT_LIMIT);
     }
-    t->chart_data = ws_ptr(ws, data);
-    t->chart_second = second != 0 ? ws_ptr(ws, second) : nullptr;
-    t->argument_text = option;
-    t->chart_index_origin = int32_t(sysvar_entry(ws, SYSVAR_IO).value);
-    return t->show_chart();
+    ChartRequest chart;
+    chart.data = ws_ptr(ws, data);
+    chart.second = second != 0 ? ws_ptr(ws, second) : nullptr;
+    chart.options = option;
+    chart.index_origin = int32_t(sysvar_entry(ws, SYSVAR_IO).value);
+    return t->show_chart(chart);
 }

@@ -25,10 +25,7 @@ constexpr int STOP_LINES_FAILED = -1;
 // Room beyond twice the message for the block a definition text becomes.
 constexpr uint64_t FIX_TEXT_MARGIN = 256;
 
-struct ValueCopy {
-    void operator()(uint8_t* p) const { delete[] p; }
-};
-using OwnedValue = std::unique_ptr<uint8_t, ValueCopy>;
+using OwnedValue = std::unique_ptr<uint8_t[]>;
 
 uint32_t reply_size_for(uint64_t bytes) { return uint32_t(bytes + REPLY_MARGIN); }
 
@@ -98,9 +95,8 @@ void serve_get_index_origin(APLTaskServer& task) { reply_int(task, task.get_inde
 void serve_get_time_format(APLTaskServer& task) { reply_int(task, task.ws ? task.time_format : 0); }
 
 void serve_count_names(APLTaskServer& task) {
-    int longest = 0;
-    int32_t count = task.count_names(task.link.get_int_item(0), longest);
-    int32_t longest_item = longest;
+    NameCount names = task.count_names(task.link.get_int_item(0));
+    int32_t count = names.count, longest_item = names.longest;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &count);
     task.link.put_item(ITEM_INT32, &longest_item);
@@ -118,12 +114,11 @@ void serve_lookup_name(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     bool flag_given = read_message_header(task.link.receive_buffer).item_count > 1;
     int flag = flag_given ? task.link.get_int_item(1) : 0;
-    DefinitionText text;
-    int32_t kind = task.lookup_name(name.c_str(), flag, text);
-    int32_t time = text.time, date = text.date;
-    task.link.begin_reply(reply_size_for(text.length));
+    DefinitionText text = task.lookup_name(name.c_str(), flag != 0);
+    int32_t kind = text.kind, time = text.time, date = text.date;
+    task.link.begin_reply(reply_size_for(text.text.size()));
     task.link.put_item(ITEM_INT32, &kind);
-    task.link.put_item(ITEM_STRING, text.text);
+    task.link.put_item(ITEM_STRING, text.text.c_str());
     task.link.put_item(ITEM_INT32, &time);
     task.link.put_item(ITEM_INT32, &date);
     task.link.send_reply();
@@ -136,10 +131,7 @@ void serve_reset_iteration(APLTaskServer& task) {
     reply_done(task);
 }
 
-void serve_nop(APLTaskServer& task) {
-    task.nop();
-    reply_done(task);
-}
+void serve_nop(APLTaskServer& task) { reply_done(task); }
 
 void serve_next_item(APLTaskServer& task) { reply_offset(task, task.next_item()); }
 
@@ -160,20 +152,18 @@ void serve_has_latent_expression(APLTaskServer& task) { reply_int(task, task.has
 void serve_get_max_path(APLTaskServer& task) { reply_int(task, task.get_max_path()); }
 
 void serve_get_item_text(APLTaskServer& task) {
-    std::string text;
-    task.get_item_text(uint32_t(task.link.get_int_item(0)), text);
-    reply_string(task, text);
+    reply_string(task, task.get_item_text(uint32_t(task.link.get_int_item(0))).value_or(""));
 }
 
 // The count first; an error gives the single int -1.
 void serve_get_stop_lines(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    std::vector<int32_t> lines;
-    int rc = task.get_stop_lines(name.c_str(), task.link.get_int_item(1), lines);
-    if (rc != 0) {
+    TaskResult<std::vector<int32_t>> stops = task.get_stop_lines(name.c_str(), task.link.get_int_item(1));
+    if (!stops.ok()) {
         reply_int(task, STOP_LINES_FAILED);
         return;
     }
+    std::vector<int32_t>& lines = stops.value;
     int32_t count = int32_t(lines.size());
     task.link.begin_reply(reply_size_for(lines.size() * MIN_ITEM_BYTES));
     task.link.put_item(ITEM_INT32, &count);
@@ -199,7 +189,7 @@ void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_curren
 
 void serve_get_value(APLTaskServer& task) {
     int code = 0;
-    OwnedValue copy(task.get_value(uint32_t(task.link.get_int_item(0)), code));
+    OwnedValue copy = task.get_value(uint32_t(task.link.get_int_item(0)), code);
     reply_code_and_copy(task, code, std::move(copy));
 }
 
@@ -213,8 +203,8 @@ void serve_is_editable(APLTaskServer& task) { reply_int(task, task.is_editable(u
 
 void serve_get_timestamp(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    int32_t time = 0, date = 0;
-    int32_t code = task.get_timestamp(name.c_str(), time, date);
+    TaskResult<ChangeStamp> stamp = task.get_timestamp(name.c_str());
+    int32_t code = stamp.code, time = stamp.value.time, date = stamp.value.date;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &code);
     task.link.put_item(ITEM_INT32, &time);
@@ -225,7 +215,7 @@ void serve_get_timestamp(APLTaskServer& task) {
 void serve_get_value_by_name(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     int code = 0;
-    OwnedValue copy(task.get_value_by_name(name.c_str(), code));
+    OwnedValue copy = task.get_value_by_name(name.c_str(), code);
     reply_code_and_copy(task, code, std::move(copy));
 }
 
@@ -250,9 +240,8 @@ void serve_define_from_text(APLTaskServer& task) {
     std::string text = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
     int mode = task.link.get_int_item(1);
     std::string name = task.link.get_string_item(2) ? task.link.get_string_item(2) : "";
-    int line = 0;
-    int32_t code = task.define_from_text(text.c_str(), mode, name.c_str(), line);
-    int32_t line_item = line;
+    DefineResult defined = task.define_from_text(text.c_str(), mode, name.c_str());
+    int32_t code = defined.code, line_item = defined.line;
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &code);
     task.link.put_item(ITEM_INT32, &line_item);

@@ -126,8 +126,7 @@ int APLTaskServer::put_session_char(int code) {
     if (action == 0) return APLTaskLocal::put_session_char(code);
     flush_output();
     if (action == SESSION_ACTION_35 || !suppress_session_actions) {
-        argument_b = action;
-        session_edit_line();
+        session_edit_line(action);
     }
     return code;
 }
@@ -164,9 +163,8 @@ int read_input_with_keying_time(const uint8_t*& line, int& length, Workspace* ws
 int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace* ws) {
     length = 0;
     if (!current_task) return LINE_NOT_READ;
-    size_t shown_length = 0;
-    const char* shown = current_task->read_text(shown_length);
-    std::vector<uint8_t> prompt(shown, shown ? shown + shown_length : shown);
+    std::string shown = current_task->read_text();
+    std::vector<uint8_t> prompt(shown.begin(), shown.end());
     if (prompt.size() > limit) prompt.resize(limit);
     std::copy(prompt.begin(), prompt.end(), buffer);
 

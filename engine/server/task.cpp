@@ -69,12 +69,6 @@ EngineTask::~EngineTask() {
     }
 }
 
-int EngineTask::send_output(const uint8_t*, size_t, int) { unexpected_base_call(); }
-
-bool EngineTask::read_line(std::vector<uint8_t>&, uint32_t&) { unexpected_base_call(); }
-
-bool EngineTask::check_attention() { unexpected_base_call(); }
-
 int EngineTask::flush_output() {
     for (; held_blanks > 0; --held_blanks) store_output(BLANK);
     return send_buffered_output();

@@ -3,12 +3,11 @@
 // pointer the interpreter always works through, the list of the process's
 // tasks, and the 200 ms poll timer.
 //
-// EngineTask is the engine's base of the task interface (APLTask): the
-// fields every engine task has and the hooks through which a session's
-// text and attentions travel.  A hook's base version raises
-// UNEXPECTED_BASE_CALL, as an operation no class implements does.  The
-// terminal session implements the hooks on the standard streams; the task
-// of a task process (APLTaskServer) on its link.
+// EngineTask is the engine's base of the session services
+// (SessionServices): the fields every engine task has and the hooks through
+// which a session's text and attentions travel.  The terminal session
+// implements the hooks on the standard streams; the task of a task process
+// (APLTaskServer) on its link.
 //
 // The interpreter thread owns the task's output buffer and workspace; the
 // attention bytes and the tick flag are the only fields other threads write.
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "common/poll_flags.h"
 #include "engine/runtime/task_services.h"
 #include "engine/runtime/workspace.h"
 
@@ -36,7 +36,7 @@ enum TaskKind : uint32_t {
     TASK_KIND_SERVER = 3,
 };
 
-class EngineTask : public APLTask {
+class EngineTask : public SessionServices {
 public:
     // Every task joins the process's task list for its lifetime.
     EngineTask();
@@ -48,14 +48,14 @@ public:
     // Sends buffered session output (APL character codes; `flag` is the
     // overtype flag) to the front end; answers what the front end answered
     // (0 when it answers nothing).
-    virtual int send_output(const uint8_t* text, size_t length, int flag);
+    virtual int send_output(const uint8_t* text, size_t length, int flag) = 0;
     // Reads one input line (APL character codes) and the front end's flag
     // word; false when the read failed.
-    virtual bool read_line(std::vector<uint8_t>& line, uint32_t& flags);
+    virtual bool read_line(std::vector<uint8_t>& line, uint32_t& flags) = 0;
     // Looks, without waiting, for an attention from the front end.
-    virtual bool check_attention();
-    // The fourth hook is the interface's end_session: flush, clean up, tell
-    // the front end; it does not return.
+    virtual bool check_attention() = 0;
+    // The other hooks are the services' read_text and end_session (flush,
+    // clean up, tell the front end; it does not return).
 
     // The session-output operation: appends a character to the output
     // buffer (control characters below 32 other than carriage return become
@@ -88,6 +88,8 @@ public:
     int send_buffered_output();
     // check_attention; an attention found becomes attention pending.
     bool poll_attention() override;
+    // Sets or clears attention pending.
+    void set_attention(int flag) { attention_pending = uint8_t(flag != 0); }
 
     uint32_t kind = TASK_KIND_BASE;
     uint32_t step_word = 0;          // the flag word of the last input line
@@ -110,12 +112,10 @@ public:
     int64_t captured_length = -1;   // negative when no capture is running
     std::atomic<uint8_t> attention_enabled{1};
 
-    // Arguments of the engine requests that take them, set by the caller
-    // before the operation, and what the request answered.
-    int32_t argument_a = 0;
-    int32_t argument_b = 0;
-    std::string argument_text;
-    int32_t request_result = 0;
+    // The pending value ⎕CC hands the task (its column and line).
+    int32_t pending_value[2] = {0, 0};
+    // Set by an interrupt from any thread; taken by the task's own thread.
+    PollFlag attention_pending{0};
 
 protected:
     // Stores a character in the output buffer after the blanks held back

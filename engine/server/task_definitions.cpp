@@ -108,19 +108,20 @@ int define_matrix(const std::vector<FixLine>& lines, Workspace* ws) {
 
 }  // namespace
 
-int APLTaskLocal::define_from_text(const char* text, int mode, const char* name, int& line) {
-    line = 0;
-    if (!ws || (ws->state_flags & SF_DEFINING)) return ERR_DEFN;
+DefineResult APLTaskLocal::define_from_text(const char* text, int mode, const char* name) {
+    if (!ws || (ws->state_flags & SF_DEFINING)) return {ERR_DEFN, 0};
     std::string given = text ? text : "";
     if (mode == DEFINE_MATRIX) {
         std::vector<uint8_t> apl_name = utf8_to_apl(name ? name : "");
         given = std::string(apl_name.begin(), apl_name.end()) + char(APL_CARRIAGE_RETURN) + given;
     }
-    if (given.empty()) return ERR_LENGTH;
+    if (given.empty()) return {ERR_LENGTH, 0};
     std::vector<FixLine> lines = lines_of_text(reinterpret_cast<const uint8_t*>(given.data()), given.size(), true);
-    if (mode == DEFINE_FUNCTION || mode == DEFINE_FUNCTION_TOO) return fix_lines(lines, line, ws);
-    if (mode == DEFINE_MATRIX) return define_matrix(lines, ws);
-    return DEFINE_REFUSED;
+    DefineResult result;
+    if (mode == DEFINE_FUNCTION || mode == DEFINE_FUNCTION_TOO) result.code = fix_lines(lines, result.line, ws);
+    else if (mode == DEFINE_MATRIX) result.code = define_matrix(lines, ws);
+    else result.code = DEFINE_REFUSED;
+    return result;
 }
 
 int APLTaskLocal::fix_definition(const char*, uint8_t* text, int) {

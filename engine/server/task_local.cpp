@@ -420,19 +420,18 @@ std::string APLTaskLocal::get_time_format() {
     return form;
 }
 
-int APLTaskLocal::count_names(int name_class, int& longest) {
-    longest = 0;
-    if (!ws) return 0;
-    int count = 0;
+NameCount APLTaskLocal::count_names(int name_class) {
+    NameCount names;
+    if (!ws) return names;
     for (uint64_t k = 0; k < ws->symbol_count; ++k) {
         uint64_t rel = user_entry(k);
         const SymbolEntry& e = symbol_at(ws, rel);
         if (e.length == 0 || front_end_class(entry_class(ws, rel)) != name_class) continue;
         if (name_class != FE_OBJECTS && !symbol_has_value(ws, rel)) continue;
-        ++count;
-        longest = std::max<int>(longest, e.length);
+        ++names.count;
+        names.longest = std::max<int>(names.longest, e.length);
     }
-    return count;
+    return names;
 }
 
 std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
@@ -451,29 +450,26 @@ std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
     return block;
 }
 
-int APLTaskLocal::lookup_name(const char* name, int flag, DefinitionText& text) {
-    lookup_text_.clear();
-    text = DefinitionText{};
-    text.text = lookup_text_.c_str();
+DefinitionText APLTaskLocal::lookup_name(const char* name, bool allow_locked) {
+    DefinitionText text;
+    text.kind = KIND_FUNCTION;
     uint32_t entry = entry_of_name(name);
     uint64_t rel;
-    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return KIND_FUNCTION;
-    int kind = KIND_ERROR;
+    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return text;
+    text.kind = KIND_ERROR;
     if (uint64_t h = function_header(ws, rel)) {
-        if ((block_flags(ws, h) & BF_LOCKED_HEADER) && flag == 0) return KIND_ERROR;
-        if (!listed_function_text(h, ws, lookup_text_)) return KIND_ERROR;
-        if (!lookup_text_.empty() && lookup_text_.back() == char(APL_CARRIAGE_RETURN)) lookup_text_.pop_back();
+        if ((block_flags(ws, h) & BF_LOCKED_HEADER) && !allow_locked) return text;
+        std::string listed;
+        if (!listed_function_text(h, ws, listed)) return text;
+        if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
         if (!function_stamp(ws, h, text.time, text.date)) text.time = text.date = 0;
-        kind = KIND_FUNCTION;
+        text.text = std::move(listed);
+        text.kind = KIND_FUNCTION;
     } else if (uint64_t b = variable_block(ws, rel); b && array_type(ws, b) == TYPE_CHAR && array_rank(ws, b) == 2) {
-        lookup_text_ = matrix_text(ws, rel, b);
-        kind = KIND_CHARACTER_MATRIX;
-    } else {
-        return KIND_ERROR;
+        text.text = matrix_text(ws, rel, b);
+        text.kind = KIND_CHARACTER_MATRIX;
     }
-    text.text = lookup_text_.c_str();
-    text.length = lookup_text_.size();
-    return kind;
+    return text;
 }
 
 int APLTaskLocal::get_symbol_count() { return ws ? ws->symbol_count : 0; }
@@ -527,19 +523,19 @@ bool APLTaskLocal::is_editable(uint32_t entry) {
 
 bool APLTaskLocal::has_latent_expression() { return ws && sysvar_entry(ws, SYSVAR_LX).value != 0; }
 
-int APLTaskLocal::get_stop_lines(const char* name, int max, std::vector<int32_t>& lines) {
-    lines.clear();
+TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, int max) {
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_DOMAIN;
+    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
     uint64_t h = function_header(ws, rel);
-    if (!h) return ERR_DOMAIN;
-    if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
+    if (!h) return {ERR_DOMAIN, {}};
+    if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
-    if (function_line_count(ws, h) > uint64_t(std::max(max - 1, 0))) return ERR_LENGTH;
+    if (function_line_count(ws, h) > uint64_t(std::max(max - 1, 0))) return {ERR_LENGTH, {}};
+    TaskResult<std::vector<int32_t>> lines;
     int32_t number = 1;
     for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number)
-        if (block_flags(ws, r) & LINE_STOP) lines.push_back(number);
-    return 0;
+        if (block_flags(ws, r) & LINE_STOP) lines.value.push_back(number);
+    return lines;
 }
 
 int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
@@ -573,19 +569,18 @@ std::string APLTaskLocal::get_si_text(int levels, int names, int lines) {
 
 bool APLTaskLocal::no_current_line() { return ws && ws->line_number < 0; }
 
-bool APLTaskLocal::get_item_text(uint32_t entry, std::string& text) {
+std::optional<std::string> APLTaskLocal::get_item_text(uint32_t entry) {
     uint64_t rel;
-    if (!entry_position(ws, entry, rel)) return false;
+    if (!entry_position(ws, entry, rel)) return std::nullopt;
     uint64_t h = function_header(ws, rel);
     std::string listed;
-    if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return false;
+    if (!h || !printed_text(ws, [&] { list_function_line(h, 0, false, ws); }, listed)) return std::nullopt;
     if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
-    text = first_characters(apl_to_host(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
+    return first_characters(apl_to_host(reinterpret_cast<const uint8_t*>(listed.data()), listed.size()).c_str(),
                             ITEM_TEXT_LIMIT);
-    return true;
 }
 
-uint8_t* APLTaskLocal::get_value(uint32_t entry, int& code) {
+std::unique_ptr<uint8_t[]> APLTaskLocal::get_value(uint32_t entry, int& code) {
     uint64_t rel;
     uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
     if (!b) {
@@ -597,10 +592,10 @@ uint8_t* APLTaskLocal::get_value(uint32_t entry, int& code) {
         return nullptr;
     }
     code = 0;
-    return copy_block(ws, b);
+    return std::unique_ptr<uint8_t[]>(copy_block(ws, b));
 }
 
-uint8_t* APLTaskLocal::get_value_by_name(const char* name, int& code) {
+std::unique_ptr<uint8_t[]> APLTaskLocal::get_value_by_name(const char* name, int& code) {
     if (name && system_variable_slot(name) >= 0) {
         uint8_t* value = get_ws_settings(name);
         if (!value) {
@@ -609,8 +604,8 @@ uint8_t* APLTaskLocal::get_value_by_name(const char* name, int& code) {
         }
         code = 0;
         uint64_t size = load_le64(value + BLOCK_SIZE);
-        uint8_t* copy = new uint8_t[size];
-        std::memcpy(copy, value, size);
+        auto copy = std::make_unique_for_overwrite<uint8_t[]>(size);
+        std::memcpy(copy.get(), value, size);
         return copy;
     }
     uint32_t entry = entry_of_name(name);
@@ -679,12 +674,12 @@ uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
     return b ? ws_load<uint32_t>(ws, b + ARRAY_TYPE) : 0;
 }
 
-int APLTaskLocal::get_timestamp(const char* name, int32_t& time, int32_t& date) {
-    time = date = 0;
+TaskResult<ChangeStamp> APLTaskLocal::get_timestamp(const char* name) {
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_VALUE;
+    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_VALUE, {}};
     uint64_t h = function_header(ws, rel);
-    if (!h) return ERR_DOMAIN;
-    function_stamp(ws, h, time, date);
-    return 0;
+    if (!h) return {ERR_DOMAIN, {}};
+    TaskResult<ChangeStamp> stamp;
+    function_stamp(ws, h, stamp.value.time, stamp.value.date);
+    return stamp;
 }

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,42 +55,43 @@ WorkspaceMemory obtain_workspace_memory(uint64_t size, uint64_t smallest, Worksp
 class APLTaskLocal : public EngineTask {
 public:
     APLTaskLocal();
-    ~APLTaskLocal() override;
+    ~APLTaskLocal();
 
     // Only while there is no workspace memory.
-    void set_ws_size(double bytes) override;
+    void set_ws_size(double bytes);
     // Replaces the memory by one of `bytes` (whole kilobytes) or the
     // largest smaller size that can be had, keeping the task area; answers
     // the size obtained.  Ends the session when no size can be had.
-    int64_t allocate_workspace(int64_t bytes) override;
-    double get_ws_size() override;
+    int64_t allocate_workspace(int64_t bytes);
+    double get_ws_size();
     // The workspace's name without its folders and ".aws", as host text.
-    std::string get_workspace_name() override;
-    int get_state() override;
-    int get_print_width() override;
+    std::string get_workspace_name();
+    int get_state();
+    int get_print_width();
     // Widths outside the session's range are ignored.
-    void set_print_width(int width) override;
-    void set_step_mode(int mode) override;
-    int get_max_path() override;
+    void set_print_width(int width);
+    void set_step_mode(int mode);
+    int get_max_path();
 
-    // The workspace's contents for the front end (requests 1005-1056).
+    // The workspace's contents for the front end (requests 1005-1066),
+    // served to it by the request table (request_dispatch.h).
     // Symbol entries are named by their byte offsets from the workspace
     // base; 0 names none.  Every operation reads without raising an
     // interpreter error, and the ones that need a workspace answer as for
     // an empty one while there is none.
-    bool ws_not_clear() override;
-    int get_index_origin() override;
+    bool ws_not_clear();
+    int get_index_origin();
     // Three characters: date-form digit, time-form digit, order flag.
-    std::string get_time_format() override;
-    int count_names(int name_class, int& longest) override;
+    std::string get_time_format();
+    NameCount count_names(int name_class);
     // Rows of `width` characters (APL code), one name of the class each,
     // blank-padded and sorted.
-    std::string get_text_block(int name_class, int rows, int width) override;
+    std::string get_text_block(int name_class, int rows, int width);
     // The definition text of a name (APL code, lines ended by carriage
     // returns) and its last-change stamp; the kind (0 function, 1 character
-    // matrix, -1 error; 0 with no text for an undefined name).  The text
-    // stays valid until the next lookup.
-    int lookup_name(const char* name, int flag, DefinitionText& text) override;
+    // matrix, -1 error; 0 with no text for an undefined name).  A locked
+    // function's only with `allow_locked`.
+    DefinitionText lookup_name(const char* name, bool allow_locked);
     // Defines from text in the APL code, lines separated by carriage
     // returns or line feeds: mode 0 or 3 a function (the fix rules of ⎕FX),
     // mode 1 a character matrix named `name`.  0, or a code: DEFN ERROR
@@ -96,47 +99,47 @@ public:
     // fix or while a definition is open, LENGTH ERROR for an empty text, WS
     // FULL, SYNTAX ERROR for a matrix without rows, 12 for another mode or
     // a name that cannot be taken.
-    int define_from_text(const char* text, int mode, const char* name, int& line) override;
+    DefineResult define_from_text(const char* text, int mode, const char* name);
     // Fixes a function from an array block (a character matrix, a vector
     // with line ends or a vector of lines): 0, DEFN ERROR, or FILE I/O ERROR
     // when the array holds no such text.
-    int fix_definition(const char* name, uint8_t* text, int flags) override;
-    int get_symbol_count() override;
-    void reset_iteration() override;
-    uint32_t next_item() override;
-    uint32_t find_name(const char* name) override;
-    std::string get_item_name(uint32_t entry) override;
-    int get_item_class(uint32_t entry) override;
-    int get_item_flags(uint32_t entry) override;
-    bool can_chart_item(uint32_t entry) override;
-    bool is_editable(uint32_t entry) override;
-    bool has_latent_expression() override;
-    int get_stop_lines(const char* name, int max, std::vector<int32_t>& lines) override;
-    int set_stop_line(const char* name, int line, bool on) override;
-    bool no_current_line() override;
-    bool get_item_text(uint32_t entry, std::string& text) override;
+    int fix_definition(const char* name, uint8_t* text, int flags);
+    int get_symbol_count();
+    void reset_iteration();
+    uint32_t next_item();
+    uint32_t find_name(const char* name);
+    std::string get_item_name(uint32_t entry);
+    int get_item_class(uint32_t entry);
+    int get_item_flags(uint32_t entry);
+    bool can_chart_item(uint32_t entry);
+    bool is_editable(uint32_t entry);
+    bool has_latent_expression();
+    TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max);
+    int set_stop_line(const char* name, int line, bool on);
+    bool no_current_line();
+    std::optional<std::string> get_item_text(uint32_t entry);
     // The state-indicator listing (APL code, lines ended by carriage
     // returns): at most `levels` levels (all for 0 or less), with the local
     // names (`names`) or each level's line (`lines`); empty when it does not
     // fit the free workspace.
-    std::string get_si_text(int levels, int names, int lines) override;
-    // Values: a copy (new[], the caller deletes it) or the block in place.
-    uint8_t* get_value(uint32_t entry, int& code) override;
-    uint8_t* get_value_by_name(const char* name, int& code) override;
-    uint8_t* get_value_plain(uint32_t entry) override;
-    uint8_t* get_value_by_name_plain(const char* name) override;
+    std::string get_si_text(int levels, int names, int lines);
+    // Values: a copy or the block in place.
+    std::unique_ptr<uint8_t[]> get_value(uint32_t entry, int& code);
+    std::unique_ptr<uint8_t[]> get_value_by_name(const char* name, int& code);
+    uint8_t* get_value_plain(uint32_t entry);
+    uint8_t* get_value_by_name_plain(const char* name);
     // The value of a stored system variable named with its quad, built
     // outside the workspace; valid until the next call.  Null for other
     // names.
-    uint8_t* get_ws_settings(const char* system_name) override;
-    uint32_t get_value_type(uint32_t entry) override;
-    int get_timestamp(const char* name, int32_t& time, int32_t& date) override;
+    uint8_t* get_ws_settings(const char* system_name);
+    uint32_t get_value_type(uint32_t entry);
+    TaskResult<ChangeStamp> get_timestamp(const char* name);
     // Whether lines of functions fixed from text keep their typed text;
     // nothing without workspace memory.
-    void set_retain_white_space(int flag) override;
+    void set_retain_white_space(int flag);
     // The loaded R bridge's pending events served; true when there is an
     // R bridge to ask.
-    bool poll_r_events() override;
+    bool poll_r_events();
 
     Workspace* workspace_memory = nullptr;
     uint64_t workspace_size = 0;
@@ -153,7 +156,6 @@ private:
     // when there is none or no workspace.
     uint32_t entry_of_name(const char* name);
 
-    std::string lookup_text_;
     std::vector<uint8_t> settings_value_;
 };
 

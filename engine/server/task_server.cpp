@@ -11,7 +11,7 @@ APLTaskServer::APLTaskServer() {
 
 // The front end's folders come first: the session's libraries are made
 // from them before the workspace is cleared.
-int APLTaskServer::start_session(const char*) {
+void APLTaskServer::start_session(const char*) {
     if (!workspace_memory) {
         report_out_of_memory(WORKSPACE_MEMORY);
         end_session(END_STATUS_NO_MEMORY);
@@ -20,7 +20,5 @@ int APLTaskServer::start_session(const char*) {
     request_library_folders(*this);
     init_task_workspace(*this);
 }
-
-int APLTaskServer::is_server_task() { return 1; }
 
 bool APLTaskServer::check_attention() { return link.link_poll_attention(); }

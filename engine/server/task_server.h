@@ -31,30 +31,20 @@ struct ClientFolders {
     std::string platform;
 };
 
-// The stop or breakpoint that the next 2021 reports.
-struct StopReport {
-    uint32_t entry = 0;              // symbol entry of the stopped function, 0 none
-    int32_t line = 0;
-    int32_t kind = 0;                // 0 a stop flag, 1 a step, 2 an error
-    const uint8_t* message = nullptr;  // the error's message array (kind 2)
-    std::string name;                // the function's name, APL code
-};
-
 // Thrown where a task process would end, when the interpreter runs inside
 // its host's process: the host's call that started the session returns.
 struct SessionLeft {
     int code;
 };
 
-class APLTaskServer : public APLTaskLocal {
+class APLTaskServer : public APLTaskLocal, public FrontEndTools {
 public:
     // Also starts the process's poll timer.
     APLTaskServer();
 
     // Starts the interpreter in the workspace memory and never returns;
     // without workspace memory, reports the shortage and ends the session.
-    [[noreturn]] int start_session(const char* workspace) override;
-    int is_server_task() override;
+    [[noreturn]] void start_session(const char* workspace);
     // An attention that has come over the link, without waiting.
     bool check_attention() override;
 
@@ -71,19 +61,21 @@ public:
 
     // Engine requests (engine_requests.cpp).
     int read_key() override;
-    const char* read_text(size_t& length) override;
-    int session_edit_line() override;
-    int set_session_caret() override;
-    void get_session_info() override;
-    int report_stop() override;
+    // Valid until the next message on the link.
+    std::string read_text() override;
+    int session_edit_line(int action) override;
+    int set_session_caret(int column, int line) override;
+    SessionInfo get_session_info() override;
+    int report_stop(const StopRequest& stop) override;
     void set_workspace_name() override;
     // 2009 only when the workspace's name differs from the one the front
     // end was last told (a clear workspace replacing a named one).
     void tell_workspace_name_if_changed();
-    void open_editor() override;
-    int show_chart() override;
-    void show_profiler() override;
-    void save_profile() override;
+    // The editor's and the profiler's answers come as completion codes.
+    int open_editor(const EditorRequest& editor) override;
+    int show_chart(const ChartRequest& chart) override;
+    int show_profiler() override;
+    int save_profile(const ProfileSaveRequest& save) override;
     // Once only: flushes, switches printing off (2022), tells the front end
     // (2000) and leaves the session with `code`.  A task whose session never
     // started leaves without a word to the front end.
@@ -91,13 +83,13 @@ public:
     // A task process leaves the process; in callback mode the session is
     // left by throwing SessionLeft back to the host's call.
     [[noreturn]] void leave_session(int code);
-    int gui_get_property() override;
-    int gui_set_property() override;
+    int gui_get_property(const GuiGetRequest& request) override;
+    int gui_set_property(const GuiSetRequest& request) override;
     void open_pending_window() override;
     int print(int on);
     // Serves the front end's requests until one of `code` arrives; its int
-    // becomes the request result, and it is answered.
-    void wait_for_request(uint16_t code);
+    // is answered, kept as the completion code and returned.
+    int wait_for_request(uint16_t code);
 
     FrontEndLink link;
     uint8_t is_local = 0;  // the front end runs on this machine
@@ -105,19 +97,8 @@ public:
     uint8_t last_task_flag = 0;
     int32_t host_error_number = 0;
     ClientFolders client_folders;
-    // Arguments of 2007, 2011, 2016, 2017 and 2021, and the answer of 2008.
-    int32_t caret_column = 0;
-    int32_t caret_line = 0;
-    const uint8_t* chart_data = nullptr;
-    const uint8_t* chart_second = nullptr;
-    int32_t chart_index_origin = 0;
-    std::string gui_object;
-    std::string gui_property;
-    std::string gui_operation;
-    uint8_t* gui_result = nullptr;
-    uint64_t gui_result_room = 0;
-    std::array<int32_t, 4> session_info{};
-    StopReport stop_report;
+    // The last completion code (1037, 1064) or engine request answer.
+    int32_t request_result = 0;
     // The workspace name the front end was last told (a session starts in a
     // clear workspace, which the front end assumes).
     std::string told_workspace_name = CLEAR_WORKSPACE_NAME;

@@ -170,12 +170,11 @@ bool TerminalTask::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     return true;
 }
 
-const char* TerminalTask::read_text(size_t& length) {
+std::string TerminalTask::read_text() {
     flush_output();
     prompt_text_.assign(open_line_.begin(), open_line_.end());
     prompt_taken_ = true;
-    length = prompt_text_.size();
-    return prompt_text_.c_str();
+    return prompt_text_;
 }
 
 // Attentions arrive by signal and are already recorded.

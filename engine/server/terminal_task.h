@@ -34,7 +34,7 @@ public:
     bool read_line(std::vector<uint8_t>& line, uint32_t& flags) override;
     bool check_attention() override;
     [[noreturn]] void end_session(int code) override;
-    const char* read_text(size_t& length) override;
+    std::string read_text() override;
 
 private:
     // The next line of standard input without its line end; false at the

@@ -110,15 +110,14 @@ uint8_t read_one_key(Workspace* ws) {
 std::vector<int64_t> session_numbers() {
     APLTaskServer* t = server_task();
     if (!t) return {0, 0, 0};
-    t->get_session_info();
-    return {t->session_info[1], t->session_info[0], t->session_info[2]};
+    SessionInfo info = t->get_session_info();
+    return {info[1], info[0], info[2]};
 }
 
 // A session action: its error number (0 when it was carried out).
 uint32_t session_action(int64_t code, Workspace* ws) {
     if (APLTaskServer* t = server_task()) {
-        t->argument_b = int32_t(code);
-        return uint32_t(t->session_edit_line());
+        return uint32_t(t->session_edit_line(int32_t(code)));
     }
     if (code == SESSION_ACTION_NEW_LINE) print_newline(ws);
     return 0;
@@ -126,8 +125,8 @@ uint32_t session_action(int64_t code, Workspace* ws) {
 
 void set_pending_value(int64_t first, int64_t second) {
     if (!current_task) return;
-    current_task->argument_a = int32_t(first);
-    current_task->argument_b = int32_t(second);
+    current_task->pending_value[0] = int32_t(first);
+    current_task->pending_value[1] = int32_t(second);
 }
 
 void run_codes(Workspace* ws) {

@@ -1,11 +1,11 @@
 // The front end's task object, `APLTask`: the worker thread that drives one
 // interpreter session, the store of the session's state that windows,
-// editors and the GUI system read and write, and the front end's copy of
-// the task operations (the shared list, in the shared order).
+// editors and the GUI system read and write, and the queries the front end
+// makes of its task (TaskQueries).
 //
 // The front end only creates `APLTaskRemote` objects (task_remote.h); this
-// class gives them the thread and its discipline, the base behaviour of
-// every operation, the task list and the end-of-session teardown.
+// class gives them the thread and its discipline, the task list and the
+// end-of-session teardown.
 //
 // What needs windows is reached through `front_end_services`, which the
 // application fills in at start-up: serving an engine request, running work
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "common/poll_flags.h"
 
 class APLShell;
 class QwiSystem;
@@ -114,7 +115,7 @@ struct TaskStatus {
     bool workspace_changed = false;  // the workspace is not a fresh clear one
 };
 
-class APLTask : public ::APLTask {
+class APLTask : public TaskQueries {
 public:
     APLTask();
     ~APLTask() override;
@@ -152,8 +153,6 @@ public:
     // Worker threads that have not yet finished; waitable.
     static std::atomic<int> running_threads;
 
-    int flush_output() override { return 0; }
-
     // Fields of the session.
     int task_kind = 0;
     APLShell* shell = nullptr;
@@ -174,6 +173,8 @@ public:
     int caret_column = 0;
     int caret_line = 0;
     APLTask* next_task = nullptr;
+    // Set by an interrupt from any thread; taken by the worker.
+    PollFlag attention_pending{0};
     std::string workspace_to_load;
     // The typed line, whole: the interpreter refuses one that is too long.
     std::string input_line;

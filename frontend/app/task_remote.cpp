@@ -47,6 +47,9 @@ constexpr int ERR_DOMAIN_CODE = 12;
 constexpr int ERR_LENGTH_CODE = 20;
 constexpr int ERR_NONCE_CODE = 24;
 constexpr int ERR_FILE_FAILURE_CODE = 68;
+// Over TCP while a "contents" GUI request is served: the engine waits for
+// that reply and cannot serve another.
+constexpr int ERR_LINK_BUSY_CODE = 84;
 
 const char* entry_name_candidates[2] = {"", "_"};
 
@@ -59,22 +62,19 @@ void* library_entry(void* library, const char* name) {
     return nullptr;
 }
 
-// A copy of a record into a block of its own (std::malloc); null when there
-// is no room.
-uint8_t* copy_record(const uint8_t* record) {
+// A copy of a record (its total bytes).
+ArrayCopy copy_record(const uint8_t* record) {
     uint32_t total = load_le32(record + RECORD_TOTAL);
-    auto* copy = static_cast<uint8_t*>(std::malloc(total));
-    if (copy) std::memcpy(copy, record, total);
-    return copy;
+    return ArrayCopy(record, record + total);
 }
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-DefinitionStamp LookupStamp(int result, const DefinitionText& text) {
+DefinitionStamp LookupStamp(const DefinitionText& text) {
     DefinitionStamp stamp;
-    if (result == RESULT_NONE || text.length == 0 || text.time == 0) return stamp;
+    if (text.kind == RESULT_NONE || text.text.empty() || text.time == 0) return stamp;
     int seconds = text.time / MS_PER_SECOND;
     stamp.second = uint16_t(seconds % 60);
     stamp.minute = uint16_t(seconds / 60 % 60);
@@ -168,34 +168,36 @@ int APLTaskRemote::StringsRequest(uint16_t code, const char* first, const char* 
     return result;
 }
 
-uint8_t* APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* argument) {
-    if (!BeginIfSupported(code)) return nullptr;
+std::optional<ArrayCopy> APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* argument) {
+    if (!BeginIfSupported(code)) return std::nullopt;
     EngineLink& link = *connection_;
     link.PutItem(kind, argument);
     link.Transact();
-    uint8_t* record = link.GetArray(0);
-    link.Unlock();
-    return record;
-}
-
-uint8_t* APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out) {
-    EngineLink& link = *connection_;
-    link.BeginRequest(code);
-    link.PutItem(kind, argument);
-    link.Transact();
-    code_out = link.GetInt(0);
-    uint8_t* copy = nullptr;
-    if (code_out == 0) {
-        if (const uint8_t* record = link.GetArray(1)) {
-            copy = copy_record(record);
-            if (!copy) code_out = ERR_FILE_FAILURE_CODE;
-        }
-    }
+    std::optional<ArrayCopy> copy;
+    if (const uint8_t* record = link.GetArray(0)) copy = copy_record(record);
     link.Unlock();
     return copy;
 }
 
-// 1-10
+TaskResult<ArrayCopy> APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument) {
+    EngineLink& link = *connection_;
+    link.BeginRequest(code);
+    link.PutItem(kind, argument);
+    link.Transact();
+    TaskResult<ArrayCopy> result;
+    result.code = link.GetInt(0);
+    if (result.code == 0) {
+        if (const uint8_t* record = link.GetArray(1)) {
+            try {
+                result.value = copy_record(record);
+            } catch (const std::bad_alloc&) {
+                result.code = ERR_FILE_FAILURE_CODE;
+            }
+        }
+    }
+    link.Unlock();
+    return result;
+}
 
 void APLTaskRemote::set_ws_size(double bytes) { PlainRequest(REQ_SET_WS_SIZE, ITEM_FLOAT64, &bytes); }
 
@@ -254,8 +256,6 @@ void APLTaskRemote::set_print_width(int width) {
     });
 }
 
-// 11-20
-
 int APLTaskRemote::get_index_origin() {
     int origin = chart_index_origin;
     if (origin != -1) return origin;
@@ -267,21 +267,22 @@ std::string APLTaskRemote::get_time_format() {
     return {char('0' + ((v >> 8) & 0xFF)), char('0' + (v & 0x7F)), (v & 0x80) ? '1' : '0'};
 }
 
-int APLTaskRemote::count_names(int name_class, int& longest) {
+NameCount APLTaskRemote::count_names(int name_class) {
     EngineLink& link = *connection_;
     int32_t item = name_class;
     link.BeginRequest(REQ_COUNT_NAMES);
     link.PutItem(ITEM_INT32, &item);
     link.Transact();
-    int count = link.GetInt(0);
-    longest = link.GetInt(1);
+    NameCount names;
+    names.count = link.GetInt(0);
+    names.longest = link.GetInt(1);
     link.Unlock();
-    return count;
+    return names;
 }
 
-std::string APLTaskRemote::get_text_block(int id, int rows, int columns) {
+std::string APLTaskRemote::get_text_block(int name_class, int rows, int width) {
     EngineLink& link = *connection_;
-    int32_t items[3] = {id, rows, columns};
+    int32_t items[3] = {name_class, rows, width};
     link.BeginRequest(REQ_GET_TEXT_BLOCK);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
@@ -290,49 +291,50 @@ std::string APLTaskRemote::get_text_block(int id, int rows, int columns) {
     return text;
 }
 
-int APLTaskRemote::lookup_name(const char* name, int flag, DefinitionText& text) {
+DefinitionText APLTaskRemote::lookup_name(const char* name, bool allow_locked) {
     EngineLink& link = *connection_;
-    int32_t flag_item = flag;
+    int32_t allow_item = allow_locked ? 1 : 0;
     link.BeginRequest(REQ_LOOKUP_NAME);
     link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_INT32, &flag_item);
+    link.PutItem(ITEM_INT32, &allow_item);
     link.Transact();
-    int result = link.GetInt(0);
-    text.text = link.GetString(1);
-    text.length = text.text ? std::strlen(text.text) : 0;
+    DefinitionText text;
+    text.kind = link.GetInt(0);
+    text.text = text_or_empty(link.GetString(1));
     text.time = link.GetInt(2);
     text.date = link.GetInt(3);
     link.Unlock();
-    return result;
+    return text;
 }
 
-int APLTaskRemote::define_from_text(const char* text, int mode, const char* header, int& line) {
+DefineResult APLTaskRemote::define_from_text(const char* text, int mode, const char* name) {
     EngineLink& link = *connection_;
     int32_t mode_item = mode;
     link.BeginRequest(REQ_DEFINE_FROM_TEXT);
     link.PutItem(ITEM_STRING, text);
     link.PutItem(ITEM_INT32, &mode_item);
-    link.PutItem(ITEM_STRING, header);
+    link.PutItem(ITEM_STRING, name);
     link.Transact();
-    int result = link.GetInt(0);
-    line = link.GetInt(1);
+    DefineResult result;
+    result.code = link.GetInt(0);
+    result.line = link.GetInt(1);
     link.Unlock();
     return result;
 }
 
-int APLTaskRemote::fix_definition(const char* name, uint8_t* text, int flag) {
+int APLTaskRemote::fix_definition(const char* name, const uint8_t* lines, int flags) {
     EngineLink& link = *connection_;
-    uint64_t size = uint64_t(load_le32(text + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
+    uint64_t size = uint64_t(load_le32(lines + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
     link.BeginRequest(REQ_FIX_DEFINITION, uint32_t(size));
     if (link.SendCapacity() < size) {
         link.Unlock();
         return ERR_FILE_FAILURE_CODE;
     }
-    int32_t flag_item = flag;
+    int32_t flags_item = flags;
     link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_ARRAY, text);
-    link.PutItem(ITEM_INT32, &flag_item);
+    link.PutItem(ITEM_ARRAY, lines);
+    link.PutItem(ITEM_INT32, &flags_item);
     link.Transact();
     int result = link.GetInt(0);
     link.Unlock();
@@ -344,8 +346,6 @@ int APLTaskRemote::get_symbol_count() { return IntRequest(REQ_GET_SYMBOL_COUNT, 
 void APLTaskRemote::reset_iteration() { PlainRequest(REQ_RESET_ITERATION, 0, nullptr); }
 
 void APLTaskRemote::nop() { PlainRequest(REQ_NOP, 0, nullptr); }
-
-// 21-30
 
 uint32_t APLTaskRemote::next_item() {
     connection_->BeginRequest(REQ_NEXT_ITEM);
@@ -364,51 +364,50 @@ uint32_t APLTaskRemote::find_name(const char* name) {
     return handle;
 }
 
-std::string APLTaskRemote::get_item_name(uint32_t offset) {
+std::string APLTaskRemote::get_item_name(uint32_t entry) {
     connection_->BeginRequest(REQ_GET_ITEM_NAME);
-    connection_->PutItem(ITEM_OFFSET, &offset);
+    connection_->PutItem(ITEM_OFFSET, &entry);
     connection_->Transact();
     std::string name = text_or_empty(connection_->GetString(0));
     connection_->Unlock();
     return name;
 }
 
-int APLTaskRemote::get_item_class(uint32_t offset) { return IntRequest(REQ_GET_ITEM_CLASS, ITEM_OFFSET, &offset); }
+int APLTaskRemote::get_item_class(uint32_t entry) { return IntRequest(REQ_GET_ITEM_CLASS, ITEM_OFFSET, &entry); }
 
-int APLTaskRemote::get_item_flags(uint32_t offset) { return IntRequest(REQ_GET_ITEM_FLAGS, ITEM_OFFSET, &offset); }
+int APLTaskRemote::get_item_flags(uint32_t entry) { return IntRequest(REQ_GET_ITEM_FLAGS, ITEM_OFFSET, &entry); }
 
-bool APLTaskRemote::can_chart_item(uint32_t offset) {
-    return IntRequest(REQ_CAN_CHART_ITEM, ITEM_OFFSET, &offset) != 0;
-}
+bool APLTaskRemote::can_chart_item(uint32_t entry) { return IntRequest(REQ_CAN_CHART_ITEM, ITEM_OFFSET, &entry) != 0; }
 
 // A peer below level 1 is asked the entry's class and flags instead.
-bool APLTaskRemote::is_editable(uint32_t offset) {
-    if (connection_->PeerSupports(REQ_IS_EDITABLE)) return IntRequest(REQ_IS_EDITABLE, ITEM_OFFSET, &offset) != 0;
-    if (offset == 0) return false;
-    int name_class = get_item_class(offset);
+bool APLTaskRemote::is_editable(uint32_t entry) {
+    if (connection_->PeerSupports(REQ_IS_EDITABLE)) return IntRequest(REQ_IS_EDITABLE, ITEM_OFFSET, &entry) != 0;
+    if (entry == 0) return false;
+    int name_class = get_item_class(entry);
     int c = name_class & ~CLASS_LOCK_BIT;
     if (c == CLASS_VARIABLE) return true;
     if (c == CLASS_UNDEFINED) return !(name_class & CLASS_LOCK_BIT);
-    if ((c >= 0 && c <= 2) || (c >= 11 && c <= 14)) return !(get_item_flags(offset) & CLASS_LOCK_BIT);
+    if ((c >= 0 && c <= 2) || (c >= 11 && c <= 14)) return !(get_item_flags(entry) & CLASS_LOCK_BIT);
     return false;
 }
 
 bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_EXPRESSION, 0, nullptr) != 0; }
 
 // The lines come in items c down to 1; they are handed back in order.
-int APLTaskRemote::get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) {
+TaskResult<std::vector<int32_t>> APLTaskRemote::get_stop_lines(const char* name, int max) {
     EngineLink& link = *connection_;
-    int32_t n_item = n;
-    lines.clear();
+    int32_t max_item = max;
     link.BeginRequest(REQ_GET_STOP_LINES);
     link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_INT32, &n_item);
+    link.PutItem(ITEM_INT32, &max_item);
     link.Transact();
     int count = link.GetInt(0);
-    int result = count < 0 ? ERR_DOMAIN_CODE : 0;
-    for (int i = count; i >= 1 && result == 0; --i) {
+    TaskResult<std::vector<int32_t>> result;
+    std::vector<int32_t>& lines = result.value;
+    result.code = count < 0 ? ERR_DOMAIN_CODE : 0;
+    for (int i = count; i >= 1 && result.code == 0; --i) {
         int32_t line = link.GetInt(unsigned(i));
-        if (line < 0 || line >= n) result = ERR_LENGTH_CODE;
+        if (line < 0 || line >= max) result.code = ERR_LENGTH_CODE;
         else lines.push_back(line);
     }
     link.Unlock();
@@ -429,15 +428,13 @@ int APLTaskRemote::set_stop_line(const char* name, int line, bool on) {
     return result;
 }
 
-// 31-40
-
 void APLTaskRemote::set_step_mode(int mode) { step_mode = mode; }
 
 bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0, nullptr) != 0; }
 
-std::string APLTaskRemote::get_si_text(int levels, int flag1, int flag2) {
+std::string APLTaskRemote::get_si_text(int levels, bool with_names, bool with_lines) {
     EngineLink& link = *connection_;
-    int32_t items[3] = {levels, flag1 ? 1 : 0, flag2 ? 1 : 0};
+    int32_t items[3] = {levels, with_names ? 1 : 0, with_lines ? 1 : 0};
     link.BeginRequest(REQ_GET_SI_TEXT);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
@@ -458,143 +455,144 @@ std::string APLTaskRemote::get_library_list() {
 
 void APLTaskRemote::set_mount_table(const char* text) { PlainRequest(REQ_SET_MOUNT_TABLE, ITEM_STRING, text); }
 
-bool APLTaskRemote::get_item_text(uint32_t offset, std::string& text) {
+std::optional<std::string> APLTaskRemote::get_item_text(uint32_t entry) {
     connection_->BeginRequest(REQ_GET_ITEM_TEXT);
-    connection_->PutItem(ITEM_OFFSET, &offset);
+    connection_->PutItem(ITEM_OFFSET, &entry);
     connection_->Transact();
-    const char* reply = connection_->GetString(0);
-    if (reply) text = reply;
+    std::optional<std::string> text;
+    if (const char* reply = connection_->GetString(0)) text = reply;
     connection_->Unlock();
-    return reply != nullptr;
+    return text;
 }
 
-uint8_t* APLTaskRemote::get_value(uint32_t offset, int& code) {
-    return CopiedValue(REQ_GET_VALUE, ITEM_OFFSET, &offset, code);
+TaskResult<ArrayCopy> APLTaskRemote::get_value(uint32_t entry) {
+    return CopiedValue(REQ_GET_VALUE, ITEM_OFFSET, &entry);
 }
 
-uint8_t* APLTaskRemote::get_value_by_name(const char* name, int& code) {
-    return CopiedValue(REQ_GET_VALUE_BY_NAME, ITEM_STRING, name, code);
+TaskResult<ArrayCopy> APLTaskRemote::get_value_by_name(const char* name) {
+    return CopiedValue(REQ_GET_VALUE_BY_NAME, ITEM_STRING, name);
 }
 
-uint8_t* APLTaskRemote::get_value_plain(uint32_t offset) {
-    return RecordRequest(REQ_GET_VALUE_PLAIN, ITEM_OFFSET, &offset);
+std::optional<ArrayCopy> APLTaskRemote::get_value_plain(uint32_t entry) {
+    return RecordRequest(REQ_GET_VALUE_PLAIN, ITEM_OFFSET, &entry);
 }
 
-// 41-50
-
-uint8_t* APLTaskRemote::get_value_by_name_plain(const char* name) {
+std::optional<ArrayCopy> APLTaskRemote::get_value_by_name_plain(const char* name) {
     return RecordRequest(REQ_GET_VALUE_BY_NAME_PLAIN, ITEM_STRING, name);
 }
 
-uint8_t* APLTaskRemote::get_ws_settings(const char* text) { return RecordRequest(REQ_GET_WS_SETTINGS, ITEM_STRING, text); }
+std::optional<ArrayCopy> APLTaskRemote::get_ws_settings(const char* system_name) {
+    return RecordRequest(REQ_GET_WS_SETTINGS, ITEM_STRING, system_name);
+}
 
-int APLTaskRemote::array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) {
-    text.clear();
-    if (!connection_->IsInProcess() && serving_contents_request) return 84;
+ArrayText APLTaskRemote::array_text_form(const uint8_t* array, int form) {
+    ArrayText result;
+    if (!connection_->IsInProcess() && serving_contents_request) {
+        result.code = ERR_LINK_BUSY_CODE;
+        return result;
+    }
     EngineLink& link = *connection_;
-    uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
+    uint64_t size = uint64_t(load_le32(array + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     link.BeginRequest(REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));
     if (size > link.SendCapacity()) {
-        message = NOT_ENOUGH_MEMORY_TEXT;
+        result.message = NOT_ENOUGH_MEMORY_TEXT;
+        result.code = ERR_FILE_FAILURE_CODE;
         link.Unlock();
-        return ERR_FILE_FAILURE_CODE;
+        return result;
     }
     int32_t form_item = form;
     link.PutItem(ITEM_INT32, &form_item);
-    link.PutItem(ITEM_ARRAY, record);
+    link.PutItem(ITEM_ARRAY, array);
     link.Transact();
-    int result = link.GetInt(0);
-    message = text_or_empty(link.GetString(1));
-    if (result == 0) {
+    result.code = link.GetInt(0);
+    result.message = text_or_empty(link.GetString(1));
+    if (result.code == 0) {
         uint32_t length = 0;
         const uint8_t* bytes = link.GetBytes(2, length);
         try {
-            if (bytes) text.assign(bytes, bytes + length);
+            if (bytes) result.text.assign(bytes, bytes + length);
         } catch (const std::bad_alloc&) {
-            message = NOT_ENOUGH_MEMORY_TEXT;
-            result = ERR_FILE_FAILURE_CODE;
+            result.message = NOT_ENOUGH_MEMORY_TEXT;
+            result.code = ERR_FILE_FAILURE_CODE;
         }
     }
     link.Unlock();
     return result;
 }
 
-uint32_t APLTaskRemote::get_value_type(uint32_t offset) {
-    return uint32_t(IntRequest(REQ_GET_VALUE_TYPE, ITEM_OFFSET, &offset));
+uint32_t APLTaskRemote::get_value_type(uint32_t entry) {
+    return uint32_t(IntRequest(REQ_GET_VALUE_TYPE, ITEM_OFFSET, &entry));
 }
 
-void APLTaskRemote::set_attention(int on) {
+void APLTaskRemote::set_attention(bool on) {
     if (on && !IsAwaitingInput()) connection_->SendAttention();
-    else attention_pending = uint8_t(on != 0);
+    else attention_pending = uint8_t(on);
 }
 
 // Below level 1 the descriptions would be made here from the value; that
 // is not built, so such a peer gets none.
-bool APLTaskRemote::describe_value(const char* name, bool flag, std::string& a, std::string& b, std::string& c) {
-    a.clear();
-    b.clear();
-    c.clear();
-    if (!BeginIfSupported(REQ_DESCRIBE_VALUE)) return false;
+std::optional<ValueDescription> APLTaskRemote::describe_value(const char* name, bool full) {
+    if (!BeginIfSupported(REQ_DESCRIBE_VALUE)) return std::nullopt;
     EngineLink& link = *connection_;
-    int32_t flag_item = flag ? 1 : 0;
+    int32_t full_item = full ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_INT32, &flag_item);
+    link.PutItem(ITEM_INT32, &full_item);
     link.Transact();
-    bool described = link.GetInt(0) != 0;
-    if (described) {
-        a = text_or_empty(link.GetString(1));
-        b = text_or_empty(link.GetString(2));
-        c = text_or_empty(link.GetString(3));
+    std::optional<ValueDescription> description;
+    if (link.GetInt(0) != 0) {
+        description.emplace();
+        description->kind = text_or_empty(link.GetString(1));
+        description->preview = text_or_empty(link.GetString(2));
+        description->size = text_or_empty(link.GetString(3));
     }
     link.Unlock();
-    return described;
+    return description;
 }
 
-uint8_t* APLTaskRemote::get_value_by_index(uint32_t offset) {
-    return RecordRequest(REQ_GET_VALUE_BY_INDEX, ITEM_OFFSET, &offset);
+std::optional<ArrayCopy> APLTaskRemote::get_value_by_index(uint32_t entry) {
+    return RecordRequest(REQ_GET_VALUE_BY_INDEX, ITEM_OFFSET, &entry);
 }
 
 int APLTaskRemote::create_instance(const char* name, const char* class_name) {
     return StringsRequest(REQ_CREATE_INSTANCE, name, class_name);
 }
 
-uint8_t* APLTaskRemote::get_member_value(const char* a, const char* b, int& byte) {
-    if (!BeginIfSupported(REQ_GET_MEMBER_VALUE)) return nullptr;
+std::optional<MemberValue> APLTaskRemote::get_member_value(const char* class_name, const char* member) {
+    if (!BeginIfSupported(REQ_GET_MEMBER_VALUE)) return std::nullopt;
     EngineLink& link = *connection_;
-    link.PutItem(ITEM_STRING, a);
-    link.PutItem(ITEM_STRING, b);
+    link.PutItem(ITEM_STRING, class_name);
+    link.PutItem(ITEM_STRING, member);
     link.Transact();
-    uint8_t* record = link.GetArray(0);
-    byte = link.GetInt(1) & 0xFF;
+    std::optional<MemberValue> value;
+    if (const uint8_t* record = link.GetArray(0)) value = MemberValue{copy_record(record), link.GetInt(1) & 0xFF};
     link.Unlock();
-    return record;
+    return value;
 }
 
-uint8_t* APLTaskRemote::get_variable(const char* name, int n) {
-    if (!BeginIfSupported(REQ_GET_VARIABLE)) return nullptr;
+std::optional<ArrayCopy> APLTaskRemote::get_variable(const char* member, int object) {
+    if (!BeginIfSupported(REQ_GET_VARIABLE)) return std::nullopt;
     EngineLink& link = *connection_;
-    int32_t n_item = n;
-    link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_INT32, &n_item);
+    int32_t object_item = object;
+    link.PutItem(ITEM_STRING, member);
+    link.PutItem(ITEM_INT32, &object_item);
     link.Transact();
-    uint8_t* record = link.GetArray(0);
+    std::optional<ArrayCopy> value;
+    if (const uint8_t* record = link.GetArray(0)) value = copy_record(record);
     link.Unlock();
-    return record;
+    return value;
 }
-
-// 51-60
 
 int APLTaskRemote::get_name_class(const char* name) {
     if (!connection_->PeerSupports(REQ_GET_NAME_CLASS)) return 0;
     return IntRequest(REQ_GET_NAME_CLASS, ITEM_STRING, name) & 0xFF;
 }
 
-int APLTaskRemote::assign_variable(const char* name, int flag) {
+int APLTaskRemote::assign_variable(const char* name, int kind) {
     if (!BeginIfSupported(REQ_ASSIGN_VARIABLE)) return ERR_NONCE_CODE;
     EngineLink& link = *connection_;
-    int32_t flag_item = flag ? 1 : 0;
+    int32_t kind_item = kind ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_INT32, &flag_item);
+    link.PutItem(ITEM_INT32, &kind_item);
     link.Transact();
     int result = link.GetInt(0);
     link.Unlock();
@@ -609,59 +607,63 @@ int APLTaskRemote::delete_member(const char* class_name, const char* member) {
     return StringsRequest(REQ_DELETE_MEMBER, class_name, member);
 }
 
-int APLTaskRemote::get_instance_info(int n, std::string& text) {
-    text.clear();
-    if (!BeginIfSupported(REQ_GET_INSTANCE_INFO)) return -1;
+TaskResult<std::string> APLTaskRemote::get_instance_info(int object) {
+    if (!BeginIfSupported(REQ_GET_INSTANCE_INFO)) return {-1, {}};
     EngineLink& link = *connection_;
-    int32_t n_item = n;
-    link.PutItem(ITEM_INT32, &n_item);
+    int32_t object_item = object;
+    link.PutItem(ITEM_INT32, &object_item);
     link.Transact();
-    int result = link.GetInt(0);
-    text = text_or_empty(link.GetString(1)).substr(0, INSTANCE_INFO_LIMIT);
+    TaskResult<std::string> result;
+    result.code = link.GetInt(0);
+    result.value = text_or_empty(link.GetString(1)).substr(0, INSTANCE_INFO_LIMIT);
     link.Unlock();
     return result;
 }
 
-void APLTaskRemote::get_object_serial(int n, int32_t& high, int32_t& low) {
-    high = low = 0;
-    if (!BeginIfSupported(REQ_GET_OBJECT_SERIAL)) return;
+ObjectSerial APLTaskRemote::get_object_serial(int object) {
+    ObjectSerial serial;
+    if (!BeginIfSupported(REQ_GET_OBJECT_SERIAL)) return serial;
     EngineLink& link = *connection_;
-    int32_t n_item = n;
-    link.PutItem(ITEM_INT32, &n_item);
+    int32_t object_item = object;
+    link.PutItem(ITEM_INT32, &object_item);
     link.Transact();
-    high = link.GetInt(0);
-    low = link.GetInt(1);
+    serial.high = link.GetInt(0);
+    serial.low = link.GetInt(1);
     link.Unlock();
+    return serial;
 }
 
-// The engine lists the members of the object alone; the flag has no item.
-uint8_t* APLTaskRemote::list_members(int n, int /*flag*/) {
-    int32_t n_item = n;
-    return RecordRequest(REQ_LIST_MEMBERS, ITEM_INT32, &n_item);
+// The request's optional second item is left out: the engine lists the
+// members of the object alone.
+std::optional<ArrayCopy> APLTaskRemote::list_members(int object) {
+    int32_t object_item = object;
+    return RecordRequest(REQ_LIST_MEMBERS, ITEM_INT32, &object_item);
 }
 
-int APLTaskRemote::get_timestamp(const char* name, int32_t& time, int32_t& date) {
-    time = date = 0;
-    if (!BeginIfSupported(REQ_GET_TIMESTAMP)) return ERR_FILE_FAILURE_CODE;
+TaskResult<ChangeStamp> APLTaskRemote::get_timestamp(const char* name) {
+    if (!BeginIfSupported(REQ_GET_TIMESTAMP)) return {ERR_FILE_FAILURE_CODE, {}};
     EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, name);
     link.Transact();
-    int result = link.GetInt(0);
-    time = link.GetInt(1);
-    date = link.GetInt(2);
+    TaskResult<ChangeStamp> result;
+    result.code = link.GetInt(0);
+    result.value.time = link.GetInt(1);
+    result.value.date = link.GetInt(2);
     link.Unlock();
     return result;
 }
 
-int APLTaskRemote::get_definition_info(const char* name, bool with_value, DefinitionInfo& info) {
-    if (!BeginIfSupported(REQ_GET_DEFINITION_INFO)) return ERR_FILE_FAILURE_CODE;
+TaskResult<DefinitionInfo> APLTaskRemote::get_definition_info(const char* name, bool with_value) {
+    if (!BeginIfSupported(REQ_GET_DEFINITION_INFO)) return {ERR_FILE_FAILURE_CODE, {}};
     EngineLink& link = *connection_;
     int32_t with_item = with_value ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &with_item);
     link.Transact();
-    int result = link.GetInt(0);
-    if (result == 0) {
+    TaskResult<DefinitionInfo> result;
+    result.code = link.GetInt(0);
+    if (result.code == 0) {
+        DefinitionInfo& info = result.value;
         info.name_class = link.GetInt(1);
         info.kind = link.GetInt(2);
         info.function_flags = link.GetInt(3);
@@ -672,7 +674,8 @@ int APLTaskRemote::get_definition_info(const char* name, bool with_value, Defini
         info.editable = link.GetInt(8) != 0;
         info.chartable = link.GetInt(9) != 0;
         info.qualified_name = text_or_empty(link.GetString(10));
-        info.value = with_value ? link.GetArray(11) : nullptr;
+        if (with_value)
+            if (const uint8_t* record = link.GetArray(11)) info.value = copy_record(record);
     }
     link.Unlock();
     return result;
@@ -682,8 +685,6 @@ int APLTaskRemote::get_profile_status() {
     if (!connection_->PeerSupports(REQ_GET_PROFILE_STATUS)) return 0;
     return IntRequest(REQ_GET_PROFILE_STATUS, 0, nullptr);
 }
-
-// 61-67
 
 int APLTaskRemote::control_profiler(int action, int clock) {
     profiling_state = action;
@@ -698,23 +699,23 @@ int APLTaskRemote::control_profiler(int action, int clock) {
     return result;
 }
 
-int APLTaskRemote::get_profile_totals(ClockPair (&pairs)[5]) {
-    for (ClockPair& pair : pairs) pair = {};
-    if (!BeginIfSupported(REQ_GET_PROFILE_TOTALS)) return 0;
+ProfileTotals APLTaskRemote::get_profile_totals() {
+    ProfileTotals totals;
+    if (!BeginIfSupported(REQ_GET_PROFILE_TOTALS)) return totals;
     EngineLink& link = *connection_;
     link.Transact();
-    int count = link.GetInt(0);
-    for (unsigned i = 0; i < 5; ++i) {
-        pairs[i].ns_per_unit = link.GetInt64(1 + 2 * i);
-        pairs[i].resolution = link.GetInt64(2 + 2 * i);
+    totals.selected_clock = link.GetInt(0);
+    for (unsigned i = 0; i < totals.pairs.size(); ++i) {
+        totals.pairs[i].ns_per_unit = link.GetInt64(1 + 2 * i);
+        totals.pairs[i].resolution = link.GetInt64(2 + 2 * i);
     }
     link.Unlock();
-    return count;
+    return totals;
 }
 
-void APLTaskRemote::get_profile_state(ProfileState& state) {
-    state = {};
-    if (!BeginIfSupported(REQ_GET_PROFILE_STATE)) return;
+ProfileState APLTaskRemote::get_profile_state() {
+    ProfileState state;
+    if (!BeginIfSupported(REQ_GET_PROFILE_STATE)) return state;
     EngineLink& link = *connection_;
     link.Transact();
     state.nodes = link.GetInt(0);
@@ -725,20 +726,21 @@ void APLTaskRemote::get_profile_state(ProfileState& state) {
     state.date = link.GetInt(5);
     state.time_of_day = link.GetInt(6);
     link.Unlock();
+    return state;
 }
 
 // Items: flags and view bytes, two ids, the name, the node, seven totals, five
 // ints (parent, first child, next sibling and the two definition stamps), then the lines'
 // seven totals each.
-bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
-    entry = {};
-    if (!BeginIfSupported(REQ_GET_PROFILE_ENTRY)) return false;
+std::optional<ProfileEntry> APLTaskRemote::get_profile_entry(int node) {
+    if (!BeginIfSupported(REQ_GET_PROFILE_ENTRY)) return std::nullopt;
     EngineLink& link = *connection_;
-    int32_t index_item = index;
-    link.PutItem(ITEM_INT32, &index_item);
+    int32_t node_item = node;
+    link.PutItem(ITEM_INT32, &node_item);
     link.Transact();
-    bool found = link.GetInt(0) == 0;
-    if (found) {
+    std::optional<ProfileEntry> found;
+    if (link.GetInt(0) == 0) {
+        ProfileEntry& entry = found.emplace();
         int lines = link.GetInt(1);
         entry.flags = uint8_t(link.GetInt(2));
         entry.view = uint8_t(link.GetInt(3));
@@ -758,10 +760,10 @@ bool APLTaskRemote::get_profile_entry(int index, ProfileEntry& entry) {
     return found;
 }
 
-void APLTaskRemote::set_retain_white_space(int flag) {
+void APLTaskRemote::set_retain_white_space(bool retain) {
     if (!BeginIfSupported(REQ_SET_RETAIN_WHITE_SPACE)) return;
-    int32_t flag_item = flag ? 1 : 0;
-    connection_->PutItem(ITEM_INT32, &flag_item);
+    int32_t retain_item = retain ? 1 : 0;
+    connection_->PutItem(ITEM_INT32, &retain_item);
     connection_->Transact();
     connection_->Unlock();
 }

@@ -7,14 +7,14 @@
 // code that the peer's protocol level lacks is not sent: the operation
 // answers its fall-back value instead.  Strings and records read from a
 // reply point into the link's receive buffer and stay valid only until the
-// next message on the link, unless the operation copies them (copies made
-// with std::malloc are freed by the caller with std::free).
+// next message on the link: the operations hand back copies.
 //
 // Texts travel as host text; values as array records.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +58,11 @@ struct DefinitionStamp {
     uint16_t milliseconds = 0;
 };
 
-// The stamp of a LookupName answer: zero when the result is -1, the text
+// The stamp of a lookup_name answer: zero when the kind is -1, the text
 // empty or the time 0; otherwise the time of day from milliseconds since
 // midnight and the date from month × 10,000 + day × 100 + two-digit year
 // (a year below 70 is of the 2000s, so 70 is 1970).
-DefinitionStamp LookupStamp(int result, const DefinitionText& text);
+DefinitionStamp LookupStamp(const DefinitionText& text);
 
 class APLTaskRemote : public APLTask {
 public:
@@ -83,7 +83,7 @@ public:
     bool OwnEngine() const { return own_engine_; }
     int Port() const { return port_; }
 
-    // 1-10
+    // The workspace and the session.
     void set_ws_size(double bytes) override;
     double get_ws_size() override;
     void supply_input_line(const char* line) override;
@@ -93,74 +93,78 @@ public:
     int get_state() override;
     int get_print_width() override;
     void set_print_width(int width) override;
-    // 11-20
     int get_index_origin() override;
     std::string get_time_format() override;
-    int count_names(int name_class, int& longest) override;
-    std::string get_text_block(int id, int rows, int columns) override;
-    int lookup_name(const char* name, int flag, DefinitionText& text) override;
-    int define_from_text(const char* text, int mode, const char* header, int& line) override;
-    int fix_definition(const char* name, uint8_t* text, int flag) override;
-    int get_symbol_count() override;
-    void reset_iteration() override;
-    void nop() override;
-    // 21-30
-    uint32_t next_item() override;
-    uint32_t find_name(const char* name) override;
-    std::string get_item_name(uint32_t offset) override;
-    int get_item_class(uint32_t offset) override;
-    int get_item_flags(uint32_t offset) override;
-    bool can_chart_item(uint32_t offset) override;
-    bool is_editable(uint32_t offset) override;
-    bool has_latent_expression() override;
-    int get_stop_lines(const char* name, int n, std::vector<int32_t>& lines) override;
-    int set_stop_line(const char* name, int line, bool on) override;
-    // 31-40
-    void set_step_mode(int mode) override;
-    bool no_current_line() override;
-    std::string get_si_text(int levels, int flag1, int flag2) override;
     int get_max_path() override;
     std::string get_library_list() override;
     void set_mount_table(const char* text) override;
-    bool get_item_text(uint32_t offset, std::string& text) override;
-    uint8_t* get_value(uint32_t offset, int& code) override;
-    uint8_t* get_value_by_name(const char* name, int& code) override;
-    uint8_t* get_value_plain(uint32_t offset) override;
-    // 41-50
-    uint8_t* get_value_by_name_plain(const char* name) override;
-    uint8_t* get_ws_settings(const char* text) override;
-    int array_text_form(uint8_t* record, int form, std::string& message, std::vector<uint8_t>& text) override;
-    uint32_t get_value_type(uint32_t offset) override;
-    void set_attention(int on) override;
-    bool describe_value(const char* name, bool flag, std::string& a, std::string& b, std::string& c) override;
-    uint8_t* get_value_by_index(uint32_t offset) override;
-    int create_instance(const char* name, const char* class_name) override;
-    uint8_t* get_member_value(const char* a, const char* b, int& byte) override;
-    uint8_t* get_variable(const char* name, int n) override;
-    // 51-60
-    int get_name_class(const char* name) override;
-    int assign_variable(const char* name, int flag) override;
-    int set_class_parent_by_name(const char* class_name, const char* parent) override;
-    int delete_member(const char* class_name, const char* member) override;
-    int get_instance_info(int n, std::string& text) override;
-    void get_object_serial(int n, int32_t& high, int32_t& low) override;
-    uint8_t* list_members(int n, int flag) override;
-    int get_timestamp(const char* name, int32_t& time, int32_t& date) override;
-    int get_definition_info(const char* name, bool with_value, DefinitionInfo& info) override;
-    int get_profile_status() override;
-    // 61-67
-    int control_profiler(int action, int clock) override;
-    int get_profile_totals(ClockPair (&pairs)[5]) override;
-    void get_profile_state(ProfileState& state) override;
-    bool get_profile_entry(int index, ProfileEntry& entry) override;
-    void set_retain_white_space(int flag) override;
+    void set_step_mode(int mode) override;
+    void set_retain_white_space(bool retain) override;
+    void set_attention(bool on) override;
+    void nop() override;
+    int start_session(const char* workspace) override;
     // Sends 1066 on the calling thread: true when the interpreter's R
     // bridge served its events; false when it has none or the peer refuses
     // the request.  In-process the R bridge lives on the task's worker, so
     // only the worker polls; the windows ask it with RequestEventPoll.
     bool poll_r_events() override;
-    int start_session(const char* workspace) override;
-    // 90
+
+    // Names and definitions.
+    NameCount count_names(int name_class) override;
+    std::string get_text_block(int name_class, int rows, int width) override;
+    DefinitionText lookup_name(const char* name, bool allow_locked) override;
+    DefineResult define_from_text(const char* text, int mode, const char* name) override;
+    int fix_definition(const char* name, const uint8_t* lines, int flags) override;
+    int get_symbol_count() override;
+    void reset_iteration() override;
+    uint32_t next_item() override;
+    uint32_t find_name(const char* name) override;
+    std::string get_item_name(uint32_t entry) override;
+    int get_item_class(uint32_t entry) override;
+    int get_item_flags(uint32_t entry) override;
+    bool can_chart_item(uint32_t entry) override;
+    bool is_editable(uint32_t entry) override;
+    bool has_latent_expression() override;
+    std::optional<std::string> get_item_text(uint32_t entry) override;
+    int get_name_class(const char* name) override;
+    TaskResult<ChangeStamp> get_timestamp(const char* name) override;
+    TaskResult<DefinitionInfo> get_definition_info(const char* name, bool with_value) override;
+
+    // Stops and the state indicator.
+    TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) override;
+    int set_stop_line(const char* name, int line, bool on) override;
+    bool no_current_line() override;
+    std::string get_si_text(int levels, bool with_names, bool with_lines) override;
+
+    // Values.
+    TaskResult<ArrayCopy> get_value(uint32_t entry) override;
+    TaskResult<ArrayCopy> get_value_by_name(const char* name) override;
+    std::optional<ArrayCopy> get_value_plain(uint32_t entry) override;
+    std::optional<ArrayCopy> get_value_by_name_plain(const char* name) override;
+    std::optional<ArrayCopy> get_ws_settings(const char* system_name) override;
+    ArrayText array_text_form(const uint8_t* array, int form) override;
+    uint32_t get_value_type(uint32_t entry) override;
+    std::optional<ValueDescription> describe_value(const char* name, bool full) override;
+
+    // Objects.
+    std::optional<ArrayCopy> get_value_by_index(uint32_t entry) override;
+    int create_instance(const char* name, const char* class_name) override;
+    std::optional<MemberValue> get_member_value(const char* class_name, const char* member) override;
+    std::optional<ArrayCopy> get_variable(const char* member, int object) override;
+    int assign_variable(const char* name, int kind) override;
+    int set_class_parent_by_name(const char* class_name, const char* parent) override;
+    int delete_member(const char* class_name, const char* member) override;
+    TaskResult<std::string> get_instance_info(int object) override;
+    ObjectSerial get_object_serial(int object) override;
+    std::optional<ArrayCopy> list_members(int object) override;
+
+    // The profiler.
+    int get_profile_status() override;
+    int control_profiler(int action, int clock) override;
+    ProfileTotals get_profile_totals() override;
+    ProfileState get_profile_state() override;
+    std::optional<ProfileEntry> get_profile_entry(int node) override;
+
     int PackageWorkspace(const char* file);
 
     // Whether the session is on this machine: the in-process library or
@@ -196,8 +200,11 @@ private:
     int32_t IntRequest(uint16_t code, uint32_t kind, const void* argument);
     // Two strings to a code of level 1 or more; 68 when the peer lacks it.
     int StringsRequest(uint16_t code, const char* first, const char* second);
-    uint8_t* RecordRequest(uint16_t code, uint32_t kind, const void* argument);
-    uint8_t* CopiedValue(uint16_t code, uint32_t kind, const void* argument, int& code_out);
+    // A copy of the reply's record 0; none when the peer lacks the code or
+    // the reply has no record.
+    std::optional<ArrayCopy> RecordRequest(uint16_t code, uint32_t kind, const void* argument);
+    // A code and, on 0, a copy of the reply's record 1.
+    TaskResult<ArrayCopy> CopiedValue(uint16_t code, uint32_t kind, const void* argument);
 
     EngineLink* connection_ = nullptr;
     std::string host_;

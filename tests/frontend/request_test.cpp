@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "common/message_format.h"
 #include "frontend/app/task_remote.h"
@@ -85,14 +86,15 @@ TEST_F(RequestTest, ItemsSentAndRead) {
     exchange([&] { time_format = task->get_time_format(); }, {protocol::int_item((3 << 8) | 0x80 | 5)});
     EXPECT_EQ(time_format, "351");
 
-    int line = -1, result = -1;
-    Message define = exchange([&] { result = task->define_from_text("R←F", 3, "F", line); },
+    int result = -1;
+    DefineResult defined;
+    Message define = exchange([&] { defined = task->define_from_text("R←F", 3, "F"); },
                               {protocol::int_item(112), protocol::int_item(2)});
     EXPECT_EQ(define.code, REQ_DEFINE_FROM_TEXT);
     EXPECT_EQ(define.items.at(1).as_int(), 3);
     EXPECT_EQ(define.items.at(2).as_string(), "F");
-    EXPECT_EQ(result, 112);
-    EXPECT_EQ(line, 2);
+    EXPECT_EQ(defined.code, 112);
+    EXPECT_EQ(defined.line, 2);
 
     uint8_t record[20] = {};
     store_le32(record + 4, 20);
@@ -105,53 +107,55 @@ TEST_F(RequestTest, ItemsSentAndRead) {
     EXPECT_EQ(fix.items.at(1).kind, ITEM_ARRAY);
     EXPECT_EQ(fix.items.at(2).as_int(), 1);
 
-    std::vector<int32_t> lines = {9};
-    exchange([&] { result = task->get_stop_lines("F", 10, lines); }, {protocol::int_item(-1)});
-    EXPECT_EQ(result, 12);
-    EXPECT_TRUE(lines.empty());
-    exchange([&] { result = task->get_stop_lines("F", 4, lines); },
+    TaskResult<std::vector<int32_t>> lines;
+    exchange([&] { lines = task->get_stop_lines("F", 10); }, {protocol::int_item(-1)});
+    EXPECT_EQ(lines.code, 12);
+    EXPECT_TRUE(lines.value.empty());
+    exchange([&] { lines = task->get_stop_lines("F", 4); },
              {protocol::int_item(2), protocol::int_item(1), protocol::int_item(4)});
-    EXPECT_EQ(result, 20) << "a line not below n";
+    EXPECT_EQ(lines.code, 20) << "a line not below the limit";
 
-    std::string info;
-    exchange([&] { result = task->get_instance_info(7, info); },
+    TaskResult<std::string> info;
+    exchange([&] { info = task->get_instance_info(7); },
              {protocol::int_item(5), protocol::string_item(std::string(150, 'i'))});
-    EXPECT_EQ(result, 5);
-    EXPECT_EQ(info.size(), 99u);
+    EXPECT_EQ(info.code, 5);
+    EXPECT_EQ(info.value.size(), 99u);
 
-    int32_t high = 0, low = 0;
-    exchange([&] { task->get_object_serial(3, high, low); }, {protocol::int_item(11), protocol::int_item(12)});
-    EXPECT_EQ(high, 11);
-    EXPECT_EQ(low, 12);
+    ObjectSerial serial;
+    exchange([&] { serial = task->get_object_serial(3); }, {protocol::int_item(11), protocol::int_item(12)});
+    EXPECT_EQ(serial.high, 11);
+    EXPECT_EQ(serial.low, 12);
 
-    DefinitionInfo definition;
-    Message asked = exchange([&] { result = task->get_definition_info("C.M", false, definition); },
+    TaskResult<DefinitionInfo> answered;
+    Message asked = exchange([&] { answered = task->get_definition_info("C.M", false); },
                              {protocol::int_item(0), protocol::int_item(2), protocol::int_item(3), protocol::int_item(4),
                               protocol::int_item(5), protocol::int_item(6), protocol::int_item(7), protocol::int_item(8),
                               protocol::int_item(1), protocol::int_item(0), protocol::string_item("C.M"),
                               protocol::absent_item()});
     EXPECT_EQ(asked.items.at(1).as_int(), 0);
-    EXPECT_EQ(result, 0);
+    ASSERT_EQ(answered.code, 0);
+    const DefinitionInfo& definition = answered.value;
     EXPECT_EQ(definition.name_class, 2);
     EXPECT_EQ(definition.entry_flags, 8);
     EXPECT_TRUE(definition.editable);
     EXPECT_FALSE(definition.chartable);
     EXPECT_EQ(definition.qualified_name, "C.M");
+    EXPECT_FALSE(definition.value.has_value());
 
-    std::string a, b, c;
-    bool described = false;
-    exchange([&] { described = task->describe_value("X", true, a, b, c); },
+    std::optional<ValueDescription> described;
+    exchange([&] { described = task->describe_value("X", true); },
              {protocol::int_item(1), protocol::string_item("vector"), protocol::string_item("1 2"),
               protocol::string_item("2")});
-    EXPECT_TRUE(described);
-    EXPECT_EQ(b, "1 2");
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(described->kind, "vector");
+    EXPECT_EQ(described->preview, "1 2");
+    EXPECT_EQ(described->size, "2");
 
-    std::string message;
-    std::vector<uint8_t> text;
-    exchange([&] { result = task->array_text_form(record, 1, message, text); },
+    ArrayText text;
+    exchange([&] { text = task->array_text_form(record, 1); },
              {protocol::int_item(0), protocol::string_item(""), protocol::bytes_item({'a', ',', 'b'})});
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(std::string(text.begin(), text.end()), "a,b");
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(std::string(text.text.begin(), text.text.end()), "a,b");
 }
 
 TEST_F(RequestTest, ArrayTextFormRefusesWhileAContentsRequestHoldsTheEngine) {
@@ -159,9 +163,7 @@ TEST_F(RequestTest, ArrayTextFormRefusesWhileAContentsRequestHoldsTheEngine) {
     store_le32(record + 4, 16);
     store_le32(record + 8, 0x40007);
     task->serving_contents_request = true;
-    std::string message;
-    std::vector<uint8_t> text;
-    EXPECT_EQ(task->array_text_form(record, 1, message, text), 84);
+    EXPECT_EQ(task->array_text_form(record, 1).code, 84);
     task->serving_contents_request = false;
 }
 

@@ -25,6 +25,7 @@
 #include "common/message_format.h"
 #include "frontend/app/task_remote.h"
 #include "protocol_client.h"
+#include "quiet_task.h"
 
 namespace {
 
@@ -241,59 +242,52 @@ TEST_F(FrontEndTaskTest, CaptionsShowTheHostUnlessItIsLocalhost) {
 TEST_F(FrontEndTaskTest, OperationsAPeerBelowTheirLevelLacksAnswerTheirFallBacks) {
     APLTaskRemote task("localhost", engine->port);
     ASSERT_EQ(task.Link().PeerLevel(), 0u);
-    int32_t high = 5, low = 5, time = 5, date = 5;
-    int byte = 0;
-    std::string text = "x", a = "a", b = "b", c = "c";
-    DefinitionInfo info;
-    ClockPair pairs[5] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
-    ProfileState state;
-    state.nodes = 9;
-    ProfileEntry entry;
+    TaskResult<std::string> instance = task.get_instance_info(1);
+    TaskResult<ChangeStamp> stamp = task.get_timestamp("F");
+    ProfileTotals totals = task.get_profile_totals();
     struct Case {
         const char* operation;
         long answer;
         long fall_back;
     } cases[] = {
         {"IsEditable of offset 0", task.is_editable(0), 0},
-        {"DescribeValue", task.describe_value("X", false, a, b, c), 0},
-        {"GetValueByIndex", long(reinterpret_cast<intptr_t>(task.get_value_by_index(1))), 0},
+        {"DescribeValue", task.describe_value("X", false).has_value(), 0},
+        {"GetValueByIndex", task.get_value_by_index(1).has_value(), 0},
         {"CreateInstance", task.create_instance("I", "C"), 68},
-        {"GetMemberValue", long(reinterpret_cast<intptr_t>(task.get_member_value("C", "M", byte))), 0},
-        {"GetVariable", long(reinterpret_cast<intptr_t>(task.get_variable("V", 1))), 0},
+        {"GetMemberValue", task.get_member_value("C", "M").has_value(), 0},
+        {"GetVariable", task.get_variable("V", 1).has_value(), 0},
         {"GetNameClass", task.get_name_class("X"), 0},
         {"AssignVariable", task.assign_variable("X", 1), 24},
         {"SetClassParent", task.set_class_parent_by_name("C", "P"), 68},
         {"DeleteMember", task.delete_member("C", "M"), 68},
-        {"GetInstanceInfo", task.get_instance_info(1, text), -1},
-        {"GetTimestamp", task.get_timestamp("F", time, date), 68},
-        {"GetDefinitionInfo", task.get_definition_info("F", false, info), 68},
-        {"GetWsSettings", long(reinterpret_cast<intptr_t>(task.get_ws_settings("IO"))), 0},
-        {"ListMembers", long(reinterpret_cast<intptr_t>(task.list_members(1, 0))), 0},
+        {"GetInstanceInfo", instance.code, -1},
+        {"GetTimestamp", stamp.code, 68},
+        {"GetDefinitionInfo", task.get_definition_info("F", false).code, 68},
+        {"GetWsSettings", task.get_ws_settings("IO").has_value(), 0},
+        {"ListMembers", task.list_members(1).has_value(), 0},
         {"GetProfileStatus", task.get_profile_status(), 0},
         {"ProfileControl", task.control_profiler(1, 0), 12},
-        {"GetProfileTotals", task.get_profile_totals(pairs), 0},
-        {"GetProfileEntry", task.get_profile_entry(0, entry), 0},
+        {"GetProfileTotals", totals.selected_clock, 0},
+        {"GetProfileEntry", task.get_profile_entry(0).has_value(), 0},
         {"PollREvents", task.poll_r_events(), 0},
     };
     for (const Case& k : cases) EXPECT_EQ(k.answer, k.fall_back) << k.operation;
-    task.get_object_serial(1, high, low);
-    EXPECT_EQ(high, 0);
-    EXPECT_EQ(low, 0);
-    EXPECT_EQ(time, 0);
-    EXPECT_EQ(date, 0);
-    EXPECT_TRUE(text.empty());
-    EXPECT_TRUE(a.empty() && b.empty() && c.empty());
-    for (const ClockPair& p : pairs) EXPECT_EQ(p.ns_per_unit + p.resolution, 0);
-    task.get_profile_state(state);
-    EXPECT_EQ(state.nodes, 0);
-    task.set_retain_white_space(1);
+    ObjectSerial serial = task.get_object_serial(1);
+    EXPECT_EQ(serial.high, 0);
+    EXPECT_EQ(serial.low, 0);
+    EXPECT_EQ(stamp.value.time, 0);
+    EXPECT_EQ(stamp.value.date, 0);
+    EXPECT_TRUE(instance.value.empty());
+    for (const ClockPair& p : totals.pairs) EXPECT_EQ(p.ns_per_unit + p.resolution, 0);
+    EXPECT_EQ(task.get_profile_state().nodes, 0);
+    task.set_retain_white_space(true);
     EXPECT_EQ(task.profiling_state, 1) << "ProfileControl keeps the action";
     EXPECT_EQ(task.Link().PeerLevel(), 0u) << "nothing was exchanged";
 }
 
 TEST(FrontEndLookupStampTest, StampsFollowTheDateRule) {
     struct Case {
-        int result;
+        int kind;
         size_t length;
         int32_t time;
         int32_t date;
@@ -309,10 +303,11 @@ TEST(FrontEndLookupStampTest, StampsFollowTheDateRule) {
     };
     for (const Case& c : cases) {
         DefinitionText text;
-        text.length = c.length;
+        text.kind = c.kind;
+        text.text.assign(c.length, 'F');
         text.time = c.time;
         text.date = c.date;
-        kovawin::DefinitionStamp s = kovawin::LookupStamp(c.result, text);
+        kovawin::DefinitionStamp s = kovawin::LookupStamp(text);
         EXPECT_EQ(std::memcmp(&s, &c.stamp, sizeof s), 0)
             << c.date << ": " << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute << ":"
             << s.second;
@@ -426,42 +421,39 @@ TEST_F(FrontEndSessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
     EXPECT_NE(task->get_state(), -1);
     EXPECT_TRUE(task->ws_not_clear());
 
-    uint8_t* value = task->get_value_by_name_plain("X");
-    ASSERT_NE(value, nullptr);
+    std::optional<ArrayCopy> plain = task->get_value_by_name_plain("X");
+    ASSERT_TRUE(plain.has_value());
+    const uint8_t* value = plain->data();
     EXPECT_EQ(load_le32(value + RECORD_TYPE), 0x80007u);
     EXPECT_EQ(load_le32(value + RECORD_SHAPE + 4), 3u);
     EXPECT_EQ(load_le32(value + RECORD_SHAPE + 8 + 4 * 5), 6u);
-    int code = -1;
-    uint8_t* copy = task->get_value_by_name("X", code);
-    ASSERT_EQ(code, 0);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(std::memcmp(copy, value, load_le32(value + RECORD_TOTAL)), 0);
-    std::free(copy);
-    EXPECT_EQ(task->get_value_by_name("NOTHING", code), nullptr);
-    EXPECT_NE(code, 0);
+    TaskResult<ArrayCopy> copy = task->get_value_by_name("X");
+    ASSERT_EQ(copy.code, 0);
+    EXPECT_EQ(copy.value, *plain);
+    TaskResult<ArrayCopy> nothing = task->get_value_by_name("NOTHING");
+    EXPECT_TRUE(nothing.value.empty());
+    EXPECT_NE(nothing.code, 0);
 
     uint32_t f = task->find_name("F");
     ASSERT_NE(f, 0u);
     EXPECT_EQ(task->get_item_name(f), apl_line("F")) << "names of the workspace are in the APL code";
-    std::string header;
-    EXPECT_TRUE(task->get_item_text(f, header));
-    EXPECT_EQ(shown(header), "R←F") << "host text";
+    std::optional<std::string> header = task->get_item_text(f);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(shown(*header), "R←F") << "host text";
 
-    DefinitionText text;
-    int kind = task->lookup_name("F", 0, text);
-    EXPECT_NE(kind, -1);
-    ASSERT_NE(text.text, nullptr);
-    std::vector<uint8_t> apl(text.text, text.text + text.length);
+    DefinitionText text = task->lookup_name("F", false);
+    EXPECT_NE(text.kind, -1);
+    std::vector<uint8_t> apl(text.text.begin(), text.text.end());
     EXPECT_EQ(apl_to_utf8(apl.data(), apl.size()).rfind("R←F\rR←1", 0), 0u) << "the definition in the APL code";
-    kovawin::DefinitionStamp stamp = kovawin::LookupStamp(kind, text);
+    kovawin::DefinitionStamp stamp = kovawin::LookupStamp(text);
     EXPECT_GE(stamp.year, 2020);
     EXPECT_GE(stamp.month, 1);
 
     EXPECT_EQ(task->set_stop_line("F", 2, true), 0);
     EXPECT_EQ(task->set_stop_line("F", 3, true), 0);
-    std::vector<int32_t> lines;
-    EXPECT_EQ(task->get_stop_lines("F", 10, lines), 0);
-    EXPECT_EQ(lines, (std::vector<int32_t>{2, 3}));
+    TaskResult<std::vector<int32_t>> lines = task->get_stop_lines("F", 10);
+    EXPECT_EQ(lines.code, 0);
+    EXPECT_EQ(lines.value, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(run("⎕STOP 'F'"), "2 3\r      ");
 }
 
@@ -538,19 +530,9 @@ std::string error_box_text;
 void keep_error_box(const char* text) { error_box_text = text; }
 bool a_shell_exists() { return true; }
 
-TEST(FrontEndTaskObjectTest, BaseOperationsThrowExceptTheFew) {
-    APLTask task;
+TEST(FrontEndTaskObjectTest, ATaskJoinsTheListUntilItsSessionCloses) {
+    QuietTask task;
     EXPECT_EQ(APLTask::FirstTask(), &task);
-    std::string thrown;
-    try {
-        task.get_print_width();
-    } catch (const char* text) {
-        thrown = text;
-    }
-    EXPECT_EQ(thrown, "Unexpected call to base class");
-    EXPECT_EQ(task.flush_output(), 0);
-    task.set_attention(1);
-    EXPECT_EQ(task.attention_pending, 1) << "the base keeps the flag";
     EXPECT_TRUE(task.attention_armed);
     EXPECT_TRUE(task.first_prompt_pending);
     task.CloseSession();
@@ -563,7 +545,7 @@ TEST(FrontEndTaskObjectTest, FatalErrorsBySeverity) {
     kovawin::front_end_services.show_error_box = keep_error_box;
     kovawin::front_end_services.shell_exists = a_shell_exists;
     {
-        APLTask task;
+        QuietTask task;
         kovawin::FatalError("Cannot create window", kovawin::FATAL_CONTINUE);
         EXPECT_EQ(error_box_text, "Out of memory - Cannot create window");
         std::string thrown;

@@ -31,6 +31,7 @@
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/windowlistdialog.h"
+#include "tests/frontend/quiet_task.h"
 #include "tests/frontend_app/qt_test_support.h"
 
 using namespace kovawin;
@@ -48,7 +49,7 @@ QApplication& application() {
 }
 
 // A task that records what the window asks of it.
-class ScriptedTask : public kovawin::APLTask {
+class ScriptedTask : public QuietTask {
 public:
     std::vector<std::string> lines;  // as UTF-8 for reading
     int state = 0;
@@ -65,7 +66,7 @@ public:
     int get_print_width() override { return print_width; }
     std::string get_workspace_name() override { return "CLEAR WS"; }
     std::string get_session_caption() override { return "Kova Session 1"; }
-    std::string get_si_text(int, int, int) override { return si_text; }
+    std::string get_si_text(int, bool, bool) override { return si_text; }
     bool ws_not_clear() override { return not_clear; }
     bool poll_r_events() override { return false; }
     // Whether the worker's semaphore was released (taken, so each call

@@ -390,12 +390,13 @@ TEST(EngineRequestsTest, FrontEndFailuresOfNativeFilesSetTheHostErrorNumber) {
 TEST(EngineRequestsTest, AStopReportClearsTheAttentionAndIgnoresTheReplys) {
     LinkedTask t;
     t.task.attention_pending = 1;
-    t.task.stop_report.entry = 7144;
-    t.task.stop_report.line = 3;
-    t.task.stop_report.kind = 0;
-    t.task.stop_report.name = "F";
+    StopRequest report;
+    report.entry = 7144;
+    report.line = 3;
+    report.kind = 0;
+    report.name = "F";
     int result = -1;
-    t.start([&] { result = t.task.report_stop(); });
+    t.start([&] { result = t.task.report_stop(report); });
     Message stop = expect(*t.client, ENG_REPORT_STOP, 5);
     EXPECT_EQ(stop.items[0].kind, uint32_t(ITEM_OFFSET));
     EXPECT_EQ(stop.items[0].as_int(), 7144);
@@ -430,9 +431,7 @@ TEST(EngineRequestsTest, ReadingTheInputLinesTextFlushesOutputFirst) {
     std::string shown;
     t.start([&] {
         t.task.put_session_char(apl('p'));
-        size_t length = 0;
-        const char* text = t.task.read_text(length);
-        shown.assign(text, length);
+        shown = t.task.read_text();
     });
     EXPECT_EQ(expect(*t.client, ENG_SESSION_OUTPUT, 2).items[0].as_string(), "p");
     t.client->send(REPLY_DONE, {protocol::int_item(-1)});

@@ -1,4 +1,4 @@
-// The task objects: the task list, the base operations, the workspace
+// The task objects: the task list, the base behaviour, the workspace
 // memory and its size, the workspace name, and the poll timer.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,18 @@
 
 namespace {
 
+// A task whose session carries nothing; its end is thrown back to the test.
+struct SessionEnded {
+    int code;
+};
+struct LocalTask : APLTaskLocal {
+    int send_output(const uint8_t*, size_t, int) override { return 0; }
+    bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
+    bool check_attention() override { return false; }
+    std::string read_text() override { return {}; }
+    [[noreturn]] void end_session(int code) override { throw SessionEnded{code}; }
+};
+
 std::vector<EngineTask*> listed_tasks() {
     std::vector<EngineTask*> tasks;
     for (EngineTask* t = task_list; t; t = t->next_task) tasks.push_back(t);
@@ -26,9 +38,9 @@ std::vector<EngineTask*> listed_tasks() {
 
 TEST(TaskObjectsTest, TasksJoinTheListInOrderAndLeaveIt) {
     std::vector<EngineTask*> before = listed_tasks();
-    auto first = std::make_unique<APLTaskLocal>();
-    auto second = std::make_unique<APLTaskLocal>();
-    auto third = std::make_unique<APLTaskLocal>();
+    auto first = std::make_unique<LocalTask>();
+    auto second = std::make_unique<LocalTask>();
+    auto third = std::make_unique<LocalTask>();
     std::vector<EngineTask*> expected = before;
     expected.insert(expected.end(), {first.get(), second.get(), third.get()});
     EXPECT_EQ(listed_tasks(), expected);
@@ -41,58 +53,34 @@ TEST(TaskObjectsTest, TasksJoinTheListInOrderAndLeaveIt) {
 }
 
 TEST(TaskObjectsTest, KindsAndImageNumbers) {
-    EngineTask base;
-    APLTaskLocal local;
+    LocalTask local;
     APLTaskServer server;
-    EXPECT_EQ(base.kind, 0u);
     EXPECT_EQ(local.kind, 1u);
     EXPECT_EQ(server.kind, 3u);
     EXPECT_EQ(local.image_number, 0u);
     EXPECT_EQ(server.image_number, 70700000u);
-    EXPECT_EQ(server.is_server_task(), 1);
     EXPECT_EQ(server.link.socket, -1);
 }
 
-// Every operation a class leaves raises the base text; nop, flush_output
-// and set_attention do not.
-TEST(TaskObjectsTest, BaseOperations) {
-    EngineTask task;
-    auto raises_base_text = [](auto&& operation) {
-        try {
-            operation();
-        } catch (const char* text) {
-            return std::string(text) == "Unexpected call to base class";
-        }
-        return false;
-    };
-    EXPECT_TRUE(raises_base_text([&] { task.set_ws_size(1e6); }));
-    EXPECT_TRUE(raises_base_text([&] { task.get_print_width(); }));
-    EXPECT_TRUE(raises_base_text([&] { task.start_session(""); }));
-    EXPECT_TRUE(raises_base_text([&] { task.end_session(0); }));
-    EXPECT_TRUE(raises_base_text([&] { task.open_pending_window(); }));
-    std::vector<uint8_t> line;
-    uint32_t flags;
-    EXPECT_TRUE(raises_base_text([&] { task.read_line(line, flags); }));
-    task.nop();
+// Nothing buffered sends nothing; the attention flag is kept as set; the
+// step mode is the step word.
+TEST(TaskObjectsTest, BaseBehaviour) {
+    LocalTask task;
     EXPECT_EQ(task.flush_output(), 0) << "nothing buffered, nothing sent";
     task.set_attention(1);
     EXPECT_EQ(task.attention_pending, 1);
     task.set_attention(0);
     EXPECT_EQ(task.attention_pending, 0);
-
-    APLTaskLocal local;
-    EXPECT_TRUE(raises_base_text([&] { local.supply_input_line("x"); }));
-    EXPECT_TRUE(raises_base_text([&] { local.get_session_caption(); }));
-    EXPECT_EQ(local.get_max_path(), 260);
-    local.set_step_mode(3);
-    EXPECT_EQ(local.step_word, 3u);
+    EXPECT_EQ(task.get_max_path(), 260);
+    task.set_step_mode(3);
+    EXPECT_EQ(task.step_word, 3u);
 }
 
 // The poll timer flushes wherever the output has got to; a line's trailing
 // blanks are dropped all the same, while blanks that something follows, and
 // those before the flush that ends the output (a prompt's), are sent.
 TEST(TaskObjectsTest, TrailingBlanksAreDroppedWhereverAFlushFalls) {
-    struct RecordingTask : EngineTask {
+    struct RecordingTask : LocalTask {
         std::string sent;
         int send_output(const uint8_t* text, size_t length, int) override {
             sent.append(reinterpret_cast<const char*>(text), length);
@@ -124,7 +112,7 @@ TEST(TaskObjectsTest, TrailingBlanksAreDroppedWhereverAFlushFalls) {
 }
 
 TEST(TaskObjectsTest, WorkspaceSizeIsChosenOnceAndCountsTheSlack) {
-    APLTaskLocal task;
+    LocalTask task;
     EXPECT_EQ(task.get_ws_size(), -10000.0);
     task.set_ws_size(51200);
     EXPECT_EQ(task.workspace_memory, nullptr);
@@ -173,7 +161,7 @@ TEST(TaskObjectsTest, FailedAllocationsTryThreeQuartersInWholeKilobytes) {
 }
 
 TEST(TaskObjectsTest, ReallocationKeepsTheTaskArea) {
-    APLTaskLocal task;
+    LocalTask task;
     task.set_ws_size(100000);
     ASSERT_NE(task.workspace_memory, nullptr);
     task_area(task.workspace_memory).dump_count = 7;
@@ -188,8 +176,8 @@ TEST(TaskObjectsTest, ReallocationKeepsTheTaskArea) {
     try {
         task.allocate_workspace(1000);
         ADD_FAILURE() << "no memory, yet the session went on";
-    } catch (const char*) {
-        // The session ends; this task has no end of its own to go to.
+    } catch (const SessionEnded& ended) {
+        EXPECT_EQ(ended.code, END_STATUS_NO_MEMORY);
     }
     EXPECT_EQ(task.workspace_memory, nullptr);
 }
@@ -201,7 +189,7 @@ TEST(TaskObjectsTest, WorkspaceNameWithoutFoldersAndExtension) {
     };
     for (Case c : {Case{"C:\\apl\\ws\\demo.aws", "demo"}, {"x.aws", "x.aws"}, {"ab.aws", "ab"}, {"/home/u/Big.AWS", "Big"},
                    {"D:plain", "plain"}, {"CLEAR WS", "CLEAR WS"}, {"folder/", ""}, {"a.aws.bak", "a.aws.bak"}}) {
-        APLTaskLocal task;
+        LocalTask task;
         task.set_ws_size(100000);
         task.ws = task.workspace_memory;
         std::vector<uint8_t> id = utf8_to_apl(c.id);
@@ -210,12 +198,12 @@ TEST(TaskObjectsTest, WorkspaceNameWithoutFoldersAndExtension) {
         std::memcpy(counted + 1, id.data(), id.size());
         EXPECT_EQ(task.get_workspace_name(), c.name) << c.id;
     }
-    APLTaskLocal none;
+    LocalTask none;
     EXPECT_EQ(none.get_workspace_name(), "");
 }
 
 TEST(TaskObjectsTest, PrintWidthStaysInTheSessionsRange) {
-    APLTaskLocal task;
+    LocalTask task;
     for (int width : {39, 391, -1, 0}) {
         task.set_print_width(width);
         EXPECT_EQ(task.get_print_width(), 80) << width;

@@ -31,6 +31,8 @@ public:
     }
     bool read_line(std::vector<uint8_t>&, uint32_t&) override { return false; }
     bool check_attention() override { return false; }
+    // Nothing stands on the session's line before a read.
+    std::string read_text() override { return {}; }
     [[noreturn]] void end_session(int) override { throw SessionEnded{}; }
 
     struct SessionEnded {};
