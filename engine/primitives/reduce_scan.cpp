@@ -612,8 +612,11 @@ constexpr BytePrefixCounts byte_prefix_counts = [] {
 // +\ of Boolean rows along the last axis into integers: the bits up to a
 // byte boundary one at a time, then eight at a time from the table of
 // prefix counts (a widening add the compiler vectorises), then the rest.
+// The bits come as bytes: a pointer type's alignment attribute does not
+// survive the call through `multiversioned`.
 KOVA_MULTIVERSION
-void plus_scan_bits(const unaligned_u64* words, int64_t* r, uint64_t rows, uint64_t n, Workspace* ws) {
+void plus_scan_bits(const uint8_t* bits, int64_t* r, uint64_t rows, uint64_t n, Workspace* ws) {
+    const unaligned_u64* words = reinterpret_cast<const unaligned_u64*>(bits);
     for (uint64_t row = 0, at = 0; row < rows; ++row, at += n) {
         int64_t acc = 0;
         uint64_t i = at, end = at + n;
@@ -646,8 +649,7 @@ int run_scan_kernels(const Reduction& red, Workspace* ws) {
     case TYPE_BOOL * 16 + TYPE_INT:
         if (minus) return multiversioned(&minus_scan_rows)(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
         if (offset / 4 != SCALAR_PLUS || inner != 1) return KERNEL_NO_OPERATION;
-        multiversioned(&plus_scan_bits)(reinterpret_cast<const unaligned_u64*>(x), reinterpret_cast<int64_t*>(r),
-                                        outer, n, ws);
+        multiversioned(&plus_scan_bits)(x, reinterpret_cast<int64_t*>(r), outer, n, ws);
         return KERNEL_DONE;
     case TYPE_INT * 16 + TYPE_INT:
         if (minus)
