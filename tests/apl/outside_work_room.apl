@@ -3,14 +3,14 @@ CLEAR WS
       ⍝ positions, substrings or new text, or a display whose pictures, could
       ⍝ not fit the free room stop with WS FULL as soon as they would not,
       ⍝ and the free workspace is as it was (but for the last error's record).
-      )CLEAR 20M
-WS Size = 20.0MB
+      )CLEAR 2M
+WS Size = 2.0MB
 CLEAR WS
-      T←3E6⍴'a'
+      T←3E5⍴'a'
       K←0 ⋄ K←⎕WA
-      ⍴1 ⎕SS (1E6⍴'a') 'a' (1000⍴'b')
+      ⍴1 ⎕SS (1E5⍴'a') 'a' (1000⍴'b')
 WS FULL
-|      ⍴1 ⎕SS(1000000⍴'a')'a'(1000⍴'b')
+|      ⍴1 ⎕SS(100000⍴'a')'a'(1000⍴'b')
 |         ^
       ⍴⎕SS T 'a'
 WS FULL
@@ -40,9 +40,9 @@ WS FULL
 WS FULL
 |      ⍴⎕BOX 1000000000 0⍴0
 |       ^
-      ⍴⎕BOX 1E7⍴1E3↑'a'
+      ⍴⎕BOX 1E6⍴1E3↑'a'
 WS FULL
-|      ⍴⎕BOX 10000000⍴1000↑'a'
+|      ⍴⎕BOX 1000000⍴1000↑'a'
 |       ^
       100>|K-⎕WA
 1
