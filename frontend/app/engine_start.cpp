@@ -93,7 +93,9 @@ int StartEngineProcess(int port) {
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
-        FatalError(CANNOT_START_ENGINE_TEXT, FATAL_CONTINUE);
+        // The report is the GUI thread's: a box once a shell exists, the
+        // end of the process before that.
+        RunOnGuiThread([] { FatalError(CANNOT_START_ENGINE_TEXT, FATAL_CONTINUE); });
         return CANNOT_START;
     }
     engine_process = pid;

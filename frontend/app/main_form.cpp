@@ -167,14 +167,15 @@ QFont TMainForm::GetTextFont() {
 // The first task's interpreter, by `default_apl`: 0 the in-process library,
 // 1 the local engine (started when none answers), 2 the host and port of
 // the preferences (no host: this machine, as the resolver takes an empty
-// name), anything else the user's choice in the connect dialog.
+// name), anything else the user's choice in the connect dialog.  A task on
+// an engine is made unconnected: its worker starts the local engine when
+// `start_engine_` asks it to, and connects (BindFirstTask).
 APLTaskRemote* TMainForm::CreateFirstTask() {
     const PreferenceRecord& p = Prefs.values;
+    start_engine_ = false;
     switch (p.default_apl) {
         case 0: return new APLTaskRemote(LOCAL_HOST, 0);
-        case 1:
-            return StartEngineProcess(p.port) == 0 ? new APLTaskRemote(LOCAL_HOST, p.port, EngineStartedHere())
-                                                   : nullptr;
+        case 1: start_engine_ = true; return new APLTaskRemote(LOCAL_HOST, p.port);
         case 2: return new APLTaskRemote(p.host.empty() ? LOCAL_HOST : p.host.c_str(), p.port);
         default: break;
     }
@@ -182,12 +183,34 @@ APLTaskRemote* TMainForm::CreateFirstTask() {
     if (connect_dialog_->RadioLocal32->isChecked()) return new APLTaskRemote(LOCAL_HOST, 0);
     int port = connect_dialog_->PortNumber();
     if (connect_dialog_->RadioLocal64->isChecked()) {
-        if (StartEngineProcess(port) != 0) return nullptr;
-        auto* task = new APLTaskRemote(LOCAL_HOST, port, EngineStartedHere());
+        start_engine_ = true;
+        auto* task = new APLTaskRemote(LOCAL_HOST, port);
         task->peer_is_64_bit = true;
         return task;
     }
     return new APLTaskRemote(connect_dialog_->EditHost->text().trimmed().toLocal8Bit().constData(), port);
+}
+
+// On the first task's worker: starts the local engine when asked and
+// connects to the engine (nothing to do in-process).  False when there is
+// no engine to talk to.
+bool TMainForm::BindFirstTask(APLTaskRemote& task, bool start_engine) {
+    if (task.Link().IsInProcess()) return true;
+    try {
+        if (start_engine && StartEngineProcess(task.Port()) != 0) return false;
+        task.Connect(start_engine && EngineStartedHere());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// On the GUI thread, when the first task could not be bound: the error box,
+// and the program is to end with status 1.  The task's worker ends after
+// this and frees the task.
+void TMainForm::FirstTaskFailed() {
+    first_task_ = nullptr;
+    emit startFailed(box_error(ERROR_CAPTION, NO_INITIAL_TASK_TEXT, 1));
 }
 
 std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& arguments) {
@@ -212,13 +235,20 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     }
     if (!first_task_) return box_error(ERROR_CAPTION, NO_INITIAL_TASK_TEXT, 1);
 
-    // The workspace size from the preference `wssize` (kilobytes) is set and
-    // read back by the task's worker before its session starts; the answer
-    // comes back to OpenFirstSession, and the session starts once that has
-    // run, so the order is that of a start-up that waited for the answer.
+    // The task's worker binds the task to its engine (starting the local
+    // one when asked), then sets and reads back the workspace size from the
+    // preference `wssize` (kilobytes) before its session starts.  A failure
+    // to bind comes back to FirstTaskFailed; the size comes back to
+    // OpenFirstSession, and the session starts once that has run, so the
+    // order is that of a start-up that waited for each answer while the GUI
+    // thread goes on turning.
     APLTaskRemote* task = first_task_;
     double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
-    task->before_session = [this, task, workspace_bytes] {
+    task->before_session = [this, task, workspace_bytes, start_engine = start_engine_] {
+        if (!BindFirstTask(*task, start_engine)) {
+            RunOnGuiThreadBlocking([this] { FirstTaskFailed(); });
+            return false;
+        }
         std::optional<int64_t> workspace_kb;
         try {
             task->set_ws_size(workspace_bytes);

@@ -1,8 +1,9 @@
 // TMainForm: the program's splash window and its start-up.  `FormCreate`
-// reads the preferences and the command line, chooses and binds the first
-// task's interpreter, opens its session and shows the splash in front of
-// it for three seconds, and starts the task's worker.  The form also lends its hidden labels' fonts as the
-// program's APL fonts.
+// reads the preferences and the command line, chooses the first task's
+// interpreter and starts the task's worker, which binds it; the session
+// window opens, with the splash in front of it for three seconds, once the
+// worker has its workspace size.  The form also lends its hidden labels'
+// fonts as the program's APL fonts.
 #pragma once
 
 #include <QMainWindow>
@@ -41,12 +42,13 @@ public:
     QLabel* GlyphsLabel;
 
     // The start-up.  Returns the exit code when the program is to end
-    // before it runs (a bad command line, a cancelled choice, no task);
-    // nothing when the first task is running: its worker asks for the
-    // workspace size, and the splash and the session window are shown when
-    // the answer comes back (or `startFailed` says the program is to end
-    // with status 1: the workspace is too small or the engine gave no
-    // answer).
+    // before it runs (a bad command line, a cancelled choice, no
+    // in-process task); nothing when the first task is running: its worker
+    // connects to the engine and asks for the workspace size, and the
+    // splash and the session window are shown when the answer comes back
+    // (or `startFailed` says the program is to end with status 1: no
+    // engine could be reached, the workspace is too small or the engine
+    // gave no answer).
     std::optional<int> FormCreate(const std::vector<std::string>& arguments);
 
     // The first task, once FormCreate made it.
@@ -75,9 +77,14 @@ protected:
 
 private:
     APLTaskRemote* CreateFirstTask();
+    static bool BindFirstTask(APLTaskRemote& task, bool start_engine);
+    void FirstTaskFailed();
     bool OpenFirstSession(std::optional<int64_t> workspace_kb);
 
     APLTaskRemote* first_task_ = nullptr;
+    // The first task's worker is to start the local engine before it
+    // connects.
+    bool start_engine_ = false;
     TAPLConnectDlg* connect_dialog_ = nullptr;
 };
 

@@ -93,24 +93,11 @@ uint8_t* EngineCallback(void* task, uint8_t* message) {
     return remote->Link().SendBuffer();
 }
 
-APLTaskRemote::APLTaskRemote(const char* host, int port, bool started_here) : host_(host ? host : ""), port_(port) {
+APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : ""), port_(port) {
     task_kind = TASK_KIND_REMOTE;
     std::snprintf(task_name, sizeof task_name, "%s", CLEAR_WORKSPACE_NAME);
     connection_ = new EngineLink;
-    if (port != 0) {
-        try {
-            connection_->ConnectEngine(host_.c_str(), port);
-        } catch (...) {
-            delete connection_;
-            connection_ = nullptr;
-            Unlink();
-            throw;
-        }
-        // The port may have been taken by another user's program before
-        // the engine started here could listen on it.
-        own_engine_ = started_here && connection_->PeerIsOwnUser();
-        return;
-    }
+    if (port != 0) return;
     own_engine_ = true;
     void* library = open_in_process_library();
     const char* failure = library ? nullptr : NO_LIBRARY_TEXT;
@@ -130,6 +117,13 @@ APLTaskRemote::APLTaskRemote(const char* host, int port, bool started_here) : ho
 }
 
 APLTaskRemote::~APLTaskRemote() { delete connection_; }
+
+void APLTaskRemote::Connect(bool started_here) {
+    connection_->ConnectEngine(host_.c_str(), port_);
+    // The port may have been taken by another user's program before the
+    // engine started here could listen on it.
+    own_engine_ = started_here && connection_->PeerIsOwnUser();
+}
 
 bool APLTaskRemote::IsLocal() const { return port_ == 0 || host_ == LOCAL_HOST; }
 

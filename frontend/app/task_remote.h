@@ -66,14 +66,20 @@ DefinitionStamp LookupStamp(const DefinitionText& text);
 
 class APLTaskRemote : public APLTask {
 public:
-    // Port 0 selects the in-process library; otherwise the engine at host
-    // and port, `started_here` when this program started that engine.  A
-    // failure to connect leaves as the link-failure exception (the pointer
-    // only says that the link failed: the half-made task and its link are
-    // gone); a library that cannot be bound is shown in the error box and
-    // leaves as a pointer to the half-made task, the same way.
-    APLTaskRemote(const char* host, int port, bool started_here = false);
+    // Port 0 binds the in-process library at once: a library that cannot
+    // be bound is shown in the error box and leaves as a pointer to the
+    // half-made task (it and its link are gone).  Any other port names the
+    // engine at host and port, which Connect reaches later.
+    APLTaskRemote(const char* host, int port);
     ~APLTaskRemote() override;
+
+    // Connects to the engine at the task's host and port and logs on,
+    // `started_here` when this program started that engine.  It may wait
+    // for seconds (the connection attempts and the listener's greeting), so
+    // it runs on the task's worker, never on the GUI thread.  A failure
+    // leaves as the link-failure exception; the task is then only fit to be
+    // deleted.
+    void Connect(bool started_here = false);
 
     EngineLink& Link() { return *connection_; }
     const std::string& Host() const { return host_; }

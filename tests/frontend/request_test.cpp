@@ -23,7 +23,8 @@ using protocol::Message;
 class RequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = peer.accept_with([&] { task = std::make_unique<APLTaskRemote>("127.0.0.1", peer.port); });
+        task = std::make_unique<APLTaskRemote>("127.0.0.1", peer.port);
+        engine = peer.accept_with([&] { task->Connect(); });
     }
 
     // Runs the operation while the scripted engine takes its request and

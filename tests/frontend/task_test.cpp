@@ -362,7 +362,12 @@ protected:
     }
     void type(const std::string& utf8) { task->supply_input_line(apl_line(utf8).c_str()); }
 
-    virtual APLTaskRemote* make_task() { return new APLTaskRemote("localhost", engine->port); }
+    virtual APLTaskRemote* make_task() { return connected(false); }
+    APLTaskRemote* connected(bool started_here) {
+        auto* made = new APLTaskRemote("localhost", engine->port);
+        made->Connect(started_here);
+        return made;
+    }
 
     // An endless loop, typed and then interrupted by an attention while the
     // engine runs it.
@@ -477,7 +482,7 @@ TEST_F(FrontEndSessionTest, OffEndsTheSessionAndTearsItDown) {
 // belongs to this user, so it is the front end's own.
 class StartedEngineSessionTest : public FrontEndSessionTest {
 protected:
-    APLTaskRemote* make_task() override { return new APLTaskRemote("localhost", engine->port, true); }
+    APLTaskRemote* make_task() override { return connected(true); }
 };
 
 TEST_F(StartedEngineSessionTest, AnEngineStartedHereAsThisUserIsTheFrontEndsOwn) {

@@ -55,6 +55,7 @@ protected:
         front_end_services.dispatch_engine_request = DispatchEngineRequest;
         std::future<ProtocolClient> accepted = std::async(std::launch::async, [this] { return engine_.accept_front_end(); });
         task_ = new APLTaskRemote("127.0.0.1", engine_.port());
+        task_->Connect();
         engine_link_.emplace(accepted.get());
         task_->Resume();
         Message start = engine_link_->receive();

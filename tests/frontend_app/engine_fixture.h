@@ -131,8 +131,11 @@ public:
     }
     ~ScriptedEngine() { ::close(listener_); }
     int port() const { return port_; }
-    protocol::ProtocolClient accept_front_end() {
-        int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    protocol::ProtocolClient accept_front_end() { return greet(accept_silently()); }
+    // Takes the front end's connection without a word, so that the front
+    // end waits for the greeting until `greet`.
+    int accept_silently() { return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
+    protocol::ProtocolClient greet(int s) {
         ::send(s, "     0", 6, MSG_NOSIGNAL);
         char log[3];
         ::recv(s, log, 3, MSG_WAITALL);

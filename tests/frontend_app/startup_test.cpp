@@ -1,6 +1,7 @@
 // Start-up: the main form's choices and failures in this process, and
 // kovawin run as a program against real engines for each binding.
 #include <QTest>
+#include <QTimer>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -204,6 +205,52 @@ TEST_F(ScriptedStartUp, AnEngineGoneBeforeTheWorkspaceSizeEndsWithABox) {
     EXPECT_EQ(exit_code, 1);
     EXPECT_EQ(opened_kb, -1);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The engine takes the connection but greets only when the test lets it.
+// Meanwhile the GUI thread's event loop keeps turning and nothing is
+// shown; once greeted, the start goes on as ever to the session window.
+TEST_F(ScriptedStartUp, AnEngineThatGreetsLateNeverHoldsTheGuiThread) {
+    QObject::connect(&form, &TMainForm::startFailed, [this](int code) { exit_code = code; });
+    ASSERT_EQ(form.FormCreate(arguments(folder, {"-port", std::to_string(engine.port()), "-wssize", "512"})),
+              std::nullopt);
+    front_end_services.quit = [] { ++quit_calls; };
+    int connection = engine.accept_silently();
+    ASSERT_GE(connection, 0);
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, BIND_WAIT_MS)) << "the event loop stood still";
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(opened_kb, -1);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    engine_link.emplace(engine.greet(connection));
+    answer_workspace_size(512 * 1024.0);
+    ASSERT_TRUE(wait_until([&] { return form.isVisible(); }, BIND_WAIT_MS));
+    EXPECT_EQ(opened_kb, 512);
+    EXPECT_EQ(exit_code, std::nullopt);
+    EXPECT_EQ(engine_link->receive().code, REQ_START_SESSION);
+    engine_link->close();
+    EXPECT_TRUE(wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }, BIND_WAIT_MS));
+}
+
+// Nothing listens on the port: once its connection attempts are spent the
+// worker has the start end as a task that could not be made, with the
+// same box and status as ever; no session window opens.
+TEST_F(ScriptedStartUp, ARefusedConnectionEndsWithTheNoTaskBox) {
+    constexpr int ALL_ATTEMPTS_WAIT_MS = 60000;
+    QObject::connect(&form, &TMainForm::startFailed, [this](int code) { exit_code = code; });
+    ASSERT_EQ(form.FormCreate(arguments(folder, {"-port", std::to_string(free_port())})), std::nullopt);
+    ASSERT_TRUE(wait_until([&] { return exit_code.has_value(); }, ALL_ATTEMPTS_WAIT_MS));
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(boxes.texts, QStringList({"Kova Error: Cannot create initial APL task"}));
+    EXPECT_EQ(form.FirstTask(), nullptr);
+    EXPECT_EQ(opened_kb, -1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }, BIND_WAIT_MS));
 }
 
 TEST(Kovawin, PortBindsToARunningEngineWithoutADialog) {

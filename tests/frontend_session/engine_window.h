@@ -84,9 +84,12 @@ struct EngineWindow {
         engine = spawn_program(
             {KOVA_SERVER_PROGRAM, "-port", std::to_string(port), "-stay_alive", "-preferences", "/dev/null"}, nullptr);
         for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !task; ++attempt) {
+            auto* made = new APLTaskRemote("127.0.0.1", port);
             try {
-                task = new APLTaskRemote("127.0.0.1", port);
+                made->Connect();
+                task = made;
             } catch (...) {
+                delete made;
                 std::this_thread::sleep_for(std::chrono::milliseconds(CONNECT_RETRY_MS));
             }
         }
