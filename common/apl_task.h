@@ -278,9 +278,9 @@ public:
     // Sends what is buffered; answers what the session answered (0 when
     // nothing was sent).
     virtual int flush_output() = 0;
-    // The next line for the interpreter, kept by the task until the next
-    // one: its length, or -1 when it was dropped as an interrupt.
-    virtual int read_input_line(const uint8_t*& line) = 0;
+    // The next line for the interpreter (APL code); none when it was
+    // dropped as an interrupt.
+    virtual std::optional<std::vector<uint8_t>> read_input_line() = 0;
     // The text already on the session's input line (APL code), which
     // character input reads after.
     virtual std::string read_text() = 0;

@@ -70,12 +70,7 @@ void prompt(Workspace* ws) {
 // non-zero flag word from the front end asks for the line to be stepped
 // into; the read sets the step byte.
 bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
-    const uint8_t* text = nullptr;
-    int length = 0;
-    line.clear();
-    if (host_routines.read_input_with_keying_time(text, length, ws) != LINE_READ) return false;
-    line.assign(text, text + length);
-    return true;
+    return host_routines.read_input_with_keying_time(line, ws) == LINE_READ;
 }
 
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/runtime/workspace.h"
 
@@ -41,7 +42,7 @@ struct HostRoutines {
     // An immediate-execution or evaluated-input line after its prompt, and
     // character input after the prompt in `buffer`: LINE_READ or
     // LINE_NOT_READ (see session_io.h).
-    int (*read_input_with_keying_time)(const uint8_t*& line, int& length, Workspace* ws);
+    int (*read_input_with_keying_time)(std::vector<uint8_t>& line, Workspace* ws);
     int (*read_input_for_prompt)(uint8_t* buffer, size_t limit, int& length, Workspace* ws);
     // The local clock: milliseconds of the day and the packed date
     // month × 10000 + day × 100 + (year − 2000).

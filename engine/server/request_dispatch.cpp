@@ -188,9 +188,8 @@ void serve_get_si_text(APLTaskServer& task) {
 void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_current_line() ? 1 : 0); }
 
 void serve_get_value(APLTaskServer& task) {
-    int code = 0;
-    OwnedValue copy = task.get_value(uint32_t(task.link.get_int_item(0)), code);
-    reply_code_and_copy(task, code, std::move(copy));
+    TaskResult<OwnedValue> copy = task.get_value(uint32_t(task.link.get_int_item(0)));
+    reply_code_and_copy(task, copy.code, std::move(copy.value));
 }
 
 void serve_get_value_plain(APLTaskServer& task) { reply_value(task, task.get_value_plain(uint32_t(task.link.get_int_item(0)))); }
@@ -214,9 +213,8 @@ void serve_get_timestamp(APLTaskServer& task) {
 
 void serve_get_value_by_name(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    int code = 0;
-    OwnedValue copy = task.get_value_by_name(name.c_str(), code);
-    reply_code_and_copy(task, code, std::move(copy));
+    TaskResult<OwnedValue> copy = task.get_value_by_name(name.c_str());
+    reply_code_and_copy(task, copy.code, std::move(copy.value));
 }
 
 void serve_get_value_by_name_plain(APLTaskServer& task) {

@@ -105,10 +105,11 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     return true;
 }
 
-int APLTaskServer::read_input_line(const uint8_t*& line) {
+std::optional<std::vector<uint8_t>> APLTaskServer::read_input_line() {
     set_attention(0);
-    int length = APLTaskLocal::read_input_line(line);
-    return attention_enabled && attention_pending ? -1 : length;
+    std::optional<std::vector<uint8_t>> line = APLTaskLocal::read_input_line();
+    if (attention_enabled && attention_pending) return std::nullopt;
+    return line;
 }
 
 // The session's character set repeats its control characters above 128, so
@@ -142,14 +143,14 @@ void APLTaskServer::set_task_flag(int flag) {
     exchange_engine_request(*this);
 }
 
-int read_input_with_keying_time(const uint8_t*& line, int& length, Workspace* ws) {
+int read_input_with_keying_time(std::vector<uint8_t>& line, Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_INTERRUPTED);
     auto start = std::chrono::steady_clock::now();
     flush_output();
-    length = -1;
-    line = nullptr;
+    line.clear();
+    std::optional<std::vector<uint8_t>> read;
     if (current_task) {
-        length = current_task->read_input_line(line);
+        read = current_task->read_input_line();
         auto waited = std::chrono::steady_clock::now() - start;
         current_task->keying_time_ms += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
     }
@@ -157,7 +158,9 @@ int read_input_with_keying_time(const uint8_t*& line, int& length, Workspace* ws
     area.interpreter_state_word = 0;
     area.prompt_word = 0;
     area.newline_suppression = 0;
-    return length >= 0 ? LINE_READ : LINE_NOT_READ;
+    if (!read) return LINE_NOT_READ;
+    line = std::move(*read);
+    return LINE_READ;
 }
 
 int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace* ws) {
@@ -168,11 +171,10 @@ int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace*
     if (prompt.size() > limit) prompt.resize(limit);
     std::copy(prompt.begin(), prompt.end(), buffer);
 
-    const uint8_t* line = nullptr;
-    int line_length = 0;
-    if (read_input_with_keying_time(line, line_length, ws) != LINE_READ) return LINE_NOT_READ;
-    size_t n = std::min(size_t(line_length), limit);
-    std::copy(line, line + n, buffer);
+    std::vector<uint8_t> line;
+    if (read_input_with_keying_time(line, ws) != LINE_READ) return LINE_NOT_READ;
+    size_t n = std::min(line.size(), limit);
+    std::copy(line.begin(), line.begin() + n, buffer);
     uint16_t replacement = prompt_replacement();
     if (replacement != NO_PROMPT_REPLACEMENT) {
         for (size_t i = 0; i < n && i < prompt.size() && buffer[i] == prompt[i]; ++i) buffer[i] = uint8_t(replacement);

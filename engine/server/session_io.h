@@ -42,10 +42,9 @@ inline constexpr int WIDTH_UNCHANGED = -1;
 // after its prompt: clears the interrupt bit of the state flags and the
 // task's interpreter-state word, reads the line through the current task's
 // read_input_line and adds the time waited to the task's keying time.
-// LINE_READ with `line` pointing at the line (valid until the next read)
-// and `length` set; LINE_NOT_READ when no line came (an interrupt, or no
-// task), `length` then negative.
-int read_input_with_keying_time(const uint8_t*& line, int& length, Workspace* ws);
+// LINE_READ with the line in `line`; LINE_NOT_READ when no line came (an
+// interrupt, or no task), `line` then empty.
+int read_input_with_keying_time(std::vector<uint8_t>& line, Workspace* ws);
 
 // Character input after a prompt: the prompt as the front end shows it
 // (read_text) is laid over `buffer`, then a line is read.  When the prompt

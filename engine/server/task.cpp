@@ -147,18 +147,18 @@ void EngineTask::write_output_text(const char* text) {
     }
 }
 
-int EngineTask::read_input_line(const uint8_t*& line) {
+std::optional<std::vector<uint8_t>> EngineTask::read_input_line() {
     release_file_holds();
     poll_attention();
     flush_output();
     uint32_t flags = 0;
-    input_line.clear();
-    bool read = read_line(input_line, flags);
-    if (input_line.size() > INPUT_LINE_READ_LIMIT) input_line.resize(INPUT_LINE_READ_LIMIT);
-    line = input_line.data();
+    std::vector<uint8_t> line;
+    bool read = read_line(line, flags);
+    if (line.size() > INPUT_LINE_READ_LIMIT) line.resize(INPUT_LINE_READ_LIMIT);
     step_word = flags;
     if (ws) ws->step_mode = flags != 0 ? 1 : 0;
-    return read ? int(input_line.size()) : -1;
+    if (!read) return std::nullopt;
+    return line;
 }
 
 bool EngineTask::poll_attention() {

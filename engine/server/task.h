@@ -74,10 +74,10 @@ public:
     // pending and attentions are taken.
     void write_output_text(const char* text) override;
     // The next line for the interpreter: polls for an attention, flushes,
-    // reads through read_line and keeps the line (at most
-    // INPUT_LINE_LIMIT characters) in `input_line`.  Its length, or -1 when
-    // the read failed.  Sets the workspace's step byte from the flag word.
-    int read_input_line(const uint8_t*& line) override;
+    // reads through read_line and answers the line (at most
+    // INPUT_LINE_READ_LIMIT characters); none when the read failed.  Sets
+    // the workspace's step byte from the flag word.
+    std::optional<std::vector<uint8_t>> read_input_line() override;
     // Sends what is buffered through send_output, the blanks held back at
     // the end of the line included.  Answers what the front end answered (0
     // when nothing was sent).
@@ -106,7 +106,6 @@ public:
     uint8_t output_buffer[TASK_OUTPUT_BUFFER];
     size_t output_length = 0;
     size_t held_blanks = 0;          // blanks written but not yet stored
-    std::vector<uint8_t> input_line;
     uint64_t keying_time_ms = 0;     // time spent waiting for input lines
     std::vector<uint8_t> capture;
     int64_t captured_length = -1;   // negative when no capture is running

@@ -580,41 +580,27 @@ std::optional<std::string> APLTaskLocal::get_item_text(uint32_t entry) {
                             ITEM_TEXT_LIMIT);
 }
 
-std::unique_ptr<uint8_t[]> APLTaskLocal::get_value(uint32_t entry, int& code) {
+TaskResult<std::unique_ptr<uint8_t[]>> APLTaskLocal::get_value(uint32_t entry) {
     uint64_t rel;
     uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
-    if (!b) {
-        code = ERR_VALUE;
-        return nullptr;
-    }
-    if (block_size(ws, b) > REPLY_VALUE_LIMIT) {
-        code = ERR_SYSTEM_LIMIT;
-        return nullptr;
-    }
-    code = 0;
-    return std::unique_ptr<uint8_t[]>(copy_block(ws, b));
+    if (!b) return {ERR_VALUE, nullptr};
+    if (block_size(ws, b) > REPLY_VALUE_LIMIT) return {ERR_SYSTEM_LIMIT, nullptr};
+    return {0, std::unique_ptr<uint8_t[]>(copy_block(ws, b))};
 }
 
-std::unique_ptr<uint8_t[]> APLTaskLocal::get_value_by_name(const char* name, int& code) {
+TaskResult<std::unique_ptr<uint8_t[]>> APLTaskLocal::get_value_by_name(const char* name) {
     if (name && system_variable_slot(name) >= 0) {
         uint8_t* value = get_ws_settings(name);
-        if (!value) {
-            code = ERR_DOMAIN;
-            return nullptr;
-        }
-        code = 0;
+        if (!value) return {ERR_DOMAIN, nullptr};
         uint64_t size = load_le64(value + BLOCK_SIZE);
         auto copy = std::make_unique_for_overwrite<uint8_t[]>(size);
         std::memcpy(copy.get(), value, size);
-        return copy;
+        return {0, std::move(copy)};
     }
     uint32_t entry = entry_of_name(name);
     uint64_t rel;
-    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) != NC_VARIABLE) {
-        code = ERR_DOMAIN;
-        return nullptr;
-    }
-    return get_value(entry, code);
+    if (!entry_position(ws, entry, rel) || entry_class(ws, rel) != NC_VARIABLE) return {ERR_DOMAIN, nullptr};
+    return get_value(entry);
 }
 
 uint8_t* APLTaskLocal::get_value_plain(uint32_t entry) {

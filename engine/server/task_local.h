@@ -123,9 +123,10 @@ public:
     // names (`names`) or each level's line (`lines`); empty when it does not
     // fit the free workspace.
     std::string get_si_text(int levels, int names, int lines);
-    // Values: a copy or the block in place.
-    std::unique_ptr<uint8_t[]> get_value(uint32_t entry, int& code);
-    std::unique_ptr<uint8_t[]> get_value_by_name(const char* name, int& code);
+    // Values: a copy with its error code (no copy unless the code is 0), or
+    // the block in place.
+    TaskResult<std::unique_ptr<uint8_t[]>> get_value(uint32_t entry);
+    TaskResult<std::unique_ptr<uint8_t[]>> get_value_by_name(const char* name);
     uint8_t* get_value_plain(uint32_t entry);
     uint8_t* get_value_by_name_plain(const char* name);
     // The value of a stored system variable named with its quad, built

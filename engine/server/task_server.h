@@ -55,7 +55,7 @@ public:
     // An attention that came before the engine asks for a line is not one
     // for the line: it is dropped first.  One that comes while the engine
     // waits, or with the line, drops the line (-1).
-    int read_input_line(const uint8_t*& line) override;
+    std::optional<std::vector<uint8_t>> read_input_line() override;
     // 2013, only when `flag` differs from the last one sent.
     void set_task_flag(int flag);
 
