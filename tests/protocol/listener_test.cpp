@@ -32,8 +32,10 @@ namespace {
 using protocol::ProtocolClient;
 using Clock = std::chrono::steady_clock;
 
-constexpr int START_WAIT_MS = 5000;
-constexpr int EXIT_WAIT_MS = 5000;
+// Limits only for a listener that never starts or ends: on a loaded machine
+// under the sanitizers a start or an end can take seconds.
+constexpr int START_WAIT_MS = 30000;
+constexpr int EXIT_WAIT_MS = 30000;
 constexpr const char* USAGE_START = "KOVA Version 5.1.0\r\nUsage:  ";
 constexpr const char* LISTENER_FAILED = "Error opening listener socket";
 
@@ -470,8 +472,8 @@ TEST_F(ListenerTest, StayAliveOutlivesTheLastTask) {
     // The task ends once its client has gone; the listener counts it out.
     auto begin = Clock::now();
     std::string count;
-    while ((count = enquire()) != "     0" && elapsed_ms(begin) < EXIT_WAIT_MS) {
-    }
+    while ((count = enquire()) != "     0" && elapsed_ms(begin) < EXIT_WAIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(count, "     0") << "the ended task is no longer counted";
     EXPECT_TRUE(engine->running());
 }
