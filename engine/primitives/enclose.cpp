@@ -530,12 +530,12 @@ int leaf_counter(uint8_t type, Workspace* ws) {
 // Adds the simple elements of the array, at any depth, to the counter of
 // their type (Boolean, integer, float, character, 16-byte, reference).
 void count_leaves_by_type(uint64_t (&counters)[6], uint64_t array, WorkPoll& poll, Workspace* ws) {
-    poll.count(1);
     uint64_t n = array_element_count(ws, array);
     if (array_type(ws, array) != TYPE_NESTED) {
         if (n != 0) counters[leaf_counter(array_type(ws, array), ws)] += n;
         return;
     }
+    poll.count(n);
     enter_nesting_level(ws);
     for (uint64_t i = 0; i < n; ++i) count_leaves_by_type(counters, nested_item(ws, array, i), poll, ws);
     leave_nesting_level(ws);
@@ -563,8 +563,8 @@ struct EnlistTarget {
 void copy_array_elements(uint64_t array, EnlistTarget& t, WorkPoll& poll, Workspace* ws) {
     uint8_t type = array_type(ws, array);
     uint64_t n = array_element_count(ws, array);
-    poll.count(1);
     if (type == TYPE_NESTED) {
+        poll.count(n);
         enter_nesting_level(ws);
         for (uint64_t i = 0; i < n; ++i) copy_array_elements(nested_item(ws, array, i), t, poll, ws);
         leave_nesting_level(ws);
