@@ -689,11 +689,39 @@ namespace {
     }
 }
 
+// An array assigned to a name in executed text.  The statement's value may
+// become the text's result, which must be a value of its own: it is made
+// before the name changes, so that a WS FULL on the way (the copy of a
+// named value, or the name's copy) leaves the name as it was.  The value
+// item keeps its block as the statement's value and the name is given a
+// copy, the one copy a name's value handed out of the text takes anyway.
+[[gnu::noinline]] int assign_in_executed_text(Workspace* ws) {
+    uint16_t token = uint16_t(ws->result_register.value);
+    uint64_t rel = token_position(token);
+    check_assignable(rel, ws);
+    uint64_t value_item = ws->stack_top + 16;
+    check_item_value(value_item, ws);
+    copy_value_into_name(rel, item_value_slot(value_item, ws), ws);
+    // The value stands as an assigned value, no longer a strand's.
+    block_kind(ws, ws_item(ws, value_item).value) &= uint8_t(~KIND_CONSTANT);
+    ws->stack_top += 16;
+    return finish_assignment(ws);
+}
+
+// Whether the assignment is that of an array to a name in executed text.
+bool assigns_in_executed_text(Workspace* ws) {
+    const StackItem& r = ws->result_register;
+    const StackItem& v = ws_item(ws, ws->stack_top + 16);
+    return r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER) &&
+           item_class(v) == CLASS_ARRAY && !(v.subtag & SUBTAG_CLASS_MEMBER);
+}
+
 }  // namespace
 
 int assignment(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
     if (token_left_is_dot(ws)) return STATE_SHIFT;
+    if ((ws->state_flags & SF_EXECUTING_TEXT) && assigns_in_executed_text(ws)) return assign_in_executed_text(ws);
     const StackItem& r = ws->result_register;
     // A variable or an unset name given an item's own array, the commonest
     // assignment of a loop: the block is taken over in line, as

@@ -258,6 +258,8 @@ void enclose_along_axes(const AxisWords& axes, unsigned k, Workspace* ws) {
     uint64_t table = data_of(ws, result);
     AxisWords outer_counter{};
     uint64_t base = 0;
+    // Polled by the elements copied: many items or a few long ones.
+    WorkPoll poll(ws);
     for (uint64_t p = 0; p < count; ++p) {
         ws_u64(ws, table + 8 * p) = ws->scratch_next - result;
         uint64_t* shape_words = alloc_array(int64_t(item_count), 4 * k, type, 0, ws);
@@ -272,8 +274,10 @@ void enclose_along_axes(const AxisWords& axes, unsigned k, Workspace* ws) {
             else
                 copy_element(ws, type, source, offset, item_data, e);
             step_odometer(counter, item_shape, item_stride, k, offset);
+            poll.count(1);
         }
         if (type == TYPE_NESTED) finish_gathered_item(ws);
+        poll.count(1);
         step_odometer(outer_counter, outer_shape, outer_stride, outer_rank, base);
     }
     leave_scratch_mode(result, ws);
@@ -525,14 +529,15 @@ int leaf_counter(uint8_t type, Workspace* ws) {
 
 // Adds the simple elements of the array, at any depth, to the counter of
 // their type (Boolean, integer, float, character, 16-byte, reference).
-void count_leaves_by_type(uint64_t (&counters)[6], uint64_t array, Workspace* ws) {
+void count_leaves_by_type(uint64_t (&counters)[6], uint64_t array, WorkPoll& poll, Workspace* ws) {
     uint64_t n = array_element_count(ws, array);
     if (array_type(ws, array) != TYPE_NESTED) {
         if (n != 0) counters[leaf_counter(array_type(ws, array), ws)] += n;
         return;
     }
+    poll.count(n);
     enter_nesting_level(ws);
-    for (uint64_t i = 0; i < n; ++i) count_leaves_by_type(counters, nested_item(ws, array, i), ws);
+    for (uint64_t i = 0; i < n; ++i) count_leaves_by_type(counters, nested_item(ws, array, i), poll, ws);
     leave_nesting_level(ws);
 }
 
@@ -555,12 +560,13 @@ struct EnlistTarget {
 
 // Appends every simple element of the array, depth first in row-major
 // order, converted to the result's type (scalar items for a mixed result).
-void copy_array_elements(uint64_t array, EnlistTarget& t, Workspace* ws) {
+void copy_array_elements(uint64_t array, EnlistTarget& t, WorkPoll& poll, Workspace* ws) {
     uint8_t type = array_type(ws, array);
     uint64_t n = array_element_count(ws, array);
     if (type == TYPE_NESTED) {
+        poll.count(n);
         enter_nesting_level(ws);
-        for (uint64_t i = 0; i < n; ++i) copy_array_elements(nested_item(ws, array, i), t, ws);
+        for (uint64_t i = 0; i < n; ++i) copy_array_elements(nested_item(ws, array, i), t, poll, ws);
         leave_nesting_level(ws);
         return;
     }
@@ -570,15 +576,17 @@ void copy_array_elements(uint64_t array, EnlistTarget& t, Workspace* ws) {
         uint64_t size = element_size_of_type(type);
         std::memmove(ws_ptr(ws, t.data + size * t.next), ws_ptr(ws, data), size * n);
         t.next += n;
+        poll.count(n);
         return;
     }
     if (t.type == TYPE_BOOL) {
         copy_bits(t.data, t.next, data, 0, n, ws);
         t.next += n;
+        poll.count(n / 64);
         return;
     }
     for (uint64_t i = 0; i < n; ++i, ++t.next) {
-        poll_element_counter(i + 1, ws);
+        poll.count(1);
         if (t.type != TYPE_NESTED) {
             copy_converted(ws, type, data, i, t.type, t.data, t.next);
             continue;
@@ -763,8 +771,10 @@ void prim_disclose(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
         check_interrupt(ws);
         right = right_block(ws);
         uint64_t base = 0;
+        WorkPoll poll(ws);
         for (uint64_t item : items) {
             disclose_into_simple(d, right + item, base, result_data, ws);
+            poll.count(array_element_count(ws, right + item) + 1);
             step_odometer(outer_counter, outer_shape, d.outer_stride, outer_rank, base);
         }
         return;
@@ -785,8 +795,11 @@ void prim_disclose(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags
     }
     check_interrupt(ws);
     uint64_t base = 0;
+    WorkPoll poll(ws);
     for (uint64_t item : items) {
+        uint64_t item_start = ws->scratch_next;
         disclose_into_nested(d, right + item, base, result, ws);
+        poll.count(ws->scratch_next - item_start + 1);
         step_odometer(outer_counter, outer_shape, d.outer_stride, outer_rank, base);
     }
     leave_scratch_mode(result, ws);
@@ -880,6 +893,7 @@ void prim_partition(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t
     uint64_t table = data_of(ws, result);
     uint64_t blocks = count / (parts.size() * cell);
     uint64_t next = 0;
+    WorkPoll poll(ws);
     for (uint64_t block = 0; block < blocks; ++block) {
         for (const Partition& part : parts) {
             for (uint64_t c = 0; c < cell; ++c) {
@@ -897,8 +911,8 @@ void prim_partition(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t
                         copy_element(ws, type, source, first + j * cell, item_data, j);
                 }
                 if (type == TYPE_NESTED) finish_gathered_item(ws);
+                poll.count(part.length + 1);
             }
-            check_interrupt(ws);
         }
     }
     leave_scratch_mode(result, ws);
@@ -917,7 +931,9 @@ void prim_enlist(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, 
     }
     ws->depth_budget = NESTING_DEPTH_BUDGET;
     uint64_t counters[6] = {};
-    count_leaves_by_type(counters, right, ws);
+    // Both walks poll by the arrays and elements they handle.
+    WorkPoll poll(ws);
+    count_leaves_by_type(counters, right, poll, ws);
     uint64_t total = 0;
     for (uint64_t c : counters) total += c;
     uint8_t result_type = enlist_type(counters);
@@ -926,5 +942,5 @@ void prim_enlist(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, 
     uint64_t result = new_array_block(ws);
     EnlistTarget target{result, result_type, data_of(ws, result), 0, data_of(ws, result) + 8 * total};
     ws->depth_budget = NESTING_DEPTH_BUDGET;
-    copy_array_elements(right_block(ws), target, ws);
+    copy_array_elements(right_block(ws), target, poll, ws);
 }

@@ -125,19 +125,25 @@ uint64_t finish_nested_result(uint64_t source_slot, Workspace* ws) {
             gather_with_fill(type, source_slot, ws);
             return finished_top(ws);
         }
+        // Polled by the bytes copied: the items may be whole arrays.  An
+        // interrupt abandons the result as its size still stands, the table
+        // alone.
         check_interrupt(ws);
+        WorkPoll poll(ws);
         for (uint64_t i = 0; i < n; ++i) {
             uint64_t entry = ws_u64(ws, table + 8 * i);
             uint64_t item = source + (entry & ~FILL_ENTRY);
             ws_u64(ws, table + 8 * i) = end - result;
+            uint64_t start = end;
             if (entry & FILL_ENTRY) {
                 end += write_item_prototype(end, item, room(), ws);
-                continue;
+            } else {
+                uint64_t size = block_size(ws, item);
+                if (size > room()) ws_full_error(ws);
+                std::memmove(ws_ptr(ws, end), ws_ptr(ws, item), size);
+                end += size;
             }
-            uint64_t size = block_size(ws, item);
-            if (size > room()) ws_full_error(ws);
-            std::memmove(ws_ptr(ws, end), ws_ptr(ws, item), size);
-            end += size;
+            poll.count(end - start);
         }
     }
 

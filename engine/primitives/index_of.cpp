@@ -745,9 +745,14 @@ bool match_items(uint64_t a, uint64_t b, Workspace* ws) {
     return arrays_match(a, b, ws);
 }
 
+// The comparisons poll by the elements they compare: many items, or a few
+// long ones, the same.
 uint64_t find_matching_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
-    for (uint64_t i = 0; i < a.count; ++i)
-        if (match_items(operand_item(a, i, ws), item, ws)) return i;
+    WorkPoll poll(ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        ws->depth_budget = NESTING_DEPTH_BUDGET;
+        if (arrays_match(operand_item(a, i, ws), item, poll, ws)) return i;
+    }
     return a.count;
 }
 

@@ -94,11 +94,11 @@ bool numbers_equal_extended(Workspace* ws, const Element& a, const Element& b) {
     return equal;
 }
 
-bool values_equal(Workspace* ws, const Element& a, const Element& b) {
+bool values_equal(Workspace* ws, const Element& a, const Element& b, WorkPoll& poll) {
     if (a.type == TYPE_NESTED || b.type == TYPE_NESTED) {
         if (a.type != b.type) return false;
         ws->depth_budget = MATCH_DEPTH_BUDGET;
-        return arrays_match(a.data, b.data, ws);
+        return arrays_match(a.data, b.data, poll, ws);
     }
     if (a.type == TYPE_CHAR || b.type == TYPE_CHAR)
         return a.type == b.type && char_at(ws, a) == char_at(ws, b);
@@ -122,26 +122,40 @@ bool booleans_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n) {
     return ((a[whole] ^ b[whole]) & mask) == 0;
 }
 
-// Two non-empty simple arrays of the same shape, neither nested.
-bool simple_data_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n) {
-    uint8_t lt = array_type(ws, left), rt = array_type(ws, right);
-    uint64_t ld = left + array_data_offset(ws, left);
-    uint64_t rd = right + array_data_offset(ws, right);
-    if (lt == TYPE_CHAR) return std::memcmp(ws_ptr(ws, ld), ws_ptr(ws, rd), n) == 0;
-    if (lt == TYPE_BOOL && rt == TYPE_BOOL) return booleans_match(ws, ld, rd, n);
-    if (lt == TYPE_INT && rt == TYPE_INT) return std::memcmp(ws_ptr(ws, ld), ws_ptr(ws, rd), 8 * n) == 0;
-    if ((lt == TYPE_REF) != (rt == TYPE_REF)) return false;
-    WorkPoll poll(ws);
-    for (uint64_t i = 0; i < n; ++i) {
-        poll.count(1);
-        if (!values_equal(ws, {lt, ld, i}, {rt, rd, i})) return false;
+// Whether the bytes at the two offsets are equal, compared a poll's block
+// at a time and counted as they are: one array may fill the workspace.
+bool bytes_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t bytes, WorkPoll& poll) {
+    for (uint64_t done = 0; done < bytes;) {
+        uint64_t stretch = std::min(bytes - done, WORK_POLL_BLOCK);
+        if (std::memcmp(ws_ptr(ws, left + done), ws_ptr(ws, right + done), stretch) != 0) return false;
+        done += stretch;
+        poll.count(stretch);
     }
     return true;
 }
 
-bool match_at_level(uint64_t left, uint64_t right, Workspace* ws) {
+// Two non-empty simple arrays of the same shape, neither nested.
+bool simple_data_match(Workspace* ws, uint64_t left, uint64_t right, uint64_t n, WorkPoll& poll) {
+    uint8_t lt = array_type(ws, left), rt = array_type(ws, right);
+    uint64_t ld = left + array_data_offset(ws, left);
+    uint64_t rd = right + array_data_offset(ws, right);
+    if (lt == TYPE_CHAR) return bytes_match(ws, ld, rd, n, poll);
+    if (lt == TYPE_BOOL && rt == TYPE_BOOL) {
+        poll.count(n / 64 + 1);
+        return booleans_match(ws, ld, rd, n);
+    }
+    if (lt == TYPE_INT && rt == TYPE_INT) return bytes_match(ws, ld, rd, 8 * n, poll);
+    if ((lt == TYPE_REF) != (rt == TYPE_REF)) return false;
+    for (uint64_t i = 0; i < n; ++i) {
+        poll.count(1);
+        if (!values_equal(ws, {lt, ld, i}, {rt, rd, i}, poll)) return false;
+    }
+    return true;
+}
+
+bool match_at_level(uint64_t left, uint64_t right, WorkPoll& poll, Workspace* ws) {
     enter_nesting_level(ws);
-    bool match = arrays_match(left, right, ws);
+    bool match = arrays_match(left, right, poll, ws);
     leave_nesting_level(ws);
     return match;
 }
@@ -202,13 +216,13 @@ struct FindShapes {
 };
 
 // Whether the whole left argument matches the right argument at `start`.
-bool find_at(uint64_t start, const FindShapes& s, uint64_t left, uint64_t right, Workspace* ws) {
-    check_interrupt(ws);
+bool find_at(uint64_t start, const FindShapes& s, uint64_t left, uint64_t right, WorkPoll& poll, Workspace* ws) {
     AxisWords counter{};
     uint64_t offset = 0;
     uint64_t i = 0;
     do {
-        if (!values_equal(ws, element_of(ws, left, i), element_of(ws, right, start + offset))) return false;
+        poll.count(1);
+        if (!values_equal(ws, element_of(ws, left, i), element_of(ws, right, start + offset), poll)) return false;
         ++i;
     } while (step_odometer(counter, s.left, s.stride, s.rank, offset));
     return true;
@@ -232,8 +246,10 @@ void find_general(uint64_t left, uint64_t right, uint64_t result_data, Workspace
     }
     AxisWords counter{};
     uint64_t start = 0;
+    WorkPoll poll(ws);
     do {
-        if (find_at(start, s, left, right, ws)) set_result_bit(ws, result_data, start);
+        poll.count(1);
+        if (find_at(start, s, left, right, poll, ws)) set_result_bit(ws, result_data, start);
     } while (step_odometer(counter, starts, s.stride, s.rank, start));
 }
 
@@ -256,7 +272,6 @@ void match_handler(bool negate, uint32_t flags, uint64_t descriptor, Workspace* 
 
 uint64_t array_depth(uint64_t array, Workspace* ws) {
     check_interrupt(ws);
-    ws->poll_countdown = ws->poll_interval;
     enter_nesting_level(ws);
     uint64_t depth;
     if (array_type(ws, array) != TYPE_NESTED) {
@@ -275,6 +290,12 @@ uint64_t array_depth(uint64_t array, Workspace* ws) {
 }
 
 bool arrays_match(uint64_t left, uint64_t right, Workspace* ws) {
+    WorkPoll poll(ws);
+    return arrays_match(left, right, poll, ws);
+}
+
+bool arrays_match(uint64_t left, uint64_t right, WorkPoll& poll, Workspace* ws) {
+    poll.count(1);
     unsigned rank_field = array_rank_field(ws, left);
     if (rank_field != array_rank_field(ws, right)) return false;
     if (std::memcmp(array_shape(ws, left), array_shape(ws, right), 2 * uint64_t(rank_field)) != 0) return false;
@@ -285,16 +306,16 @@ bool arrays_match(uint64_t left, uint64_t right, Workspace* ws) {
         if (n == 0) {
             uint64_t lp = stored_prototype(ws, left), rp = stored_prototype(ws, right);
             if (lp == 0 || rp == 0) return lp == rp;
-            return match_at_level(lp, rp, ws);
+            return match_at_level(lp, rp, poll, ws);
         }
         for (uint64_t i = 0; i < n; ++i)
-            if (!match_at_level(nested_item(ws, left, i), nested_item(ws, right, i), ws)) return false;
+            if (!match_at_level(nested_item(ws, left, i), nested_item(ws, right, i), poll, ws)) return false;
         return true;
     }
     if (rt == TYPE_NESTED) return false;
     if ((lt == TYPE_CHAR) != (rt == TYPE_CHAR)) return false;
     if (n == 0) return true;
-    return simple_data_match(ws, left, right, n);
+    return simple_data_match(ws, left, right, n, poll);
 }
 
 // References are equal when they are the same number; references to

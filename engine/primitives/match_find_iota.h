@@ -17,6 +17,8 @@
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/workspace.h"
 
+class WorkPoll;
+
 // Nesting levels the comparisons and the depth may walk: the budget of
 // every walk over nested arrays.
 inline constexpr int16_t MATCH_DEPTH_BUDGET = NESTING_DEPTH_BUDGET;
@@ -30,6 +32,10 @@ uint64_t array_depth(uint64_t array, Workspace* ws);
 // and equal element by element (numbers within ⎕CT, characters only with
 // characters; two empty simple non-character arrays always match).
 bool arrays_match(uint64_t left, uint64_t right, Workspace* ws);
+
+// The same, counting the elements and bytes compared towards `poll`: for a
+// loop of comparisons, which polls by their work whatever their sizes.
+bool arrays_match(uint64_t left, uint64_t right, WorkPoll& poll, Workspace* ws);
 
 // Pushes a new Boolean scalar.
 void push_boolean_scalar(bool value, Workspace* ws);

@@ -655,11 +655,10 @@ int outer_match_nested(Workspace* ws) {
             uint64_t left = nested_item(ws, cursor_array(ws, LEFT_CURSOR_POS), i);
             uint64_t right = nested_item(ws, cursor_array(ws, RIGHT_CURSOR_POS), j);
             ws->depth_budget = NESTING_DEPTH_BUDGET;
-            bool match = arrays_match(left, right, ws);
+            bool match = arrays_match(left, right, poll, ws);
             uint64_t* bits = reinterpret_cast<uint64_t*>(ws_ptr(ws, data_of(RESULT_CURSOR_POS, ws)));
             set_bool_element(bits, at, match);
         }
-        poll.count(right_count);
     }
     return STATE_FUNCTION_RESULT;
 }

@@ -115,6 +115,7 @@ void element_to_register(uint64_t i, uint64_t cursor, Workspace* ws) {
 // result is complete, 4 when it must be redone in float.
 int apply_pairwise(const Pairing& pairing, uint64_t higher, Workspace* ws) {
     uint32_t code = routine_for(dyadic_extended_codes, function_code(ws));
+    WorkPoll poll(ws);
     for (uint64_t k = 0;; ++k) {
         element_to_register(pairing.lower_index(k), pairing.lower, ws);
         cursor_next_extended(higher, ws);
@@ -124,7 +125,7 @@ int apply_pairwise(const Pairing& pairing, uint64_t higher, Workspace* ws) {
         case STORE_NOT_INTEGER: return ELEMENT_OVERFLOW;
         default: break;
         }
-        poll_element_counter(k + 1, ws);
+        poll.count(1);
     }
 }
 
@@ -213,11 +214,15 @@ void apply_pair(uint32_t flags, Workspace* ws) {
 }
 
 // Fills the nested result of the result cursor, one item per element.
+// Polls by the bytes each item's result takes: an item may be a whole
+// array, and many small ones add up.
 void apply_nested(const Pairing& pairing, uint32_t flags, Workspace* ws) {
     // In scratch mode nothing moves, so the result's offset holds throughout.
     uint64_t result = cursor_array(ws, RESULT_CURSOR_POS);
     if (cursor_at(ws, RESULT_CURSOR_POS).count == 0) lay_down_empty_prototype(ws);
+    WorkPoll poll(ws);
     for (uint64_t k = 0; cursor_at(ws, RESULT_CURSOR_POS).count != 0; ++k) {
+        uint64_t item_start = ws->scratch_next;
         uint8_t fast_path = ws->alloc_flags & AF_NO_FAST_PATH;
         save_cursors(ws);
         ws_u64(ws, result + cursor_at(ws, RESULT_CURSOR_POS).position) = ws->scratch_next - result;
@@ -232,7 +237,7 @@ void apply_nested(const Pairing& pairing, uint32_t flags, Workspace* ws) {
         ElementCursor& r = cursor_at(ws, RESULT_CURSOR_POS);
         r.position += 8;
         --r.count;
-        poll_element_counter(k + 1, ws);
+        poll.count(ws->scratch_next - item_start);
     }
     set_block_size(ws, result, ws->scratch_next - result);
 }

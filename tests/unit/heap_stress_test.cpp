@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStatement{"A←'ab' (⍳3) 4", "A[2]←⊂2 2⍴'wxyz'"},
                       FailedStatement{"A←⍳6", "(2↑A)←'xy'"}, FailedStatement{"A←3 3⍴⍳9", "A[;2]←⊂'col'"},
                       FailedStatement{"A←'ab' (⍳3)", "A←⌽¨A"}, FailedStatement{"A←⍳2", "A←A+.×2 4⍴⍳8"},
-                      FailedStatement{"A←⍳3", "⍎'A←A,⊂⍳4'"},
+                      FailedStatement{"A←⍳3", "⍎'A←A,⊂⍳4'"}, FailedStatement{"A←⍳3", "⍎'A,←⊂⍳4'"},
+                      FailedStatement{"A←⍳3", "⍎'A←2 3⍴9'"}, FailedStatement{"A←⍳3", "⍎'A←A'"},
                       // A function fixed over another: A is the function.
                       FailedStatement{"⎕FX 'R←A' 'R←1'", "⎕FX 'R←A' 'R←2'"}));
 

@@ -690,4 +690,49 @@ TEST_F(StructuralInterruptTest, LongStructuralWorkTakesAnAttention) {
     }
 }
 
+// Loops over items that are whole arrays poll by the elements or bytes
+// each item takes, not by the items: a thousand items of a thousand
+// elements each, or a hundred thousand small ones, stop with INTERRUPT
+// when an attention waits and run to their end when none does.
+TEST_F(StructuralInterruptTest, LoopsOverNestedItemsTakeAnAttention) {
+    constexpr unsigned PLUS = 45, MEMBER = 69, IOTA = 73, DISCLOSE = 88, TAKE = 89, ENCLOSE = 90,
+                       MATCH = 103, FIND = 105;
+    struct Case {
+        const char* left;
+        unsigned f;
+        uint8_t axis;
+        const char* right;
+    };
+    const char* long_items = "1000⍴⊂⍳1000";
+    const char* last_differs = "⊂(⍳999),0";  // compared to the end with every item
+    const Case cases[] = {
+        {long_items, MATCH, 0, long_items},
+        {"100000⍴⊂1 2 3", MATCH, 0, "100000⍴⊂1 2 3"},
+        {"1000⍴⊂1000⍴'ab'", MATCH, 0, "1000⍴⊂1000⍴'ab'"},
+        {long_items, IOTA, 0, last_differs},               // a straight search
+        {last_differs, MEMBER, 0, long_items},
+        {"2⍴⊂⍳1000", FIND, 0, long_items},
+        {long_items, PLUS, 0, long_items},                 // a scalar function item by item
+        {"1000⍴⊂2 500⍴⍳1000", PLUS, 0, "1000⍴⊂2 500⍴⍳1000"},
+        {"⍳1000", PLUS, 1, "1000 1000⍴⍳1000000"},          // with an axis, pair by pair
+        {nullptr, ENCLOSE, 1, "1000 1000⍴⍳1000000"},
+        {nullptr, ENCLOSE, 2, "1000 1000⍴⍳1000000"},
+        {nullptr, MEMBER, 0, "100000⍴⊂⍳3"},               // enlist
+        {nullptr, MEMBER, 0, "1000⍴⊂0.5×⍳1000"},
+        {nullptr, DISCLOSE, 0, long_items},
+        {"999", TAKE, 0, long_items},                // the items copied
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string(c.left ? c.left : "") + " [" + std::to_string(c.f) + "/" +
+                           std::to_string(c.axis) + "] " + c.right;
+        attention_waits = false;
+        Applied done = apply(c.left, c.f, c.right, c.axis);
+        EXPECT_EQ(done.error, 0u) << name;
+        attention_waits = true;
+        EXPECT_EQ(apply(c.left, c.f, c.right, c.axis).error, uint32_t(ERR_INTERRUPT)) << name;
+        session.attention_pending = 0;
+        ws->state_flags &= uint16_t(~SF_EXECUTING);
+    }
+}
+
 }  // namespace
