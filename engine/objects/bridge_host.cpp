@@ -249,8 +249,10 @@ bool is_external_record(uint64_t r, Workspace* ws) {
     return !is_class_record(ws, r) && arch != ARCHITECTURE_APL && arch != ARCHITECTURE_NEW;
 }
 
-void release_external_object(uint64_t n, Workspace* ws) {
-    forget_member_names(n);
+namespace {
+
+// Gives object n's handle back to its side; the record stays, with handle 0.
+void release_handle(uint64_t n, Workspace* ws) {
     uint64_t r = lookup_object(n, ws);
     if (r == 0 || !is_external_record(r, ws)) return;
     int arch = ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE);
@@ -261,12 +263,21 @@ void release_external_object(uint64_t n, Workspace* ws) {
     else delete_handle(arch, handle);
 }
 
+}  // namespace
+
+void release_external_object(uint64_t n, Workspace* ws) {
+    forget_member_names(n);
+    release_handle(n, ws);
+}
+
 void release_all_external_objects(int arch, Workspace* ws) {
     for_each_object(ws, [arch, ws](uint64_t n) {
         uint64_t r = lookup_object(n, ws);
         if (!is_external_record(r, ws)) return;
         if (arch == ARCHITECTURE_UNNAMED) ws_store<uint64_t>(ws, r + OR_EXTERNAL_HANDLE, 0);
-        else if (ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) == arch) release_external_object(n, ws);
+        // A mixed-in object keeps its names, so that they answer "no
+        // longer accessible" rather than not being found.
+        else if (ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) == arch) release_handle(n, ws);
     });
 }
 

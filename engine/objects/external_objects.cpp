@@ -607,12 +607,14 @@ namespace {
 
 // The member names of the outside and system objects that were mixed in,
 // by object number.  The record's serial is kept with them, so that a
-// number taken again by a later object finds nothing.
+// number taken again by a later object finds nothing.  Each task's
+// interpreter runs on a thread of its own, and several may share a process
+// (the front end's in-process sessions): the numbers are the task's.
 struct KeptNames {
     uint64_t serial = 0;
     std::vector<KeptMemberName> names;
 };
-std::unordered_map<uint64_t, KeptNames> kept_names;
+thread_local std::unordered_map<uint64_t, KeptNames> kept_names;
 
 // The name lists fetched for a mixin, by the name class each answers:
 // properties, methods, events.

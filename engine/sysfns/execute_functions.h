@@ -37,4 +37,7 @@ int run_text_for_transfer_form(Workspace* ws);
 // token counts and executing state are kept.  A text that abandons the
 // line (a command in it cleared the state indicator) abandons the
 // caller's line too: the jump goes on to the outer restart point.
+// At most NESTED_TRANSFER_RUN_LIMIT such runs nest, one in the text of
+// another (false, nothing run, past it).
+inline constexpr unsigned NESTED_TRANSFER_RUN_LIMIT = 16;
 bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* ws);

@@ -54,49 +54,73 @@ constexpr uint32_t FILE_NAMES_SENT = 20;
 
 using Handler = void (*)(APLTaskRemote& task, EngineLink& link, const MessageHeader& header);
 
-// Files opened for the engines, by the handles given to them (from 1),
-// each kept with the task whose engine opened it: an engine reaches only
-// its own files, and they are closed when its session ends.
-struct OpenFiles {
-    struct Entry {
-        FILE* file = nullptr;
-        const APLTask* owner = nullptr;
-    };
-    std::mutex lock;
-    std::vector<Entry> files;
+// What the engines opened here (workspace-family streams, native files),
+// by the handles given to them (from 1), each kept with the task whose
+// engine opened it: an engine reaches only its own, and what it left open
+// is closed when its session ends, whether the engine ended it or died.
+template <typename Resource>
+class EngineHandles {
+public:
+    using Release = int (*)(Resource);
+    // `none` is what a handle that is not the asking engine's gives.
+    EngineHandles(Resource none, Release release) : none_(none), release_(release) {}
 
-    int32_t add(const APLTask& owner, FILE* file) {
-        std::lock_guard guard(lock);
-        auto free_slot = std::find_if(files.begin(), files.end(), [](const Entry& e) { return !e.file; });
-        if (free_slot != files.end()) {
-            *free_slot = {file, &owner};
-            return int32_t(free_slot - files.begin()) + 1;
+    int32_t add(const APLTask& owner, Resource resource) {
+        std::lock_guard guard(lock_);
+        auto free_slot = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.owner; });
+        if (free_slot != entries_.end()) {
+            *free_slot = {resource, &owner};
+            return int32_t(free_slot - entries_.begin()) + 1;
         }
-        files.push_back({file, &owner});
-        return int32_t(files.size());
+        entries_.push_back({resource, &owner});
+        return int32_t(entries_.size());
     }
+    Resource find(const APLTask& owner, int32_t handle) {
+        std::lock_guard guard(lock_);
+        Entry* e = entry(owner, handle);
+        return e ? e->resource : none_;
+    }
+    // The resource, no longer the engine's to use.
+    Resource take(const APLTask& owner, int32_t handle) {
+        std::lock_guard guard(lock_);
+        Entry* e = entry(owner, handle);
+        return e ? std::exchange(*e, Entry{none_, nullptr}).resource : none_;
+    }
+    void release_all(const APLTask& owner) {
+        std::lock_guard guard(lock_);
+        for (Entry& e : entries_)
+            if (e.owner == &owner) release_(std::exchange(e, Entry{none_, nullptr}).resource);
+    }
+
+private:
+    struct Entry {
+        Resource resource;
+        const APLTask* owner;  // none: a free slot
+    };
     Entry* entry(const APLTask& owner, int32_t handle) {
-        if (handle < 1 || size_t(handle) > files.size()) return nullptr;
-        Entry& e = files[size_t(handle) - 1];
+        if (handle < 1 || size_t(handle) > entries_.size()) return nullptr;
+        Entry& e = entries_[size_t(handle) - 1];
         return e.owner == &owner ? &e : nullptr;
     }
-    FILE* find(const APLTask& owner, int32_t handle) {
-        std::lock_guard guard(lock);
-        Entry* e = entry(owner, handle);
-        return e ? e->file : nullptr;
-    }
-    FILE* take(const APLTask& owner, int32_t handle) {
-        std::lock_guard guard(lock);
-        Entry* e = entry(owner, handle);
-        return e ? std::exchange(*e, Entry{}).file : nullptr;
-    }
-    void close_all(const APLTask& owner) {
-        std::lock_guard guard(lock);
-        for (Entry& e : files)
-            if (e.file && e.owner == &owner) std::fclose(std::exchange(e, Entry{}).file);
-    }
+
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+    const Resource none_;
+    const Release release_;
 };
-OpenFiles open_files;
+
+int close_stream(FILE* file) { return std::fclose(file); }
+
+EngineHandles<FILE*> open_files(nullptr, close_stream);
+EngineHandles<int> native_files(-1, HostFileClose);
+
+// The descriptor of the asking engine's native file `handle`; -1, with the
+// error of a descriptor that is not open, for any other number.
+int native_descriptor(const APLTaskRemote& task, int32_t handle) {
+    int descriptor = native_files.find(task, handle);
+    if (descriptor < 0) errno = EBADF;
+    return descriptor;
+}
 
 std::string text_item(EngineLink& link, unsigned n) {
     const char* text = link.GetString(n);
@@ -512,18 +536,25 @@ void host_command(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
+// A native file just opened or made: its handle for the engine, or -1.
+int32_t native_handle(APLTaskRemote& task, int descriptor) {
+    return descriptor < 0 ? kept_on_failure(task, -1) : native_files.add(task, descriptor);
+}
+
 void nfile_create(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
-    reply_ints(link, {kept_on_failure(task, HostFileCreate(name, link.GetInt(1)))});
+    reply_ints(link, {native_handle(task, HostFileCreate(name, link.GetInt(1)))});
 }
 
 void nfile_open(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);
-    reply_ints(link, {kept_on_failure(task, HostFileOpen(name, link.GetInt(1)))});
+    reply_ints(link, {native_handle(task, HostFileOpen(name, link.GetInt(1)))});
 }
 
 void nfile_close(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
-    reply_ints(link, {kept_on_failure(task, HostFileClose(link.GetInt(0)))});
+    int descriptor = native_files.take(task, link.GetInt(0));
+    if (descriptor < 0) errno = EBADF;
+    reply_ints(link, {kept_on_failure(task, descriptor < 0 ? -1 : HostFileClose(descriptor))});
 }
 
 void nfile_erase(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
@@ -533,13 +564,13 @@ void nfile_erase(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 
 void nfile_seek(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     int32_t high = link.GetInt(1);
-    int32_t low = HostFileSeek(link.GetInt(0), high, uint32_t(link.GetInt(2)), link.GetInt(3));
+    int32_t low = HostFileSeek(native_descriptor(task, link.GetInt(0)), high, uint32_t(link.GetInt(2)), link.GetInt(3));
     if (low == -1) high = kept_on_failure(task, -1);
     reply_ints(link, {high, low});
 }
 
 void nfile_read(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
-    int handle = link.GetInt(0);
+    int handle = native_descriptor(task, link.GetInt(0));
     int32_t wanted = link.GetInt(1);
     link.BeginReply();
     uint32_t room = 0;
@@ -552,7 +583,7 @@ void nfile_read(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 }
 
 void nfile_write(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
-    int handle = link.GetInt(0);
+    int handle = native_descriptor(task, link.GetInt(0));
     int32_t count = link.GetInt(1);
     uint32_t length = 0;
     const uint8_t* data = link.GetBytes(2, length);
@@ -568,7 +599,7 @@ void nfile_rename(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 
 void nfile_resize(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     auto size_at = [&](unsigned n) { return int64_t((uint64_t(uint32_t(link.GetInt(n))) << 32) | uint32_t(link.GetInt(n + 1))); };
-    int32_t status = HostFileResize(link.GetInt(0), size_at(1), size_at(3));
+    int32_t status = HostFileResize(native_descriptor(task, link.GetInt(0)), size_at(1), size_at(3));
     if (status == FILE_FAILURE) task.last_file_error = RESIZE_ERROR_NUMBER;
     reply_ints(link, {status});
 }
@@ -592,7 +623,7 @@ void nfile_info(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
 
 void nfile_lock(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string message;
-    int32_t status = HostFileLock(link.GetInt(0), link.GetInt(1), link.GetInt(2), link.GetInt(3), link.GetInt(4),
+    int32_t status = HostFileLock(native_descriptor(task, link.GetInt(0)), link.GetInt(1), link.GetInt(2), link.GetInt(3), link.GetInt(4),
                                   [&task] { return attention_wanted(task); }, message);
     link.BeginReply();
     link.PutItem(ITEM_INT32, &status);
@@ -754,7 +785,10 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
 
 }  // namespace
 
-void CloseEngineFiles(const APLTask& task) { open_files.close_all(task); }
+void CloseEngineFiles(const APLTask& task) {
+    open_files.release_all(task);
+    native_files.release_all(task);
+}
 
 void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
     auto& task = static_cast<APLTaskRemote&>(base_task);

@@ -1,7 +1,7 @@
 // Native files on the front end's machine, for the engine's requests
-// 2040-2051: a file is named by its POSIX file descriptor, which the engine
-// keeps beside its tie number.  A result of -1 leaves the C error number for
-// the dispatcher to keep.
+// 2040-2051, through POSIX file descriptors; the dispatcher gives each
+// engine handles of its own for them.  A result of -1 leaves the C error
+// number for the dispatcher to keep.
 #pragma once
 
 #include <cstdint>

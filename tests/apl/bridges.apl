@@ -179,8 +179,21 @@ VALUE ERROR
 Name
 Value
       C.⎕DESC 2 3
+Add
+Broken
+Echo
+Fail
+Fire
+Infinite
+Mixed
 Name
+Pair
+Peek
+Say
+Twin
 Value
+      C.⎕NL 8
+Fired
       C.⎕NL 11
 DOMAIN ERROR
 |      C.⎕NL 11

@@ -76,4 +76,13 @@ STOP[1] ÷0
       )IN s T
       T
 1
+      ⍝ an item that runs IN of its own file again nests only so deep: the
+      ⍝ deepest copy is left out, and each level above defines its objects
+      ⍴⎕HOST 'printf ''XAQ\275\257\047)IN q\047\nXAM\2752\n'' > q.atf'
+0
+      )IN q
+      M ⋄ ⍴Q
+2
+0
+      )SI
       

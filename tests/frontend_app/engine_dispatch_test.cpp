@@ -2,6 +2,7 @@
 // test plays the engine's part of the protocol, and a real task of the
 // front end answers it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +40,29 @@ using kovawin_test::ScriptedEngine;
 std::string apl(std::string text) {
     for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
     return text;
+}
+
+// Descriptors of this process open on the file.
+int descriptors_open_on(const std::string& file) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == file) ++count;
+    }
+    return count;
+}
+
+// Whether a write lock over the whole file can be had now by a descriptor
+// of its own (a lock another descriptor holds refuses it).
+bool whole_file_free(const std::string& file) {
+    int descriptor = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct flock region{};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    bool free = ::fcntl(descriptor, F_OFD_SETLK, &region) == 0;
+    ::close(descriptor);
+    return free;
 }
 
 class DispatcherTest : public ::testing::Test {
@@ -94,6 +118,7 @@ protected:
         EXPECT_TRUE(kovawin_test::wait_until([] { return kovawin::APLTask::running_threads.load() == 0; }));
     }
     bool engine_gone_ = false;
+    void open_every_kind(const std::string& file);
 
     ScriptedEngine engine_;
     std::optional<ProtocolClient> engine_link_;
@@ -407,23 +432,11 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
     EXPECT_TRUE(fs::exists(marker)) << "the command ran once allowed";
 }
 
-}  // namespace
 
-// Descriptors of this process open on the file.
-int descriptors_open_on(const std::string& file) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path(), error) == file) ++count;
-    }
-    return count;
-}
-
-// An engine that dies in the middle of its work leaves nothing open here:
-// the files it opened through the front end are closed with its session.
-TEST_F(DispatcherTest, AnEngineThatDiesLeavesNoFileOpen) {
-    front_end_services.release_engine_handles = CloseEngineFiles;
-    std::string file = path("OPEN.aws");
+// What an engine can leave open here: workspace-family streams for
+// reading and writing, a native file it made and one it opened and locked
+// whole, as a tied component file is.
+void DispatcherTest::open_every_kind(const std::string& file) {
     std::FILE* made = std::fopen(file.c_str(), "wb");
     ASSERT_NE(made, nullptr);
     std::fclose(made);
@@ -431,7 +444,64 @@ TEST_F(DispatcherTest, AnEngineThatDiesLeavesNoFileOpen) {
         Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(file), protocol::string_item(mode)});
         ASSERT_EQ(opened.items.at(0).as_int(), 0) << mode;
     }
-    EXPECT_EQ(descriptors_open_on(file), 2);
+    Message created = ask(ENG_NFILE_CREATE, {protocol::string_item(file), protocol::int_item(0600)});
+    ASSERT_GE(created.items.at(0).as_int(), 1);
+    int32_t tied = ask(ENG_NFILE_OPEN, {protocol::string_item(file), protocol::int_item(2), protocol::int_item(0)})
+                       .items.at(0).as_int();
+    ASSERT_GE(tied, 1);
+    EXPECT_EQ(ask(ENG_NFILE_LOCK, {protocol::int_item(tied), protocol::int_item(2), protocol::int_item(-1),
+                                   protocol::int_item(0), protocol::int_item(0)})
+                  .items.at(0).as_int(),
+              0);
+    EXPECT_EQ(descriptors_open_on(file), 4);
+    EXPECT_FALSE(whole_file_free(file));
+}
+
+// An engine that dies in the middle of its work leaves nothing open here:
+// the files it opened through the front end are closed with its session,
+// and the lock it held goes with them.
+TEST_F(DispatcherTest, AnEngineThatDiesLeavesNoFileOpen) {
+    front_end_services.release_engine_handles = CloseEngineFiles;
+    std::string file = path("OPEN.aws");
+    open_every_kind(file);
     engine_dies();
     EXPECT_EQ(descriptors_open_on(file), 0);
+    EXPECT_TRUE(whole_file_free(file));
 }
+
+// The same when the engine ends its session in order without closing them.
+TEST_F(DispatcherTest, AnEngineThatEndsLeavesNoFileOpen) {
+    front_end_services.release_engine_handles = CloseEngineFiles;
+    std::string file = path("OPEN.aws");
+    open_every_kind(file);
+    EXPECT_EQ(ask(ENG_SESSION_ENDED).code, REPLY_DONE);
+    engine_dies();
+    EXPECT_EQ(descriptors_open_on(file), 0);
+    EXPECT_TRUE(whole_file_free(file));
+}
+
+// An engine reaches only the files it opened here: another descriptor of
+// this process, or a number it was never given, is not open for it.
+TEST_F(DispatcherTest, AnEngineReachesOnlyItsOwnFiles) {
+    std::string file = path("mine");
+    std::ofstream(file) << "secret";
+    int descriptor = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    for (int32_t handle : {int32_t(descriptor), 0, 1, 99}) {
+        Message read = ask(ENG_NFILE_READ, {protocol::int_item(handle), protocol::int_item(6)});
+        EXPECT_EQ(read.items.at(0).as_int(), -1) << handle;
+        EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Bad file descriptor")) << handle;
+        EXPECT_EQ(ask(ENG_NFILE_WRITE, {protocol::int_item(handle), protocol::int_item(1), protocol::bytes_item({'x'})})
+                      .items.at(0).as_int(),
+                  -1)
+            << handle;
+        EXPECT_EQ(ask(ENG_NFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), -1) << handle;
+        EXPECT_EQ(ask(ENG_WSFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), 3) << handle;
+    }
+    char text[7] = {};
+    EXPECT_EQ(::pread(descriptor, text, 6, 0), 6) << "the descriptor is still open";
+    EXPECT_STREQ(text, "secret");
+    ::close(descriptor);
+}
+
+}  // namespace
