@@ -8,10 +8,18 @@ void MCanvasWrapper::SetCanvases(DrawCanvas* canvas, MSVGCanvas* svg) {
     svg_ = svg;
 }
 
+// Assigns only what differs: a long run of figures in one state copies
+// nothing.
 void MCanvasWrapper::Sync(DrawCanvas* target) const {
-    target->pen = pen;
-    target->brush = brush;
-    target->font = font;
+    DrawPen& p = target->pen;
+    if (p.colour != pen.colour || p.style != pen.style || p.width != pen.width || p.mode != pen.mode) p = pen;
+    DrawBrush& b = target->brush;
+    if (b.colour != brush.colour || b.style != brush.style || b.pattern != brush.pattern) b = brush;
+    const DrawFont& f = target->font;
+    if (f.height != font.height || f.colour != font.colour || f.bold != font.bold || f.italic != font.italic ||
+        f.underline != font.underline || f.strike_out != font.strike_out || f.charset != font.charset ||
+        f.escapement != font.escapement || f.name != font.name)
+        target->font = font;
     target->text_flags = text_flags_;
     target->fill_mode = fill_mode_;
     target->SetTextAngle(text_angle_);

@@ -276,7 +276,8 @@ void QwiDraw::DrawRotatedArcFigure(const double* v, bool chord) {
 }
 
 int QwiDraw::DrawEllipse(const uint8_t* command) {
-    if (RecordRankOf(RecordItem(command, 1)) == 0 && count_of(command) != 5) return LENGTH;
+    uint32_t n = count_of(command);
+    if (n >= 2 && RecordRankOf(RecordItem(command, 1)) == 0 && n != 5) return LENGTH;
     return ForEachFigure(command, -1, [&](const double* v, int n) {
         if (n != 4) return LENGTH;
         int dy = MapY(v[0]), dx = MapX(v[1]), dh = MapHeight(v[2]), dw = MapWidth(v[3]);
@@ -515,16 +516,16 @@ int QwiDraw::DrawImageItem(const uint8_t* values, uint32_t first, uint32_t n, ui
             uint32_t rows = RecordShapeOf(source, 0), columns = RecordShapeOf(source, 1);
             auto image = std::make_shared<QImage>(int(columns), int(rows), QImage::Format_RGB32);
             if (image->isNull() && rows * columns > 0) return NO_MEMORY;
+            const uint8_t* data = RecordDataOf(source);
+            auto value = [&](uint64_t i) {
+                return type == RECORD_BOOL ? int32_t(load_le32(data + 4 * (i / 32)) >> (31 - i % 32) & 1)
+                                           : int32_t(load_le32(data + 4 * i));
+            };
             bool two_colours = true;
-            for (uint64_t i = 0; i < uint64_t(rows) * columns && two_colours; ++i) {
-                bool e = false;
-                int32_t v = GetArrayElement(uint32_t(i), source, RECORD_INT, &e);
-                two_colours = v == 0 || v == 1;
-            }
+            for (uint64_t i = 0; i < uint64_t(rows) * columns && two_colours; ++i) two_colours = value(i) == 0 || value(i) == 1;
             for (uint32_t r = 0; r < rows; ++r)
                 for (uint32_t c = 0; c < columns; ++c) {
-                    bool e = false;
-                    int32_t v = GetArrayElement(r * columns + c, source, RECORD_INT, &e);
+                    int32_t v = value(uint64_t(r) * columns + c);
                     QRgb rgb = two_colours ? (v ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) : QRgb(0xFF000000u | (uint32_t(v) & 0xFFFFFF));
                     image->setPixel(int(c), int(r), rgb);
                 }

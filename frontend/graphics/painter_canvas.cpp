@@ -75,15 +75,27 @@ double ray_angle(double x, double y, double cx, double cy, double a, double b) {
 
 QColor QColorOf(DrawColour c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
+void MPainterCanvas::SetPainter(QPainter* painter) {
+    painter_ = painter;
+    prepared_ = false;
+    if (painter_) painter_->setRenderHint(QPainter::Antialiasing, false);
+}
+
 bool MPainterCanvas::Prepare() {
     if (!painter_) return false;
+    if (prepared_ && pen.colour == painter_pen_.colour && pen.style == painter_pen_.style &&
+        pen.width == painter_pen_.width && pen.mode == painter_pen_.mode && brush.colour == painter_brush_.colour &&
+        brush.style == painter_brush_.style && brush.pattern == painter_brush_.pattern)
+        return true;
+    prepared_ = true;
+    painter_pen_ = pen;
+    painter_brush_ = brush;
     QPen qpen(QColorOf(pen.colour), pen.width, qt_pen_style(pen.style), Qt::FlatCap, Qt::MiterJoin);
     painter_->setPen(qpen);
     QBrush qbrush;
     if (brush.pattern && brush.style != BRUSH_CLEAR) qbrush = QBrush(*brush.pattern);
     else qbrush = QBrush(QColorOf(brush.colour), qt_brush_style(brush.style));
     painter_->setBrush(qbrush);
-    painter_->setRenderHint(QPainter::Antialiasing, false);
     if (painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
         painter_->setCompositionMode(qt_mode(pen.mode));
     return true;

@@ -15,8 +15,8 @@ QColor QColorOf(DrawColour colour);
 
 class MPainterCanvas : public DrawCanvas {
 public:
-    explicit MPainterCanvas(QPainter* painter = nullptr) : painter_(painter) {}
-    void SetPainter(QPainter* painter) { painter_ = painter; }
+    explicit MPainterCanvas(QPainter* painter = nullptr) { SetPainter(painter); }
+    void SetPainter(QPainter* painter);
     QPainter* Painter() const { return painter_; }
 
     void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
@@ -40,6 +40,11 @@ private:
     void ArcPath(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
 
     QPainter* painter_;
+    // The pen and brush last given to the painter, so that a run of
+    // figures in one state sets them once.
+    bool prepared_ = false;
+    DrawPen painter_pen_;
+    DrawBrush painter_brush_;
 };
 
 }  // namespace kovawin

@@ -2,10 +2,12 @@
 #include "frontend/graphics/svg_canvas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace kovawin {
@@ -31,6 +33,22 @@ std::string format(const char* pattern, ...) {
     int n = std::vsnprintf(buffer, sizeof buffer, pattern, args);
     va_end(args);
     return std::string(buffer, size_t(std::max(0, std::min(n, int(sizeof buffer) - 1))));
+}
+
+// Whole numbers and colours appended without a format, for the elements
+// that a long drawing writes by the thousand.
+void append_int(std::string& out, int v) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void append_colour(std::string& out, DrawColour c) {
+    static const char hex[] = "0123456789abcdef";
+    uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    char text[7] = {'#'};
+    for (int i = 0; i < 6; ++i) text[1 + i] = hex[rgb >> (20 - 4 * i) & 0xF];
+    out.append(text, 7);
 }
 
 // The point on the ellipse of half axes a and b along the ray through
@@ -78,8 +96,9 @@ std::string SvgEscape(const std::string& text) {
 }
 
 std::string MSVGCanvas::ColourText(DrawColour c) {
-    uint32_t red = c % 256, green = c / 256 % 256, blue = c / 65536 % 256;
-    return format("#%06x", red * 65536 + green * 256 + blue);
+    std::string text;
+    append_colour(text, c);
+    return text;
 }
 
 void MSVGCanvas::AppendLine(const std::string& text) {
@@ -88,18 +107,27 @@ void MSVGCanvas::AppendLine(const std::string& text) {
 }
 
 void MSVGCanvas::WriteElement(const char* name, const std::string& attributes, bool stroke, bool fill) {
-    std::string element = format("<%s ", name);
-    if (stroke && pen.style != PEN_CLEAR)
-        element += format("stroke=\"%s\" stroke-width=\"%d\" ", ColourText(pen.colour).c_str(), pen.width);
-    else
-        element += "stroke=\"none\" ";
-    if (fill && brush.style != BRUSH_CLEAR)
-        element += format("fill=\"%s\" ", ColourText(brush.colour).c_str());
-    else
-        element += "fill=\"none\" ";
-    element += attributes;
-    element += "/>\n";
-    text_ += element;
+    text_ += '<';
+    text_ += name;
+    text_ += ' ';
+    if (stroke && pen.style != PEN_CLEAR) {
+        text_ += "stroke=\"";
+        append_colour(text_, pen.colour);
+        text_ += "\" stroke-width=\"";
+        append_int(text_, pen.width);
+        text_ += "\" ";
+    } else {
+        text_ += "stroke=\"none\" ";
+    }
+    if (fill && brush.style != BRUSH_CLEAR) {
+        text_ += "fill=\"";
+        append_colour(text_, brush.colour);
+        text_ += "\" ";
+    } else {
+        text_ += "fill=\"none\" ";
+    }
+    text_ += attributes;
+    text_ += "/>\n";
 }
 
 void MSVGCanvas::Ellipse(int x1, int y1, int x2, int y2) {
@@ -114,7 +142,17 @@ void MSVGCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 void MSVGCanvas::LineTo(int x, int y) {
     QPoint from = pen_pos;
     pen_pos = QPoint(x, y);
-    WriteElement("line", format("x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", from.x(), from.y(), x, y), true, true);
+    std::string& a = attributes_;
+    a.assign("x1=\"");
+    append_int(a, from.x());
+    a += "\" y1=\"";
+    append_int(a, from.y());
+    a += "\" x2=\"";
+    append_int(a, x);
+    a += "\" y2=\"";
+    append_int(a, y);
+    a += '"';
+    WriteElement("line", a, true, true);
 }
 
 void MSVGCanvas::Polygon(const QPoint* points, int last) {
@@ -209,63 +247,49 @@ void MSVGCanvas::TextOutAngle(int x, int y, const std::string& text, int angle) 
     AppendLine(piece);
 }
 
-std::string MSVGCanvas::GetSvgText(int width, int height) const {
-    std::string document = "<svg\n";
-    document += format("xmlns:svg=\"%s\"\n", SVG_NAMESPACE);
-    document += format("xmlns=\"%s\"\n", SVG_NAMESPACE);
-    document += "version=\"1.0\"\n";
-    document += format("width=\"%d\"\n", width);
-    document += format("height=\"%d\"\n", height);
-    document += "id=\"svg2\">\n";
-    document += "<defs\n";
-    document += "id=\"defs4\" />\n";
-    document += "<g id=\"layer1\">\n";
-    document += text_;
-    document += "</g>\n";
-    document += "</svg>\n";
-    return SvgIndent(document);
-}
 
-// A quoted run carries over line feeds, so that a polygon's points, which
-// span several lines, close their quote where the attribute ends and the
-// element's end lowers the level as on one line.  (Texts are escaped, so
-// no other quote spans a line.)
-std::string SvgIndent(const std::string& source) {
-    std::string out;
-    out.reserve(source.size() + source.size() / 4);
+// The indentation's state between pieces of a document (every piece ends
+// at a line end).  A quoted run carries over line feeds, so that a
+// polygon's points, which span several lines, close their quote where the
+// attribute ends and the element's end lowers the level as on one line.
+// (Texts are escaped, so no other quote spans a line.)
+struct SvgIndentState {
     int level = 0;
     bool quoted = false;
+};
+
+namespace {
+
+void indent_into(std::string& out, SvgIndentState& state, std::string_view source) {
     size_t i = 0, n = source.size();
+    const char* s = source.data();
     while (i < n) {
-        while (i < n && (source[i] == ' ' || source[i] == '\t')) ++i;
-        if (!quoted && i + 1 < n && source[i] == '<' && source[i + 1] == '/') --level;
-        for (int l = 0; l < level; ++l) out += INDENT;
-        if (!quoted && i + 1 < n && source[i] == '<' && std::isalpha(static_cast<unsigned char>(source[i + 1])))
-            ++level;
-        size_t first = i;
+        while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (!state.quoted && i + 1 < n && s[i] == '<' && s[i + 1] == '/') --state.level;
+        for (int l = 0; l < state.level; ++l) out += INDENT;
+        if (!state.quoted && i + 1 < n && s[i] == '<' && std::isalpha(static_cast<unsigned char>(s[i + 1])))
+            ++state.level;
+        size_t first = i, run = i;
         bool early = false;
-        while (i < n && source[i] != '\n') {
-            char c = source[i];
-            if (quoted) {
-                out += c;
-                if (c == '"') quoted = false;
+        while (i < n && s[i] != '\n') {
+            char c = s[i];
+            if (state.quoted) {
+                if (c == '"') state.quoted = false;
                 ++i;
             } else if (c == '"') {
-                quoted = true;
-                out += c;
+                state.quoted = true;
                 ++i;
-            } else if (c == '/' && i + 1 < n && source[i + 1] == '>') {
-                --level;
-                out += "/>";
+            } else if (c == '/' && i + 1 < n && s[i + 1] == '>') {
+                --state.level;
                 i += 2;
             } else if (c == '<' && i != first) {
                 early = true;
                 break;
             } else {
-                out += c;
                 ++i;
             }
         }
+        out.append(s + run, i - run);
         out += '\n';
         if (early) {
             out += '\n';
@@ -273,7 +297,36 @@ std::string SvgIndent(const std::string& source) {
         }
         if (i < n) ++i;  // the line feed
     }
+}
+
+}  // namespace
+
+std::string SvgIndent(const std::string& source) {
+    std::string out;
+    out.reserve(source.size() + source.size() / 4);
+    SvgIndentState state;
+    indent_into(out, state, source);
     return out;
+}
+
+std::string MSVGCanvas::GetSvgText(int width, int height) const {
+    std::string header = "<svg\n";
+    header += format("xmlns:svg=\"%s\"\n", SVG_NAMESPACE);
+    header += format("xmlns=\"%s\"\n", SVG_NAMESPACE);
+    header += "version=\"1.0\"\n";
+    header += format("width=\"%d\"\n", width);
+    header += format("height=\"%d\"\n", height);
+    header += "id=\"svg2\">\n";
+    header += "<defs\n";
+    header += "id=\"defs4\" />\n";
+    header += "<g id=\"layer1\">\n";
+    std::string document;
+    document.reserve(header.size() + text_.size() + text_.size() / 4 + 64);
+    SvgIndentState state;
+    indent_into(document, state, header);
+    indent_into(document, state, text_);
+    indent_into(document, state, "</g>\n</svg>\n");
+    return document;
 }
 
 }  // namespace kovawin

@@ -46,6 +46,7 @@ private:
     void WriteArcPath(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int kind);
 
     std::string text_;
+    std::string attributes_;  // scratch for the attributes of one element
 };
 
 // Re-indents an SVG text by element nesting, four spaces a level.

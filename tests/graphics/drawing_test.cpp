@@ -182,6 +182,9 @@ TEST(DrawErrors, MalformedCommandsGiveClearErrors) {
         {"single word in a vector", V::Nested({text("clear")}), 12},
         {"clear then a circle", V::Nested({text("clear"), cmd("circle", {1, 1, 1})}), 12},
         {"a number", V::Int(5), 12},
+        {"ellipse alone", cmd("ellipse"), 20},
+        {"rect alone", cmd("rect"), 20},
+        {"circle alone", cmd("circle"), 20},
         {"a matrix of commands", [] { V v = V::Nested({cmd("circle", {1, 1, 1}), cmd("circle", {1, 1, 1})}); v.shape = {1, 2}; return v; }(), 16},
         {"missing image file", cmd_items("bitmap", {text("/nonexistent/x.bmp"), num(0), num(0)}), 88},
         {"group with a negative id", cmd("disablegroup", {-1}), 12},
@@ -437,6 +440,8 @@ TEST(DrawPixels, WidgetShowsTheList) {
         {"quarter sector filled", {cmd("brush", {1, 255}), cmd("circle", {50, 50, 20, 1, 0, 90, 0})}, {55, 45}, Qt::red},
         {"other quarter empty", {cmd("brush", {1, 255}), cmd("circle", {50, 50, 20, 1, 0, 90, 0})}, {45, 55}, Qt::white},
         {"scale window", {cmd("scale", {10, 10}), cmd("brush", {1, 0}), cmd("rect", {5, 5, 5, 5})}, {150, 75}, Qt::black},
+        {"Boolean bitmap", {cmd_items("bitmap", {[] { V v = V::IntMatrix(2, 2, {1, 0, 0, 0}); v.type = RECORD_BOOL; return v; }(), num(40), num(40), num(20), num(20), num(1)})}, {45, 45}, Qt::white},
+        {"Boolean bitmap, dark quarter", {cmd_items("bitmap", {[] { V v = V::IntMatrix(2, 2, {1, 0, 0, 0}); v.type = RECORD_BOOL; return v; }(), num(40), num(40), num(20), num(20), num(1)})}, {55, 55}, Qt::black},
         {"matrix bitmap", {cmd_items("bitmap", {V::IntMatrix(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}), num(40), num(40)})}, {41, 41}, Qt::red},
     };
     for (const PixelCase& c : cases) {
