@@ -15,6 +15,7 @@
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/graphics/emf_canvas.h"
 
 namespace kovawin {
 
@@ -35,6 +36,7 @@ constexpr double DIALOG_X = CELL_WIDTH / 4, DIALOG_Y = CELL_HEIGHT / 8;
 constexpr const char* UPRIGHT_FONT = "Kova Upright";
 constexpr const char* MAC_FONTS[] = {"kova mac", "kova mac unicode"};
 constexpr const char* SVG_MIME = "image/svg+xml";
+constexpr const char* EMF_MIME = "image/x-emf";
 constexpr char DISABLE_GROUP_WORD[] = "DisableGroup";
 
 std::string lower(std::string s) {
@@ -661,12 +663,24 @@ int QwiDraw::GetBitmap() {
     return OK;
 }
 
-// The drawing goes on the clipboard as a bitmap and as SVG text.
+QByteArray QwiDraw::Metafile() {
+    QSize size = owner_.ClientSize();
+    MEmfCanvas emf(size.width(), size.height());
+    if (!emf.IsOpen()) return {};
+    ReplayOnto(emf);
+    return emf.Finish();
+}
+
+// The drawing goes on the clipboard as an enhanced metafile, and beside it
+// as a bitmap and as SVG text for programs that take those.
 int QwiDraw::CopyToClipboard() {
     if (!owner_.HasControl()) return NOT_AVAILABLE;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return NOT_AVAILABLE;
+    QByteArray metafile = Metafile();
+    if (metafile.isEmpty()) return NO_MEMORY;
     auto* data = new QMimeData;
+    data->setData(EMF_MIME, metafile);
     data->setImageData(Bitmap());
     data->setData(SVG_MIME, QByteArray::fromStdString(SvgDocument()));
     clipboard->setMimeData(data);

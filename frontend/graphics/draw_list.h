@@ -10,6 +10,7 @@
 // values (0x00BBGGRR).
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 
@@ -102,6 +103,9 @@ public:
     std::string SvgDocument();
     // The kept list painted on a bitmap of the owner's size.
     QImage Bitmap();
+    // The kept list as an enhanced metafile of the owner's size (empty
+    // when the metafile cannot be made).
+    QByteArray Metafile();
     // Re-maps a user window after the owner's size changed.
     void UpdateWindowMapping();
     bool WindowFollowsResize() const { return window_follows_resize_; }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -418,6 +421,46 @@ TEST(DrawExport, GetBitmapIsRowsByColumns) {
     EXPECT_EQ(m.shape, (std::vector<uint32_t>{100, 200}));
     EXPECT_EQ(m.numbers[5 * 200 + 5], 0xFF0000);
     EXPECT_EQ(m.numbers[50 * 200 + 150], 0xFFFFFF);
+}
+
+// The record types of an enhanced metafile, in order; empty when its
+// records do not chain to its end.
+std::vector<uint32_t> emf_records(const QByteArray& emf) {
+    std::vector<uint32_t> types;
+    const auto* p = reinterpret_cast<const uint8_t*>(emf.constData());
+    size_t at = 0, n = size_t(emf.size());
+    while (at + 8 <= n) {
+        uint32_t type = load_le32(p + at), size = load_le32(p + at + 4);
+        if (size < 8 || at + size > n) return {};
+        types.push_back(type);
+        at += size;
+    }
+    return at == n ? types : std::vector<uint32_t>{};
+}
+
+// 'copy' puts a metafile on the clipboard whose records are the drawing's.
+TEST(DrawExport, CopyPutsAMetafileOnTheClipboard) {
+    application();
+    Drawing d;
+    ASSERT_EQ(d.run(cmd("circle", {50, 50, 10})), 0);
+    ASSERT_EQ(d.run(cmd("rect", {10, 10, 20, 30})), 0);
+    ASSERT_EQ(d.run(cmd("circle", {50, 120, 30, 1, 0, 270, 7})), 0);
+    ASSERT_EQ(d.run(cmd_items("text", {text("Kova"), num(80), num(10)})), 0);
+    ASSERT_EQ(d.run(V::Chars(apl("copy"))), 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    QByteArray emf = data->data(QStringLiteral("image/x-emf"));
+    ASSERT_GT(emf.size(), 88);
+    EXPECT_EQ(load_le32(reinterpret_cast<const uint8_t*>(emf.constData()) + 40), 0x464D4520u);  // " EMF"
+    std::vector<uint32_t> types = emf_records(emf);
+    ASSERT_FALSE(types.empty());
+    constexpr uint32_t HEADER = 1, END = 14, ELLIPSE = 42, RECTANGLE = 43, BEGIN_PATH = 59, TEXT = 83;
+    EXPECT_EQ(types.front(), HEADER);
+    EXPECT_EQ(types.back(), END);
+    for (uint32_t t : {ELLIPSE, RECTANGLE, BEGIN_PATH, TEXT})
+        EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    EXPECT_EQ(d.draw.Entries().size(), 4u);  // the drawing is unchanged
+    EXPECT_FALSE(data->imageData().isNull());
 }
 
 // Pixels of the screen target: a widget painted offscreen and grabbed.
