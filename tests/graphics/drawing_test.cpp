@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -485,6 +486,10 @@ TEST(DrawPixels, WidgetShowsTheList) {
         {"scale window", {cmd("scale", {10, 10}), cmd("brush", {1, 0}), cmd("rect", {5, 5, 5, 5})}, {150, 75}, Qt::black},
         {"Boolean bitmap", {cmd_items("bitmap", {[] { V v = V::IntMatrix(2, 2, {1, 0, 0, 0}); v.type = RECORD_BOOL; return v; }(), num(40), num(40), num(20), num(20), num(1)})}, {45, 45}, Qt::white},
         {"Boolean bitmap, dark quarter", {cmd_items("bitmap", {[] { V v = V::IntMatrix(2, 2, {1, 0, 0, 0}); v.type = RECORD_BOOL; return v; }(), num(40), num(40), num(20), num(20), num(1)})}, {55, 55}, Qt::black},
+        {"opaque text on the colour's background", {cmd_items("colour", {num(255), V::Ints({255, 255, 0})}), cmd("mode", {1}), cmd_items("text", {text("    "), num(10), num(10)})}, {12, 12}, Qt::yellow},
+        {"transparent text", {cmd_items("colour", {num(255), V::Ints({255, 255, 0})}), cmd_items("text", {text("    "), num(10), num(10)})}, {12, 12}, Qt::white},
+        {"first of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {12, 12}, Qt::red},
+        {"second of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {32, 32}, Qt::blue},
         {"matrix bitmap", {cmd_items("bitmap", {V::IntMatrix(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}), num(40), num(40)})}, {41, 41}, Qt::red},
     };
     for (const PixelCase& c : cases) {
@@ -494,6 +499,45 @@ TEST(DrawPixels, WidgetShowsTheList) {
         QImage image = widget.grab().toImage();
         EXPECT_EQ(image.pixelColor(c.at), c.colour) << c.name;
     }
+}
+
+// An image file is loaded once: replays draw the kept picture even after
+// the file is gone.
+TEST(DrawPixels, ReplayDoesNotReloadTheFile) {
+    application();
+    std::string file = std::string(TEST_OUTPUT_FOLDER) + "/drawing_green.png";
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString(file)));
+    DrawWidget widget;
+    widget.resize(100, 100);
+    ASSERT_EQ(widget.Draw(rec(cmd_items("bitmap", {text(file), num(20), num(20), num(10), num(10), num(1)}))), 0);
+    std::remove(file.c_str());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(widget.grab().toImage().pixelColor(25, 25), QColor(Qt::green));
+}
+
+// The wrapper draws on both targets with one pen; without targets it
+// draws nothing and measures nothing.
+TEST(CanvasWrapper, BothTargetsShareThePen) {
+    application();
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    MPainterCanvas canvas(&painter);
+    MSVGCanvas svg;
+    MCanvasWrapper wrapper(&canvas, &svg);
+    wrapper.pen.colour = 255;
+    wrapper.pen.width = 3;
+    wrapper.brush.style = BRUSH_CLEAR;
+    wrapper.Rectangle(5, 5, 35, 35);
+    painter.end();
+    EXPECT_EQ(svg.Text(), "<rect stroke=\"#ff0000\" stroke-width=\"3\" fill=\"none\" x=\"5\" y=\"5\" width=\"30\" height=\"30\"/>\n");
+    EXPECT_EQ(image.pixelColor(5, 20), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white));
+    wrapper.SetCanvases(nullptr, nullptr);
+    wrapper.Ellipse(0, 0, 10, 10);
+    EXPECT_EQ(wrapper.TextWidth("abc"), 0);
+    EXPECT_EQ(svg.Text().find("<circle"), std::string::npos);
 }
 
 TEST(DrawPixels, ScaleWindowFollowsAResize) {
