@@ -172,7 +172,7 @@ int QwiDraw::Run(const uint8_t* command, bool retain, std::shared_ptr<DrawResour
         if (word == "group") {
             result = retain ? SetGroup(command) : OK;
         } else {
-            result = RunWord(word, command, suppressed, retain, resource);
+            result = RunWord(word, command, suppressed, *resource);
         }
     }
     if (result == OK && retain && owner_.AutoDraw()) {
@@ -186,8 +186,7 @@ int QwiDraw::Run(const uint8_t* command, bool retain, std::shared_ptr<DrawResour
     return result;
 }
 
-int QwiDraw::RunWord(const std::string& word, const uint8_t* command, bool suppressed, bool,
-                     std::shared_ptr<DrawResource>& resource) {
+int QwiDraw::RunWord(const std::string& word, const uint8_t* command, bool suppressed, DrawResource& resource) {
     struct Handler {
         const char* word;
         int (*run)(QwiDraw&, const uint8_t*, DrawResource&);
@@ -216,7 +215,7 @@ int QwiDraw::RunWord(const std::string& word, const uint8_t* command, bool suppr
         {"window", [](QwiDraw&, const uint8_t*, DrawResource&) { return NOT_AVAILABLE; }},
     };
     for (const Handler& h : handlers)
-        if (word == h.word) return suppressed ? OK : h.run(*this, command, *resource);
+        if (word == h.word) return suppressed ? OK : h.run(*this, command, resource);
     return DOMAIN;
 }
 

@@ -125,8 +125,7 @@ public:
 
 private:
     int Run(const uint8_t* command, bool retain, std::shared_ptr<DrawResource>& resource);
-    int RunWord(const std::string& word, const uint8_t* command, bool suppressed, bool retain,
-                std::shared_ptr<DrawResource>& resource);
+    int RunWord(const std::string& word, const uint8_t* command, bool suppressed, DrawResource& resource);
     void ResetState(bool reset_group);
 
     // Single words.
