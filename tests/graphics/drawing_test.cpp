@@ -490,6 +490,8 @@ TEST(DrawPixels, WidgetShowsTheList) {
         {"transparent text", {cmd_items("colour", {num(255), V::Ints({255, 255, 0})}), cmd_items("text", {text("    "), num(10), num(10)})}, {12, 12}, Qt::white},
         {"first of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {12, 12}, Qt::red},
         {"second of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {32, 32}, Qt::blue},
+        {"clear fills with the brush", {cmd("brush", {1, 255}), V::Chars(apl("clear"))}, {150, 80}, Qt::red},
+        {"xor pen mode", {cmd("brush", {1, 0xFFFFFF}), cmd("mode", {-1, 7}), cmd("rect", {10, 10, 20, 20})}, {15, 15}, Qt::black},
         {"matrix bitmap", {cmd_items("bitmap", {V::IntMatrix(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}), num(40), num(40)})}, {41, 41}, Qt::red},
     };
     for (const PixelCase& c : cases) {
@@ -512,8 +514,15 @@ TEST(DrawPixels, ReplayDoesNotReloadTheFile) {
     DrawWidget widget;
     widget.resize(100, 100);
     ASSERT_EQ(widget.Draw(rec(cmd_items("bitmap", {text(file), num(20), num(20), num(10), num(10), num(1)}))), 0);
+    // Without the sixth value the picture is cropped, not stretched.
+    ASSERT_EQ(widget.Draw(rec(cmd_items("bitmap", {text(file), num(50), num(50), num(10), num(10)}))), 0);
     std::remove(file.c_str());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(widget.grab().toImage().pixelColor(25, 25), QColor(Qt::green));
+    for (int i = 0; i < 2; ++i) {
+        QImage image = widget.grab().toImage();
+        EXPECT_EQ(image.pixelColor(25, 25), QColor(Qt::green));
+        EXPECT_EQ(image.pixelColor(52, 52), QColor(Qt::green));
+        EXPECT_EQ(image.pixelColor(57, 57), QColor(Qt::white));
+    }
 }
 
 // The wrapper draws on both targets with one pen; without targets it
