@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 
@@ -23,6 +25,9 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/print_services.h"
+#include "frontend/session/session_history.h"
+#include "frontend/session/wsexplorer.h"
 
 namespace kovawin {
 
@@ -82,6 +87,38 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
     FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
     FileMenu->addSeparator();
+    FileSessionMenu = FileMenu->addMenu("Session &History");
+    FileSessionMenu->menuAction()->setStatusTip("Manipulate session window contents");
+    SessionNewItem = FileSessionMenu->addAction("&Clear Session History");
+    SessionNewItem->setStatusTip("Clear the current APL session window");
+    SessionOpenItem = FileSessionMenu->addAction("Re-&open Session History...");
+    SessionOpenItem->setStatusTip("Load a previously saved session");
+    SessionSaveItem = FileSessionMenu->addAction("&Save Session History...");
+    SessionSaveItem->setStatusTip("Save the current session window contents");
+    connect(SessionNewItem, &QAction::triggered, this, &TAPLSessionWin::SessionNewItemClick);
+    connect(SessionSaveItem, &QAction::triggered, this, [this] {
+        QString selected;
+        QString file = QFileDialog::getSaveFileName(this, SESSION_SAVE_TITLE, {}, SESSION_SAVE_FILTER, &selected);
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += selected.contains("*.txt") ? ".txt" : QString(".") + SESSION_EXTENSION;
+        SaveSessionHistory(file);
+    });
+    connect(SessionOpenItem, &QAction::triggered, this, [this] {
+        QString file = QFileDialog::getOpenFileName(this, SESSION_OPEN_TITLE, {}, SESSION_OPEN_FILTER);
+        if (!file.isEmpty()) OpenSessionHistory(file);
+    });
+    FileMenu->addSeparator();
+    FilePrintSetupItem = FileMenu->addAction(PAGE_SETUP_CAPTION);
+    FilePrintSetupItem->setStatusTip("Change printer setup");
+    FilePrintMenu = FileMenu->addMenu(PRINT_MENU_CAPTION);
+    FilePrintMenu->menuAction()->setStatusTip("Print");
+    FilePrintWindowItem = FilePrintMenu->addAction(PRINT_WINDOW_CAPTION);
+    FilePrintListingItem = FilePrintMenu->addAction(PRINT_LISTING_CAPTION);
+    connect(FilePrintSetupItem, &QAction::triggered, this, [] { PageSetup(); });
+    connect(FilePrintWindowItem, &QAction::triggered, this, &TAPLSessionWin::PrintWindowContents);
+    connect(FilePrintListingItem, &QAction::triggered, this, &TAPLSessionWin::PrintWorkspaceListing);
+    FileMenu->addSeparator();
     // Hidden until the recent-workspace list fills them.
     for (int i = 0; i < RECENT_WORKSPACES; ++i) {
         FileRecentItems[i] = FileMenu->addAction(QString("WS %1").arg(i));
@@ -124,6 +161,8 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
+    ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
+    connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
     AddMenu(DebugMenu);
 
@@ -326,6 +365,74 @@ void TAPLSessionWin::FileExitItemClick() {
         if (s->sessionWindow) s->sessionWindow->sessionTimer->stop();
         end_task_session(*s->task);
     }
+}
+
+void TAPLSessionWin::SessionNewItemClick() {
+    if (Prefs.values.safety && !confirmed(this, SESSION_CLEAR_WARNING)) return;
+    if (TaskIdle()) {
+        Contents->SetText(EMPTY_PROMPT);
+        Contents->CaretToEnd();
+        Contents->SetNewColour(input_colour());
+    } else {
+        Contents->SetText({});
+    }
+}
+
+void TAPLSessionWin::SaveSessionHistory(const QString& path) {
+    QPointer<TAPLSessionWin> self(this);
+    auto finish = [self, path](const std::string& format) {
+        if (!self) return;
+        self->AppendSystemMessage(
+            QString(SESSION_SAVED_FORMAT).arg(path, FormatTimeStamp(format, QDateTime::currentDateTime())));
+        bool ok = SaveSessionText(*self->Contents, path);
+        if (!ok) FatalErrorBox(SESSION_SAVE_FAILED);
+        emit self->SessionHistorySaved(ok);
+    };
+    // A task busy with a line cannot be asked for its time format before
+    // the line ends; the front end's own format serves then.
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || !AwaitingInput()) {
+        finish(DEFAULT_TIME_FORMAT);
+        return;
+    }
+    task->PostErrand([task, finish] {
+        std::string format = task->get_time_format();
+        PostToGuiThread([finish, format] { finish(format); });
+    });
+}
+
+bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
+    QString error = LoadSessionText(*Contents, path);
+    if (!error.isEmpty()) FatalErrorBox(error.toUtf8().constData());
+    Contents->CaretToEnd();
+    Contents->SetNewColour(input_colour());
+    return error.isEmpty();
+}
+
+void TAPLSessionWin::PrintWindowContents() {
+    if (PrintTextWindow(*Contents, UnicodeOfHost(GetTitle())) == PRINT_PRINTER_IN_USE)
+        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
+}
+
+void TAPLSessionWin::PrintWorkspaceListing() {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    if (!AcquirePrintLock()) {
+        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
+        emit ListingPrinted(PRINT_PRINTER_IN_USE);
+        return;
+    }
+    QPointer<TAPLSessionWin> self(this);
+    task->PostErrand([self, task] {
+        QStringList lines = WorkspaceListingLines(*task);
+        QString name = UnicodeOfHost(task->get_workspace_name());
+        PostToGuiThread([self, lines, name] {
+            int result = PRINT_CANCELLED;
+            if (self) result = PrintListing(lines, name, self->Contents->font());
+            ReleasePrintLock();
+            if (self) emit self->ListingPrinted(result);
+        });
+    });
 }
 
 void TAPLSessionWin::resizeEvent(QResizeEvent* event) {
@@ -634,6 +741,8 @@ void TAPLSessionWin::FileMenuClick() {
     for (QAction* item : FileRecentItems) item->setEnabled(idle);
     FileExitItem->setEnabled(awaiting);
     CloseSessionItem->setEnabled(awaiting);
+    FilePrintWindowItem->setEnabled(!IsPrintLocked());
+    FilePrintListingItem->setEnabled(idle && !IsPrintLocked());
 }
 
 void TAPLSessionWin::EditMenuClick() {
@@ -657,7 +766,7 @@ void TAPLSessionWin::DebugMenuClick() {
     DebugSIClearItem->setEnabled(status.has_stack);
 }
 
-void TAPLSessionWin::OptionsMenuClick() {}
+void TAPLSessionWin::OptionsMenuClick() { ToolsExplorerItem->setEnabled(TaskIdle()); }
 
 void TAPLSessionWin::AddRecentWorkspace(const std::string& path) {
     if (!AppDataFile) return;
