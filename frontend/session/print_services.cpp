@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "frontend/app/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/wsexplorer.h"
 
 namespace kovawin {
 
@@ -22,9 +22,11 @@ std::atomic<bool> print_locked{false};
 
 constexpr double HUNDREDTHS_PER_MM = 100.0;
 constexpr char APL_LINE_END = 13;
-// The name classes of the listing, in the order printed: functions and
+// The categories of the listing, in the order printed: functions and
 // operators, then classes.  Variables print nothing of their own.
-constexpr std::array<int, 2> LISTED_NAME_CLASSES = {0, 2};
+const std::array<std::vector<int>, 2> LISTED_CATEGORIES = {
+    std::vector<int>{CATEGORY_FUNCTIONS, CATEGORY_FUNCTIONS_LOCKED, CATEGORY_OPERATORS, CATEGORY_OPERATORS_LOCKED},
+    std::vector<int>{CATEGORY_CLASSES}};
 constexpr int TAB_COLUMNS = 8;
 
 // One printed row: pieces of text at their x positions.
@@ -203,19 +205,16 @@ QStringList ObjectListing(const QString& name, const DefinitionText& text) {
 }
 
 QStringList WorkspaceListingLines(TaskQueries& task) {
+    // The workspace's items rather than its name lists: the name lists
+    // leave locked functions out, and the listing shows them as locked.
+    std::vector<ExplorerItem> items = GatherExplorerItems(task);
+    std::sort(items.begin(), items.end(),
+              [](const ExplorerItem& a, const ExplorerItem& b) { return a.name < b.name; });
     QStringList lines;
-    for (int name_class : LISTED_NAME_CLASSES) {
-        NameCount names = task.count_names(name_class);
-        if (names.count <= 0 || names.longest <= 0) continue;
-        std::string block = task.get_text_block(name_class, names.count, names.longest);
-        for (int row = 0; row < names.count && size_t(row + 1) * size_t(names.longest) <= block.size(); ++row) {
-            std::string name = block.substr(size_t(row) * size_t(names.longest), size_t(names.longest));
-            size_t blank = name.find(' ');
-            if (blank != std::string::npos) name.resize(blank);
-            // The task takes names as host text.
-            std::string host(name.size() + 1, '\0');
-            AplToAnsiString(name.c_str(), host.data(), host.size());
-            lines << ObjectListing(UnicodeOfApl(name), task.lookup_name(host.c_str(), false));
+    for (const std::vector<int>& categories : LISTED_CATEGORIES) {
+        for (const ExplorerItem& item : items) {
+            if (std::find(categories.begin(), categories.end(), item.category) == categories.end()) continue;
+            lines << ObjectListing(item.name, task.lookup_name(HostNameOf(item.name).c_str(), false));
             lines << QString() << QString();
         }
     }

@@ -63,11 +63,7 @@ QString DefinitionLines(const std::string& apl) {
 // On the worker: the pane's text for an item node.
 PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handle, const QString& name) {
     PaneText pane;
-    // The task takes names as host text.
-    std::string apl = AplOfUnicode(name);
-    std::string host(apl.size() + 1, '\0');
-    AplToAnsiString(apl.c_str(), host.data(), host.size());
-    host.resize(apl.size());
+    std::string host = HostNameOf(name);
     switch (category) {
     case CATEGORY_FUNCTIONS:
     case CATEGORY_OPERATORS: {
@@ -111,6 +107,14 @@ PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handl
 }
 
 }  // namespace
+
+std::string HostNameOf(const QString& name) {
+    std::string apl = AplOfUnicode(name);
+    std::string host(apl.size() + 1, '\0');
+    AplToAnsiString(apl.c_str(), host.data(), host.size());
+    host.resize(apl.size());
+    return host;
+}
 
 int ItemCategory(int item_class, int flags) {
     if (IsFunctionClass(item_class)) {

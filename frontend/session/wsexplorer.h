@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/apl_task.h"
@@ -87,6 +88,9 @@ struct ExplorerItem {
     int item_class = 0;
     int category = 0;
 };
+
+// A name as the task takes it in its requests (host text).
+std::string HostNameOf(const QString& name);
 
 // On the worker: every shown item of the workspace, in iteration order.
 std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task);
