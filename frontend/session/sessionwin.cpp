@@ -41,6 +41,9 @@ const QString SAVE_COMMAND = QStringLiteral(")SAVE");
 const QString COPY_COMMAND = QStringLiteral(")COPY ");
 const QString CLEAR_COMMAND = QStringLiteral(")CLEAR");
 const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
+const QString IMPORT_COMMAND = QStringLiteral(")IN ");
+const QString EXPORT_COMMAND = QStringLiteral(")OUT ");
+const char* const TRANSFER_FILTER = "APL Transfer Files (*.atf);;All files (*)";
 const QString RESUME_LINE = QStringLiteral("→⎕CL");
 const std::string WORKSPACE_EXTENSION = ".aws";
 
@@ -87,6 +90,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
     FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
     FileMenu->addSeparator();
+    FileImportItem = FileMenu->addAction("I&mport...    )IN...");
+    FileImportItem->setStatusTip("Import an APL transfer file");
+    FileExportItem = FileMenu->addAction("&Export...    )OUT..");
+    FileExportItem->setStatusTip("Export workspace as an APL transfer file");
+    FileMenu->addSeparator();
     FileSessionMenu = FileMenu->addMenu("Session &History");
     FileSessionMenu->menuAction()->setStatusTip("Manipulate session window contents");
     SessionNewItem = FileSessionMenu->addAction("&Clear Session History");
@@ -131,7 +139,13 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileExitItem = FileMenu->addAction("E&xit Kova");
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
     connect(FileNewItem, &QAction::triggered, this, [this] { SubmitLine(CLEAR_COMMAND); });
-    connect(FileSaveItem, &QAction::triggered, this, [this] { SubmitLine(SAVE_COMMAND); });
+    // A workspace without a name is saved under one chosen first.
+    connect(FileSaveItem, &QAction::triggered, this, [this] {
+        if (shell && shell->task && shell->task->get_workspace_name() == CLEAR_WORKSPACE_NAME)
+            FileSaveAsItem->trigger();
+        else
+            SubmitLine(SAVE_COMMAND);
+    });
     auto choose = [this](const QString& command, bool save) {
         QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
                             : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
@@ -146,6 +160,18 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         choose(SAVE_COMMAND + u' ', true);
     });
     connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
+    connect(FileImportItem, &QAction::triggered, this, [this] {
+        QString file = QFileDialog::getOpenFileName(this, "Import APL workspace", {}, TRANSFER_FILTER);
+        if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
+    });
+    connect(FileExportItem, &QAction::triggered, this, [this] {
+        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        QString file = QFileDialog::getSaveFileName(
+            this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), TRANSFER_FILTER);
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty()) file += "." + QString(TRANSFER_EXTENSION);
+        RunWorkspaceCommand(EXPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
+    });
     connect(CloseSessionItem, &QAction::triggered, this, [this] { close(); });
     connect(FileExitItem, &QAction::triggered, this, &TAPLSessionWin::FileExitItemClick);
 
@@ -165,6 +191,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
     AddMenu(DebugMenu);
+    AddMenu(OptionsMenu);
 
     StatusTask = new QLabel(TASK_BUSY_TEXT, this);
     statusBar()->addPermanentWidget(StatusTask);
@@ -736,7 +763,8 @@ void TAPLSessionWin::FileMenuClick() {
     RebuildRecentMenu();
     bool awaiting = AwaitingInput();
     bool idle = awaiting && TaskIdle();
-    for (QAction* item : {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem})
+    for (QAction* item :
+         {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem, FileImportItem, FileExportItem})
         item->setEnabled(idle);
     for (QAction* item : FileRecentItems) item->setEnabled(idle);
     FileExitItem->setEnabled(awaiting);

@@ -40,6 +40,7 @@ inline constexpr int OUTPUT_GATHER_MS = 20;
 inline constexpr size_t OUTPUT_BATCH_BYTES = 16384;
 inline constexpr int TRIM_MARGIN = 100;
 inline constexpr const char* EMPTY_PROMPT = "      ";
+inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
 inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
@@ -143,6 +144,8 @@ public:
     QAction* CloseSessionItem;
     QAction* FileExitItem;
     QAction* ToolsExplorerItem;
+    QAction* FileImportItem;
+    QAction* FileExportItem;
     QMenu* FileSessionMenu;
     QAction* SessionNewItem;
     QAction* SessionOpenItem;

@@ -132,9 +132,14 @@ protected:
             WAIT_MS))
             << utf8 << " " << text->GetLine(text->GetLineCount() - 1, 80).toStdString();
     }
+    // Opens the explorer from the Tools menu; a second opening finds it.
     void Open() {
+        session.window->OptionsMenuClick();
+        ASSERT_TRUE(session.window->ToolsExplorerItem->isEnabled());
+        session.window->ToolsExplorerItem->trigger();
         explorer = ShowExplorer(session.task->shell, nullptr);
         ASSERT_NE(explorer, nullptr);
+        ASSERT_EQ(explorer->parent(), session.window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->refreshCount > 0; }, WAIT_MS));
     }
     // Selects the named node and waits for the pane.
