@@ -243,14 +243,10 @@ PageSetupRunner RunPageSetup = [](QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 };
 
-namespace {
-
 QPrinter& ApplicationPrinter() {
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
-
-}  // namespace
 
 PrintResult PrintTextWindow(const MRichEdit& text, const QString& title) {
     if (!AcquirePrintLock()) return PRINT_PRINTER_IN_USE;

@@ -82,6 +82,9 @@ using PageSetupRunner = std::function<bool(QPrinter& printer)>;
 extern PrintDialogRunner RunPrintDialog;
 extern PageSetupRunner RunPageSetup;
 
+// The printer every print uses; the page-setup and print dialogs change it.
+QPrinter& ApplicationPrinter();
+
 enum PrintResult : int { PRINT_DONE, PRINT_CANCELLED, PRINT_PRINTER_IN_USE };
 
 // Prints a text control's lines (or its selection) with the window's title

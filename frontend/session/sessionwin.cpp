@@ -15,6 +15,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "common/char_tables.h"
@@ -26,6 +27,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
+#include "frontend/session/printer_echo.h"
 #include "frontend/session/session_history.h"
 #include "frontend/session/wsexplorer.h"
 
@@ -266,9 +268,11 @@ void TAPLSessionWin::FlushOutput() {
         shell->pendingBytes = 0;
         shell->outputPosted = false;
     }
+    APLTask* task = shell->task;
     for (const APLShell::OutputRun& run : runs) {
         overtype = run.overtype;
-        AppendOutput(run.text);
+        if (!task || !SessionOutputSuppressed(*task)) AppendOutput(run.text);
+        if (task) EchoSessionTextToPrinter(*task, run.text, outputColour);
     }
     overtype = false;
 }
@@ -312,6 +316,7 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
 
 void TAPLSessionWin::SubmitLine(const QString& line) {
     if (!shell || !shell->task) return;
+    EchoSessionTextToPrinter(*shell->task, line + "\r\n", input_colour());
     shell->task->supply_input_line(AplOfUnicode(line).c_str());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
@@ -651,6 +656,9 @@ void TAPLSessionWin::ContentsKeyPress(QChar& key) {
         InsertInInputColour(EMPTY_PROMPT);
         return;
     }
+    // The prompt before the line was output and is on the printer already.
+    EchoSessionTextToPrinter(*shell->task, (typed.startsWith(EMPTY_PROMPT) ? typed.mid(qsizetype(std::strlen(EMPTY_PROMPT))) : typed) + "\r\n",
+                             input_colour());
     shell->task->supply_input_line(AplOfUnicode(typed).c_str());
 }
 

@@ -259,8 +259,9 @@ TEST(EngineListing, TheWorkspaceListingPrintsEveryFunction) {
     auto prompt = [&] { return QTest::qWaitFor([&] { return session.AtPrompt(); }, WAIT_MS); };
     ASSERT_TRUE(prompt());
     MRichEdit* text = session.window->Contents;
-    for (auto [line, next] : {std::pair{"∇R←LK X", "[1] "}, std::pair{"R←X", "[2] "}}) {
-        session.Type(line);
+    for (const auto& step : {std::pair{"∇R←LK X", "[1] "}, std::pair{"R←X", "[2] "}}) {
+        session.Type(step.first);
+        QString next = step.second;
         ASSERT_TRUE(QTest::qWaitFor([&] { return text->GetLine(text->GetLineCount() - 1, 80) == next; }, WAIT_MS));
     }
     session.Type("⍫");
