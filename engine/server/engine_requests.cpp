@@ -271,6 +271,9 @@ int APLTaskServer::report_stop(const StopRequest& stop) {
 }
 
 int APLTaskServer::print(int on) {
+    // The output given before the switch is printed (or shown) under the
+    // mode it was given in.
+    flush_output();
     begin_engine_request(*this, ENG_PRINT);
     put_int(link, on);
     exchange_engine_request(*this);

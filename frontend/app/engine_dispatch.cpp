@@ -359,6 +359,13 @@ void report_stop(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 
 void not_possible_here(APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_ints(link, {NOT_POSSIBLE_HERE}); }
 
+// The session's echo to the printer; without session windows there is no
+// printer to echo on.
+void printer_echo(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    int32_t code = link.GetInt(0);
+    reply_ints(link, {session_services.printer_echo ? session_services.printer_echo(task, code) : NOT_POSSIBLE_HERE});
+}
+
 void open_file(APLTaskRemote& task, EngineLink& link, std::string name, const char* mode) {
     errno = 0;
     FILE* file = std::fopen(name.c_str(), mode);
@@ -746,10 +753,11 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_SET_FUNCTION_KEY, set_function_key);
     at(ENG_GET_FUNCTION_KEY, get_function_key);
     for (uint16_t code : {ENG_GUI_SET_PROPERTY, ENG_GUI_GET_PROPERTY,
-                          ENG_GUI_EVENT_QUEUE, ENG_GUI_OBJECT_IS_OPEN, ENG_GUI_CURRENT_EVENT_OBJECT, ENG_PRINT,
+                          ENG_GUI_EVENT_QUEUE, ENG_GUI_OBJECT_IS_OPEN, ENG_GUI_CURRENT_EVENT_OBJECT,
                           ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2})
         at(code, not_possible_here);
     at(ENG_REPORT_STOP, report_stop);
+    at(ENG_PRINT, printer_echo);
     at(ENG_WSFILE_OPEN, wsfile_open);
     at(ENG_WSFILE_READ, wsfile_read);
     at(ENG_WSFILE_WRITE, wsfile_write);

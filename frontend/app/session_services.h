@@ -3,8 +3,8 @@
 // these in when the program starts (`InstallSessionServices`).  Without
 // them the session requests get neutral answers.
 //
-// Each service runs on the GUI thread except `session_output` and
-// `read_key`, which run on the task's worker thread: output is handed to the
+// Each service runs on the GUI thread except `session_output`, `read_key`
+// and `printer_echo`, which run on the task's worker thread: output is handed to the
 // GUI thread without waiting for it to be shown, in order with the other GUI
 // work, so the interpreter goes on while the window draws.  Session text is
 // Unicode here: the dispatcher translates it from and to the engine's codes
@@ -33,6 +33,9 @@ struct SessionServices {
     // The worker's answer to a poll of the interpreter's events that the
     // session window asked for: whether there were events to serve.
     void (*events_polled)(APLTask& task, bool served) = nullptr;
+    // The session's echo to the printer (engine request 2022): the code's
+    // answer.  On the worker.
+    int (*printer_echo)(APLTask& task, int code) = nullptr;
 };
 
 extern SessionServices session_services;

@@ -8,6 +8,7 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/printer_echo.h"
 #include "frontend/session/sessionwin.h"
 
 namespace kovawin {
@@ -106,6 +107,7 @@ void line_supplied(APLTask& task) {
 }
 
 void tear_down_windows(APLTask& task) {
+    EndSessionPrinterEcho(task);
     APLShell* shell = task.shell;
     if (!shell) return;
     if (shell->sessionWindow) shell->sessionWindow->SaveSessionPosition();
@@ -132,6 +134,7 @@ void InstallSessionServices() {
     session_services.read_key = read_key;
     session_services.read_line = read_line;
     session_services.events_polled = events_polled;
+    session_services.printer_echo = SetSessionPrinterEcho;
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;

@@ -5,14 +5,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "common/char_tables.h"
@@ -23,6 +26,10 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/print_services.h"
+#include "frontend/session/printer_echo.h"
+#include "frontend/session/session_history.h"
+#include "frontend/session/wsexplorer.h"
 
 namespace kovawin {
 
@@ -36,6 +43,9 @@ const QString SAVE_COMMAND = QStringLiteral(")SAVE");
 const QString COPY_COMMAND = QStringLiteral(")COPY ");
 const QString CLEAR_COMMAND = QStringLiteral(")CLEAR");
 const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
+const QString IMPORT_COMMAND = QStringLiteral(")IN ");
+const QString EXPORT_COMMAND = QStringLiteral(")OUT ");
+const char* const TRANSFER_FILTER = "APL Transfer Files (*.atf);;All files (*)";
 const QString RESUME_LINE = QStringLiteral("→⎕CL");
 const std::string WORKSPACE_EXTENSION = ".aws";
 
@@ -82,6 +92,43 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
     FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
     FileMenu->addSeparator();
+    FileImportItem = FileMenu->addAction("I&mport...    )IN...");
+    FileImportItem->setStatusTip("Import an APL transfer file");
+    FileExportItem = FileMenu->addAction("&Export...    )OUT..");
+    FileExportItem->setStatusTip("Export workspace as an APL transfer file");
+    FileMenu->addSeparator();
+    FileSessionMenu = FileMenu->addMenu("Session &History");
+    FileSessionMenu->menuAction()->setStatusTip("Manipulate session window contents");
+    SessionNewItem = FileSessionMenu->addAction("&Clear Session History");
+    SessionNewItem->setStatusTip("Clear the current APL session window");
+    SessionOpenItem = FileSessionMenu->addAction("Re-&open Session History...");
+    SessionOpenItem->setStatusTip("Load a previously saved session");
+    SessionSaveItem = FileSessionMenu->addAction("&Save Session History...");
+    SessionSaveItem->setStatusTip("Save the current session window contents");
+    connect(SessionNewItem, &QAction::triggered, this, &TAPLSessionWin::SessionNewItemClick);
+    connect(SessionSaveItem, &QAction::triggered, this, [this] {
+        QString selected;
+        QString file = QFileDialog::getSaveFileName(this, SESSION_SAVE_TITLE, {}, SESSION_SAVE_FILTER, &selected);
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += selected.contains("*.txt") ? ".txt" : QString(".") + SESSION_EXTENSION;
+        SaveSessionHistory(file);
+    });
+    connect(SessionOpenItem, &QAction::triggered, this, [this] {
+        QString file = QFileDialog::getOpenFileName(this, SESSION_OPEN_TITLE, {}, SESSION_OPEN_FILTER);
+        if (!file.isEmpty()) OpenSessionHistory(file);
+    });
+    FileMenu->addSeparator();
+    FilePrintSetupItem = FileMenu->addAction(PAGE_SETUP_CAPTION);
+    FilePrintSetupItem->setStatusTip("Change printer setup");
+    FilePrintMenu = FileMenu->addMenu(PRINT_MENU_CAPTION);
+    FilePrintMenu->menuAction()->setStatusTip("Print");
+    FilePrintWindowItem = FilePrintMenu->addAction(PRINT_WINDOW_CAPTION);
+    FilePrintListingItem = FilePrintMenu->addAction(PRINT_LISTING_CAPTION);
+    connect(FilePrintSetupItem, &QAction::triggered, this, [] { PageSetup(); });
+    connect(FilePrintWindowItem, &QAction::triggered, this, &TAPLSessionWin::PrintWindowContents);
+    connect(FilePrintListingItem, &QAction::triggered, this, &TAPLSessionWin::PrintWorkspaceListing);
+    FileMenu->addSeparator();
     // Hidden until the recent-workspace list fills them.
     for (int i = 0; i < RECENT_WORKSPACES; ++i) {
         FileRecentItems[i] = FileMenu->addAction(QString("WS %1").arg(i));
@@ -94,7 +141,13 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileExitItem = FileMenu->addAction("E&xit Kova");
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
     connect(FileNewItem, &QAction::triggered, this, [this] { SubmitLine(CLEAR_COMMAND); });
-    connect(FileSaveItem, &QAction::triggered, this, [this] { SubmitLine(SAVE_COMMAND); });
+    // A workspace without a name is saved under one chosen first.
+    connect(FileSaveItem, &QAction::triggered, this, [this] {
+        if (shell && shell->task && shell->task->get_workspace_name() == CLEAR_WORKSPACE_NAME)
+            FileSaveAsItem->trigger();
+        else
+            SubmitLine(SAVE_COMMAND);
+    });
     auto choose = [this](const QString& command, bool save) {
         QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
                             : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
@@ -109,6 +162,18 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         choose(SAVE_COMMAND + u' ', true);
     });
     connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
+    connect(FileImportItem, &QAction::triggered, this, [this] {
+        QString file = QFileDialog::getOpenFileName(this, "Import APL workspace", {}, TRANSFER_FILTER);
+        if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
+    });
+    connect(FileExportItem, &QAction::triggered, this, [this] {
+        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        QString file = QFileDialog::getSaveFileName(
+            this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), TRANSFER_FILTER);
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty()) file += "." + QString(TRANSFER_EXTENSION);
+        RunWorkspaceCommand(EXPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
+    });
     connect(CloseSessionItem, &QAction::triggered, this, [this] { close(); });
     connect(FileExitItem, &QAction::triggered, this, &TAPLSessionWin::FileExitItemClick);
 
@@ -124,8 +189,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
+    ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
+    connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
     AddMenu(DebugMenu);
+    AddMenu(OptionsMenu);
 
     StatusTask = new QLabel(TASK_BUSY_TEXT, this);
     statusBar()->addPermanentWidget(StatusTask);
@@ -200,9 +268,11 @@ void TAPLSessionWin::FlushOutput() {
         shell->pendingBytes = 0;
         shell->outputPosted = false;
     }
+    APLTask* task = shell->task;
     for (const APLShell::OutputRun& run : runs) {
         overtype = run.overtype;
-        AppendOutput(run.text);
+        if (!task || !SessionOutputSuppressed(*task)) AppendOutput(run.text);
+        if (task) EchoSessionTextToPrinter(*task, run.text, outputColour);
     }
     overtype = false;
 }
@@ -246,6 +316,7 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
 
 void TAPLSessionWin::SubmitLine(const QString& line) {
     if (!shell || !shell->task) return;
+    EchoSessionTextToPrinter(*shell->task, line + "\r\n", input_colour());
     shell->task->supply_input_line(AplOfUnicode(line).c_str());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
@@ -326,6 +397,74 @@ void TAPLSessionWin::FileExitItemClick() {
         if (s->sessionWindow) s->sessionWindow->sessionTimer->stop();
         end_task_session(*s->task);
     }
+}
+
+void TAPLSessionWin::SessionNewItemClick() {
+    if (Prefs.values.safety && !confirmed(this, SESSION_CLEAR_WARNING)) return;
+    if (TaskIdle()) {
+        Contents->SetText(EMPTY_PROMPT);
+        Contents->CaretToEnd();
+        Contents->SetNewColour(input_colour());
+    } else {
+        Contents->SetText({});
+    }
+}
+
+void TAPLSessionWin::SaveSessionHistory(const QString& path) {
+    QPointer<TAPLSessionWin> self(this);
+    auto finish = [self, path](const std::string& format) {
+        if (!self) return;
+        self->AppendSystemMessage(
+            QString(SESSION_SAVED_FORMAT).arg(path, FormatTimeStamp(format, QDateTime::currentDateTime())));
+        bool ok = SaveSessionText(*self->Contents, path);
+        if (!ok) FatalErrorBox(SESSION_SAVE_FAILED);
+        emit self->SessionHistorySaved(ok);
+    };
+    // A task busy with a line cannot be asked for its time format before
+    // the line ends; the front end's own format serves then.
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || !AwaitingInput()) {
+        finish(DEFAULT_TIME_FORMAT);
+        return;
+    }
+    task->PostErrand([task, finish] {
+        std::string format = task->get_time_format();
+        PostToGuiThread([finish, format] { finish(format); });
+    });
+}
+
+bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
+    QString error = LoadSessionText(*Contents, path);
+    if (!error.isEmpty()) FatalErrorBox(error.toUtf8().constData());
+    Contents->CaretToEnd();
+    Contents->SetNewColour(input_colour());
+    return error.isEmpty();
+}
+
+void TAPLSessionWin::PrintWindowContents() {
+    if (PrintTextWindow(*Contents, UnicodeOfHost(GetTitle())) == PRINT_PRINTER_IN_USE)
+        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
+}
+
+void TAPLSessionWin::PrintWorkspaceListing() {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    if (!AcquirePrintLock()) {
+        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
+        emit ListingPrinted(PRINT_PRINTER_IN_USE);
+        return;
+    }
+    QPointer<TAPLSessionWin> self(this);
+    task->PostErrand([self, task] {
+        QStringList lines = WorkspaceListingLines(*task);
+        QString name = UnicodeOfHost(task->get_workspace_name());
+        PostToGuiThread([self, lines, name] {
+            int result = PRINT_CANCELLED;
+            if (self) result = PrintListing(lines, name, self->Contents->font());
+            ReleasePrintLock();
+            if (self) emit self->ListingPrinted(result);
+        });
+    });
 }
 
 void TAPLSessionWin::resizeEvent(QResizeEvent* event) {
@@ -517,6 +656,9 @@ void TAPLSessionWin::ContentsKeyPress(QChar& key) {
         InsertInInputColour(EMPTY_PROMPT);
         return;
     }
+    // The prompt before the line was output and is on the printer already.
+    EchoSessionTextToPrinter(*shell->task, (typed.startsWith(EMPTY_PROMPT) ? typed.mid(qsizetype(std::strlen(EMPTY_PROMPT))) : typed) + "\r\n",
+                             input_colour());
     shell->task->supply_input_line(AplOfUnicode(typed).c_str());
 }
 
@@ -629,11 +771,14 @@ void TAPLSessionWin::FileMenuClick() {
     RebuildRecentMenu();
     bool awaiting = AwaitingInput();
     bool idle = awaiting && TaskIdle();
-    for (QAction* item : {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem})
+    for (QAction* item :
+         {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem, FileImportItem, FileExportItem})
         item->setEnabled(idle);
     for (QAction* item : FileRecentItems) item->setEnabled(idle);
     FileExitItem->setEnabled(awaiting);
     CloseSessionItem->setEnabled(awaiting);
+    FilePrintWindowItem->setEnabled(!IsPrintLocked());
+    FilePrintListingItem->setEnabled(idle && !IsPrintLocked());
 }
 
 void TAPLSessionWin::EditMenuClick() {
@@ -657,7 +802,7 @@ void TAPLSessionWin::DebugMenuClick() {
     DebugSIClearItem->setEnabled(status.has_stack);
 }
 
-void TAPLSessionWin::OptionsMenuClick() {}
+void TAPLSessionWin::OptionsMenuClick() { ToolsExplorerItem->setEnabled(TaskIdle()); }
 
 void TAPLSessionWin::AddRecentWorkspace(const std::string& path) {
     if (!AppDataFile) return;

@@ -40,6 +40,7 @@ inline constexpr int OUTPUT_GATHER_MS = 20;
 inline constexpr size_t OUTPUT_BATCH_BYTES = 16384;
 inline constexpr int TRIM_MARGIN = 100;
 inline constexpr const char* EMPTY_PROMPT = "      ";
+inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
 inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
@@ -111,6 +112,27 @@ public:
     // Whether closing the window may go on: asks when work may be lost.
     bool FormCloseQuery();
 
+    // Session history: clear the session text; save it to a file after a
+    // marker line with the file's name and the time (rich text for ".se*"
+    // names; the time format is the task's, asked of its worker, so the
+    // save ends later and reports through `SessionHistorySaved`); replace
+    // it with a saved file's text.
+    void SessionNewItemClick();
+    void SaveSessionHistory(const QString& path);
+    bool OpenSessionHistory(const QString& path);
+
+    // Prints the session's text, or its selection.
+    void PrintWindowContents();
+    // Prints the listing of the workspace's functions: the worker gathers
+    // it and the print follows; reports through `ListingPrinted`.
+    void PrintWorkspaceListing();
+
+signals:
+    void SessionHistorySaved(bool ok);
+    void ListingPrinted(int result);
+
+public:
+
     QMenu* FileMenu;
     QAction* FileNewItem;
     QAction* FileOpenItem;
@@ -121,6 +143,17 @@ public:
     QAction* RecentFilesSeparator;
     QAction* CloseSessionItem;
     QAction* FileExitItem;
+    QAction* ToolsExplorerItem;
+    QAction* FileImportItem;
+    QAction* FileExportItem;
+    QMenu* FileSessionMenu;
+    QAction* SessionNewItem;
+    QAction* SessionOpenItem;
+    QAction* SessionSaveItem;
+    QAction* FilePrintSetupItem;
+    QMenu* FilePrintMenu;
+    QAction* FilePrintWindowItem;
+    QAction* FilePrintListingItem;
     QMenu* DebugMenu;
     QAction* DebugInterruptItem;
     QAction* DebugResumeItem;

@@ -51,8 +51,10 @@ inline int free_port() {
     return port;
 }
 
-// Made once and kept to the end of the process.
+// Made once and kept to the end of the process; a program that made its
+// own application (on a real X server, say) keeps it.
 inline QApplication& offscreen_application() {
+    if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return *own;
     static int argc = 1;
     static char name[] = "kova_engine_window";
     static char* argv[] = {name, nullptr};

@@ -1,0 +1,291 @@
+#include "frontend/session/print_services.h"
+
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <mutex>
+
+#include "frontend/app/preferences.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/wsexplorer.h"
+
+namespace kovawin {
+
+namespace {
+
+std::mutex print_lock_guard;
+std::atomic<bool> print_locked{false};
+
+constexpr double HUNDREDTHS_PER_MM = 100.0;
+constexpr char APL_LINE_END = 13;
+// The categories of the listing, in the order printed: functions and
+// operators, then classes.  Variables print nothing of their own.
+const std::array<std::vector<int>, 2> LISTED_CATEGORIES = {
+    std::vector<int>{CATEGORY_FUNCTIONS, CATEGORY_FUNCTIONS_LOCKED, CATEGORY_OPERATORS, CATEGORY_OPERATORS_LOCKED},
+    std::vector<int>{CATEGORY_CLASSES}};
+constexpr int TAB_COLUMNS = 8;
+
+// One printed row: pieces of text at their x positions.
+struct Row {
+    std::vector<std::pair<int, QString>> pieces;
+};
+
+// The characters of `text` from `from` that fit in `width`; at least one.
+int FittingLength(const QFontMetrics& fm, const QString& text, int from, int width) {
+    int used = 0, n = 0;
+    for (int i = from; i < text.size(); ++i) {
+        int w = fm.horizontalAdvance(text[i]);
+        if (used + w > width && n > 0) break;
+        used += w;
+        ++n;
+    }
+    return n;
+}
+
+QString ExpandTabs(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c == u'\t')
+            out += QString(TAB_COLUMNS - out.size() % TAB_COLUMNS, u' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
+int DecimalDigits(int n) {
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+bool AcquirePrintLock() {
+    std::lock_guard hold(print_lock_guard);
+    if (print_locked.load()) return false;
+    print_locked = true;
+    return true;
+}
+
+bool IsPrintLocked() { return print_locked.load(); }
+
+void ReleasePrintLock() { print_locked = false; }
+
+PrintLayout LayoutFromPreferences(const QFont& font, const QString& header, bool numbered) {
+    const PreferenceRecord& p = Prefs.values;
+    PrintLayout layout;
+    layout.header = p.print_header ? header : QString();
+    layout.footer = p.print_footer;
+    layout.wrap = p.print_wrap_lines;
+    layout.numbered = numbered;
+    layout.left = p.print_margin_left;
+    layout.top = p.print_margin_top;
+    layout.right = p.print_margin_right;
+    layout.bottom = p.print_margin_bottom;
+    layout.font = font;
+    return layout;
+}
+
+int PrintLines(QPrinter& printer, const QStringList& lines, const PrintLayout& layout) {
+    printer.setFullPage(false);
+    printer.setPageMargins(QMarginsF(std::max(0, layout.left) / HUNDREDTHS_PER_MM,
+                                     std::max(0, layout.top) / HUNDREDTHS_PER_MM,
+                                     std::max(0, layout.right) / HUNDREDTHS_PER_MM,
+                                     std::max(0, layout.bottom) / HUNDREDTHS_PER_MM),
+                           QPageLayout::Millimeter);
+    int copies = std::max(1, printer.copyCount());
+    bool collate = printer.collateCopies();
+    // The copies are made here, so that every kind of printer (a file too)
+    // gives them.
+    printer.setCopyCount(1);
+    QPainter painter;
+    if (!painter.begin(&printer)) return 0;
+    painter.setFont(layout.font);
+    painter.setPen(Qt::black);
+    QFontMetrics fm(layout.font, &printer);
+    QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int line_height = fm.lineSpacing();
+    const int header_lines = layout.header.isEmpty() ? 0 : 2;
+    const int footer_lines = layout.footer ? 2 : 0;
+    const int rows_per_page = std::max(1, area.height() / line_height - header_lines - footer_lines);
+    const int width = area.width();
+    int indent = 0;
+    if (layout.numbered) {
+        int digits = DecimalDigits(std::max(0, int(lines.size()) - 1));
+        indent = fm.horizontalAdvance(QString("[%1]  ").arg(0, digits));
+    }
+
+    std::vector<Row> rows;
+    for (const QString& line : lines) {
+        int x = 0;
+        QString text = line;
+        Row row;
+        int tab = layout.numbered ? int(line.indexOf(u'\t')) : -1;
+        if (tab >= 0) {
+            if (tab > 0) row.pieces.push_back({0, line.left(tab)});
+            x = indent;
+            text = line.mid(tab + 1);
+        }
+        text = ExpandTabs(text);
+        int available = std::max(1, width - x);
+        if (!layout.wrap) {
+            row.pieces.push_back({x, text.left(FittingLength(fm, text, 0, available))});
+            rows.push_back(std::move(row));
+            continue;
+        }
+        int from = 0;
+        do {
+            int n = FittingLength(fm, text, from, available);
+            row.pieces.push_back({x, text.mid(from, n)});
+            rows.push_back(std::move(row));
+            row = Row{};
+            from += n;
+        } while (from < text.size());
+    }
+    int pages = std::max(1, int((rows.size() + rows_per_page - 1) / rows_per_page));
+
+    bool first = true;
+    auto draw_page = [&](int page) {
+        if (!first) printer.newPage();
+        first = false;
+        int y = fm.ascent();
+        if (header_lines) painter.drawText(0, y, layout.header);
+        y += header_lines * line_height;
+        size_t end = std::min(rows.size(), size_t(page + 1) * size_t(rows_per_page));
+        for (size_t r = size_t(page) * size_t(rows_per_page); r < end; ++r) {
+            for (const auto& [x, piece] : rows[r].pieces) painter.drawText(x, y, piece);
+            y += line_height;
+        }
+        if (footer_lines) {
+            int footer_y = fm.ascent() + (header_lines + rows_per_page + 1) * line_height;
+            painter.drawText(0, footer_y, QString(PAGE_NUMBER_FORMAT).arg(page + 1));
+        }
+    };
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int p = 0; p < pages; ++p) draw_page(p);
+    } else {
+        for (int p = 0; p < pages; ++p)
+            for (int c = 0; c < copies; ++c) draw_page(p);
+    }
+    painter.end();
+    return pages;
+}
+
+QStringList ObjectListing(const QString& name, const DefinitionText& text) {
+    if (text.text.empty()) return {QString(LOCKED_LISTING_FORMAT).arg(name)};
+    QStringList lines;
+    size_t start = 0;
+    while (start < text.text.size()) {
+        size_t end = text.text.find(APL_LINE_END, start);
+        if (end == std::string::npos) end = text.text.size();
+        QString line = UnicodeOfApl(std::string_view(text.text).substr(start, end - start));
+        if (line.size() >= PRINT_LINE_LIMIT) line = line.left(PRINT_LINE_LIMIT) + "...";
+        lines << line;
+        start = end + 1;
+    }
+    if (lines.isEmpty()) lines << QString();
+    bool is_class = text.kind == DEFINITION_KIND_OBJECT;
+    if (is_class) {
+        lines[0] = "\tClass " + lines[0];
+        return lines;
+    }
+    lines[0] = QString("\t") + DEL_CHARACTER + lines[0];
+    for (int i = 1; i < lines.size(); ++i) lines[i] = QString("[%1]\t").arg(i) + lines[i];
+    lines << QString("\t") + DEL_CHARACTER;
+    return lines;
+}
+
+QStringList WorkspaceListingLines(TaskQueries& task) {
+    // The workspace's items rather than its name lists: the name lists
+    // leave locked functions out, and the listing shows them as locked.
+    std::vector<ExplorerItem> items = GatherExplorerItems(task);
+    std::sort(items.begin(), items.end(),
+              [](const ExplorerItem& a, const ExplorerItem& b) { return a.name < b.name; });
+    QStringList lines;
+    for (const std::vector<int>& categories : LISTED_CATEGORIES) {
+        for (const ExplorerItem& item : items) {
+            if (std::find(categories.begin(), categories.end(), item.category) == categories.end()) continue;
+            lines << ObjectListing(item.name, task.lookup_name(HostNameOf(item.name).c_str(), false));
+            lines << QString() << QString();
+        }
+    }
+    return lines;
+}
+
+QStringList WindowLines(const MRichEdit& text, bool selection_only) {
+    int first = 0, last = text.GetLineCount() - 1;
+    if (selection_only && text.SelLength() > 0) {
+        first = text.CharToLineNum(text.SelStart());
+        last = text.CharToLineNum(text.SelStart() + text.SelLength());
+    }
+    QStringList lines;
+    for (int line = first; line <= last; ++line) lines << text.GetLine(line, text.LineLength(line) + 1);
+    return lines;
+}
+
+PrintDialogRunner RunPrintDialog = [](QPrinter& printer, bool offer_selection) {
+    QPrintDialog dialog(&printer);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, offer_selection);
+    return dialog.exec() == QDialog::Accepted;
+};
+
+PageSetupRunner RunPageSetup = [](QPrinter& printer) {
+    QPageSetupDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
+};
+
+QPrinter& ApplicationPrinter() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+PrintResult PrintTextWindow(const MRichEdit& text, const QString& title) {
+    if (!AcquirePrintLock()) return PRINT_PRINTER_IN_USE;
+    QPrinter& printer = ApplicationPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!RunPrintDialog(printer, text.SelLength() > 0)) {
+        ReleasePrintLock();
+        return PRINT_CANCELLED;
+    }
+    printer.setDocName(title);
+    bool selection = printer.printRange() == QPrinter::Selection && text.SelLength() > 0;
+    PrintLines(printer, WindowLines(text, selection), LayoutFromPreferences(text.font(), title, false));
+    ReleasePrintLock();
+    return PRINT_DONE;
+}
+
+PrintResult PrintListing(const QStringList& lines, const QString& workspace_name, const QFont& font) {
+    QPrinter& printer = ApplicationPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!RunPrintDialog(printer, false)) return PRINT_CANCELLED;
+    printer.setDocName(LISTING_TITLE);
+    PrintLines(printer, lines, LayoutFromPreferences(font, LISTING_HEADER_PREFIX + workspace_name, true));
+    return PRINT_DONE;
+}
+
+bool PageSetup() {
+    QPrinter& printer = ApplicationPrinter();
+    PreferenceRecord& p = Prefs.values;
+    printer.setPageMargins(QMarginsF(p.print_margin_left / HUNDREDTHS_PER_MM, p.print_margin_top / HUNDREDTHS_PER_MM,
+                                     p.print_margin_right / HUNDREDTHS_PER_MM,
+                                     p.print_margin_bottom / HUNDREDTHS_PER_MM),
+                           QPageLayout::Millimeter);
+    if (!RunPageSetup(printer)) return false;
+    QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+    p.print_margin_left = int(std::lround(m.left() * HUNDREDTHS_PER_MM));
+    p.print_margin_top = int(std::lround(m.top() * HUNDREDTHS_PER_MM));
+    p.print_margin_right = int(std::lround(m.right() * HUNDREDTHS_PER_MM));
+    p.print_margin_bottom = int(std::lround(m.bottom() * HUNDREDTHS_PER_MM));
+    return true;
+}
+
+}  // namespace kovawin

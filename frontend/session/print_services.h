@@ -1,0 +1,101 @@
+// Printing: the process's printing lock, the print engine that lays lines
+// of text out on pages (margins, header, footer with page numbers, line
+// numbers with a hanging indent, wrapping or cutting long lines, copies and
+// collation), the workspace listing, the window print and page setup.
+//
+// Every printing path takes the lock first and gives it back when done; a
+// second print while one holds it is refused with `PRINTER_IN_USE`.  The
+// print and page-setup dialogs are reached through replaceable runners, so
+// that tests answer them.  The listing's text is gathered by the task's
+// worker; pages are painted on the GUI thread.
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+#include <functional>
+
+#include "common/apl_task.h"
+
+class QPrinter;
+
+namespace kovawin {
+
+class MRichEdit;
+
+inline constexpr const char* PRINTER_IN_USE = "Cannot open printer - it is already in use";
+inline constexpr const char* LISTING_TITLE = "Kova Workspace Listing";
+inline constexpr const char* LISTING_HEADER_PREFIX = "Kova Workspace Listing: ";
+inline constexpr const char* PAGE_NUMBER_FORMAT = "Page %1";
+inline constexpr const char* LOCKED_LISTING_FORMAT = "%1  *** Locked ***";
+inline constexpr const char* PAGE_SETUP_CAPTION = "Page Set&up...";
+inline constexpr const char* PRINT_MENU_CAPTION = "&Print";
+inline constexpr const char* PRINT_WINDOW_CAPTION = "Window &Contents...";
+inline constexpr const char* PRINT_LISTING_CAPTION = "&Workspace Listing...";
+// A source line is printed up to this many characters and then "...".
+inline constexpr int PRINT_LINE_LIMIT = 4086;
+inline constexpr QChar DEL_CHARACTER = u'∇';
+
+// The printing lock: one flag for the process.
+bool AcquirePrintLock();
+bool IsPrintLocked();
+void ReleasePrintLock();
+
+// How lines are put on pages.  Margins are in hundredths of a millimetre.
+struct PrintLayout {
+    QString header;  // printed at the top of every page; none when empty
+    bool footer = false;
+    bool wrap = true;
+    // Lines of the form "[n]\t..." or "\t..." put the text after the tab at
+    // an indent that fits the widest number; wrapped parts hang there too.
+    bool numbered = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    QFont font;
+};
+
+// The layout the print preferences give, with the font and header.
+PrintLayout LayoutFromPreferences(const QFont& font, const QString& header, bool numbered);
+
+// Prints the lines on the printer (already set up): copies as the printer
+// says, collated or page by page.  The number of pages of one copy.
+int PrintLines(QPrinter& printer, const QStringList& lines, const PrintLayout& layout);
+
+// The lines of one object in the listing: "\t∇" before its header, its
+// body lines numbered from "[1]" and a closing "\t∇"; a locked or missing
+// function is one line saying so.
+QStringList ObjectListing(const QString& name, const DefinitionText& text);
+
+// On the worker: the listing of every function and operator of the
+// workspace, sorted by name, each followed by two empty lines.
+QStringList WorkspaceListingLines(TaskQueries& task);
+
+// The lines of a text control to print: all of them, or the whole lines
+// that the selection touches.
+QStringList WindowLines(const MRichEdit& text, bool selection_only);
+
+// The print dialog: the printer to use, copies, collation, and (when
+// offered) whether to print the selection only; false when cancelled.
+using PrintDialogRunner = std::function<bool(QPrinter& printer, bool offer_selection)>;
+// The page-setup dialog over the printer's page layout; false when
+// cancelled.
+using PageSetupRunner = std::function<bool(QPrinter& printer)>;
+extern PrintDialogRunner RunPrintDialog;
+extern PageSetupRunner RunPageSetup;
+
+// The printer every print uses; the page-setup and print dialogs change it.
+QPrinter& ApplicationPrinter();
+
+enum PrintResult : int { PRINT_DONE, PRINT_CANCELLED, PRINT_PRINTER_IN_USE };
+
+// Prints a text control's lines (or its selection) with the window's title
+// as the header and job name.
+PrintResult PrintTextWindow(const MRichEdit& text, const QString& title);
+
+// Prints lines gathered for the workspace listing of the named workspace.
+PrintResult PrintListing(const QStringList& lines, const QString& workspace_name, const QFont& font);
+
+// Runs page setup and keeps the chosen margins in the preferences; false
+// when cancelled.
+bool PageSetup();
+
+}  // namespace kovawin

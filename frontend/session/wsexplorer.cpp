@@ -1,0 +1,378 @@
+#include "frontend/session/wsexplorer.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <unordered_map>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/sessionwin.h"
+
+namespace kovawin {
+
+namespace {
+
+// The role the tree is sorted by: the caption without case, then the
+// caption, so that names differing in case only keep a fixed order.
+constexpr int SORT_ROLE = Qt::UserRole + 3;
+constexpr char APL_LINE_END = 13;
+constexpr std::array<const char*, 15> LOCKED_KINDS = {
+    "Locked niladic function", "Locked monadic function", "Locked dyadic function", nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, "Locked monadic operator", "Locked monadic operator",
+    "Locked dyadic operator", "Locked dyadic operator"};
+
+bool IsFunctionClass(int c) { return c >= 0 && c <= 2; }
+bool IsOperatorClass(int c) { return c >= 11 && c <= 14; }
+
+QStandardItem* NewNode(const QString& caption) {
+    auto* node = new QStandardItem(caption);
+    node->setEditable(false);
+    node->setData(caption.toCaseFolded() + QChar(0) + caption, SORT_ROLE);
+    return node;
+}
+
+// What the pane shows for an item: the status, a heading line and a body.
+struct PaneText {
+    QString status;
+    QString heading;
+    QString body;
+    bool shown = false;
+};
+
+QString DefinitionLines(const std::string& apl) {
+    QStringList lines;
+    size_t start = 0;
+    while (start <= apl.size()) {
+        size_t end = apl.find(APL_LINE_END, start);
+        if (end == std::string::npos) end = apl.size();
+        lines << UnicodeOfApl(std::string_view(apl).substr(start, end - start));
+        start = end + 1;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines.join('\n');
+}
+
+// On the worker: the pane's text for an item node.
+PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handle, const QString& name) {
+    PaneText pane;
+    std::string host = HostNameOf(name);
+    switch (category) {
+    case CATEGORY_FUNCTIONS:
+    case CATEGORY_OPERATORS: {
+        DefinitionText text = task.lookup_name(host.c_str(), false);
+        if (text.kind < 0 || text.text.empty()) return pane;
+        pane.status = STATUS_FUNCTION;
+        pane.body = DefinitionLines(text.text);
+        break;
+    }
+    case CATEGORY_VARIABLES: {
+        std::optional<ValueDescription> value = task.describe_value(host.c_str(), true);
+        if (!value) return pane;
+        pane.status = STATUS_VARIABLE;
+        pane.heading = name + ": " + UnicodeOfHost(value->kind);
+        pane.body = UnicodeOfHost(value->size) + "\n" + UnicodeOfApl(value->preview);
+        break;
+    }
+    case CATEGORY_EXTERNAL_FUNCTIONS: {
+        std::optional<std::string> text = task.get_item_text(handle);
+        pane.status = STATUS_EXTERNAL;
+        pane.heading = name;
+        pane.body = text ? UnicodeOfHost(*text) : QString();
+        break;
+    }
+    case CATEGORY_FUNCTIONS_LOCKED:
+    case CATEGORY_OPERATORS_LOCKED: {
+        if (handle == 0) return pane;
+        pane.status = STATUS_LOCKED;
+        bool known = item_class >= 0 && size_t(item_class) < LOCKED_KINDS.size() && LOCKED_KINDS[item_class];
+        pane.heading = name + ": " + (known ? LOCKED_KINDS[item_class] : "");
+        break;
+    }
+    case CATEGORY_CLASSES:
+        pane.status = STATUS_CLASS;
+        pane.heading = name;
+        break;
+    default: return pane;
+    }
+    pane.shown = true;
+    return pane;
+}
+
+}  // namespace
+
+std::string HostNameOf(const QString& name) {
+    std::string apl = AplOfUnicode(name);
+    std::string host(apl.size() + 1, '\0');
+    AplToAnsiString(apl.c_str(), host.data(), host.size());
+    host.resize(apl.size());
+    return host;
+}
+
+int ItemCategory(int item_class, int flags) {
+    if (IsFunctionClass(item_class)) {
+        if (flags & ITEM_FLAG_EXTERNAL) return CATEGORY_EXTERNAL_FUNCTIONS;
+        return (flags & ITEM_FLAG_LOCKED) ? CATEGORY_FUNCTIONS_LOCKED : CATEGORY_FUNCTIONS;
+    }
+    if (IsOperatorClass(item_class)) return (flags & ITEM_FLAG_LOCKED) ? CATEGORY_OPERATORS_LOCKED : CATEGORY_OPERATORS;
+    switch (item_class) {
+    case ITEM_CLASS_VARIABLE: return CATEGORY_VARIABLES;
+    case ITEM_CLASS_SHARED_VARIABLE: return CATEGORY_SHARED_VARIABLES;
+    case ITEM_CLASS_GROUP: return CATEGORY_GROUPS;
+    case ITEM_CLASS_CLASS: return CATEGORY_CLASSES;
+    default: return -1;
+    }
+}
+
+std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task) {
+    std::vector<ExplorerItem> items;
+    // The symbol table's size bounds the iteration, so that an interpreter
+    // that never answers 0 cannot hold the worker.
+    int limit = task.get_symbol_count();
+    task.reset_iteration();
+    for (int i = 0; i < limit; ++i) {
+        uint32_t handle = task.next_item();
+        if (handle == 0) break;
+        int item_class = task.get_item_class(handle) & ITEM_CLASS_MASK;
+        bool flagged = IsFunctionClass(item_class) || IsOperatorClass(item_class);
+        int category = ItemCategory(item_class, flagged ? task.get_item_flags(handle) : 0);
+        if (category < 0) continue;
+        items.push_back({handle, UnicodeOfApl(task.get_item_name(handle)), item_class, category});
+    }
+    task.nop();
+    return items;
+}
+
+QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<ExplorerItem>& items,
+                               const QString& select) {
+    std::unordered_map<uint32_t, size_t> by_handle;
+    for (size_t i = 0; i < items.size(); ++i) by_handle.emplace(items[i].handle, i);
+    std::vector<bool> kept(items.size(), false);
+    std::array<QStandardItem*, CATEGORY_COUNT> categories{};
+    QStandardItem* root = model.invisibleRootItem();
+    QStandardItem* chosen = nullptr;
+    for (int row = root->rowCount() - 1; row >= 0; --row) {
+        QStandardItem* category_node = root->child(row);
+        int category = category_node->data(HANDLE_ROLE).toInt();
+        for (int child = category_node->rowCount() - 1; child >= 0; --child) {
+            QStandardItem* node = category_node->child(child);
+            auto found = by_handle.find(node->data(HANDLE_ROLE).toUInt());
+            bool stays = found != by_handle.end() && category != CATEGORY_EXTERNAL_FUNCTIONS &&
+                         items[found->second].category == category && items[found->second].name == node->text();
+            if (!stays) {
+                category_node->removeRow(child);
+                continue;
+            }
+            kept[found->second] = true;
+            node->setData(items[found->second].item_class, CLASS_ROLE);
+            if (!select.isEmpty() && node->text() == select) chosen = node;
+        }
+        if (category_node->rowCount() == 0)
+            root->removeRow(row);
+        else
+            categories[category] = category_node;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (kept[i]) continue;
+        const ExplorerItem& item = items[i];
+        QStandardItem*& category_node = categories[item.category];
+        if (!category_node) {
+            category_node = NewNode(CATEGORY_CAPTIONS[item.category]);
+            category_node->setData(item.category, HANDLE_ROLE);
+            root->appendRow(category_node);
+        }
+        QStandardItem* node = NewNode(item.name);
+        node->setData(item.handle, HANDLE_ROLE);
+        node->setData(item.item_class, CLASS_ROLE);
+        category_node->appendRow(node);
+        if (!select.isEmpty() && item.name == select) chosen = node;
+    }
+    model.setSortRole(SORT_ROLE);
+    model.sort(0);
+    return chosen ? chosen->index() : QModelIndex();
+}
+
+TAPLExplorer::TAPLExplorer(APLShell* owner_shell, QWidget* owner) : TAPLShellWindow(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    shell = owner_shell;
+    task = shell ? shell->task : nullptr;
+    SetTitle(EXPLORER_CAPTION);
+    resize(EXPLORER_WIDTH, EXPLORER_HEIGHT);
+    Model = new QStandardItemModel(this);
+    TreeViewObjects = new QTreeView;
+    TreeViewObjects->setModel(Model);
+    TreeViewObjects->setHeaderHidden(true);
+    TreeViewObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewObjects->setIndentation(19);
+    StatusHdr = new QLabel;
+    Contents = new QPlainTextEdit;
+    Contents->setReadOnly(true);
+    Contents->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Contents->setFont(TextWindowFont());
+    auto* pane = new QWidget;
+    auto* pane_layout = new QVBoxLayout(pane);
+    pane_layout->setContentsMargins(0, 0, 0, 0);
+    pane_layout->addWidget(StatusHdr);
+    pane_layout->addWidget(Contents, 1);
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->addWidget(TreeViewObjects);
+    Splitter1->addWidget(pane);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({EXPLORER_TREE_WIDTH, EXPLORER_WIDTH - EXPLORER_TREE_WIDTH});
+    setCentralWidget(Splitter1);
+    WindowKind = KIND_FUNCTION_EDITOR;
+    connect(TreeViewObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) {
+                if (!building) ShowSelection(node);
+            });
+    HidePane();
+    if (shell) shell->AddWindow(this);
+    RefreshTree();
+}
+
+void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_NAME_CHANGED:
+        if (task) SetTitle(std::string(EXPLORER_CAPTION) + " " + task->get_workspace_name());
+        if (Model->rowCount() > 0) {
+            building = true;
+            Model->clear();
+            building = false;
+            HidePane();
+        }
+        RefreshTree();
+        break;
+    case SM_BUSY: TreeViewObjects->setEnabled(false); break;
+    case SM_READY:
+        TreeViewObjects->setEnabled(true);
+        RefreshTree();
+        break;
+    case SM_FIXED: RefreshTree(); break;
+    default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
+    }
+}
+
+void TAPLExplorer::RefreshTree() {
+    if (!task) return;
+    // One gathering at a time: messages that arrive meanwhile ask for one
+    // more when it is back, so a burst of them costs two.
+    if (refreshing) {
+        refreshAgain = true;
+        return;
+    }
+    refreshing = true;
+    QPointer<TAPLExplorer> self(this);
+    APLTask* t = task;
+    t->PostErrand([self, t] {
+        auto items = GatherExplorerItems(*t);
+        PostToGuiThread([self, items = std::move(items)] {
+            if (self) self->ApplyItems(items);
+        });
+    });
+}
+
+void TAPLExplorer::ApplyItems(const std::vector<ExplorerItem>& items) {
+    refreshing = false;
+    QModelIndex shown = TreeViewObjects->currentIndex();
+    building = true;
+    QModelIndex chosen = MergeExplorerItems(*Model, items, pendingName);
+    pendingName.clear();
+    if (chosen.isValid()) TreeViewObjects->setCurrentIndex(chosen);
+    TreeViewObjects->expandAll();
+    building = false;
+    QModelIndex now = TreeViewObjects->currentIndex();
+    if (!now.isValid() && shown.isValid())
+        SelectFirstNode();
+    else if (now.isValid() && now.parent().isValid())
+        ShowSelection(now);  // the object may have changed: show it again
+    ++refreshCount;
+    emit TreeRefreshed();
+    if (refreshAgain) {
+        refreshAgain = false;
+        RefreshTree();
+    }
+}
+
+void TAPLExplorer::SelectFirstNode() {
+    if (Model->rowCount() > 0)
+        TreeViewObjects->setCurrentIndex(Model->index(0, 0));
+    else
+        HidePane();
+}
+
+void TAPLExplorer::HidePane() {
+    StatusHdr->clear();
+    Contents->clear();
+    Contents->hide();
+}
+
+void TAPLExplorer::ShowText(const QString& status, const QString& heading, const QString& body) {
+    StatusHdr->setText(status);
+    Contents->clear();
+    QTextCursor cursor(Contents->document());
+    QTextCharFormat blue, plain;
+    blue.setForeground(QColor(0, 0, 255));
+    plain.setForeground(QColor(0, 0, 0));
+    if (!heading.isEmpty()) {
+        cursor.insertText(heading, blue);
+        if (!body.isEmpty()) cursor.insertText("\n", plain);
+    }
+    cursor.insertText(body, plain);
+    Contents->moveCursor(QTextCursor::Start);
+    Contents->show();
+}
+
+void TAPLExplorer::ShowSelection(const QModelIndex& node) {
+    // Categories have no parent; they show nothing.
+    if (!node.isValid() || !node.parent().isValid() || !task) {
+        HidePane();
+        emit PaneShown();
+        return;
+    }
+    int category = node.parent().data(HANDLE_ROLE).toInt();
+    uint32_t handle = node.data(HANDLE_ROLE).toUInt();
+    int item_class = node.data(CLASS_ROLE).toInt();
+    QString name = node.data(Qt::DisplayRole).toString();
+    QPointer<TAPLExplorer> self(this);
+    APLTask* t = task;
+    QPersistentModelIndex asked(node);
+    t->PostErrand([=] {
+        PaneText pane = PaneFor(*t, category, item_class, handle, name);
+        PostToGuiThread([self, asked, pane] {
+            if (!self) return;
+            // A later selection has its own answer coming.
+            if (asked != self->TreeViewObjects->currentIndex()) return;
+            if (pane.shown)
+                self->ShowText(pane.status, pane.heading, pane.body);
+            else
+                self->HidePane();
+            emit self->PaneShown();
+        });
+    });
+}
+
+TAPLExplorer* ShowExplorer(APLShell* shell, QWidget* owner) {
+    if (!shell) return nullptr;
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+        if (auto* explorer = qobject_cast<TAPLExplorer*>(w)) {
+            if (explorer->isMinimized()) explorer->showNormal();
+            explorer->show();
+            explorer->raise();
+            explorer->activateWindow();
+            return explorer;
+        }
+    }
+    auto* explorer = new TAPLExplorer(shell, owner);
+    explorer->show();
+    explorer->SelectFirstNode();
+    return explorer;
+}
+
+}  // namespace kovawin

@@ -1,0 +1,148 @@
+// TAPLExplorer: the workspace explorer of a task's shell.  A tree on the
+// left shows every object of the workspace under its category (functions,
+// locked functions, external functions, operators, locked operators,
+// variables, shared variables, groups, classes); the
+// pane on the right shows the selected object: a function's definition, a
+// variable's description, a locked or external function's note.
+//
+// The tree follows the workspace: whenever the task returns to its prompt
+// (shell message 203), an editor fixes an object (204) or the workspace is
+// replaced (201), the task's worker gathers the workspace's items
+// (`GatherExplorerItems`) and the GUI thread merges them into the model
+// (`MergeExplorerItems`): nodes whose item is unchanged are kept, with
+// their selection and expansion, others are removed and new ones added.
+// The GUI thread never asks the interpreter itself; every question goes to
+// the worker as an errand and its answer comes back queued.
+#pragma once
+
+#include <QPointer>
+#include <QStandardItemModel>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/apl_task.h"
+#include "frontend/session/baseshellwin.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QTreeView;
+
+namespace kovawin {
+
+class APLTask;
+
+// The categories, in the order of their node references.
+enum ExplorerCategory : int {
+    CATEGORY_FUNCTIONS,
+    CATEGORY_FUNCTIONS_LOCKED,
+    CATEGORY_VARIABLES,
+    CATEGORY_OPERATORS,
+    CATEGORY_OPERATORS_LOCKED,
+    CATEGORY_EXTERNAL_FUNCTIONS,
+    CATEGORY_SHARED_VARIABLES,
+    CATEGORY_GROUPS,
+    CATEGORY_CLASSES,
+    CATEGORY_COUNT
+};
+inline constexpr std::array<const char*, CATEGORY_COUNT> CATEGORY_CAPTIONS = {
+    "Functions", "Functions (locked)", "Variables", "Operators", "Operators (locked)",
+    "External Functions", "Shared Variables", "Groups", "Classes"};
+
+// Item classes and flags of the workspace iteration.
+inline constexpr int ITEM_CLASS_MASK = 0x7F;
+inline constexpr int ITEM_FLAG_EXTERNAL = 0x20;
+inline constexpr int ITEM_FLAG_LOCKED = 0x80;
+inline constexpr int ITEM_CLASS_VARIABLE = 3;
+inline constexpr int ITEM_CLASS_SHARED_VARIABLE = 7;
+inline constexpr int ITEM_CLASS_GROUP = 8;
+inline constexpr int ITEM_CLASS_CLASS = 16;
+
+// Window texts.
+inline constexpr const char* EXPLORER_CAPTION = "WS Explorer";
+inline constexpr const char* EXPLORER_CREATE_FAILED = "Can't create explorer window";
+inline constexpr const char* EXPLORER_MENU_CAPTION = "&Workspace Explorer";
+inline constexpr const char* STATUS_VARIABLE = "Variable";
+inline constexpr const char* STATUS_EXTERNAL = "External fn";
+inline constexpr const char* STATUS_LOCKED = "Locked fn/op";
+inline constexpr const char* STATUS_CLASS = "Class";
+inline constexpr const char* STATUS_FUNCTION = "Function";
+inline constexpr int EXPLORER_WIDTH = 567;
+inline constexpr int EXPLORER_HEIGHT = 418;
+inline constexpr int EXPLORER_TREE_WIDTH = 152;
+// The data role that holds an item node's handle.
+inline constexpr int HANDLE_ROLE = Qt::UserRole + 1;
+// The data role that holds an item node's item class.
+inline constexpr int CLASS_ROLE = Qt::UserRole + 2;
+
+// The category an item goes to; -1 for an item the explorer does not show.
+int ItemCategory(int item_class, int flags);
+
+// One item of the workspace as the worker found it.
+struct ExplorerItem {
+    uint32_t handle = 0;
+    QString name;
+    int item_class = 0;
+    int category = 0;
+};
+
+// A name as the task takes it in its requests (host text).
+std::string HostNameOf(const QString& name);
+
+// On the worker: every shown item of the workspace, in iteration order.
+std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task);
+
+// Merges the items into the model: an item node stays when its handle is
+// still there with the same category and name (an external function never
+// stays: its text may have changed), is removed otherwise; categories left
+// empty are removed, new items are added, and every level is sorted by caption.  Gives the node of the item
+// named `select` (the name an object has after a fix made here), or an
+// invalid index.
+QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<ExplorerItem>& items,
+                               const QString& select);
+
+class TAPLExplorer : public TAPLShellWindow {
+    Q_OBJECT
+public:
+    explicit TAPLExplorer(APLShell* owner_shell, QWidget* owner = nullptr);
+
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    // Asks the worker for the workspace's items; the tree is merged when
+    // they come back.
+    void RefreshTree();
+    void SelectFirstNode();
+    // The workspace name (host text) the next merge selects, once.
+    void SelectAfterRefresh(const QString& name) { pendingName = name; }
+
+    QStandardItemModel* Model;
+    QTreeView* TreeViewObjects;
+    QSplitter* Splitter1;
+    QLabel* StatusHdr;
+    QPlainTextEdit* Contents;
+    // Merges done, for those who wait for a refresh.
+    int refreshCount = 0;
+
+signals:
+    void TreeRefreshed();
+    void PaneShown();
+
+private:
+    void ApplyItems(const std::vector<ExplorerItem>& items);
+    void ShowSelection(const QModelIndex& node);
+    void ShowText(const QString& status, const QString& heading, const QString& body);
+    void HidePane();
+
+    APLTask* task = nullptr;
+    QString pendingName;
+    bool building = false;
+    bool refreshing = false;
+    bool refreshAgain = false;
+};
+
+// Shows the shell's explorer, making it first when there is none.
+TAPLExplorer* ShowExplorer(APLShell* shell, QWidget* owner);
+
+}  // namespace kovawin

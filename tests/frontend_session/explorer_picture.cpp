@@ -1,0 +1,78 @@
+// Shows the workspace explorer beside its session, bound to a real engine,
+// on the X server of DISPLAY, and takes a picture of the screen; prints the
+// workspace listing of the same workspace to a PDF file.
+// Arguments: the picture file, the PDF file.
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <cstdio>
+
+#include "frontend/app/preferences.h"
+#include "frontend/session/print_services.h"
+#include "frontend/session/wsexplorer.h"
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Fail("usage: explorer_picture picture.png listing.pdf");
+    QString picture = argv[1], pdf = argv[2];
+    QApplication app(argc, argv);
+    EngineWindow session;
+    if (!session.window) return Fail("no engine");
+    auto prompt = [&] { return QTest::qWaitFor([&] { return session.AtPrompt(); }, WAIT_MS); };
+    if (!prompt()) return Fail("no prompt");
+    const char* lines[] = {"⎕FX 'R←AVERAGE X' 'R←(+/X)÷⍴X'",
+                           "⎕FX 'R←A PLUS B' 'R←A+B'",
+                           "⎕FX 'R←(F EACH) X' 'R←F¨X'",
+                           "table←3 4⍴⍳12",
+                           "name←'Kova'",
+                           "scores←72 85 91"};
+    for (const char* line : lines) {
+        session.Type(line);
+        if (!prompt()) return Fail(line);
+    }
+    session.window->move(20, 20);
+    session.window->resize(600, 420);
+    session.window->show();
+    TAPLExplorer* explorer = ShowExplorer(session.task->shell, session.window);
+    if (!QTest::qWaitFor([&] { return explorer->refreshCount > 0; }, WAIT_MS)) return Fail("no tree");
+    explorer->move(640, 20);
+    QStandardItem* average = explorer->Model->item(0)->child(0);
+    QSignalSpy shown(explorer, &TAPLExplorer::PaneShown);
+    explorer->TreeViewObjects->setCurrentIndex(average->index());
+    if (!shown.wait(WAIT_MS)) return Fail("no pane");
+    if (!QTest::qWaitForWindowExposed(explorer) || !QTest::qWaitForWindowExposed(session.window))
+        return Fail("not shown");
+    QTest::qWait(300);  // let the window manager-free server take the last paint
+    if (QProcess::execute("import", {"-window", "root", picture}) != 0) return Fail("import failed");
+
+    Prefs.values.print_header = true;
+    Prefs.values.print_footer = true;
+    RunPrintDialog = [pdf](QPrinter& printer, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    QSignalSpy printed(session.window, &TAPLSessionWin::ListingPrinted);
+    session.window->PrintWorkspaceListing();
+    if (!printed.wait(WAIT_MS) || printed.first().first().toInt() != PRINT_DONE) return Fail("no listing");
+    std::printf("saved %s and %s\n", argv[1], argv[2]);
+    return 0;
+}
