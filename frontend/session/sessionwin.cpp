@@ -22,7 +22,10 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/debugwin.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/watchwin.h"
 
 namespace kovawin {
 
@@ -36,7 +39,6 @@ const QString SAVE_COMMAND = QStringLiteral(")SAVE");
 const QString COPY_COMMAND = QStringLiteral(")COPY ");
 const QString CLEAR_COMMAND = QStringLiteral(")CLEAR");
 const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
-const QString RESUME_LINE = QStringLiteral("→⎕CL");
 const std::string WORKSPACE_EXTENSION = ".aws";
 
 QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
@@ -116,11 +118,42 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     DebugInterruptItem = DebugMenu->addAction("&Interrupt");
     DebugResumeItem = DebugMenu->addAction("&Resume Execution", QKeySequence(Qt::Key_F5));
     DebugSIClearItem = DebugMenu->addAction("&Clear Execution Stack");
+    DebugMenu->addSeparator();
+    DebugStepOverItem = DebugMenu->addAction("&Step Over", QKeySequence(Qt::Key_F10));
+    DebugStepInItem = DebugMenu->addAction("Step &In", QKeySequence(Qt::Key_F11));
+    DebugRunEndItem = DebugMenu->addAction("Run to &End", QKeySequence(Qt::Key_F12));
+    DebugDebugItem = DebugMenu->addAction("Show &Debug Window...", QKeySequence(Qt::CTRL | Qt::Key_D));
+    DebugMenu->addSeparator();
+    DebugBreakpoint = DebugMenu->addAction("&Breakpoints...");
+    DebugWatchItem = DebugMenu->addAction("&Watch...");
+    // Step Over takes F10, which in windows without a Debug menu opens the
+    // menu bar.
+    MenuBarKey->setShortcut({});
+    auto step = [this](int code) {
+        return [this, code] {
+            if (!shell) return;
+            if (!shell->debugWindow) {
+                shell->ShowDebugWindow(DEBUG_MODE_STEP, {});
+                shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
+            }
+            shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);
+        };
+    };
+    connect(DebugStepOverItem, &QAction::triggered, this, step(SM_STEP_OVER));
+    connect(DebugStepInItem, &QAction::triggered, this, step(SM_STEP_IN));
+    connect(DebugRunEndItem, &QAction::triggered, this, step(SM_RUN_TO_END));
+    connect(DebugDebugItem, &QAction::triggered, this, [this] {
+        if (!shell) return;
+        shell->ShowDebugWindow(DEBUG_MODE_SHOW, {});
+        shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
+    });
+    connect(DebugBreakpoint, &QAction::triggered, this, [this] { OpenBreakpointsDialog(this); });
+    connect(DebugWatchItem, &QAction::triggered, this, [this] { OpenWatchWindow(shell, {}); });
     connect(DebugMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::DebugMenuClick);
     connect(DebugInterruptItem, &QAction::triggered, this, [this] {
         if (shell && shell->task) shell->task->set_attention(1);
     });
-    connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(RESUME_LINE); });
+    connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(QString::fromUtf8(RESUME_AT_CURRENT_LINE)); });
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
@@ -645,16 +678,16 @@ void TAPLSessionWin::EditMenuClick() {
 }
 
 void TAPLSessionWin::DebugMenuClick() {
-    if (!AwaitingInput()) {
-        DebugInterruptItem->setEnabled(true);
-        DebugResumeItem->setEnabled(false);
-        DebugSIClearItem->setEnabled(false);
-        return;
-    }
-    TaskStatus status = shell->task->Status();
-    DebugInterruptItem->setEnabled(status.state & TASK_SUSPENDED_STATE_BIT);
-    DebugResumeItem->setEnabled(status.has_stack);
-    DebugSIClearItem->setEnabled(status.has_stack);
+    bool awaiting = AwaitingInput();
+    TaskStatus status = awaiting ? shell->task->Status() : TaskStatus{};
+    bool idle = awaiting && !(status.state & TASK_BUSY_STATE_BITS);
+    bool stack = idle && status.has_stack;
+    DebugInterruptItem->setEnabled(!awaiting || (status.state & TASK_SUSPENDED_STATE_BIT));
+    DebugWatchItem->setEnabled(idle);
+    DebugBreakpoint->setEnabled(idle);
+    for (QAction* item : {DebugResumeItem, DebugSIClearItem, DebugDebugItem, DebugStepOverItem, DebugStepInItem,
+                          DebugRunEndItem})
+        item->setEnabled(stack);
 }
 
 void TAPLSessionWin::OptionsMenuClick() {}

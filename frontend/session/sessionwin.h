@@ -125,6 +125,12 @@ public:
     QAction* DebugInterruptItem;
     QAction* DebugResumeItem;
     QAction* DebugSIClearItem;
+    QAction* DebugStepOverItem;
+    QAction* DebugStepInItem;
+    QAction* DebugRunEndItem;
+    QAction* DebugDebugItem;
+    QAction* DebugBreakpoint;
+    QAction* DebugWatchItem;
     QTimer* sessionTimer;
     QTimer* outputTimer;
     // The task's state: busy running a line, or waiting for input.
