@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "common/message_format.h"
+#include "frontend/app/array_values.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
@@ -283,9 +285,10 @@ bool stop_found(APLTaskRemote& task) {
     if (si.empty()) return false;
     bool resumed = !task.input_line.empty() && uint8_t(task.input_line[0]) == APL_BRANCH_CODE;
     if (si == task.si_before_line && !resumed && task.line_step_mode == 0) return false;
-    std::string top = si.substr(0, si.find_first_of("\r\n"));
-    size_t open = top.find('['), close = top.find(']');
-    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    const char line_end[] = {char(APL_CARRIAGE_RETURN), 0};
+    std::string top = si.substr(0, si.find_first_of(line_end));
+    size_t open = top.find(char(APL_LEFT_BRACKET));
+    if (open == std::string::npos) return false;
     StopReport stop;
     stop.name = top.substr(0, open);
     stop.line = std::atoi(top.c_str() + open + 1);
@@ -293,7 +296,7 @@ bool stop_found(APLTaskRemote& task) {
     if (task.line_step_mode != 0) {
         stop.kind = STOP_KIND_STEPPED;
     } else {
-        auto stops = task.get_stop_lines(stop.name.c_str(), stop.line + 1);
+        auto stops = task.get_stop_lines(AplToHost(stop.name).c_str(), STOP_LINE_LIMIT);
         bool at_stop = stops.ok() && std::find(stops.value.begin(), stops.value.end(), stop.line) != stops.value.end();
         stop.kind = at_stop ? STOP_KIND_BREAKPOINT : STOP_KIND_ERROR;
     }
@@ -310,7 +313,8 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
     task.RefreshStatus();
     if (std::exchange(task.user_line_sent, false) && !task.stop_reported && stop_found(task) &&
         decide_stop(task) == STOP_RUN_ON) {
-        send_line(link, 0, AplOfUnicode(QString::fromUtf8(RESUME_AT_CURRENT_LINE)));
+        task.input_line = AplOfUnicode(QString::fromUtf8(RESUME_AT_CURRENT_LINE));
+        send_input(task, link);
         return;
     }
     if (session_services.next_watch_line && !(task.Status().state & TASK_BUSY_STATE_BITS)) {

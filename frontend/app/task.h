@@ -112,7 +112,7 @@ struct StopReport {
     int line = 0;
     int kind = 0;
     std::vector<uint8_t> error_text;
-    std::string name;
+    std::string name;  // the APL character code
 };
 
 // What the windows know of the interpreter while it waits for input: taken
@@ -121,12 +121,15 @@ struct TaskStatus {
     int state = 0;                   // the interpreter's state word
     bool has_stack = false;          // the state indicator holds a suspended line
     bool workspace_changed = false;  // the workspace is not a fresh clear one
-    // The state indicator's listing, at most STATUS_SI_LEVELS entries, one
-    // a line (host text); empty when nothing is suspended.
+    // The state indicator's listing, at most STATUS_SI_LEVELS entries, each
+    // ended by a carriage return (the APL character code); empty when
+    // nothing is suspended.
     std::string si_text;
 };
 
 inline constexpr int STATUS_SI_LEVELS = 20;
+// The lines of a function whose stops the front end reads.
+inline constexpr int STOP_LINE_LIMIT = 1000;
 
 class APLTask : public TaskQueries {
 public:

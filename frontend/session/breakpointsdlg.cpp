@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "common/apl_chars.h"
+#include "frontend/app/array_values.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
@@ -22,6 +24,7 @@ namespace kovawin {
 namespace {
 
 constexpr int CLASS_MASK = 0x7F;
+constexpr char LINE_ENDS[] = {char(APL_CARRIAGE_RETURN), '\n', 0};
 constexpr int LOCKED_FLAG = 0x80;
 constexpr int DEFINED_CLASSES[] = {0, 1, 2, 11, 12, 13, 14};
 
@@ -30,7 +33,7 @@ std::vector<std::string> text_lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at <= text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
+        size_t end = text.find_first_of(LINE_ENDS, at);
         if (end == std::string::npos) end = text.size();
         lines.push_back(text.substr(at, end - at));
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
@@ -50,23 +53,24 @@ std::vector<BreakpointRow> gather_rows(APLTask& task) {
         size_t start = size_t(r) * size_t(names.longest);
         if (start >= block.size()) break;
         std::string name = block.substr(start, std::min<size_t>(size_t(names.longest), BREAKPOINT_NAME_LIMIT));
-        name = name.substr(0, name.find(' '));
-        uint32_t entry = name.empty() ? 0 : task.find_name(name.c_str());
+        name = name.substr(0, name.find(char(APL_BLANK)));
+        std::string host = AplToHost(name);
+        uint32_t entry = name.empty() ? 0 : task.find_name(host.c_str());
         if (entry == 0) continue;
         int name_class = task.get_item_class(entry) & CLASS_MASK;
         if (std::find(std::begin(DEFINED_CLASSES), std::end(DEFINED_CLASSES), name_class) == std::end(DEFINED_CLASSES))
             continue;
         if (task.get_item_flags(entry) & LOCKED_FLAG) continue;
-        auto stops = task.get_stop_lines(name.c_str(), BREAKPOINT_LINE_LIMIT);
+        auto stops = task.get_stop_lines(host.c_str(), STOP_LINE_LIMIT);
         if (!stops.ok() || stops.value.empty()) continue;
-        DefinitionText text = task.lookup_name(name.c_str(), false);
+        DefinitionText text = task.lookup_name(host.c_str(), false);
         if (text.kind == DEFINITION_KIND_NONE || text.text.empty()) continue;
         std::vector<std::string> lines = text_lines(text.text);
         std::vector<int32_t> stopped = stops.value;
         std::sort(stopped.begin(), stopped.end());
         for (int32_t line : stopped) {
             std::string line_text = line >= 0 && size_t(line) < lines.size() ? lines[size_t(line)] : std::string();
-            rows.push_back({name, line, BreakpointRowText(UnicodeOfHost(name), line, UnicodeOfHost(line_text))});
+            rows.push_back({name, line, BreakpointRowText(UnicodeOfApl(name), line, UnicodeOfApl(line_text))});
         }
     }
     return rows;
@@ -157,8 +161,8 @@ void TAPLBreakpointsDlg::OKBtnClick() {
             return;
         }
         heldBack.erase(heldBack.begin());
-        if (task) task->PostErrand([task, row] { task->set_stop_line(row.name.c_str(), row.line, false); });
-        QString name = UnicodeOfHost(row.name);
+        if (task) task->PostErrand([task, row] { task->set_stop_line(AplToHost(row.name).c_str(), row.line, false); });
+        QString name = UnicodeOfApl(row.name);
         if (shell) shell->SendShellMessage(KIND_NONE, SM_BREAKPOINTS_CHANGED, row.line, reinterpret_cast<intptr_t>(&name));
     }
     done(Accepted);

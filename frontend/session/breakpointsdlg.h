@@ -22,11 +22,11 @@ namespace kovawin {
 inline constexpr int SM_BREAKPOINTS_CHANGED = 401;
 inline constexpr const char* CANNOT_CLEAR_BREAKPOINTS = "Could not clear breakpoints - function not found";
 inline constexpr size_t BREAKPOINT_NAME_LIMIT = 100;
-inline constexpr int BREAKPOINT_LINE_LIMIT = 1000;
 inline constexpr int BREAKPOINT_ROW_PREFIX_WIDTH = 14;
 inline constexpr int BREAKPOINT_ROW_LIMIT = 200;
 
-// One stopped line: the function's name (host text), the line number and
+// One stopped line: the function's name (the APL character code), the line
+// number and
 // the row as shown.
 struct BreakpointRow {
     std::string name;

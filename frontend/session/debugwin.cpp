@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/apl_chars.h"
+#include "frontend/app/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
@@ -57,10 +59,15 @@ QToolButton* tool_button(QWidget* parent, QStyle::StandardPixmap icon, const cha
 
 StackEntry ParseStackEntry(const std::string& entry) {
     StackEntry parsed;
-    size_t cut = entry.find_first_of("\r\n[");
+    const char cuts[] = {char(APL_CARRIAGE_RETURN), '\n', char(APL_LEFT_BRACKET), 0};
+    size_t cut = entry.find_first_of(cuts);
     parsed.name = entry.substr(0, cut);
-    while (!parsed.name.empty() && parsed.name.back() == ' ') parsed.name.pop_back();
-    if (cut != std::string::npos && entry[cut] == '[') parsed.line = std::atoi(entry.c_str() + cut + 1);
+    while (!parsed.name.empty() && uint8_t(parsed.name.back()) == APL_BLANK) parsed.name.pop_back();
+    if (cut != std::string::npos && uint8_t(entry[cut]) == APL_LEFT_BRACKET) {
+        parsed.line = 0;
+        for (size_t i = cut + 1; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i)
+            parsed.line = parsed.line * 10 + (entry[i] - '0');
+    }
     return parsed;
 }
 
@@ -226,13 +233,13 @@ void TAPLDebugWin::UpdateTitle() {
     if (StoppedFunctionName.empty())
         SetTitle(QString(DEBUG_IDLE_TITLE_FORMAT).arg(task_name).toStdString());
     else
-        SetTitle(QString(DEBUG_TITLE_FORMAT).arg(task_name, UnicodeOfHost(StoppedFunctionName)).toStdString());
+        SetTitle(QString(DEBUG_TITLE_FORMAT).arg(task_name, UnicodeOfApl(StoppedFunctionName)).toStdString());
 }
 
 void TAPLDebugWin::FillCallStack(const std::vector<std::string>& entries) {
     stackEntries = entries;
     QStringList shown;
-    for (const std::string& entry : entries) shown << UnicodeOfHost(entry);
+    for (const std::string& entry : entries) shown << UnicodeOfApl(entry);
     CallStackModel->setStringList(shown);
 }
 
@@ -349,13 +356,13 @@ void TAPLDebugWin::LoadSelectedFrame() {
     QPointer<TAPLDebugWin> self(this);
     std::string name = entry.name;
     task->PostErrand([task, self, name] {
-        DefinitionText text = task->lookup_name(name.c_str(), false);
+        DefinitionText text = task->lookup_name(AplToHost(name).c_str(), false);
         PostToGuiThread([self, name, text] {
             if (!self) return;
             if (text.kind == DEFINITION_KIND_NONE || text.text.empty())
                 self->ShowFunctionText(name, {}, 0, 0);
             else
-                self->ShowFunctionText(name, UnicodeOfHost(text.text), text.time, text.date);
+                self->ShowFunctionText(name, UnicodeOfApl(text.text), text.time, text.date);
         });
     });
 }

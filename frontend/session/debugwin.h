@@ -59,8 +59,8 @@ enum ResumeMode : int { RESUME_RUN = 0, RESUME_STEP_OVER = 1, RESUME_STEP_IN = 2
 // Shell messages of the session's Debug menu to the debugger.
 inline constexpr int SM_STEP_OVER = 402, SM_STEP_IN = 403, SM_RUN_TO_END = 404;
 
-// One entry of the state-indicator listing: the function's name and the
-// bracketed line number (-1 when the entry has none).
+// One entry of the state-indicator listing (the APL character code): the
+// function's name and the bracketed line number (-1 when it has none).
 struct StackEntry {
     std::string name;
     int line = -1;
@@ -78,7 +78,7 @@ public:
     void ShowCurrentLineMarker();
     void Resume(int mode);
     void Quit();
-    // The state indicator's entries, host text, one a line, top first.
+    // The state indicator's entries (the APL character code), top first.
     void FillCallStack(const std::vector<std::string>& entries);
     void LineSpinEditExit();
 

@@ -118,7 +118,7 @@ int report_stop(APLTask& task) {
     const StopReport& stop = task.stop;
     QString place = stop.function == 0
                         ? QString(STOPPED_IN_EXECUTE)
-                        : QString(STOPPED_AT_FORMAT).arg(UnicodeOfHost(stop.name)).arg(stop.line);
+                        : QString(STOPPED_AT_FORMAT).arg(UnicodeOfApl(stop.name)).arg(stop.line);
     QString error = stop.kind == STOP_KIND_ERROR ? stop_error_text(stop.error_text) : QString();
     int action = Prefs.values.function_error_action;
     if (stop.kind == STOP_KIND_ERROR && action == 0) return STOP_HALT;
