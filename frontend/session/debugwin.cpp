@@ -80,9 +80,12 @@ TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLShellWindow(owner) {
     if (p.debug_win_default_w >= 1)
         SetFrameGeometry(FrameGeometryFor(
             {p.debug_win_default_x, p.debug_win_default_y, p.debug_win_default_w, p.debug_win_default_h}));
-    else
-        SetFrameGeometry(FitInside(FrameGeometryFor(QRect(QPoint(0, 0), size())), WorkArea())
-                             .translated(WorkArea().center() - QRect(QPoint(0, 0), size()).center()));
+    else {
+        QRect area = WorkArea();
+        QRect frame = FitInside(FrameGeometryFor(QRect(QPoint(0, 0), size())), area);
+        frame.moveCenter(area.center());
+        SetFrameGeometry(frame);
+    }
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -378,7 +381,11 @@ void TAPLDebugWin::ShowFunctionText(const std::string& name, const QString& text
         shownTime = time;
         shownDate = date;
     }
-    if (selectedEntry == 0) LineSpinEdit->setRange(1, std::max(1, Contents->blockCount()));
+    if (selectedEntry == 0) {
+        QSignalBlocker quiet(LineSpinEdit);
+        LineSpinEdit->setRange(1, std::max(1, Contents->blockCount()));
+        if (ResumeLine > 0) LineSpinEdit->setValue(ResumeLine);
+    }
     ShowCurrentLineMarker();
 }
 

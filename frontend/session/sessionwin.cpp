@@ -119,29 +119,24 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     DebugResumeItem = DebugMenu->addAction("&Resume Execution", QKeySequence(Qt::Key_F5));
     DebugSIClearItem = DebugMenu->addAction("&Clear Execution Stack");
     DebugMenu->addSeparator();
-    DebugStepOverItem = DebugMenu->addAction("&Step Over", QKeySequence(Qt::Key_F10));
-    DebugStepInItem = DebugMenu->addAction("Step &In", QKeySequence(Qt::Key_F11));
-    DebugRunEndItem = DebugMenu->addAction("Run to &End", QKeySequence(Qt::Key_F12));
+    // F10, F11 and F12 are shown here but taken by the window's keys: a
+    // function key's own text or rows come first, and F10 opens the menu
+    // bar when there is nothing to step.
+    DebugStepOverItem = DebugMenu->addAction("&Step Over\tF10");
+    DebugStepInItem = DebugMenu->addAction("Step &In\tF11");
+    DebugRunEndItem = DebugMenu->addAction("Run to &End\tF12");
     DebugDebugItem = DebugMenu->addAction("Show &Debug Window...", QKeySequence(Qt::CTRL | Qt::Key_D));
     DebugMenu->addSeparator();
     DebugBreakpoint = DebugMenu->addAction("&Breakpoints...");
     DebugWatchItem = DebugMenu->addAction("&Watch...");
-    // Step Over takes F10, which in windows without a Debug menu opens the
-    // menu bar.
-    MenuBarKey->setShortcut({});
-    auto step = [this](int code) {
-        return [this, code] {
-            if (!shell) return;
-            if (!shell->debugWindow) {
-                shell->ShowDebugWindow(DEBUG_MODE_STEP, {});
-                shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
-            }
-            shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);
-        };
-    };
-    connect(DebugStepOverItem, &QAction::triggered, this, step(SM_STEP_OVER));
-    connect(DebugStepInItem, &QAction::triggered, this, step(SM_STEP_IN));
-    connect(DebugRunEndItem, &QAction::triggered, this, step(SM_RUN_TO_END));
+    connect(DebugStepOverItem, &QAction::triggered, this, [this] { Step(SM_STEP_OVER); });
+    connect(DebugStepInItem, &QAction::triggered, this, [this] { Step(SM_STEP_IN); });
+    connect(DebugRunEndItem, &QAction::triggered, this, [this] { Step(SM_RUN_TO_END); });
+    disconnect(MenuBarKey, &QAction::triggered, this, nullptr);
+    connect(MenuBarKey, &QAction::triggered, this, [this] {
+        if (CanStep()) Step(SM_STEP_OVER);
+        else OpenMenuBar();
+    });
     connect(DebugDebugItem, &QAction::triggered, this, [this] {
         if (!shell) return;
         shell->ShowDebugWindow(DEBUG_MODE_SHOW, {});
@@ -556,7 +551,12 @@ void TAPLSessionWin::ContentsKeyPress(QChar& key) {
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
     bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier, shift = m & Qt::ShiftModifier;
     if (key >= VK_F1_KEY && key <= VK_F15_KEY && !ctrl && !alt) {
-        if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) key = 0;
+        if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) {
+            key = 0;
+        } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && CanStep()) {
+            Step(key == VK_F11_KEY ? SM_STEP_IN : SM_RUN_TO_END);
+            key = 0;
+        }
         return;
     }
     if (key == VK_CANCEL_KEY) {
@@ -688,6 +688,20 @@ void TAPLSessionWin::DebugMenuClick() {
     for (QAction* item : {DebugResumeItem, DebugSIClearItem, DebugDebugItem, DebugStepOverItem, DebugStepInItem,
                           DebugRunEndItem})
         item->setEnabled(stack);
+}
+
+bool TAPLSessionWin::CanStep() const {
+    if (!TaskIdle()) return false;
+    return shell->task->Status().has_stack;
+}
+
+void TAPLSessionWin::Step(int code) {
+    if (!shell) return;
+    if (!shell->debugWindow) {
+        shell->ShowDebugWindow(DEBUG_MODE_STEP, {});
+        shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
+    }
+    shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);
 }
 
 void TAPLSessionWin::OptionsMenuClick() {}

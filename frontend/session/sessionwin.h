@@ -100,6 +100,10 @@ public:
     void FileMenuClick();
     void EditMenuClick();
     void DebugMenuClick();
+    // Whether a suspended function can be stepped, and a step of the
+    // debugger (opened when there is none): code 402, 403 or 404.
+    bool CanStep() const;
+    void Step(int code);
     void OptionsMenuClick();
     void AddRecentWorkspace(const std::string& path);
     void RebuildRecentMenu();

@@ -92,6 +92,7 @@ TEST_F(DebugSession, AnErrorOpensTheDebuggerAndResumeAtALineRunsOn) {
     EXPECT_TRUE(Stack()[2].startsWith("F[1]"));
     EXPECT_EQ(debugger->MarkerLine, 2);
     EXPECT_EQ(debugger->ResumeLine, 2);
+    EXPECT_EQ(debugger->LineSpinEdit->value(), 2);
     EXPECT_EQ(debugger->ShownFunctionName, AplOfUnicode("H"));
     EXPECT_TRUE(debugger->BtnStep->isEnabled());
     EXPECT_FALSE(debugger->BtnStop->isEnabled());
