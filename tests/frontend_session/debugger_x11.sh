@@ -34,6 +34,10 @@ xdotool key End
 xdotool type 'F'
 xdotool key Return
 window_shown '"APL Stopped"'
+# Without a window manager a click gives the dialog the focus; Enter
+# answers Yes.
+stopped=$(xdotool search --name '^APL Stopped$' | head -1)
+xdotool mousemove --window "$stopped" 5 5 click 1
 sleep 0.3
 xdotool key Return
 window_shown '"Debug '
