@@ -430,6 +430,12 @@ char* AplToAnsiString(const char* source, char* destination, size_t size) {
     return destination;
 }
 
+std::string AplToHost(const std::string& apl) {
+    std::string host(apl.size(), '\0');
+    for (size_t i = 0; i < apl.size(); ++i) host[i] = char(AplToAnsi(uint8_t(apl[i])));
+    return host;
+}
+
 char* AnsiToAplString(const char* source, char* destination, size_t size) {
     size_t n = 0;
     for (; size > 0 && n < size - 1 && source[n]; ++n) destination[n] = char(AnsiToApl(uint8_t(source[n])));

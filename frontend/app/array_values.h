@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kovawin {
 
@@ -74,6 +75,9 @@ int32_t GetArrayElement(uint32_t i, const uint8_t* rec, int wanted_type, bool* e
 
 // Text conversions.
 char* AplToAnsiString(const char* source, char* destination, size_t size);
+// APL-coded text (a name from a listing) in the host form the task's name
+// operations take.
+std::string AplToHost(const std::string& apl);
 char* AnsiToAplString(const char* source, char* destination, size_t size);
 bool Utf8ToAplString(const char* source, size_t length, char* destination, size_t size, size_t* count);
 size_t AplToUtf8String(const char* source, size_t n, char* destination, size_t size, size_t* needed);

@@ -49,6 +49,8 @@ inline constexpr uint16_t VK_DOWN_KEY = 0x28;
 inline constexpr uint16_t VK_ADD_KEY = 0x2B;
 inline constexpr uint16_t VK_INSERT_KEY = 0x2D;
 inline constexpr uint16_t VK_F1_KEY = 0x70;
+inline constexpr uint16_t VK_F11_KEY = 0x7A;
+inline constexpr uint16_t VK_F12_KEY = 0x7B;
 inline constexpr uint16_t VK_F15_KEY = 0x7E;
 inline constexpr uint16_t VK_OEM_1_KEY = 0xBA;      // ;
 inline constexpr uint16_t VK_OEM_PLUS_KEY = 0xBB;   // =

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace kovawin {
 
 class APLTask;
@@ -36,6 +38,15 @@ struct SessionServices {
     // The session's echo to the printer (engine request 2022): the code's
     // answer.  On the worker.
     int (*printer_echo)(APLTask& task, int code) = nullptr;
+    // The interpreter stopped in a function (`task.stop` tells where and
+    // why): the stopped dialog and the debugger decide, and the answer is
+    // the interpreter's: 0 stop, 1 stop at the breakpoint or step, 2 run on.
+    int (*report_stop)(APLTask& task) = nullptr;
+    // At a prompt, before the windows are told of it: the next watch
+    // expression to evaluate (APL code), its window made the target of the
+    // session output; false when the cycle is over and the output goes to
+    // the session again.
+    bool (*next_watch_line)(APLTask& task, std::string& line) = nullptr;
 };
 
 extern SessionServices session_services;

@@ -93,7 +93,8 @@ TaskStatus APLTask::Status() const {
 void APLTask::RefreshStatus() {
     TaskStatus now;
     now.state = get_state();
-    now.has_stack = (now.state & TASK_BUSY_STATE_BITS) == 0 && !get_si_text(2, 0, 0).empty();
+    if ((now.state & TASK_BUSY_STATE_BITS) == 0) now.si_text = get_si_text(STATUS_SI_LEVELS, 0, 0);
+    now.has_stack = !now.si_text.empty();
     now.workspace_changed = ws_not_clear();
     std::lock_guard hold(status_lock_);
     status_ = now;

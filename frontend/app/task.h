@@ -97,6 +97,14 @@ void PostToGuiThread(std::function<void()> work);
 inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
 
+// The kinds of stop the interpreter reports, and its answers to a report.
+enum StopKind : int { STOP_KIND_BREAKPOINT = 0, STOP_KIND_STEPPED = 1, STOP_KIND_ERROR = 2 };
+enum StopAnswer : int32_t { STOP_HALT = 0, STOP_AT_BREAK = 1, STOP_RUN_ON = 2 };
+// The branch arrow in the APL character code, and the line that resumes a
+// suspended function at its current line.
+inline constexpr uint8_t APL_BRANCH_CODE = 93;
+inline constexpr const char* RESUME_AT_CURRENT_LINE = "→⎕CL";
+
 // A stop the interpreter reports: the function (its entry), the line, the
 // kind of stop, the error text's record and the function's name.
 struct StopReport {
@@ -104,7 +112,7 @@ struct StopReport {
     int line = 0;
     int kind = 0;
     std::vector<uint8_t> error_text;
-    std::string name;
+    std::string name;  // the APL character code
 };
 
 // What the windows know of the interpreter while it waits for input: taken
@@ -113,7 +121,15 @@ struct TaskStatus {
     int state = 0;                   // the interpreter's state word
     bool has_stack = false;          // the state indicator holds a suspended line
     bool workspace_changed = false;  // the workspace is not a fresh clear one
+    // The state indicator's listing, at most STATUS_SI_LEVELS entries, each
+    // ended by a carriage return (the APL character code); empty when
+    // nothing is suspended.
+    std::string si_text;
 };
+
+inline constexpr int STATUS_SI_LEVELS = 20;
+// The lines of a function whose stops the front end reads.
+inline constexpr int STOP_LINE_LIMIT = 1000;
 
 class APLTask : public TaskQueries {
 public:
@@ -169,6 +185,18 @@ public:
     int printer_echo = 0;
     // The stop the interpreter reported last.
     StopReport stop;
+    // The worker's view of the line it sent last: typed by the user (or a
+    // window's command) rather than a watch expression, its step mode, the
+    // state indicator before it, and whether the interpreter reported a stop
+    // while it ran.
+    bool user_line_sent = false;
+    int line_step_mode = 0;
+    std::string si_before_line;
+    bool stop_reported = false;
+    // The next line handed over is a watch window's expression.
+    std::atomic<bool> watch_line{false};
+    // Set by the stop decision: the debugger opens at the next prompt.
+    bool show_debugger = false;
     // The caret position the interpreter last gave for the session line.
     int caret_column = 0;
     int caret_line = 0;

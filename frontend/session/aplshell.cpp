@@ -12,7 +12,9 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/app/function_keys.h"
+#include "frontend/session/debugwin.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/watchwin.h"
 
 namespace kovawin {
 
@@ -83,6 +85,14 @@ void APLShell::AddWindow(TAPLShellWindow* window) {
 }
 
 void APLShell::RemoveWindow(TAPLShellWindow* window) {
+    if (window == debugWindow) debugWindow = nullptr;
+    if (window == outputTarget) DiscardOutput();
+    if (window == watchCursor) watchCursor = nullptr;
+    if (window == firstWatch) {
+        firstWatch = nullptr;
+        for (TAPLShellWindow* w = firstWindow; w && !firstWatch; w = w->nextWindow)
+            if (w != window && w->WindowKind == KIND_WATCH) firstWatch = static_cast<TAPLWatchWindow*>(w);
+    }
     for (TAPLShellWindow** at = &firstWindow; *at; at = &(*at)->nextWindow)
         if (*at == window) {
             *at = window->nextWindow;
@@ -192,3 +202,37 @@ void APLShell::OpenDesktopFiles() {
     }
 }
 
+
+void APLShell::ShowDebugWindow(int kind, const QString& error_text) {
+    if (!debugWindow) {
+        debugWindow = new TAPLDebugWin(sessionWindow);
+        AddWindow(debugWindow);
+    }
+    debugWindow->SetStopReason(kind, error_text);
+    ActivateForm(debugWindow);
+}
+
+void APLShell::SetOutputWindow(TAPLWatchWindow* window) {
+    std::lock_guard<std::mutex> hold(outputLock);
+    outputTarget = window;
+    discardOutput = false;
+    targetOutput.clear();
+}
+
+void APLShell::DiscardOutput() {
+    std::lock_guard<std::mutex> hold(outputLock);
+    outputTarget = nullptr;
+    discardOutput = true;
+    targetOutput.clear();
+}
+
+void APLShell::DeliverTargetOutput() {
+    QString text;
+    TAPLWatchWindow* window;
+    {
+        std::lock_guard<std::mutex> hold(outputLock);
+        window = outputTarget;
+        text.swap(targetOutput);
+    }
+    if (window && !text.isEmpty()) window->AppendOutput(text);
+}

@@ -23,6 +23,8 @@ namespace kovawin {
 class APLTask;
 class TAPLShellWindow;
 class TAPLSessionWin;
+class TAPLDebugWin;
+class TAPLWatchWindow;
 
 }  // namespace kovawin
 
@@ -31,6 +33,8 @@ class APLShell {
     using APLTask = kovawin::APLTask;
     using TAPLShellWindow = kovawin::TAPLShellWindow;
     using TAPLSessionWin = kovawin::TAPLSessionWin;
+    using TAPLDebugWin = kovawin::TAPLDebugWin;
+    using TAPLWatchWindow = kovawin::TAPLWatchWindow;
 
 public:
     explicit APLShell(APLTask* task);
@@ -64,6 +68,30 @@ public:
     std::vector<OutputRun> pendingOutput;
     size_t pendingBytes = 0;
     bool outputPosted = false;
+
+    // The debugger window, one at most; cleared when it closes.
+    TAPLDebugWin* debugWindow = nullptr;
+    // Opens the debugger (made when there is none) for a stop of that kind
+    // (or a mode of the Debug menu) with the error text, and brings it to
+    // the front.
+    void ShowDebugWindow(int kind, const QString& error_text);
+    // The error text of the last stop, for the debugger.
+    QString stopText;
+
+    // The watch windows' evaluation cycle: the window each cycle starts
+    // at, and the window whose turn is next (none at a cycle's start).
+    TAPLWatchWindow* firstWatch = nullptr;
+    TAPLWatchWindow* watchCursor = nullptr;
+    // The target of session output: the session (none), a watch window, or
+    // the discard mark, which drops it.  Set on the GUI thread under
+    // `outputLock`; output for a window gathers in `targetOutput` until
+    // `DeliverTargetOutput` hands it over.
+    TAPLWatchWindow* outputTarget = nullptr;
+    bool discardOutput = false;
+    QString targetOutput;
+    void SetOutputWindow(TAPLWatchWindow* window);
+    void DiscardOutput();
+    void DeliverTargetOutput();
 
     // The keyboard maps, the function keys, the banner with the workspace
     // size in KB (set and checked by the start-up before) and the ini files.

@@ -2,20 +2,31 @@
 #include "frontend/session/session_binding.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/debugwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/watchwin.h"
 
 namespace kovawin {
 
 namespace {
 
 constexpr int READ_LINE_CHARS = 77;
+constexpr int STOP_TEXT_LIMIT = 299;
+constexpr uint8_t CHARACTER_TYPE = 0x0B;
+constexpr size_t RECORD_TYPE_WORD = 8, RECORD_SHAPE = 12;
+constexpr const char* STOPPED_AT_FORMAT = "Stopped at %1 line number %2";
+constexpr const char* STOPPED_IN_EXECUTE = "Stopped in Execute";
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
@@ -57,6 +68,10 @@ void session_output(APLTask& task, const QString& text, bool overtype) {
     bool post;
     {
         std::lock_guard<std::mutex> hold(shell->outputLock);
+        if (shell->outputTarget || shell->discardOutput) {
+            if (shell->outputTarget) shell->targetOutput += text;
+            return;
+        }
         auto& runs = shell->pendingOutput;
         if (!overtype && !runs.empty() && !runs.back().overtype)
             runs.back().text += text;
@@ -71,8 +86,102 @@ void session_output(APLTask& task, const QString& text, bool overtype) {
     if (post) QMetaObject::invokeMethod(qApp, [&task] { schedule_output(task); }, Qt::QueuedConnection);
 }
 
+// The error message of a stop: the characters of its record, a matrix's
+// rows as lines, at most 299 of them.
+QString stop_error_text(const std::vector<uint8_t>& record) {
+    if (record.size() < RECORD_SHAPE) return {};
+    uint32_t word = uint32_t(record[RECORD_TYPE_WORD]) | uint32_t(record[RECORD_TYPE_WORD + 1]) << 8 |
+                    uint32_t(record[RECORD_TYPE_WORD + 2]) << 16 | uint32_t(record[RECORD_TYPE_WORD + 3]) << 24;
+    if ((word & 0xFF) != CHARACTER_TYPE) return {};
+    uint32_t rank = (word >> 16) / 4;
+    auto shape = [&](uint32_t axis) {
+        size_t at = RECORD_SHAPE + 4 * axis;
+        if (at + 4 > record.size()) return uint32_t(0);
+        return uint32_t(record[at]) | uint32_t(record[at + 1]) << 8 | uint32_t(record[at + 2]) << 16 |
+               uint32_t(record[at + 3]) << 24;
+    };
+    uint32_t columns = rank == 0 ? 1 : shape(rank - 1);
+    size_t data = RECORD_SHAPE + 4 * size_t(rank);
+    QString text;
+    for (size_t i = data; i < record.size() && text.size() < STOP_TEXT_LIMIT; ++i) {
+        if (columns && i > data && (i - data) % columns == 0) text += u'\n';
+        text += UnicodeOfAplCode(record[i]);
+    }
+    return text.left(STOP_TEXT_LIMIT);
+}
+
+// The decision at a stop: the stopped dialog, when it is asked for, and
+// whether the debugger opens at the next prompt.
+int report_stop(APLTask& task) {
+    APLShell* shell = task.shell;
+    TAPLSessionWin* window = session_of(task);
+    if (!shell || !window) return STOP_HALT;
+    const StopReport& stop = task.stop;
+    QString place = stop.function == 0
+                        ? QString(STOPPED_IN_EXECUTE)
+                        : QString(STOPPED_AT_FORMAT).arg(UnicodeOfApl(stop.name)).arg(stop.line);
+    QString error = stop.kind == STOP_KIND_ERROR ? stop_error_text(stop.error_text) : QString();
+    int action = Prefs.values.function_error_action;
+    if (stop.kind == STOP_KIND_ERROR && action == 0) return STOP_HALT;
+    if (!shell->debugWindow &&
+        (stop.kind == STOP_KIND_BREAKPOINT || (stop.kind == STOP_KIND_ERROR && action == 2))) {
+        TAPLStoppedDialog dialog(window);
+        dialog.StoppedWhere->setText(place);
+        int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        if (stop.kind == STOP_KIND_BREAKPOINT) {
+            dialog.StoppedWhy->setText(BREAKPOINT_HIT_TEXT);
+            dialog.StoppedWhy->setStyleSheet("color: blue");
+            dialog.DialogIcon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
+        } else {
+            dialog.StoppedWhy->setText(error);
+            dialog.StoppedWhy->setStyleSheet("color: red");
+            dialog.DialogIcon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(size, size));
+            dialog.IgnoreBtn->setEnabled(false);
+        }
+        int result = dialog.exec();
+        if (result == STOPPED_NO) return STOP_HALT;
+        if (result == STOPPED_IGNORE && stop.kind == STOP_KIND_BREAKPOINT) return STOP_RUN_ON;
+    }
+    task.show_debugger = true;
+    shell->stopText = error;
+    return error.isEmpty() ? STOP_AT_BREAK : STOP_HALT;
+}
+
+// The watch windows' cycle, one expression a prompt: the output of the
+// evaluation before goes to its window; the window at the cursor (the first
+// at a cycle's start) becomes the output target and its expression the
+// line; the cursor moves to the next window with an expression, or back to
+// the first, whose turn ends the cycle.
+bool next_watch_line(APLTask& task, std::string& line) {
+    APLShell* shell = task.shell;
+    if (!shell) return false;
+    shell->DeliverTargetOutput();
+    TAPLWatchWindow* first = shell->firstWatch;
+    if (!first || shell->watchCursor == first) {
+        shell->watchCursor = nullptr;
+        shell->SetOutputWindow(nullptr);
+        return false;
+    }
+    TAPLWatchWindow* target = shell->watchCursor ? shell->watchCursor : first;
+    target->FreeOutput();
+    shell->SetOutputWindow(target);
+    line = target->GetExpression();
+    TAPLWatchWindow* following = nullptr;
+    bool after = false;
+    for (TAPLShellWindow* w = shell->firstWindow; w && !following; w = w->nextWindow) {
+        if (after && w->WindowKind == KIND_WATCH && static_cast<TAPLWatchWindow*>(w)->HasExpression())
+            following = static_cast<TAPLWatchWindow*>(w);
+        if (w == target) after = true;
+    }
+    shell->watchCursor = following ? following : first;
+    return true;
+}
+
 void ready_for_input(APLTask& task) {
     if (!task.shell) return;
+    task.shell->DeliverTargetOutput();
+    task.shell->SetOutputWindow(nullptr);
+    if (std::exchange(task.show_debugger, false)) task.shell->ShowDebugWindow(task.stop.kind, task.shell->stopText);
     if (task.first_prompt_pending) task.shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
     task.shell->SendShellMessage(KIND_NONE, SM_READY, 0, 0);
 }
@@ -135,6 +244,8 @@ void InstallSessionServices() {
     session_services.read_line = read_line;
     session_services.events_polled = events_polled;
     session_services.printer_echo = SetSessionPrinterEcho;
+    session_services.report_stop = report_stop;
+    session_services.next_watch_line = next_watch_line;
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;

@@ -25,10 +25,13 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/debugwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/session_history.h"
+#include "frontend/session/watchwin.h"
 #include "frontend/session/wsexplorer.h"
 
 namespace kovawin {
@@ -46,7 +49,6 @@ const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
 const QString IMPORT_COMMAND = QStringLiteral(")IN ");
 const QString EXPORT_COMMAND = QStringLiteral(")OUT ");
 const char* const TRANSFER_FILTER = "APL Transfer Files (*.atf);;All files (*)";
-const QString RESUME_LINE = QStringLiteral("→⎕CL");
 const std::string WORKSPACE_EXTENSION = ".aws";
 
 QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
@@ -181,11 +183,37 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     DebugInterruptItem = DebugMenu->addAction("&Interrupt");
     DebugResumeItem = DebugMenu->addAction("&Resume Execution", QKeySequence(Qt::Key_F5));
     DebugSIClearItem = DebugMenu->addAction("&Clear Execution Stack");
+    DebugMenu->addSeparator();
+    // F10, F11 and F12 are shown here but taken by the window's keys: a
+    // function key's own text or rows come first, and F10 opens the menu
+    // bar when there is nothing to step.
+    DebugStepOverItem = DebugMenu->addAction("&Step Over\tF10");
+    DebugStepInItem = DebugMenu->addAction("Step &In\tF11");
+    DebugRunEndItem = DebugMenu->addAction("Run to &End\tF12");
+    DebugDebugItem = DebugMenu->addAction("Show &Debug Window...", QKeySequence(Qt::CTRL | Qt::Key_D));
+    DebugMenu->addSeparator();
+    DebugBreakpoint = DebugMenu->addAction("&Breakpoints...");
+    DebugWatchItem = DebugMenu->addAction("&Watch...");
+    connect(DebugStepOverItem, &QAction::triggered, this, [this] { Step(SM_STEP_OVER); });
+    connect(DebugStepInItem, &QAction::triggered, this, [this] { Step(SM_STEP_IN); });
+    connect(DebugRunEndItem, &QAction::triggered, this, [this] { Step(SM_RUN_TO_END); });
+    disconnect(MenuBarKey, &QAction::triggered, this, nullptr);
+    connect(MenuBarKey, &QAction::triggered, this, [this] {
+        if (CanStep()) Step(SM_STEP_OVER);
+        else OpenMenuBar();
+    });
+    connect(DebugDebugItem, &QAction::triggered, this, [this] {
+        if (!shell) return;
+        shell->ShowDebugWindow(DEBUG_MODE_SHOW, {});
+        shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
+    });
+    connect(DebugBreakpoint, &QAction::triggered, this, [this] { OpenBreakpointsDialog(this); });
+    connect(DebugWatchItem, &QAction::triggered, this, [this] { OpenWatchWindow(shell, {}); });
     connect(DebugMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::DebugMenuClick);
     connect(DebugInterruptItem, &QAction::triggered, this, [this] {
         if (shell && shell->task) shell->task->set_attention(1);
     });
-    connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(RESUME_LINE); });
+    connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(QString::fromUtf8(RESUME_AT_CURRENT_LINE)); });
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
@@ -665,7 +693,12 @@ void TAPLSessionWin::ContentsKeyPress(QChar& key) {
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
     bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier, shift = m & Qt::ShiftModifier;
     if (key >= VK_F1_KEY && key <= VK_F15_KEY && !ctrl && !alt) {
-        if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) key = 0;
+        if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) {
+            key = 0;
+        } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && CanStep()) {
+            Step(key == VK_F11_KEY ? SM_STEP_IN : SM_RUN_TO_END);
+            key = 0;
+        }
         return;
     }
     if (key == VK_CANCEL_KEY) {
@@ -790,16 +823,30 @@ void TAPLSessionWin::EditMenuClick() {
 }
 
 void TAPLSessionWin::DebugMenuClick() {
-    if (!AwaitingInput()) {
-        DebugInterruptItem->setEnabled(true);
-        DebugResumeItem->setEnabled(false);
-        DebugSIClearItem->setEnabled(false);
-        return;
+    bool awaiting = AwaitingInput();
+    TaskStatus status = awaiting ? shell->task->Status() : TaskStatus{};
+    bool idle = awaiting && !(status.state & TASK_BUSY_STATE_BITS);
+    bool stack = idle && status.has_stack;
+    DebugInterruptItem->setEnabled(!awaiting || (status.state & TASK_SUSPENDED_STATE_BIT));
+    DebugWatchItem->setEnabled(idle);
+    DebugBreakpoint->setEnabled(idle);
+    for (QAction* item : {DebugResumeItem, DebugSIClearItem, DebugDebugItem, DebugStepOverItem, DebugStepInItem,
+                          DebugRunEndItem})
+        item->setEnabled(stack);
+}
+
+bool TAPLSessionWin::CanStep() const {
+    if (!TaskIdle()) return false;
+    return shell->task->Status().has_stack;
+}
+
+void TAPLSessionWin::Step(int code) {
+    if (!shell) return;
+    if (!shell->debugWindow) {
+        shell->ShowDebugWindow(DEBUG_MODE_STEP, {});
+        shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
     }
-    TaskStatus status = shell->task->Status();
-    DebugInterruptItem->setEnabled(status.state & TASK_SUSPENDED_STATE_BIT);
-    DebugResumeItem->setEnabled(status.has_stack);
-    DebugSIClearItem->setEnabled(status.has_stack);
+    shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);
 }
 
 void TAPLSessionWin::OptionsMenuClick() { ToolsExplorerItem->setEnabled(TaskIdle()); }

@@ -101,6 +101,10 @@ public:
     void FileMenuClick();
     void EditMenuClick();
     void DebugMenuClick();
+    // Whether a suspended function can be stepped, and a step of the
+    // debugger (opened when there is none): code 402, 403 or 404.
+    bool CanStep() const;
+    void Step(int code);
     void OptionsMenuClick();
     void AddRecentWorkspace(const std::string& path);
     void RebuildRecentMenu();
@@ -158,6 +162,12 @@ public:
     QAction* DebugInterruptItem;
     QAction* DebugResumeItem;
     QAction* DebugSIClearItem;
+    QAction* DebugStepOverItem;
+    QAction* DebugStepInItem;
+    QAction* DebugRunEndItem;
+    QAction* DebugDebugItem;
+    QAction* DebugBreakpoint;
+    QAction* DebugWatchItem;
     QTimer* sessionTimer;
     QTimer* outputTimer;
     // The task's state: busy running a line, or waiting for input.

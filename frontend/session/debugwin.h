@@ -1,0 +1,149 @@
+// TAPLDebugWin: the task's debugger window.  It shows the state indicator
+// as a call stack, the text of the selected entry's function with its line
+// numbers and a green marker on the current line, and the reason of the
+// stop; its buttons and Debug menu resume, step, step in, step out,
+// interrupt or clear the execution stack.  Resuming is an ordinary input
+// line, a branch to the resume line, sent with the task's step mode: the
+// marker can be dragged (or a number typed) to choose that line.
+//
+// The window asks the interpreter nothing while the GUI thread waits: the
+// state indicator comes with the task's status at each prompt, and a
+// function's text is fetched by an errand of the task's worker whose answer
+// comes back queued.  The function text is a read-only view of the window's
+// own, which the function editor replaces when it comes.
+//
+// TAPLStoppedDialog: the modal "APL Stopped" dialog that asks, at a
+// breakpoint or an error, whether the debugger is to be shown.
+#pragma once
+
+#include <QPointer>
+#include <QStyle>
+
+#include <string>
+#include <vector>
+
+#include "frontend/app/apl_std_dialog.h"
+#include "frontend/session/baseshellwin.h"
+
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QSpinBox;
+class QStringListModel;
+class QToolButton;
+
+namespace kovawin {
+
+inline constexpr const char* DEBUG_TITLE_FORMAT = "Debug %1:%2";
+inline constexpr const char* DEBUG_IDLE_TITLE_FORMAT = "Debug %1";
+inline constexpr const char* NO_FUNCTION_TEXT = "No function to display";
+inline constexpr const char* BREAKPOINT_HIT_TEXT = "Breakpoint hit";
+inline constexpr const char* STEPPED_TEXT = "(Stepped)";
+inline constexpr const char* NO_ERROR_MESSAGE_TEXT = "(Error message not available)";
+inline constexpr const char* EXECUTION_FINISHED_TEXT = "Execution finished";
+inline constexpr const char* NO_SI_ENTRY = "No )SI";
+inline constexpr const char* SI_CLEAR_LINE = ")SICL";
+inline constexpr const char* RESUME_EDIT_WARNING = "You have edited %1\r\n\r\nSave changes before resuming execution?";
+// The marker's character at the end of the current line's number.
+inline constexpr char16_t CURRENT_LINE_MARKER = u'\u25B6';
+// The call stack's background and that of a lower entry's text
+// (0x00BBGGRR colour values).
+inline constexpr int32_t CALL_STACK_COLOUR = 13106424;
+inline constexpr int32_t LOWER_FRAME_COLOUR = 15659248;
+// The stopped dialog's answers.
+inline constexpr int STOPPED_YES = 1, STOPPED_NO = 2, STOPPED_IGNORE = 5;
+// The stop modes the Debug menu opens the window with.
+inline constexpr int DEBUG_MODE_STEP = 1, DEBUG_MODE_SHOW = 2;
+// Step modes of a resume.
+enum ResumeMode : int { RESUME_RUN = 0, RESUME_STEP_OVER = 1, RESUME_STEP_IN = 2, RESUME_STEP_OUT = 3 };
+// Shell messages of the session's Debug menu to the debugger.
+inline constexpr int SM_STEP_OVER = 402, SM_STEP_IN = 403, SM_RUN_TO_END = 404;
+
+// One entry of the state-indicator listing (the APL character code): the
+// function's name and the bracketed line number (-1 when it has none).
+struct StackEntry {
+    std::string name;
+    int line = -1;
+};
+StackEntry ParseStackEntry(const std::string& entry);
+
+class TAPLDebugWin : public TAPLShellWindow {
+    Q_OBJECT
+public:
+    explicit TAPLDebugWin(QWidget* owner = nullptr);
+
+    void SetStopReason(int kind, const QString& text);
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    void LoadSelectedFrame();
+    void ShowCurrentLineMarker();
+    void Resume(int mode);
+    void Quit();
+    // The state indicator's entries (the APL character code), top first.
+    void FillCallStack(const std::vector<std::string>& entries);
+    void LineSpinEditExit();
+
+    QLabel* ErrorMsg;
+    QLabel* DialogIcon;
+    QToolButton* BtnRun;
+    QToolButton* BtnStep;
+    QToolButton* BtnStepIn;
+    QToolButton* BtnStepOut;
+    QToolButton* BtnQuit;
+    QToolButton* BtnStop;
+    QLabel* ResumeLabel;
+    QSpinBox* LineSpinEdit;
+    QListView* CallStack;
+    QStringListModel* CallStackModel;
+    QPlainTextEdit* LineNums;
+    QPlainTextEdit* Contents;
+    QMenu* DebugMenu;
+    QAction* DebugInterruptItem;
+    QAction* DebugResumeItem;
+    QAction* DebugSIClearItem;
+    QAction* DebugStepOverItem;
+    QAction* DebugStepInItem;
+    QAction* DebugRunEndItem;
+    QAction* DebugBreakpoint;
+    QAction* DebugWatchItem;
+
+    std::string StoppedFunctionName;
+    int ResumeLine = -1;
+    std::string ShownFunctionName;
+    int MarkerLine = -1;
+    int StopKind = 0;
+    bool DraggingMarker = false;
+    bool ResumePending = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    void Running();
+    void NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon);
+    void DebugMenuClick();
+    void ShowFunctionText(const std::string& name, const QString& text, int32_t time, int32_t date);
+    void SetFrameControls(bool top);
+    void SetIcon(QStyle::StandardPixmap icon);
+    int MarginLineAt(int y) const;
+    void UpdateTitle();
+
+    std::vector<std::string> stackEntries;
+    int32_t shownTime = 0, shownDate = 0;
+    int selectedEntry = -1;
+};
+
+class TAPLStoppedDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAPLStoppedDialog(QWidget* owner = nullptr);
+
+    QLabel* DialogIcon;
+    QLabel* StoppedWhere;
+    QLabel* StoppedWhy;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* IgnoreBtn;
+};
+
+}  // namespace kovawin

@@ -1,0 +1,228 @@
+// The debugger, the watch window and the breakpoints dialog bound to a real
+// engine over TCP: a function suspended three calls deep, resumed at a
+// line, stepped and cleared; watch expressions re-evaluated at each prompt.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringListModel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/debugwin.h"
+#include "frontend/session/watchwin.h"
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+class DebugSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        Prefs.values.function_error_action = 1;
+        ASSERT_TRUE(WaitForPrompt());
+        for (const char* line : {"⎕FX ,¨'F' 'G'", "⎕FX (,'G') 'A←1' 'H'", "⎕FX (,'H') 'B←2' 'B÷0' 'B←3' 'B←4'"}) {
+            session.Type(line);
+            ASSERT_TRUE(WaitForPrompt());
+        }
+    }
+    void TearDown() override { Prefs.values.function_error_action = 2; }
+    // At the prompt with every window told of it.
+    bool Ready() const {
+        return session.AtPrompt() && session.window->StatusTask->text() == TASK_WAITING_TEXT;
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return Ready(); }, WAIT_MS);
+    }
+    TAPLDebugWin* Debugger() const { return session.task->shell->debugWindow; }
+    QStringList Stack() const { return Debugger()->CallStackModel->stringList(); }
+    // Runs the line and waits for the debugger to show a stack whose top
+    // entry begins with `top`.
+    ::testing::AssertionResult RunTo(const std::string& line, const QString& top) {
+        session.Type(line);
+        return WaitForTop(top);
+    }
+    // What the test saw, for a failure's message.
+    std::string Seen() const {
+        std::string seen = session.window->Contents->toPlainText().toStdString();
+        seen += "\nSI:";
+        for (unsigned char c : session.task->Status().si_text) seen += " " + std::to_string(c);
+        if (Debugger()) seen += "\nstack: " + Stack().join("|").toStdString() + "\ntext: " +
+                                Debugger()->Contents->toPlainText().toStdString();
+        return seen;
+    }
+    ::testing::AssertionResult WaitForTop(const QString& top) {
+        if (QTest::qWaitFor(
+            [&] {
+                return Ready() && Debugger() && !Stack().isEmpty() && Stack()[0].startsWith(top) &&
+                       Debugger()->Contents->toPlainText().startsWith(top.left(top.indexOf(u'[')));
+            },
+            WAIT_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Seen();
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+// An error three calls deep opens the debugger without the dialog (action
+// 1): the whole stack, the error's function shown, its line marked; a
+// resume at another line submits that branch once and the function runs
+// to its end.
+TEST_F(DebugSession, AnErrorOpensTheDebuggerAndResumeAtALineRunsOn) {
+    ASSERT_TRUE(RunTo("F", "H[2]"));
+    TAPLDebugWin* debugger = Debugger();
+    ASSERT_EQ(Stack().size(), 3) << Stack().join("|").toStdString();
+    EXPECT_TRUE(Stack()[1].startsWith("G[2]"));
+    EXPECT_TRUE(Stack()[2].startsWith("F[1]"));
+    EXPECT_EQ(debugger->MarkerLine, 2);
+    EXPECT_EQ(debugger->ResumeLine, 2);
+    EXPECT_EQ(debugger->LineSpinEdit->value(), 2);
+    EXPECT_EQ(debugger->ShownFunctionName, AplOfUnicode("H"));
+    EXPECT_TRUE(debugger->BtnStep->isEnabled());
+    EXPECT_FALSE(debugger->BtnStop->isEnabled());
+    EXPECT_TRUE(debugger->LineNums->toPlainText().contains(QString("[2]") + QChar(CURRENT_LINE_MARKER)));
+
+    debugger->LineSpinEdit->setFocus();
+    debugger->LineSpinEdit->setValue(3);
+    debugger->LineSpinEditExit();
+    EXPECT_EQ(debugger->ResumeLine, 3);
+    debugger->BtnRun->click();
+    EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→3")));
+    // A second click before the task reports back submits nothing more.
+    debugger->ResumeLine = 4;
+    debugger->BtnRun->click();
+    EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→3")));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ready() && Debugger() && Stack() == QStringList{NO_SI_ENTRY}; }, WAIT_MS));
+    EXPECT_TRUE(Debugger()->ErrorMsg->text().endsWith(EXECUTION_FINISHED_TEXT));
+    EXPECT_EQ(Debugger()->Contents->toPlainText(), NO_FUNCTION_TEXT);
+    for (QToolButton* b : {debugger->BtnRun, debugger->BtnStep, debugger->BtnQuit, debugger->BtnStop})
+        EXPECT_FALSE(b->isEnabled());
+    session.Type("B");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_GE(session.window->Contents->toPlainText().indexOf("\n4\n"), 0);
+}
+
+// A lower entry of the stack is shown read-only in grey with its own line
+// marked; Step moves the top function on by one line; Quit clears the
+// state indicator and closes the window.
+TEST_F(DebugSession, LowerEntriesStepAndQuit) {
+    ASSERT_TRUE(RunTo("F", "H[2]"));
+    TAPLDebugWin* debugger = Debugger();
+    debugger->CallStack->setCurrentIndex(debugger->CallStackModel->index(1));
+    debugger->LoadSelectedFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debugger->Contents->toPlainText().startsWith("G"); }, WAIT_MS));
+    EXPECT_EQ(debugger->MarkerLine, 2);
+    EXPECT_FALSE(debugger->BtnStep->isEnabled());
+    EXPECT_FALSE(debugger->LineSpinEdit->isEnabled());
+    EXPECT_EQ(debugger->Contents->palette().color(QPalette::Base), ColourFromPreference(LOWER_FRAME_COLOUR));
+    debugger->CallStack->setCurrentIndex(debugger->CallStackModel->index(0));
+    debugger->LoadSelectedFrame();
+    EXPECT_TRUE(debugger->BtnStep->isEnabled());
+    EXPECT_EQ(debugger->Contents->palette().color(QPalette::Base),
+              ColourFromPreference(Prefs.values.syntax_background_color));
+
+    debugger->LineSpinEdit->setValue(3);
+    debugger->LineSpinEditExit();
+    debugger->BtnStep->click();
+    ASSERT_TRUE(WaitForTop("H[4]"));
+    EXPECT_TRUE(Debugger()->ErrorMsg->text().endsWith(STEPPED_TEXT));
+
+    QPointer<TAPLDebugWin> alive(Debugger());
+    Debugger()->BtnQuit->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && !alive; }, WAIT_MS));
+    EXPECT_FALSE(session.task->Status().has_stack);
+}
+
+// A stop set with ⎕STOP opens the debugger at that line as a breakpoint;
+// the breakpoints dialog lists it and clears it only on OK.
+TEST_F(DebugSession, BreakpointsAreListedAndClearedOnOk) {
+    session.Type("1 ⎕STOP 'H'");
+    ASSERT_TRUE(WaitForPrompt());
+    // At a breakpoint the stopped dialog asks; Ignore runs on to the error
+    // on the next line, which opens the debugger without asking (action 1).
+    QString where, why;
+    int answer = STOPPED_IGNORE;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TAPLStoppedDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        where = dialog->StoppedWhere->text();
+        why = dialog->StoppedWhy->text();
+        dialog->done(answer);
+    });
+    answering.start();
+    ASSERT_TRUE(RunTo("H", "H[2]"));
+    EXPECT_EQ(where, "Stopped at H line number 1");
+    EXPECT_EQ(why, BREAKPOINT_HIT_TEXT);
+    Debugger()->Quit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && !Debugger(); }, WAIT_MS));
+    answer = STOPPED_YES;
+    ASSERT_TRUE(RunTo("H", "H[1]"));
+    EXPECT_TRUE(Debugger()->ErrorMsg->text().endsWith(BREAKPOINT_HIT_TEXT)) << Debugger()->ErrorMsg->text().toStdString();
+    answering.stop();
+    Debugger()->Quit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && !Debugger(); }, WAIT_MS));
+
+    {
+        TAPLBreakpointsDlg dialog(session.window, session.task->shell);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.RowsArrived(); }, WAIT_MS));
+        ASSERT_EQ(dialog.Rows().size(), 1u);
+        EXPECT_EQ(dialog.Rows()[0].text, BreakpointRowText("H", 1, "B←2"));
+        EXPECT_TRUE(dialog.ClearAllBtn->isEnabled());
+        EXPECT_FALSE(dialog.ClearBtn->isEnabled());
+        dialog.ClearAllBtnClick();
+        EXPECT_TRUE(dialog.Rows().empty());
+        EXPECT_FALSE(dialog.ClearAllBtn->isEnabled());
+        dialog.reject();
+    }
+    session.Type("⎕STOP 'H'");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("\n1\n      ")) << "Cancel cleared a stop";
+    {
+        TAPLBreakpointsDlg dialog(session.window, session.task->shell);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.RowsArrived(); }, WAIT_MS));
+        dialog.ClearAllBtnClick();
+        dialog.OKBtnClick();
+    }
+    session.Type("⍴⎕STOP 'H'");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("\n0\n      "));
+}
+
+TEST(BreakpointRows, NameLinePaddedThenText) {
+    EXPECT_EQ(BreakpointRowText("F", 3, "X←1"), "F[3]          X←1");
+    EXPECT_EQ(BreakpointRowText("LONGFUNCTIONNAME", 12, "Y"), "LONGFUNCTIONNAME[12] Y");
+    EXPECT_EQ(BreakpointRowText("F", 0, QString(300, u'x')).size(), BREAKPOINT_ROW_LIMIT);
+}
+
+TEST(StackEntries, NameAndBracketedLine) {
+    struct Case {
+        const char* entry;
+        const char* name;
+        int line;
+    } cases[] = {{"H[2] *", "H", 2}, {"G[12]", "G", 12}, {"⍎", "⍎", -1}, {"F2[0]", "F2", 0}};
+    for (const Case& c : cases) {
+        StackEntry e = ParseStackEntry(AplOfUnicode(QString::fromUtf8(c.entry)));
+        EXPECT_EQ(e.name, AplOfUnicode(QString::fromUtf8(c.name))) << c.entry;
+        EXPECT_EQ(e.line, c.line) << c.entry;
+    }
+}

@@ -1,0 +1,114 @@
+// Watch windows bound to a real engine over TCP: evaluated at every prompt,
+// the prompt cut from their output, "Modified" only for a changed value,
+// their titles, and an expression being edited never evaluated.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "frontend/session/watchwin.h"
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+class WatchSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    // At the prompt with every window told of it.
+    bool Ready() const {
+        return session.AtPrompt() && session.window->StatusTask->text() == TASK_WAITING_TEXT;
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return Ready(); }, WAIT_MS);
+    }
+    bool Run(const std::string& line) {
+        session.Type(line);
+        return WaitForPrompt();
+    }
+    bool WaitForText(TAPLWatchWindow* w, const QString& text) {
+        return QTest::qWaitFor([&] { return Ready() && w->Contents->toPlainText() == text; }, WAIT_MS);
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+TEST_F(WatchSession, ReevaluatedAtEachPromptAndMarkedWhenChanged) {
+    ASSERT_TRUE(Run("X←1 2 3"));
+    TAPLWatchWindow* w = OpenWatchWindow(session.task->shell, "X");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitForText(w, "1 2 3"));
+    EXPECT_EQ(w->GetTitle(), "Watch Window: X");
+    EXPECT_FALSE(w->Modified->isVisible());
+    TAPLWatchWindow* sum = OpenWatchWindow(session.task->shell, "+/X");
+    ASSERT_TRUE(WaitForText(sum, "6"));
+    EXPECT_EQ(sum->GetTitle(), WATCH_TITLE_EXPRESSION);
+
+    struct Step {
+        const char* line;
+        const char* shown;
+        const char* summed;
+        bool modified;
+    } steps[] = {
+        {"X←4 5", "4 5", "9", true},
+        {"1+1", "4 5", "9", false},
+        {"X←4 5", "4 5", "9", false},
+        {"X←'ab'", "ab", "DOMAIN ERROR\n      +/X\n       ^", true},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(Run(s.line)) << s.line;
+        ASSERT_TRUE(WaitForText(w, s.shown)) << s.line << ": " << w->Contents->toPlainText().toStdString();
+        EXPECT_EQ(w->Modified->isVisibleTo(w), s.modified) << s.line;
+        EXPECT_EQ(sum->Contents->toPlainText(), s.summed) << s.line;
+    }
+    // The evaluations leave nothing in the session.
+    EXPECT_FALSE(session.window->Contents->toPlainText().contains("DOMAIN ERROR"));
+    EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("1+1\n2\n      X←4 5\n      X←'ab'\n      "))
+        << session.window->Contents->toPlainText().toStdString();
+}
+
+// The expression evaluated is the one stored when the user left the field,
+// not the field's text meanwhile; a closed watch window's turn ends.
+TEST_F(WatchSession, AnExpressionBeingEditedIsNotEvaluated) {
+    ASSERT_TRUE(Run("Y←7"));
+    TAPLWatchWindow* w = OpenWatchWindow(session.task->shell, "Y");
+    ASSERT_TRUE(WaitForText(w, "7"));
+    w->Expression->setText("Y←Y+1");
+    ASSERT_TRUE(Run("Y"));
+    ASSERT_TRUE(Run("Y"));
+    EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("Y\n7\n      Y\n7\n      "))
+        << session.window->Contents->toPlainText().toStdString();
+    w->ExpressionExit();
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_EQ(w->GetTitle(), WATCH_TITLE_EXPRESSION);
+    w->close();
+    ASSERT_TRUE(Run("Y"));
+    ASSERT_TRUE(Run("Y"));
+    ASSERT_TRUE(session.window->Contents->toPlainText().endsWith("\n      "));
+    EXPECT_EQ(session.task->shell->firstWatch, nullptr);
+}
+
+TEST(WatchTitles, ByTheExpression) {
+    struct Case {
+        const char* expression;
+        QString title;
+    } cases[] = {
+        {"", WATCH_TITLE_EMPTY},
+        {"ABC", "Watch Window: ABC"},
+        {"  A_B¯1  ", "Watch Window: A_B¯1"},
+        {"X+1", WATCH_TITLE_EXPRESSION},
+        {"1X", WATCH_TITLE_EXPRESSION},
+        {"A B", WATCH_TITLE_EXPRESSION},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WatchTitle(QString::fromUtf8(c.expression)), c.title) << c.expression;
+}
