@@ -8,7 +8,9 @@
 #include "common/apl_chars.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
@@ -72,6 +74,8 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditDeleteItem, &QAction::triggered, this, [this] { Contents->ReplaceSel({}); });
     connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
     OptionsMenu = new QMenu("&Tools", this);
+    OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
+    connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
     AddMenu(EditMenu);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
@@ -85,6 +89,24 @@ void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument
         break;
     case SM_TEXT_FONT: Contents->SetFontSize(TextWindowFont().pointSize()); break;
     default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
+    }
+}
+
+void TAPLShellText::PreferencesItemClick() {
+    TAPLPreferencesDialog dialog(this);
+    const PreferenceRecord before = Prefs.values;
+    dialog.SetPreferences(before);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Prefs.values = dialog.GetPreferences();
+    WritePreferenceFile();
+    PreferenceEffects effects = ComparePreferences(before, Prefs.values, dialog.KeymapChanged());
+    if (effects.keyboard_maps) APLShell::LoadKeyboardMaps();
+    for (APLShell* s = ShellList; s; s = s->next) {
+        if (effects.text_font) s->SendShellMessage(KIND_NONE, SM_TEXT_FONT, 0, 0);
+        if (effects.syntax_colours) s->SendShellMessage(KIND_NONE, SM_SYNTAX_COLOURS, 0, 0);
+        if (effects.session_colours) s->SendShellMessage(KIND_NONE, SM_SESSION_COLOURS, 0, 0);
+        if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
+        if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
     }
 }
 

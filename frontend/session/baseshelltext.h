@@ -36,10 +36,16 @@ public:
     QAction* EditDeleteItem;
     QAction* EditSelectAllItem;
     QMenu* OptionsMenu;
+    QAction* OptionsPreferencesItem;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     virtual void AppendText(const QString& text);
     virtual void AppendColouredText(const QString& text, const QColor& colour);
+
+    // Shows the preferences dialog; after OK the live preferences take its
+    // result, the preference file is written and every window is told of
+    // the changes that take effect at once.
+    void PreferencesItemClick();
 
 protected:
     bool undoEnabled = false;

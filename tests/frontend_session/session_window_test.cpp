@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
 #include <QListView>
 #include <QPushButton>
 #include <QMenu>
@@ -15,7 +18,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
@@ -766,4 +772,47 @@ TEST(Layouts, TheWindowListIsLaidOutByItsContents) {
                   dialog.OKBtn->mapTo(&dialog, QPoint(0, 0)).y());
         EXPECT_TRUE(work_area().contains(dialog.frameGeometry()));
     }
+}
+
+TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
+    QString file = QDir::temp().filePath(QString("kova_prefs_dialog_%1.ini").arg(::getpid()));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("! my preferences\n*port: 1200\n");
+    }
+    Prefs.preference_file = file.toStdString();
+    ASSERT_EQ(ParsePreferenceLine("*port: 1200"), 0);
+    Prefs.as_loaded = Prefs.values;
+    window->AppendOutput("text");
+    shell->Link();
+
+    for (bool ok : {false, true}) {
+        kovawin_test::answer_next_modal([ok](QWidget* modal) {
+            auto* dialog = qobject_cast<TAPLPreferencesDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->ChooseColour = [](const QColor&) { return std::optional<QColor>(QColor(0x20, 0x30, 0x40)); };
+            dialog->EditColour(dialog->ColourRows[0]);
+            dialog->EditPort->setText("1300");
+            (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+        });
+        window->OptionsPreferencesItem->trigger();
+        QColor background = window->Contents->palette().color(QPalette::Base);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray written = in.readAll();
+        if (!ok) {
+            EXPECT_EQ(Prefs.values.port, 1200);
+            EXPECT_NE(background, QColor(0x20, 0x30, 0x40));
+            EXPECT_EQ(written, "! my preferences\n*port: 1200\n");
+            continue;
+        }
+        EXPECT_EQ(Prefs.values.port, 1300);
+        EXPECT_EQ(Prefs.values.session_background_color, 0x403020);
+        EXPECT_EQ(background, QColor(0x20, 0x30, 0x40));
+        EXPECT_EQ(written, "! my preferences\n*port: 1300\n*session_background_color: 0x403020\n");
+    }
+    shell->Unlink();
+    QFile::remove(file);
+    Prefs.preference_file.clear();
 }
