@@ -51,6 +51,7 @@ constexpr int32_t WS_SIZE_LIMIT_32 = 2097152;  // KB
 constexpr int32_t WS_SIZE_MINIMUM = 100;       // KB
 constexpr int32_t PORT_LIMIT = 65535;
 constexpr int32_t GREYED_COLOUR = 0x808080;
+constexpr const char* APL_TEXT_FONT_FAMILY = "DejaVu Sans Mono";
 constexpr const char* FONT_SAMPLE_TEXT = "AaBbCc ⍺⍴⍳∊⌈⌊";
 
 // Session classes of the session sample.
@@ -288,6 +289,7 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(QWidget* owner) : TOKBottomDlg(owne
     SyntaxSegments = syntax_segments();
 
     PageControl = new QTabWidget(ContentFrame);
+    PageControl->setUsesScrollButtons(false);
     auto* content = new QVBoxLayout(ContentFrame);
     content->addWidget(PageControl);
     FactoryDefaultsButton = Buttons->addButton(PREFS_FACTORY_DEFAULTS, QDialogButtonBox::ResetRole);
@@ -361,8 +363,14 @@ void TAPLPreferencesDialog::build_display_page() {
     RestoreSessionOnStartCheckBox = new QCheckBox("Restore previous session on startup", page);
     RestoreSessionOnStartCheckBox->hide();
 
-    auto* width_group = new QGroupBox(QString::fromUtf8("Print width (⎕PW)"), page);
+    auto* width_group = new QGroupBox("Print width", page);
     auto* width_layout = new QGridLayout(width_group);
+    // The quad is drawn in the APL font: the dialog font may not have it.
+    auto* quad_pw = new QLabel(QString::fromUtf8("(⎕PW)"), width_group);
+    QFont apl_font = quad_pw->font();
+    apl_font.setFamily(MainForm ? MainForm->GetTextFont().family() : QString(APL_TEXT_FONT_FAMILY));
+    quad_pw->setFont(apl_font);
+    width_layout->addWidget(quad_pw, 0, 4);
     FixedPrintWidthRadioButton = new QRadioButton("Fixed", width_group);
     AutoPrintWidthRadioButton = new QRadioButton("Automatically adjust to window width", width_group);
     FixedPrintWidthEdit = number_edit(width_group, 5);
@@ -371,7 +379,7 @@ void TAPLPreferencesDialog::build_display_page() {
     width_layout->addWidget(FixedPrintWidthEdit, 0, 2);
     width_layout->addWidget(new QLabel("characters", width_group), 0, 3);
     width_layout->addWidget(AutoPrintWidthRadioButton, 1, 0, 1, 4);
-    width_layout->setColumnStretch(4, 1);
+    width_layout->setColumnStretch(5, 1);
     for (QRadioButton* radio : {FixedPrintWidthRadioButton, AutoPrintWidthRadioButton})
         connect(radio, &QRadioButton::clicked, this, [this] {
             working_.fixed_print_width = FixedPrintWidthRadioButton->isChecked();
@@ -656,7 +664,7 @@ void TAPLPreferencesDialog::show_row_colour(const ColourRow& row) {
 }
 
 void TAPLPreferencesDialog::show_samples_font() {
-    QFont font = MainForm ? MainForm->GetTextFont() : QFont("DejaVu Sans Mono");
+    QFont font = MainForm ? MainForm->GetTextFont() : QFont(APL_TEXT_FONT_FAMILY);
     font.setPointSize(working_.text_font_size > 0 ? working_.text_font_size : 10);
     FontSample->setFont(font);
     SessionSampleRichEdit->document()->setDefaultFont(font);

@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QPixmap>
+#include <QScreen>
 
 #include <optional>
 #include <string>
@@ -366,3 +368,28 @@ TEST(PreferenceEffectsTable, WhatTheOpenerIsToldToDo) {
 }
 
 }  // namespace
+
+// Run by prefs_dialog_screenshot.sh under a real X server: pictures of the
+// screen with the dialog on its Display and Syntax colouring pages, in the
+// folder named by KOVA_SCREENSHOT_FOLDER.
+TEST(PreferencesDialogOnScreen, Pictures) {
+    QString folder = qEnvironmentVariable("KOVA_SCREENSHOT_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "only under prefs_dialog_screenshot.sh";
+    application();
+    SetPreferenceDefaults();
+    PreferenceRecord record = Prefs.values;
+    record.syntax_color_on = true;
+    TAPLPreferencesDialog dialog;
+    dialog.SetPreferences(record);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (auto [page, name] : {std::pair{TAPLPreferencesDialog::DISPLAY, "prefs_display.png"},
+                              {TAPLPreferencesDialog::SYNTAX_COLOURING, "prefs_syntax.png"},
+                              {TAPLPreferencesDialog::APL, "prefs_apl.png"}}) {
+        dialog.PageControl->setCurrentIndex(page);
+        QTest::qWait(300);
+        QPixmap screen = dialog.screen()->grabWindow(0);
+        ASSERT_FALSE(screen.isNull());
+        ASSERT_TRUE(screen.save(folder + "/" + name));
+    }
+}
