@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "common/apl_chars.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
@@ -108,6 +111,13 @@ void TAPLShellText::PreferencesItemClick() {
         if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
         if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
     }
+}
+
+QString TAPLShellText::ContextHelp() {
+    QTextCursor caret = Contents->textCursor();
+    QString description, topic;
+    if (!FindHelpTopic(HelpWordAt(caret.block().text(), caret.positionInBlock()), &description, &topic)) topic.clear();
+    return ShowHelpTopic(topic);
 }
 
 void TAPLShellText::AppendText(const QString& text) {

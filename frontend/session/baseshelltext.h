@@ -46,6 +46,9 @@ public:
     // result, the preference file is written and every window is told of
     // the changes that take effect at once.
     void PreferencesItemClick();
+    // Opens the help page of the word at the caret (F1); a word without a
+    // topic opens the contents page.  The page's path.
+    QString ContextHelp();
 
 protected:
     bool undoEnabled = false;

@@ -666,6 +666,10 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
     bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier, shift = m & Qt::ShiftModifier;
     if (key >= VK_F1_KEY && key <= VK_F15_KEY && !ctrl && !alt) {
         if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) key = 0;
+        else if (key == VK_F1_KEY && !shift) {
+            ContextHelp();
+            key = 0;
+        }
         return;
     }
     if (key == VK_CANCEL_KEY) {

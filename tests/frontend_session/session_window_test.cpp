@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QFile>
 #include <QListView>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/key_translation.h"
@@ -815,4 +818,33 @@ TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
     shell->Unlink();
     QFile::remove(file);
     Prefs.preference_file.clear();
+}
+
+TEST_F(SessionWindow, F1OpensThePageOfTheSymbolOrNameAtTheCaret) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    ASSERT_TRUE(WriteHelpPages(install.path() + "/help/HTML"));
+    ::setenv("KOVA_PATH", install.path().toLocal8Bit().constData(), 1);
+    QStringList opened;
+    auto keep = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened << QFileInfo(path).fileName(); };
+    struct Case {
+        QString line;
+        int caret_back;  // characters before the end
+        QString page;
+    } cases[] = {{QString::fromUtf8("⍴⍳5"), 3, "ch_010_030_010.htm"},
+                 {QString::fromUtf8("X←⎕IO"), 1, "ch_030_030_050.htm"},
+                 {"NOTHING", 2, "ch.htm"}};
+    for (const Case& c : cases) {
+        window->Contents->SetText({});
+        prompt();
+        type_unicode(c.line);
+        for (int i = 0; i < c.caret_back; ++i) key(Qt::Key_Left);
+        opened.clear();
+        key(Qt::Key_F1);
+        ASSERT_EQ(opened.size(), 1) << c.line.toStdString();
+        EXPECT_EQ(opened[0], c.page);
+    }
+    OpenHelpPage = keep;
+    ::unsetenv("KOVA_PATH");
 }
