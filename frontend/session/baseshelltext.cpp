@@ -14,6 +14,7 @@
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/keymapwin.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
@@ -79,6 +80,8 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
     connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
+    OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
+    connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
     AddMenu(EditMenu);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
@@ -111,6 +114,19 @@ void TAPLShellText::PreferencesItemClick() {
         if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
         if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
     }
+}
+
+TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() {
+    auto* window = shell ? static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP)) : nullptr;
+    if (!window) {
+        window = new TAPLKeymapWin(this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (shell) shell->AddWindow(window);
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 QString TAPLShellText::ContextHelp() {

@@ -37,6 +37,7 @@ public:
     QAction* EditSelectAllItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
+    QAction* OptionsKeyboardItem;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     virtual void AppendText(const QString& text);
@@ -49,6 +50,8 @@ public:
     // Opens the help page of the word at the caret (F1); a word without a
     // topic opens the contents page.  The page's path.
     QString ContextHelp();
+    // Shows the shell's keyboard map window, making it when there is none.
+    class TAPLKeymapWin* ShowKeyboardWindow();
 
 protected:
     bool undoEnabled = false;
