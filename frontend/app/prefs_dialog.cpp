@@ -455,7 +455,7 @@ void TAPLPreferencesDialog::build_windows_page() {
                               {WatchWinShrinkCheckBox, &R::watch_win_default_shrink},
                               {SaveWinPositionsCheckBox, &R::save_window_positions}}) {
         layout->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, [this, field](bool on) { working_.*field = on; });
+        connect(box, &QCheckBox::clicked, this, [this, f = field](bool on) { working_.*f = on; });
     }
     layout->addStretch(1);
 }
@@ -494,7 +494,7 @@ void TAPLPreferencesDialog::build_printing_page() {
                               {PrintHeaderCheckBox, &R::print_header},
                               {PrintWrapCheckBox, &R::print_wrap_lines}}) {
         options_layout->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, [this, field](bool on) { working_.*field = on; });
+        connect(box, &QCheckBox::clicked, this, [this, f = field](bool on) { working_.*f = on; });
     }
     auto* margins = new QGroupBox("Margins", page);
     auto* margins_layout = new QFormLayout(margins);
@@ -565,12 +565,12 @@ void TAPLPreferencesDialog::build_keyboard_page() {
     grid->setColumnStretch(1, 1);
     for (auto [button, edit] : {std::pair{StdKeymapBrowseButton, StdKeymapEdit}, {UniKeymapBrowseButton, UniKeymapEdit}}) {
         connect(edit, &QLineEdit::editingFinished, this, [this] { commit_texts(); });
-        connect(button, &QPushButton::clicked, this, [this, edit] {
-            QString start = edit->text().isEmpty() ? QApplication::applicationDirPath() + "/../keymaps" : edit->text();
+        connect(button, &QPushButton::clicked, this, [this, e = edit] {
+            QString start = e->text().isEmpty() ? QApplication::applicationDirPath() + "/../keymaps" : e->text();
             QString file = QFileDialog::getOpenFileName(this, PREFS_KEYMAP_TITLE, start, PREFS_KEYMAP_FILTER);
             if (file.isEmpty()) return;
-            edit->setText(file);
-            edit->end(false);
+            e->setText(file);
+            e->end(false);
             commit_texts();
         });
     }

@@ -9,6 +9,7 @@
 
 #include "common/apl_chars.h"
 #include "frontend/app/context_help.h"
+#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
@@ -102,8 +103,13 @@ void TAPLShellText::PreferencesItemClick() {
     TAPLPreferencesDialog dialog(this);
     const PreferenceRecord before = Prefs.values;
     dialog.SetPreferences(before);
-    if (dialog.exec() != QDialog::Accepted) return;
-    Prefs.values = dialog.GetPreferences();
+    // The dialog's boxes take plain text: the APL keyboard is off while it
+    // is shown, and comes back on afterwards, keeping its map.
+    SetKeyboardMode(KEYBOARD_MODE_OFF);
+    bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) Prefs.values = dialog.GetPreferences();
+    if (before.apl_keyboard) SetKeyboardMode(KEYBOARD_MODE_KEEP_MAP);
+    if (!accepted) return;
     WritePreferenceFile();
     PreferenceEffects effects = ComparePreferences(before, Prefs.values, dialog.KeymapChanged());
     if (effects.keyboard_maps) APLShell::LoadKeyboardMaps();

@@ -99,9 +99,9 @@ TAPLKeymapWin::TAPLKeymapWin(QWidget* owner) : TAPLShellWindow(owner) {
     UnifiedItem->setCheckable(true);
     connect(ToolsMenu, &QMenu::aboutToShow, this, &TAPLKeymapWin::OptionsMenuClick);
     connect(SwitchKeyboardItem, &QAction::triggered, this,
-            [this] { SetKeyboardModeFromMenu(Prefs.values.apl_keyboard ? 4 : 3); });
-    connect(StandardItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(1); });
-    connect(UnifiedItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(2); });
+            [this] { SetKeyboardModeFromMenu(Prefs.values.apl_keyboard ? KEYBOARD_MODE_OFF : KEYBOARD_MODE_KEEP_MAP); });
+    connect(StandardItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(KEYBOARD_MODE_STANDARD); });
+    connect(UnifiedItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(KEYBOARD_MODE_UNIFIED); });
     menuBar()->insertMenu(menuBar()->actions().value(0), ToolsMenu);
 
     KeyboardImage = new KeyboardPicture(this);

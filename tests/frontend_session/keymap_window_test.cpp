@@ -84,9 +84,14 @@ protected:
         Prefs.values.unified_keyboard = false;
         UseBuiltInKeymap(false);
         UseBuiltInKeymap(true);
+        kept_ = TAPLKeymapWin::ShowError;
         TAPLKeymapWin::ShowError = [this](const QString& m) { errors << m; };
     }
-    void TearDown() override { UseBuiltInKeymap(false); }
+    void TearDown() override {
+        UseBuiltInKeymap(false);
+        TAPLKeymapWin::ShowError = kept_;
+    }
+    std::function<void(const QString&)> kept_;
     size_t index_of(const TAPLKeymapWin& w, uint16_t key) {
         size_t i = 0;
         for (const auto& row : LayoutTable(w.LayoutLetter()))

@@ -794,6 +794,7 @@ TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
         kovawin_test::answer_next_modal([ok](QWidget* modal) {
             auto* dialog = qobject_cast<TAPLPreferencesDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            EXPECT_FALSE(Prefs.values.apl_keyboard);  // off while the dialog is shown
             dialog->ChooseColour = [](const QColor&) { return std::optional<QColor>(QColor(0x20, 0x30, 0x40)); };
             dialog->EditColour(dialog->ColourRows[0]);
             dialog->EditPort->setText("1300");
@@ -801,6 +802,8 @@ TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
         });
         window->OptionsPreferencesItem->trigger();
         QColor background = window->Contents->palette().color(QPalette::Base);
+        EXPECT_TRUE(Prefs.values.apl_keyboard);
+        EXPECT_TRUE(Prefs.values.unified_keyboard);
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QByteArray written = in.readAll();
