@@ -37,4 +37,23 @@ inline constexpr const char* ABOUT_NOTICES =
     "This program uses the Qt toolkit (GNU LGPL version 3) and the PCRE2 library of Philip Hazel "
     "(BSD licence).";
 
+inline constexpr const char* PREFS_CAPTION = "Kova Preferences";
+inline constexpr const char* PREFS_FACTORY_DEFAULTS = "Factory defaults";
+inline constexpr const char* PREFS_NUMBER_BETWEEN = "Please enter a number between %1 and %2";
+inline constexpr const char* PREFS_NUMBER_AT_LEAST = "Please enter a number >= %1";
+inline constexpr const char* PREFS_NUMBER_AT_MOST = "Please enter a number <= %1";
+inline constexpr const char* PREFS_NUMBER = "Please enter a number";
+inline constexpr const char* PREFS_BAD_MARGIN = "Please enter a valid margin, e.g. 1.25, 10 etc.";
+inline constexpr const char* PREFS_BAD_WS_SIZE_32 =
+    "Please enter a valid workspace size (max 2GB for 32-bit APL), e.g. 800KB, 3.5MB etc.";
+inline constexpr const char* PREFS_BAD_WS_SIZE = "Please enter a valid workspace size, e.g. 800KB, 3.5MB, 5GB etc.";
+inline constexpr const char* PREFS_WS_SIZE_MINIMUM = "The minimum workspace size is %1 KB";
+inline constexpr const char* PREFS_BAD_PORT = "Invalid TCP/IP port - should be an integer less than 65535";
+inline constexpr const char* PREFS_COLOUR_HINT = "Click on colour button above or text below to edit";
+inline constexpr const char* PREFS_KEYMAP_FILTER = "Kova keyboard maps (*.wkm *.WKM)";
+inline constexpr const char* PREFS_KEYMAP_TITLE = "Select APL keyboard map";
+inline constexpr const char* PREFS_LIBRARY_TITLE = "Select APL user library %1";
+inline constexpr const char* PREFS_PROMPT_CHOICE = "Prompt each time a new session is created";
+inline constexpr const char* PREFS_REMOTE_CHOICE = "Remote Kova or Kova64 Server running on another machine";
+
 }  // namespace kovawin

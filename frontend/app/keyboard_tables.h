@@ -92,6 +92,10 @@ uint8_t KeyToAplChar(uint16_t key, KeyModifiers modifiers);
 // layout kept; 4 off.  Any other mode changes nothing.  Also writes the
 // preferences `apl_keyboard` and `unified_keyboard`.
 void SetKeyboardMode(int mode);
+inline constexpr int KEYBOARD_MODE_STANDARD = 1;
+inline constexpr int KEYBOARD_MODE_UNIFIED = 2;
+inline constexpr int KEYBOARD_MODE_KEEP_MAP = 3;
+inline constexpr int KEYBOARD_MODE_OFF = 4;
 
 // Function-key texts in font code: index 0-14 F1-F15, 15-29 Shift+F1-F15,
 // 30-44 Ctrl+F1-F15.  Empty when the key has no text.

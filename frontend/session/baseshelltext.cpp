@@ -4,11 +4,18 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "common/apl_chars.h"
+#include "frontend/app/context_help.h"
+#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/keymapwin.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
@@ -72,6 +79,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditDeleteItem, &QAction::triggered, this, [this] { Contents->ReplaceSel({}); });
     connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
     OptionsMenu = new QMenu("&Tools", this);
+    OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
+    connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
+    OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
+    connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
     AddMenu(EditMenu);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
@@ -86,6 +97,49 @@ void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument
     case SM_TEXT_FONT: Contents->SetFontSize(TextWindowFont().pointSize()); break;
     default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
     }
+}
+
+void TAPLShellText::PreferencesItemClick() {
+    TAPLPreferencesDialog dialog(this);
+    const PreferenceRecord before = Prefs.values;
+    dialog.SetPreferences(before);
+    // The dialog's boxes take plain text: the APL keyboard is off while it
+    // is shown, and comes back on afterwards, keeping its map.
+    SetKeyboardMode(KEYBOARD_MODE_OFF);
+    bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) Prefs.values = dialog.GetPreferences();
+    if (before.apl_keyboard) SetKeyboardMode(KEYBOARD_MODE_KEEP_MAP);
+    if (!accepted) return;
+    WritePreferenceFile();
+    PreferenceEffects effects = ComparePreferences(before, Prefs.values, dialog.KeymapChanged());
+    if (effects.keyboard_maps) APLShell::LoadKeyboardMaps();
+    for (APLShell* s = ShellList; s; s = s->next) {
+        if (effects.text_font) s->SendShellMessage(KIND_NONE, SM_TEXT_FONT, 0, 0);
+        if (effects.syntax_colours) s->SendShellMessage(KIND_NONE, SM_SYNTAX_COLOURS, 0, 0);
+        if (effects.session_colours) s->SendShellMessage(KIND_NONE, SM_SESSION_COLOURS, 0, 0);
+        if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
+        if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+    }
+}
+
+TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() {
+    auto* window = shell ? static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP)) : nullptr;
+    if (!window) {
+        window = new TAPLKeymapWin(this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (shell) shell->AddWindow(window);
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QString TAPLShellText::ContextHelp() {
+    QTextCursor caret = Contents->textCursor();
+    QString description, topic;
+    if (!FindHelpTopic(HelpWordAt(caret.block().text(), caret.positionInBlock()), &description, &topic)) topic.clear();
+    return ShowHelpTopic(topic);
 }
 
 void TAPLShellText::AppendText(const QString& text) {

@@ -36,10 +36,22 @@ public:
     QAction* EditDeleteItem;
     QAction* EditSelectAllItem;
     QMenu* OptionsMenu;
+    QAction* OptionsPreferencesItem;
+    QAction* OptionsKeyboardItem;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     virtual void AppendText(const QString& text);
     virtual void AppendColouredText(const QString& text, const QColor& colour);
+
+    // Shows the preferences dialog; after OK the live preferences take its
+    // result, the preference file is written and every window is told of
+    // the changes that take effect at once.
+    void PreferencesItemClick();
+    // Opens the help page of the word at the caret (F1); a word without a
+    // topic opens the contents page.  The page's path.
+    QString ContextHelp();
+    // Shows the shell's keyboard map window, making it when there is none.
+    class TAPLKeymapWin* ShowKeyboardWindow();
 
 protected:
     bool undoEnabled = false;

@@ -32,6 +32,7 @@ inline constexpr int KIND_DEBUGGER = 0x10;
 inline constexpr int KIND_DISPLAY = 0x20;
 inline constexpr int KIND_SEARCH_RESULTS = 0x80;
 inline constexpr int KIND_CLASS_EDITOR = 0x100;
+inline constexpr int KIND_KEYMAP = 0x1000;
 inline constexpr int KIND_NONE = 0xFFFF;
 
 // Shell messages.
@@ -49,6 +50,7 @@ enum ShellMessageCode : int {
     SM_SESSION_COLOURS = 105,
     SM_PRINT_WIDTH = 106,
     SM_SYMBOL_PALETTE = 107,
+    SM_RING_SYMBOL = 108,
     SM_NAME_CHANGED = 201,
     SM_BUSY = 202,
     SM_READY = 203,

@@ -698,6 +698,9 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
         } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && CanStep()) {
             Step(key == VK_F11_KEY ? SM_STEP_IN : SM_RUN_TO_END);
             key = 0;
+        } else if (key == VK_F1_KEY && !shift) {
+            ContextHelp();
+            key = 0;
         }
         return;
     }

@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QFile>
 #include <QListView>
 #include <QPushButton>
 #include <QMenu>
@@ -15,16 +20,20 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <unistd.h>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
@@ -766,4 +775,79 @@ TEST(Layouts, TheWindowListIsLaidOutByItsContents) {
                   dialog.OKBtn->mapTo(&dialog, QPoint(0, 0)).y());
         EXPECT_TRUE(work_area().contains(dialog.frameGeometry()));
     }
+}
+
+TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
+    QString file = QDir::temp().filePath(QString("kova_prefs_dialog_%1.ini").arg(::getpid()));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("! my preferences\n*port: 1200\n");
+    }
+    Prefs.preference_file = file.toStdString();
+    ASSERT_EQ(ParsePreferenceLine("*port: 1200"), 0);
+    Prefs.as_loaded = Prefs.values;
+    window->AppendOutput("text");
+    shell->Link();
+
+    for (bool ok : {false, true}) {
+        kovawin_test::answer_next_modal([ok](QWidget* modal) {
+            auto* dialog = qobject_cast<TAPLPreferencesDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_FALSE(Prefs.values.apl_keyboard);  // off while the dialog is shown
+            dialog->ChooseColour = [](const QColor&) { return std::optional<QColor>(QColor(0x20, 0x30, 0x40)); };
+            dialog->EditColour(dialog->ColourRows[0]);
+            dialog->EditPort->setText("1300");
+            (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+        });
+        window->OptionsPreferencesItem->trigger();
+        QColor background = window->Contents->palette().color(QPalette::Base);
+        EXPECT_TRUE(Prefs.values.apl_keyboard);
+        EXPECT_TRUE(Prefs.values.unified_keyboard);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray written = in.readAll();
+        if (!ok) {
+            EXPECT_EQ(Prefs.values.port, 1200);
+            EXPECT_NE(background, QColor(0x20, 0x30, 0x40));
+            EXPECT_EQ(written, "! my preferences\n*port: 1200\n");
+            continue;
+        }
+        EXPECT_EQ(Prefs.values.port, 1300);
+        EXPECT_EQ(Prefs.values.session_background_color, 0x403020);
+        EXPECT_EQ(background, QColor(0x20, 0x30, 0x40));
+        EXPECT_EQ(written, "! my preferences\n*port: 1300\n*session_background_color: 0x403020\n");
+    }
+    shell->Unlink();
+    QFile::remove(file);
+    Prefs.preference_file.clear();
+}
+
+TEST_F(SessionWindow, F1OpensThePageOfTheSymbolOrNameAtTheCaret) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    ASSERT_TRUE(WriteHelpPages(install.path() + "/help/HTML"));
+    ::setenv("KOVA_PATH", install.path().toLocal8Bit().constData(), 1);
+    QStringList opened;
+    auto keep = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened << QFileInfo(path).fileName(); };
+    struct Case {
+        QString line;
+        int caret_back;  // characters before the end
+        QString page;
+    } cases[] = {{QString::fromUtf8("⍴⍳5"), 3, "ch_010_030_010.htm"},
+                 {QString::fromUtf8("X←⎕IO"), 1, "ch_030_030_050.htm"},
+                 {"NOTHING", 2, "ch.htm"}};
+    for (const Case& c : cases) {
+        window->Contents->SetText({});
+        prompt();
+        type_unicode(c.line);
+        for (int i = 0; i < c.caret_back; ++i) key(Qt::Key_Left);
+        opened.clear();
+        key(Qt::Key_F1);
+        ASSERT_EQ(opened.size(), 1) << c.line.toStdString();
+        EXPECT_EQ(opened[0], c.page);
+    }
+    OpenHelpPage = keep;
+    ::unsetenv("KOVA_PATH");
 }

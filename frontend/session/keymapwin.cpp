@@ -1,0 +1,252 @@
+// The keyboard map window: layout selection, legends, geometry, painting,
+// the Tools menu and the shell messages it follows.
+#include "frontend/session/keymapwin.h"
+
+#include <QActionGroup>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "frontend/app/app_texts.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/preferences.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshelltext.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr const char* UNKNOWN_LAYOUT_TEXT =
+    "Unknown Windows keyboard layout.\nKey positions on the APL keyboard map may not be correct.";
+constexpr const char* TITLE_NON_APL = "Keyboard Layout - Default non-APL";
+constexpr const char* TITLE_UNIFIED = "Keyboard Layout - Unified APL";
+constexpr const char* TITLE_STANDARD = "Keyboard Layout - Standard (classic) APL";
+constexpr const char* POSITION_CAPTIONS[4] = {"Unshifted Key", "Shift+Key", "Alt+Key", "Alt+Shift+Key"};
+// Legend colours: plain, shift, alt, alt shift.
+const QColor LEGEND_COLOURS[4] = {QColor(0, 0, 0), QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0xFF)};
+const QColor DIMMED(0xC0, 0xC0, 0xC0);
+const QColor KEY_FACE(0xFF, 0xFF, 0xFF);
+const QColor KEY_OUTLINE(0x80, 0x80, 0x80);
+const QColor RING(0xFF, 0x80, 0x00);
+constexpr uint16_t VK_SPACE = 0x20;
+constexpr int KEY_CORNER = 3;
+
+// The picture of the keys, drawn by the window.
+class KeyboardPicture : public QWidget {
+public:
+    explicit KeyboardPicture(TAPLKeymapWin* owner) : QWidget(owner), owner_(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        owner_->PaintKeyboard(painter);
+    }
+
+private:
+    TAPLKeymapWin* owner_;
+};
+
+// The plain keyboard's legends: what the key carries on a US keyboard.
+std::array<QString, 4> plain_legends(uint16_t key) {
+    if (key >= 'A' && key <= 'Z') return {QString(QChar(key)).toLower(), QString(QChar(key)), {}, {}};
+    static const char* const digits_shifted = ")!@#$%^&*(";
+    if (key >= '0' && key <= '9') return {QString(QChar(key)), QString(QChar(digits_shifted[key - '0'])), {}, {}};
+    struct Oem {
+        uint16_t key;
+        char plain, shift;
+    } static const oem[] = {{0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
+                            {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+                            {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}, {0xE2, '\\', '|'}};
+    for (const Oem& o : oem)
+        if (o.key == key) return {QString(QChar(o.plain)), QString(QChar(o.shift)), {}, {}};
+    return {};
+}
+
+}  // namespace
+
+std::function<void(const QString&)> TAPLKeymapWin::ShowError = [](const QString& message) {
+    QMessageBox::critical(nullptr, ERROR_CAPTION, message);
+};
+
+TAPLKeymapWin::TAPLKeymapWin(QWidget* owner) : TAPLShellWindow(owner) {
+    WindowKind = KIND_KEYMAP;
+    setWindowFlag(Qt::Tool);
+    ToolsMenu = new QMenu("&Tools", this);
+    FontSizeMenu = ToolsMenu->addMenu("&Font Size");
+    auto* sizes = new QActionGroup(this);
+    for (int size : KEYMAP_FONT_SIZES) {
+        QAction* item = FontSizeMenu->addAction(QString("%1 point").arg(size));
+        item->setObjectName(QString("Font%1Item").arg(size));
+        item->setCheckable(true);
+        item->setData(size);
+        sizes->addAction(item);
+        connect(item, &QAction::triggered, this, [this, size] {
+            SetKeymapFontSize(size);
+            LayoutKeys();
+        });
+    }
+    SwitchKeyboardItem = ToolsMenu->addAction("Switch to non-APL &Keyboard", QKeySequence(Qt::CTRL | Qt::Key_N));
+    LayoutMenu = ToolsMenu->addMenu("&APL Keyboard Layout");
+    StandardItem = LayoutMenu->addAction("&Standard (classic) APL");
+    UnifiedItem = LayoutMenu->addAction("&Unified APL");
+    StandardItem->setCheckable(true);
+    UnifiedItem->setCheckable(true);
+    connect(ToolsMenu, &QMenu::aboutToShow, this, &TAPLKeymapWin::OptionsMenuClick);
+    connect(SwitchKeyboardItem, &QAction::triggered, this,
+            [this] { SetKeyboardModeFromMenu(Prefs.values.apl_keyboard ? KEYBOARD_MODE_OFF : KEYBOARD_MODE_KEEP_MAP); });
+    connect(StandardItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(KEYBOARD_MODE_STANDARD); });
+    connect(UnifiedItem, &QAction::triggered, this, [this] { SetKeyboardModeFromMenu(KEYBOARD_MODE_UNIFIED); });
+    menuBar()->insertMenu(menuBar()->actions().value(0), ToolsMenu);
+
+    KeyboardImage = new KeyboardPicture(this);
+    setCentralWidget(KeyboardImage);
+    SelectPhysicalLayout(0, PlatformKeyboardLanguage());
+    BuildLegends();
+    SetKeymapFontSize(logicalDpiY() <= 96 ? 10 : 9);
+    LayoutKeys();
+}
+
+void TAPLKeymapWin::SelectPhysicalLayout(uint16_t variant, uint16_t language) {
+    bool known = false;
+    layout_letter_ = SelectLayoutTable(variant, language, &known);
+    if (!known) ShowError(UNKNOWN_LAYOUT_TEXT);
+}
+
+void TAPLKeymapWin::BuildLegends() {
+    const PhysicalLayout& layout = LayoutTable(layout_letter_);
+    const PreferenceRecord& p = Prefs.values;
+    SetTitle(!p.apl_keyboard ? TITLE_NON_APL : p.unified_keyboard ? TITLE_UNIFIED : TITLE_STANDARD);
+    const KeyboardTableRow* table = p.unified_keyboard ? CurrentUnifiedKeymap : CurrentStandardKeymap;
+    bool built_in = table == StandardKeyboardTable() || table == UnifiedKeyboardTable();
+    legends_.clear();
+    for (const auto& row : layout)
+        for (const PhysicalKey& key : row) {
+            if (!p.apl_keyboard) legends_.push_back(key.key >= VK_SPACE ? plain_legends(key.key) : std::array<QString, 4>{});
+            else legends_.push_back(KeyLegends(table, key.key, layout_letter_ == 'A' && built_in));
+        }
+    ringed_.clear();
+    KeyboardImage->update();
+}
+
+QFont TAPLKeymapWin::picture_font() const {
+    QFont font = MainForm ? MainForm->GetDialogFont() : TextWindowFont();
+    font.setFamily(TextWindowFont().family());
+    font.setPointSize(font_size_);
+    return font;
+}
+
+void TAPLKeymapWin::SetKeymapFontSize(int points) { font_size_ = points; }
+
+void TAPLKeymapWin::LayoutKeys() {
+    QFontMetrics metrics(picture_font());
+    geometry_ = kovawin::LayoutKeys(LayoutTable(layout_letter_), metrics.horizontalAdvance('M'), metrics.height(),
+                                    font_size_);
+    KeyboardImage->setFixedSize(geometry_.picture);
+    adjustSize();
+    KeyboardImage->update();
+}
+
+int TAPLKeymapWin::RingedKey() const {
+    if (ringed_.isEmpty()) return -1;
+    for (size_t i = 0; i < legends_.size(); ++i)
+        for (const QString& legend : legends_[i])
+            if (legend == ringed_) return int(i);
+    return -1;
+}
+
+void TAPLKeymapWin::PaintKeyboard(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(picture_font());
+    const PhysicalLayout& layout = LayoutTable(layout_letter_);
+    int ringed_key = RingedKey();
+    size_t index = 0;
+    for (const auto& row : layout)
+        for (const PhysicalKey& key : row) {
+            if (index >= geometry_.keys.size() || index >= legends_.size()) return;
+            QRectF r = QRectF(geometry_.keys[index]).adjusted(0.5, 0.5, 0.5, 0.5);
+            QPainterPath outline;
+            outline.addRoundedRect(r, KEY_CORNER, KEY_CORNER);
+            if (key.width == ISO_ENTER_WIDTH) {
+                QRectF lower(r.left() + geometry_.key_width / 2, r.top(), r.right() - r.left() - geometry_.key_width / 2,
+                             2 * geometry_.key_height + 2);
+                QPainterPath second;
+                second.addRoundedRect(lower, KEY_CORNER, KEY_CORNER);
+                outline = outline.united(second);
+            }
+            painter.setPen(KEY_OUTLINE);
+            painter.setBrush(KEY_FACE);
+            painter.drawPath(outline);
+            QPoint at = geometry_.keys[index].topLeft();
+            for (int position = 0; position < 4; ++position) {
+                const QString& legend = legends_[index][size_t(position)];
+                if (legend.isEmpty()) continue;
+                bool dim = ringed_key >= 0 && (int(index) != ringed_key || legend != ringed_);
+                painter.setPen(dim ? DIMMED : LEGEND_COLOURS[position]);
+                QPoint offset = geometry_.legend_offset[position];
+                painter.drawText(at + offset + QPoint(0, painter.fontMetrics().ascent()), legend);
+            }
+            if (key.key == VK_SPACE) {
+                QRect keyRect = geometry_.keys[index];
+                for (int position = 0; position < 4; ++position) {
+                    painter.setPen(ringed_key >= 0 ? DIMMED : LEGEND_COLOURS[position]);
+                    QString caption = POSITION_CAPTIONS[position];
+                    int x = position < 2 ? keyRect.left() + geometry_.legend_offset[position].x()
+                                         : keyRect.right() - painter.fontMetrics().horizontalAdvance(caption + ' ');
+                    painter.drawText(QPoint(x, keyRect.top() + geometry_.legend_offset[position].y() +
+                                                   painter.fontMetrics().ascent()),
+                                     caption);
+                }
+            }
+            ++index;
+        }
+    if (ringed_key >= 0) {
+        QRect k = geometry_.keys[size_t(ringed_key)];
+        int grow = geometry_.key_height / 6;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(RING, std::max(1, geometry_.key_height / 8)));
+        painter.drawEllipse(k.adjusted(-grow, -grow, grow, grow));
+    }
+}
+
+void TAPLKeymapWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_KEYBOARD_MODE: BuildLegends(); break;
+    case SM_TEXT_FONT:
+        SetKeymapFontSize(MainForm ? MainForm->GetTextFont().pointSize() : font_size_);
+        LayoutKeys();
+        break;
+    case SM_RING_SYMBOL:
+        ringed_ = argument1 ? QString(QChar(char16_t(argument1))) : QString();
+        KeyboardImage->update();
+        break;
+    default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
+    }
+}
+
+void TAPLKeymapWin::OptionsMenuClick() {
+    bool apl = Prefs.values.apl_keyboard;
+    SwitchKeyboardItem->setText(apl ? "Switch to Non-APL &Keyboard" : "Switch to APL &Keyboard");
+    LayoutMenu->setEnabled(apl);
+    UnifiedItem->setChecked(apl && Prefs.values.unified_keyboard);
+    StandardItem->setChecked(apl && !Prefs.values.unified_keyboard);
+    for (QAction* item : FontSizeMenu->actions()) item->setChecked(item->data().toInt() == font_size_);
+}
+
+void TAPLKeymapWin::SetKeyboardModeFromMenu(int mode) {
+    ringed_.clear();
+    SetKeyboardMode(mode);
+    bool told = false;
+    for (APLShell* s = ShellList; s; s = s->next) {
+        s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+        told |= s == shell;
+    }
+    if (!told) BuildLegends();
+}
+
+}  // namespace kovawin

@@ -1,0 +1,113 @@
+// The help tables: the word at the caret, its row, and the page opened.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frontend/app/context_help.h"
+
+namespace {
+
+using namespace kovawin;
+
+TEST(ContextHelp, WordsFindTheirRows) {
+    struct Case {
+        const char* word;
+        const char* description;  // null: nothing found
+    } cases[] = {
+        {"⎕io", "Index Origin"},
+        {"⎕IO", "Index Origin"},
+        {"⎕a", "Alphabet, Lower Case"},
+        {"⎕A", "Alphabet, Upper Case"},
+        {"  ⎕pw more", "Print Width"},
+        {"⍴", "Shape of"},
+        {"⍴⍴", nullptr},
+        {"A", nullptr},
+        {"∆", nullptr},
+        {")clear", "Clear workspace (set WS size)"},
+        {")CLEAR", "Clear workspace (set WS size)"},
+        {":endif", "End of conditional block"},
+        {":For", "Start of FOR loop"},
+        {")", nullptr},
+        {":", nullptr},
+        {"⎕", "Quad input"},
+        {"⎕nosuch", nullptr},
+        {"caption", nullptr},
+        {"Form1.caption", nullptr},  // GUI names have no rows yet
+        {"←", "Assign"},
+        {"\\", "Scan"},
+        {"", nullptr},
+        // A word is cut to 30 characters before the look-up.
+        {")CONTINUE                      ", "Save and exit"},
+        {"⎕FAPPENDXXXXXXXXXXXXXXXXXXXXXXXXX", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        QString description, topic;
+        bool found = FindHelpTopic(QString::fromUtf8(c.word), &description, &topic);
+        EXPECT_EQ(found, c.description != nullptr);
+        if (c.description) {
+            EXPECT_EQ(description, QString::fromUtf8(c.description));
+            EXPECT_TRUE(topic.startsWith("ch_"));
+        }
+    }
+    QString topic;
+    ASSERT_TRUE(FindHelpTopic(")clear", nullptr, &topic));
+    EXPECT_EQ(topic, "ch_020_060_010");
+}
+
+TEST(ContextHelp, TheWordAtTheCaret) {
+    struct Case {
+        const char* line;
+        int position;
+        const char* word;
+    } cases[] = {
+        {"      ⍴⍳5", 6, "⍴"},       {"      ⍴⍳5", 7, "⍳"},       {"      ⍴⍳5", 8, "5"},
+        {"X←⎕IO+1", 3, "⎕IO"},      {"X←⎕IO+1", 5, "+"},       {"X←⎕IO+1", 2, "⎕IO"},
+        {"      )clear", 8, ")clear"}, {"      )clear", 12, ")clear"}, {"      )clear", 6, ")clear"},
+        {":EndIf", 0, ":EndIf"},     {"LBL: X", 1, "LBL"},        {"      ", 2, ""},
+        {"", 0, ""},                 {"(1 2)", 4, ")"},           {"F.caption", 3, "F.caption"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " @" + std::to_string(c.position));
+        EXPECT_EQ(HelpWordAt(QString::fromUtf8(c.line), c.position), QString::fromUtf8(c.word));
+    }
+}
+
+TEST(ContextHelp, PagesForEveryRowAndTheContentsAsFallBack) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    ASSERT_TRUE(WriteHelpPages(install.path() + "/help/HTML"));
+    ::setenv("KOVA_PATH", install.path().toLocal8Bit().constData(), 1);
+    std::set<std::string> topics;
+    for (HelpTable table : {HelpTable::SYSTEM_NAMES, HelpTable::SYSTEM_COMMANDS, HelpTable::CONTROL_KEYWORDS,
+                            HelpTable::SYMBOLS})
+        for (const HelpRow& row : HelpRows(table)) {
+            EXPECT_TRUE(topics.insert(row.topic).second) << row.topic;
+            EXPECT_TRUE(QFile::exists(install.path() + "/help/HTML/" + row.topic + ".htm")) << row.topic;
+        }
+    EXPECT_EQ(HelpRows(HelpTable::SYSTEM_COMMANDS).size(), 46u);
+    EXPECT_EQ(HelpRows(HelpTable::CONTROL_KEYWORDS).size(), 27u);
+    EXPECT_EQ(HelpRows(HelpTable::SYSTEM_NAMES).size(), 176u);
+
+    QStringList opened;
+    auto keep = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened << path; };
+    QString html = install.path() + "/help/HTML/";
+    EXPECT_EQ(ShowHelpTopic("ch_010_030_010"), html + "ch_010_030_010.htm");
+    EXPECT_EQ(ShowHelpTopic(""), html + "ch.htm");
+    EXPECT_EQ(ShowHelpTopic("ch_999_999_999"), html + "ch.htm");  // no such page
+    EXPECT_EQ(opened.size(), 3);
+    QFile contents(html + "ch.htm");
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(contents.readAll()).contains("<a href=\"ch_010_030_010.htm\">⍴</a> Shape of"));
+    OpenHelpPage = keep;
+    ::unsetenv("KOVA_PATH");
+}
+
+}  // namespace
