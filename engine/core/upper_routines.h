@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/workspace.h"
@@ -53,3 +54,30 @@ struct HostRoutines {
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
+
+// The routines of the GUI system's requests, which the server sends to its
+// front end.  Object names go as the interpreter's character codes, the
+// member name with bit 7 of each character cleared.  Each answers the front
+// end's result code (0, or an error number); ERR_NONCE when the task has no
+// front end (the terminal session).
+struct GuiRoutines {
+    // 2016: the member of the object `first` (the first component of its
+    // dotted name) and `rest` (the others) is set to the value made of
+    // `count` array blocks: the one block itself, or with `as_vector` (or
+    // more than one block) a nested vector of them.
+    int (*set_property)(const std::string& first, const std::string& rest, const std::string& member,
+                        const uint8_t* const* items, size_t count, bool as_vector);
+    // 2017: the member's value, as an array block written into `room`
+    // bytes at `area`.
+    int (*get_property)(const std::string& first, const std::string& rest, const std::string& member,
+                        uint8_t* area, uint64_t room);
+    // 2018: the event queue's service `sub_code` with its two numbers.
+    int (*event_queue)(int sub_code, int value1, int value2, uint8_t* area, uint64_t room);
+    // 2019: 1 when the object (its dotted name) exists, is open and is
+    // visible, else 0, as an integer scalar.
+    int (*object_is_open)(const char* object, uint8_t* area, uint64_t room);
+    // 2020: the name of the object whose event handler runs.
+    int (*current_event_object)(uint8_t* area, uint64_t room);
+};
+extern GuiRoutines gui_routines;
+void install_gui_routines(const GuiRoutines& routines);

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/char_tables.h"
+#include "engine/core/upper_routines.h"
+#include "engine/server/array_record.h"
 #include "engine/runtime/errors.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
@@ -21,6 +23,11 @@ constexpr int NO_TASK_FOR_SESSION = ERR_LOGICAL_UNIT_NOT_FOUND;
 constexpr int NO_TASK_FOR_PRINT = 1;
 constexpr int NO_TASK_FOR_LISTING = FILE_STATUS_FAILED;
 constexpr int ATTENTION_KEY = 3;
+// A nested vector's record: its four header words, then one offset per item.
+constexpr uint64_t NESTED_RECORD_HEADER = 16;
+constexpr uint32_t NESTED_VECTOR_TYPE_WORD = 0x4000F;
+// Room beyond twice an item's block that its record is given.
+constexpr uint64_t RECORD_ROOM_MARGIN = 256;
 constexpr int RENAME_FAILURE_OFFSET = 4;
 constexpr size_t TRAILING_LINE_ENDS = 2;
 constexpr unsigned CLIENT_FOLDERS_ITEMS = 13;
@@ -339,6 +346,73 @@ int request_current_event_object(uint8_t* destination, uint64_t room) {
     begin_engine_request(*t, ENG_GUI_CURRENT_EVENT_OBJECT);
     exchange_engine_request(*t);
     return status_and_array(*t, destination, room);
+}
+
+namespace {
+
+// The record of a GUI value made of several array blocks: a nested vector
+// whose items are their records (offsets from the record's start).  Empty
+// when an item cannot be converted; `failure` then holds the reason.
+std::vector<uint8_t> nested_value_record(const uint8_t* const* items, size_t count, int& failure) {
+    std::vector<std::vector<uint8_t>> records(count);
+    uint64_t total = NESTED_RECORD_HEADER + 4 * uint64_t(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t room = 2 * block_bytes(items[i]) + RECORD_ROOM_MARGIN;
+        if (room >= GUI_VALUE_LIMIT) {
+            failure = ERR_SYSTEM_LIMIT;
+            return {};
+        }
+        records[i].resize(room);
+        if (int rc = array_to_record(const_cast<uint8_t*>(items[i]), records[i].data(), room)) {
+            failure = rc;
+            return {};
+        }
+        records[i].resize((load_le32(records[i].data() + RECORD_TOTAL) + 3) & ~uint64_t(3));
+        total += records[i].size();
+    }
+    if (total >= GUI_VALUE_LIMIT) {
+        failure = ERR_SYSTEM_LIMIT;
+        return {};
+    }
+    std::vector<uint8_t> record(total, 0);
+    store_le32(record.data() + RECORD_TOTAL, uint32_t(total));
+    store_le32(record.data() + RECORD_TOTAL + 4, NESTED_VECTOR_TYPE_WORD);
+    store_le32(record.data() + RECORD_TOTAL + 8, uint32_t(count));
+    uint64_t at = NESTED_RECORD_HEADER + 4 * uint64_t(count);
+    for (size_t i = 0; i < count; ++i) {
+        store_le32(record.data() + NESTED_RECORD_HEADER + 4 * i, uint32_t(at));
+        std::memcpy(record.data() + at, records[i].data(), records[i].size());
+        at += records[i].size();
+    }
+    return record;
+}
+
+}  // namespace
+
+int request_gui_set(const std::string& first, const std::string& rest, const std::string& member,
+                    const uint8_t* const* items, size_t count, bool as_vector) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    if (count == 1 && !as_vector) return t->gui_set_property({first, rest, member, items[0]});
+    int failure = 0;
+    std::vector<uint8_t> record = nested_value_record(items, count, failure);
+    if (record.empty()) return failure;
+    uint32_t size = uint32_t(record.size() + GUI_MESSAGE_MARGIN);
+    begin_engine_request(*t, ENG_GUI_SET_PROPERTY, true, size);
+    if (t->link.send_capacity < size) return ERR_WS_FULL;
+    put_string(t->link, first.c_str());
+    put_string(t->link, rest.c_str());
+    put_string(t->link, member.c_str());
+    t->link.put_record(record.data());
+    exchange_engine_request(*t);
+    return t->request_result = t->link.get_int_item(0);
+}
+
+int request_gui_get(const std::string& first, const std::string& rest, const std::string& member, uint8_t* area,
+                    uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    return t->gui_get_property({first, rest, member, area, room});
 }
 
 int request_call_library(const uint8_t* descriptor, const uint8_t* arguments, const char* text, uint8_t* destination,
@@ -724,6 +798,14 @@ int task_request_simple(int code) {
 int task_event_queue_request(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room) {
     return request_event_queue(sub_code, value1, value2, destination, room);
 }
+
+[[maybe_unused]] const bool gui_routines_installed = (install_gui_routines(GuiRoutines{
+    request_gui_set,
+    request_gui_get,
+    request_event_queue,
+    request_object_is_open,
+    request_current_event_object,
+}), true);
 
 int task_supervisor_request_a(uint8_t* destination, uint64_t room) {
     return request_current_event_object(destination, room);
