@@ -55,6 +55,9 @@ struct HostRoutines {
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
 
+// The parts of a GUI value (see GuiRoutines::set_property): array blocks.
+using GuiValueParts = std::vector<std::vector<const uint8_t*>>;
+
 // The routines of the GUI system's requests, which the server sends to its
 // front end.  Object names go as the interpreter's character codes, the
 // member name with bit 7 of each character cleared.  Each answers the front
@@ -62,11 +65,13 @@ void install_host_routines(const HostRoutines& routines);
 // front end (the terminal session).
 struct GuiRoutines {
     // 2016: the member of the object `first` (the first component of its
-    // dotted name) and `rest` (the others) is set to the value made of
-    // `count` array blocks: the one block itself, or with `as_vector` (or
-    // more than one block) a nested vector of them.
+    // dotted name) and `rest` (the others) is set to a value made of parts,
+    // each one array block, or several blocks taken as the vector of them
+    // (a simple vector when all are simple scalars of numbers or of
+    // characters).  One part is the value itself; more, or `as_vector`,
+    // make a nested vector of the parts.
     int (*set_property)(const std::string& first, const std::string& rest, const std::string& member,
-                        const uint8_t* const* items, size_t count, bool as_vector);
+                        const GuiValueParts& parts, bool as_vector);
     // 2017: the member's value, as an array block written into `room`
     // bytes at `area`.
     int (*get_property)(const std::string& first, const std::string& rest, const std::string& member,

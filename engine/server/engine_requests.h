@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
@@ -87,7 +88,7 @@ int request_current_event_object(uint8_t* destination, uint64_t room);
 // 2016 and 2017 for the GUI system's functions (core/upper_routines.h):
 // a value of several blocks goes as a nested vector of their records.
 int request_gui_set(const std::string& first, const std::string& rest, const std::string& member,
-                    const uint8_t* const* items, size_t count, bool as_vector);
+                    const GuiValueParts& parts, bool as_vector);
 int request_gui_get(const std::string& first, const std::string& rest, const std::string& member, uint8_t* area,
                     uint64_t room);
 

@@ -125,28 +125,35 @@ void push_gui_get(const ObjectName& object, const std::string& member, Workspace
     push_block_image(area, ws);
 }
 
-// A set (2016) of the member to the value made of the blocks; the result is
-// then the pending result of a method, fetched by a get without a member,
-// quiet when it is empty.
-void push_gui_set(const ObjectName& object, const std::string& member, const std::vector<uint64_t>& blocks,
-                  bool as_vector, Workspace* ws) {
+// A set (2016) of the member to the value made of the parts (the blocks
+// of each part are offsets of arrays); the result is then the pending
+// result of a method, fetched by a get without a member, quiet when it is
+// empty.
+using BlockParts = std::vector<std::vector<uint64_t>>;
+
+void push_gui_set(const ObjectName& object, const std::string& member, const BlockParts& blocks, bool as_vector,
+                  Workspace* ws) {
     if (!gui_routines.set_property) nonce_error(ws);
-    std::vector<const uint8_t*> items;
-    for (uint64_t b : blocks) items.push_back(ws_ptr(ws, b));
-    raise_gui_failure(gui_routines.set_property(object.first, object.rest, member, items.data(), items.size(),
-                                                as_vector), ws);
+    GuiValueParts parts;
+    for (const std::vector<uint64_t>& part : blocks) {
+        parts.emplace_back();
+        for (uint64_t b : part) parts.back().push_back(ws_ptr(ws, b));
+    }
+    raise_gui_failure(gui_routines.set_property(object.first, object.rest, member, parts, as_vector), ws);
     push_gui_get(object, "", ws);
     uint64_t b = top_item(ws).value;
     if (array_element_count(ws, b) == 0) top_item(ws).subtag |= SUBTAG_ASSIGNED;
 }
 
-// The items of a nested name/value pair (a vector of at least two items):
-// the name and its value, or the vector of its other items as one value.
-void add_pair(uint64_t pair, std::vector<uint64_t>& blocks, Workspace* ws) {
+// A name/value pair (a vector of at least two items): the name, then its
+// value, or the vector of its other items as one value.
+void add_pair(uint64_t pair, BlockParts& blocks, Workspace* ws) {
     if (array_type(ws, pair) != TYPE_NESTED || array_rank(ws, pair) != 1) domain_error(ws);
     uint64_t n = array_element_count(ws, pair);
     if (n < 2) domain_error(ws);
-    for (uint64_t i = 0; i < n; ++i) blocks.push_back(nested_item(ws, pair, i));
+    blocks.push_back({nested_item(ws, pair, 0)});
+    blocks.emplace_back();
+    for (uint64_t i = 1; i < n; ++i) blocks.back().push_back(nested_item(ws, pair, i));
 }
 
 // The request after the object: the items of `request` from `first` on.
@@ -158,19 +165,19 @@ void run_request(const ObjectName& object, uint64_t request, uint64_t first, Wor
         push_gui_get(object, member, ws);
         return;
     }
-    std::vector<uint64_t> blocks;
+    BlockParts blocks;
     if (member == METHOD_SET) {
         for (uint64_t i = first + 1; i < n; ++i) add_pair(nested_item(ws, request, i), blocks, ws);
         push_gui_set(object, member, blocks, true, ws);
         return;
     }
     if (member == METHOD_NEW || member == METHOD_CREATE) {
-        blocks.push_back(nested_item(ws, request, first + 1));
+        blocks.push_back({nested_item(ws, request, first + 1)});
         for (uint64_t i = first + 2; i < n; ++i) add_pair(nested_item(ws, request, i), blocks, ws);
         push_gui_set(object, member, blocks, blocks.size() > 1, ws);
         return;
     }
-    for (uint64_t i = first + 1; i < n; ++i) blocks.push_back(nested_item(ws, request, i));
+    for (uint64_t i = first + 1; i < n; ++i) blocks.push_back({nested_item(ws, request, i)});
     push_gui_set(object, member, blocks, blocks.size() > 1, ws);
 }
 

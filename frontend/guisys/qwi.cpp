@@ -50,6 +50,9 @@ constexpr int EVENT_DESTROY = 27;
 constexpr char SYSTEM_OBJECT_NAME[] = "\xA1";
 constexpr int FULL_NAME_LEVELS = 10;
 constexpr uint32_t CAPTION_LIMIT = 511;
+// A new window's size in pixels until APL code gives it one.
+constexpr int NEW_WINDOW_WIDTH = 400;
+constexpr int NEW_WINDOW_HEIGHT = 300;
 
 int text_result(const std::string& apl, uint8_t* area, uint32_t size) {
     return MakeCharVector(area, apl.c_str(), size);
@@ -411,6 +414,7 @@ QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* par
     control = new QWidget(nullptr, Qt::Window);
     control->setWindowTitle(UnicodeOfApl(object_name));
     control->setAttribute(Qt::WA_DeleteOnClose, false);
+    control->resize(NEW_WINDOW_WIDTH, NEW_WINDOW_HEIGHT);
 }
 
 void QwiWindow::ShowOpened() {
