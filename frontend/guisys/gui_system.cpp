@@ -130,19 +130,20 @@ bool child_class(int id) {
     }
 }
 
-// Whether class c may live inside the parent (the rules, first that applies).
-bool allowed_in(int c, const QwiObj* parent) {
-    int p = parent->classId;
+}  // namespace
+
+// The rules of placement, the first that applies deciding.
+bool ClassAllowedIn(int c, int p, bool parent_has_control) {
     bool allowed = false;
     if (is_window_class(c)) allowed = p == CLASS_WINDOW;
     else if (p == CLASS_WINDOW) allowed = c != 26 && c != 52;
-    else if (c == 15 && parent->control) allowed = true;
+    else if (c == 15 && parent_has_control) allowed = true;
     else if (p == 22 || p == 26) allowed = c != 26;
     else if (p == 27 && c == 26) allowed = true;
     else if (p == 21 && c == 21) allowed = true;
     else if (p == 51 && c == 52) allowed = true;
     else if (p == 18 && c == 54) allowed = true;
-    else if (c == 23 && parent->control) allowed = true;
+    else if (c == 23 && parent_has_control) allowed = true;
     else if (c == 4) {
         switch (p) {
             case 9: case 8: case 3: case 30: case 33: case 28: case 6: case 17: case 27: case 22: case 34:
@@ -152,6 +153,8 @@ bool allowed_in(int c, const QwiObj* parent) {
     }
     return allowed && child_class(c);
 }
+
+namespace {
 
 // The class's object, for the classes built so far; null for the others.
 QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent) {
@@ -332,7 +335,7 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
             parent = child_named(parent, part);
             if (!parent) return NO_OBJECT;
         }
-        if (child_named(parent, name) || !allowed_in(id, parent)) return DOMAIN;
+        if (child_named(parent, name) || !ClassAllowedIn(id, parent->classId, parent->control != nullptr)) return DOMAIN;
     }
     if (name.empty() || name.size() > OBJECT_NAME_LIMIT) return DOMAIN;
     if (id == CLASS_WINDOW && system->pendingOpen) CloseWaitWindow(*system->task);

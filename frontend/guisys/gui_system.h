@@ -40,6 +40,9 @@ QwiSystem* GuiSystemOf(APLTask& task);
 // The tree.
 QwiObj* FindGuiObject(QwiSystem* system, const std::string& first, const std::string& rest);
 QwiObj* NextObjectInTree(QwiObj* object);
+// Whether an object of class `class_id` may live inside an object of class
+// `parent_class` (which has a control or not).
+bool ClassAllowedIn(int class_id, int parent_class, bool parent_has_control);
 // On the GUI thread: makes the object `first`.`rest` of the class that
 // `value` names (a text, or a nested vector of the class and name/value
 // pairs).
