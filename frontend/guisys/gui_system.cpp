@@ -391,7 +391,12 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         system->hasPendingResult = false;
         system->pendingResult.clear();
     }
-    QwiObj* object = FindGuiObject(system, first, rest);
+    QwiObj* object = nullptr;
+    {
+        std::lock_guard guard(system->lock);
+        object = FindGuiObject(system, first, rest);
+        system->requestTarget = object;
+    }
     int event = object ? EventNameToId(member) : NO_EVENT;
     int id = NO_MEMBER;
     if (event == NO_EVENT) {
@@ -399,7 +404,6 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         if (object && id == NO_MEMBER) return DOMAIN;
         if (id == USER_PROPERTY_ID) return DOMAIN;
     }
-    system->requestTarget = object;
     return on_gui_thread([&]() -> int {
         QwiObj* target = system->requestTarget;
         if (event != NO_EVENT) {
@@ -447,20 +451,25 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
         system->hasPendingResult = false;
         system->pendingResult.clear();
     }
-    QwiObj* object = FindGuiObject(system, first, rest);
-    if (object) {
-        int event = EventNameToId(member);
-        if (event != NO_EVENT) return object->GetEventHandler(event, area, size);
-    }
     int id = PropertyNameToId(member);
-    if (!object) {
-        if (id == MEMBER_DELETE) return MakeEmptyMatrix(area);
-        if (id == MEMBER_SELF) return MakeCharVector(area, "", size);
-        return NO_OBJECT;
+    {
+        // What the worker serves itself it reads under the lock, which the
+        // GUI thread holds while it changes the tree or the handlers.
+        std::lock_guard guard(system->lock);
+        QwiObj* object = FindGuiObject(system, first, rest);
+        if (object) {
+            int event = EventNameToId(member);
+            if (event != NO_EVENT) return object->GetEventHandler(event, area, size);
+        }
+        if (!object) {
+            if (id == MEMBER_DELETE) return MakeEmptyMatrix(area);
+            if (id == MEMBER_SELF) return MakeCharVector(area, "", size);
+            return NO_OBJECT;
+        }
+        if (id == MEMBER_SELF) return object->GetProperty(id, area, size);
+        if (id == NO_MEMBER || id == USER_PROPERTY_ID) return DOMAIN;
+        system->requestTarget = object;
     }
-    if (id == MEMBER_SELF) return object->GetProperty(id, area, size);
-    if (id == NO_MEMBER || id == USER_PROPERTY_ID) return DOMAIN;
-    system->requestTarget = object;
     int rc = on_gui_thread([&]() -> int {
         if (!system->requestTarget) return NO_OBJECT;
         return system->requestTarget->GetProperty(id, area, size);

@@ -214,12 +214,15 @@ void QwiObj::Destroy() {
         hasData = false;
         return;
     }
-    for (QwiObj** link = &parent->firstChild; *link; link = &(*link)->nextSibling)
-        if (*link == this) {
-            *link = nextSibling;
-            break;
-        }
-    if (system->requestTarget == this) system->requestTarget = nullptr;
+    {
+        std::lock_guard guard(system->lock);
+        for (QwiObj** link = &parent->firstChild; *link; link = &(*link)->nextSibling)
+            if (*link == this) {
+                *link = nextSibling;
+                break;
+            }
+        if (system->requestTarget == this) system->requestTarget = nullptr;
+    }
     if (control) {
         QObject::disconnect(control, nullptr, nullptr, nullptr);
         control->hide();
