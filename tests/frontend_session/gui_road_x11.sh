@@ -18,7 +18,7 @@ pids+=($!)
 
 # Types a line into the session window, which takes the focus first.
 type_line() {
-    xdotool search --name 'Session 1' windowfocus --sync
+    xdotool search --name 'Session 1' windowfocus
     xdotool key End
     xdotool type --delay 40 "$1"
     xdotool key Return
