@@ -6,7 +6,7 @@
 // neutral answers (a key of 3, print width -1, four zeros, nothing done),
 // and those that open a window answer 68.  A code outside the table gets a
 // 3001 reply of 24; a request whose service this program does not have
-// (printing, library calls, or GUI objects before the GUI system is
+// (library calls, or GUI objects before the GUI system is
 // installed) answers 24, "not possible here".
 //
 // Host commands, files on this machine and library calls are served only

@@ -46,8 +46,14 @@ wait_for '^F\.B  10000 24 [0-9]* [0-9]* [0-9]* 0 0 0 0$'
 type_line "⍴⎕WE 0"
 wait_for '^0$'
 type_line "⎕WE ¯1"
-sleep 0.5
-xdotool key ctrl+Break
+# The attention is pressed until the wait has ended (an attention pressed
+# before the line reached the interpreter is spent at its prompt): the
+# empty result shows as an empty line under the typed one.
+for _ in $(seq 40); do
+    xdotool key ctrl+Break
+    sleep 0.25
+    if session_text | grep -A1 '^      ⎕WE ¯1$' | tail -1 | grep -q '^$'; then break; fi
+done
 type_line "'after' ,⍕⍴⎕WSELF"
 wait_for '^after0$'
 echo "$text"
