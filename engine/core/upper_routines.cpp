@@ -7,3 +7,7 @@ HostRoutines host_routines{};
 void install_external_routines(const ExternalRoutines& routines) { external_routines = routines; }
 
 void install_host_routines(const HostRoutines& routines) { host_routines = routines; }
+
+GuiRoutines gui_routines{};
+
+void install_gui_routines(const GuiRoutines& routines) { gui_routines = routines; }

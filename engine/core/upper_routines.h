@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/workspace.h"
@@ -53,3 +54,35 @@ struct HostRoutines {
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
+
+// The parts of a GUI value (see GuiRoutines::set_property): array blocks.
+using GuiValueParts = std::vector<std::vector<const uint8_t*>>;
+
+// The routines of the GUI system's requests, which the server sends to its
+// front end.  Object names go as the interpreter's character codes, the
+// member name with bit 7 of each character cleared.  Each answers the front
+// end's result code (0, or an error number); ERR_NONCE when the task has no
+// front end (the terminal session).
+struct GuiRoutines {
+    // 2016: the member of the object `first` (the first component of its
+    // dotted name) and `rest` (the others) is set to a value made of parts,
+    // each one array block, or several blocks taken as the vector of them
+    // (a simple vector when all are simple scalars of numbers or of
+    // characters).  One part is the value itself; more, or `as_vector`,
+    // make a nested vector of the parts.
+    int (*set_property)(const std::string& first, const std::string& rest, const std::string& member,
+                        const GuiValueParts& parts, bool as_vector);
+    // 2017: the member's value, as an array block written into `room`
+    // bytes at `area`.
+    int (*get_property)(const std::string& first, const std::string& rest, const std::string& member,
+                        uint8_t* area, uint64_t room);
+    // 2018: the event queue's service `sub_code` with its two numbers.
+    int (*event_queue)(int sub_code, int value1, int value2, uint8_t* area, uint64_t room);
+    // 2019: 1 when the object (its dotted name) exists, is open and is
+    // visible, else 0, as an integer scalar.
+    int (*object_is_open)(const char* object, uint8_t* area, uint64_t room);
+    // 2020: the name of the object whose event handler runs.
+    int (*current_event_object)(uint8_t* area, uint64_t room);
+};
+extern GuiRoutines gui_routines;
+void install_gui_routines(const GuiRoutines& routines);

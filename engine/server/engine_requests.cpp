@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/char_tables.h"
+#include "engine/core/upper_routines.h"
+#include "engine/server/array_record.h"
 #include "engine/runtime/errors.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
@@ -21,6 +23,20 @@ constexpr int NO_TASK_FOR_SESSION = ERR_LOGICAL_UNIT_NOT_FOUND;
 constexpr int NO_TASK_FOR_PRINT = 1;
 constexpr int NO_TASK_FOR_LISTING = FILE_STATUS_FAILED;
 constexpr int ATTENTION_KEY = 3;
+// Array records: the type word (type in the low byte, 4 × rank from bit
+// 16), a scalar's data after it, a vector's length and data.
+constexpr unsigned RECORD_TYPE_WORD = 8;
+constexpr unsigned RECORD_SCALAR_DATA = 12;
+constexpr unsigned RECORD_VECTOR_LENGTH = 12;
+constexpr unsigned RECORD_VECTOR_DATA = 16;
+constexpr uint32_t RECORD_VECTOR_RANK_WORD = 0x40000;
+constexpr uint32_t NESTED_VECTOR_TYPE_WORD = 0x4000F;
+constexpr uint8_t RECORD_TYPE_BOOL = 5;
+constexpr uint8_t RECORD_TYPE_INT = 7;
+constexpr uint8_t RECORD_TYPE_FLOAT = 9;
+constexpr uint8_t RECORD_TYPE_CHAR = 11;
+// Room beyond twice an item's block that its record is given.
+constexpr uint64_t RECORD_ROOM_MARGIN = 256;
 constexpr int RENAME_FAILURE_OFFSET = 4;
 constexpr size_t TRAILING_LINE_ENDS = 2;
 constexpr unsigned CLIENT_FOLDERS_ITEMS = 13;
@@ -339,6 +355,135 @@ int request_current_event_object(uint8_t* destination, uint64_t room) {
     begin_engine_request(*t, ENG_GUI_CURRENT_EVENT_OBJECT);
     exchange_engine_request(*t);
     return status_and_array(*t, destination, room);
+}
+
+namespace {
+
+// A record built in host memory.
+using Record = std::vector<uint8_t>;
+
+// The record of one array block; empty when it cannot be made (`failure`
+// then holds the reason).
+Record block_record(const uint8_t* block, int& failure) {
+    uint64_t room = 2 * block_bytes(block) + RECORD_ROOM_MARGIN;
+    if (room >= GUI_VALUE_LIMIT) {
+        failure = ERR_SYSTEM_LIMIT;
+        return {};
+    }
+    Record record(room);
+    if (int rc = array_to_record(const_cast<uint8_t*>(block), record.data(), room)) {
+        failure = rc;
+        return {};
+    }
+    record.resize((load_le32(record.data() + RECORD_TOTAL) + 3) & ~uint64_t(3));
+    return record;
+}
+
+uint8_t record_type(const Record& r) { return r[RECORD_TYPE_WORD]; }
+unsigned record_rank(const Record& r) { return load_le32(r.data() + RECORD_TYPE_WORD) >> 18; }
+
+// A nested vector of records (offsets from the record's start).
+Record nested_record(const std::vector<Record>& items) {
+    uint64_t total = RECORD_VECTOR_DATA + 4 * uint64_t(items.size());
+    for (const Record& item : items) total += item.size();
+    Record record(total, 0);
+    store_le32(record.data() + RECORD_TOTAL, uint32_t(total));
+    store_le32(record.data() + RECORD_TYPE_WORD, NESTED_VECTOR_TYPE_WORD);
+    store_le32(record.data() + RECORD_VECTOR_LENGTH, uint32_t(items.size()));
+    uint64_t at = RECORD_VECTOR_DATA + 4 * uint64_t(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        store_le32(record.data() + RECORD_VECTOR_DATA + 4 * i, uint32_t(at));
+        std::memcpy(record.data() + at, items[i].data(), items[i].size());
+        at += items[i].size();
+    }
+    return record;
+}
+
+// A vector of simple scalar records as a simple vector: characters, or
+// numbers (floating when any is); empty when they are of no one kind.
+Record simple_vector_record(const std::vector<Record>& items) {
+    bool chars = true, numbers = true, floats = false;
+    for (const Record& item : items) {
+        uint8_t type = record_type(item);
+        if (record_rank(item) != 0) return {};
+        chars = chars && type == RECORD_TYPE_CHAR;
+        numbers = numbers && (type == RECORD_TYPE_BOOL || type == RECORD_TYPE_INT || type == RECORD_TYPE_FLOAT);
+        floats = floats || type == RECORD_TYPE_FLOAT;
+    }
+    if (!chars && !numbers) return {};
+    uint32_t n = uint32_t(items.size());
+    uint32_t width = chars ? 1 : floats ? 8 : 4;
+    uint64_t total = (RECORD_VECTOR_DATA + uint64_t(width) * n + 3) & ~uint64_t(3);
+    Record record(total, 0);
+    uint8_t type = chars ? RECORD_TYPE_CHAR : floats ? RECORD_TYPE_FLOAT : RECORD_TYPE_INT;
+    store_le32(record.data() + RECORD_TOTAL, uint32_t(total));
+    store_le32(record.data() + RECORD_TYPE_WORD, RECORD_VECTOR_RANK_WORD | type);
+    store_le32(record.data() + RECORD_VECTOR_LENGTH, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* data = items[i].data() + RECORD_SCALAR_DATA;
+        uint8_t* into = record.data() + RECORD_VECTOR_DATA + uint64_t(width) * i;
+        uint8_t item_type = record_type(items[i]);
+        if (chars) {
+            *into = *data;
+        } else if (item_type == RECORD_TYPE_FLOAT) {
+            std::memcpy(into, data, 8);
+        } else {
+            int32_t value = item_type == RECORD_TYPE_BOOL ? int32_t(load_le32(data) >> 31) : int32_t(load_le32(data));
+            if (floats) {
+                double d = value;
+                std::memcpy(into, &d, 8);
+            } else {
+                store_le32(into, uint32_t(value));
+            }
+        }
+    }
+    return record;
+}
+
+// The record of one part of a GUI value.
+Record part_record(const std::vector<const uint8_t*>& part, int& failure) {
+    if (part.size() == 1) return block_record(part[0], failure);
+    std::vector<Record> items;
+    for (const uint8_t* block : part) {
+        items.push_back(block_record(block, failure));
+        if (items.back().empty()) return {};
+    }
+    Record simple = simple_vector_record(items);
+    return simple.empty() ? nested_record(items) : simple;
+}
+
+}  // namespace
+
+int request_gui_set(const std::string& first, const std::string& rest, const std::string& member,
+                    const GuiValueParts& parts, bool as_vector) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    if (parts.size() == 1 && parts[0].size() == 1 && !as_vector)
+        return t->gui_set_property({first, rest, member, parts[0][0]});
+    int failure = 0;
+    std::vector<Record> records;
+    for (const auto& part : parts) {
+        records.push_back(part_record(part, failure));
+        if (records.back().empty()) return failure;
+    }
+    Record record = records.size() == 1 && !as_vector ? std::move(records[0]) : nested_record(records);
+    if (record.size() >= GUI_VALUE_LIMIT) return ERR_SYSTEM_LIMIT;
+    uint32_t size = uint32_t(record.size() + GUI_MESSAGE_MARGIN);
+    begin_engine_request(*t, ENG_GUI_SET_PROPERTY, true, size);
+    if (t->link.send_capacity < size) return ERR_WS_FULL;
+    put_string(t->link, first.c_str());
+    put_string(t->link, rest.c_str());
+    put_string(t->link, member.c_str());
+    t->link.put_record(record.data());
+    exchange_engine_request(*t);
+    return t->request_result = t->link.get_int_item(0);
+}
+
+int request_gui_get(const std::string& first, const std::string& rest, const std::string& member, uint8_t* area,
+                    uint64_t room) {
+    APLTaskServer* t = server_task();
+    if (!t) return NO_TASK;
+    return t->gui_get_property({first, rest, member, area, room});
 }
 
 int request_call_library(const uint8_t* descriptor, const uint8_t* arguments, const char* text, uint8_t* destination,
@@ -724,6 +869,14 @@ int task_request_simple(int code) {
 int task_event_queue_request(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room) {
     return request_event_queue(sub_code, value1, value2, destination, room);
 }
+
+[[maybe_unused]] const bool gui_routines_installed = (install_gui_routines(GuiRoutines{
+    request_gui_set,
+    request_gui_get,
+    request_event_queue,
+    request_object_is_open,
+    request_current_event_object,
+}), true);
 
 int task_supervisor_request_a(uint8_t* destination, uint64_t room) {
     return request_current_event_object(destination, room);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
@@ -83,6 +84,13 @@ int request_get_function_key(int key, uint8_t* destination, uint64_t room);
 int request_event_queue(int sub_code, int value1, int value2, uint8_t* destination, uint64_t room);
 int request_object_is_open(const char* object, uint8_t* destination, uint64_t room);
 int request_current_event_object(uint8_t* destination, uint64_t room);
+
+// 2016 and 2017 for the GUI system's functions (core/upper_routines.h):
+// a value of several blocks goes as a nested vector of their records.
+int request_gui_set(const std::string& first, const std::string& rest, const std::string& member,
+                    const GuiValueParts& parts, bool as_vector);
+int request_gui_get(const std::string& first, const std::string& rest, const std::string& member, uint8_t* area,
+                    uint64_t room);
 
 // 2023: a call into a library on the front end's machine.
 int request_call_library(const uint8_t* descriptor, const uint8_t* arguments, const char* text, uint8_t* destination,

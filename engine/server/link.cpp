@@ -125,6 +125,11 @@ void FrontEndLink::put_item(uint32_t kind, const void* value) {
     if (!done) fail(ITEM_DOES_NOT_FIT);
 }
 
+void FrontEndLink::put_record(const uint8_t* record) {
+    uint32_t length = load_le32(record + RECORD_TOTAL);
+    if (!append_item(send_buffer, send_capacity, ITEM_ARRAY, SINGLE, record, length)) fail(ITEM_DOES_NOT_FIT);
+}
+
 void FrontEndLink::put_bytes(const void* data, uint32_t length) {
     bool done = data ? append_item(send_buffer, send_capacity, ITEM_BYTES, length, data, length)
                      : commit_item(send_buffer, send_capacity, ITEM_ABSENT, length, 0);

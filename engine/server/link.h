@@ -54,6 +54,8 @@ public:
     // Appends `length` bytes as a byte block; null data appends an absent
     // item whose count is the length.
     void put_bytes(const void* data, uint32_t length);
+    // Appends an array record, already in its link form, as an array item.
+    void put_record(const uint8_t* record);
     uint64_t send_message();
     void send_and_wait();
     void send_reply();

@@ -31,6 +31,7 @@
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/fmt.h"
 #include "engine/sysfns/function_text.h"
+#include "engine/sysfns/gui_functions.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/niladic_values.h"
@@ -303,6 +304,12 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_NA_DYADIC, quad_na_dyadic},
     {CODE_QUAD_SQL_MONADIC, quad_sql_monadic},
     {CODE_QUAD_SQL_DYADIC, quad_sql_dyadic},
+    {CODE_QUAD_WI_MONADIC, quad_wi_monadic},
+    {CODE_QUAD_WI_DYADIC, quad_wi_dyadic},
+    {CODE_QUAD_WE_MONADIC, quad_we_monadic},
+    {CODE_QUAD_WE_DYADIC, quad_we_dyadic},
+    {CODE_QUAD_EV, quad_ev},
+    {CODE_QUAD_WSELF, quad_wself},
 };
 
 // Runs the operation a code names, or raises the error it stands for.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -53,6 +54,10 @@ constexpr int32_t HOST_COMMAND_FAILED = -68;
 constexpr int32_t NATIVE_FAILED = -1;
 constexpr size_t FILE_NAMES_AREA = 516;
 constexpr uint32_t FILE_NAMES_SENT = 20;
+// A GUI get too large for its reply is asked again with this much room
+// beside what it needs.
+constexpr int32_t GUI_TOO_SMALL = 4;
+constexpr uint64_t GUI_RETRY_MARGIN = 4096;
 
 using Handler = void (*)(APLTaskRemote& task, EngineLink& link, const MessageHeader& header);
 
@@ -421,6 +426,86 @@ void report_stop(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     task.stop = std::move(stop);
     task.stop_reported = true;
     reply_ints(link, {decide_stop(task)});
+}
+
+// 2016-2020: the GUI system's requests.  A result goes as the array item
+// after the code; a get whose result was too large for the reply is asked
+// once more in a reply of the size it needs plus GUI_RETRY_MARGIN.
+void reply_gui_result(EngineLink& link, uint32_t size, const std::function<int(uint8_t*, uint32_t)>& serve) {
+    link.BeginReply(size);
+    uint32_t room = 0;
+    uint8_t* area = link.ReserveItem(1, room);
+    int32_t status = serve(area, room);
+    link.PutItem(ITEM_INT32, &status);
+    if (status == STATUS_OK) link.CommitItem(ITEM_ARRAY);
+    link.SendReply();
+    link.EndReply();
+}
+
+void gui_set_property(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    if (!gui_request_services.set_property) {
+        reply_ints(link, {NOT_POSSIBLE_HERE});
+        return;
+    }
+    std::string first = text_item(link, 0), rest = text_item(link, 1), member = text_item(link, 2);
+    const uint8_t* value = link.GetArray(3);
+    reply_ints(link, {gui_request_services.set_property(task, first, rest, member, value)});
+}
+
+void gui_get_property(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    if (!gui_request_services.get_property) {
+        reply_ints(link, {NOT_POSSIBLE_HERE});
+        return;
+    }
+    std::string first = text_item(link, 0), rest = text_item(link, 1), member = text_item(link, 2);
+    bool too_large = false;
+    int32_t needed = 0;
+    uint32_t size = MESSAGE_BUFFER_BYTES;
+    link.BeginReply(size);
+    uint32_t room = 0;
+    uint8_t* area = link.ReserveItem(1, room);
+    int32_t status = gui_request_services.get_property(task, first, rest, member, area, room, too_large, needed);
+    if (status == GUI_TOO_SMALL && too_large && uint64_t(needed) + GUI_RETRY_MARGIN < MESSAGE_SIZE_LIMIT) {
+        link.BeginReply(uint32_t(std::max<uint64_t>(size, uint64_t(needed) + GUI_RETRY_MARGIN)));
+        area = link.ReserveItem(1, room);
+        status = gui_request_services.get_property(task, first, rest, member, area, room, too_large, needed);
+    }
+    link.PutItem(ITEM_INT32, &status);
+    if (status == STATUS_OK) link.CommitItem(ITEM_ARRAY);
+    link.SendReply();
+    link.EndReply();
+}
+
+void gui_event_queue(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    if (!gui_request_services.event_queue) {
+        reply_ints(link, {NOT_POSSIBLE_HERE});
+        return;
+    }
+    int sub_code = link.GetInt(0), a = link.GetInt(1), b = link.GetInt(2);
+    reply_gui_result(link, MESSAGE_BUFFER_BYTES, [&](uint8_t* area, uint32_t room) {
+        return gui_request_services.event_queue(task, sub_code, a, b, area, room);
+    });
+}
+
+void gui_object_is_open(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    if (!gui_request_services.object_is_open) {
+        reply_ints(link, {NOT_POSSIBLE_HERE});
+        return;
+    }
+    std::string name = text_item(link, 0);
+    reply_gui_result(link, MESSAGE_BUFFER_BYTES, [&](uint8_t* area, uint32_t room) {
+        return gui_request_services.object_is_open(task, name, area, room);
+    });
+}
+
+void gui_current_event_object(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    if (!gui_request_services.current_event_object) {
+        reply_ints(link, {NOT_POSSIBLE_HERE});
+        return;
+    }
+    reply_gui_result(link, MESSAGE_BUFFER_BYTES, [&](uint8_t* area, uint32_t room) {
+        return gui_request_services.current_event_object(task, area, room);
+    });
 }
 
 void not_possible_here(APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_ints(link, {NOT_POSSIBLE_HERE}); }
@@ -818,10 +903,12 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_SET_TASK_FLAG, set_task_flag);
     at(ENG_SET_FUNCTION_KEY, set_function_key);
     at(ENG_GET_FUNCTION_KEY, get_function_key);
-    for (uint16_t code : {ENG_GUI_SET_PROPERTY, ENG_GUI_GET_PROPERTY,
-                          ENG_GUI_EVENT_QUEUE, ENG_GUI_OBJECT_IS_OPEN, ENG_GUI_CURRENT_EVENT_OBJECT,
-                          ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2})
-        at(code, not_possible_here);
+    at(ENG_GUI_SET_PROPERTY, gui_set_property);
+    at(ENG_GUI_GET_PROPERTY, gui_get_property);
+    at(ENG_GUI_EVENT_QUEUE, gui_event_queue);
+    at(ENG_GUI_OBJECT_IS_OPEN, gui_object_is_open);
+    at(ENG_GUI_CURRENT_EVENT_OBJECT, gui_current_event_object);
+    for (uint16_t code : {ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2}) at(code, not_possible_here);
     at(ENG_REPORT_STOP, report_stop);
     at(ENG_PRINT, printer_echo);
     at(ENG_WSFILE_OPEN, wsfile_open);
@@ -858,6 +945,8 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
 }();
 
 }  // namespace
+
+GuiRequestServices gui_request_services;
 
 void CloseEngineFiles(const APLTask& task) {
     open_files.release_all(task);

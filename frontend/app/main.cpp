@@ -11,6 +11,7 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/main_form.h"
+#include "frontend/guisys/gui_system.h"
 #include "frontend/session/session_binding.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(kovawin::APPLICATION_TITLE);
     QApplication::setQuitOnLastWindowClosed(false);
     kovawin::InstallSessionServices();
+    kovawin::InstallGuiSystem();
     kovawin::TMainForm form;
     QObject::connect(&form, &kovawin::TMainForm::startFailed, [](int code) { QCoreApplication::exit(code); });
     try {

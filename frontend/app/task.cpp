@@ -121,6 +121,7 @@ bool APLTask::RunErrand() {
 }
 
 void APLTask::CloseSession() {
+    if (front_end_services.release_gui_system) front_end_services.release_gui_system(*this);
     if (front_end_services.tear_down_windows) front_end_services.tear_down_windows(*this);
     shell = nullptr;
     Unlink();

@@ -68,6 +68,9 @@ struct FrontEndServices {
     // queued for the GUI thread and the worker goes on without waiting for
     // it: the GUI thread may itself be waiting for that worker.
     void (*show_error_box)(const char* text) = nullptr;
+    // The GUI system's part of the teardown: the task's objects and its
+    // System object.  On the GUI thread.
+    void (*release_gui_system)(APLTask& task) = nullptr;
     // The windows' part of the teardown: the System object's tree, the
     // shell's windows, the shell itself.  On the GUI thread.
     void (*tear_down_windows)(APLTask& task) = nullptr;

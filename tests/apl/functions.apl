@@ -106,9 +106,9 @@ VALUE ERROR
 10000
       ⍝ System functions check their arguments and valence first; those whose
       ⍝ operations are not here answer NONCE ERROR
-      ⎕WSELF 1
+      ⎕WARG 1
 NONCE ERROR
-|      ⎕WSELF 1
+|      ⎕WARG 1
 |      ^
       1 ⎕DL 2
 VALENCE ERROR

@@ -38,6 +38,7 @@ using protocol::ProtocolClient;
 constexpr int START_WAIT_MS = 10000;
 constexpr int REPLY_WAIT_MS = 30000;
 constexpr int CLOSE_WAIT_MS = 10000;
+constexpr int GUI_NOT_POSSIBLE = 24;
 constexpr int EXIT_WAIT_MS = 10000;
 constexpr double WORKSPACE_BYTES = 20480.0 * 1024;  // the terminal session's default
 constexpr int32_t WIDTH_UNCHANGED = -1;
@@ -90,6 +91,13 @@ public:
             case ENG_SET_WORKSPACE_NAME: client_.send(REPLY_DONE, {}); break;
             case ENG_READ_TEXT: answer_open_line(); break;
             case ENG_PRINT: client_.send(REPLY_DONE, {protocol::int_item(0)}); break;
+            // A front end without the GUI system answers its requests 24,
+            // as the terminal session has none: the transcripts hold alike.
+            case ENG_GUI_SET_PROPERTY:
+            case ENG_GUI_GET_PROPERTY:
+            case ENG_GUI_EVENT_QUEUE:
+            case ENG_GUI_OBJECT_IS_OPEN:
+            case ENG_GUI_CURRENT_EVENT_OBJECT: client_.send(REPLY_DONE, {protocol::int_item(GUI_NOT_POSSIBLE)}); break;
             case ENG_READY_FOR_INPUT:
                 client_.send(REPLY_DONE, {});
                 feed_next_line();

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"error inside a function", {"∇R←F X", "R←1÷0", "∇", "F 1"},
                     "DOMAIN ERROR\nF[1] R←1÷0\n        ^\n"},
         SessionCase{"suspended locals are visible", {"∇F;X", "X←5", "1÷0", "∇", "F", "X"}, "5\n"},
-        SessionCase{"system function not built", {"⎕WSELF 1"}, "NONCE ERROR\n      ⎕WSELF 1\n      ^\n"},
+        SessionCase{"system function not built", {"⎕WARG 1"}, "NONCE ERROR\n      ⎕WARG 1\n      ^\n"},
         SessionCase{"monadic-only system function used dyadically", {"1 ⎕DL 2"},
                     "VALENCE ERROR\n      1 ⎕DL 2\n        ^\n"},
         SessionCase{"dyadic-only system function used monadically", {"⎕FMT 3"},

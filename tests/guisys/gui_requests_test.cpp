@@ -1,0 +1,399 @@
+// The GUI system against a scripted engine on loopback: the test sends the
+// engine's requests 2016-2020 with array records, a real task's worker
+// serves them, and the objects are real widgets on this (the GUI) thread
+// under the offscreen platform.
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "common/char_tables.h"
+#include "common/message_format.h"
+#include "frontend/app/array_values.h"
+#include "frontend/app/engine_dispatch.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/task_remote.h"
+#include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/gui_system.h"
+#include "protocol_client.h"
+#include "tests/frontend_app/engine_fixture.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+using namespace kovawin;
+using protocol::Bytes;
+using protocol::Item;
+using protocol::Message;
+using protocol::ProtocolClient;
+
+constexpr int DOMAIN = 12;
+constexpr int NOT_SUPPORTED = 24;
+constexpr int NO_OBJECT = 88;
+constexpr int EVENT_CLICK = 24;
+
+std::string apl(std::string text) {
+    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
+    return text;
+}
+
+void put32(Bytes& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
+
+Bytes text_record(const std::string& ansi) {
+    std::string code = apl(ansi);
+    Bytes r(16 + ((code.size() + 3) & ~size_t(3)), 0);
+    put32(r, 4, uint32_t(r.size()));
+    put32(r, 8, CHAR_VECTOR_WORD);
+    put32(r, 12, uint32_t(code.size()));
+    std::memcpy(r.data() + 16, code.data(), code.size());
+    return r;
+}
+
+Bytes ints_record(std::vector<int32_t> values) {
+    Bytes r(16 + 4 * values.size(), 0);
+    put32(r, 4, uint32_t(r.size()));
+    put32(r, 8, INT_VECTOR_WORD);
+    put32(r, 12, uint32_t(values.size()));
+    std::memcpy(r.data() + 16, values.data(), 4 * values.size());
+    return r;
+}
+
+Bytes nested_record(const std::vector<Bytes>& items) {
+    size_t total = 16 + 4 * items.size();
+    for (const Bytes& item : items) total += item.size();
+    Bytes r(total, 0);
+    put32(r, 4, uint32_t(total));
+    put32(r, 8, NESTED_VECTOR_WORD);
+    put32(r, 12, uint32_t(items.size()));
+    size_t at = 16 + 4 * items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        put32(r, 16 + 4 * i, uint32_t(at));
+        std::memcpy(r.data() + at, items[i].data(), items[i].size());
+        at += items[i].size();
+    }
+    return r;
+}
+
+// The integers of an answered integer scalar, vector or matrix.
+std::vector<int32_t> ints_of(const Bytes& r) {
+    uint32_t word = 0, count = 1;
+    std::memcpy(&word, r.data() + 8, 4);
+    unsigned rank = (word >> 16) / 4;
+    for (unsigned a = 0; a < rank; ++a) {
+        uint32_t n = 0;
+        std::memcpy(&n, r.data() + 12 + 4 * a, 4);
+        count *= n;
+    }
+    std::vector<int32_t> values(count);
+    std::memcpy(values.data(), r.data() + 12 + 4 * rank, 4 * size_t(count));
+    return values;
+}
+
+std::string text_of(const Bytes& r) {
+    uint32_t n = 0;
+    std::memcpy(&n, r.data() + 12, 4);
+    std::string text(reinterpret_cast<const char*>(r.data() + 16), n);
+    for (char& c : text) c = char(AplToAnsi(uint8_t(c)));
+    return text;
+}
+
+class GuiRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovawin_test::application();
+        front_end_services = FrontEndServices{};
+        front_end_services.dispatch_engine_request = DispatchEngineRequest;
+        front_end_services.run_on_gui_thread = [](const std::function<void()>& work) { RunOnGuiThreadBlocking(work); };
+        InstallGuiSystem();
+        std::future<ProtocolClient> accepted = std::async(std::launch::async, [this] { return engine_.accept_front_end(); });
+        task_ = new APLTaskRemote("127.0.0.1", engine_.port());
+        task_->Connect();
+        engine_link_.emplace(accepted.get());
+        task_->Resume();
+        EXPECT_EQ(engine_link_->receive().code, REQ_START_SESSION);
+        engine_link_->send(REPLY_DONE, {});
+    }
+    void TearDown() override {
+        Message reply = ask(ENG_SESSION_ENDED);
+        EXPECT_EQ(reply.code, REPLY_DONE);
+        engine_link_->close();
+        gui_request_services = GuiRequestServices{};
+    }
+
+    // One request, answered while this thread runs the GUI work it hands
+    // over: the event loop runs until the answer has come.
+    Message ask(uint16_t code, const std::vector<Item>& items = {}) {
+        QEventLoop loop;
+        Message answer;
+        std::thread engine([&] {
+            answer = engine_link_->request(code, items);
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        engine.join();
+        return answer;
+    }
+    int set(const std::string& first, const std::string& rest, const std::string& member, const Bytes& value) {
+        return ask(ENG_GUI_SET_PROPERTY, {protocol::string_item(apl(first)), protocol::string_item(apl(rest)),
+                                          protocol::string_item(member), protocol::array_item(value)})
+            .items.at(0)
+            .as_int();
+    }
+    // A get: its code, and its record in `value` when it is 0.
+    int get(const std::string& first, const std::string& rest, const std::string& member, Bytes* value = nullptr) {
+        Message m = ask(ENG_GUI_GET_PROPERTY, {protocol::string_item(apl(first)), protocol::string_item(apl(rest)),
+                                               protocol::string_item(member)});
+        int code = m.items.at(0).as_int();
+        if (code == 0 && value) *value = m.items.at(1).data;
+        return code;
+    }
+    int queue(int sub_code, int a, Bytes* value = nullptr) {
+        Message m = ask(ENG_GUI_EVENT_QUEUE, {protocol::int_item(sub_code), protocol::int_item(a), protocol::int_item(0)});
+        int code = m.items.at(0).as_int();
+        if (code == 0 && value) *value = m.items.at(1).data;
+        return code;
+    }
+    int make(const std::string& first, const std::string& rest, const std::vector<Bytes>& value) {
+        return set(first, rest, "new", nested_record(value));
+    }
+    int tie(const std::string& first, const std::string& rest = "") {
+        Bytes value;
+        EXPECT_EQ(get(first, rest, "tie", &value), 0);
+        return ints_of(value).at(0);
+    }
+    QPushButton* button(const std::string& first, const std::string& rest) {
+        QwiObj* object = FindGuiObject(GuiSystemOf(*task_), apl(first), apl(rest));
+        return object ? static_cast<QPushButton*>(object->control) : nullptr;
+    }
+
+    kovawin_test::ScriptedEngine engine_;
+    std::optional<ProtocolClient> engine_link_;
+    APLTaskRemote* task_ = nullptr;
+};
+
+TEST(GuiNames, TablesAndLookups) {
+    EXPECT_EQ(GuiClassTable().size(), 57u);
+    EXPECT_EQ(GuiMemberTable().size(), 373u);
+    EXPECT_EQ(GuiEventTable().size(), 58u);
+    EXPECT_EQ(PropertyNameToId("\x7B"), USER_PROPERTY_ID);
+    EXPECT_EQ(PropertyNameToId("\x7B" "abc"), USER_PROPERTY_ID);
+    EXPECT_EQ(PropertyNameToId("colour"), 14);
+    EXPECT_EQ(PropertyNameToId("color"), 14);
+    EXPECT_EQ(PropertyNameToId("Text"), NO_MEMBER);
+    EXPECT_EQ(PropertyNameToId("loadpointer"), 358);
+    EXPECT_EQ(EventNameToId("onclick"), 24);
+    EXPECT_EQ(EventNameToId("onselection"), 24);
+    EXPECT_EQ(EventNameToId("click"), NO_EVENT);
+    EXPECT_EQ(EventNameToId("Onclick"), NO_EVENT);
+    EXPECT_EQ(EventNameToId("onnothing"), NO_EVENT);
+    EXPECT_STREQ(EventIdToName(7), "onFocus");
+    EXPECT_EQ(EventIdToName(0), nullptr);
+    EXPECT_EQ(EventIdToName(53), nullptr);
+    const char* name = nullptr;
+    EXPECT_EQ(LookupGuiClass("window", &name), 0);
+    EXPECT_STREQ(name, "Window");
+    EXPECT_EQ(LookupGuiClass("choosecolour", &name), 46);
+    EXPECT_STREQ(name, "ChooseColour");
+    EXPECT_EQ(LookupGuiClass("{00000000-0000-0000-0000-000000000000}", &name), NO_CLASS);
+    // Every member id below 359 but the user property's has a row.
+    std::vector<bool> seen(MEMBER_COUNT);
+    for (const GuiName& row : GuiMemberTable()) seen[size_t(row.id)] = true;
+    for (int id = 0; id < MEMBER_COUNT; ++id) EXPECT_EQ(seen[size_t(id)], id != USER_PROPERTY_ID) << id;
+}
+
+TEST_F(GuiRequestsTest, WindowsTakeTheSmallestFreeTieOthersNeverReuse) {
+    EXPECT_EQ(make("F", "", {text_record("Form")}), 0);
+    EXPECT_EQ(make("G", "", {text_record("Window")}), 0);
+    EXPECT_EQ(tie("F"), 10);
+    EXPECT_EQ(tie("G"), 11);
+    EXPECT_EQ(make("F", "B", {text_record("Button")}), 0);
+    EXPECT_EQ(tie("F", "B"), 10000);
+    Bytes answer;
+    EXPECT_EQ(get("F", "", "delete", &answer), 0);
+    EXPECT_EQ(make("H", "", {text_record("Form")}), 0);
+    EXPECT_EQ(tie("H"), 10);
+    EXPECT_EQ(make("H", "B", {text_record("Button")}), 0);
+    EXPECT_EQ(tie("H", "B"), 10001);
+    EXPECT_EQ(get("G", "", "class", &answer), 0);
+    EXPECT_EQ(text_of(answer), "Window");
+}
+
+TEST_F(GuiRequestsTest, PlacementNamesAndPaths) {
+    EXPECT_EQ(make("F", "", {text_record("Form")}), 0);
+    struct Case {
+        const char* first;
+        const char* rest;
+        const char* class_name;
+        int code;
+    };
+    const Case cases[] = {
+        {"B", "", "Button", DOMAIN},       // a control at the top level
+        {"F", "P", "Page", DOMAIN},        // a page directly in a window
+        {"F", "", "Form", DOMAIN},         // a name in use
+        {"F", "Q.B", "Button", NO_OBJECT}, // the middle of the path missing
+        {"X", "B", "Button", NO_OBJECT},   // the top of the path missing
+        {"F", "N", "Nothing", DOMAIN},     // no such class
+        {"F", "E", "Edit", NOT_SUPPORTED}, // a class not built here
+    };
+    for (const Case& c : cases) EXPECT_EQ(make(c.first, c.rest, {text_record(c.class_name)}), c.code) << c.class_name;
+    EXPECT_EQ(make("F", "B", {text_record("Button")}), 0);
+    EXPECT_EQ(make("F", "B", {text_record("Button")}), DOMAIN);
+    // "create" replaces an object of the name.
+    EXPECT_EQ(set("F", "B", "create", text_record("Button")), 0);
+    EXPECT_EQ(tie("F", "B"), 10001);
+    // A Label may live in a Button, not in an Edit.
+    EXPECT_TRUE(ClassAllowedIn(4, 3, true));
+    EXPECT_FALSE(ClassAllowedIn(4, 7, true));
+    EXPECT_FALSE(ClassAllowedIn(26, 0, true));
+    EXPECT_TRUE(ClassAllowedIn(26, 27, true));
+    EXPECT_TRUE(ClassAllowedIn(52, 22, true));
+    EXPECT_FALSE(ClassAllowedIn(52, 0, true));
+}
+
+TEST_F(GuiRequestsTest, MembersOfObjectsAndOfNone) {
+    EXPECT_EQ(make("F", "", {text_record("Form"), text_record("caption"), text_record("Hello")}), 0);
+    Bytes answer;
+    EXPECT_EQ(get("F", "", "caption", &answer), 0);
+    EXPECT_EQ(text_of(answer), "Hello");
+    EXPECT_EQ(set("F", "", "title", text_record("Again")), 0);
+    EXPECT_EQ(get("F", "", "caption", &answer), 0);
+    EXPECT_EQ(text_of(answer), "Again");
+    EXPECT_EQ(get("F", "", "nosuch"), DOMAIN);
+    EXPECT_EQ(set("F", "", "nosuch", text_record("x")), DOMAIN);
+    EXPECT_EQ(set("F", "", "size", ints_record({100, 200})), 0);
+    EXPECT_EQ(get("F", "", "size", &answer), 0);
+    EXPECT_EQ(ints_of(answer), (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(set("F", "", "set", nested_record({text_record("caption"), text_record("Set"), text_record("size")})),
+              DOMAIN) << "a name without its value";
+    EXPECT_EQ(get("F", "", "caption", &answer), 0);
+    EXPECT_EQ(text_of(answer), "Set") << "the pairs before it stay set";
+    EXPECT_EQ(get("Nobody", "", "caption"), NO_OBJECT);
+    EXPECT_EQ(get("Nobody", "", "self", &answer), 0);
+    EXPECT_EQ(text_of(answer), "");
+    EXPECT_EQ(get("Nobody", "", "delete", &answer), 0);
+    EXPECT_EQ(ints_of(answer).size(), 0u);
+    // A creation list that fails destroys the object.
+    EXPECT_EQ(make("G", "", {text_record("Form"), text_record("caption")}), DOMAIN);
+    EXPECT_EQ(get("G", "", "caption"), NO_OBJECT);
+}
+
+// A click queues the window's event first, then the button's; ⎕WE's road
+// (sub-code 7) takes each as the current event with its handler text.
+TEST_F(GuiRequestsTest, EventsRunInOrderAndDescribeTheCurrentEvent) {
+    EXPECT_EQ(make("F", "", {text_record("Form"), text_record("onClick"), text_record("W")}), 0);
+    EXPECT_EQ(make("F", "B", {text_record("Button"), text_record("onClick"), text_record("CLICKED")}), 0);
+    Bytes answer;
+    Message open = ask(ENG_GUI_OBJECT_IS_OPEN, {protocol::string_item(apl("F"))});
+    EXPECT_EQ(ints_of(open.items.at(1).data), std::vector<int32_t>{1}) << "2019 opens the waiting window";
+    open = ask(ENG_GUI_OBJECT_IS_OPEN, {protocol::string_item(apl("Nobody"))});
+    EXPECT_EQ(ints_of(open.items.at(1).data), std::vector<int32_t>{0});
+    EXPECT_EQ(get("F", "B", "onclick", &answer), 0);
+    EXPECT_EQ(text_of(answer), "CLICKED");
+    button("F", "B")->click();
+    EXPECT_EQ(queue(QUEUE_RUN_NEXT, 0, &answer), 0);
+    EXPECT_EQ(text_of(answer), "W");
+    EXPECT_EQ(queue(QUEUE_CURRENT_EVENT, 0, &answer), 0);
+    EXPECT_EQ(ints_of(answer).at(0), 10);
+    EXPECT_EQ(ints_of(answer).at(1), EVENT_CLICK);
+    EXPECT_EQ(queue(QUEUE_RUN_NEXT, 0, &answer), 0);
+    EXPECT_EQ(text_of(answer), "CLICKED");
+    EXPECT_EQ(queue(QUEUE_CURRENT_EVENT, 0, &answer), 0);
+    EXPECT_EQ(ints_of(answer).at(0), 10000);
+    EXPECT_EQ(queue(QUEUE_CURRENT_NAME, 0, &answer), 0);
+    EXPECT_EQ(text_of(answer), "onClick");
+    EXPECT_EQ(queue(QUEUE_CURRENT_DATA, 0, &answer), 0);
+    EXPECT_EQ(text_of(answer), "");
+    Message name = ask(ENG_GUI_CURRENT_EVENT_OBJECT);
+    EXPECT_EQ(text_of(name.items.at(1).data), "F.B");
+    EXPECT_EQ(queue(QUEUE_RUN_NEXT, 0, &answer), 0);
+    EXPECT_EQ(ints_of(answer).size(), 0u) << "nothing more queued";
+    EXPECT_EQ(queue(11, 0), NOT_SUPPORTED);
+    EXPECT_EQ(queue(0, 0), NOT_SUPPORTED);
+}
+
+// Handler references are numbers of the task's table, checked when they
+// come back, and released once their text has been given.
+TEST_F(GuiRequestsTest, HandlerReferencesAreCheckedNumbers) {
+    EXPECT_EQ(make("F", "", {text_record("Form")}), 0);
+    EXPECT_EQ(make("F", "B", {text_record("Button"), text_record("onClick"), text_record("GO")}), 0);
+    button("F", "B")->click();
+    Bytes answer;
+    EXPECT_EQ(queue(QUEUE_TAKE, 0, &answer), 0);
+    std::vector<int32_t> taken = ints_of(answer);
+    ASSERT_EQ(taken.size(), 10u);
+    EXPECT_EQ(taken[0], 10000);
+    int32_t reference = taken[9];
+    EXPECT_EQ(queue(QUEUE_HANDLER_TEXT, 0), DOMAIN);
+    EXPECT_EQ(queue(QUEUE_HANDLER_TEXT, reference + 1), DOMAIN);
+    // The object goes; the record lives on for the reference.
+    EXPECT_EQ(get("F", "", "delete"), 0);
+    EXPECT_EQ(queue(QUEUE_HANDLER_TEXT, reference, &answer), 0);
+    EXPECT_EQ(text_of(answer), "GO");
+    EXPECT_EQ(queue(QUEUE_HANDLER_TEXT, reference), DOMAIN) << "released once given";
+    EXPECT_EQ(queue(QUEUE_TAKE, 0, &answer), 0);
+    EXPECT_EQ(ints_of(answer).size(), 0u);
+}
+
+// On the GUI thread directly: the ring of 200, and answers too large for
+// their area that leave the queue and the references as they were.
+TEST_F(GuiRequestsTest, TheRingDropsTheOldestAndNothingIsLostToASmallArea) {
+    EXPECT_EQ(make("F", "", {text_record("Form")}), 0);
+    EXPECT_EQ(make("F", "B", {text_record("Button"), text_record("onClick"), text_record("A←1")}), 0);
+    QwiSystem* system = GuiSystemOf(*task_);
+    QwiObj* object = FindGuiObject(system, apl("F"), apl("B"));
+    for (int i = 1; i <= 201; ++i) object->FireEvent(EVENT_CLICK, i);
+    EventHandler* handler = object->FindEventHandler(EVENT_CLICK);
+    EXPECT_EQ(handler->useCount, 201);
+    std::vector<uint8_t> area(16);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_RUN_NEXT, 0, 0, area.data(), uint32_t(area.size())), 4);
+    EXPECT_EQ(system->eventCount, 200) << "the event stays queued";
+    area.resize(56);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_TAKE, 0, 0, area.data(), uint32_t(area.size())), 0);
+    int32_t words[10];
+    std::memcpy(words, area.data() + 16, sizeof words);
+    EXPECT_EQ(words[5], 2) << "event 1 was dropped";
+    area.assign(16, 0);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_HANDLER_TEXT, words[9], 0, area.data(), uint32_t(area.size())), 4);
+    EXPECT_EQ(system->FindReference(words[9]), handler) << "the reference stays for the retry";
+    area.assign(4096, 0);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_LIST, 0, 0, area.data(), uint32_t(area.size())), 4);
+    area.assign(20 + 36 * 199, 0);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_LIST, 0, 0, area.data(), uint32_t(area.size())), 0);
+    int32_t last[9];
+    std::memcpy(last, area.data() + 20 + 36 * 198, sizeof last);
+    EXPECT_EQ(last[5], 201);
+    EXPECT_EQ(system->eventCount, 0);
+    EXPECT_EQ(handler->useCount, 2) << "the object's share and the reference's";
+    area.assign(64, 0);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_HANDLER_TEXT, words[9], 0, area.data(), uint32_t(area.size())), 0);
+    EXPECT_EQ(handler->useCount, 1);
+}
+
+TEST_F(GuiRequestsTest, EventDataStaysWithItsEvent) {
+    EXPECT_EQ(make("F", "", {text_record("Form"), text_record("onClick"), text_record("X")}), 0);
+    QwiSystem* system = GuiSystemOf(*task_);
+    std::vector<uint8_t> area(64);
+    EXPECT_EQ(system->AttachEventData(ints_record({7})), 68) << "no event to attach it to";
+    FindGuiObject(system, apl("F"), "")->FireEvent(EVENT_CLICK);
+    EXPECT_EQ(system->AttachEventData(ints_record({7})), 0);
+    EXPECT_EQ(system->AttachEventData(ints_record({8})), 68);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_RUN_NEXT, 0, 0, area.data(), uint32_t(area.size())), 0);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_CURRENT_DATA, 0, 0, area.data(), uint32_t(area.size())), 0);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 20), ints_record({7}));
+    system->ClearEventQueue();
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_CURRENT_EVENT, 0, 0, area.data(), uint32_t(area.size())), 0);
+    int32_t words[9];
+    std::memcpy(words, area.data() + 16, sizeof words);
+    EXPECT_EQ(std::vector<int32_t>(words, words + 9), (std::vector<int32_t>{0, 999, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
