@@ -137,14 +137,16 @@ uint64_t number_from_environment(const char* name, uint64_t fallback) {
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// The allocations to fail among `count`: all of them when few, else
-// `samples` of them, one in each of as many equal stretches, placed in
-// its stretch by a hash of the transcript's name.
+// The allocations to fail among `count`: all of them when few (or no
+// more than the samples), else `samples` of them, one in each of as many
+// equal stretches, placed in its stretch by a hash of the transcript's
+// name.
 std::vector<uint64_t> allocations_to_fail(uint64_t count, const std::string& name) {
     uint64_t all = number_from_environment("KOVA_STRESS_FAIL_ALL", DEFAULT_FAIL_ALL);
     uint64_t samples = number_from_environment("KOVA_STRESS_FAIL_SAMPLES", DEFAULT_FAIL_SAMPLES);
     std::vector<uint64_t> chosen;
-    if (count <= all) {
+    // Sampling needs an allocation in each stretch.
+    if (count <= all || count <= samples) {
         for (uint64_t n = 1; n <= count; ++n) chosen.push_back(n);
         return chosen;
     }
