@@ -32,8 +32,9 @@ install: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-# The sanitizer build also compiles the heap's stress modes, which its own
-# suite leaves off (they run in test-stress).
+# The sanitizer build also compiles the heap's stress modes; its own suite
+# runs the transcripts once more with the heap moved at a sample of their
+# allocations (label heap_moves), and leaves the full modes to test-stress.
 configure-sanitize: setup
 	@cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE=ON \
 		-DKOVA_HEAP_STRESS=ON >/dev/null

@@ -3,7 +3,7 @@
 // `kova64_server -stdin -stdout` and compares everything the session wrote
 // with the whole transcript.
 //
-//     kova_transcript_runner [--stress move|fail] SERVER TRANSCRIPT
+//     kova_transcript_runner [--stress move|move-every|fail] SERVER TRANSCRIPT
 //
 // Exit status 0 when the session wrote exactly the transcript and ended
 // with status 0; otherwise the first difference is shown and the status
@@ -13,6 +13,11 @@
 // transcript runs under them:
 // - move: every allocation moves every block first; the session must still
 //   write exactly the transcript.
+// - move-every: every Kth allocation moves every block (K from
+//   KOVA_STRESS_MOVE_EVERY, else DEFAULT_MOVE_EVERY), starting at a phase
+//   taken from the transcript's name and the day (or KOVA_STRESS_SEED in
+//   its place), so that over the days each allocation of each transcript
+//   falls among the moved ones; the mode used is printed, to run again.
 // - fail: the transcript runs once counting its allocations, then once for
 //   each allocation N chosen to fail with WS FULL (every N when there are
 //   at most KOVA_STRESS_FAIL_ALL of them, else KOVA_STRESS_FAIL_SAMPLES
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,6 +65,10 @@ constexpr const char* SYSTEM_ERROR_TEXT = "SYSTEM ERROR";
 // else this many sampled ones.
 constexpr uint64_t DEFAULT_FAIL_ALL = 16;
 constexpr uint64_t DEFAULT_FAIL_SAMPLES = 8;
+
+// The sampled moving mode moves the heap at every this many allocations.
+constexpr uint64_t DEFAULT_MOVE_EVERY = 64;
+constexpr uint64_t SECONDS_A_DAY = 86400;
 
 // Runs the server in `folder` with `input` on its standard input; returns
 // its standard output and sets `status` to its wait status.  `stress`, when
@@ -127,14 +137,16 @@ uint64_t number_from_environment(const char* name, uint64_t fallback) {
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// The allocations to fail among `count`: all of them when few, else
-// `samples` of them, one in each of as many equal stretches, placed in
-// its stretch by a hash of the transcript's name.
+// The allocations to fail among `count`: all of them when few (or no
+// more than the samples), else `samples` of them, one in each of as many
+// equal stretches, placed in its stretch by a hash of the transcript's
+// name.
 std::vector<uint64_t> allocations_to_fail(uint64_t count, const std::string& name) {
     uint64_t all = number_from_environment("KOVA_STRESS_FAIL_ALL", DEFAULT_FAIL_ALL);
     uint64_t samples = number_from_environment("KOVA_STRESS_FAIL_SAMPLES", DEFAULT_FAIL_SAMPLES);
     std::vector<uint64_t> chosen;
-    if (count <= all) {
+    // Sampling needs an allocation in each stretch.
+    if (count <= all || count <= samples) {
         for (uint64_t n = 1; n <= count; ++n) chosen.push_back(n);
         return chosen;
     }
@@ -146,6 +158,16 @@ std::vector<uint64_t> allocations_to_fail(uint64_t count, const std::string& nam
         picked.insert(from + (hash >> 33) % (to - from + 1));
     }
     return {picked.begin(), picked.end()};
+}
+
+// The engine's mode for the sampled moving mode over the transcript
+// `name`: move-every:K:P.
+std::string sampled_move_mode(const std::string& name) {
+    uint64_t k = number_from_environment("KOVA_STRESS_MOVE_EVERY", DEFAULT_MOVE_EVERY);
+    if (k == 0) k = 1;
+    uint64_t seed = number_from_environment("KOVA_STRESS_SEED", uint64_t(std::time(nullptr)) / SECONDS_A_DAY);
+    uint64_t phase = (std::hash<std::string>{}(name) + seed) % k;
+    return "move-every:" + std::to_string(k) + ":" + std::to_string(phase);
 }
 
 int run_plain(const std::string& server, const transcript::Transcript& t, const std::string& stress) {
@@ -233,11 +255,13 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
-    if (argc != 3 || (stress != "" && stress != "move" && stress != "fail")) {
-        std::cerr << "usage: " << argv[0] << " [--stress move|fail] SERVER TRANSCRIPT\n";
+    if (argc != 3 || (stress != "" && stress != "move" && stress != "move-every" && stress != "fail")) {
+        std::cerr << "usage: " << argv[0] << " [--stress move|move-every|fail] SERVER TRANSCRIPT\n";
         return 2;
     }
     transcript::Transcript t = transcript::read_transcript(argv[2]);
-    if (stress == "fail") return run_failing(argv[1], t, std::filesystem::path(argv[2]).stem().string());
+    std::string name = std::filesystem::path(argv[2]).stem().string();
+    if (stress == "fail") return run_failing(argv[1], t, name);
+    if (stress == "move-every") stress = sampled_move_mode(name);
     return run_plain(argv[1], t, stress);
 }

@@ -135,6 +135,35 @@ private:
     uint64_t counted_ = 0;
 };
 
+// The first i in 0 … n − 1 for which `found(i)` holds, or n: a straight
+// scan inside a loop, which counts the positions it looks at (one at
+// least) towards `poll` and polls within a scan longer than a block, so
+// that many short scans and a few long ones are polled alike.
+template <class Found>
+uint64_t polled_scan(uint64_t n, WorkPoll& poll, Found found) {
+    uint64_t i = 0;
+    for (;;) {
+        uint64_t from = i, end = n - i > WORK_POLL_BLOCK ? i + WORK_POLL_BLOCK : n;
+        while (i < end && !found(i)) ++i;
+        poll.count(i - from + 1);
+        if (i < end || end == n) return i;
+    }
+}
+
+// Runs `stretch(first, end)` over 0 … n − 1 in stretches of WORK_POLL_BLOCK
+// items, polling between two: for a loop inside one step of a polled loop
+// (the elements of one item), which polls only when that step is long and
+// otherwise costs one comparison.
+template <class Stretch>
+[[gnu::always_inline]] inline void for_long_stretches(uint64_t n, Workspace* ws, Stretch stretch) {
+    uint64_t first = 0;
+    for (; n - first > WORK_POLL_BLOCK; first += WORK_POLL_BLOCK) {
+        stretch(first, first + WORK_POLL_BLOCK);
+        check_interrupt(ws);
+    }
+    stretch(first, n);
+}
+
 // Runs `stretch(first, end)` over 0 … n − 1 in stretches of WORK_POLL_BLOCK
 // items, polling after each: for a plain loop over n items whose body
 // stays free of the poll's count.

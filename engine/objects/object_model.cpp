@@ -145,21 +145,8 @@ struct Marker {
             }
         }
         // Member functions waiting on the stack for their arguments, or in
-        // a result register a frame keeps, keep their object.  Each level's
-        // items lie between its frame's records and the frame below; the
-        // frames and their records are no items.
-        auto waiting_member = [&](uint64_t item) {
-            const StackItem& it = ws_item(ws, item);
-            if ((it.subtag & SUBTAG_CLASS_MEMBER) && !item_owns(it)) object(it.value >> 16);
-        };
-        uint64_t item = ws->stack_top;
-        for (uint64_t frame = newest_si_frame(ws);; frame = older_si_frame(frame, ws)) {
-            uint64_t bottom = frame == 0 ? ws->stack_base - 8 : frame - SI_RECORD_BYTES * frame_record_count(ws, frame);
-            for (; item < bottom; item += 16) waiting_member(item);
-            if (frame == 0) break;
-            waiting_member(frame + SIF_RESULT_REGISTER);
-            item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
-        }
+        // a result register a frame keeps, keep their object.
+        for (uint64_t item : waiting_member_items(ws)) object(ws_item(ws, item).value >> MEMBER_OBJECT_SHIFT);
         object(ws->current_class);
         for (const ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older) object(h->number);
         for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
@@ -193,6 +180,25 @@ ObjectNumberHold::ObjectNumberHold(uint64_t& n, Workspace* w)
 }
 
 ObjectNumberHold::~ObjectNumberHold() { task_area(ws).held_object_numbers = older; }
+
+std::vector<uint64_t> waiting_member_items(Workspace* ws) {
+    std::vector<uint64_t> found;
+    auto waiting_member = [&](uint64_t item) {
+        const StackItem& it = ws_item(ws, item);
+        if ((it.subtag & SUBTAG_CLASS_MEMBER) && !item_owns(it)) found.push_back(item);
+    };
+    // Each level's items lie between its frame's records and the frame
+    // below; the frames and their records are no items.
+    uint64_t item = ws->stack_top;
+    for (uint64_t frame = newest_si_frame(ws);; frame = older_si_frame(frame, ws)) {
+        uint64_t bottom = frame == 0 ? ws->stack_base - 8 : frame - SI_RECORD_BYTES * frame_record_count(ws, frame);
+        for (; item < bottom; item += 16) waiting_member(item);
+        if (frame == 0) break;
+        waiting_member(frame + SIF_RESULT_REGISTER);
+        item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
+    }
+    return found;
+}
 
 uint64_t lookup_object(uint64_t n, Workspace* ws) {
     if (n == 0 || ws->object_table == 0) return 0;

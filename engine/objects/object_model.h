@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/runtime/workspace.h"
 
@@ -103,6 +104,16 @@ void release_object_number(uint64_t n, Workspace* ws);
 // unless forced, only when objects were made since the last run (the heap
 // compactor's pre-pass).
 void collect_objects(bool forced, Workspace* ws);
+
+// A member function's item keeps its object's number above its symbol
+// token in its value word.
+inline constexpr unsigned MEMBER_OBJECT_SHIFT = 16;
+
+// The positions of the operand-stack items, and of the result registers
+// the state indicator's frames keep, that may be member functions waiting
+// for their arguments: the items with the class-member subtag that own no
+// block, whose value words hold their object's number.
+std::vector<uint64_t> waiting_member_items(Workspace* ws);
 void collect_unreachable_objects(Workspace* ws);
 // Whether the array at b holds object references at any depth.
 bool array_holds_object_references(uint64_t b, Workspace* ws);

@@ -121,6 +121,12 @@ void rewrite_forwarded_indices(uint64_t table, Workspace* ws) {
     ws->member_object = current_index(table, ws->member_object, ws);
     for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
         renumber_word(table, frame + SIF_CURRENT_CLASS, ws);
+    // Member functions waiting for their arguments, as in a suspended
+    // call's constructor: the collector keeps their objects, which may move.
+    for (uint64_t item : waiting_member_items(ws)) {
+        uint64_t& word = ws_item(ws, item).value;
+        word = (word & MEMBER_TOKEN_BITS) | current_index(table, word >> MEMBER_OBJECT_SHIFT, ws) << MEMBER_OBJECT_SHIFT;
+    }
     for (ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older)
         h->number = current_index(table, h->number, ws);
 }

@@ -133,8 +133,9 @@ void index_of_chars(const SearchOperand& a, const SearchOperand& b, PositionWrit
         for (uint64_t j = 0; j < b.count; ++j) out.put(j, first[right[j]]);
         return;
     }
+    WorkPoll poll(ws);
     for (uint64_t j = 0; j < b.count; ++j) {
-        check_interrupt(ws);
+        poll.count(a.count + 1);
         const void* at = std::memchr(left, right[j], a.count);
         out.put(j, at ? uint64_t(static_cast<const uint8_t*>(at) - left) : a.count);
     }
@@ -198,11 +199,10 @@ void index_of_ints(const SearchOperand& a, const SearchOperand& b, PositionWrite
         });
         return;
     }
+    WorkPoll poll(ws);
     for (uint64_t j = 0; j < n; ++j) {
-        check_interrupt(ws);
-        uint64_t i = 0;
-        while (i < m && left[i] != right[j]) ++i;
-        out.put(j, i);
+        int64_t sought = right[j];
+        out.put(j, polled_scan(m, poll, [&](uint64_t i) { return left[i] == sought; }));
     }
 }
 
@@ -276,16 +276,17 @@ void index_of_general(const SearchOperand& a, const SearchOperand& b, PositionWr
     }
     if (a_nested != b_nested && scalar_search(a, b, ws, [&](uint64_t j, uint64_t position) { out.put(j, position); }))
         return;
+    WorkPoll poll(ws);
     for (uint64_t j = 0; j < b.count; ++j) {
-        check_interrupt(ws);
         uint64_t position;
         if (b_nested) {
             uint64_t item = operand_item(b, j, ws);
-            position = is_simple_scalar_item(item, ws) ? find_scalar_item(a, item, ws) : a.count;
+            poll.count(1);
+            position = is_simple_scalar_item(item, ws) ? find_scalar_item(a, item, poll, ws) : a.count;
         } else if (a_nested) {
-            position = find_among_scalar_items(a, b, j, ws);
+            position = find_among_scalar_items(a, b, j, poll, ws);
         } else {
-            position = find_simple_element(a, b, j, ws);
+            position = find_simple_element(a, b, j, poll, ws);
         }
         out.put(j, position);
     }
@@ -314,11 +315,20 @@ void member_chars(const SearchOperand& a, const SearchOperand& b, BitWriter& out
     if (SearchRoom room; room.take(APL_CHAR_CODES, ws)) {
         uint8_t* present = room.bytes();
         std::memset(present, 0, APL_CHAR_CODES);
-        for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
-        for (uint64_t i = 0; i < a.count; ++i) out.put(present[left[i]]);
+        for_polled_stretches(b.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) present[right[j]] = 1;
+        });
+        for_polled_stretches(a.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i) out.put(present[left[i]]);
+        });
         return;
     }
-    for (uint64_t i = 0; i < a.count; ++i) out.put(std::memchr(right, left[i], b.count) != nullptr);
+    // Each search counts the bytes it may pass.
+    WorkPoll poll(ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        poll.count(b.count + 1);
+        out.put(std::memchr(right, left[i], b.count) != nullptr);
+    }
 }
 
 void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out, Workspace* ws) {
@@ -327,17 +337,20 @@ void member_words(const SearchOperand& a, const SearchOperand& b, BitWriter& out
     if (IntPresence t; int_presence_open(t, a, b, ws)) {
         const int64_t* values = &ws_ref<int64_t>(ws, a.data);
         BitWriter bits = out;  // a copy of its own, which the loop keeps in registers
-        for (uint64_t i = 0, n = a.count; i < n; ++i) {
-            int_presence_batch(t, values, i, n);
-            bits.put(int_presence_found(t, values[i]));
-        }
+        const uint64_t n = a.count;
+        for_polled_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i) {
+                int_presence_batch(t, values, i, n);
+                bits.put(int_presence_found(t, values[i]));
+            }
+        });
         out = bits;
         return;
     }
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < a.count; ++i) {
-        uint64_t j = 0;
-        while (j < b.count && right[j] != left[i]) ++j;
-        out.put(j < b.count);
+        uint64_t sought = left[i];
+        out.put(polled_scan(b.count, poll, [&](uint64_t j) { return right[j] == sought; }) < b.count);
     }
 }
 
@@ -381,15 +394,17 @@ void member_general(const SearchOperand& a, const SearchOperand& b, BitWriter& o
     if ((a.type == TYPE_NESTED) != (b.type == TYPE_NESTED) &&
         scalar_search(b, a, ws, [&](uint64_t, uint64_t position) { out.put(position < b.count); }))
         return;
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < a.count; ++i) {
         bool found;
         if (a.type == TYPE_NESTED) {
             uint64_t item = operand_item(a, i, ws);
-            found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, ws) < b.count;
+            poll.count(1);
+            found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, poll, ws) < b.count;
         } else if (b.type == TYPE_NESTED) {
-            found = find_among_scalar_items(b, a, i, ws) < b.count;
+            found = find_among_scalar_items(b, a, i, poll, ws) < b.count;
         } else {
-            found = find_simple_element(b, a, i, ws) < b.count;
+            found = find_simple_element(b, a, i, poll, ws) < b.count;
         }
         out.put(found);
     }
@@ -486,10 +501,12 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
         // Over the sought vector every value of the range may be marked:
         // a sought value is always within it.
         uint64_t low = uint64_t(t.range.low);
-        for (uint64_t j = 0; j < searched.count; ++j) {
-            uint64_t at = uint64_t(searched_values[j]) - low;
-            if (at <= t.range.span) marks[at] = 1;
-        }
+        for_polled_stretches(searched.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) {
+                uint64_t at = uint64_t(searched_values[j]) - low;
+                if (at <= t.range.span) marks[at] = 1;
+            }
+        });
         t.marks = marks;
         return true;
     }
@@ -500,29 +517,33 @@ bool int_presence_open(IntPresence& t, const SearchOperand& sought, const Search
     std::memset(keys, 0, 9 * t.slots);
     bool zero_in_base = false;
     bool far = int_table_far(t.slots);
-    for (uint64_t i = 0; i < base.count; ++i) {
-        int_table_batch(far, base_values, i, base.count, t.slots, keys);
-        uint64_t key = uint64_t(base_values[i]);
-        int64_t slot;
-        if (key == 0) {
-            zero_in_base = true;
-        } else if (!int_table_probe(key, slot, t.slots, keys)) {
-            keys[slot] = key;
-            marks[slot] = !over_sought;
-        }
-    }
-    t.holds_zero = zero_in_base && !over_sought;
-    if (over_sought) {
-        for (uint64_t j = 0; j < searched.count; ++j) {
-            int_table_batch(far, searched_values, j, searched.count, t.slots, keys);
-            uint64_t key = uint64_t(searched_values[j]);
+    for_polled_stretches(base.count, ws, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) {
+            int_table_batch(far, base_values, i, base.count, t.slots, keys);
+            uint64_t key = uint64_t(base_values[i]);
             int64_t slot;
             if (key == 0) {
-                t.holds_zero = zero_in_base;
-            } else if (int_table_probe(key, slot, t.slots, keys)) {
-                marks[slot] = 1;
+                zero_in_base = true;
+            } else if (!int_table_probe(key, slot, t.slots, keys)) {
+                keys[slot] = key;
+                marks[slot] = !over_sought;
             }
         }
+    });
+    t.holds_zero = zero_in_base && !over_sought;
+    if (over_sought) {
+        for_polled_stretches(searched.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) {
+                int_table_batch(far, searched_values, j, searched.count, t.slots, keys);
+                uint64_t key = uint64_t(searched_values[j]);
+                int64_t slot;
+                if (key == 0) {
+                    t.holds_zero = zero_in_base;
+                } else if (int_table_probe(key, slot, t.slots, keys)) {
+                    marks[slot] = 1;
+                }
+            }
+        });
     }
     t.keys = keys;
     t.marks = marks;
@@ -640,17 +661,16 @@ bool simple_elements_equal(uint64_t data, uint8_t type, uint64_t i, uint64_t oth
 
 // ------------------------------------------------------------ straight searches and item tables
 
-uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws) {
-    if (!is_number(a.type) || !is_number(b.type) || (a.type != TYPE_FLOAT && b.type != TYPE_FLOAT)) {
-        for (uint64_t i = 0; i < a.count; ++i)
-            if (simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws)) return i;
-        return a.count;
-    }
+uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, WorkPoll& poll,
+                             Workspace* ws) {
+    if (!is_number(a.type) || !is_number(b.type) || (a.type != TYPE_FLOAT && b.type != TYPE_FLOAT))
+        return polled_scan(a.count, poll,
+                           [&](uint64_t i) { return simple_elements_equal(a.data, a.type, i, b.data, b.type, j, ws); });
     double margin = search_margin(ws);
     double y = number_as_double(b, j, ws);
-    for (uint64_t i = 0; i < a.count; ++i)
-        if (float_numbers_equal(a, i, number_as_double(a, i, ws), b, j, y, margin, ws)) return i;
-    return a.count;
+    return polled_scan(a.count, poll, [&](uint64_t i) {
+        return float_numbers_equal(a, i, number_as_double(a, i, ws), b, j, y, margin, ws);
+    });
 }
 
 bool numeric_operands(const SearchOperand& a, const SearchOperand& b) { return is_number(a.type) && is_number(b.type); }
@@ -726,18 +746,16 @@ bool float_presence_open(FloatPresence& p, const SearchOperand& sought, const Se
     return true;
 }
 
-uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws) {
-    for (uint64_t i = 0; i < a.count; ++i)
-        if (scalar_item_equals(item, a.data, a.type, i, ws)) return i;
-    return a.count;
+uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, WorkPoll& poll, Workspace* ws) {
+    return polled_scan(a.count, poll, [&](uint64_t i) { return scalar_item_equals(item, a.data, a.type, i, ws); });
 }
 
-uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws) {
-    for (uint64_t i = 0; i < a.count; ++i) {
+uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, WorkPoll& poll,
+                                 Workspace* ws) {
+    return polled_scan(a.count, poll, [&](uint64_t i) {
         uint64_t item = operand_item(a, i, ws);
-        if (is_simple_scalar_item(item, ws) && scalar_item_equals(item, b.data, b.type, j, ws)) return i;
-    }
-    return a.count;
+        return is_simple_scalar_item(item, ws) && scalar_item_equals(item, b.data, b.type, j, ws);
+    });
 }
 
 bool match_items(uint64_t a, uint64_t b, Workspace* ws) {

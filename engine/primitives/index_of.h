@@ -617,15 +617,18 @@ inline bool is_simple_scalar_item(uint64_t item, Workspace* ws) {
 // ------------------------------------------------------------ straight searches
 
 // Each answers the position in `a` of the first element or item found
-// equal, or a's element count when there is none.
+// equal, or a's element count when there is none; those that take a
+// WorkPoll count the positions they compare towards it (polled_scan).
 
 // Element j of the simple `b` among the elements of the simple `a`.
-uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
+uint64_t find_simple_element(const SearchOperand& a, const SearchOperand& b, uint64_t j, WorkPoll& poll,
+                             Workspace* ws);
 // The simple scalar item `item` among the elements of the simple `a`.
-uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, Workspace* ws);
+uint64_t find_scalar_item(const SearchOperand& a, uint64_t item, WorkPoll& poll, Workspace* ws);
 // Element j of the simple `b` among the simple scalar items of the nested
 // `a` (its other items never match).
-uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, Workspace* ws);
+uint64_t find_among_scalar_items(const SearchOperand& a, const SearchOperand& b, uint64_t j, WorkPoll& poll,
+                                 Workspace* ws);
 // Whether two arrays match (≡), with a fresh budget of nesting levels.
 bool match_items(uint64_t a, uint64_t b, Workspace* ws);
 // The item `item` among the items of the nested `a`, by the match test.

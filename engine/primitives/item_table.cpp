@@ -138,14 +138,19 @@ struct KeyWalk {
         if (n == 0) return head(folded, KIND_SHAPE, shape, rank, first);
         if (type == TYPE_CHAR) {
             folded = head(folded, KIND_CHAR, shape, rank, first);
-            uint64_t at = 0;
-            for (; n - at > 8; at += 8) folded = fold(folded, ws_load<uint64_t>(ws, data + at));
+            // Whole words but the last, which keeps 1 to 8 characters.
+            for_long_stretches((n - 1) / 8, ws, [&](uint64_t from, uint64_t to) {
+                for (uint64_t w = from; w < to; ++w) folded = fold(folded, ws_load<uint64_t>(ws, data + 8 * w));
+            });
+            uint64_t at = 8 * ((n - 1) / 8);
             return fold(folded, leading_bytes(ws_load<uint64_t>(ws, data + at), n - at));
         }
         if (type == TYPE_INT && !h.tolerant) {
             // Hashed by value, integers no double holds stay apart.
             folded = head(folded, KIND_NUMBER, shape, rank, first);
-            for (uint64_t i = 0; i < n; ++i) folded = fold(folded, ws_load<uint64_t>(ws, data + 8 * i));
+            for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+                for (uint64_t i = from; i < to; ++i) folded = fold(folded, ws_load<uint64_t>(ws, data + 8 * i));
+            });
             return folded;
         }
         if (type == TYPE_NESTED) {
@@ -160,8 +165,10 @@ struct KeyWalk {
 
     // The items of a nested array, until one shows a fault.
     [[gnu::noinline]] uint64_t walk_items(uint64_t folded, uint64_t array, uint64_t table, uint64_t n, unsigned depth) {
-        for (uint64_t i = 0; i < n && key.fault == ITEM_KEY_SOUND; ++i)
-            folded = walk(folded, array + ws_load<uint64_t>(ws, table + 8 * i), depth);
+        for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to && key.fault == ITEM_KEY_SOUND; ++i)
+                folded = walk(folded, array + ws_load<uint64_t>(ws, table + 8 * i), depth);
+        });
         return folded;
     }
 
@@ -171,28 +178,36 @@ struct KeyWalk {
         switch (type) {
             case TYPE_BOOL: {
                 const unaligned_u64* words = &ws_u64(ws, data);
-                for (uint64_t i = 0; i < n; ++i) {
-                    if (h.tolerant) {
-                        number(double(bool_element(words, i)), bool_element(words, i));
-                    } else {
-                        headed = fold(headed, uint64_t(bool_element(words, i)));
+                for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+                    for (uint64_t i = from; i < to; ++i) {
+                        if (h.tolerant) {
+                            number(double(bool_element(words, i)), bool_element(words, i));
+                        } else {
+                            headed = fold(headed, uint64_t(bool_element(words, i)));
+                        }
                     }
-                }
+                });
                 return headed;
             }
             case TYPE_INT:
-                for (uint64_t i = 0; i < n; ++i) {
-                    int64_t v = ws_load<int64_t>(ws, data + 8 * i);
-                    number(double(v), uint64_t(v));
-                }
+                for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+                    for (uint64_t i = from; i < to; ++i) {
+                        int64_t v = ws_load<int64_t>(ws, data + 8 * i);
+                        number(double(v), uint64_t(v));
+                    }
+                });
                 return headed;
             case TYPE_FLOAT:
                 if (!h.tolerant) break;
                 key.floats = true;
-                for (uint64_t i = 0; i < n; ++i) number(ws_load<double>(ws, data + 8 * i), 0);
+                for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+                    for (uint64_t i = from; i < to; ++i) number(ws_load<double>(ws, data + 8 * i), 0);
+                });
                 return headed;
             case TYPE_REF:
-                for (uint64_t i = 0; i < n; ++i) headed = fold(headed, ws_load<uint64_t>(ws, data + 8 * i));
+                for_long_stretches(n, ws, [&](uint64_t from, uint64_t to) {
+                    for (uint64_t i = from; i < to; ++i) headed = fold(headed, ws_load<uint64_t>(ws, data + 8 * i));
+                });
                 return headed;
             default:
                 key.fault = ITEM_KEY_UNHASHED;
@@ -220,6 +235,12 @@ struct KeyWalk {
 // time: both lie at the same place in blocks that hold whole words.
 [[gnu::always_inline]] inline bool same_bytes(uint64_t a, uint64_t b, uint64_t bytes, Workspace* ws) {
     uint64_t at = 0;
+    // Long runs a poll's block of words at a time.
+    while (bytes - at > 8 * WORK_POLL_BLOCK) {
+        for (uint64_t end = at + 8 * WORK_POLL_BLOCK; at < end; at += 8)
+            if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return false;
+        check_interrupt(ws);
+    }
     for (; bytes - at > 8; at += 8)
         if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return false;
     return leading_bytes(ws_load<uint64_t>(ws, a + at) ^ ws_load<uint64_t>(ws, b + at), bytes - at) == 0;

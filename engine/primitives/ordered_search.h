@@ -225,6 +225,7 @@ bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, W
     if (!float_table_pays(searched.count, sought.count) ||
         !scalar_table_open(t, searched, 1u << kind, !floats_sought(sought, ws), ws))
         return false;
+    WorkPoll poll(ws);
     for (uint64_t j = 0; j < sought.count; ++j) {
         poll_element_counter(j + 1, ws);
         if (t.far && j + INT_TABLE_BATCH < sought.count)
@@ -234,7 +235,7 @@ bool scalar_search(const SearchOperand& searched, const SearchOperand& sought, W
         if (scalar_table_holds(t, y)) {
             position = scalar_table_first(t, searched, y, ws);
         } else if (y.type != TYPE_NESTED && searched.type != TYPE_NESTED) {
-            position = find_scalar_item(searched, operand_item(sought, j, ws), ws);
+            position = find_scalar_item(searched, operand_item(sought, j, ws), poll, ws);
         }
         found(j, position);
     }

@@ -65,11 +65,10 @@ public:
         ++count_;
     }
 
-    // Element i unless it equals one already appended (exact types only).
-    void append_if_new(uint64_t i) {
-        for (uint64_t k = 0; k < count_; ++k)
-            if (appended_equals(k, i)) return;
-        append(i);
+    // Element i unless it equals one already appended (exact types only);
+    // the comparisons count towards `poll`.
+    void append_if_new(uint64_t i, WorkPoll& poll) {
+        if (polled_scan(count_, poll, [&](uint64_t k) { return appended_equals(k, i); }) == count_) append(i);
     }
 
     uint64_t finish() {
@@ -158,10 +157,8 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
         return;
     }
     if (k == 0 || !room.take(8 * k, ws)) {
-        for (uint64_t i = 0; i < b.count; ++i) {
-            poll_element_counter(i + 1, ws);
-            out.append_if_new(i);
-        }
+        WorkPoll poll(ws);
+        for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i, poll);
         return;
     }
     uint64_t* keys = room.words();
@@ -189,7 +186,8 @@ void unique_ints(const SearchOperand& b, Appender& out, Workspace* ws) {
 void unique_chars(const SearchOperand& b, Appender& out, Workspace* ws) {
     SearchRoom room;
     if (b.count <= UNIQUE_TABLE_MIN_COUNT || !room.take(APL_CHAR_CODES, ws)) {
-        for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
+        WorkPoll poll(ws);
+        for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i, poll);
         return;
     }
     uint8_t* seen = room.bytes();
@@ -245,11 +243,10 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
         }
         return;
     }
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < b.count; ++i) {
-        poll_element_counter(i + 1, ws);
-        uint64_t j = 0;
-        while (j < i && !tolerant_equal_double(x[j], x[i], ct)) ++j;
-        if (j == i) out.append(i);
+        double v = x[i];
+        if (polled_scan(i, poll, [&](uint64_t j) { return tolerant_equal_double(x[j], v, ct); }) == i) out.append(i);
     }
 }
 
@@ -322,17 +319,19 @@ void keep_ints(const SearchOperand& a, const SearchOperand& b, bool keep_found, 
     const int64_t* left = &ws_ref<int64_t>(ws, a.data);
     const int64_t* right = &ws_ref<int64_t>(ws, b.data);
     if (IntPresence t; int_presence_open(t, a, b, ws)) {
-        for (uint64_t i = 0; i < a.count; ++i) {
-            int_presence_batch(t, left, i, a.count);
-            if (int_presence_found(t, left[i]) == keep_found) out.append(i);
-        }
+        for_polled_stretches(a.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i) {
+                int_presence_batch(t, left, i, a.count);
+                if (int_presence_found(t, left[i]) == keep_found) out.append(i);
+            }
+        });
         return;
     }
+    WorkPoll poll(ws);
     for (uint64_t i = 0; i < a.count; ++i) {
-        poll_element_counter(i + 1, ws);
-        uint64_t j = 0;
-        while (j < b.count && right[j] != left[i]) ++j;
-        if ((j < b.count) == keep_found) out.append(i);
+        int64_t sought = left[i];
+        if ((polled_scan(b.count, poll, [&](uint64_t j) { return right[j] == sought; }) < b.count) == keep_found)
+            out.append(i);
     }
 }
 
@@ -343,13 +342,21 @@ void keep_chars(const SearchOperand& a, const SearchOperand& b, bool keep_found,
     if (a.count + b.count > KEEP_CHAR_TABLE_MIN_COUNT && room.take(APL_CHAR_CODES, ws)) {
         uint8_t* present = room.bytes();
         std::memset(present, 0, APL_CHAR_CODES);
-        for (uint64_t j = 0; j < b.count; ++j) present[right[j]] = 1;
-        for (uint64_t i = 0; i < a.count; ++i)
-            if (bool(present[left[i]]) == keep_found) out.append(i);
+        for_polled_stretches(b.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; ++j) present[right[j]] = 1;
+        });
+        for_polled_stretches(a.count, ws, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i)
+                if (bool(present[left[i]]) == keep_found) out.append(i);
+        });
         return;
     }
-    for (uint64_t i = 0; i < a.count; ++i)
+    // Each search counts the bytes it may pass.
+    WorkPoll poll(ws);
+    for (uint64_t i = 0; i < a.count; ++i) {
+        poll.count(b.count + 1);
         if ((std::memchr(right, left[i], b.count) != nullptr) == keep_found) out.append(i);
+    }
 }
 
 void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found, Appender& out, Workspace* ws) {
@@ -426,17 +433,17 @@ void set_keep(int mode, Workspace* ws) {
     } else if (a.type == b.type && a.type == TYPE_CHAR) {
         keep_chars(a, b, keep_found, out, ws);
     } else if (!keep_by_table(a, b, keep_found, out, ws)) {
-        check_interrupt(ws);
+        WorkPoll poll(ws);
         for (uint64_t i = 0; i < a.count; ++i) {
-            poll_element_counter(i + 1, ws);
             bool found;
             if (a_nested) {
                 uint64_t item = operand_item(a, i, ws);
-                found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, ws) < b.count;
+                poll.count(1);
+                found = is_simple_scalar_item(item, ws) && find_scalar_item(b, item, poll, ws) < b.count;
             } else if (b_nested) {
-                found = find_among_scalar_items(b, a, i, ws) < b.count;
+                found = find_among_scalar_items(b, a, i, poll, ws) < b.count;
             } else {
-                found = find_simple_element(b, a, i, ws) < b.count;
+                found = find_simple_element(b, a, i, poll, ws) < b.count;
             }
             if (found == keep_found) out.append(i);
         }
@@ -498,9 +505,11 @@ void prim_unique(uint64_t, uint64_t right, uint64_t descriptor, uint32_t flags, 
         case TYPE_REF: unique_ints(b, out, ws); break;
         case TYPE_CHAR: unique_chars(b, out, ws); break;
         case TYPE_FLOAT: unique_floats(b, out, ws); break;
-        default:
-            for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i);
+        default: {
+            WorkPoll poll(ws);
+            for (uint64_t i = 0; i < b.count; ++i) out.append_if_new(i, poll);
             break;
+        }
     }
     trim_set_result(out.finish(), RIGHT_CURSOR_POS, ws);
 }

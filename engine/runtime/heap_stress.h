@@ -5,6 +5,9 @@
 //   move          every allocation first moves every block of the heap, so
 //                 that an offset held across an allocation in a place the
 //                 compactor does not rewrite is stale every time
+//   move-every:K:P  the allocations numbered P, P + K, P + 2K, … (counted
+//                 from 0, armed or not) move every block: a Kth of the
+//                 cost, and over the K phases every allocation once
 //   fail:N        the Nth allocation raises WS FULL, once
 //   fail-every:K  every Kth allocation raises WS FULL
 //   count         nothing but counting the allocations
@@ -19,6 +22,9 @@
 //   failures F
 //   moves M
 // (A counts the armed allocations, M the allocations that moved the heap).
+// The phase P of move-every is chosen by the runs: the transcript runner
+// turns it with the transcript and the day, so that from run to run a
+// compaction falls at every allocation of every transcript.
 //
 // Without the option the modes are not compiled and every routine here is
 // an empty inline one, so that the released program pays nothing.
@@ -31,6 +37,7 @@ struct Workspace;
 enum HeapStressMode : uint8_t {
     HEAP_STRESS_OFF,
     HEAP_STRESS_MOVE,
+    HEAP_STRESS_MOVE_EVERY,
     HEAP_STRESS_FAIL_AT,
     HEAP_STRESS_FAIL_EVERY,
     HEAP_STRESS_COUNT,
@@ -44,9 +51,9 @@ struct HeapStressCounts {
     uint64_t moves;        // allocations that moved every block
 };
 
-// Chooses a mode; `n` is N or K of the failing modes.  The counts start
-// again from 0.
-void set_heap_stress(HeapStressMode mode, uint64_t n = 0);
+// Chooses a mode; `n` is N or K of the failing modes and K of
+// move-every, `phase` its P.  The counts start again from 0.
+void set_heap_stress(HeapStressMode mode, uint64_t n = 0, uint64_t phase = 0);
 HeapStressMode heap_stress_mode();
 HeapStressCounts heap_stress_counts();
 // Called by every allocation before it takes its block: moves every block,

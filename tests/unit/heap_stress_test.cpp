@@ -67,6 +67,20 @@ TEST_F(HeapStressTest, MovingModeFindsAnOffsetHeldAcrossAnAllocation) {
     EXPECT_EQ(heap_stress_counts().moves, 3u);
 }
 
+// Moving every Kth allocation: of the K phases exactly the one whose moves
+// fall at the copy's allocation finds the fault (the block's own
+// allocation is the first counted, the copy's the second).
+TEST_F(HeapStressTest, MovingEveryKthAllocationFindsTheFaultInOnePhase) {
+    constexpr uint64_t K = 3;
+    for (uint64_t phase = 0; phase < K; ++phase) {
+        set_heap_stress(HEAP_STRESS_MOVE_EVERY, K, phase);
+        uint64_t slot = push_marked_block(ws);
+        EXPECT_EQ(copy_with_offset_held(slot, ws) != MARKER, phase == 1) << "phase " << phase;
+        EXPECT_EQ(heap_stress_counts().moves, phase <= 1 ? 1u : 0u) << "phase " << phase;
+        EXPECT_EQ(copy_with_offset_reread(slot, ws), MARKER) << "phase " << phase;
+    }
+}
+
 TEST_F(HeapStressTest, MovingModeMovesEveryBlockAtEveryAllocation) {
     // The lines' own blocks and the variables all move; the session runs
     // as it does unstressed.

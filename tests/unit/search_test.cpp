@@ -1219,6 +1219,76 @@ TEST_F(SearchTest, LongGradesAndSearchesTakeAnAttention) {
     ws->state_flags &= uint16_t(~SF_EXECUTING);
 }
 
+// Where no table finds room the searches, unique, without and membership
+// scan straight, and poll by the positions their inner scans pass, not by
+// the elements sought: a few thousand elements sought through a few
+// thousand each stop with INTERRUPT when an attention waits, and run to
+// their end when none does.  Hashing one item of a million elements polls
+// within it.
+TEST_F(SearchTest, StraightSearchesTakeAnAttentionWithinTheirScans) {
+    constexpr uint64_t N = 3000;
+    std::vector<int64_t> spread(N), others(N);
+    std::vector<double> reals(N), other_reals(N);
+    std::string text, letters;
+    for (uint64_t i = 0; i < N; ++i) {
+        spread[i] = int64_t(i) * 7919;
+        others[i] = -1 - int64_t(i) * 7919;
+        reals[i] = double(i) + 0.5;
+        other_reals[i] = -double(i) - 0.5;
+    }
+    for (uint64_t i = 0; i < 40 * N; ++i) text += char(' ' + i % 90);
+    for (uint64_t i = 0; i < 300; ++i) letters += char('a' + i % 26);
+    const Value wide = ints(spread), foreign = ints(others), real = floats(reals), foreign_real = floats(other_reals);
+    const Value many_chars = chars(text), few_chars = chars(letters);
+    std::vector<Value> scalar_items;
+    for (uint64_t i = 0; i < N; ++i) scalar_items.push_back(scalar(ints({others[i]})));
+    const Value items = nested(scalar_items);
+    // A nested left argument for ⍳ whose sought items hash a long first item.
+    std::vector<int64_t> long_run(1000000);
+    for (uint64_t i = 0; i < long_run.size(); ++i) long_run[i] = int64_t(i);
+    std::vector<Value> searched_items(100, ints({1, 2, 3})), sought_items(70, ints({4, 5}));
+    sought_items[0] = ints(long_run);
+    const Value searched = nested(searched_items), sought = nested(sought_items);
+    struct Case {
+        const char* name;
+        const Value* left;
+        unsigned f;
+        const Value& right;
+        Room room;  // the room when squeezed to the straight scan
+        bool squeeze;
+    };
+    const Case cases[] = {
+        {"∪ of spread integers", nullptr, CUP, wide, unique_room(wide), true},
+        {"∪ of floats", nullptr, CUP, real, unique_room(real), true},
+        {"∪ of characters", nullptr, CUP, many_chars, unique_room(many_chars), true},
+        {"~ of integers", &wide, TILDE, foreign, keep_room(wide, foreign), true},
+        {"~ of floats", &real, TILDE, foreign_real, keep_room(real, foreign_real), true},
+        {"~ of characters", &few_chars, TILDE, many_chars, keep_room(few_chars, many_chars), true},
+        {"⍳ of integers", &wide, IOTA, foreign, index_of_room(wide, foreign), true},
+        {"⍳ of floats", &real, IOTA, foreign_real, index_of_room(real, foreign_real), true},
+        {"⍳ of integers among scalar items", &items, IOTA, wide, index_of_room(items, wide), true},
+        {"∊ of integers", &wide, EPSILON, foreign, member_room(wide, foreign), true},
+        {"∊ of characters", &few_chars, EPSILON, many_chars, member_room(few_chars, many_chars), true},
+        {"∊ of integers among scalar items", &wide, EPSILON, items, member_room(wide, items), true},
+        {"⍳ hashing a long item", &searched, IOTA, sought, index_of_room(searched, sought), false},
+    };
+    auto arm = [&](bool waiting) {
+        task_area(ws).interrupt_enable = 1;
+        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
+        ws->poll_countdown = 0;
+        ws->poll_interval = 0;
+        task.attention_pending = waiting ? 1 : 0;
+    };
+    for (const Case& c : cases) {
+        arm(false);
+        EXPECT_EQ(run(c.left, c.f, c.right, c.squeeze, c.room.result, c.room.table - 8).error, 0u) << c.name;
+        arm(true);
+        EXPECT_EQ(run(c.left, c.f, c.right, c.squeeze, c.room.result, c.room.table - 8).error, uint32_t(ERR_INTERRUPT)) << c.name;
+    }
+    task.attention_pending = 0;
+    ws->state_flags &= uint16_t(~SF_EXECUTING);
+}
+
 // ---------------------------------------------------------------- grade
 
 // The permutation that std::stable_sort gives, in ⎕IO 1.
