@@ -1,7 +1,10 @@
 // The text-window base: its control, menus, shell messages and word rules.
 #include "frontend/session/baseshelltext.h"
 
+#include <QActionGroup>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -9,11 +12,28 @@
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/text_undo.h"
 
 namespace kovawin {
 
 namespace {
+
+constexpr int FONT_ITEM_SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
+constexpr int LARGE_FONTS_DPI = 120;
+
+// Ctrl with L, R or the equals key; Alt with Backspace; Shift with Insert.
+constexpr uint16_t VK_BACK = 8;
+constexpr uint16_t VK_INSERT = 45;
+constexpr uint16_t VK_L = 'L';
+constexpr uint16_t VK_R = 'R';
+constexpr uint16_t VK_EQUALS_OLD = 61;
+constexpr uint16_t VK_EQUALS = 187;
+
+int ScreenDpi(const QWidget* window) { return window->logicalDpiY(); }
 
 bool ascii_letter_or_digit(QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()) != 0; }
 bool ascii_letter(QChar c) { return c.unicode() < 128 && std::isalpha(c.unicode()) != 0; }
@@ -54,24 +74,60 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     Contents->IsDelimiter = IsWordDelimiter;
     Contents->setFont(TextWindowFont());
     Contents->document()->setDefaultFont(TextWindowFont());
+    Contents->OnKeyDown = [](uint16_t& key, Qt::KeyboardModifiers modifiers) { FilterKeyDown(key, modifiers); };
     setCentralWidget(Contents);
     StatusKB = new QLabel(this);
     StatusKB->setEnabled(false);
     statusBar()->addWidget(StatusKB);
 
+    undo = new TextUndo(Contents);
+    undo->MayRecord = [this] { return undoEnabled && shell && shell->task; };
+
     EditMenu = new QMenu("&Edit", this);
-    EditCutItem = EditMenu->addAction("Cu&t", QKeySequence::Cut);
-    EditCopyItem = EditMenu->addAction("&Copy", QKeySequence::Copy);
-    EditPasteItem = EditMenu->addAction("&Paste", QKeySequence::Paste);
-    EditDeleteItem = EditMenu->addAction("&Delete");
+    EditUndoItem = EditMenu->addAction("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     EditMenu->addSeparator();
-    EditSelectAllItem = EditMenu->addAction("Select &All", QKeySequence::SelectAll);
+    EditCutItem = EditMenu->addAction("Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopyItem = EditMenu->addAction("&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditPasteItem = EditMenu->addAction("&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    EditDeleteItem = EditMenu->addAction("&Delete");
+    EditSelectAllItem = EditMenu->addAction("Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A));
+    EditMenu->addSeparator();
+    EditCopyUniItem = EditMenu->addAction("C&opy as Unicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    EditPasteUniItem = EditMenu->addAction("Paste from U&nicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    EditMenu->addSeparator();
+    EditFindItem = EditMenu->addAction("&Find/Change...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
+    EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
+    EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(EditMenu, &QMenu::aboutToShow, this, [this] { EditMenuClick(); });
+    connect(EditUndoItem, &QAction::triggered, this, &TAPLShellText::EditUndoItemClick);
     connect(EditCutItem, &QAction::triggered, Contents, &QPlainTextEdit::cut);
     connect(EditCopyItem, &QAction::triggered, Contents, &QPlainTextEdit::copy);
-    connect(EditPasteItem, &QAction::triggered, Contents, &QPlainTextEdit::paste);
-    connect(EditDeleteItem, &QAction::triggered, this, [this] { Contents->ReplaceSel({}); });
+    connect(EditPasteItem, &QAction::triggered, this, &TAPLShellText::EditPasteItemClick);
+    connect(EditDeleteItem, &QAction::triggered, this, [this] {
+        if (!Contents->isReadOnly()) Contents->ReplaceSel({});
+    });
     connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
+    connect(EditCopyUniItem, &QAction::triggered, this, &TAPLShellText::EditCopyUniItemClick);
+    connect(EditPasteUniItem, &QAction::triggered, this, &TAPLShellText::EditPasteUniItemClick);
+    connect(EditFindItem, &QAction::triggered, this, &TAPLShellText::EditFindItemClick);
+    connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
+    connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
+    connect(EditReplaceItem, &QAction::triggered, this, &TAPLShellText::EditReplaceItemClick);
+
     OptionsMenu = new QMenu("&Tools", this);
+    SpecialFontItem = OptionsMenu->addMenu("&Font Size");
+    SpecialFontItem->setToolTip("Choose the font for the current window");
+    auto* sizes = new QActionGroup(this);
+    for (int size : FONT_ITEM_SIZES) {
+        QAction* item = SpecialFontItem->addAction(QString("%1 point").arg(size));
+        item->setCheckable(true);
+        item->setData(size);
+        sizes->addAction(item);
+        FontItems.push_back(item);
+        connect(item, &QAction::triggered, this, [this, size] { SpecialFontItemClick(size, ScreenDpi(this)); });
+    }
+    connect(OptionsMenu, &QMenu::aboutToShow, this, [this] { CheckFontItem(ScreenDpi(this)); });
     AddMenu(EditMenu);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
@@ -99,6 +155,108 @@ void TAPLShellText::AppendColouredText(const QString& text, const QColor& colour
     Contents->SetNewColour(colour);
     Contents->ReplaceSel(text);
     Contents->SetTextColour(start, Contents->TextLength() - start, colour);
+}
+
+// The Edit menu.
+
+void TAPLShellText::EditMenuClick() {
+    bool writable = !Contents->isReadOnly();
+    bool selection = Contents->SelLength() != 0;
+    bool shown = Contents->isVisible();
+    bool hasFind = !FindDialog()->EditFind->text().isEmpty();
+    EditUndoItem->setEnabled(WindowKind != KIND_SEARCH_RESULTS && CanUndo() && writable && shown);
+    EditCutItem->setEnabled(selection && writable && shown);
+    EditDeleteItem->setEnabled(selection && writable && shown);
+    EditCopyItem->setEnabled(selection && shown);
+    EditCopyUniItem->setEnabled(selection && shown);
+    EditPasteItem->setEnabled(ClipboardHasUnicode() && writable && shown);
+    EditPasteUniItem->setEnabled(ClipboardHasUnicode() && writable && shown);
+    EditSelectAllItem->setEnabled(shown);
+    EditFindItem->setEnabled(shown);
+    EditFindSelectionItem->setEnabled(selection && shown);
+    EditFindNextItem->setEnabled(hasFind && shown);
+    EditReplaceItem->setEnabled(hasFind && writable && shown);
+}
+
+bool TAPLShellText::CanUndo() const { return undoEnabled && undo->CanUndo(); }
+
+void TAPLShellText::ClearUndo() { undo->Clear(); }
+
+void TAPLShellText::EditUndoItemClick() {
+    if (!undoEnabled || Contents->isReadOnly()) return;
+    undo->Undo();
+    Contents->ensureCursorVisible();
+}
+
+// Pasted text replaces the selection as the control takes pasted text; in
+// the session window it is coloured as typed input.
+void TAPLShellText::EditPasteItemClick() {
+    if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QString text = PastedText(GetUnicodeFromClipboard());
+    int start = Contents->SelStart();
+    if (Contents->OnPaste) Contents->OnPaste();
+    Contents->ReplaceSel(text);
+    if (WindowKind == KIND_SESSION)
+        Contents->SetTextColour(start, Contents->SelStart() - start, Contents->NewColour());
+    Contents->ensureCursorVisible();
+}
+
+void TAPLShellText::EditPasteUniItemClick() {
+    if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
+    Contents->SetNewColour(input);
+    int start = Contents->SelStart();
+    Contents->ReplaceSel(PastedText(GetUnicodeFromClipboard()));
+    if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
+    Contents->ensureCursorVisible();
+}
+
+void TAPLShellText::EditCopyUniItemClick() {
+    if (Contents->SelLength() == 0) return;
+    PutUnicodeOnClipboard(Contents->GetSelText());
+}
+
+void TAPLShellText::FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & Qt::ControlModifier) && (key == VK_L || key == VK_R || key == VK_EQUALS_OLD || key == VK_EQUALS))
+        key = 0;
+    else if ((modifiers & Qt::AltModifier) && key == VK_BACK)
+        key = 0;
+    else if ((modifiers & Qt::ShiftModifier) && key == VK_INSERT)
+        key = 0;
+}
+
+// Activating a text window makes it the find dialog's target.
+void TAPLShellText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FindDialog()->SetTarget(this);
+    TAPLShellWindow::changeEvent(event);
+}
+
+// Font sizes.
+
+int FontSizeForItem(int itemSize, int dpi) {
+    if (dpi != LARGE_FONTS_DPI) return itemSize;
+    if (itemSize == 14) return 12;
+    if (itemSize == 16) return 14;
+    return itemSize - 1;
+}
+
+int FontItemForSize(int size, int dpi) {
+    if (dpi != LARGE_FONTS_DPI) return size;
+    if (size == 12) return 14;
+    if (size == 14) return 16;
+    return size + 1;
+}
+
+void TAPLShellText::CheckFontItem(int dpi) {
+    FontItems[3]->setVisible(dpi != LARGE_FONTS_DPI);
+    int wanted = FontItemForSize(Contents->font().pointSize(), dpi);
+    for (QAction* item : FontItems)
+        if (item->data().toInt() == wanted) item->setChecked(true);
+}
+
+void TAPLShellText::SpecialFontItemClick(int itemSize, int dpi) {
+    Contents->SetFontSize(FontSizeForItem(itemSize, dpi));
+    CheckFontItem(dpi);
 }
 
 }  // namespace kovawin

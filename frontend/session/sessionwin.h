@@ -99,7 +99,7 @@ public:
 
     // Menus.
     void FileMenuClick();
-    void EditMenuClick();
+    void EditMenuClick() override;
     void DebugMenuClick();
     void OptionsMenuClick();
     void AddRecentWorkspace(const std::string& path);
