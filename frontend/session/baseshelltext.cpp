@@ -16,6 +16,7 @@
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/shell_popup.h"
 #include "frontend/session/text_undo.h"
 
 namespace kovawin {
@@ -80,6 +81,16 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     StatusKB->setEnabled(false);
     statusBar()->addWidget(StatusKB);
 
+    PopUp = new APLShellPopUp(this);
+    Contents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Contents, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        // A right click with nothing selected first moves the caret there.
+        if (Contents->SelLength() == 0) {
+            int index = Contents->CharFromPoint(at.x(), at.y());
+            if (index >= 0) Contents->SetSel(index, 0);
+        }
+        PopUp->Popup(at);
+    });
     undo = new TextUndo(Contents);
     undo->MayRecord = [this] { return undoEnabled && shell && shell->task; };
 

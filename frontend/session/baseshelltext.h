@@ -14,6 +14,7 @@ namespace kovawin {
 
 class MRichEdit;
 class TextUndo;
+class APLShellPopUp;
 
 inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
 
@@ -47,6 +48,8 @@ public:
     QAction* EditReplaceItem;
     QMenu* OptionsMenu;
     QMenu* SpecialFontItem;
+    // The context menu of the text.
+    APLShellPopUp* PopUp;
     // The Font items, each with its size in points as its data.
     std::vector<QAction*> FontItems;
 

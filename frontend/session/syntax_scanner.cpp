@@ -205,7 +205,7 @@ QStringList NameClassCache::NamesOf(const QString& text) {
 void NameClassCache::Fill(APLTask& task, const QStringList& names) {
     for (const QString& name : names) {
         if (classes_.contains(name)) continue;
-        uint32_t handle = task.find_name(AplOfUnicode(name).c_str());
+        uint32_t handle = task.find_name(HostOfUnicode(name).c_str());
         classes_.insert(name, handle == 0 ? -1 : task.get_item_class(handle));
     }
 }
