@@ -2,6 +2,7 @@
 #include "frontend/session/baseshelltext.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QStatusBar>
 
 #include "common/apl_chars.h"
+#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
@@ -25,6 +27,11 @@ namespace {
 
 constexpr int FONT_ITEM_SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
 constexpr int LARGE_FONTS_DPI = 120;
+// Keyboard modes.
+constexpr int KEYBOARD_STANDARD = 1;
+constexpr int KEYBOARD_UNIFIED = 2;
+constexpr int KEYBOARD_KEEP_LAYOUT = 3;
+constexpr int KEYBOARD_OFF = 4;
 
 // Ctrl with L, R or the equals key; Alt with Backspace; Shift with Insert.
 constexpr uint16_t VK_BACK = 8;
@@ -78,7 +85,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     Contents->OnKeyDown = [](uint16_t& key, Qt::KeyboardModifiers modifiers) { FilterKeyDown(key, modifiers); };
     setCentralWidget(Contents);
     StatusKB = new QLabel(this);
-    StatusKB->setEnabled(false);
+    // Shown greyed, yet it takes clicks (a disabled label would not).
+    QPalette grey = StatusKB->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    StatusKB->setPalette(grey);
     statusBar()->addWidget(StatusKB);
 
     PopUp = new APLShellPopUp(this);
@@ -138,7 +148,33 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         FontItems.push_back(item);
         connect(item, &QAction::triggered, this, [this, size] { SpecialFontItemClick(size, ScreenDpi(this)); });
     }
-    connect(OptionsMenu, &QMenu::aboutToShow, this, [this] { CheckFontItem(ScreenDpi(this)); });
+    SpecialUseAPLKeyboard = OptionsMenu->addAction("Switch to non-APL &Keyboard", QKeySequence(Qt::CTRL | Qt::Key_N));
+    SpecialUseAPLKeyboard->setToolTip("Toggle between APL and non-APL keyboard layout");
+    SpecialKeyboard = OptionsMenu->addMenu("&APL Keyboard Layout");
+    SpecialKeyboard->setToolTip("Select the keyboard layout");
+    auto* layouts = new QActionGroup(this);
+    KeyboardAPLItem = SpecialKeyboard->addAction("&Standard (classic) APL");
+    KeyboardUnifiedItem = SpecialKeyboard->addAction("&Unified APL");
+    for (QAction* item : {KeyboardAPLItem, KeyboardUnifiedItem}) {
+        item->setCheckable(true);
+        layouts->addAction(item);
+    }
+    KeyboardAPLItem->setChecked(true);
+    KBPopMenu = new QMenu(this);
+    KBPopStandardItem = KBPopMenu->addAction("Standard (classic) &APL");
+    KBPopUnifiedItem = KBPopMenu->addAction("&Unified APL");
+    KBPopNonAPLItem = KBPopMenu->addAction("&Default non-APL");
+    connect(SpecialUseAPLKeyboard, &QAction::triggered, this, &TAPLShellText::SpecialUseAPLKeyboardClick);
+    for (QAction* item : {KeyboardAPLItem, KBPopStandardItem})
+        connect(item, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_STANDARD); });
+    for (QAction* item : {KeyboardUnifiedItem, KBPopUnifiedItem})
+        connect(item, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_UNIFIED); });
+    connect(KBPopNonAPLItem, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_OFF); });
+    StatusKB->installEventFilter(this);
+    connect(OptionsMenu, &QMenu::aboutToShow, this, [this] {
+        CheckKeyboardItems();
+        CheckFontItem(ScreenDpi(this));
+    });
     AddMenu(EditMenu);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
@@ -240,6 +276,33 @@ void TAPLShellText::FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers
 void TAPLShellText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FindDialog()->SetTarget(this);
     TAPLShellWindow::changeEvent(event);
+}
+
+// Keyboard modes.
+
+void TAPLShellText::ChangeKeyboardMode(int mode) {
+    SetKeyboardMode(mode);
+    for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+}
+
+void TAPLShellText::SpecialUseAPLKeyboardClick() {
+    ChangeKeyboardMode(Prefs.values.apl_keyboard ? KEYBOARD_OFF : KEYBOARD_KEEP_LAYOUT);
+}
+
+void TAPLShellText::CheckKeyboardItems() {
+    bool apl = Prefs.values.apl_keyboard;
+    SpecialUseAPLKeyboard->setText(apl ? "Switch to Non-APL &Keyboard" : "Switch to APL &Keyboard");
+    SpecialKeyboard->setEnabled(apl);
+    if (apl) (Prefs.values.unified_keyboard ? KeyboardUnifiedItem : KeyboardAPLItem)->setChecked(true);
+}
+
+// A click on the keyboard status opens its menu at the mouse.
+bool TAPLShellText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusKB && event->type() == QEvent::MouseButtonRelease) {
+        KBPopMenu->popup(QCursor::pos());
+        return true;
+    }
+    return TAPLShellWindow::eventFilter(watched, event);
 }
 
 // Font sizes.

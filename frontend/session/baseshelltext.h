@@ -48,6 +48,14 @@ public:
     QAction* EditReplaceItem;
     QMenu* OptionsMenu;
     QMenu* SpecialFontItem;
+    QAction* SpecialUseAPLKeyboard;
+    QMenu* SpecialKeyboard;
+    QAction* KeyboardAPLItem;
+    QAction* KeyboardUnifiedItem;
+    QMenu* KBPopMenu;
+    QAction* KBPopStandardItem;
+    QAction* KBPopUnifiedItem;
+    QAction* KBPopNonAPLItem;
     // The context menu of the text.
     APLShellPopUp* PopUp;
     // The Font items, each with its size in points as its data.
@@ -82,10 +90,16 @@ public:
     // The Tools menu's font sizes: the check mark by this window's size,
     // and the size an item gives, at the screen's pixels per inch.
     void CheckFontItem(int dpi);
+    // The Tools menu's keyboard items by the keyboard preferences.
+    void CheckKeyboardItems();
+    // Sets the keyboard mode and tells every window of every task.
+    static void ChangeKeyboardMode(int mode);
+    void SpecialUseAPLKeyboardClick();
     void SpecialFontItemClick(int itemSize, int dpi);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool undoEnabled = false;
     TextUndo* undo;
 };

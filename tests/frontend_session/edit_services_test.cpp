@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -51,6 +52,7 @@ public:
         application();
         SetPreferenceDefaults();
         shell = new ::APLShell(&task);
+        shell->Link();
         window = new TAPLShellText;
         window->WindowKind = KIND_FUNCTION_EDITOR;
         shell->AddWindow(window);
@@ -61,6 +63,7 @@ public:
     }
     void TearDown() override {
         delete window;
+        shell->Unlink();
         delete shell;
     }
     MRichEdit* text() const { return window->Contents; }
@@ -522,4 +525,30 @@ TEST_F(TextWindow, AFontItemSizesThisWindowAndIsChecked) {
         ASSERT_NE(checked, nullptr);
         EXPECT_EQ(checked->text(), "16 point");
     }
+}
+
+// Ctrl+N twice returns to the APL keyboard with the layout it had; with
+// the APL keyboard off the layout submenu is disabled.
+TEST_F(TextWindow, KeyboardModesFromTheToolsMenuAndTheStatus) {
+    Prefs.values.apl_keyboard = true;
+    Prefs.values.unified_keyboard = true;
+    window->SpecialUseAPLKeyboard->trigger();
+    EXPECT_FALSE(Prefs.values.apl_keyboard);
+    window->CheckKeyboardItems();
+    EXPECT_EQ(window->SpecialUseAPLKeyboard->text(), "Switch to APL &Keyboard");
+    EXPECT_FALSE(window->SpecialKeyboard->isEnabled());
+    EXPECT_EQ(window->StatusKB->text(), "KB: Non-APL");
+    window->SpecialUseAPLKeyboard->trigger();
+    EXPECT_TRUE(Prefs.values.apl_keyboard);
+    EXPECT_TRUE(Prefs.values.unified_keyboard);
+    window->CheckKeyboardItems();
+    EXPECT_EQ(window->SpecialUseAPLKeyboard->text(), "Switch to Non-APL &Keyboard");
+    EXPECT_TRUE(window->KeyboardUnifiedItem->isChecked());
+    EXPECT_EQ(window->StatusKB->text(), "KB: Uni APL");
+    window->KBPopStandardItem->trigger();
+    EXPECT_FALSE(Prefs.values.unified_keyboard);
+    EXPECT_EQ(window->StatusKB->text(), "KB: Std APL");
+    QTest::mouseClick(window->StatusKB, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->KBPopMenu->isVisible(); }, 5000));
+    window->KBPopMenu->hide();
 }
