@@ -176,6 +176,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         CheckFontItem(ScreenDpi(this));
     });
     AddMenu(EditMenu);
+    AddMenu(OptionsMenu);
+    // The shortcuts work wherever the focus is in the window, menus closed.
+    addActions(EditMenu->actions());
+    addAction(SpecialUseAPLKeyboard);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
@@ -551,4 +552,15 @@ TEST_F(TextWindow, KeyboardModesFromTheToolsMenuAndTheStatus) {
     QTest::mouseClick(window->StatusKB, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->KBPopMenu->isVisible(); }, 5000));
     window->KBPopMenu->hide();
+}
+
+TEST_F(TextWindow, CtrlFOpensTheFindDialog) {
+    Prefs.values.apl_keyboard = true;
+    InstallAplKeyboard();
+    FindDialog()->hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(text(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(FindDialog()->isVisible());
+    FindDialog()->hide();
 }
