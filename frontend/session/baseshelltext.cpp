@@ -233,6 +233,11 @@ bool TAPLShellText::CanUndo() const { return undoEnabled && undo->CanUndo(); }
 
 void TAPLShellText::ClearUndo() { undo->Clear(); }
 
+void TAPLShellText::SetUndoEnabled(bool on) {
+    undoEnabled = on;
+    undo->SetTracking(on);
+}
+
 void TAPLShellText::EditUndoItemClick() {
     if (!undoEnabled || Contents->isReadOnly()) return;
     undo->Undo();

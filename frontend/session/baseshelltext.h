@@ -73,7 +73,7 @@ public:
     void EditCopyUniItemClick();
     bool CanUndo() const;
     void ClearUndo();
-    void SetUndoEnabled(bool on) { undoEnabled = on; }
+    void SetUndoEnabled(bool on);
     TextUndo* Undo() const { return undo; }
     // Keys the text control must not act on: sets the key to 0.
     static void FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);

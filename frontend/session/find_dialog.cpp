@@ -391,8 +391,9 @@ void TAPLShellText::ReplaceNext() {
     }
     text->SetSel(text->SelStart(), 0);
     int length = 0;
+    textforms::RegexRecord* regex = d->CheckBoxRegex->isChecked() ? d->compiled.get() : nullptr;
     int r = SearchText(text->GetText(), find, start, up, caseSensitive, d->CheckBoxWholeWord->isChecked(), wrap,
-                       d->compiled.get(), length);
+                       regex, length);
     if (r < 0) {
         d->SetStatus(FIND_NOT_FOUND, true);
         d->ReplaceBtn->setEnabled(false);

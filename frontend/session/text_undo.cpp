@@ -17,7 +17,6 @@ bool UndoInfo::ContinuesPrevious() const {
 }
 
 TextUndo::TextUndo(MRichEdit* contents) : QObject(contents), contents_(contents) {
-    shadow_ = contents_->GetText();
     SelectionMoved();
     connect(contents_->document(), &QTextDocument::contentsChange, this, &TextUndo::Changed);
     connect(contents_, &QPlainTextEdit::cursorPositionChanged, this, &TextUndo::SelectionMoved);
@@ -38,6 +37,7 @@ void TextUndo::SelectionMoved() {
 // a change of colour); the common ends of the old and new text of the
 // range are left out, and a range whose text did not change is no change.
 void TextUndo::Changed(int start, int removed, int added) {
+    if (!tracking_) return;
     int oldLength = static_cast<int>(shadow_.size());
     start = std::clamp(start, 0, oldLength);
     removed = std::clamp(removed, 0, oldLength - start);
@@ -100,13 +100,20 @@ void TextUndo::Undo() {
     SelectionMoved();
 }
 
+void TextUndo::SetTracking(bool on) {
+    if (on == tracking_) return;
+    tracking_ = on;
+    Clear();
+    if (!on) shadow_.clear();
+}
+
 void TextUndo::Clear() {
     // Freed one by one: a long chain freed through its own links would
     // recurse once per record.
     while (head_) head_ = std::move(head_->previous);
     trimPoint_ = nullptr;
     countSinceTrim_ = 0;
-    shadow_ = contents_->GetText();
+    if (tracking_) shadow_ = contents_->GetText();
 }
 
 int TextUndo::Count() const {

@@ -64,6 +64,11 @@ public:
     // writable): the window's `undoEnabled` and its shell's task.
     std::function<bool()> MayRecord;
 
+    // Whether the window records undo at all.  The copy of the text is
+    // kept only while it does (a session window, which does not, keeps no
+    // second copy of its text); turning it on takes the text as it stands.
+    void SetTracking(bool on);
+
     bool CanUndo() const { return head_ != nullptr; }
     // Takes back the newest record and those it continues.
     void Undo();
@@ -84,6 +89,7 @@ private:
     UndoInfo* trimPoint_ = nullptr;
     int countSinceTrim_ = 0;
     bool busy_ = false;
+    bool tracking_ = false;
     int selStart_ = 0;
     int selLength_ = 0;
 };
