@@ -11,6 +11,7 @@
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/syntax_scanner.h"
+#include "frontend/session/wsexplorer.h"
 
 namespace kovawin {
 

@@ -34,7 +34,6 @@ class TAPLShellText;
 inline constexpr int POPUP_NAME_LIMIT = 255;
 inline constexpr int STATE_NO_NAME_COMMANDS = 0x0004 | 0x2000 | 0x4000;
 inline constexpr uint32_t VALUE_TYPE_OBJECT_REFERENCE = 14;
-inline constexpr int ITEM_FLAG_LOCKED = 0x80;
 inline constexpr int NAME_CLASS_SYSTEM_FUNCTION = 9;
 
 // The name found at a character of a text, as the context menu takes it:
