@@ -88,4 +88,9 @@ bool FirstCharWithoutApl(const QString& text, uint32_t& code_point) {
     return false;
 }
 
+std::string HostOfUnicode(const QString& text) {
+    std::string apl = AplOfUnicode(text);
+    return apl_to_host(reinterpret_cast<const uint8_t*>(apl.data()), apl.size());
+}
+
 }  // namespace kovawin

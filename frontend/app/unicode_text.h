@@ -37,6 +37,9 @@ QChar UnicodeOfAplCode(uint8_t code);
 uint8_t AplOfChar(QChar c);
 std::string AplOfUnicode(const QString& text);
 
+// Text as host text, as names and texts of requests travel.
+std::string HostOfUnicode(const QString& text);
+
 // The first character of the text that the interpreter cannot take (no
 // APL character, or one the host text cannot carry): its code point; false
 // when every character has one.  Line ends pass.

@@ -1,7 +1,11 @@
 // The text-window base: its control, menus, shell messages and word rules.
 #include "frontend/session/baseshelltext.h"
 
+#include <QActionGroup>
+#include <QCursor>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -16,11 +20,33 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/keymapwin.h"
+#include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/shell_popup.h"
+#include "frontend/session/text_undo.h"
 
 namespace kovawin {
 
 namespace {
+
+constexpr int FONT_ITEM_SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
+constexpr int LARGE_FONTS_DPI = 120;
+// Keyboard modes.
+constexpr int KEYBOARD_STANDARD = 1;
+constexpr int KEYBOARD_UNIFIED = 2;
+constexpr int KEYBOARD_KEEP_LAYOUT = 3;
+constexpr int KEYBOARD_OFF = 4;
+
+// Ctrl with L, R or the equals key; Alt with Backspace; Shift with Insert.
+constexpr uint16_t VK_BACK = 8;
+constexpr uint16_t VK_INSERT = 45;
+constexpr uint16_t VK_L = 'L';
+constexpr uint16_t VK_R = 'R';
+constexpr uint16_t VK_EQUALS_OLD = 61;
+constexpr uint16_t VK_EQUALS = 187;
+
+int ScreenDpi(const QWidget* window) { return window->logicalDpiY(); }
 
 bool ascii_letter_or_digit(QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()) != 0; }
 bool ascii_letter(QChar c) { return c.unicode() < 128 && std::isalpha(c.unicode()) != 0; }
@@ -61,29 +87,108 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     Contents->IsDelimiter = IsWordDelimiter;
     Contents->setFont(TextWindowFont());
     Contents->document()->setDefaultFont(TextWindowFont());
+    Contents->OnKeyDown = [](uint16_t& key, Qt::KeyboardModifiers modifiers) { FilterKeyDown(key, modifiers); };
     setCentralWidget(Contents);
     StatusKB = new QLabel(this);
-    StatusKB->setEnabled(false);
+    // Shown greyed, yet it takes clicks (a disabled label would not).
+    QPalette grey = StatusKB->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    StatusKB->setPalette(grey);
     statusBar()->addWidget(StatusKB);
 
+    PopUp = new APLShellPopUp(this);
+    Contents->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Contents, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        // A right click with nothing selected first moves the caret there.
+        if (Contents->SelLength() == 0) {
+            int index = Contents->CharFromPoint(at.x(), at.y());
+            if (index >= 0) Contents->SetSel(index, 0);
+        }
+        PopUp->Popup(at);
+    });
+    undo = new TextUndo(Contents);
+    undo->MayRecord = [this] { return undoEnabled && shell && shell->task; };
+
     EditMenu = new QMenu("&Edit", this);
-    EditCutItem = EditMenu->addAction("Cu&t", QKeySequence::Cut);
-    EditCopyItem = EditMenu->addAction("&Copy", QKeySequence::Copy);
-    EditPasteItem = EditMenu->addAction("&Paste", QKeySequence::Paste);
-    EditDeleteItem = EditMenu->addAction("&Delete");
+    EditUndoItem = EditMenu->addAction("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     EditMenu->addSeparator();
-    EditSelectAllItem = EditMenu->addAction("Select &All", QKeySequence::SelectAll);
+    EditCutItem = EditMenu->addAction("Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopyItem = EditMenu->addAction("&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditPasteItem = EditMenu->addAction("&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    EditDeleteItem = EditMenu->addAction("&Delete");
+    EditSelectAllItem = EditMenu->addAction("Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A));
+    EditMenu->addSeparator();
+    EditCopyUniItem = EditMenu->addAction("C&opy as Unicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    EditPasteUniItem = EditMenu->addAction("Paste from U&nicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    EditMenu->addSeparator();
+    EditFindItem = EditMenu->addAction("&Find/Change...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
+    EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
+    EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(EditMenu, &QMenu::aboutToShow, this, [this] { EditMenuClick(); });
+    connect(EditUndoItem, &QAction::triggered, this, &TAPLShellText::EditUndoItemClick);
     connect(EditCutItem, &QAction::triggered, Contents, &QPlainTextEdit::cut);
     connect(EditCopyItem, &QAction::triggered, Contents, &QPlainTextEdit::copy);
-    connect(EditPasteItem, &QAction::triggered, Contents, &QPlainTextEdit::paste);
-    connect(EditDeleteItem, &QAction::triggered, this, [this] { Contents->ReplaceSel({}); });
+    connect(EditPasteItem, &QAction::triggered, this, &TAPLShellText::EditPasteItemClick);
+    connect(EditDeleteItem, &QAction::triggered, this, [this] {
+        if (!Contents->isReadOnly()) Contents->ReplaceSel({});
+    });
     connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
+    connect(EditCopyUniItem, &QAction::triggered, this, &TAPLShellText::EditCopyUniItemClick);
+    connect(EditPasteUniItem, &QAction::triggered, this, &TAPLShellText::EditPasteUniItemClick);
+    connect(EditFindItem, &QAction::triggered, this, &TAPLShellText::EditFindItemClick);
+    connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
+    connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
+    connect(EditReplaceItem, &QAction::triggered, this, &TAPLShellText::EditReplaceItemClick);
+
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
     connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
     OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
+    SpecialFontItem = OptionsMenu->addMenu("&Font Size");
+    SpecialFontItem->setToolTip("Choose the font for the current window");
+    auto* sizes = new QActionGroup(this);
+    for (int size : FONT_ITEM_SIZES) {
+        QAction* item = SpecialFontItem->addAction(QString("%1 point").arg(size));
+        item->setCheckable(true);
+        item->setData(size);
+        sizes->addAction(item);
+        FontItems.push_back(item);
+        connect(item, &QAction::triggered, this, [this, size] { SpecialFontItemClick(size, ScreenDpi(this)); });
+    }
+    SpecialUseAPLKeyboard = OptionsMenu->addAction("Switch to non-APL &Keyboard", QKeySequence(Qt::CTRL | Qt::Key_N));
+    SpecialUseAPLKeyboard->setToolTip("Toggle between APL and non-APL keyboard layout");
+    SpecialKeyboard = OptionsMenu->addMenu("&APL Keyboard Layout");
+    SpecialKeyboard->setToolTip("Select the keyboard layout");
+    auto* layouts = new QActionGroup(this);
+    KeyboardAPLItem = SpecialKeyboard->addAction("&Standard (classic) APL");
+    KeyboardUnifiedItem = SpecialKeyboard->addAction("&Unified APL");
+    for (QAction* item : {KeyboardAPLItem, KeyboardUnifiedItem}) {
+        item->setCheckable(true);
+        layouts->addAction(item);
+    }
+    KeyboardAPLItem->setChecked(true);
+    KBPopMenu = new QMenu(this);
+    KBPopStandardItem = KBPopMenu->addAction("Standard (classic) &APL");
+    KBPopUnifiedItem = KBPopMenu->addAction("&Unified APL");
+    KBPopNonAPLItem = KBPopMenu->addAction("&Default non-APL");
+    connect(SpecialUseAPLKeyboard, &QAction::triggered, this, &TAPLShellText::SpecialUseAPLKeyboardClick);
+    for (QAction* item : {KeyboardAPLItem, KBPopStandardItem})
+        connect(item, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_STANDARD); });
+    for (QAction* item : {KeyboardUnifiedItem, KBPopUnifiedItem})
+        connect(item, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_UNIFIED); });
+    connect(KBPopNonAPLItem, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_OFF); });
+    StatusKB->installEventFilter(this);
+    connect(OptionsMenu, &QMenu::aboutToShow, this, [this] {
+        CheckKeyboardItems();
+        CheckFontItem(ScreenDpi(this));
+    });
     AddMenu(EditMenu);
+    AddMenu(OptionsMenu);
+    // The shortcuts work wherever the focus is in the window, menus closed.
+    addActions(EditMenu->actions());
+    addAction(SpecialUseAPLKeyboard);
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
 
@@ -153,6 +258,140 @@ void TAPLShellText::AppendColouredText(const QString& text, const QColor& colour
     Contents->SetNewColour(colour);
     Contents->ReplaceSel(text);
     Contents->SetTextColour(start, Contents->TextLength() - start, colour);
+}
+
+// The Edit menu.
+
+void TAPLShellText::EditMenuClick() {
+    bool writable = !Contents->isReadOnly();
+    bool selection = Contents->SelLength() != 0;
+    bool shown = Contents->isVisible();
+    bool hasFind = !FindDialog()->EditFind->text().isEmpty();
+    EditUndoItem->setEnabled(WindowKind != KIND_SEARCH_RESULTS && CanUndo() && writable && shown);
+    EditCutItem->setEnabled(selection && writable && shown);
+    EditDeleteItem->setEnabled(selection && writable && shown);
+    EditCopyItem->setEnabled(selection && shown);
+    EditCopyUniItem->setEnabled(selection && shown);
+    EditPasteItem->setEnabled(ClipboardHasUnicode() && writable && shown);
+    EditPasteUniItem->setEnabled(ClipboardHasUnicode() && writable && shown);
+    EditSelectAllItem->setEnabled(shown);
+    EditFindItem->setEnabled(shown);
+    EditFindSelectionItem->setEnabled(selection && shown);
+    EditFindNextItem->setEnabled(hasFind && shown);
+    EditReplaceItem->setEnabled(hasFind && writable && shown);
+}
+
+bool TAPLShellText::CanUndo() const { return undoEnabled && undo->CanUndo(); }
+
+void TAPLShellText::ClearUndo() { undo->Clear(); }
+
+void TAPLShellText::SetUndoEnabled(bool on) {
+    undoEnabled = on;
+    undo->SetTracking(on);
+}
+
+void TAPLShellText::EditUndoItemClick() {
+    if (!undoEnabled || Contents->isReadOnly()) return;
+    undo->Undo();
+    Contents->ensureCursorVisible();
+}
+
+// Pasted text replaces the selection as the control takes pasted text; in
+// the session window it is coloured as typed input.
+void TAPLShellText::EditPasteItemClick() {
+    if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QString text = PastedText(GetUnicodeFromClipboard());
+    int start = Contents->SelStart();
+    if (Contents->OnPaste) Contents->OnPaste();
+    Contents->ReplaceSel(text);
+    if (WindowKind == KIND_SESSION)
+        Contents->SetTextColour(start, Contents->SelStart() - start, Contents->NewColour());
+    Contents->ensureCursorVisible();
+}
+
+void TAPLShellText::EditPasteUniItemClick() {
+    if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
+    Contents->SetNewColour(input);
+    int start = Contents->SelStart();
+    Contents->ReplaceSel(PastedText(GetUnicodeFromClipboard()));
+    if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
+    Contents->ensureCursorVisible();
+}
+
+void TAPLShellText::EditCopyUniItemClick() {
+    if (Contents->SelLength() == 0) return;
+    PutUnicodeOnClipboard(Contents->GetSelText());
+}
+
+void TAPLShellText::FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers) {
+    if ((modifiers & Qt::ControlModifier) && (key == VK_L || key == VK_R || key == VK_EQUALS_OLD || key == VK_EQUALS))
+        key = 0;
+    else if ((modifiers & Qt::AltModifier) && key == VK_BACK)
+        key = 0;
+    else if ((modifiers & Qt::ShiftModifier) && key == VK_INSERT)
+        key = 0;
+}
+
+// Activating a text window makes it the find dialog's target.
+void TAPLShellText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FindDialog()->SetTarget(this);
+    TAPLShellWindow::changeEvent(event);
+}
+
+// Keyboard modes.
+
+void TAPLShellText::ChangeKeyboardMode(int mode) {
+    SetKeyboardMode(mode);
+    for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+}
+
+void TAPLShellText::SpecialUseAPLKeyboardClick() {
+    ChangeKeyboardMode(Prefs.values.apl_keyboard ? KEYBOARD_OFF : KEYBOARD_KEEP_LAYOUT);
+}
+
+void TAPLShellText::CheckKeyboardItems() {
+    bool apl = Prefs.values.apl_keyboard;
+    SpecialUseAPLKeyboard->setText(apl ? "Switch to Non-APL &Keyboard" : "Switch to APL &Keyboard");
+    SpecialKeyboard->setEnabled(apl);
+    if (apl) (Prefs.values.unified_keyboard ? KeyboardUnifiedItem : KeyboardAPLItem)->setChecked(true);
+}
+
+// A click on the keyboard status opens its menu at the mouse.
+bool TAPLShellText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusKB && event->type() == QEvent::MouseButtonRelease) {
+        KBPopMenu->popup(QCursor::pos());
+        return true;
+    }
+    return TAPLShellWindow::eventFilter(watched, event);
+}
+
+// Font sizes.
+
+int FontSizeForItem(int itemSize, int dpi) {
+    if (dpi != LARGE_FONTS_DPI) return itemSize;
+    if (itemSize == 14) return 12;
+    if (itemSize == 16) return 14;
+    return itemSize - 1;
+}
+
+int FontItemForSize(int size, int dpi) {
+    if (dpi != LARGE_FONTS_DPI) return size;
+    if (size == 12) return 14;
+    if (size == 14) return 16;
+    return size + 1;
+}
+
+void TAPLShellText::CheckFontItem(int dpi) {
+    FontItems[3]->setVisible(dpi != LARGE_FONTS_DPI);
+    int wanted = FontItemForSize(Contents->font().pointSize(), dpi);
+    for (QAction* item : FontItems)
+        if (item->data().toInt() == wanted) item->setChecked(true);
+}
+
+void TAPLShellText::SpecialFontItemClick(int itemSize, int dpi) {
+    Contents->SetFontSize(FontSizeForItem(itemSize, dpi));
+    CheckFontItem(dpi);
 }
 
 }  // namespace kovawin

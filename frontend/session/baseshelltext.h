@@ -6,11 +6,15 @@
 
 #include "frontend/session/baseshellwin.h"
 
+#include <vector>
+
 class QLabel;
 
 namespace kovawin {
 
 class MRichEdit;
+class TextUndo;
+class APLShellPopUp;
 
 inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
 
@@ -30,14 +34,34 @@ public:
     MRichEdit* Contents;
     QLabel* StatusKB;
     QMenu* EditMenu;
+    QAction* EditUndoItem;
     QAction* EditCutItem;
     QAction* EditCopyItem;
     QAction* EditPasteItem;
     QAction* EditDeleteItem;
     QAction* EditSelectAllItem;
+    QAction* EditCopyUniItem;
+    QAction* EditPasteUniItem;
+    QAction* EditFindItem;
+    QAction* EditFindNextItem;
+    QAction* EditFindSelectionItem;
+    QAction* EditReplaceItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
+    QMenu* SpecialFontItem;
+    QAction* SpecialUseAPLKeyboard;
+    QMenu* SpecialKeyboard;
+    QAction* KeyboardAPLItem;
+    QAction* KeyboardUnifiedItem;
+    QMenu* KBPopMenu;
+    QAction* KBPopStandardItem;
+    QAction* KBPopUnifiedItem;
+    QAction* KBPopNonAPLItem;
+    // The context menu of the text.
+    APLShellPopUp* PopUp;
+    // The Font items, each with its size in points as its data.
+    std::vector<QAction*> FontItems;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     virtual void AppendText(const QString& text);
@@ -52,9 +76,49 @@ public:
     QString ContextHelp();
     // Shows the shell's keyboard map window, making it when there is none.
     class TAPLKeymapWin* ShowKeyboardWindow();
+    // The Edit menu: enabling before it opens, and its commands.
+    virtual void EditMenuClick();
+    void EditUndoItemClick();
+    void EditPasteItemClick();
+    void EditPasteUniItemClick();
+    void EditCopyUniItemClick();
+    bool CanUndo() const;
+    void ClearUndo();
+    void SetUndoEnabled(bool on);
+    TextUndo* Undo() const { return undo; }
+    // Keys the text control must not act on: sets the key to 0.
+    static void FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
+
+    // Find and replace through the one find dialog.
+    void EditFindItemClick();
+    void EditFindNextItemClick();
+    void EditFindSelectionItemClick();
+    void EditReplaceItemClick();
+    virtual void FindNext();
+    virtual void ReplaceNext();
+    virtual void ReplaceAll();
+
+    // The Tools menu's font sizes: the check mark by this window's size,
+    // and the size an item gives, at the screen's pixels per inch.
+    void CheckFontItem(int dpi);
+    // The Tools menu's keyboard items by the keyboard preferences.
+    void CheckKeyboardItems();
+    // Sets the keyboard mode and tells every window of every task.
+    static void ChangeKeyboardMode(int mode);
+    void SpecialUseAPLKeyboardClick();
+    void SpecialFontItemClick(int itemSize, int dpi);
 
 protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool undoEnabled = false;
+    TextUndo* undo;
 };
+
+// The control's font size for a Font item's size, and the item checked for
+// a control's size, at `dpi` pixels per inch (at 120 the sizes run one
+// step smaller, 14 and 16 two).
+int FontSizeForItem(int itemSize, int dpi);
+int FontItemForSize(int size, int dpi);
 
 }  // namespace kovawin

@@ -215,7 +215,6 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     });
     connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(QString::fromUtf8(RESUME_AT_CURRENT_LINE)); });
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
-    connect(EditMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::EditMenuClick);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
     ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
@@ -230,7 +229,10 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     undoEnabled = false;
     Contents->SetText({});
     Contents->OnKeyPress = [this](QChar& key) { ContentsKeyPress(key); };
-    Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) { SessionKeyDown(key, m); };
+    Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers m) {
+        FilterKeyDown(key, m);
+        if (key != 0) SessionKeyDown(key, m);
+    };
     Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
     Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
 
@@ -818,6 +820,7 @@ void TAPLSessionWin::FileMenuClick() {
 }
 
 void TAPLSessionWin::EditMenuClick() {
+    TAPLShellText::EditMenuClick();
     bool awaiting = AwaitingInput();
     bool sel = Contents->SelLength() != 0;
     for (QAction* item : {EditCutItem, EditCopyItem, EditDeleteItem}) item->setEnabled(awaiting && sel);

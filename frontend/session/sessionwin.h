@@ -99,7 +99,7 @@ public:
 
     // Menus.
     void FileMenuClick();
-    void EditMenuClick();
+    void EditMenuClick() override;
     void DebugMenuClick();
     // Whether a suspended function can be stepped, and a step of the
     // debugger (opened when there is none): code 402, 403 or 404.

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The editing services under a real X server: the find dialog opened with
+# Ctrl+F over the session and a word found with it, then the context menu
+# of a variable's name opened from the keyboard.  Two pictures are saved.
+# Arguments: kovawin, kova64_server, the clipboard reader, the find picture,
+# the menu picture.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 find_picture=$4 menu_picture=$5
+source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
+pids+=($!)
+"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
+pids+=($!)
+
+wait_for_session
+xdotool key End
+xdotool type 'total←1 2 3'
+xdotool key Return
+xdotool key End
+xdotool type '+/total'
+xdotool key Return
+wait_for '^6$'
+
+# Ctrl+F opens the dialog; the search text typed and Enter finds it.  The
+# window is given the input focus first: without a window manager nothing
+# else makes it the active window, which shortcuts need.
+xdotool search --name 'Session 1' windowfocus --sync
+xdotool key End
+xdotool key ctrl+f
+for _ in $(seq 100); do
+    if xwininfo -root -tree | grep -q '"Find"'; then break; fi
+    sleep 0.05
+done
+xwininfo -root -tree | grep -q '"Find"' || { echo "no find dialog"; cat "$work/kovawin.log"; exit 1; }
+xdotool type 'total'
+xdotool key Return
+sleep 0.3
+import -window root "$find_picture"
+echo "saved $find_picture"
+
+# The dialog closes; the menu key on the found name opens its menu.
+xdotool key Escape
+sleep 0.2
+xdotool search --name 'Session 1' windowfocus
+sleep 0.2
+xdotool key Menu
+for _ in $(seq 100); do
+    if xwininfo -root -tree | grep -qi 'popup\|menu'; then break; fi
+    sleep 0.05
+done
+sleep 0.5
+import -window root "$menu_picture"
+echo "saved $menu_picture"
+xdotool key Escape
