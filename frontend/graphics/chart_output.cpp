@@ -56,7 +56,10 @@ void MChart::DrawBackground(int width, int height) {
     wrapper.brush.pattern.reset();
     wrapper.brush.style = background == CHART_TRANSPARENT ? BRUSH_CLEAR : BRUSH_SOLID;
     wrapper.brush.colour = background < 0 ? WINDOW_COLOUR : DrawColour(background) & 0xFFFFFF;
-    wrapper.Rectangle(0, 0, width, height);
+    // Without a pen a rectangle fills one pixel short of its right and
+    // bottom edges; the background reaches them.
+    int grow = border ? 0 : 1;
+    wrapper.Rectangle(0, 0, width + grow, height + grow);
 }
 
 void MChart::RestoreScreenTarget() { wrapper.SetCanvases(&screen_canvas_, nullptr); }

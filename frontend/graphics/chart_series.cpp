@@ -75,10 +75,48 @@ void MChart::DrawSeries(const MChartSeries& s, int type, int bar_index, int bar_
     if (s.marker_set) DrawMarkers(s, s.marker);
 }
 
+// A solid line through many points that fall in one pixel column covers
+// exactly the column's span from its lowest to its highest point, so such
+// a run is drawn as the strokes to its extremes and on to its last point:
+// the same pixels, and a million points cost a few thousand strokes.
+// Dashed lines keep every stroke, since the dash pattern runs along them.
 void MChart::DrawLineSeries(const MChartSeries& s) {
     SetSeriesPen(s);
-    wrapper.MoveTo(XToPixel(PointX(s, 0)), YToPixel(s.y[0]));
-    for (int i = 1; i < s.Count(); ++i) wrapper.LineTo(XToPixel(PointX(s, i)), YToPixel(s.y[size_t(i)]));
+    int x = XToPixel(PointX(s, 0)), y = YToPixel(s.y[0]);
+    wrapper.MoveTo(x, y);
+    if (wrapper.pen.style != PEN_SOLID) {
+        for (int i = 1; i < s.Count(); ++i) wrapper.LineTo(XToPixel(PointX(s, i)), YToPixel(s.y[size_t(i)]));
+        return;
+    }
+    // The run in the current column: its first point is drawn already.
+    int column = x, at = y, low = y, high = y, last = y;
+    bool pending = false;
+    auto stroke = [&](int to) {
+        if (to != at) wrapper.LineTo(column, to);
+        at = to;
+    };
+    auto flush = [&] {
+        if (!pending) return;
+        stroke(low);
+        stroke(high);
+        stroke(last);
+        pending = false;
+    };
+    for (int i = 1; i < s.Count(); ++i) {
+        int px = XToPixel(PointX(s, i)), py = YToPixel(s.y[size_t(i)]);
+        if (px == column) {
+            low = std::min(low, py);
+            high = std::max(high, py);
+            last = py;
+            pending = true;
+            continue;
+        }
+        flush();
+        wrapper.LineTo(px, py);
+        column = px;
+        at = low = high = last = py;
+    }
+    flush();
 }
 
 void MChart::DrawStairSeries(const MChartSeries& s) {

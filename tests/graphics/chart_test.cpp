@@ -466,6 +466,44 @@ TEST_F(Chart, BitmapPaintsBarsAndBackground) {
     int x = chart->XToPixel(2), y = chart->YToPixel(4);
     EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, 0x0000FFu);  // the first series is blue
     EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(299, 199), 0xFFFFFFFFu);  // the background reaches the last pixel
+}
+
+// A line of many more points than pixel columns is drawn in fewer strokes;
+// drawing every stroke over it must change no pixel inside the plot.
+TEST_F(Chart, DenseLinesPaintEveryPointsPixels) {
+    auto chart = make(300, 200);
+    auto* s = add(*chart, {});
+    for (int i = 0; i < 5000; ++i) s->y.push_back(std::sin(i * 0.01) * 50 + (i * 37 % 11) + 60);
+    QImage image = chart->MakeBitmap();
+    QImage reference = image.copy();
+    {
+        QPainter painter(&reference);
+        MPainterCanvas canvas(&painter);
+        canvas.pen = DrawPen{0xFF0000, PEN_SOLID, 1, PEN_MODE_COPY};
+        canvas.MoveTo(chart->XToPixel(0), chart->YToPixel(s->y[0]));
+        for (int i = 1; i < s->Count(); ++i) canvas.LineTo(chart->XToPixel(i), chart->YToPixel(s->y[size_t(i)]));
+    }
+    int differ = 0;
+    for (int y = chart->plot_top + 2; y < 200 - chart->plot_bottom - 2; ++y)
+        for (int x = chart->plot_left + 2; x < 300 - chart->plot_right - 2; ++x)
+            if (image.pixel(x, y) != reference.pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(Chart, ScreenPaintMatchesTheBitmap) {
+    auto chart = make(240, 160, CHART_BAR);
+    add(*chart, {3, 1, 2}, "Bars");
+    chart->title = "Screen";
+    QImage screen = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage bitmap = chart->MakeBitmap().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), bitmap.size());
+    int differ = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (screen.pixel(x, y) != bitmap.pixel(x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(screen.pixel(chart->XToPixel(1), chart->YToPixel(2)) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST_F(Chart, UpdateOffPaintsNothingButOutputsStillDraw) {
