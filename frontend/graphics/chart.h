@@ -111,6 +111,10 @@ struct ChartTick {
 // The size a chart of the client size takes on a page of the available
 // size, keeping its shape.
 QSize ChartPrintSize(QSize client, QSize available);
+// A page margin preference (hundredths of a millimetre) in printer pixels at
+// the given resolution, less the printer's offset for the left and top
+// margins (never below 0).
+int ChartPageMargin(int preference, int dpi, int offset = 0);
 
 class MChartSeries {
 public:

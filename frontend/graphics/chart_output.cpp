@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -190,6 +191,13 @@ QSize ChartPrintSize(QSize client, QSize available) {
     double room = double(available.width()) / available.height();
     if (ratio <= room) return {int(available.height() * ratio), available.height()};
     return {available.width(), int(available.width() / ratio)};
+}
+
+int ChartPageMargin(int preference, int dpi, int offset) {
+    // To thousandths of an inch, then to pixels rounded to the nearest.
+    int64_t thousandths = int64_t(preference * 10 * 0.03937007874015748 + 0.5);
+    int64_t pixels = (thousandths * dpi + 500) / 1000;
+    return int(std::max<int64_t>(0, pixels - offset));
 }
 
 int MChart::Print(QPrinter& printer, int left, int right, int top, int bottom) {

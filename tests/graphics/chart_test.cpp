@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -274,6 +276,34 @@ TEST_F(Chart, WildDataNeverBreaksTheScales) {
             EXPECT_NE(svg.find("</svg>"), std::string::npos);
         }
     }
+}
+
+TEST_F(Chart, DegenerateSizesAndTargetsDrawSafely) {
+    auto chart = make(100, 100);
+    add(*chart, {1, 2, 3}, "s");
+    EXPECT_EQ(chart->AddSeries(nullptr), nullptr);
+    MPainterCanvas measure;
+    chart->SetDrawTarget(&measure, nullptr);
+    for (int type = 0; type < CHART_TYPE_COUNT; ++type) {
+        chart->chart_type = uint8_t(type);
+        chart->Draw(0, 0, 16, 16, 16, 16);
+        chart->Draw(10, 10, 40, 40, 40, 40);
+        chart->Draw(-5, 3, 0, 0, 0, 0);
+    }
+    chart->SetDrawTarget(nullptr, nullptr);
+    chart->Draw(300, 300, 16, 16, 16, 16);
+    EXPECT_EQ(chart->XToPixel(std::numeric_limits<double>::infinity()), chart->plot_left + 1000000000);
+}
+
+TEST_F(Chart, ClipboardHoldsMetafileBitmapAndSvg) {
+    auto chart = make(200, 150);
+    add(*chart, {1, 2});
+    ASSERT_EQ(chart->CopyToClipboard(), 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat("image/x-emf"));
+    EXPECT_TRUE(data->hasImage());
+    EXPECT_TRUE(data->data("image/svg+xml").startsWith("<svg"));
 }
 
 // Layout.
@@ -568,6 +598,10 @@ TEST_F(Chart, PrintedPageKeepsTheChartsShape) {
     EXPECT_EQ(ChartPrintSize(QSize(400, 200), QSize(4000, 6000)), QSize(4000, 2000));
     EXPECT_EQ(ChartPrintSize(QSize(200, 400), QSize(4000, 6000)), QSize(3000, 6000));
     EXPECT_EQ(ChartPrintSize(QSize(0, 400), QSize(4000, 6000)), QSize(0, 0));
+    // 25.40 mm is one inch: 600 pixels at 600 dots an inch, less the offset.
+    EXPECT_EQ(ChartPageMargin(2540, 600), 600);
+    EXPECT_EQ(ChartPageMargin(2540, 600, 50), 550);
+    EXPECT_EQ(ChartPageMargin(10, 600, 100), 0);
 
     auto chart = make(400, 200);
     add(*chart, {1, 3, 2}, "Printed");
