@@ -333,6 +333,34 @@ void push_apart(std::vector<PieLabel>& list, int h, bool downward) {
     }
 }
 
+// Adds a label to its side's list between the limits U and B.  A label
+// that would overlap the one before it goes just past it; when the one
+// before sits in the half where the labels start and has room, it first
+// moves toward the start to make space, and the labels before it follow.
+void place_label(std::vector<PieLabel>& list, PieLabel label, int h, int U, int B, bool right) {
+    int j = int(list.size());
+    if (j > 0) {
+        int& p = list.back().label_y;
+        if (right && label.label_y < p + h) {
+            if (p < 1 && U + (j - 1) * h < p) {
+                p = std::max(U + (j - 1) * h, label.label_y - h);
+                push_apart(list, h, true);
+            }
+            label.label_y = p + h;
+        } else if (!right && label.label_y > p - h) {
+            if (p >= 0 && p < B - (j - 1) * h) {
+                p = std::min(B - (j - 1) * h, label.label_y + h);
+                push_apart(list, h, false);
+            }
+            label.label_y = p - h;
+        }
+    }
+    bool past = right ? label.label_y > B : label.label_y < U;
+    if (past) label.label_y = right ? B : U;
+    list.push_back(label);
+    if (past) push_apart(list, h, right);
+}
+
 }  // namespace
 
 void MChart::DrawPie() {
@@ -433,19 +461,9 @@ void MChart::DrawPie() {
                 if (labels) {
                     double m = (double(start) + end) / 2;
                     PieLabel label{s.get(), v, R * std::sin(m * DEGREES), -R * std::cos(m * DEGREES),
-                                   std::clamp(int(-(major_tick_length + R) * std::cos(m * DEGREES) - h / 2.0), upper, lower)};
+                                   std::max(upper, std::min(int(-(major_tick_length + R) * std::cos(m * DEGREES) - h / 2.0), lower))};
                     std::vector<PieLabel>& list = m <= 180 ? right_side : left_side;
-                    if (list.size() < limit) {
-                        bool downward = &list == &right_side;
-                        if (!list.empty()) {
-                            int p = list.back().label_y;
-                            if (downward && label.label_y < p + h) label.label_y = p + h;
-                            if (!downward && label.label_y > p - h) label.label_y = p - h;
-                        }
-                        label.label_y = std::clamp(label.label_y, upper, lower);
-                        list.push_back(label);
-                        push_apart(list, h, downward);
-                    }
+                    if (list.size() < limit) place_label(list, label, h, upper, lower, &list == &right_side);
                 }
             }
             start = end;

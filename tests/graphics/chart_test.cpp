@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -441,6 +442,26 @@ TEST_F(Chart, PieSlicesAndLabels) {
     EXPECT_NEAR(a.captured(6).toInt(), cy - r, 1);
     ASSERT_TRUE(it.hasNext());
     EXPECT_EQ(it.next().captured(4), "1");  // B: three quarters of the circle
+}
+
+TEST_F(Chart, CrowdedPieLabelsDoNotOverlap) {
+    auto chart = make(500, 400, CHART_PIE);
+    chart->style = CHART_STYLE_PIE_NAME | CHART_STYLE_PIE_PERCENT;
+    for (int k = 0; k < 7; ++k) add(*chart, {1}, "S" + std::to_string(k));
+    add(*chart, {60}, "Big");
+    std::string svg = chart->GetSVG();
+    QRegularExpression re("<text x=\"(\\d+)\" y=\"(\\d+)\"[^>]*>\\s*(S\\d|Big) [\\d.]+%");
+    std::vector<int> right, left;
+    auto it = re.globalMatch(QString::fromStdString(svg));
+    while (it.hasNext()) {
+        auto m = it.next();
+        (m.captured(1).toInt() > 250 ? right : left).push_back(m.captured(2).toInt());
+    }
+    EXPECT_EQ(right.size() + left.size(), 8u);
+    for (auto* side : {&right, &left}) {
+        std::sort(side->begin(), side->end());
+        for (size_t i = 1; i < side->size(); ++i) EXPECT_GE((*side)[i] - (*side)[i - 1], 10) << svg;
+    }
 }
 
 TEST_F(Chart, APieOfOneValueIsACircle) {
