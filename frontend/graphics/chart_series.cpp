@@ -312,6 +312,7 @@ void MChart::DrawMarker(int x, int y, int marker, ChartColour colour, ChartColou
 }
 
 // Pies: one per point index, laid out in the grid that makes them largest.
+// Values that are not finite take no part in a pie, as negative ones.
 
 namespace {
 
@@ -425,7 +426,8 @@ void MChart::DrawPie() {
     for (int i = 0; i < n; ++i) {
         double total = 0;
         for (const auto& s : series_)
-            if (s->enabled && s->visible && s->Count() > i && s->y[size_t(i)] >= 0) total += s->y[size_t(i)];
+            if (s->enabled && s->visible && s->Count() > i && s->y[size_t(i)] >= 0 && std::isfinite(s->y[size_t(i)]))
+                total += s->y[size_t(i)];
         if (total == 0) continue;
         int icx = int(cx), icy = int(cy);
         if (style & CHART_STYLE_FRAME) {
@@ -440,7 +442,7 @@ void MChart::DrawPie() {
         for (const auto& s : series_) {
             if (!s->enabled || !s->visible || s->Count() <= i) continue;
             double v = s->y[size_t(i)];
-            if (!(v > 0)) continue;
+            if (!(v > 0) || !std::isfinite(v)) continue;
             float end = start + float(v * 360 / total);
             if (end > 360 || s.get() == last) end = 360;
             if (start != end) {
