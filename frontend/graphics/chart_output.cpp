@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/print_lock.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/emf_canvas.h"
 
@@ -48,7 +49,6 @@ bool ends_with(const std::string& name, const char* suffix) {
 }
 
 // One print at a time in this program.
-bool print_busy = false;
 
 }  // namespace
 
@@ -201,11 +201,10 @@ int ChartPageMargin(int preference, int dpi, int offset) {
 }
 
 int MChart::Print(QPrinter& printer, int left, int right, int top, int bottom) {
-    if (print_busy) return PRINTER_BUSY;
-    print_busy = true;
+    if (!AcquirePrintLock()) return PRINTER_BUSY;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        print_busy = false;
+        ReleasePrintLock();
         return draw_error::NO_MEMORY;
     }
     QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -232,7 +231,7 @@ int MChart::Print(QPrinter& printer, int left, int right, int top, int bottom) {
     margin_right = saved[3];
     painter.end();
     RestoreScreenTarget();
-    print_busy = false;
+    ReleasePrintLock();
     return draw_error::OK;
 }
 

@@ -6,7 +6,6 @@
 #include <QPrinter>
 
 #include <algorithm>
-#include <mutex>
 
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
@@ -17,8 +16,6 @@ namespace kovawin {
 
 namespace {
 
-std::mutex print_lock_guard;
-std::atomic<bool> print_locked{false};
 
 constexpr double HUNDREDTHS_PER_MM = 100.0;
 constexpr char APL_LINE_END = 13;
@@ -67,17 +64,6 @@ int DecimalDigits(int n) {
 }
 
 }  // namespace
-
-bool AcquirePrintLock() {
-    std::lock_guard hold(print_lock_guard);
-    if (print_locked.load()) return false;
-    print_locked = true;
-    return true;
-}
-
-bool IsPrintLocked() { return print_locked.load(); }
-
-void ReleasePrintLock() { print_locked = false; }
 
 PrintLayout LayoutFromPreferences(const QFont& font, const QString& header, bool numbered) {
     const PreferenceRecord& p = Prefs.values;

@@ -1,4 +1,4 @@
-// Printing: the process's printing lock, the print engine that lays lines
+// Printing: the print engine that lays lines
 // of text out on pages (margins, header, footer with page numbers, line
 // numbers with a hanging indent, wrapping or cutting long lines, copies and
 // collation), the workspace listing, the window print and page setup.
@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "common/apl_task.h"
+#include "frontend/app/print_lock.h"
 
 class QPrinter;
 
@@ -35,11 +36,6 @@ inline constexpr const char* PRINT_LISTING_CAPTION = "&Workspace Listing...";
 // A source line is printed up to this many characters and then "...".
 inline constexpr int PRINT_LINE_LIMIT = 4086;
 inline constexpr QChar DEL_CHARACTER = u'∇';
-
-// The printing lock: one flag for the process.
-bool AcquirePrintLock();
-bool IsPrintLocked();
-void ReleasePrintLock();
 
 // How lines are put on pages.  Margins are in hundredths of a millimetre.
 struct PrintLayout {
