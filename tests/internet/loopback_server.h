@@ -38,6 +38,19 @@ class LoopbackConnection {
     }
   }
 
+  // Exactly count bytes; false when the peer closed first.
+  bool read_exact(std::size_t count, std::string& data) {
+    while (buffer_.size() < count) {
+      char chunk[4096];
+      ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+    data = buffer_.substr(0, count);
+    buffer_.erase(0, count);
+    return true;
+  }
+
   void write(const std::string& text) {
     std::size_t sent = 0;
     while (sent < text.size()) {
