@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace kovawin::internet {
 
@@ -69,6 +70,12 @@ std::size_t MHTTPClient::on_header(char* data, std::size_t size, std::size_t cou
     client->headerLines_.clear();
   } else if (!line.empty()) {
     client->headerLines_.emplace_back(line);
+    // The body's room is taken once, within the bound, so that a large
+    // body is not copied at each growth.
+    if (starts_with_ignoring_case(line, "content-length:")) {
+      unsigned long long length = std::strtoull(std::string(line.substr(15)).c_str(), nullptr, 10);
+      if (length <= client->bodyLimit) client->body_.reserve(static_cast<std::size_t>(length));
+    }
   }
   return size * count;
 }
@@ -152,14 +159,20 @@ HttpResult MHTTPClient::request(Method method, std::string_view url, std::string
   curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
   result.contentType = type ? type : "";
   if (method == Method::head) {
-    result.body = crlf_to_cr(header());
+    text_ = crlf_to_cr(header());
+    result.body = text_;
     return result;
   }
   const char* effective = nullptr;
   curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
   lastUrl_ = effective ? effective : address;
   result.isText = result.contentType.empty() || result.contentType.starts_with("text/");
-  result.body = result.isText ? crlf_to_cr(body_) : std::move(body_);
+  if (result.isText) {
+    text_ = crlf_to_cr(body_);
+    result.body = text_;
+  } else {
+    result.body = body_;
+  }
   return result;
 }
 

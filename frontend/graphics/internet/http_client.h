@@ -19,11 +19,13 @@ inline constexpr std::size_t http_body_limit = std::size_t(256) << 20;
 
 // The answer of a request: the status code (-1 when the request failed
 // without one), the content type and the body; `isText` says the body is
-// text, its CR LF line ends turned into CR.
+// text, its CR LF line ends turned into CR. The body lies in the
+// client's own buffer and stays valid until its next request: a large
+// body is read into memory once and the buffer serves the next request.
 struct HttpResult {
   int code = -1;
   std::string contentType;
-  std::string body;
+  std::string_view body;
   bool isText = true;
 };
 
@@ -78,6 +80,7 @@ class MHTTPClient {
   std::string statusLine_;
   std::vector<std::string> headerLines_;
   std::string body_;
+  std::string text_;  // the body or header text with CR line ends
 };
 
 }  // namespace kovawin::internet
