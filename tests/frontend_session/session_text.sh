@@ -1,16 +1,19 @@
 # Sourced by the X11 session tests after x11_server.sh: reading the session
 # window's text through the clipboard ($reader prints it) and waiting for a
 # line in it.  `wait_for PATTERN` leaves the text read last in $text; when
-# the pattern does not show within twenty seconds it prints the session and
-# kovawin's log and ends the test.
+# the pattern does not show within twenty seconds by the clock (each read
+# takes longer on a loaded machine) it prints the session and kovawin's log
+# and ends the test, well within the test's own time limit.
 session_text() {
     xdotool key ctrl+a ctrl+c
     "$reader"
 }
 wait_for() {
-    for _ in $(seq 400); do
+    local deadline=$((SECONDS + 20))
+    while :; do
         text=$(session_text)
         if grep -q "$1" <<<"$text"; then return 0; fi
+        [ "$SECONDS" -lt "$deadline" ] || break
         sleep 0.05
     done
     echo "not in the session: $1"
