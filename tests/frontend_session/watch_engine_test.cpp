@@ -65,11 +65,19 @@ TEST_F(WatchSession, ReevaluatedAtEachPromptAndMarkedWhenChanged) {
         {"X←4 5", "4 5", "9", false},
         {"X←'ab'", "ab", "DOMAIN ERROR\n      +/X\n       ^", true},
     };
+    // Each window's text and mark come at its own turn of the cycle, one
+    // prompt apart: the state is awaited whole.
     for (const Step& s : steps) {
         ASSERT_TRUE(Run(s.line)) << s.line;
-        ASSERT_TRUE(WaitForText(w, s.shown)) << s.line << ": " << w->Contents->toPlainText().toStdString();
-        EXPECT_EQ(w->Modified->isVisibleTo(w), s.modified) << s.line;
-        EXPECT_EQ(sum->Contents->toPlainText(), s.summed) << s.line;
+        bool reached = QTest::qWaitFor(
+            [&] {
+                return Ready() && w->Contents->toPlainText() == s.shown && w->Modified->isVisibleTo(w) == s.modified &&
+                       sum->Contents->toPlainText() == s.summed;
+            },
+            WAIT_MS);
+        EXPECT_TRUE(reached) << s.line << ": " << w->Contents->toPlainText().toStdString()
+                             << (w->Modified->isVisibleTo(w) ? " (modified)" : "") << " / "
+                             << sum->Contents->toPlainText().toStdString();
     }
     // The evaluations leave nothing in the session.
     EXPECT_FALSE(session.window->Contents->toPlainText().contains("DOMAIN ERROR"));

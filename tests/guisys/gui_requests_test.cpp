@@ -93,7 +93,7 @@ std::vector<int32_t> ints_of(const Bytes& r) {
         count *= n;
     }
     std::vector<int32_t> values(count);
-    std::memcpy(values.data(), r.data() + 12 + 4 * rank, 4 * size_t(count));
+    if (count) std::memcpy(values.data(), r.data() + 12 + 4 * rank, 4 * size_t(count));
     return values;
 }
 
