@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
@@ -166,7 +168,7 @@ void TAPLWatchWindow::ExpressionExit() {
 
 void TAPLWatchWindow::ReevaluateNow() {
     if (watchClosing || !shell || !shell->task || !shell->task->IsAwaitingInput() || !HasExpression()) return;
-    shownOutput.reset();
+    refitting = true;
     collectedOutput.reset();
     shell->SetOutputWindow(this);
     shell->task->watch_line = true;
@@ -201,6 +203,7 @@ void TAPLWatchWindow::ShellMessage(int code, intptr_t argument1, intptr_t argume
 }
 
 void TAPLWatchWindow::ShowCollectedOutput() {
+    bool refit = std::exchange(refitting, false);
     if (!collectedOutput) {
         Contents->SetText({});
         return;
@@ -211,7 +214,7 @@ void TAPLWatchWindow::ShowCollectedOutput() {
     text.replace(u'\r', u'\n');
     if (text.endsWith(QString::fromLatin1(WATCH_PROMPT_TAIL))) text.chop(qsizetype(std::strlen(WATCH_PROMPT_TAIL)));
     bool changed = !shownOutput || *shownOutput != text;
-    Modified->setVisible(changed && shownOutput.has_value());
+    if (!refit) Modified->setVisible(changed && shownOutput.has_value());
     if (changed) {
         bool was = Contents->SetRedraw(false);
         Contents->SetText(text);

@@ -75,6 +75,9 @@ private:
     std::optional<QString> collectedOutput;
     bool watchClosing = false;
     bool watchShown = false;
+    // The evaluation running is the one after a resize: it refits the value
+    // to the window and leaves the Modified mark as the last change left it.
+    bool refitting = false;
     QTimer* resizeSettled;
 };
 

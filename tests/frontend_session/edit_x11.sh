@@ -17,7 +17,7 @@ pids+=($!)
 
 wait_for_session
 xdotool key End
-xdotool type 'total←1 2 3'
+type_text 'total←1 2 3'
 xdotool key Return
 xdotool key End
 xdotool type '+/total'

@@ -20,7 +20,7 @@ pids+=($!)
 type_line() {
     xdotool search --name 'Session 1' windowfocus
     xdotool key End
-    xdotool type --delay 40 "$1"
+    type_text "$1"
     xdotool key Return
 }
 

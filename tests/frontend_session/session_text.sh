@@ -21,6 +21,34 @@ wait_for() {
     cat "$work/kovawin.log"
     exit 1
 }
+# Types a text into the window that has the focus.  The APL characters go
+# as the APL keyboard's Alt keys: typing a character that has no key in the
+# X server's map makes xdotool bind one for a moment, and on a loaded
+# machine the window may read the key after the binding is gone, losing the
+# character.
+type_text() {
+    local LC_ALL=C.UTF-8
+    local text=$1 run="" ch key code i
+    for ((i = 0; i < ${#text}; i++)); do
+        ch=${text:i:1}
+        case $ch in
+            ←) key=alt+bracketleft ;;
+            ⎕) key=alt+l ;;
+            ⍴) key=alt+r ;;
+            ¯) key=alt+2 ;;
+            ⍕) key=alt+apostrophe ;;
+            *)
+                printf -v code '%d' "'$ch"
+                if ((code > 127)); then echo "type_text: no key for $ch" >&2; exit 1; fi
+                run+=$ch
+                continue
+                ;;
+        esac
+        if [ -n "$run" ]; then xdotool type "$run"; run=""; fi
+        xdotool key "$key"
+    done
+    if [ -n "$run" ]; then xdotool type "$run"; fi
+}
 # Waits for the session window to be mapped and its banner to be written.
 wait_for_session() {
     for _ in $(seq 200); do
