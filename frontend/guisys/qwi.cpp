@@ -143,6 +143,13 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_CLASS: return MakeCharVectorFromAnsi(area, className, size);
         case MEMBER_SELF: return text_result(GetFullName(), area, size);
         case MEMBER_OPENED: return MakeBooleanScalar(area, opened);
+        // Where an object with a widget stands in its parent, and its size.
+        case MEMBER_SIZE:
+            if (!control) return DOMAIN;
+            return MakeIntegerPair(area, control->height(), control->width());
+        case MEMBER_WHERE:
+            if (!control) return DOMAIN;
+            return MakeIntegerPair(area, control->y(), control->x());
         case MEMBER_CHILDREN: {
             std::string names;
             for (QwiObj* c = firstChild; c; c = c->nextSibling) names += (names.empty() ? "" : " ") + c->name;
@@ -174,6 +181,21 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
             char buffer[OBJECT_NAME_LIMIT + 1];
             if (int rc = ArrayToRawString(value, buffer, OBJECT_NAME_LIMIT)) return rc;
             name = buffer;
+            return OK;
+        }
+        case MEMBER_SIZE: {
+            if (!control) return DOMAIN;
+            int32_t height = 0, width = 0;
+            if (int rc = pair_value(value, height, width)) return rc;
+            if (height < 0 || width < 0) return DOMAIN;
+            control->resize(width, height);
+            return OK;
+        }
+        case MEMBER_WHERE: {
+            if (!control) return DOMAIN;
+            int32_t y = 0, x = 0;
+            if (int rc = pair_value(value, y, x)) return rc;
+            control->move(x, y);
             return OK;
         }
         default: return DOMAIN;
@@ -437,8 +459,6 @@ int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
     switch (member) {
         case MEMBER_CAPTION: return text_result(AplOfUnicode(control->windowTitle()), area, size);
         case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        case MEMBER_SIZE: return MakeIntegerPair(area, control->height(), control->width());
-        case MEMBER_WHERE: return MakeIntegerPair(area, control->y(), control->x());
         default: return QwiObj::GetProperty(member, area, size);
     }
 }
@@ -456,19 +476,6 @@ int QwiWindow::SetProperty(int member, const uint8_t* value) {
             if (int rc = GetArrayBoolean(value, &on)) return rc;
             visible = on != 0;
             if (opened) control->setVisible(visible);
-            return OK;
-        }
-        case MEMBER_SIZE: {
-            int32_t height = 0, width = 0;
-            if (int rc = pair_value(value, height, width)) return rc;
-            if (height < 0 || width < 0) return DOMAIN;
-            control->resize(width, height);
-            return OK;
-        }
-        case MEMBER_WHERE: {
-            int32_t y = 0, x = 0;
-            if (int rc = pair_value(value, y, x)) return rc;
-            control->move(x, y);
             return OK;
         }
         default: return QwiObj::SetProperty(member, value);
@@ -493,8 +500,6 @@ int QwiButton::GetProperty(int member, uint8_t* area, uint32_t size) {
     switch (member) {
         case MEMBER_CAPTION: return text_result(AplOfUnicode(button->text()), area, size);
         case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        case MEMBER_SIZE: return MakeIntegerPair(area, control->height(), control->width());
-        case MEMBER_WHERE: return MakeIntegerPair(area, control->y(), control->x());
         case MEMBER_CLICK: button->click(); return MakeEmptyMatrix(area);
         default: return QwiObj::GetProperty(member, area, size);
     }
@@ -514,19 +519,6 @@ int QwiButton::SetProperty(int member, const uint8_t* value) {
             if (int rc = GetArrayBoolean(value, &on)) return rc;
             visible = on != 0;
             control->setVisible(visible);
-            return OK;
-        }
-        case MEMBER_SIZE: {
-            int32_t height = 0, width = 0;
-            if (int rc = pair_value(value, height, width)) return rc;
-            if (height < 0 || width < 0) return DOMAIN;
-            control->resize(width, height);
-            return OK;
-        }
-        case MEMBER_WHERE: {
-            int32_t y = 0, x = 0;
-            if (int rc = pair_value(value, y, x)) return rc;
-            control->move(x, y);
             return OK;
         }
         default: return QwiObj::SetProperty(member, value);
