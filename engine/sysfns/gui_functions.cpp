@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ uint64_t answer_room(uint64_t reserve, Workspace* ws) {
     return std::clamp<uint64_t>(free - reserve, reserve, ANSWER_ROOM_LIMIT);
 }
 
+// The area a front end writes its answer in.  It is not cleared, being up
+// to 16 MB for an answer of a few bytes at most calls; only the block header
+// is, so that an answer the front end did not write reads as no block.
+struct AnswerArea {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t size;
+    uint8_t* data() const { return bytes.get(); }
+};
+
+AnswerArea answer_area(uint64_t reserve, Workspace* ws) {
+    uint64_t size = answer_room(reserve, ws);
+    AnswerArea area{std::make_unique_for_overwrite<uint8_t[]>(size), size};
+    std::memset(area.data(), 0, std::min<uint64_t>(size, BLOCK_HEADER_BYTES));
+    return area;
+}
+
 // A front end's result code as the function's error.
 void raise_gui_failure(int code, Workspace* ws) {
     switch (code) {
@@ -105,10 +122,10 @@ ObjectName split_object_name(const std::string& name) {
 }
 
 // The answer's block image pushed as a new array.
-void push_block_image(const std::vector<uint8_t>& area, Workspace* ws) {
+void push_block_image(const AnswerArea& area, Workspace* ws) {
     uint64_t size = 0;
     std::memcpy(&size, area.data() + BLOCK_SIZE, sizeof size);
-    if (size < BLOCK_HEADER_BYTES || size > area.size()) domain_error(ws);
+    if (size < BLOCK_HEADER_BYTES || size > area.size) domain_error(ws);
     uint64_t slot = push_new_block_item(size - BLOCK_HEADER_BYTES, ws);
     uint64_t b = ws_u64(ws, slot);
     std::memcpy(ws_ptr(ws, b) + BLOCK_HEADER_BYTES, area.data() + BLOCK_HEADER_BYTES, size - BLOCK_HEADER_BYTES);
@@ -120,8 +137,8 @@ void push_block_image(const std::vector<uint8_t>& area, Workspace* ws) {
 // A get (2017) whose answer becomes the result.
 void push_gui_get(const ObjectName& object, const std::string& member, Workspace* ws) {
     if (!gui_routines.get_property) nonce_error(ws);
-    std::vector<uint8_t> area(answer_room(ANSWER_RESERVE, ws));
-    raise_gui_failure(gui_routines.get_property(object.first, object.rest, member, area.data(), area.size()), ws);
+    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
+    raise_gui_failure(gui_routines.get_property(object.first, object.rest, member, area.data(), area.size), ws);
     push_block_image(area, ws);
 }
 
@@ -212,8 +229,8 @@ int64_t time_out_of(Workspace* ws) {
 // Whether the object is open and visible (2019).
 bool object_open(const std::string& name, Workspace* ws) {
     if (!gui_routines.object_is_open) nonce_error(ws);
-    std::vector<uint8_t> area(answer_room(ANSWER_RESERVE, ws));
-    raise_gui_failure(gui_routines.object_is_open(name.c_str(), area.data(), area.size()), ws);
+    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
+    raise_gui_failure(gui_routines.object_is_open(name.c_str(), area.data(), area.size), ws);
     push_block_image(area, ws);
     uint64_t b = top_item(ws).value;
     bool open = array_element_count(ws, b) == 1 && array_type(ws, b) != TYPE_CHAR &&
@@ -259,9 +276,9 @@ int event_wait_loop(int64_t time_out, const std::string* object, Workspace* ws) 
     for (;;) {
         if (task.take_attention(task.task)) return empty_result(ws);
         if (object && !object_open(*object, ws)) return empty_result(ws);
-        std::vector<uint8_t> area(answer_room(ANSWER_RESERVE, ws));
+        AnswerArea area = answer_area(ANSWER_RESERVE, ws);
         int wait = time_out == 0 ? 0 : WAIT_WHEN_EMPTY;
-        raise_gui_failure(gui_routines.event_queue(QUEUE_RUN_NEXT, wait, 0, area.data(), area.size()), ws);
+        raise_gui_failure(gui_routines.event_queue(QUEUE_RUN_NEXT, wait, 0, area.data(), area.size), ws);
         push_block_image(area, ws);
         uint64_t b = top_item(ws).value;
         uint8_t type = array_type(ws, b);
@@ -326,8 +343,8 @@ int quad_we_dyadic(Workspace* ws) {
     if (!extended_to_integer(ext_r(ws), flush)) domain_error(ws);
     if (flush != 0) {
         if (!gui_routines.event_queue) nonce_error(ws);
-        std::vector<uint8_t> area(answer_room(QUEUE_LIST_RESERVE, ws));
-        raise_gui_failure(gui_routines.event_queue(QUEUE_LIST_AND_EMPTY, 0, 0, area.data(), area.size()), ws);
+        AnswerArea area = answer_area(QUEUE_LIST_RESERVE, ws);
+        raise_gui_failure(gui_routines.event_queue(QUEUE_LIST_AND_EMPTY, 0, 0, area.data(), area.size), ws);
     }
     return quad_we(ws);
 }
@@ -335,8 +352,8 @@ int quad_we_dyadic(Workspace* ws) {
 int quad_ev(Workspace* ws) {
     if (!gui_routines.event_queue) nonce_error(ws);
     if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
-    std::vector<uint8_t> area(answer_room(ANSWER_RESERVE, ws));
-    raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_EVENT, 0, 0, area.data(), area.size()), ws);
+    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
+    raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_EVENT, 0, 0, area.data(), area.size), ws);
     push_block_image(area, ws);
     return niladic_result(ws);
 }
@@ -349,8 +366,8 @@ int quad_wself(Workspace* ws) {
         push_new_array(TYPE_CHAR, 0, {0}, ws);
         return niladic_result(ws);
     }
-    std::vector<uint8_t> area(answer_room(ANSWER_RESERVE, ws));
-    raise_gui_failure(gui_routines.current_event_object(area.data(), area.size()), ws);
+    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
+    raise_gui_failure(gui_routines.current_event_object(area.data(), area.size), ws);
     push_block_image(area, ws);
     return niladic_result(ws);
 }
