@@ -14,7 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The X server chooses a free display and writes its number.  A server
+# The X server chooses a free display and writes its number.  It is told
+# not to reset when its last client leaves: the check below is such a
+# client, and a program connecting while the server resets is refused
+# ("could not connect to display"), which Qt answers by ending it.  A server
 # on the way out elsewhere on the machine can take the new server's socket
 # file with it when both had the same number, so a server that takes no
 # connection is replaced by another.
@@ -28,7 +31,7 @@ x_server_answers() {
 for attempt in 1 2 3; do
     rm -f "$work/display"
     mkfifo "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     read -r -t 10 display <"$work/display"
     export DISPLAY=:$display
