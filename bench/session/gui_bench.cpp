@@ -16,41 +16,26 @@
 #include <QWidget>
 
 #include "frontend/guisys/gui_system.h"
-#include "tests/frontend_session/engine_window.h"
+#include "bench/session/window_session.h"
 
 namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
-using Clock = std::chrono::steady_clock;
+using kovawin::bench::seconds_of;
 
 constexpr int CALLS = 1000;
 
-struct GuiSession : EngineWindow {
-    explicit GuiSession(bool in_process) : EngineWindow(in_process) {
+struct GuiSession : kovawin::bench::WindowSession {
+    explicit GuiSession(bool in_process) : WindowSession(in_process) {
         InstallGuiSystem();
         if (!window) return;
-        WaitForPrompt();
         for (const char* line : {"⎕WI 'F' 'New' 'Form' ('caption' 'Hello')",
                                  "⎕FX 'G N' 'L:→(0>N←N-1)/0' 'X←''F'' ⎕WI ''caption''' '→L'",
                                  "⎕FX 'S N' 'L:→(0>N←N-1)/0' '⎕WI ''F'' ''caption'' ''Hello''' '→L'"})
             Run(line);
     }
-    void WaitForPrompt() {
-        while (!AtPrompt()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    void Run(const char* line) {
-        Type(line);
-        QCoreApplication::processEvents();
-        WaitForPrompt();
-    }
 };
-
-double seconds_of(const std::function<void()>& f) {
-    auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The plain calls: the same reads or writes of a window's title.
 double plain_seconds(bool set) {

@@ -19,12 +19,14 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-#include "tests/frontend_session/engine_window.h"
+#include "bench/session/window_session.h"
 
 namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+using kovawin::bench::seconds_of;
+using kovawin::bench::WindowSession;
 using Clock = std::chrono::steady_clock;
 
 const char* const LINES[] = {"⍪⍳10000", "10000 1⍴⍳10000"};
@@ -78,27 +80,6 @@ struct TerminalSession {
         ReadToPrompt();
     }
 };
-
-// The session window bound to a listener engine, waited on at its prompts.
-struct WindowSession : EngineWindow {
-    explicit WindowSession(bool in_process = false) : EngineWindow(in_process) {
-        if (window) WaitForPrompt();
-    }
-    void WaitForPrompt() {
-        while (!AtPrompt()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    void Run(const char* line) {
-        Type(line);
-        QCoreApplication::processEvents();
-        WaitForPrompt();
-    }
-};
-
-double seconds_of(const std::function<void()>& f) {
-    auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void BM_SessionWindowLongResult(benchmark::State& state) {
     const char* line = LINES[state.range(0)];
