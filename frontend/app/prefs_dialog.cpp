@@ -253,6 +253,15 @@ std::optional<int32_t> ReadPortText(const QString& text) {
     return int32_t(port);
 }
 
+namespace {
+
+// The ten library folders of the mount table, in its order.
+std::string R::* const LIBRARY_FIELDS[10] = {&R::library0, &R::library1, &R::library2, &R::library3,
+                                             &R::library4, &R::library5, &R::library6, &R::library7,
+                                             &R::library8, &R::library9};
+
+}  // namespace
+
 PreferenceEffects ComparePreferences(const PreferenceRecord& before, const PreferenceRecord& after,
                                      bool keymap_changed) {
     PreferenceEffects effects;
@@ -265,12 +274,23 @@ PreferenceEffects ComparePreferences(const PreferenceRecord& before, const Prefe
         else effects.syntax_colours = true;
     }
     effects.print_width = before.quad_pw != after.quad_pw || before.fixed_print_width != after.fixed_print_width;
-    const std::string R::* libraries[] = {&R::library0, &R::library1, &R::library2, &R::library3, &R::library4,
-                                          &R::library5, &R::library6, &R::library7, &R::library8, &R::library9};
-    for (auto library : libraries) effects.mount_table |= before.*library != after.*library;
+    for (auto library : LIBRARY_FIELDS) effects.mount_table |= before.*library != after.*library;
     effects.keyboard_maps = keymap_changed || before.std_keymap != after.std_keymap ||
                             before.unified_keymap != after.unified_keymap;
     return effects;
+}
+
+std::string MountTableText(const PreferenceRecord& prefs, int max_path) {
+    std::string table;
+    for (auto library : LIBRARY_FIELDS) {
+        QString folder = QString::fromStdString(prefs.*library);
+        QList<uint> characters = folder.toUcs4();
+        if (characters.size() > max_path - 1) characters.resize(std::max(max_path - 1, 0));
+        QString slot = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
+        slot = slot.leftJustified(max_path, u' ');
+        table += slot.toStdString();
+    }
+    return table;
 }
 
 // --- construction ---------------------------------------------------------
@@ -749,12 +769,6 @@ void TAPLPreferencesDialog::fill_printing() {
     MarginRightEdit->setText(MarginText(working_.print_margin_right, working_.print_units_metric));
     MarginTopEdit->setText(MarginText(working_.print_margin_top, working_.print_units_metric));
     MarginBottomEdit->setText(MarginText(working_.print_margin_bottom, working_.print_units_metric));
-}
-
-namespace {
-std::string R::* const LIBRARY_FIELDS[10] = {&R::library0, &R::library1, &R::library2, &R::library3,
-                                                    &R::library4, &R::library5, &R::library6, &R::library7,
-                                                    &R::library8, &R::library9};
 }
 
 void TAPLPreferencesDialog::fill_libraries() {

@@ -17,6 +17,7 @@
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
+#include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/keymapwin.h"
@@ -224,6 +225,17 @@ void TAPLShellText::PreferencesItemClick() {
         if (effects.session_colours) s->SendShellMessage(KIND_NONE, SM_SESSION_COLOURS, 0, 0);
         if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
         if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+        if (s->task) {
+            bool retain = Prefs.values.retain_white_space;
+            s->task->PostErrand([task = s->task, retain] { task->set_retain_white_space(retain); });
+        }
+    }
+    // New library folders go to this window's interpreter only; the others
+    // keep their tables.
+    if (effects.mount_table && shell && shell->task) {
+        shell->task->PostErrand([task = shell->task, prefs = Prefs.values] {
+            task->set_mount_table(MountTableText(prefs, task->get_max_path()).c_str());
+        });
     }
 }
 

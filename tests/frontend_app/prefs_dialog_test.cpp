@@ -367,6 +367,30 @@ TEST(PreferenceEffectsTable, WhatTheOpenerIsToldToDo) {
     }
 }
 
+// The table sent to an interpreter holds ten fixed slots of characters, not
+// bytes: a folder with APL or accented letters must not shift the slots after it.
+TEST(PreferenceRules, MountTableSlots) {
+    PreferenceRecord prefs;
+    prefs.library0 = "/libs/zero";
+    prefs.library2 = "/données/⍝apl";
+    prefs.library9 = "/a/very/long/folder";
+    prefs.library10 = "/not/mounted";
+    const int slot = 12;
+    QString table = QString::fromStdString(MountTableText(prefs, slot));
+    ASSERT_EQ(table.size(), 10 * slot);
+    struct {
+        int library;
+        const char* text;
+    } cases[] = {
+        {0, "/libs/zero  "}, {1, "            "}, {2, "/données/⍝a "}, {8, "            "}, {9, "/a/very/lon "},
+    };
+    for (const auto& s : cases) {
+        SCOPED_TRACE(s.library);
+        EXPECT_EQ(table.mid(s.library * slot, slot), QString::fromUtf8(s.text));
+    }
+    EXPECT_FALSE(table.contains("mounted"));
+}
+
 }  // namespace
 
 // Run by prefs_dialog_screenshot.sh under a real X server: pictures of the

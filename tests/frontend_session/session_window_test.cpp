@@ -65,6 +65,8 @@ public:
     int print_width = 0;
     std::string si_text;
     bool not_clear = false;
+    std::string mount_table;
+    int retain_white_space = -1;
 
     void supply_input_line(const char* line) override {
         lines.push_back(apl_to_utf8(reinterpret_cast<const uint8_t*>(line), std::strlen(line)));
@@ -78,6 +80,9 @@ public:
     std::string get_si_text(int, bool, bool) override { return si_text; }
     bool ws_not_clear() override { return not_clear; }
     bool poll_r_events() override { return false; }
+    int get_max_path() override { return 12; }
+    void set_mount_table(const char* text) override { mount_table = text; }
+    void set_retain_white_space(bool retain) override { retain_white_space = retain; }
     // Whether the worker's semaphore was released (taken, so each call
     // tells of new releases only).
     bool signalled() { return TakeSignal(); }
@@ -798,9 +803,15 @@ TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
             dialog->ChooseColour = [](const QColor&) { return std::optional<QColor>(QColor(0x20, 0x30, 0x40)); };
             dialog->EditColour(dialog->ColourRows[0]);
             dialog->EditPort->setText("1300");
+            dialog->LibEdit[1]->setText("/lib/one");
             (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
         });
         window->OptionsPreferencesItem->trigger();
+        // What the interpreter is told goes through the worker's errands.
+        while (task.RunErrand()) {
+        }
+        EXPECT_EQ(task.retain_white_space, ok ? int(Prefs.values.retain_white_space) : -1);
+        EXPECT_EQ(task.mount_table, ok ? std::string(12, ' ') + "/lib/one" + std::string(100, ' ') : "");
         QColor background = window->Contents->palette().color(QPalette::Base);
         EXPECT_TRUE(Prefs.values.apl_keyboard);
         EXPECT_TRUE(Prefs.values.unified_keyboard);
@@ -816,7 +827,8 @@ TEST_F(SessionWindow, PreferencesOkRepaintsAndWritesTheFileKeepingItsComments) {
         EXPECT_EQ(Prefs.values.port, 1300);
         EXPECT_EQ(Prefs.values.session_background_color, 0x403020);
         EXPECT_EQ(background, QColor(0x20, 0x30, 0x40));
-        EXPECT_EQ(written, "! my preferences\n*port: 1300\n*session_background_color: 0x403020\n");
+        EXPECT_EQ(written.toStdString(),
+                  "! my preferences\n*library1: /lib/one\n*port: 1300\n*session_background_color: 0x403020\n");
     }
     shell->Unlink();
     QFile::remove(file);
