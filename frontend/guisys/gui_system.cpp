@@ -12,6 +12,8 @@
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/task.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_window.h"
 
 namespace kovawin {
 
@@ -160,6 +162,8 @@ namespace {
 QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent) {
     switch (id) {
         case CLASS_WINDOW: return new QwiWindow(task, name, parent);
+        case CLASS_DIALOG: return new QwiDialog(task, name, parent);
+        case CLASS_DOCUMENT: return new QwiDocument(task, name, parent);
         case CLASS_BUTTON: return new QwiButton(task, name, parent);
         default: return nullptr;
     }
@@ -203,8 +207,9 @@ int apply_pairs(QwiObj* object, const uint8_t* value, uint32_t first) {
             continue;
         }
         int member = PropertyNameToId(name);
-        if (member == NO_MEMBER || member == USER_PROPERTY_ID) return DOMAIN;
-        if (int rc = set_member(object, member, item)) return rc;
+        if (member == NO_MEMBER) return DOMAIN;
+        int rc = member == USER_PROPERTY_ID ? object->SetUserProperty(name, item) : set_member(object, member, item);
+        if (rc != OK) return rc;
     }
     return OK;
 }
@@ -338,13 +343,13 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
         if (child_named(parent, name) || !ClassAllowedIn(id, parent->classId, parent->control != nullptr)) return DOMAIN;
     }
     if (name.empty() || name.size() > OBJECT_NAME_LIMIT) return DOMAIN;
-    if (id == CLASS_WINDOW && system->pendingOpen) CloseWaitWindow(*system->task);
+    if (is_window_class(id) && system->pendingOpen) CloseWaitWindow(*system->task);
 
     QwiObj* object = construct(id, system->task, name, parent);
     // A class whose objects are not built on this front end yet.
     if (!object) return NOT_SUPPORTED;
     object->className = class_name;
-    if (id == CLASS_WINDOW) system->pendingOpen = object;
+    if (is_window_class(id)) system->pendingOpen = object;
     {
         std::lock_guard guard(system->lock);
         append_child(parent, object);
@@ -367,8 +372,10 @@ int SetPropertyList(QwiObj* object, const uint8_t* value) {
         std::string name;
         if (int rc = name_of_item(nested_item(value, i), name)) return rc;
         int member = PropertyNameToId(name);
-        if (member == NO_MEMBER || member == USER_PROPERTY_ID || i + 1 >= n) return DOMAIN;
-        if (int rc = set_member(object, member, nested_item(value, i + 1))) return rc;
+        if (member == NO_MEMBER || i + 1 >= n) return DOMAIN;
+        const uint8_t* item = nested_item(value, i + 1);
+        int rc = member == USER_PROPERTY_ID ? object->SetUserProperty(name, item) : set_member(object, member, item);
+        if (rc != OK) return rc;
     }
     return OK;
 }
@@ -379,7 +386,7 @@ void CloseWaitWindow(APLTask& task) {
         QwiObj* window = system->pendingOpen;
         if (!window) return;
         system->pendingOpen = nullptr;
-        static_cast<QwiWindow*>(window)->ShowOpened();
+        window->Open();
     });
 }
 
@@ -402,7 +409,8 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
     if (event == NO_EVENT) {
         id = PropertyNameToId(member);
         if (object && id == NO_MEMBER) return DOMAIN;
-        if (id == USER_PROPERTY_ID) return DOMAIN;
+        // User properties are kept by the worker, under the System lock.
+        if (id == USER_PROPERTY_ID) return object ? object->SetUserProperty(member, value) : NO_OBJECT;
     }
     return on_gui_thread([&]() -> int {
         QwiObj* target = system->requestTarget;
@@ -467,7 +475,13 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
             return NO_OBJECT;
         }
         if (id == MEMBER_SELF) return object->GetProperty(id, area, size);
-        if (id == NO_MEMBER || id == USER_PROPERTY_ID) return DOMAIN;
+        if (id == USER_PROPERTY_ID) {
+            int rc = object->GetUserProperty(member, area, size);
+            too_large = system->tooLarge;
+            needed = system->neededSize;
+            return rc;
+        }
+        if (id == NO_MEMBER) return DOMAIN;
         system->requestTarget = object;
     }
     int rc = on_gui_thread([&]() -> int {

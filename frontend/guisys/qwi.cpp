@@ -1,16 +1,24 @@
 // The GUI objects (see qwi.h).
 #include "frontend/guisys/qwi.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QPushButton>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTime>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_system_members.h"
 
 using namespace kovawin;
 
@@ -20,74 +28,82 @@ namespace {
 constexpr int OK = 0;
 constexpr int TOO_SMALL = 4;
 constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
 constexpr int NO_VALUE = 28;
 constexpr int NO_MEMORY = 68;
 
 // Member ids answered here.
-constexpr int MEMBER_WHERE = 1;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_CAPTION = 8;
 constexpr int MEMBER_DATA = 9;
+constexpr int MEMBER_COLOUR = 14;
 constexpr int MEMBER_NAME = 16;
+constexpr int MEMBER_SCALE = 17;
+constexpr int MEMBER_FONT = 21;
 constexpr int MEMBER_TIE = 24;
 constexpr int MEMBER_CHILDREN = 32;
 constexpr int MEMBER_CLASS = 38;
+constexpr int MEMBER_UNITS = 58;
+constexpr int MEMBER_CLASSES = 95;
 constexpr int MEMBER_SELF = 99;
 constexpr int MEMBER_OPENED = 100;
+constexpr int MEMBER_AQUAADJUST = 107;
 constexpr int MEMBER_TASKID = 168;
 constexpr int MEMBER_CLICK = 267;
 constexpr int MEMBER_CLOSE = 268;
 constexpr int MEMBER_DELETE = 271;
 constexpr int MEMBER_OPEN = 274;
+constexpr int MEMBER_RESIZE = 278;
+constexpr int MEMBER_SEND = 280;
+constexpr int MEMBER_TRIGGER = 283;
 
 constexpr int EVENT_CLOSE = 10;
+constexpr int EVENT_RESIZE = 12;
 constexpr int EVENT_CLICK = 24;
 constexpr int EVENT_OPEN = 26;
 constexpr int EVENT_DESTROY = 27;
+constexpr int EVENT_SEND = 20;
+
+// Names the interpreter gives its own objects; APL code cannot rename them.
+constexpr char INTERPRETER_NAME_PREFIX[] = "sysobj_";
+constexpr uint32_t EVENT_NAME_LIMIT = 255;
+constexpr uint32_t FONT_NAME_LIMIT = 255;
+constexpr uint32_t FONT_ITEMS = 4;
+// The font names reported as the upright APL font.
+constexpr const char* UPRIGHT_ALIASES[] = {"KOVA Mac", "KOVA Mac Unicode"};
+constexpr char UPRIGHT_FONT[] = "KOVA Upright";
+// Resolution assumed when no screen can be asked.
+constexpr double FALLBACK_DPI = 72.0;
+constexpr double POINTS_PER_INCH = 72.0;
+constexpr double TWIPS_PER_INCH = 1440.0;
+constexpr double MILLIMETRES_PER_INCH = 25.4;
+constexpr double CELL_WIDTH = 8.0;
+constexpr double CELL_HEIGHT = 16.0;
+constexpr int SCALE_MODES = 6;
+
+// Character sets of the "font" member: name, number.
+struct Charset {
+    const char* name;
+    int number;
+};
+constexpr Charset CHARSETS[] = {{"ansi", 0},   {"default", 1},  {"symbol", 2},      {"mac", 77},  {"greek", 161},
+                                {"turkish", 162}, {"baltic", 186}, {"easteurope", 238}, {"oem", 255}};
 
 // The name of the System object: "#" in the interpreter's codes.
 constexpr char SYSTEM_OBJECT_NAME[] = "\xA1";
 constexpr int FULL_NAME_LEVELS = 10;
-constexpr uint32_t CAPTION_LIMIT = 511;
-// A new window's size in pixels until APL code gives it one.
-constexpr int NEW_WINDOW_WIDTH = 400;
-constexpr int NEW_WINDOW_HEIGHT = 300;
 
 int text_result(const std::string& apl, uint8_t* area, uint32_t size) {
     return MakeCharVector(area, apl.c_str(), size);
 }
 
-// A text value (a character scalar, vector or one-row matrix) as Unicode.
-int text_value(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    std::vector<char> buffer(CAPTION_LIMIT + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), CAPTION_LIMIT)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    return OK;
-}
-
-// Two integers (a pair such as a size or a position).
-int pair_value(const uint8_t* value, int32_t& first, int32_t& second) {
-    if (!value) return DOMAIN;
-    int32_t numbers[2] = {};
-    uint32_t count = 0;
-    if (int rc = GetArrayIntegers(value, numbers, 2, &count)) return rc;
-    if (count != 2) return 20;
-    first = numbers[0];
-    second = numbers[1];
-    return OK;
-}
-
-std::vector<uint8_t> copy_record(const uint8_t* value) {
-    uint32_t size = 0;
-    std::memcpy(&size, value + 4, sizeof size);
-    return std::vector<uint8_t>(value, value + size);
-}
-
 }  // namespace
 
-QwiObj::QwiObj(APLTask* owner, QwiObj* parent_object) : task(owner), parent(parent_object) { FindWindow(); }
+QwiObj::QwiObj(APLTask* owner, QwiObj* parent_object) : task(owner), parent(parent_object) {
+    if (parent) {
+        scaleMode = parent->scaleMode;
+        aquaAdjust = parent->aquaAdjust;
+    }
+    FindWindow();
+}
 
 QwiObj::~QwiObj() = default;
 
@@ -123,41 +139,241 @@ std::string QwiObj::GetFullName() const {
 }
 
 void QwiObj::Open() {
+    if (opened) return;
     opened = true;
     FireEvent(EVENT_OPEN);
+    if (showable && visible && control) control->show();
+    QwiSystem* system = System();
+    std::lock_guard guard(system->lock);
+    if (system->pendingOpen == this) system->pendingOpen = nullptr;
 }
+
+void QwiObj::Trigger(int eventId) { FireEvent(eventId); }
+
+int QwiObj::TooLarge(size_t needed) {
+    System()->tooLarge = true;
+    System()->neededSize = int32_t(needed);
+    return TOO_SMALL;
+}
+
+void QwiObj::GetScaleFactors(double& x, double& y, bool use_parent) const {
+    int mode = use_parent && parent ? parent->scaleMode : scaleMode;
+    if (mode == SCALE_PIXELS) {
+        x = y = 1.0;
+        return;
+    }
+    double dx = FALLBACK_DPI, dy = FALLBACK_DPI;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        dx = screen->logicalDotsPerInchX();
+        dy = screen->logicalDotsPerInchY();
+    }
+    switch (mode) {
+        case SCALE_DIALOG_UNITS: {
+            // A quarter of the average character's width, an eighth of its
+            // height, in the application's font.
+            QFontMetrics metrics(QApplication::font());
+            x = metrics.averageCharWidth() * 0.25;
+            y = metrics.height() * 0.125;
+            return;
+        }
+        case SCALE_POINTS: x = dx / POINTS_PER_INCH; y = dy / POINTS_PER_INCH; return;
+        case SCALE_TWIPS: x = dx / TWIPS_PER_INCH; y = dy / TWIPS_PER_INCH; return;
+        case SCALE_MILLIMETRES: x = dx / MILLIMETRES_PER_INCH; y = dy / MILLIMETRES_PER_INCH; return;
+        default: x = CELL_WIDTH; y = CELL_HEIGHT; return;
+    }
+}
+
+int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
+    int32_t first = 0, second = 0;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    if (first != COLOUR_NOT_GIVEN) foreColour = first;
+    if (second != COLOUR_NOT_GIVEN) backColour = second;
+    auto effective = [this](int32_t stored, int32_t QwiObj::*field) {
+        if (stored != COLOUR_PARENT) return stored;
+        return parent && parent->*field != COLOUR_PARENT ? parent->*field : COLOUR_DEFAULT;
+    };
+    fore = effective(foreColour, &QwiObj::foreColour);
+    back = effective(backColour, &QwiObj::backColour);
+    return OK;
+}
+
+int QwiObj::GetUserProperty(const std::string& property, uint8_t* area, uint32_t size) {
+    std::lock_guard guard(System()->lock);
+    for (const UserProperty& p : userProperties) {
+        if (p.name != property) continue;
+        if (p.value.size() > size) return TooLarge(p.value.size());
+        std::memcpy(area, p.value.data(), p.value.size());
+        return OK;
+    }
+    return NO_VALUE;
+}
+
+int QwiObj::SetUserProperty(const std::string& property, const uint8_t* value) {
+    if (!value) return DOMAIN;
+    std::lock_guard guard(System()->lock);
+    for (UserProperty& p : userProperties)
+        if (p.name == property) {
+            p.value = CopyRecord(value);
+            return OK;
+        }
+    userProperties.insert(userProperties.begin(), UserProperty{property, CopyRecord(value)});
+    return OK;
+}
+
+void QwiObj::SetPendingResult(std::vector<uint8_t> record) {
+    QwiSystem* system = System();
+    std::lock_guard guard(system->lock);
+    system->pendingResult = std::move(record);
+    system->hasPendingResult = true;
+}
+
+namespace {
+
+// The four items of the "font" member.
+int font_result(const QwiObj& object, const QWidget& widget, uint8_t* area, uint32_t size) {
+    QFont font = widget.font();
+    QFontInfo info(font);
+    std::string family = AplOfUnicode(font.family());
+    for (const char* alias : UPRIGHT_ALIASES)
+        if (font.family() == QLatin1String(alias)) family = AplOfUnicode(QString::fromLatin1(UPRIGHT_FONT));
+    Record height;
+    int pixels = std::abs(info.pixelSize());
+    if (object.scaleMode == SCALE_POINTS) {
+        height = IntegerRecord(info.pointSize());
+    } else if (object.scaleMode == SCALE_PIXELS) {
+        height = IntegerRecord(pixels);
+    } else {
+        double x = 1, y = 1;
+        object.GetScaleFactors(x, y, false);
+        height = FloatRecord(pixels / y);
+    }
+    int style = (font.bold() ? FONT_BOLD : 0) | (font.italic() ? FONT_ITALIC : 0) |
+                (font.underline() ? FONT_UNDERLINE : 0) | (font.strikeOut() ? FONT_STRIKE_OUT : 0);
+    std::string charset;
+    for (const Charset& c : CHARSETS)
+        if (c.number == object.fontCharset) charset = AplOfUnicode(QString::fromLatin1(c.name));
+    return WriteRecord(NestedRecord({CharRecord(family), height, IntegerRecord(style), CharRecord(charset)}), area,
+                       size);
+}
+
+// The "font" set: a name alone, or up to four items applied in order.
+int set_font(QwiObj& object, QWidget& widget, const uint8_t* value) {
+    if (!value) return DOMAIN;
+    uint32_t word = 0;
+    std::memcpy(&word, value + 8, sizeof word);
+    std::vector<const uint8_t*> items;
+    if (word == CHAR_VECTOR_WORD) {
+        items.push_back(value);
+    } else if (word == NESTED_VECTOR_WORD) {
+        items = ItemsOf(value);
+        if (items.size() > FONT_ITEMS) return LENGTH;
+    } else {
+        return DOMAIN;
+    }
+    QFont font = widget.font();
+    int rc = OK;
+    for (size_t i = 0; i < items.size() && rc == OK; ++i) {
+        const uint8_t* item = items[i];
+        uint32_t count = 0;
+        std::memcpy(&count, item + 12, sizeof count);
+        bool empty = (item[10] != 0 || item[11] != 0) && count == 0;
+        if (empty) continue;
+        switch (i) {
+            case 0: {
+                char name[FONT_NAME_LIMIT + 1];
+                if ((rc = ArrayToAnsiString(item, name, FONT_NAME_LIMIT)) != OK) break;
+                QString family = QString::fromLatin1(name);
+                for (const char* alias : UPRIGHT_ALIASES)
+                    if (family == QLatin1String(alias)) family = QString::fromLatin1(UPRIGHT_FONT);
+                if (!family.isEmpty()) font.setFamily(family);
+                break;
+            }
+            case 1: {
+                double n = 0;
+                if ((rc = GetArrayFloat(item, &n, 0)) != OK) break;
+                if (object.scaleMode == SCALE_POINTS) {
+                    if (std::trunc(n) > 0) font.setPointSize(int(std::trunc(n)));
+                } else {
+                    double x = 1, y = 1;
+                    object.GetScaleFactors(x, y, false);
+                    int pixels = int(std::trunc(std::fabs(n) * y));
+                    if (pixels > 0) font.setPixelSize(pixels);
+                }
+                break;
+            }
+            case 2: {
+                int32_t style = 0;
+                if ((rc = GetArraySingleInteger(item, &style)) != OK) break;
+                font.setBold(style & FONT_BOLD);
+                font.setItalic(style & FONT_ITALIC);
+                font.setUnderline(style & FONT_UNDERLINE);
+                font.setStrikeOut(style & FONT_STRIKE_OUT);
+                break;
+            }
+            default: {
+                char text[FONT_NAME_LIMIT + 1];
+                if ((rc = ArrayToAnsiString(item, text, FONT_NAME_LIMIT)) != OK) break;
+                char first = char(std::tolower(uint8_t(text[0])));
+                for (const Charset& c : CHARSETS)
+                    if (first != 0 && c.name[0] == first) object.fontCharset = c.number;
+                break;
+            }
+        }
+        // Each item applied stays applied, also when a later one fails.
+        widget.setFont(font);
+    }
+    return rc;
+}
+
+}  // namespace
 
 int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
     switch (member) {
         case MEMBER_DATA:
             if (!hasData) return NO_VALUE;
-            if (data.size() >= size) {
-                System()->tooLarge = true;
-                System()->neededSize = int32_t(data.size());
-                return TOO_SMALL;
-            }
+            if (data.size() >= size) return TooLarge(data.size());
             std::memcpy(area, data.data(), data.size());
             return OK;
+        case MEMBER_COLOUR: return MakeIntegerPair(area, foreColour, backColour);
         case MEMBER_NAME: return text_result(name, area, size);
+        case MEMBER_SCALE: return MakeIntegerScalar(area, scaleMode);
+        case MEMBER_FONT: {
+            QWidget* widget = FontWidget();
+            if (!widget) return DOMAIN;
+            return font_result(*this, *widget, area, size);
+        }
         case MEMBER_TIE: return MakeIntegerScalar(area, tie);
         case MEMBER_CLASS: return MakeCharVectorFromAnsi(area, className, size);
         case MEMBER_SELF: return text_result(GetFullName(), area, size);
         case MEMBER_OPENED: return MakeBooleanScalar(area, opened);
-        // Where an object with a widget stands in its parent, and its size.
-        case MEMBER_SIZE:
-            if (!control) return DOMAIN;
-            return MakeIntegerPair(area, control->height(), control->width());
-        case MEMBER_WHERE:
-            if (!control) return DOMAIN;
-            return MakeIntegerPair(area, control->y(), control->x());
-        case MEMBER_CHILDREN: {
-            std::string names;
-            for (QwiObj* c = firstChild; c; c = c->nextSibling) names += (names.empty() ? "" : " ") + c->name;
-            return text_result(names, area, size);
+        case MEMBER_AQUAADJUST: return MakeBooleanScalar(area, aquaAdjust);
+        case MEMBER_UNITS: {
+            std::vector<double> rows;
+            int kept = scaleMode;
+            for (int mode = 1; mode <= SCALE_MODES; ++mode) {
+                scaleMode = mode;
+                double x = 1, y = 1;
+                GetScaleFactors(x, y, false);
+                rows.push_back(y);
+                rows.push_back(x);
+            }
+            scaleMode = kept;
+            return WriteRecord(FloatMatrixRecord(rows, SCALE_MODES, 2), area, size);
         }
-        case MEMBER_CLOSE: Close(false); return MakeEmptyMatrix(area);
+        case MEMBER_CHILDREN: {
+            std::vector<Record> names;
+            for (QwiObj* c = firstChild; c; c = c->nextSibling) names.push_back(CharRecord(c->GetFullName()));
+            if (names.empty()) return MakeCharVector(area, "", size);
+            return WriteRecord(NestedRecord(names), area, size);
+        }
+        case MEMBER_CLICK: Trigger(EVENT_CLICK); return MakeEmptyMatrix(area);
+        case MEMBER_RESIZE: Trigger(EVENT_RESIZE); return MakeEmptyMatrix(area);
+        case MEMBER_SEND: Trigger(EVENT_SEND); return MakeEmptyMatrix(area);
+        case MEMBER_CLOSE:
+            if (opened && FireEvent(EVENT_CLOSE) == 1) Close(true);
+            return MakeEmptyMatrix(area);
         case MEMBER_OPEN:
-            if (!opened) Open();
+            Open();
             return MakeEmptyMatrix(area);
         case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
         default: return DOMAIN;
@@ -168,9 +384,21 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
     switch (member) {
         case MEMBER_DATA:
             if (!value) return DOMAIN;
-            data = copy_record(value);
+            data = CopyRecord(value);
             hasData = true;
             return OK;
+        case MEMBER_COLOUR: {
+            if (!value) return OK;
+            int32_t first = 0, second = 0;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            auto store = [this](int32_t given, int32_t& field) {
+                if (given == COLOUR_NOT_GIVEN) return;
+                field = given == COLOUR_PARENT && !parent ? COLOUR_DEFAULT : given;
+            };
+            store(first, foreColour);
+            store(second, backColour);
+            return OK;
+        }
         case MEMBER_TIE: {
             int32_t n = 0;
             if (int rc = GetArraySingleInteger(value, &n)) return rc;
@@ -178,24 +406,56 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_NAME: {
+            if (classId == CLASS_SYSTEM || UnicodeOfApl(name).startsWith(QLatin1String(INTERPRETER_NAME_PREFIX))) return DOMAIN;
             char buffer[OBJECT_NAME_LIMIT + 1];
             if (int rc = ArrayToRawString(value, buffer, OBJECT_NAME_LIMIT)) return rc;
+            std::lock_guard guard(System()->lock);
             name = buffer;
             return OK;
         }
-        case MEMBER_SIZE: {
-            if (!control) return DOMAIN;
-            int32_t height = 0, width = 0;
-            if (int rc = pair_value(value, height, width)) return rc;
-            if (height < 0 || width < 0) return DOMAIN;
-            control->resize(width, height);
+        case MEMBER_SCALE: {
+            int32_t mode = 0;
+            if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+            if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
+            scaleMode = mode;
             return OK;
         }
-        case MEMBER_WHERE: {
-            if (!control) return DOMAIN;
-            int32_t y = 0, x = 0;
-            if (int rc = pair_value(value, y, x)) return rc;
-            control->move(x, y);
+        case MEMBER_FONT: {
+            QWidget* widget = FontWidget();
+            if (!widget) return DOMAIN;
+            return set_font(*this, *widget, value);
+        }
+        case MEMBER_OPENED: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            if (on) Open();
+            else if (opened) Close(true);
+            return OK;
+        }
+        case MEMBER_AQUAADJUST: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            aquaAdjust = on != 0;
+            return OK;
+        }
+        case MEMBER_CLOSE: {
+            int32_t now = 0;
+            if (int rc = GetArrayBoolean(value, &now)) return rc;
+            if (!opened) return OK;
+            if (now || FireEvent(EVENT_CLOSE) == 1) Close(true);
+            return OK;
+        }
+        case MEMBER_TRIGGER: {
+            char buffer[EVENT_NAME_LIMIT + 1];
+            if (int rc = ArrayToRawString(value, buffer, EVENT_NAME_LIMIT)) return rc;
+            std::string event = buffer;
+            for (char& c : event) {
+                c = char(uint8_t(c) & 0x7F);
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+            int id = EventNameToId(event);
+            if (id == NO_EVENT) return DOMAIN;
+            Trigger(id);
             return OK;
         }
         default: return DOMAIN;
@@ -234,6 +494,8 @@ void QwiObj::Destroy() {
     if (classId == CLASS_SYSTEM) {
         data.clear();
         hasData = false;
+        std::lock_guard guard(system->lock);
+        userProperties.clear();
         return;
     }
     {
@@ -337,16 +599,33 @@ int QwiSystem::GetProperty(int member, uint8_t* area, uint32_t size) {
     switch (member) {
         case MEMBER_TASKID:
             return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(task) & 0x7FFFFFFF));
+        case MEMBER_CLASSES: {
+            // One name per class id: the first of its synonyms.
+            std::vector<int> seen;
+            std::vector<Record> names;
+            for (const GuiName& row : GuiClassTable()) {
+                if (std::find(seen.begin(), seen.end(), row.id) != seen.end()) continue;
+                seen.push_back(row.id);
+                names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
+            }
+            Record record = NestedRecord(names);
+            SortNestedCharVectors(record.data());
+            return WriteRecord(record, area, size);
+        }
         case MEMBER_CLOSE:
         case MEMBER_DELETE:
         case MEMBER_OPEN: return DOMAIN;
-        default: return QwiObj::GetProperty(member, area, size);
+        default: {
+            int rc = GetSystemMember(*this, member, area, size);
+            return rc >= 0 ? rc : QwiObj::GetProperty(member, area, size);
+        }
     }
 }
 
 int QwiSystem::SetProperty(int member, const uint8_t* value) {
     if (member == MEMBER_OPENED || member == MEMBER_CLOSE) return DOMAIN;
-    return QwiObj::SetProperty(member, value);
+    int rc = SetSystemMember(*this, member, value);
+    return rc >= 0 ? rc : QwiObj::SetProperty(member, value);
 }
 
 void QwiSystem::Close(bool) {}
@@ -426,107 +705,4 @@ void QwiSystem::DropReference(int32_t reference) {
     if (it == references.end()) return;
     ReleaseHandler(it->second);
     references.erase(it);
-}
-
-// The window classes.
-
-QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
-    : QwiObj(owner, parent_object) {
-    classId = CLASS_WINDOW;
-    name = object_name;
-    visible = true;
-    showable = true;
-    control = new QWidget(nullptr, Qt::Window);
-    control->setWindowTitle(UnicodeOfApl(object_name));
-    control->setAttribute(Qt::WA_DeleteOnClose, false);
-    control->resize(NEW_WINDOW_WIDTH, NEW_WINDOW_HEIGHT);
-}
-
-void QwiWindow::ShowOpened() {
-    Open();
-    if (visible && control) {
-        control->show();
-        control->raise();
-        control->activateWindow();
-    }
-}
-
-void QwiWindow::Close(bool now) {
-    QwiObj::Close(now);
-}
-
-int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_CAPTION: return text_result(AplOfUnicode(control->windowTitle()), area, size);
-        case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiWindow::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = text_value(value, text)) return rc;
-            control->setWindowTitle(text);
-            return OK;
-        }
-        case MEMBER_VISIBLE: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            visible = on != 0;
-            if (opened) control->setVisible(visible);
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
-}
-
-// The button.
-
-QwiButton::QwiButton(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
-    : QwiObj(owner, parent_object) {
-    classId = CLASS_BUTTON;
-    name = object_name;
-    visible = true;
-    showable = true;
-    auto* button = new QPushButton(UnicodeOfApl(object_name), parent_object->control);
-    control = button;
-    button->show();
-}
-
-int QwiButton::GetProperty(int member, uint8_t* area, uint32_t size) {
-    auto* button = static_cast<QPushButton*>(control);
-    switch (member) {
-        case MEMBER_CAPTION: return text_result(AplOfUnicode(button->text()), area, size);
-        case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        case MEMBER_CLICK: button->click(); return MakeEmptyMatrix(area);
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiButton::SetProperty(int member, const uint8_t* value) {
-    auto* button = static_cast<QPushButton*>(control);
-    switch (member) {
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = text_value(value, text)) return rc;
-            button->setText(text);
-            return OK;
-        }
-        case MEMBER_VISIBLE: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            visible = on != 0;
-            control->setVisible(visible);
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
-}
-
-void QwiButton::HookEvent(int eventId) {
-    if (eventId != EVENT_CLICK || clickHooked_) return;
-    clickHooked_ = true;
-    QObject::connect(static_cast<QPushButton*>(control), &QPushButton::clicked, [this] { ControlClick(); });
 }

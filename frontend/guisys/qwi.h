@@ -1,6 +1,7 @@
-// The GUI system's objects: the root class QwiObj, the event handlers, the
-// System object with its event queue, and the classes built so far (the
-// window of "Form" and "Window", and "Button").
+// The GUI system's objects: the root class QwiObj with the members every
+// object answers, the event handlers, and the System object with its event
+// queue.  The visible classes build on QwiObj in their own units
+// (qwi_visbase.h, qwi_window.h, qwi_buttons.h).
 //
 // Objects form a tree per task under its System object; they are made,
 // changed and destroyed on the GUI thread.  The task's worker reads the
@@ -29,7 +30,6 @@
 #include <vector>
 
 class QWidget;
-class QPushButton;
 
 namespace kovawin {
 class APLTask;
@@ -51,6 +51,23 @@ inline constexpr int PROPERTY_FLAG_COUNT = 264;
 inline constexpr int FIRST_WINDOW_TIE = 10;
 inline constexpr int FIRST_OBJECT_TIE = 10000;
 inline constexpr int EVENT_QUEUE_SIZE = 200;
+
+// Scale modes: the unit of an object's positions and sizes.
+inline constexpr int SCALE_CHARACTERS = 1;
+inline constexpr int SCALE_DIALOG_UNITS = 2;
+inline constexpr int SCALE_POINTS = 3;
+inline constexpr int SCALE_TWIPS = 4;
+inline constexpr int SCALE_PIXELS = 5;
+inline constexpr int SCALE_MILLIMETRES = 6;
+// Colours beside the colour numbers: the parent's, the control's own.
+inline constexpr int32_t COLOUR_PARENT = -1;
+inline constexpr int32_t COLOUR_DEFAULT = -2;
+
+// A user property: a name that begins with the delta, and its value.
+struct UserProperty {
+    std::string name;
+    std::vector<uint8_t> value;
+};
 
 struct EventHandler {
     EventHandler* next = nullptr;
@@ -105,7 +122,25 @@ public:
     // The dotted name below the System object (at most ten levels).
     std::string GetFullName() const;
     QwiSystem* System() const;
-    void Open();
+    // Opens a closed object: raises "onOpen" and shows a visible control.
+    virtual void Open();
+    // Raises an event with four zero arguments (members "click", "trigger").
+    virtual void Trigger(int eventId);
+
+    // Pixels per unit of the object's scale mode, or of its parent's.
+    void GetScaleFactors(double& x, double& y, bool use_parent) const;
+    // Reads a colour pair into the stored colours and gives the colours to
+    // apply (COLOUR_DEFAULT for the control's own).
+    int SetColours(const uint8_t* value, int32_t& fore, int32_t& back);
+    // The user-property store (served on the task's worker, under the
+    // System lock).
+    int GetUserProperty(const std::string& property, uint8_t* area, uint32_t size);
+    int SetUserProperty(const std::string& property, const uint8_t* value);
+    // A method's result, given by the next get that names no member.
+    void SetPendingResult(std::vector<uint8_t> record);
+    // The widget whose font the "font" member reads and sets; null when the
+    // object has none.
+    virtual QWidget* FontWidget() const { return control; }
 
     int classId = 255;
     QWidget* control = nullptr;
@@ -125,8 +160,19 @@ public:
     QwiObj* firstChild = nullptr;
     EventHandler* handlers = nullptr;
     std::array<uint8_t, PROPERTY_FLAG_COUNT> setFlags{};
+    int scaleMode = SCALE_CHARACTERS;
+    int32_t foreColour = COLOUR_PARENT;
+    int32_t backColour = COLOUR_PARENT;
+    bool aquaAdjust = false;
+    // The character set the "font" member names (the toolkit's fonts have
+    // none of their own).
+    int fontCharset = 1;
+    // Newest first.
+    std::vector<UserProperty> userProperties;
 
 protected:
+    // The result-too-large answer with the size a retry needs.
+    int TooLarge(size_t needed);
     // Finds the window of a new object (see the constructor).
     void FindWindow();
 };
@@ -170,27 +216,6 @@ public:
     QwiObj* requestTarget = nullptr;
     bool tooLarge = false;
     int32_t neededSize = 0;
-};
-
-// "Form" and "Window" (class 0): a top-level window.
-class QwiWindow : public QwiObj {
-public:
-    QwiWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
-    void Close(bool now) override;
-    // Marks the window open, fires "onOpen" and shows it when visible.
-    void ShowOpened();
-};
-
-// "Button" (class 3): a push button whose click fires "onClick".
-class QwiButton : public QwiObj {
-public:
-    QwiButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
-    void HookEvent(int eventId) override;
-
-private:
-    bool clickHooked_ = false;
+    // The window that "wait" made modal; null when none.
+    QwiObj* modalWindow = nullptr;
 };

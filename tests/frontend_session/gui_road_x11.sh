@@ -25,7 +25,7 @@ type_line() {
 }
 
 wait_for_session
-type_line "⎕WI 'F' 'New' 'Form' ('caption' 'Hello') ('size' 120 260)"
+type_line "⎕WI 'F' 'New' 'Form' ('scale' 5) ('caption' 'Hello') ('size' 120 260)"
 type_line "'F' ⎕WI 'caption'"
 wait_for '^Hello$'
 type_line "⎕WI 'F.B' 'New' 'Button' ('caption' 'Press me') ('where' 40 60) ('onClick' 'CLICKED←⎕WSELF ⎕EV')"

@@ -23,6 +23,7 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/gui_values.h"
 #include "protocol_client.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -269,9 +270,9 @@ TEST_F(GuiRequestsTest, MembersOfObjectsAndOfNone) {
     EXPECT_EQ(text_of(answer), "Again");
     EXPECT_EQ(get("F", "", "nosuch"), DOMAIN);
     EXPECT_EQ(set("F", "", "nosuch", text_record("x")), DOMAIN);
-    EXPECT_EQ(set("F", "", "size", ints_record({100, 200})), 0);
+    EXPECT_EQ(set("F", "", "size", ints_record({10, 20})), 0);
     EXPECT_EQ(get("F", "", "size", &answer), 0);
-    EXPECT_EQ(ints_of(answer), (std::vector<int32_t>{100, 200}));
+    EXPECT_EQ(answer, FloatVectorRecord({10, 20})) << "in character cells, as floats";
     EXPECT_EQ(set("F", "", "set", nested_record({text_record("caption"), text_record("Set"), text_record("size")})),
               DOMAIN) << "a name without its value";
     EXPECT_EQ(get("F", "", "caption", &answer), 0);

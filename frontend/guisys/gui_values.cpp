@@ -1,0 +1,173 @@
+// Values of GUI members as array records (see gui_values.h).
+#include "frontend/guisys/gui_values.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int TOO_SMALL = 4;
+constexpr int DOMAIN = 12;
+constexpr int RANK = 16;
+constexpr int LENGTH = 20;
+
+constexpr uint32_t HEADER_BYTES = 12;
+constexpr uint32_t FLOAT_MATRIX_WORD = 0x80009;
+constexpr uint8_t TYPE_BOOLEAN = 1;
+constexpr uint8_t TYPE_INTEGER = 7;
+constexpr uint8_t TYPE_FLOAT = 9;
+constexpr uint8_t TYPE_CHAR = 11;
+constexpr uint8_t TYPE_NESTED = 15;
+constexpr double NEAR_INTEGER = 1e-6;
+constexpr int32_t COLOUR_PART_LIMIT = 255;
+// Room for the records of single values.
+constexpr uint32_t SCALAR_ROOM = 32;
+
+uint32_t word_at(const uint8_t* record, uint32_t at) {
+    uint32_t word = 0;
+    std::memcpy(&word, record + at, sizeof word);
+    return word;
+}
+
+void put_word(Record& record, uint32_t at, uint32_t word) { std::memcpy(record.data() + at, &word, sizeof word); }
+
+// Element i of a numeric record as an integer, floats within a millionth
+// of one taken as that integer.
+int near_integer(const uint8_t* data, uint8_t type, uint32_t i, int32_t& out) {
+    switch (type) {
+        case TYPE_BOOLEAN: {
+            uint32_t bits = word_at(data, 4 * (i / 32));
+            out = int32_t((bits >> (31 - i % 32)) & 1);
+            return OK;
+        }
+        case TYPE_INTEGER: std::memcpy(&out, data + 4 * i, 4); return OK;
+        case TYPE_FLOAT: {
+            double d = 0;
+            std::memcpy(&d, data + 8 * size_t(i), 8);
+            double whole = std::round(d);
+            if (std::fabs(d - whole) > NEAR_INTEGER || std::fabs(whole) > INT32_MAX) return DOMAIN;
+            out = int32_t(whole);
+            return OK;
+        }
+        default: return DOMAIN;
+    }
+}
+
+int32_t rgb(const int32_t* parts) { return parts[0] + 256 * parts[1] + 65536 * parts[2]; }
+
+}  // namespace
+
+int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second) {
+    first = second = COLOUR_NOT_GIVEN;
+    if (!value) return OK;
+    uint32_t word = word_at(value, 8);
+    uint8_t type = uint8_t(word & 0xFF);
+    uint32_t rank = (word >> 16) / 4;
+    if (type == TYPE_CHAR || type == TYPE_NESTED) return DOMAIN;
+    uint32_t count = 1;
+    if (rank == 1) {
+        count = word_at(value, HEADER_BYTES);
+        if (count != 1 && count != 2 && count != 3 && count != 6) return LENGTH;
+    } else if (rank == 2) {
+        if (word_at(value, HEADER_BYTES) != 1 || word_at(value, HEADER_BYTES + 4) != 1) return RANK;
+    } else if (rank != 0) {
+        return RANK;
+    }
+    const uint8_t* data = value + HEADER_BYTES + 4 * rank;
+    int32_t numbers[6] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        if (int rc = near_integer(data, type, i, numbers[i])) return rc;
+    if (count == 3 || count == 6)
+        for (uint32_t i = 0; i < count; ++i)
+            if (numbers[i] < 0 || numbers[i] > COLOUR_PART_LIMIT) return DOMAIN;
+    switch (count) {
+        case 1: first = numbers[0]; break;
+        case 2: first = numbers[0]; second = numbers[1]; break;
+        case 3: first = rgb(numbers); break;
+        default: first = rgb(numbers); second = rgb(numbers + 3); break;
+    }
+    return OK;
+}
+
+Record CharRecord(const std::string& apl_text) {
+    Record record(16 + apl_text.size() + 4);
+    MakeCharVector(record.data(), apl_text.c_str(), uint32_t(record.size()));
+    record.resize(word_at(record.data(), 4));
+    return record;
+}
+
+Record IntegerRecord(int32_t value) {
+    Record record(SCALAR_ROOM);
+    MakeIntegerScalar(record.data(), value);
+    record.resize(word_at(record.data(), 4));
+    return record;
+}
+
+Record FloatRecord(double value) {
+    Record record(SCALAR_ROOM);
+    MakeFloatScalar(record.data(), value);
+    record.resize(word_at(record.data(), 4));
+    return record;
+}
+
+Record FloatVectorRecord(const std::vector<double>& values) {
+    Record record(16 + 8 * values.size() + 8);
+    MakeFloatVector(record.data(), values.data(), uint32_t(values.size()), uint32_t(record.size()));
+    record.resize(word_at(record.data(), 4));
+    return record;
+}
+
+Record CopyRecord(const uint8_t* value) { return Record(value, value + word_at(value, 4)); }
+
+int WriteRecord(const Record& record, uint8_t* area, uint32_t size) {
+    if (record.size() > size) return TOO_SMALL;
+    std::memcpy(area, record.data(), record.size());
+    return OK;
+}
+
+Record NestedRecord(const std::vector<Record>& items) {
+    auto padded = [](size_t n) { return (n + 3) & ~size_t(3); };
+    size_t total = 16 + 4 * items.size();
+    for (const Record& item : items) total += padded(item.size());
+    Record record(total, 0);
+    put_word(record, 4, uint32_t(total));
+    put_word(record, 8, NESTED_VECTOR_WORD);
+    put_word(record, 12, uint32_t(items.size()));
+    size_t at = 16 + 4 * items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        put_word(record, uint32_t(16 + 4 * i), uint32_t(at));
+        std::memcpy(record.data() + at, items[i].data(), items[i].size());
+        at += padded(items[i].size());
+    }
+    return record;
+}
+
+Record FloatMatrixRecord(const std::vector<double>& values, uint32_t rows, uint32_t columns) {
+    Record record(20 + 8 * values.size(), 0);
+    put_word(record, 4, uint32_t(record.size()));
+    put_word(record, 8, FLOAT_MATRIX_WORD);
+    put_word(record, 12, rows);
+    put_word(record, 16, columns);
+    std::memcpy(record.data() + 20, values.data(), 8 * values.size());
+    return record;
+}
+
+std::vector<const uint8_t*> ItemsOf(const uint8_t* value) {
+    std::vector<const uint8_t*> items;
+    if (!value) return items;
+    uint32_t word = word_at(value, 8);
+    if (word == CHAR_VECTOR_WORD) {
+        items.push_back(value);
+    } else if (word == NESTED_VECTOR_WORD) {
+        uint32_t n = word_at(value, HEADER_BYTES);
+        for (uint32_t i = 0; i < n; ++i) items.push_back(value + word_at(value, 16 + 4 * i));
+    }
+    return items;
+}
+
+}  // namespace kovawin

@@ -1,0 +1,45 @@
+// Values of GUI members as array records: colour pairs, font styles, and
+// the records of several items (nested vectors, floating matrices) that
+// the members answer.  Results follow the array readers' codes: 0, 4 the
+// area is too small, 12 domain, 16 rank, 20 length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kovawin {
+
+using Record = std::vector<uint8_t>;
+
+// A colour that a value does not give.
+inline constexpr int32_t COLOUR_NOT_GIVEN = -3;
+// Font style bits.
+inline constexpr int FONT_BOLD = 1;
+inline constexpr int FONT_ITALIC = 2;
+inline constexpr int FONT_UNDERLINE = 4;
+inline constexpr int FONT_STRIKE_OUT = 16;
+
+// One or two colours from a numeric value: a colour number, two colour
+// numbers, red green blue, or two triples; an absent value gives none.
+int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second);
+
+// Records of single values, to be items of a nested result.
+Record CharRecord(const std::string& apl_text);
+Record IntegerRecord(int32_t value);
+Record FloatRecord(double value);
+Record FloatVectorRecord(const std::vector<double>& values);
+// A record copied out of a value.
+Record CopyRecord(const uint8_t* value);
+
+// Writes a record, a nested vector of items, or a floating matrix of
+// `rows` rows into the area.
+int WriteRecord(const Record& record, uint8_t* area, uint32_t size);
+Record NestedRecord(const std::vector<Record>& items);
+Record FloatMatrixRecord(const std::vector<double>& values, uint32_t rows, uint32_t columns);
+
+// The items of a value: a character vector is one item, a nested vector
+// gives its items, anything else none.
+std::vector<const uint8_t*> ItemsOf(const uint8_t* value);
+
+}  // namespace kovawin

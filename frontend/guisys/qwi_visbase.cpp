@@ -1,0 +1,748 @@
+// The visible-object and windowed-control bases (see qwi_visbase.h).
+#include "frontend/guisys/qwi_visbase.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+
+#include "common/char_tables.h"
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int NOT_AVAILABLE = 24;
+
+constexpr int MEMBER_WHERE = 1;
+constexpr int MEMBER_SIZE = 3;
+constexpr int MEMBER_EXTENT = 4;
+constexpr int MEMBER_ENABLED = 5;
+constexpr int MEMBER_VISIBLE = 6;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_WINPTR = 28;
+constexpr int MEMBER_HANDLE = 29;
+constexpr int MEMBER_DRAGSOURCE = 51;
+constexpr int MEMBER_DROPTARGET = 52;
+constexpr int MEMBER_SOURCEFORMATS = 53;
+constexpr int MEMBER_TARGETFORMATS = 54;
+constexpr int MEMBER_ORDER = 60;
+constexpr int MEMBER_ANCHORS = 73;
+constexpr int MEMBER_ALIGN = 74;
+constexpr int MEMBER_POINTER = 78;
+constexpr int MEMBER_TABSTOP = 89;
+constexpr int MEMBER_MAXSIZE = 108;
+constexpr int MEMBER_MINSIZE = 109;
+constexpr int MEMBER_AUTODRAW = 114;
+constexpr int MEMBER_DOUBLEBUFFERED = 115;
+constexpr int MEMBER_TOOLTIP = 259;
+constexpr int MEMBER_FOCUS = 272;
+constexpr int MEMBER_HIDE = 273;
+constexpr int MEMBER_PAINT = 276;
+constexpr int MEMBER_SHOW = 281;
+constexpr int MEMBER_SCREENTOCLIENT = 330;
+constexpr int MEMBER_CLIENTTOSCREEN = 331;
+
+constexpr int EVENT_KEY_DOWN = 1;
+constexpr int EVENT_KEY_UP = 2;
+constexpr int EVENT_MOUSE_DOWN = 3;
+constexpr int EVENT_MOUSE_UP = 4;
+constexpr int EVENT_FOCUS = 7;
+constexpr int EVENT_UNFOCUS = 8;
+constexpr int EVENT_PAINT = 9;
+constexpr int EVENT_MOUSE_MOVE = 15;
+constexpr int EVENT_DBLCLICK = 25;
+constexpr int EVENT_SHOW = 28;
+constexpr int EVENT_HIDE = 29;
+constexpr int EVENT_KEY_PRESS = 30;
+constexpr int EVENT_DRAG_START = 31;
+constexpr int EVENT_DRAG_END = 32;
+constexpr int EVENT_DRAG_OVER = 33;
+constexpr int EVENT_DRAG_DROP = 34;
+constexpr int EVENT_DRAG_ENTER = 35;
+constexpr int EVENT_DRAG_LEAVE = 36;
+
+constexpr uint32_t CAPTION_LIMIT = 2999;
+constexpr uint32_t FORMAT_LIMIT = 255;
+constexpr uint32_t FULL_NAME_LIMIT = 360;
+// The class ids whose drag starts only from a selected text.
+constexpr int CLASS_EDIT = 7;
+constexpr int CLASS_RICH_EDIT = 29;
+// The widget property that leads from a control to its object.
+constexpr char OBJECT_PROPERTY[] = "kovaGuiObject";
+// The MIME type of a drag between GUI objects; its data is unused, the
+// source is the drag's own source widget.
+constexpr char DRAG_MIME_TYPE[] = "application/x-kova-gui-drag";
+
+// Pointer codes and Qt's cursor shapes.
+struct PointerRow {
+    int code;
+    Qt::CursorShape shape;
+};
+constexpr PointerRow POINTERS[] = {
+    {0, Qt::ArrowCursor},          {1, Qt::ArrowCursor},        {2, Qt::CrossCursor},
+    {3, Qt::IBeamCursor},          {5, Qt::SizeAllCursor},      {6, Qt::SizeBDiagCursor},
+    {7, Qt::SizeVerCursor},        {8, Qt::SizeFDiagCursor},    {9, Qt::SizeHorCursor},
+    {10, Qt::UpArrowCursor},       {11, Qt::WaitCursor},        {12, Qt::ForbiddenCursor},
+    {13, Qt::BusyCursor},          {14, Qt::WhatsThisCursor},   {30, Qt::DragMoveCursor},
+    {31, Qt::ForbiddenCursor},     {32, Qt::SplitHCursor},      {33, Qt::SplitVCursor},
+    {34, Qt::BusyCursor},          {35, Qt::PointingHandCursor},
+};
+
+// Virtual-key codes of the keys whose Qt key is not their code already.
+struct KeyRow {
+    int qtKey;
+    int virtualKey;
+};
+constexpr KeyRow KEYS[] = {
+    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},    {Qt::Key_Escape, 27},
+    {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},    {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46},
+};
+constexpr int FIRST_FUNCTION_KEY = 112;
+
+int virtual_key(int key) {
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return FIRST_FUNCTION_KEY + (key - Qt::Key_F1);
+    for (const KeyRow& row : KEYS)
+        if (row.qtKey == key) return row.virtualKey;
+    return 0;
+}
+
+// Shift 1, Alt 2, Ctrl 4.
+int shift_flags(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::AltModifier ? 2 : 0) |
+           (modifiers & Qt::ControlModifier ? 4 : 0);
+}
+
+// Left 0, right 1, middle 2.
+int mouse_button(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::RightButton: return 1;
+        case Qt::MiddleButton: return 2;
+        default: return 0;
+    }
+}
+
+QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
+
+int text_value(const uint8_t* value, QString& text) {
+    if (!value) return DOMAIN;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, value + 4, sizeof bytes);
+    std::vector<char> buffer(bytes + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
+    text = UnicodeOfApl(buffer.data());
+    return OK;
+}
+
+int truncated(double v) { return int(std::trunc(v)); }
+
+QwiObj* object_of(const QObject* widget) {
+    for (const QObject* o = widget; o; o = o->parent()) {
+        QVariant v = o->property(OBJECT_PROPERTY);
+        if (v.isValid()) return reinterpret_cast<QwiObj*>(v.value<quintptr>());
+    }
+    return nullptr;
+}
+
+// A format as the interpreter's characters; false when the item is not a
+// character vector of at most 255 characters.
+bool format_text(const uint8_t* item, std::string& text) {
+    char buffer[FORMAT_LIMIT + 1];
+    if (ArrayToRawString(item, buffer, FORMAT_LIMIT) != OK) return false;
+    text = buffer;
+    return true;
+}
+
+std::string limited_name(const QwiObj* object) { return object->GetFullName().substr(0, FULL_NAME_LIMIT); }
+
+}  // namespace
+
+namespace kovawin {
+
+int PointerCodeOfShape(int shape) {
+    for (const PointerRow& row : POINTERS)
+        if (row.shape == shape) return row.code;
+    return POINTER_DEFAULT;
+}
+
+int ShapeOfPointerCode(int code) {
+    for (const PointerRow& row : POINTERS)
+        if (row.code == code) return row.shape;
+    return -1;
+}
+
+bool DragFormatsMatch(const Record& source, const Record& target) {
+    if (source.empty() || target.empty()) return false;
+    for (const uint8_t* s : ItemsOf(source.data())) {
+        std::string from;
+        if (!format_text(s, from)) continue;
+        for (const uint8_t* t : ItemsOf(target.data())) {
+            std::string to;
+            if (!format_text(t, to)) break;
+            if (from == to) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kovawin
+
+QwiWatcher::QwiWatcher(QwiVisbase* owner, QObject* parent) : QObject(parent), owner_(owner) {}
+
+bool QwiWatcher::eventFilter(QObject* watched, QEvent* event) { return owner_->WidgetEvent(watched, event); }
+
+QwiVisbase::QwiVisbase(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object) {
+    name = object_name;
+    visible = true;
+    showable = true;
+}
+
+void QwiVisbase::AttachControl(QWidget* widget) {
+    control = widget;
+    widget->setProperty(OBJECT_PROPERTY, QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<QwiObj*>(this))));
+    watcher_ = new QwiWatcher(this, widget);
+    widget->installEventFilter(watcher_);
+    widget->setMouseTracking(true);
+}
+
+void QwiVisbase::Open() {
+    bool was_open = opened;
+    QwiObj::Open();
+    if (!was_open && control && visible) LayoutChildren(0, 0);
+}
+
+void QwiVisbase::Destroy() {
+    // The control outlives the object until its deletion comes round: its
+    // events must no longer reach the object.
+    if (control && watcher_) control->removeEventFilter(watcher_);
+    watcher_ = nullptr;
+    QwiObj::Destroy();
+}
+
+QString QwiVisbase::Caption() const { return control ? control->windowTitle() : QString(); }
+
+void QwiVisbase::SetCaption(const QString& text) {
+    if (control) control->setWindowTitle(text);
+}
+
+void QwiVisbase::ApplyColours(int32_t fore, int32_t back) {
+    if (!control) return;
+    QPalette palette = control->parentWidget() ? control->parentWidget()->palette() : QApplication::palette();
+    if (fore != COLOUR_DEFAULT) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, colour_of(fore));
+    }
+    if (back != COLOUR_DEFAULT) {
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            palette.setColor(role, colour_of(back));
+    }
+    control->setPalette(palette);
+    control->setAutoFillBackground(back != COLOUR_DEFAULT);
+}
+
+void QwiVisbase::ShowObject() {
+    if (System()->pendingOpen) {
+        QwiObj* waiting = System()->pendingOpen;
+        waiting->Open();
+    }
+    visible = true;
+    if (!opened) return;
+    FireEvent(EVENT_SHOW);
+    if (control) {
+        control->setVisible(true);
+        if ((classId == CLASS_WINDOW || classId == CLASS_DIALOG || classId == CLASS_DOCUMENT) && control->isEnabled())
+            control->setFocus();
+    }
+}
+
+void QwiVisbase::HideObject() {
+    EndModal();
+    visible = false;
+    if (opened) {
+        FireEvent(EVENT_HIDE);
+        if (control) control->setVisible(false);
+    }
+    setFlags[MEMBER_VISIBLE] = 1;
+}
+
+void QwiVisbase::SetVisibleFlag(bool on) {
+    if (on) {
+        visible = true;
+        if (opened) {
+            FireEvent(EVENT_SHOW);
+            if (control) control->setVisible(true);
+        }
+        return;
+    }
+    EndModal();
+    visible = false;
+    FireEvent(EVENT_HIDE);
+    if (control) control->setVisible(false);
+}
+
+void QwiVisbase::LayoutChildren(int dw, int dh) {
+    if (!control) return;
+    QRect free = control->contentsRect();
+    // Anchored children keep their distances to the anchored sides.
+    for (QwiObj* c = firstChild; c; c = c->nextSibling) {
+        auto* child = dynamic_cast<QwiVisbase*>(c);
+        if (!child || !child->control || child->align != ALIGN_NONE || (dw == 0 && dh == 0)) continue;
+        QRect r = child->control->geometry();
+        auto follow = [](bool near_side, bool far_side, int grow, int& position, int& extent) {
+            if (near_side && far_side) extent = std::max(0, extent + grow);
+            else if (far_side) position += grow;
+            else if (!near_side) position += grow / 2;
+        };
+        int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+        follow(child->anchors[1], child->anchors[3], dw, x, w);
+        follow(child->anchors[0], child->anchors[2], dh, y, h);
+        child->control->setGeometry(x, y, w, h);
+    }
+    // Aligned children take the edges in turn: top, bottom, left, right,
+    // then the rest of the area.
+    for (int edge : {ALIGN_TOP, ALIGN_BOTTOM, ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CLIENT}) {
+        for (QwiObj* c = firstChild; c; c = c->nextSibling) {
+            auto* child = dynamic_cast<QwiVisbase*>(c);
+            if (!child || !child->control || child->align != edge || !child->visible) continue;
+            QWidget* w = child->control;
+            switch (edge) {
+                case ALIGN_TOP:
+                    w->setGeometry(free.left(), free.top(), free.width(), w->height());
+                    free.setTop(free.top() + w->height());
+                    break;
+                case ALIGN_BOTTOM:
+                    w->setGeometry(free.left(), free.bottom() + 1 - w->height(), free.width(), w->height());
+                    free.setBottom(free.bottom() - w->height());
+                    break;
+                case ALIGN_LEFT:
+                    w->setGeometry(free.left(), free.top(), w->width(), free.height());
+                    free.setLeft(free.left() + w->width());
+                    break;
+                case ALIGN_RIGHT:
+                    w->setGeometry(free.right() + 1 - w->width(), free.top(), w->width(), free.height());
+                    free.setRight(free.right() - w->width());
+                    break;
+                default: w->setGeometry(free); break;
+            }
+        }
+    }
+}
+
+void QwiVisbase::MouseEvent(int eventId, QWidget* widget, QPoint point, int button, int shift) {
+    QPoint at = point;
+    if (window && window->control && widget != window->control) at = widget->mapTo(window->control, point);
+    if (window && window != this) window->FireEvent(eventId, at.y(), at.x(), button, shift);
+    FireEvent(eventId, at.y(), at.x(), button, shift);
+}
+
+void QwiVisbase::StartDrag() {
+    auto* drag = new QDrag(control);
+    auto* mime = new QMimeData;
+    mime->setData(DRAG_MIME_TYPE, QByteArray());
+    drag->setMimeData(mime);
+    FireEvent(EVENT_DRAG_START);
+    // The drag runs its own event loop; the object may be gone after it.
+    QPointer<QWidget> source = control;
+    drag->exec(Qt::MoveAction | Qt::CopyAction);
+    if (!source) return;
+    QwiObj* target = object_of(drag->target());
+    dropTargetName = target ? limited_name(target) : std::string();
+    FireEvent(EVENT_DRAG_END, target ? target->tie : 0);
+}
+
+bool QwiVisbase::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched != control) return false;
+    switch (event->type()) {
+        case QEvent::Resize: {
+            auto* e = static_cast<QResizeEvent*>(event);
+            if (e->oldSize().isValid())
+                LayoutChildren(e->size().width() - e->oldSize().width(), e->size().height() - e->oldSize().height());
+            else
+                LayoutChildren(0, 0);
+            return false;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonDblClick: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            QPoint point = e->position().toPoint();
+            // A press that a child left unused reaches its parent too: it
+            // was reported by the child's object already.
+            if (QWidget* under = control->childAt(point); under && object_of(under) != this) return false;
+            int shift = shift_flags(e->modifiers());
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                FireEvent(EVENT_DBLCLICK);
+            } else if (event->type() == QEvent::MouseButtonPress) {
+                pressed_ = e->button() == Qt::LeftButton;
+                pressPoint_ = point;
+                MouseEvent(EVENT_MOUSE_DOWN, control, point, mouse_button(e->button()), shift);
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                pressed_ = false;
+                MouseEvent(EVENT_MOUSE_UP, control, point, mouse_button(e->button()), shift);
+            } else {
+                MouseEvent(EVENT_MOUSE_MOVE, control, point, 0, shift);
+                if (pressed_ && !sourceFormats.empty() &&
+                    (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+                    pressed_ = false;
+                    bool needs_selection = classId == CLASS_EDIT || classId == CLASS_RICH_EDIT;
+                    if (!needs_selection || control->property("selectedText").toString().size() > 0) StartDrag();
+                    return true;
+                }
+            }
+            return false;
+        }
+        case QEvent::Paint: FireEvent(EVENT_PAINT); return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            auto* source = dynamic_cast<QwiVisbase*>(object_of(e->source()));
+            if (!source || !DragFormatsMatch(source->sourceFormats, targetFormats)) {
+                e->ignore();
+                return true;
+            }
+            dragSourceName = limited_name(source);
+            FireEvent(event->type() == QEvent::DragEnter ? EVENT_DRAG_ENTER : EVENT_DRAG_OVER, source->tie);
+            e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::DragLeave: FireEvent(EVENT_DRAG_LEAVE); return false;
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            QwiObj* source = object_of(e->source());
+            dragSourceName = source ? limited_name(source) : std::string();
+            FireEvent(EVENT_DRAG_DROP, source ? source->tie : 0);
+            e->acceptProposedAction();
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int QwiVisbase::SetGeometryMember(int member, const uint8_t* value) {
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, member != MEMBER_SIZE);
+    double numbers[4] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    int rc = GetArrayFloats(value, numbers, 4, &count);
+    if (rc != OK) return rc;
+    bool where = member == MEMBER_WHERE;
+    if (where ? (count != 2 && count != 4) : count != 2) return LENGTH;
+    const double* extent = numbers;
+    if (where) {
+        control->move(truncated(numbers[1] * x), truncated(numbers[0] * y));
+        if (count == 2) return OK;
+        extent = numbers + 2;
+    }
+    int height = truncated(extent[0] * y), width = truncated(extent[1] * x);
+    if (height < 0 || width < 0) return DOMAIN;
+    control->resize(width, height);
+    return OK;
+}
+
+int QwiVisbase::SetLimit(int member, const uint8_t* value) {
+    double numbers[2] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+    if (count != 2) return LENGTH;
+    if (numbers[0] < 0 || numbers[1] < 0) return DOMAIN;
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, false);
+    int height = truncated(numbers[0] * y), width = truncated(numbers[1] * x);
+    if (member == MEMBER_MAXSIZE) {
+        control->setMaximumHeight(height == 0 ? QWIDGETSIZE_MAX : height);
+        control->setMaximumWidth(width == 0 ? QWIDGETSIZE_MAX : width);
+    } else {
+        control->setMinimumHeight(height);
+        control->setMinimumWidth(width);
+    }
+    return OK;
+}
+
+int QwiVisbase::SetFormats(Record& formats, const uint8_t* value) {
+    if (!value) return DOMAIN;
+    uint32_t word = 0, count = 0;
+    std::memcpy(&word, value + 8, sizeof word);
+    std::memcpy(&count, value + 12, sizeof count);
+    bool empty_vector = (word >> 16) == 4 && count == 0;
+    if (word != CHAR_VECTOR_WORD && word != NESTED_VECTOR_WORD && !empty_vector) return DOMAIN;
+    if (empty_vector) formats.clear();
+    else formats = CopyRecord(value);
+    return OK;
+}
+
+int QwiVisbase::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (!control) return QwiObj::GetProperty(member, area, size);
+    switch (member) {
+        case MEMBER_WHERE:
+        case MEMBER_SIZE:
+        case MEMBER_EXTENT: {
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, member != MEMBER_SIZE);
+            std::vector<double> values;
+            if (member == MEMBER_WHERE) values = {control->y() / y, control->x() / x};
+            values.push_back(control->height() / y);
+            values.push_back(control->width() / x);
+            return WriteRecord(FloatVectorRecord(values), area, size);
+        }
+        case MEMBER_MAXSIZE:
+        case MEMBER_MINSIZE: {
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            QSize limit = member == MEMBER_MAXSIZE ? control->maximumSize() : control->minimumSize();
+            auto unit = [](int pixels, double factor) { return pixels >= QWIDGETSIZE_MAX ? 0.0 : pixels / factor; };
+            return WriteRecord(FloatVectorRecord({unit(limit.height(), y), unit(limit.width(), x)}), area, size);
+        }
+        case MEMBER_ENABLED: return MakeBooleanScalar(area, control->isEnabled());
+        case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
+        case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(Caption().left(CAPTION_LIMIT)).c_str(), size);
+        case MEMBER_TOOLTIP: return MakeCharVector(area, AplOfUnicode(control->toolTip()).c_str(), size);
+        case MEMBER_DRAGSOURCE: return MakeCharVector(area, dragSourceName.c_str(), size);
+        case MEMBER_DROPTARGET: return MakeCharVector(area, dropTargetName.c_str(), size);
+        case MEMBER_SOURCEFORMATS:
+        case MEMBER_TARGETFORMATS: {
+            const Record& formats = member == MEMBER_SOURCEFORMATS ? sourceFormats : targetFormats;
+            if (formats.empty()) return MakeCharVector(area, "", size);
+            if (formats.size() > size) return TooLarge(formats.size());
+            return WriteRecord(formats, area, size);
+        }
+        case MEMBER_ANCHORS: {
+            Record record(16 + 4 * anchors.size());
+            std::vector<int32_t> flags(anchors.begin(), anchors.end());
+            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(flags.size())};
+            std::memcpy(record.data(), header, sizeof header);
+            std::memcpy(record.data() + 16, flags.data(), 4 * flags.size());
+            return WriteRecord(record, area, size);
+        }
+        case MEMBER_ALIGN: return MakeIntegerScalar(area, align);
+        case MEMBER_POINTER: return MakeIntegerScalar(area, pointerCode);
+        case MEMBER_AUTODRAW: return MakeBooleanScalar(area, autoDraw);
+        case MEMBER_SHOW: ShowObject(); return MakeEmptyMatrix(area);
+        case MEMBER_HIDE: HideObject(); return MakeEmptyMatrix(area);
+        case MEMBER_PAINT: control->repaint(); return MakeEmptyMatrix(area);
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiVisbase::SetProperty(int member, const uint8_t* value) {
+    if (!control) return QwiObj::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_WHERE:
+        case MEMBER_SIZE:
+        case MEMBER_EXTENT: return SetGeometryMember(member, value);
+        case MEMBER_MAXSIZE:
+        case MEMBER_MINSIZE: return SetLimit(member, value);
+        case MEMBER_ENABLED: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            control->setEnabled(on != 0);
+            return OK;
+        }
+        case MEMBER_VISIBLE: {
+            int32_t on = 0;
+            if (int rc = GetArraySingleInteger(value, &on)) return rc;
+            if (on < -1 || on > 1) return DOMAIN;
+            SetVisibleFlag(on == 1);
+            return OK;
+        }
+        case MEMBER_CAPTION:
+        case MEMBER_TOOLTIP: {
+            QString text;
+            if (int rc = text_value(value, text)) return rc;
+            if (member == MEMBER_CAPTION) SetCaption(text);
+            else control->setToolTip(text);
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t fore = 0, back = 0;
+            if (int rc = SetColours(value, fore, back)) return rc;
+            ApplyColours(fore, back);
+            return OK;
+        }
+        case MEMBER_SOURCEFORMATS: return SetFormats(sourceFormats, value);
+        case MEMBER_TARGETFORMATS: {
+            int rc = SetFormats(targetFormats, value);
+            if (rc == OK && !targetFormats.empty()) control->setAcceptDrops(true);
+            return rc;
+        }
+        case MEMBER_ANCHORS: {
+            int32_t flags[4] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, flags, 4, &count)) return rc;
+            if (count != 4) return LENGTH;
+            for (int32_t f : flags)
+                if (f != 0 && f != 1) return DOMAIN;
+            for (size_t i = 0; i < anchors.size(); ++i) anchors[i] = flags[i] != 0;
+            return OK;
+        }
+        case MEMBER_ALIGN: {
+            int32_t code = 0;
+            if (int rc = GetArraySingleInteger(value, &code)) return rc;
+            if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
+            align = code;
+            if (auto* holder = dynamic_cast<QwiVisbase*>(parent)) holder->LayoutChildren(0, 0);
+            return OK;
+        }
+        case MEMBER_POINTER: {
+            if (!value) return DOMAIN;
+            uint32_t word = 0;
+            std::memcpy(&word, value + 8, sizeof word);
+            if (word == INT_VECTOR_WORD) {
+                int32_t pair[2] = {};
+                uint32_t count = 0;
+                if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
+                // ¯1 and a cursor handle: only cursors this front end made
+                // could be installed, and it makes none from handles.
+                return DOMAIN;
+            }
+            int32_t code = 0;
+            if (int rc = GetArraySingleInteger(value, &code)) return rc;
+            if (code == -1) return LENGTH;
+            int shape = ShapeOfPointerCode(code);
+            bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
+            pointerCode = shape >= 0 || application ? code : POINTER_DEFAULT;
+            if (shape >= 0 && code != POINTER_DEFAULT) control->setCursor(Qt::CursorShape(shape));
+            else control->unsetCursor();
+            return OK;
+        }
+        case MEMBER_AUTODRAW: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            autoDraw = on != 0;
+            if (autoDraw) control->update();
+            return OK;
+        }
+        case MEMBER_SCREENTOCLIENT:
+        case MEMBER_CLIENTTOSCREEN: {
+            int32_t point[2] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, point, 2, &count)) return rc;
+            if (count != 2) return LENGTH;
+            QPoint given(point[1], point[0]);
+            QPoint p = member == MEMBER_SCREENTOCLIENT ? control->mapFromGlobal(given) : control->mapToGlobal(given);
+            Record record(16 + 8);
+            MakeIntegerPair(record.data(), p.y(), p.x());
+            SetPendingResult(std::move(record));
+            return OK;
+        }
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+// The windowed-control base.
+
+QwiVisctrl::QwiVisctrl(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    tabIndex = int(TabSiblings().size());
+}
+
+std::vector<QwiVisctrl*> QwiVisctrl::TabSiblings() const {
+    std::vector<QwiVisctrl*> siblings;
+    if (!parent) return siblings;
+    for (QwiObj* c = parent->firstChild; c; c = c->nextSibling)
+        if (auto* v = dynamic_cast<QwiVisctrl*>(c); v && v != this) siblings.push_back(v);
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const QwiVisctrl* a, const QwiVisctrl* b) { return a->tabIndex < b->tabIndex; });
+    return siblings;
+}
+
+bool QwiVisctrl::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched == control) {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* e = static_cast<QKeyEvent*>(event);
+                QString text = e->text();
+                int ansi = text.size() == 1 && text[0].unicode() < 256 ? text[0].unicode() : 0;
+                int apl = ansi ? AnsiToApl(uint8_t(ansi)) : 0;
+                bool down = event->type() == QEvent::KeyPress;
+                FireEvent(down ? EVENT_KEY_DOWN : EVENT_KEY_UP, apl, ansi, virtual_key(e->key()),
+                          shift_flags(e->modifiers()));
+                if (down && ansi) FireEvent(EVENT_KEY_PRESS, ansi, apl);
+                break;
+            }
+            case QEvent::FocusIn: FireEvent(EVENT_FOCUS); break;
+            case QEvent::FocusOut: FireEvent(EVENT_UNFOCUS); break;
+            default: break;
+        }
+    }
+    return QwiVisbase::WidgetEvent(watched, event);
+}
+
+int QwiVisctrl::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (!control) return QwiVisbase::GetProperty(member, area, size);
+    switch (member) {
+        case MEMBER_HANDLE: return MakeIntegerScalar(area, int32_t(control->winId() & 0x7FFFFFFF));
+        // Qt has no drawing context to give; nothing is taken, so nothing
+        // can leak.
+        case MEMBER_WINPTR: return NOT_AVAILABLE;
+        case MEMBER_ORDER: {
+            std::vector<QwiVisctrl*> siblings = TabSiblings();
+            int position = 1;
+            for (QwiVisctrl* s : siblings)
+                if (s->tabIndex < tabIndex) ++position;
+            return MakeIntegerScalar(area, position);
+        }
+        case MEMBER_TABSTOP: return MakeBooleanScalar(area, control->focusPolicy() & Qt::TabFocus);
+        case MEMBER_DOUBLEBUFFERED: return MakeBooleanScalar(area, doubleBuffered);
+        case MEMBER_FOCUS:
+            if (control->isEnabled() && control->isVisible()) control->setFocus(Qt::OtherFocusReason);
+            return MakeEmptyMatrix(area);
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiVisctrl::SetProperty(int member, const uint8_t* value) {
+    if (!control) return QwiVisbase::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_ORDER: {
+            double numbers[1] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayFloats(value, numbers, 1, &count)) return rc;
+            if (count == 0) return OK;
+            std::vector<QwiVisctrl*> order = TabSiblings();
+            int position = std::clamp(int(std::ceil(numbers[0])) - 1, 0, int(order.size()));
+            order.insert(order.begin() + position, this);
+            for (size_t i = 0; i < order.size(); ++i) order[i]->tabIndex = int(i);
+            for (size_t i = 1; i < order.size(); ++i)
+                if (order[i - 1]->control && order[i]->control)
+                    QWidget::setTabOrder(order[i - 1]->control, order[i]->control);
+            return OK;
+        }
+        case MEMBER_TABSTOP: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+            return OK;
+        }
+        case MEMBER_DOUBLEBUFFERED: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            doubleBuffered = on != 0;
+            return OK;
+        }
+        default: return QwiVisbase::SetProperty(member, value);
+    }
+}

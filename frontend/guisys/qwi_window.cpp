@@ -1,0 +1,428 @@
+// The window classes (see qwi_window.h).
+#include "frontend/guisys/qwi_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_TEXT = 0;
+constexpr int MEMBER_VISIBLE = 6;
+constexpr int MEMBER_SELECTION = 7;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_WINPTR = 28;
+constexpr int MEMBER_HANDLE = 29;
+constexpr int MEMBER_SELTEXT = 63;
+constexpr int MEMBER_CANUNDO = 77;
+constexpr int MEMBER_DOUBLEBUFFERED = 115;
+constexpr int MEMBER_CLEAR = 266;
+constexpr int MEMBER_COPY = 269;
+constexpr int MEMBER_CUT = 270;
+constexpr int MEMBER_FOCUS = 272;
+constexpr int MEMBER_PASTE = 275;
+constexpr int MEMBER_WAIT = 284;
+constexpr int MEMBER_UNDO = 300;
+
+constexpr int EVENT_FOCUS = 7;
+constexpr int EVENT_UNFOCUS = 8;
+constexpr int EVENT_CLOSE = 10;
+constexpr int EVENT_MOVE = 11;
+constexpr int EVENT_RESIZE = 12;
+constexpr int EVENT_CHANGE = 23;
+constexpr int EVENT_SHOW = 28;
+constexpr int EVENT_HIDE = 29;
+
+// "visible" of a window: hidden, normal, minimised, maximised.
+constexpr int SHOWN_MINIMISED = 2;
+constexpr int SHOWN_MAXIMISED = 3;
+// "border" bits beside the style.
+constexpr int BORDER_STYLE_BITS = 7;
+constexpr int BORDER_SYSTEM_MENU = 16;
+constexpr int BORDER_MINIMISE_BOX = 64;
+constexpr int BORDER_OTHER = 7;
+constexpr int BORDER_DIALOG_ALSO = 3;
+constexpr uint32_t WINDOW_CAPTION_LIMIT = 1023;
+// Qt gives no notice when the user lets go of a window he drags: a move or
+// resize counts as ended when the window has kept still this long.
+constexpr int SETTLE_MILLISECONDS = 250;
+// A new window's size in pixels until APL code gives it one.
+constexpr int NEW_WINDOW_WIDTH = 400;
+constexpr int NEW_WINDOW_HEIGHT = 300;
+
+bool is_interpreter_name(const std::string& name) {
+    return UnicodeOfApl(name).startsWith(QLatin1String(INTERPRETER_WINDOW_PREFIX));
+}
+
+// "Window n" with the smallest n that no top-level window shows.
+QString free_window_caption(QwiObj* system) {
+    for (int n = 1; n <= INTERPRETER_WINDOW_CAPTIONS; ++n) {
+        QString caption = QStringLiteral("Window %1").arg(n);
+        bool used = false;
+        for (QwiObj* o = system->firstChild; o && !used; o = o->nextSibling)
+            if (auto* w = dynamic_cast<QwiWindow*>(o); w && w->control && w->control->windowTitle() == caption)
+                used = true;
+        if (!used) return caption;
+    }
+    return QStringLiteral("Window");
+}
+
+// A text for a text control: CR, the interpreter's line end, becomes LF.
+int control_text(const uint8_t* value, QString& text) {
+    if (!value) return DOMAIN;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, value + 4, sizeof bytes);
+    std::vector<char> buffer(bytes + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
+    text = UnicodeOfApl(buffer.data());
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return OK;
+}
+
+int text_result(QString text, uint8_t* area, uint32_t size) {
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return MakeCharVector(area, AplOfUnicode(text).c_str(), size);
+}
+
+}  // namespace
+
+QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_WINDOW;
+    QWidget* owner_widget = parent_object && parent_object->classId != CLASS_SYSTEM ? parent_object->control : nullptr;
+    auto* form = new QWidget(owner_widget, Qt::Window);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->resize(NEW_WINDOW_WIDTH, NEW_WINDOW_HEIGHT);
+    form->setWindowTitle(is_interpreter_name(object_name) ? free_window_caption(System())
+                                                          : UnicodeOfApl(object_name));
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+    foreColour = backColour = COLOUR_DEFAULT;
+    AttachControl(form);
+    settle_ = new QTimer(form);
+    settle_->setSingleShot(true);
+    settle_->setInterval(SETTLE_MILLISECONDS);
+    QObject::connect(settle_, &QTimer::timeout, [this] { Settled(); });
+}
+
+void QwiWindow::Open() {
+    bool was_open = opened;
+    QwiVisbase::Open();
+    if (!was_open && visible && control) {
+        control->raise();
+        control->activateWindow();
+    }
+}
+
+void QwiWindow::Close(bool now) {
+    if (now) EndModal();
+    QwiVisbase::Close(now);
+}
+
+void QwiWindow::Destroy() {
+    settle_->stop();
+    EndModal();
+    QwiVisbase::Destroy();
+}
+
+void QwiWindow::ApplyColours(int32_t fore, int32_t back) {
+    QwiVisbase::ApplyColours(fore, back);
+    control->setAutoFillBackground(true);
+    // Children that take their colours from the window take them anew.
+    for (QwiObj* c = firstChild; c; c = c->nextSibling) c->SetProperty(MEMBER_COLOUR, nullptr);
+}
+
+void QwiWindow::ApplyBorder() {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if (borderStyle == BORDER_TOOL || borderStyle == BORDER_SIZEABLE_TOOL) flags = Qt::Tool | Qt::CustomizeWindowHint;
+    if (borderStyle == BORDER_NONE) flags |= Qt::FramelessWindowHint;
+    else flags |= Qt::WindowTitleHint;
+    if (systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minMaxBoxes && borderStyle != BORDER_DIALOG) flags |= Qt::WindowMinMaxButtonsHint;
+    bool shown = control->isVisible();
+    control->setWindowFlags(flags);
+    if (shown) control->show();
+}
+
+void QwiWindow::Wait() {
+    QwiSystem* system = System();
+    if (!opened) QwiObj::Open();
+    visible = true;
+    control->show();
+    if (system->pendingOpen == this) system->pendingOpen = nullptr;
+    if (system->modalWindow != this) {
+        previousModal = system->modalWindow;
+        system->modalWindow = this;
+    }
+    for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
+        if (o != this && o->classId == CLASS_WINDOW && o->control) o->control->setEnabled(false);
+    control->setEnabled(true);
+    control->raise();
+    control->activateWindow();
+}
+
+void QwiWindow::EndModal() {
+    QwiSystem* system = System();
+    if (system->modalWindow != this) return;
+    system->modalWindow = previousModal;
+    previousModal = nullptr;
+    if (!system->modalWindow) {
+        for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
+            if (o->classId == CLASS_WINDOW && o->control) o->control->setEnabled(true);
+        return;
+    }
+    QWidget* previous = system->modalWindow->control;
+    if (previous) {
+        previous->setEnabled(true);
+        previous->raise();
+    }
+}
+
+void QwiWindow::Settled() {
+    if (justShown_) {
+        justShown_ = false;
+        return;
+    }
+    if (control->size() == settleStart_) FireEvent(EVENT_MOVE, control->y(), control->x());
+    else FireEvent(EVENT_RESIZE, control->width(), control->height());
+}
+
+bool QwiWindow::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched != control) return false;
+    switch (event->type()) {
+        case QEvent::Close: {
+            if (!opened) return false;
+            event->ignore();
+            // With a handler the close waits for APL code; without one the
+            // object goes (and with it this window).
+            if (FireEvent(EVENT_CLOSE) == 1) Destroy();
+            return true;
+        }
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (opened && !(control->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+                if (!settle_->isActive() && !justShown_) settleStart_ = control->size();
+                settle_->start();
+            }
+            break;
+        case QEvent::WindowStateChange:
+            if (control->windowState() & Qt::WindowMaximized) {
+                settle_->stop();
+                FireEvent(EVENT_RESIZE, control->width(), control->height());
+            }
+            break;
+        case QEvent::Show:
+            if (!event->spontaneous()) {
+                justShown_ = true;
+                settle_->start();
+                FireEvent(EVENT_SHOW);
+                for (QwiObj* c = firstChild; c; c = c->nextSibling) c->FireEvent(EVENT_SHOW);
+            }
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous()) {
+                FireEvent(EVENT_HIDE);
+                for (QwiObj* c = firstChild; c; c = c->nextSibling) c->FireEvent(EVENT_HIDE);
+            }
+            break;
+        case QEvent::WindowActivate: FireEvent(EVENT_FOCUS); break;
+        case QEvent::WindowDeactivate: FireEvent(EVENT_UNFOCUS); break;
+        default: break;
+    }
+    return QwiVisbase::WidgetEvent(watched, event);
+}
+
+int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_VISIBLE: {
+            int state = 0;
+            if (visible) {
+                state = 1;
+                if (control->windowState() & Qt::WindowMinimized) state = SHOWN_MINIMISED;
+                if (control->windowState() & Qt::WindowMaximized) state = SHOWN_MAXIMISED;
+            }
+            return MakeIntegerScalar(area, state);
+        }
+        case MEMBER_BORDER: {
+            int code = borderStyle + (systemMenu ? BORDER_SYSTEM_MENU : 0);
+            if (minMaxBoxes && borderStyle != BORDER_DIALOG) code += BORDER_MINIMISE_BOX;
+            return MakeIntegerScalar(area, code);
+        }
+        case MEMBER_HANDLE: return MakeIntegerScalar(area, int32_t(control->winId() & 0x7FFFFFFF));
+        case MEMBER_WINPTR: return 24;
+        case MEMBER_DOUBLEBUFFERED: return MakeBooleanScalar(area, true);
+        case MEMBER_FOCUS:
+            if (control->isVisible() && control->isEnabled()) {
+                control->activateWindow();
+                control->setFocus();
+            }
+            return MakeEmptyMatrix(area);
+        case MEMBER_WAIT: Wait(); return MakeEmptyMatrix(area);
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiWindow::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_VISIBLE: {
+            int32_t code = 0;
+            if (int rc = GetArraySingleInteger(value, &code)) return rc;
+            if (code < -SHOWN_MAXIMISED || code > SHOWN_MAXIMISED) return DOMAIN;
+            int magnitude = code < 0 ? -code : code;
+            Qt::WindowStates state = control->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+            if (magnitude == SHOWN_MAXIMISED) state |= Qt::WindowMaximized;
+            if (magnitude == SHOWN_MINIMISED) state |= Qt::WindowMinimized;
+            control->setWindowState(state);
+            SetVisibleFlag(code > 0);
+            return OK;
+        }
+        case MEMBER_CAPTION: {
+            char buffer[WINDOW_CAPTION_LIMIT + 1];
+            if (!value) return DOMAIN;
+            if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
+            control->setWindowTitle(UnicodeOfApl(buffer));
+            return OK;
+        }
+        case MEMBER_BORDER: {
+            int32_t code = 0;
+            if (int rc = GetArraySingleInteger(value, &code)) return rc;
+            int style = code & BORDER_STYLE_BITS;
+            if (style == BORDER_OTHER) return DOMAIN;
+            borderStyle = style == BORDER_DIALOG_ALSO ? BORDER_DIALOG : style;
+            systemMenu = code & BORDER_SYSTEM_MENU;
+            minMaxBoxes = code & BORDER_MINIMISE_BOX;
+            ApplyBorder();
+            return OK;
+        }
+        case MEMBER_DOUBLEBUFFERED: {
+            int32_t on = 0;
+            return GetArrayBoolean(value, &on);
+        }
+        default: return QwiVisbase::SetProperty(member, value);
+    }
+}
+
+// "Dialog": a window with the dialog border and the button face as its
+// colour.
+
+QwiDialog::QwiDialog(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiWindow(owner, object_name, parent_object) {
+    borderStyle = BORDER_DIALOG;
+    ApplyBorder();
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    control->setPalette(palette);
+}
+
+// "Document": a window filled by a multi-line text.
+
+QwiDocument::QwiDocument(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiWindow(owner, object_name, parent_object) {
+    auto* layout = new QVBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    memo_ = new QPlainTextEdit(control);
+    memo_->setFrameShape(QFrame::NoFrame);
+    memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo_->setTabChangesFocus(false);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(memo_);
+    // Only the user's edits mark the text modified: a text set from APL
+    // raises no "onChange".
+    QObject::connect(memo_, &QPlainTextEdit::textChanged, [this] {
+        if (!memo_->document()->isModified()) return;
+        memo_->document()->setModified(false);
+        FireEvent(EVENT_CHANGE);
+    });
+}
+
+QWidget* QwiDocument::FontWidget() const { return memo_; }
+
+void QwiDocument::Destroy() {
+    QObject::disconnect(memo_, nullptr, nullptr, nullptr);
+    QwiWindow::Destroy();
+}
+
+void QwiDocument::ApplyColours(int32_t fore, int32_t back) {
+    QPalette palette = memo_->palette();
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? QColor(Qt::black)
+                                                            : QColor(fore & 0xFF, (fore >> 8) & 0xFF, (fore >> 16) & 0xFF));
+    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base)
+                                                            : QColor(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF));
+    memo_->setPalette(palette);
+}
+
+int QwiDocument::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_TEXT: return text_result(memo_->toPlainText(), area, size);
+        case MEMBER_SELTEXT: return text_result(memo_->textCursor().selectedText(), area, size);
+        case MEMBER_SELECTION: {
+            QTextCursor cursor = memo_->textCursor();
+            return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        }
+        case MEMBER_CANUNDO: return MakeBooleanScalar(area, memo_->document()->isUndoAvailable());
+        case MEMBER_CLEAR: memo_->textCursor().removeSelectedText(); return MakeEmptyMatrix(area);
+        case MEMBER_COPY: memo_->copy(); return MakeEmptyMatrix(area);
+        case MEMBER_CUT: memo_->cut(); return MakeEmptyMatrix(area);
+        case MEMBER_PASTE: memo_->paste(); return MakeEmptyMatrix(area);
+        case MEMBER_UNDO: memo_->undo(); return MakeEmptyMatrix(area);
+        default: return QwiWindow::GetProperty(member, area, size);
+    }
+}
+
+int QwiDocument::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_TEXT:
+        case MEMBER_SELTEXT: {
+            QString text;
+            if (int rc = control_text(value, text)) return rc;
+            // A change from APL is no edit of the user's: no "onChange".
+            const QSignalBlocker quiet(memo_);
+            if (member == MEMBER_TEXT) memo_->setPlainText(text);
+            else memo_->textCursor().insertText(text);
+            memo_->document()->setModified(false);
+            return OK;
+        }
+        case MEMBER_SELECTION: {
+            int32_t pair[2] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+            if (count != 2) return LENGTH;
+            int end = int(memo_->document()->characterCount()) - 1;
+            QTextCursor cursor = memo_->textCursor();
+            cursor.setPosition(std::clamp(pair[0], 0, end));
+            cursor.setPosition(std::clamp(pair[0] + pair[1], 0, end), QTextCursor::KeepAnchor);
+            memo_->setTextCursor(cursor);
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t fore = 0, back = 0;
+            if (int rc = SetColours(value, fore, back)) return rc;
+            ApplyColours(fore, back);
+            return OK;
+        }
+        default: return QwiWindow::SetProperty(member, value);
+    }
+}

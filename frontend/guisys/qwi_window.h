@@ -1,0 +1,74 @@
+// The window classes: "Form" and "Window" (QwiWindow), "Dialog" and
+// "Document" (a window filled by a multi-line text).  A window is made
+// hidden and closed and shown when it is opened; the user's close destroys
+// it unless it has an "onClose" handler; "wait" makes it the task's modal
+// window, and the windows made modal before it come back in turn.
+#pragma once
+
+#include <QSize>
+
+#include "frontend/guisys/qwi_visbase.h"
+
+class QPlainTextEdit;
+class QTimer;
+
+// Captions of windows that the interpreter names itself.
+inline constexpr char INTERPRETER_WINDOW_PREFIX[] = "SYSOBJ-";
+inline constexpr int INTERPRETER_WINDOW_CAPTIONS = 99;
+
+// Border styles of the "border" member.
+inline constexpr int BORDER_NONE = 0;
+inline constexpr int BORDER_SINGLE = 1;
+inline constexpr int BORDER_SIZEABLE = 2;
+inline constexpr int BORDER_DIALOG = 4;
+inline constexpr int BORDER_TOOL = 5;
+inline constexpr int BORDER_SIZEABLE_TOOL = 6;
+
+class QwiWindow : public QwiVisbase {
+public:
+    QwiWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    void Open() override;
+    void Close(bool now) override;
+    void Destroy() override;
+    void EndModal() override;
+    void ApplyColours(int32_t fore, int32_t back) override;
+
+    int borderStyle = BORDER_SIZEABLE;
+    bool systemMenu = true;
+    bool minMaxBoxes = true;
+    QwiObj* previousModal = nullptr;
+
+protected:
+    void ApplyBorder();
+
+private:
+    // Makes the window the task's modal window ("wait").
+    void Wait();
+    // A move or resize has come to rest: one "onMove" or "onResize".
+    void Settled();
+
+    QTimer* settle_ = nullptr;
+    QSize settleStart_;
+    bool justShown_ = false;
+};
+
+class QwiDialog : public QwiWindow {
+public:
+    QwiDialog(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+};
+
+class QwiDocument : public QwiWindow {
+public:
+    QwiDocument(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QWidget* FontWidget() const override;
+    void Destroy() override;
+    void ApplyColours(int32_t fore, int32_t back) override;
+
+private:
+    QPlainTextEdit* memo_ = nullptr;
+};

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The visible objects' members under a real X server: kovawin bound to a
+# real engine builds a form with an aligned, an anchored and a styled child
+# from APL lines, resizes the form from APL and reads the children's
+# geometry back, moves the window as a user would (one onMove, no
+# onResize), and saves a picture of the form.
+# Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 picture=$4
+source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
+pids+=($!)
+"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
+pids+=($!)
+
+type_line() {
+    xdotool search --name 'Session 1' windowfocus
+    xdotool key End
+    type_text "$1"
+    xdotool key Return
+}
+
+wait_for_session
+type_line "MOVES←RESIZES←0"
+type_line "⎕WI 'F' 'New' 'Form' ('scale' 5) ('caption' 'Bases') ('size' 200 320) ('onMove' 'MOVES←MOVES+1') ('onResize' 'RESIZES←RESIZES+1')"
+type_line "⎕WI 'F.T' 'New' 'Button' ('caption' 'Top') ('size' 30 10) ('align' 1)"
+type_line "⎕WI 'F.R' 'New' 'Button' ('caption' 'Corner') ('where' 150 220 30 80) ('anchors' 0 0 1 1)"
+type_line "⎕WI 'F.B' 'New' 'Button' ('caption' 'Bold') ('where' 50 20 40 140) ('font' ('' 18 5)) ('colour' 255 65535)"
+type_line "'F.R' ⎕WI 'scale' 1"
+type_line "'F.R' ⎕WI 'size'"
+wait_for '^1\.875 10$'
+type_line "⍴⎕WE 0"
+for _ in $(seq 200); do
+    if xwininfo -root -tree | grep -q '"Bases"'; then break; fi
+    sleep 0.05
+done
+type_line "'F' ⎕WI 'size' 260 400"
+type_line "'F.R' ⎕WI 'where'"
+wait_for '^210 300 30 80$'
+type_line "'F.T' ⎕WI 'where'"
+wait_for '^0 0 30 400$'
+type_line "'F.B' ⎕WI 'font'"
+wait_for ' 18 5 '
+# The APL resize settles into one onResize, run here.
+sleep 1
+type_line "⍴⎕WE 0"
+type_line "'resized' RESIZES"
+wait_for '^resized 1$'
+sleep 0.3
+import -window root "$picture"
+form=$(xdotool search --name '^Bases$' | head -1)
+xdotool windowmove "$form" 40 60
+sleep 1
+type_line "⍴⎕WE 0"
+type_line "⍴⎕WE 0"
+type_line "'moved' MOVES RESIZES"
+wait_for '^moved 1 1$'
+type_line "'F' ⎕WI 'where'"
+wait_for '^60 40 260 400$'
+echo "$text"
+echo "saved $picture"

@@ -1,0 +1,461 @@
+// The members every visible object answers, the window classes and the
+// value conversions, on real widgets under the offscreen platform.  The
+// objects are made directly under a System object of their own, on this
+// (the GUI) thread; events are read from its queue.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_window.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+using namespace kovawin;
+
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int NO_VALUE = 28;
+
+// Member ids.
+constexpr int WHERE = 1;
+constexpr int SIZE = 3;
+constexpr int ENABLED = 5;
+constexpr int VISIBLE = 6;
+constexpr int CAPTION = 8;
+constexpr int DATA = 9;
+constexpr int BORDER = 12;
+constexpr int NAME = 16;
+constexpr int SCALE = 17;
+constexpr int FONT = 21;
+constexpr int CHILDREN = 32;
+constexpr int UNITS = 58;
+constexpr int ORDER = 60;
+constexpr int ANCHORS = 73;
+constexpr int ALIGN = 74;
+constexpr int POINTER = 78;
+constexpr int TABSTOP = 89;
+constexpr int CLASSES = 95;
+constexpr int MAXSIZE = 108;
+constexpr int TOOLTIP = 259;
+constexpr int TEXT = 0;
+constexpr int CLOSE = 268;
+constexpr int HIDE = 273;
+constexpr int SHOW = 281;
+constexpr int WAIT = 284;
+
+constexpr int EVENT_CLOSE = 10;
+constexpr int EVENT_CHANGE = 23;
+constexpr int EVENT_SHOW = 28;
+constexpr int EVENT_HIDE = 29;
+
+using Bytes = std::vector<uint8_t>;
+
+std::string apl(std::string text) {
+    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
+    return text;
+}
+
+Bytes text(const std::string& ansi) { return CharRecord(apl(ansi)); }
+
+Bytes ints(std::vector<int32_t> values) {
+    Bytes r(16 + 4 * values.size(), 0);
+    uint32_t header[4] = {0, uint32_t(r.size()), INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(r.data(), header, sizeof header);
+    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
+    return r;
+}
+
+Bytes floats(const std::vector<double>& values) { return FloatVectorRecord(values); }
+Bytes number(int32_t n) { return IntegerRecord(n); }
+
+uint32_t word(const Bytes& r, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r.data() + at, 4);
+    return w;
+}
+
+// The numbers of a numeric answer, whatever its type.
+std::vector<double> numbers_of(const Bytes& r) {
+    std::vector<double> out;
+    uint32_t count = 1, type = word(r, 8) & 0xFF, rank = (word(r, 8) >> 16) / 4;
+    for (uint32_t a = 0; a < rank; ++a) count *= word(r, 12 + 4 * a);
+    const uint8_t* data = r.data() + 12 + 4 * rank;
+    for (uint32_t i = 0; i < count; ++i) {
+        double d = 0;
+        if (type == 9) std::memcpy(&d, data + 8 * i, 8);
+        else EXPECT_EQ(GetArrayFloat(r.data(), &d, i), 0) << "type " << type;
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::string text_of(const Bytes& r) {
+    std::string t(reinterpret_cast<const char*>(r.data() + 16), word(r, 12));
+    for (char& c : t) c = char(AplToAnsi(uint8_t(c)));
+    return t;
+}
+
+std::vector<std::string> texts_of(const Bytes& r) {
+    std::vector<std::string> out;
+    for (const uint8_t* item : ItemsOf(r.data())) out.push_back(text_of(CopyRecord(item)));
+    return out;
+}
+
+class GuiMembersTest : public ::testing::Test {
+protected:
+    void SetUp() override { kovawin_test::application(); }
+    void TearDown() override {
+        system_.Destroy();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename T>
+    T* make(const std::string& name, QwiObj* parent) {
+        auto* object = new T(nullptr, apl(name), parent);
+        QwiObj** link = &parent->firstChild;
+        while (*link) link = &(*link)->nextSibling;
+        *link = object;
+        object->tie = next_tie_++;
+        return object;
+    }
+    int get(QwiObj* o, int member, Bytes* out = nullptr) {
+        Bytes area(4096);
+        int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
+        if (rc == 0 && out) *out = Bytes(area.begin(), area.begin() + word(area, 4));
+        return rc;
+    }
+    std::vector<double> numbers(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return numbers_of(r);
+    }
+    // Event ids queued since the last call.
+    std::vector<int> events() {
+        std::vector<int> ids;
+        for (int i = 0; i < system_.eventCount; ++i)
+            ids.push_back(system_.events[size_t((system_.eventHead + i) % EVENT_QUEUE_SIZE)].eventId);
+        system_.ClearEventQueue();
+        return ids;
+    }
+    void handle(QwiObj* o, int event) { ASSERT_EQ(o->SetEventHandler(event, text("X").data()), 0); }
+
+    QwiSystem system_{nullptr};
+    int next_tie_ = 10;
+};
+
+TEST(GuiValues, ColourPairs) {
+    struct Case {
+        Bytes value;
+        int code;
+        int32_t first, second;
+    };
+    const Case cases[] = {
+        {ints({255, 0, 0}), 0, 255, COLOUR_NOT_GIVEN},
+        {ints({0, 0, 256}), DOMAIN, 0, 0},
+        {ints({1, 2, 3, 4, 5}), LENGTH, 0, 0},
+        {floats({1.0000001}), 0, 1, COLOUR_NOT_GIVEN},
+        {floats({1.5}), DOMAIN, 0, 0},
+        {text("red"), DOMAIN, 0, 0},
+        {ints({-1, 65280}), 0, -1, 65280},
+        {ints({0, 0, 255, 255, 255, 255}), 0, 255 * 65536, 0xFFFFFF},
+        {number(-2), 0, -2, COLOUR_NOT_GIVEN},
+    };
+    for (const Case& c : cases) {
+        int32_t first = 0, second = 0;
+        EXPECT_EQ(ParseColourPair(c.value.data(), first, second), c.code);
+        if (c.code != 0) continue;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+    }
+    int32_t first = 0, second = 0;
+    EXPECT_EQ(ParseColourPair(nullptr, first, second), 0);
+    EXPECT_EQ(first, COLOUR_NOT_GIVEN);
+    EXPECT_EQ(second, COLOUR_NOT_GIVEN);
+}
+
+TEST(GuiValues, DragFormatsMatchCaseAndAll) {
+    Bytes ab = NestedRecord({text("A"), text("B")});
+    EXPECT_FALSE(DragFormatsMatch(ab, NestedRecord({text("b"), text("C")})));
+    EXPECT_TRUE(DragFormatsMatch(ab, NestedRecord({text("C"), text("B")})));
+    EXPECT_TRUE(DragFormatsMatch(text("B"), ab));
+    EXPECT_FALSE(DragFormatsMatch(ab, Bytes()));
+    // A target format that is not text stops the search for that source
+    // format only.
+    EXPECT_TRUE(DragFormatsMatch(ab, NestedRecord({number(1), text("B")})) == false);
+    EXPECT_TRUE(DragFormatsMatch(NestedRecord({text("A"), text("B")}), NestedRecord({text("B"), number(1)})));
+}
+
+// Positions and sizes cross in the parent's (or the object's) units and
+// truncate toward zero on the way in.
+TEST_F(GuiMembersTest, GeometryInScaleUnits) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    EXPECT_EQ(button->scaleMode, SCALE_CHARACTERS) << "taken from the parent";
+    ASSERT_EQ(button->SetProperty(WHERE, floats({2.9, 1.9}).data()), 0);
+    EXPECT_EQ(button->control->y(), 46);
+    EXPECT_EQ(button->control->x(), 15);
+    ASSERT_EQ(form->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(button->SetProperty(WHERE, ints({37, 10, 20, 100}).data()), 0);
+    EXPECT_EQ(numbers(button, WHERE), (std::vector<double>{37, 10, 20, 100})) << "in the parent's pixels";
+    EXPECT_EQ(numbers(button, SIZE), (std::vector<double>{20 / 16.0, 100 / 8.0})) << "in its own character cells";
+    ASSERT_EQ(form->SetProperty(SIZE, ints({120, 260}).data()), 0);
+    EXPECT_EQ(form->control->size(), QSize(260, 120)) << "a form's size is its client area";
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+    };
+    const Case cases[] = {
+        {WHERE, ints({1, 2, 3}), LENGTH}, {SIZE, ints({1, 2, 3, 4}), LENGTH}, {SCALE, number(0), DOMAIN},
+        {SCALE, number(7), DOMAIN},       {MAXSIZE, ints({-1, 0}), DOMAIN},   {WHERE, text("ab"), DOMAIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(button->SetProperty(c.member, c.value.data()), c.code) << c.member;
+    std::vector<double> units = numbers(button, UNITS);
+    ASSERT_EQ(units.size(), 12u);
+    EXPECT_EQ(std::vector<double>(units.begin(), units.begin() + 2), (std::vector<double>{16, 8}));
+    EXPECT_EQ(std::vector<double>(units.begin() + 8, units.begin() + 10), (std::vector<double>{1, 1}));
+    ASSERT_EQ(button->SetProperty(MAXSIZE, ints({0, 0}).data()), 0);
+    EXPECT_EQ(numbers(button, MAXSIZE), (std::vector<double>{0, 0}));
+}
+
+// Members set and read back, and the values each refuses (leaving the old
+// value in place).
+TEST_F(GuiMembersTest, MembersSetAndReadBack) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    auto* other = make<QwiButton>("C", form);
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+        std::vector<double> reads;  // empty: not read back
+    };
+    const Case cases[] = {
+        {ENABLED, number(0), 0, {0}},
+        {ENABLED, number(2), DOMAIN, {0}},
+        {ANCHORS, ints({0, 1, 1, 1}), 0, {0, 1, 1, 1}},
+        {ANCHORS, ints({1, 1, 2, 0}), DOMAIN, {0, 1, 1, 1}},
+        {ANCHORS, ints({1, 1}), LENGTH, {0, 1, 1, 1}},
+        {ALIGN, number(5), DOMAIN, {0}},
+        {POINTER, number(4), 0, {0}},
+        {POINTER, number(999), 0, {0}},
+        {POINTER, number(35), 0, {35}},
+        {POINTER, number(-1), LENGTH, {35}},
+        {POINTER, number(105), 0, {105}},
+        {POINTER, ints({-1, 5}), DOMAIN, {105}},
+        {POINTER, ints({-1}), LENGTH, {105}},
+        {ORDER, ints({1, 2}), LENGTH, {1}},
+        {ORDER, floats({2.2}), 0, {2}},
+        {TABSTOP, number(2), DOMAIN, {1}},
+        {SCALE, number(3), 0, {3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(button->SetProperty(c.member, c.value.data()), c.code) << c.member;
+        if (!c.reads.empty()) {
+            EXPECT_EQ(numbers(button, c.member), c.reads) << c.member;
+        }
+    }
+    EXPECT_EQ(button->control->cursor().shape(), Qt::ArrowCursor) << "an application pointer not loaded";
+    EXPECT_EQ(numbers(other, ORDER), (std::vector<double>{1}));
+
+    ASSERT_EQ(button->SetProperty(TOOLTIP, text("Press").data()), 0);
+    Bytes answer;
+    ASSERT_EQ(get(button, TOOLTIP, &answer), 0);
+    EXPECT_EQ(text_of(answer), "Press");
+    ASSERT_EQ(get(form, CHILDREN, &answer), 0);
+    EXPECT_EQ(texts_of(answer), (std::vector<std::string>{"F.B", "F.C"}));
+    EXPECT_EQ(button->SetProperty(NAME, text(std::string(36, 'n')).data()), LENGTH);
+    EXPECT_EQ(system_.SetProperty(NAME, text("X").data()), DOMAIN);
+    EXPECT_EQ(get(button, DATA), NO_VALUE);
+    EXPECT_EQ(button->GetUserProperty(apl("\x7B" "x"), answer.data(), 0), NO_VALUE);
+    ASSERT_EQ(button->SetUserProperty(apl("\x7B" "x"), ints({1, 2, 3}).data()), 0);
+    Bytes area(64);
+    ASSERT_EQ(button->GetUserProperty(apl("\x7B" "x"), area.data(), 64), 0);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 28), ints({1, 2, 3}));
+    EXPECT_EQ(button->GetUserProperty(apl("\x7B" "x"), area.data(), 16), 4);
+    EXPECT_EQ(system_.neededSize, 28);
+    ASSERT_EQ(get(&system_, CLASSES, &answer), 0);
+    std::vector<std::string> classes = texts_of(answer);
+    EXPECT_EQ(classes.size(), 51u);
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "Form"), 1);
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "Window"), 0) << "one name per class";
+    EXPECT_EQ(get(form, CLASSES), DOMAIN);
+}
+
+TEST_F(GuiMembersTest, FontItems) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    EXPECT_EQ(system_.SetProperty(FONT, text("Sans").data()), DOMAIN) << "the System object has no font";
+    Bytes five = NestedRecord({text("Sans"), number(12), number(1), text("ansi"), number(0)});
+    EXPECT_EQ(button->SetProperty(FONT, five.data()), LENGTH);
+    ASSERT_EQ(button->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(button->SetProperty(FONT, NestedRecord({text(""), number(20), number(5), text("greek")}).data()), 0);
+    QFont font = button->control->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_FALSE(font.italic());
+    EXPECT_TRUE(font.underline());
+    EXPECT_FALSE(font.strikeOut());
+    EXPECT_EQ(font.pixelSize(), 20);
+    Bytes answer;
+    ASSERT_EQ(get(button, FONT, &answer), 0);
+    std::vector<const uint8_t*> items = ItemsOf(answer.data());
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(numbers_of(CopyRecord(items[1])), std::vector<double>{20});
+    EXPECT_EQ(numbers_of(CopyRecord(items[2])), std::vector<double>{5});
+    EXPECT_EQ(text_of(CopyRecord(items[3])), "greek");
+    // Items before a failing one stay applied.
+    EXPECT_EQ(button->SetProperty(FONT, NestedRecord({text(""), number(30), text("x")}).data()), DOMAIN);
+    EXPECT_EQ(button->control->font().pixelSize(), 30);
+}
+
+// Children aligned to an edge fill it; anchored children follow the sides
+// they are anchored to when the parent grows.
+TEST_F(GuiMembersTest, AlignAndAnchorsFollowTheParent) {
+    auto* form = make<QwiWindow>("F", &system_);
+    ASSERT_EQ(form->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(form->SetProperty(SIZE, ints({200, 300}).data()), 0);
+    auto* top = make<QwiButton>("T", form);
+    auto* fill = make<QwiButton>("C", form);
+    auto* corner = make<QwiButton>("R", form);
+    auto* wide = make<QwiButton>("W", form);
+    ASSERT_EQ(top->SetProperty(SIZE, ints({30, 10}).data()), 0);
+    ASSERT_EQ(top->SetProperty(ALIGN, number(1).data()), 0);
+    ASSERT_EQ(fill->SetProperty(ALIGN, number(-1).data()), 0);
+    ASSERT_EQ(corner->SetProperty(WHERE, ints({150, 250, 20, 40}).data()), 0);
+    ASSERT_EQ(corner->SetProperty(ANCHORS, ints({0, 0, 1, 1}).data()), 0);
+    ASSERT_EQ(wide->SetProperty(WHERE, ints({100, 10, 20, 100}).data()), 0);
+    ASSERT_EQ(wide->SetProperty(ANCHORS, ints({1, 1, 0, 1}).data()), 0);
+    form->Open();
+    EXPECT_EQ(top->control->geometry(), QRect(0, 0, 300, 30));
+    EXPECT_EQ(fill->control->geometry(), QRect(0, 30, 300, 170));
+    ASSERT_EQ(form->SetProperty(SIZE, ints({260, 340}).data()), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(top->control->geometry(), QRect(0, 0, 340, 30));
+    EXPECT_EQ(fill->control->geometry(), QRect(0, 30, 340, 230));
+    EXPECT_EQ(numbers(corner, WHERE), (std::vector<double>{210, 290, 20, 40}));
+    EXPECT_EQ(numbers(wide, WHERE), (std::vector<double>{100, 10, 20, 140}));
+}
+
+TEST_F(GuiMembersTest, VisibleShowAndHideRaiseTheirEvents) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    handle(button, EVENT_SHOW);
+    handle(button, EVENT_HIDE);
+    // Not yet opened: hiding raises onHide, showing sets the flag only.
+    ASSERT_EQ(button->SetProperty(VISIBLE, number(0).data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_HIDE});
+    ASSERT_EQ(get(button, SHOW), 0);
+    EXPECT_EQ(events(), std::vector<int>{});
+    EXPECT_EQ(numbers(button, VISIBLE), std::vector<double>{1});
+    EXPECT_EQ(button->SetProperty(VISIBLE, number(2).data()), DOMAIN);
+    button->Open();
+    ASSERT_EQ(get(button, HIDE), 0);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_HIDE});
+    EXPECT_FALSE(button->control->isVisibleTo(form->control));
+}
+
+TEST_F(GuiMembersTest, WindowBorderVisibleAndCaptions) {
+    auto* form = make<QwiWindow>("F", &system_);
+    struct Case {
+        int member;
+        int32_t value;
+        int code;
+        int reads;
+    };
+    const Case cases[] = {
+        {BORDER, 3 + 16, 0, 4 + 16}, {BORDER, 7, DOMAIN, 4 + 16}, {BORDER, 2 + 64, 0, 2 + 64},
+        {BORDER, 1 + 16 + 64, 0, 1 + 16 + 64}, {VISIBLE, 4, DOMAIN, 1}, {VISIBLE, 3, 0, 3},
+        {VISIBLE, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(form->SetProperty(c.member, number(c.value).data()), c.code) << c.member << " " << c.value;
+        EXPECT_EQ(numbers(form, c.member), std::vector<double>{double(c.reads)}) << c.member << " " << c.value;
+    }
+    EXPECT_FALSE(form->control->isVisible()) << "a closed window shows nothing";
+    auto* first = make<QwiWindow>("SYSOBJ-1", &system_);
+    auto* second = make<QwiWindow>("SYSOBJ-2", &system_);
+    EXPECT_EQ(first->control->windowTitle(), "Window 1");
+    EXPECT_EQ(second->control->windowTitle(), "Window 2");
+    first->Destroy();
+    auto* third = make<QwiWindow>("SYSOBJ-3", &system_);
+    EXPECT_EQ(third->control->windowTitle(), "Window 1");
+    Bytes long_caption = text(std::string(1024, 'c'));
+    EXPECT_EQ(form->SetProperty(CAPTION, long_caption.data()), LENGTH);
+}
+
+// "wait" windows unwind in order: hiding the newest makes the one before
+// it modal again, hiding that one frees every window.
+TEST_F(GuiMembersTest, WaitWindowsUnwindInOrder) {
+    auto* a = make<QwiWindow>("A", &system_);
+    auto* b = make<QwiWindow>("B", &system_);
+    auto* c = make<QwiWindow>("C", &system_);
+    ASSERT_EQ(get(a, WAIT), 0);
+    ASSERT_EQ(get(b, WAIT), 0);
+    EXPECT_EQ(system_.modalWindow, b);
+    EXPECT_FALSE(a->control->isEnabled());
+    EXPECT_FALSE(c->control->isEnabled());
+    EXPECT_TRUE(b->control->isEnabled());
+    ASSERT_EQ(get(b, HIDE), 0);
+    EXPECT_EQ(system_.modalWindow, a);
+    EXPECT_TRUE(a->control->isEnabled());
+    ASSERT_EQ(a->SetProperty(VISIBLE, number(0).data()), 0);
+    EXPECT_EQ(system_.modalWindow, nullptr);
+    EXPECT_TRUE(c->control->isEnabled());
+    EXPECT_TRUE(b->control->isEnabled());
+}
+
+// The user's close destroys a window without a handler; with one the
+// window stays and the handler decides.
+TEST_F(GuiMembersTest, ClosingWithAndWithoutAHandler) {
+    auto* kept = make<QwiWindow>("K", &system_);
+    auto* gone = make<QwiWindow>("G", &system_);
+    handle(kept, EVENT_CLOSE);
+    kept->Open();
+    gone->Open();
+    EXPECT_FALSE(kept->control->close());
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CLOSE});
+    EXPECT_TRUE(kept->opened);
+    QPointer<QWidget> form = gone->control;
+    gone->control->close();
+    EXPECT_EQ(system_.firstChild, kept);
+    EXPECT_EQ(kept->nextSibling, nullptr) << "the window without a handler is destroyed";
+    // "close" 0 only queues the event where there is a handler.
+    ASSERT_EQ(kept->SetProperty(CLOSE, number(0).data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CLOSE});
+    EXPECT_TRUE(kept->opened);
+    ASSERT_EQ(kept->SetProperty(CLOSE, number(1).data()), 0);
+    EXPECT_FALSE(kept->opened);
+}
+
+TEST_F(GuiMembersTest, DocumentTextFromAplRaisesNoChange) {
+    auto* document = make<QwiDocument>("D", &system_);
+    handle(document, EVENT_CHANGE);
+    document->Open();
+    ASSERT_EQ(document->SetProperty(TEXT, text("one\rtwo").data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{});
+    Bytes answer;
+    ASSERT_EQ(get(document, TEXT, &answer), 0);
+    EXPECT_EQ(text_of(answer), "one\rtwo");
+    auto* memo = document->control->findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    QTest::keyClick(memo, Qt::Key_X);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CHANGE});
+    EXPECT_EQ(document->SetProperty(TEXT, ints({1}).data()), DOMAIN);
+    EXPECT_EQ(document->SetProperty(TEXT, CharRecord("").data()), 0);
+}
+
+}  // namespace
