@@ -194,8 +194,11 @@ void run_request(const ObjectName& object, uint64_t request, uint64_t first, Wor
         push_gui_set(object, member, blocks, blocks.size() > 1, ws);
         return;
     }
-    for (uint64_t i = first + 1; i < n; ++i) blocks.push_back({nested_item(ws, request, i)});
-    push_gui_set(object, member, blocks, blocks.size() > 1, ws);
+    // The member's value: its items as one value, as in a pair, so that
+    // 'size' 260 400 arrives as the vector 260 400.
+    blocks.emplace_back();
+    for (uint64_t i = first + 1; i < n; ++i) blocks.back().push_back(nested_item(ws, request, i));
+    push_gui_set(object, member, blocks, false, ws);
 }
 
 // A nested request: a vector of at least `minimum` items.

@@ -201,12 +201,12 @@ void QwiWindow::EndModal() {
 }
 
 void QwiWindow::Settled() {
-    if (justShown_) {
-        justShown_ = false;
-        return;
-    }
-    if (control->size() == settleStart_) FireEvent(EVENT_MOVE, control->y(), control->x());
-    else FireEvent(EVENT_RESIZE, control->width(), control->height());
+    QSize size = control->size();
+    QPoint position = control->pos();
+    if (size != settledSize_) FireEvent(EVENT_RESIZE, size.width(), size.height());
+    else if (position != settledPosition_) FireEvent(EVENT_MOVE, position.y(), position.x());
+    settledSize_ = size;
+    settledPosition_ = position;
 }
 
 bool QwiWindow::WidgetEvent(QObject* watched, QEvent* event) {
@@ -222,21 +222,19 @@ bool QwiWindow::WidgetEvent(QObject* watched, QEvent* event) {
         }
         case QEvent::Move:
         case QEvent::Resize:
-            if (opened && !(control->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-                if (!settle_->isActive() && !justShown_) settleStart_ = control->size();
-                settle_->start();
-            }
+            if (opened && !(control->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) settle_->start();
             break;
         case QEvent::WindowStateChange:
             if (control->windowState() & Qt::WindowMaximized) {
                 settle_->stop();
+                settledSize_ = control->size();
                 FireEvent(EVENT_RESIZE, control->width(), control->height());
             }
             break;
         case QEvent::Show:
             if (!event->spontaneous()) {
-                justShown_ = true;
-                settle_->start();
+                settledSize_ = control->size();
+                settledPosition_ = control->pos();
                 FireEvent(EVENT_SHOW);
                 for (QwiObj* c = firstChild; c; c = c->nextSibling) c->FireEvent(EVENT_SHOW);
             }

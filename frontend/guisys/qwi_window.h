@@ -5,6 +5,7 @@
 // window, and the windows made modal before it come back in turn.
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 
 #include "frontend/guisys/qwi_visbase.h"
@@ -47,12 +48,14 @@ protected:
 private:
     // Makes the window the task's modal window ("wait").
     void Wait();
-    // A move or resize has come to rest: one "onMove" or "onResize".
+    // A move or resize has come to rest: one "onResize" when the size
+    // changed, else one "onMove" when the place did.
     void Settled();
 
     QTimer* settle_ = nullptr;
-    QSize settleStart_;
-    bool justShown_ = false;
+    // Where the window was when it last came to rest.
+    QSize settledSize_;
+    QPoint settledPosition_;
 };
 
 class QwiDialog : public QwiWindow {

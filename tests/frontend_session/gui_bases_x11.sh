@@ -59,6 +59,7 @@ type_line "⍴⎕WE 0"
 type_line "'moved' MOVES RESIZES"
 wait_for '^moved 1 1$'
 type_line "'F' ⎕WI 'where'"
-wait_for '^60 40 260 400$'
+# In the System object's character cells: 60 40 260 400 pixels.
+wait_for '^3.75 5 16.25 50$'
 echo "$text"
 echo "saved $picture"
