@@ -13,6 +13,7 @@
 #include "frontend/app/task.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
 
 namespace kovawin {
@@ -165,6 +166,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_DIALOG: return new QwiDialog(task, name, parent);
         case CLASS_DOCUMENT: return new QwiDocument(task, name, parent);
         case CLASS_BUTTON: return new QwiButton(task, name, parent);
+        case CLASS_IMAGELIST: return new QwiImageList(task, name, parent);
         default: return nullptr;
     }
 }

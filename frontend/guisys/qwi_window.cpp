@@ -15,6 +15,7 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/qwi_imagelist.h"
 
 using namespace kovawin;
 
@@ -35,6 +36,7 @@ constexpr int MEMBER_HANDLE = 29;
 constexpr int MEMBER_SELTEXT = 63;
 constexpr int MEMBER_CANUNDO = 77;
 constexpr int MEMBER_DOUBLEBUFFERED = 115;
+constexpr int MEMBER_MENUIMAGELIST = 130;
 constexpr int MEMBER_CLEAR = 266;
 constexpr int MEMBER_COPY = 269;
 constexpr int MEMBER_CUT = 270;
@@ -141,8 +143,14 @@ void QwiWindow::Close(bool now) {
     QwiVisbase::Close(now);
 }
 
+void QwiWindow::ForgetImageList(QwiImageList* list) {
+    if (menuImageList == list) menuImageList = nullptr;
+}
+
 void QwiWindow::Destroy() {
     settle_->stop();
+    if (menuImageList) menuImageList->RemoveUser(this);
+    menuImageList = nullptr;
     EndModal();
     QwiVisbase::Destroy();
 }
@@ -278,6 +286,8 @@ int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
             }
             return MakeEmptyMatrix(area);
         case MEMBER_WAIT: Wait(); return MakeEmptyMatrix(area);
+        case MEMBER_MENUIMAGELIST:
+            return MakeCharVector(area, menuImageList ? menuImageList->GetFullName().c_str() : "", size);
         default: return QwiVisbase::GetProperty(member, area, size);
     }
 }
@@ -317,6 +327,18 @@ int QwiWindow::SetProperty(int member, const uint8_t* value) {
         case MEMBER_DOUBLEBUFFERED: {
             int32_t on = 0;
             return GetArrayBoolean(value, &on);
+        }
+        case MEMBER_MENUIMAGELIST: {
+            char buffer[WINDOW_CAPTION_LIMIT + 1];
+            if (!value) return DOMAIN;
+            if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
+            QwiImageList* list = nullptr;
+            if (buffer[0] != 0)
+                if (int rc = FindImageList(this, buffer, list)) return rc;
+            if (menuImageList) menuImageList->RemoveUser(this);
+            menuImageList = list;
+            if (list) list->AddUser(this);
+            return OK;
         }
         default: return QwiVisbase::SetProperty(member, value);
     }

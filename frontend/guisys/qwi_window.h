@@ -12,6 +12,7 @@
 
 class QPlainTextEdit;
 class QTimer;
+class QwiImageList;
 
 // Captions of windows that the interpreter names itself.
 inline constexpr char INTERPRETER_WINDOW_PREFIX[] = "SYSOBJ-";
@@ -36,8 +37,12 @@ public:
     void Destroy() override;
     void EndModal() override;
     void ApplyColours(int32_t fore, int32_t back) override;
+    // An image list that is going lets go of the window.
+    void ForgetImageList(QwiImageList* list);
 
     int borderStyle = BORDER_SIZEABLE;
+    // The images of the window's menu bar.
+    QwiImageList* menuImageList = nullptr;
     bool systemMenu = true;
     bool minMaxBoxes = true;
     QwiObj* previousModal = nullptr;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
 
@@ -456,6 +458,83 @@ TEST_F(GuiMembersTest, DocumentTextFromAplRaisesNoChange) {
     EXPECT_EQ(events(), std::vector<int>{EVENT_CHANGE});
     EXPECT_EQ(document->SetProperty(TEXT, ints({1}).data()), DOMAIN);
     EXPECT_EQ(document->SetProperty(TEXT, CharRecord("").data()), 0);
+}
+
+// An integer matrix of colour numbers.
+Bytes matrix(uint32_t rows, uint32_t columns, int32_t fill) {
+    Bytes r(20 + 4 * rows * columns, 0);
+    uint32_t header[5] = {0, uint32_t(r.size()), INT_MATRIX_WORD, rows, columns};
+    std::memcpy(r.data(), header, sizeof header);
+    for (uint32_t i = 0; i < rows * columns; ++i) std::memcpy(r.data() + 20 + 4 * i, &fill, 4);
+    return r;
+}
+
+TEST_F(GuiMembersTest, ImageListsLoadRebuildAndLetGo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto file = [&](const char* name, int width) {
+        QImage image(width, 16, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        std::string path = (dir.path() + "/" + name).toStdString();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+        return path;
+    };
+    std::string one = file("one.bmp", 16), strip = file("STRIP.BMP", 48);
+    auto* list = make<QwiImageList>("L", &system_);
+    EXPECT_EQ(numbers(list, 104), (std::vector<double>{16, 16}));
+    EXPECT_EQ(numbers(list, 133), (std::vector<double>{4, 4}));
+    EXPECT_EQ(numbers(list, 13), std::vector<double>{0});
+    EXPECT_EQ(numbers(list, 136), std::vector<double>{12632256});
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{0});
+    EXPECT_EQ(numbers(list, 137), std::vector<double>{});
+    EXPECT_EQ(get(list, 134), NO_VALUE);
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+    };
+    const Case cases[] = {
+        {136, ints({255, 0, 0}), 0},
+        {136, ints({256, 0, 0}), DOMAIN},
+        {136, ints({1, 2}), LENGTH},
+        {301, text(dir.path().toStdString() + "/x.png"), 24},
+        {301, text(dir.path().toStdString() + "/missing.ico"), 68},
+        {301, NestedRecord({NestedRecord({text(one), NestedRecord({text("colour"), ints({0, 255, 0})})})}), 0},
+        {301, NestedRecord({NestedRecord({text(one), NestedRecord({text("Colour"), ints({0, 255, 0})})})}), DOMAIN},
+        {301, matrix(16, 16, 0xFF00), 0},
+        {301, text(strip), 0},
+        {137, ints({3, 1}), 0},
+        {137, ints({9}), DOMAIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(list->SetProperty(c.member, c.value.data()), c.code) << c.member;
+    EXPECT_EQ(numbers(list, 136), std::vector<double>{255});
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{5}) << "one, the matrix, and the strip as three";
+    EXPECT_EQ(numbers(list, 137), (std::vector<double>{3, 1}));
+    // After addimages a new size empties the list for good.
+    ASSERT_EQ(list->SetProperty(104, ints({32, 32}).data()), 0);
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{0});
+    // Names are loaded again at each new size; names reset the size.
+    ASSERT_EQ(list->SetProperty(104, ints({24, 24}).data()), 0);
+    ASSERT_EQ(list->SetProperty(134, NestedRecord({text(one), text(one)}).data()), 0);
+    EXPECT_EQ(numbers(list, 104), (std::vector<double>{16, 16}));
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{2});
+    ASSERT_EQ(list->SetProperty(104, ints({32, 32}).data()), 0);
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{2});
+    EXPECT_EQ(list->images.at(0).size(), QSize(32, 32));
+    EXPECT_EQ(list->SetProperty(134, text(dir.path().toStdString() + "/x.gif").data()), 24);
+    EXPECT_EQ(numbers(list, 135), std::vector<double>{2}) << "a failed set changes nothing";
+    // A window that shows the list lets go of it when the list goes.
+    auto* form = make<QwiWindow>("F", &system_);
+    EXPECT_EQ(form->SetProperty(130, text("Nobody").data()), 88);
+    EXPECT_EQ(form->SetProperty(130, text("F").data()), DOMAIN);
+    ASSERT_EQ(form->SetProperty(130, text("L").data()), 0);
+    Bytes answer;
+    ASSERT_EQ(get(form, 130, &answer), 0);
+    EXPECT_EQ(text_of(answer), "L");
+    list->Destroy();
+    EXPECT_EQ(form->menuImageList, nullptr);
+    ASSERT_EQ(get(form, 130, &answer), 0);
+    EXPECT_EQ(text_of(answer), "");
 }
 
 }  // namespace

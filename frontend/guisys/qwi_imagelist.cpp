@@ -1,0 +1,364 @@
+// The image list (see qwi_imagelist.h).
+#include "frontend/guisys/qwi_imagelist.h"
+
+#include <QBitmap>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/qwi_window.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int NOT_SUPPORTED = 24;
+constexpr int NO_VALUE = 28;
+constexpr int FILE_FAILURE = 68;
+constexpr int NO_OBJECT = 88;
+
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_HANDLE = 29;
+constexpr int MEMBER_IMAGESIZE = 104;
+constexpr int MEMBER_IMAGEALLOC = 133;
+constexpr int MEMBER_IMAGENAMES = 134;
+constexpr int MEMBER_IMAGECOUNT = 135;
+constexpr int MEMBER_MASKCOLOR = 136;
+constexpr int MEMBER_OVERLAYS = 137;
+constexpr int MEMBER_ADDIMAGES = 301;
+
+constexpr uint32_t FILE_NAME_LIMIT = 260;
+constexpr uint32_t NESTED_SCALAR_WORD = 0x0F;
+constexpr uint32_t INT_MATRIX_TYPE = 7;
+constexpr uint32_t BOOL_TYPE = 1;
+constexpr int32_t COLOUR_PART_LIMIT = 255;
+constexpr char COLOUR_WORD[] = "color";
+constexpr char COLOUR_WORD_BRITISH[] = "colour";
+// A fresh list's image size.
+const QSize DEFAULT_IMAGE_SIZE(16, 16);
+
+uint32_t word_at(const uint8_t* r, uint32_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r + at, sizeof w);
+    return w;
+}
+
+// A nested scalar is opened to its item.
+const uint8_t* open_scalar(const uint8_t* value) {
+    if (word_at(value, 8) == NESTED_SCALAR_WORD) return value + word_at(value, 12);
+    return value;
+}
+
+bool is_text(const uint8_t* v) { return (word_at(v, 8) & 0xFF) == 11 && (word_at(v, 8) >> 16) <= 4; }
+
+bool is_matrix(const uint8_t* v) {
+    uint32_t w = word_at(v, 8);
+    return (w >> 16) == 8 && ((w & 0xFF) == INT_MATRIX_TYPE || (w & 0xFF) == BOOL_TYPE);
+}
+
+QColor colour_of(int32_t n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
+
+// An integer or Boolean matrix of colour numbers as an image; a matrix of
+// only 0 and 1 is black and white.
+QImage image_of_matrix(const uint8_t* v) {
+    uint32_t rows = word_at(v, 12), columns = word_at(v, 16);
+    QImage image(int(columns), int(rows), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    std::vector<int32_t> cells(size_t(rows) * columns);
+    bool two_colours = true;
+    const uint8_t* data = v + 20;
+    bool booleans = (word_at(v, 8) & 0xFF) == BOOL_TYPE;
+    for (uint32_t i = 0; i < cells.size(); ++i) {
+        cells[i] = booleans ? int32_t((word_at(data, 4 * (i / 32)) >> (31 - i % 32)) & 1)
+                            : int32_t(word_at(data, 4 * i));
+        two_colours = two_colours && (cells[i] == 0 || cells[i] == 1);
+    }
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            int32_t n = cells[size_t(r) * columns + c];
+            QColor colour = two_colours ? (n ? QColor(Qt::white) : QColor(Qt::black)) : colour_of(n);
+            image.setPixelColor(int(c), int(r), colour);
+        }
+    return image;
+}
+
+// A colour item: "color" or "colour", then one colour number or red green
+// blue.
+int colour_item(const uint8_t* v, QColor& colour) {
+    if (word_at(v, 8) != NESTED_VECTOR_WORD) return DOMAIN;
+    std::vector<const uint8_t*> items = ItemsOf(v);
+    if (items.size() != 2 && items.size() != 4) return DOMAIN;
+    char word[8] = {};
+    if (ArrayToAnsiString(items[0], word, sizeof word - 1) != OK) return DOMAIN;
+    if (std::strcmp(word, COLOUR_WORD) != 0 && std::strcmp(word, COLOUR_WORD_BRITISH) != 0) return DOMAIN;
+    int32_t parts[3] = {};
+    uint32_t count = 0;
+    if (items.size() == 2) {
+        // The colour as one item: a colour number, or red green blue.
+        if (GetArrayIntegers(items[1], parts, 3, &count) != OK || (count != 1 && count != 3)) return DOMAIN;
+    } else {
+        for (size_t i = 1; i < items.size(); ++i)
+            if (GetArraySingleInteger(items[i], &parts[i - 1]) != OK) return DOMAIN;
+        count = 3;
+    }
+    if (count == 1) {
+        colour = colour_of(parts[0]);
+        return OK;
+    }
+    for (int32_t p : parts)
+        if (p < 0 || p > COLOUR_PART_LIMIT) return DOMAIN;
+    colour = QColor(parts[0], parts[1], parts[2]);
+    return OK;
+}
+
+// A picture file of one of the three kinds; 24 another kind, 68 unread.
+int read_file(const uint8_t* v, QImage& image, bool& icon) {
+    char name[FILE_NAME_LIMIT + 1];
+    if (int rc = ArrayToRawString(v, name, FILE_NAME_LIMIT)) return rc;
+    QString path = UnicodeOfApl(name);
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "bmp" && suffix != "ico" && suffix != "cur") return NOT_SUPPORTED;
+    icon = suffix != "bmp";
+    QImageReader reader(path, suffix == "cur" ? QByteArray("cur") : suffix.toLatin1());
+    if (!reader.read(&image)) return FILE_FAILURE;
+    return OK;
+}
+
+// The images of a picture at the list's size: a strip as wide as several
+// images gives several, anything else is scaled to one.
+void split_into(const QPixmap& picture, QSize size, std::vector<QPixmap>& into) {
+    if (picture.height() == size.height() && picture.width() > size.width() && picture.width() % size.width() == 0) {
+        for (int x = 0; x < picture.width(); x += size.width())
+            into.push_back(picture.copy(x, 0, size.width(), size.height()));
+        return;
+    }
+    into.push_back(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+}  // namespace
+
+QwiImageList::QwiImageList(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object) {
+    classId = CLASS_IMAGELIST;
+    name = object_name;
+    scaleMode = SCALE_PIXELS;
+}
+
+void QwiImageList::AddUser(QwiObj* user) { users.insert(users.begin(), user); }
+
+void QwiImageList::RemoveUser(QwiObj* user) {
+    auto it = std::find(users.begin(), users.end(), user);
+    if (it != users.end()) users.erase(it);
+}
+
+void QwiImageList::Destroy() {
+    // Each user lets go of this list before it goes.
+    std::vector<QwiObj*> told;
+    told.swap(users);
+    for (QwiObj* user : told)
+        if (auto* w = dynamic_cast<QwiWindow*>(user)) w->ForgetImageList(this);
+    QwiObj::Destroy();
+}
+
+int QwiImageList::AddItem(const uint8_t* value, QSize size, std::vector<QPixmap>& into) const {
+    const uint8_t* item = open_scalar(value);
+    const uint8_t* mask = nullptr;
+    if (word_at(item, 8) == NESTED_VECTOR_WORD) {
+        std::vector<const uint8_t*> pair = ItemsOf(item);
+        if (pair.size() != 2) return DOMAIN;
+        item = open_scalar(pair[0]);
+        mask = open_scalar(pair[1]);
+    }
+    QImage image;
+    bool icon = false;
+    if (is_text(item)) {
+        if (int rc = read_file(item, image, icon)) return rc;
+    } else if (is_matrix(item)) {
+        image = image_of_matrix(item);
+        if (image.isNull()) return DOMAIN;
+    } else {
+        return DOMAIN;
+    }
+    QPixmap picture = QPixmap::fromImage(image);
+    if (!icon && masked) {
+        QColor transparent = colour_of(maskColour);
+        if (mask && is_text(mask)) {
+            QImage mask_image;
+            bool mask_icon = false;
+            if (int rc = read_file(mask, mask_image, mask_icon)) return rc == NOT_SUPPORTED ? FILE_FAILURE : rc;
+            picture.setMask(QBitmap::fromImage(mask_image.createHeuristicMask()));
+        } else if (mask && is_matrix(mask)) {
+            QImage mask_image = image_of_matrix(mask);
+            if (mask_image.isNull()) return DOMAIN;
+            picture.setMask(QBitmap::fromImage(mask_image.convertToFormat(QImage::Format_Mono)));
+        } else {
+            if (mask)
+                if (int rc = colour_item(mask, transparent)) return rc;
+            picture.setMask(picture.createMaskFromColor(transparent, Qt::MaskInColor));
+        }
+    } else if (mask && !is_text(mask) && !is_matrix(mask)) {
+        QColor unused;
+        if (int rc = colour_item(mask, unused)) return rc;
+    }
+    split_into(picture, size, into);
+    return OK;
+}
+
+int QwiImageList::AddItems(const uint8_t* value, QSize size, std::vector<QPixmap>& into) const {
+    if (!value) return DOMAIN;
+    const uint8_t* v = open_scalar(value);
+    // A nested vector is a list of items, unless it is one pair whose
+    // second item is a mask.
+    if (word_at(v, 8) == NESTED_VECTOR_WORD) {
+        for (const uint8_t* item : ItemsOf(v))
+            if (int rc = AddItem(item, size, into)) return rc;
+        return OK;
+    }
+    return AddItem(v, size, into);
+}
+
+void QwiImageList::Rebuild() {
+    images.clear();
+    if (imageNames.empty()) return;
+    std::vector<QPixmap> again;
+    AddItems(imageNames.data(), imageSize, again);
+    images = std::move(again);
+}
+
+int QwiImageList::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_IMAGESIZE: {
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            return WriteRecord(FloatVectorRecord({imageSize.height() / y, imageSize.width() / x}), area, size);
+        }
+        case MEMBER_IMAGEALLOC: return MakeIntegerPair(area, growBy, growBy);
+        case MEMBER_IMAGENAMES:
+            if (imageNames.empty()) return NO_VALUE;
+            if (imageNames.size() + 16 >= size) return TooLarge(imageNames.size() + 16);
+            return WriteRecord(imageNames, area, size);
+        case MEMBER_IMAGECOUNT: return MakeIntegerScalar(area, int32_t(images.size()));
+        case MEMBER_STYLE: return MakeIntegerScalar(area, masked ? 0 : 1);
+        case MEMBER_MASKCOLOR: return MakeIntegerScalar(area, maskColour);
+        // Qt's images have no list handle to give.
+        case MEMBER_HANDLE: return NOT_SUPPORTED;
+        case MEMBER_OVERLAYS: {
+            std::vector<int32_t> set;
+            for (int32_t v : overlays) {
+                if (v == -1) break;
+                set.push_back(v);
+            }
+            Record record(16 + 4 * set.size());
+            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(set.size())};
+            std::memcpy(record.data(), header, sizeof header);
+            if (!set.empty()) std::memcpy(record.data() + 16, set.data(), 4 * set.size());
+            return WriteRecord(record, area, size);
+        }
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiImageList::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_IMAGESIZE: {
+            double numbers[2] = {};
+            uint32_t count = 0;
+            if (!value || GetArrayFloats(value, numbers, 2, &count) != OK || count != 2) return LENGTH;
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            int height = int(numbers[0] * y), width = int(numbers[1] * x);
+            if (height <= 0 || width <= 0) return DOMAIN;
+            imageSize = QSize(width, height);
+            Rebuild();
+            return OK;
+        }
+        case MEMBER_IMAGEALLOC: {
+            int32_t pair[2] = {};
+            uint32_t count = 0;
+            if (!value || GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
+            growBy = pair[1];
+            Rebuild();
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t style = 0;
+            if (int rc = GetArrayBoolean(value, &style)) return rc;
+            masked = style == 0;
+            return OK;
+        }
+        case MEMBER_MASKCOLOR: {
+            int32_t parts[3] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, parts, 3, &count)) return rc;
+            if (count == 1) {
+                maskColour = parts[0];
+                return OK;
+            }
+            if (count != 3) return LENGTH;
+            for (int32_t p : parts)
+                if (p < 0 || p > COLOUR_PART_LIMIT) return DOMAIN;
+            maskColour = parts[0] + 256 * parts[1] + 65536 * parts[2];
+            return OK;
+        }
+        case MEMBER_OVERLAYS: {
+            int32_t given[4] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, given, 4, &count)) return rc;
+            for (uint32_t i = 0; i < count; ++i)
+                if (given[i] < 1 || size_t(given[i]) > images.size()) return DOMAIN;
+            overlays.fill(-1);
+            for (uint32_t i = 0; i < count; ++i) overlays[i] = given[i];
+            return OK;
+        }
+        case MEMBER_ADDIMAGES: {
+            int rc = AddItems(value, imageSize, images);
+            if (rc == OK) imageNames.clear();
+            return rc;
+        }
+        case MEMBER_IMAGENAMES: {
+            // A fresh list at the defaults, taken only when every item loads.
+            std::vector<QPixmap> loaded;
+            bool kept = masked;
+            masked = true;
+            int rc = AddItems(value, DEFAULT_IMAGE_SIZE, loaded);
+            masked = kept;
+            if (rc != OK) return rc;
+            images = std::move(loaded);
+            imageSize = DEFAULT_IMAGE_SIZE;
+            masked = true;
+            imageNames = CopyRecord(value);
+            return OK;
+        }
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+int FindImageList(QwiObj* user, const std::string& given, QwiImageList*& list) {
+    list = nullptr;
+    std::string path = !given.empty() && given[0] == '.' ? user->GetFullName() + given : given;
+    QwiObj* object = user->System();
+    size_t start = 0;
+    while (object && start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        QwiObj* c = object->firstChild;
+        while (c && c->name != part) c = c->nextSibling;
+        object = c;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (!object) return NO_OBJECT;
+    list = dynamic_cast<QwiImageList*>(object);
+    return list ? OK : DOMAIN;
+}
