@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -232,6 +233,7 @@ void QwiVisbase::Destroy() {
     // The control outlives the object until its deletion comes round: its
     // events must no longer reach the object.
     if (control && watcher_) control->removeEventFilter(watcher_);
+    if (control) control->setProperty(OBJECT_PROPERTY, QVariant());
     watcher_ = nullptr;
     QwiObj::Destroy();
 }
@@ -358,10 +360,11 @@ void QwiVisbase::StartDrag() {
     mime->setData(DRAG_MIME_TYPE, QByteArray());
     drag->setMimeData(mime);
     FireEvent(EVENT_DRAG_START);
-    // The drag runs its own event loop; the object may be gone after it.
+    // The drag runs its own event loop, in which APL code may destroy the
+    // object: its control then no longer leads to it.
     QPointer<QWidget> source = control;
     drag->exec(Qt::MoveAction | Qt::CopyAction);
-    if (!source) return;
+    if (!source || object_of(source) != this) return;
     QwiObj* target = object_of(drag->target());
     dropTargetName = target ? limited_name(target) : std::string();
     FireEvent(EVENT_DRAG_END, target ? target->tie : 0);
