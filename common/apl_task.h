@@ -311,11 +311,21 @@ struct ProfileSaveRequest {
     int option = 0;
 };
 
+// The kinds of stop the interpreter reports (2021), and the front end's
+// answers: stop and show the report in the session, stop without showing
+// it, or run the line on.
+enum StopKind : int { STOP_KIND_BREAKPOINT = 0, STOP_KIND_STEPPED = 1, STOP_KIND_ERROR = 2 };
+enum StopAnswer : int32_t { STOP_HALT = 0, STOP_AT_BREAK = 1, STOP_RUN_ON = 2 };
+
+// The step modes of an input line (1004's first item): run, step over a
+// call, step into one, run until the function returns.
+enum ResumeMode : int { RESUME_RUN = 0, RESUME_STEP_OVER = 1, RESUME_STEP_IN = 2, RESUME_STEP_OUT = 3 };
+
 // The stop or breakpoint a front end is told of (2021).
 struct StopRequest {
     uint32_t entry = 0;                // symbol entry of the stopped function, 0 none
     int32_t line = 0;
-    int32_t kind = 0;                  // 0 a stop flag, 1 a step, 2 an error
+    int32_t kind = 0;                  // a StopKind
     const uint8_t* message = nullptr;  // the error's message array (kind 2)
     std::string name;                  // the function's name, APL code
 };

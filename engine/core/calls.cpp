@@ -638,15 +638,17 @@ int start_copied_line(uint8_t flags, Workspace* ws) {
     return STATE_START_LINE;
 }
 
-// A stop or single step before the line in hand: the session has no
-// debugger to ask, so the function is suspended before the line, whose
-// prefix is shown.
-int suspend_before_line(Workspace* ws) {
+// A stop or single step before the line in hand: the function is
+// suspended before the line, whose prefix the session shows unless the
+// front end's debugger took the stop.
+int suspend_before_line(bool show_place, Workspace* ws) {
     free_block(ws->line_under_construction, ws);
     ws->line_under_construction = 0;
-    set_interrupt_enable(0, ws);
-    print_si_line_prefix(ws);
-    set_interrupt_enable(ws->interrupt_setting, ws);
+    if (show_place) {
+        set_interrupt_enable(0, ws);
+        print_si_line_prefix(ws);
+        set_interrupt_enable(ws->interrupt_setting, ws);
+    }
     ws->state_flags |= SF_IMMEDIATE;
     ws->step_mode = 0;
     return STATE_END_LINE;
@@ -716,6 +718,35 @@ int leave_damaged_level(Workspace* ws) {
 }
 
 }  // namespace
+
+int report_stop_to_debugger(int kind, uint64_t message, Workspace* ws) {
+    StopRequest stop;
+    // Executed text names no function: its level keeps the function of the
+    // line that executed it, which is no localisation record.
+    bool in_text = (frame_kind(ws) & FRAME_KIND_MASK) == FRAME_KIND_TEXT;
+    uint16_t token = in_text ? NO_FUNCTION_TOKEN : running_function_token(ws);
+    if (token != NO_FUNCTION_TOKEN) {
+        stop.entry = uint32_t(SYSVAR_TABLE_POS + token_position(token));
+        uint8_t name[MAX_NAME_LENGTH];
+        unsigned n = symbol_name(token_position(token), name, MAX_NAME_LENGTH, ws);
+        stop.name.assign(reinterpret_cast<const char*>(name), std::min(n, MAX_NAME_LENGTH));
+    }
+    stop.line = ws->line_number;
+    stop.kind = kind;
+    stop.message = message != 0 ? ws_ptr(ws, message) : nullptr;
+    return host_routines.report_stop(stop, ws->si_top);
+}
+
+bool error_suspends_function(Workspace* ws) {
+    uint16_t flags = ws->state_flags;
+    // A level of executed text keeps the state of the level that executed
+    // it in its frame.
+    for (uint64_t frame = newest_si_frame(ws); flags & SF_EXECUTING_TEXT; frame = older_si_frame(frame, ws)) {
+        if (frame == 0) return false;
+        flags = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
+    }
+    return !(flags & SF_IMMEDIATE);
+}
 
 void restore_pending_method(Workspace* ws) {
     uint16_t token = pending_method_token(ws);
@@ -891,7 +922,10 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     // the stop would run its lines, and the text they execute, under the
     // function's trap.
     if (!stop || (ws->state_flags & SF_LOCKED) || trap_word(ws) != 0) return start_copied_line(flags, ws);
-    return suspend_before_line(ws);
+    // A line's stop wins over a step, which the step modes may pass by.
+    int answer = report_stop_to_debugger((flags & LINE_STOP) ? STOP_KIND_BREAKPOINT : STOP_KIND_STEPPED, 0, ws);
+    if (answer == STOP_RUN_ON) return start_copied_line(flags, ws);
+    return suspend_before_line(answer == STOP_HALT, ws);
 }
 
 // The integrity check walks the heap, where the spare would stand unowned.

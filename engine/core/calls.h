@@ -217,6 +217,18 @@ int next_function_line(Workspace* ws);
 // the level it returns to keeps it for its next call, if it keeps none.
 int next_function_line_reusing(uint64_t spare, Workspace* ws);
 
+// Whether the error being handled suspends a defined function: one raised
+// in a function's line, or in text that a function's line executes
+// (through any levels of executed text).  Text typed in immediate execution
+// or as evaluated input suspends none, even with functions suspended below.
+bool error_suspends_function(Workspace* ws);
+
+// Tells the front end's debugger of a stop of kind `kind` (a StopKind) at
+// the running function's line, with the error's report block for an error
+// (0 otherwise): the front end's answer, a StopAnswer (STOP_HALT when the
+// task has none).
+int report_stop_to_debugger(int kind, uint64_t message, Workspace* ws);
+
 // Leaves the newest level: the result name's value becomes the result in
 // the slot the call left for it (the no-value item when there is none), the
 // localised names are restored, the frame is popped and the call's other

@@ -1308,6 +1308,9 @@ namespace {
 bool running_function_locked(Workspace* ws) { return function_is_locked(ws, running_function_header(ws)); }
 void close_stream(Workspace* ws) { close_open_stream(ws); }
 void write_dump(Workspace* ws) { write_workspace_dump(ws); }
+bool debugger_took_error(Workspace* ws) {
+    return error_suspends_function(ws) && report_stop_to_debugger(STOP_KIND_ERROR, ws->error_info, ws) != STOP_HALT;
+}
 
 constexpr ErrorRoutines ERROR_ROUTINES{
     print_chars,
@@ -1323,6 +1326,7 @@ constexpr ErrorRoutines ERROR_ROUTINES{
     running_function_locked,
     state_indicator_empty,
     [](Workspace* w) { check_interrupt(w); },
+    debugger_took_error,
     at_first_statement,
     evaluated_input_loop,
     close_stream,

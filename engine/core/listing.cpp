@@ -238,15 +238,6 @@ void indent_for_level(uint64_t line, Workspace* ws) {
     for (int i = 0; i < int(INDENT_PER_LEVEL) * level; ++i) print_blank(ws);
 }
 
-// A function that localises its own name is named through the localisation
-// record that `current_function` then points at.
-uint16_t running_function_token(Workspace* ws) {
-    uint16_t token = ws->current_function_token;
-    if (token == NO_FUNCTION_TOKEN && ws->current_function != 0)
-        token = ws_load<uint16_t>(ws, ws->current_function + LREC_TOKEN);
-    return token;
-}
-
 void print_decimal(int64_t v, Workspace* ws) {
     uint8_t text[NUMBER_TEXT_MAX];
     print_chars(text, format_integer(v, text), ws);
@@ -307,6 +298,13 @@ bool list_kept_text(uint64_t record, Workspace* ws) {
     if (uint64_t comment = trailing_comment(record, ws)) print_comment_body(comment_text(comment, ws), ws);
     print_newline(ws);
     return true;
+}
+
+uint16_t running_function_token(Workspace* ws) {
+    uint16_t token = ws->current_function_token;
+    if (token == NO_FUNCTION_TOKEN && ws->current_function != 0)
+        token = ws_load<uint16_t>(ws, ws->current_function + LREC_TOKEN);
+    return token;
 }
 
 void print_si_line_prefix(Workspace* ws) {

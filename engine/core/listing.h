@@ -41,6 +41,11 @@ bool trailing_comment_text(uint64_t line, Workspace* ws, uint64_t& text, uint64_
 // and a carriage return; false (nothing printed) when the line keeps no text.
 bool list_kept_text(uint64_t record, Workspace* ws);
 
+// The symbol token of the running function (NO_FUNCTION_TOKEN when none):
+// a function that localises its own name is named through the
+// localisation record that `current_function` then points at.
+uint16_t running_function_token(Workspace* ws);
+
 // Ends the current output line, then prints the running function's name,
 // its line number in brackets and a blank: F[3] .
 void print_si_line_prefix(Workspace* ws);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apl_task.h"
 #include "engine/runtime/workspace.h"
 
 // The name class of a shared variable (its value block holds the link to
@@ -51,6 +52,11 @@ struct HostRoutines {
     // Opens the front end's editor on the name `name`: its result, 0 when
     // that is INTERRUPT.
     int (*open_editor)(const char* name, int kind, int modal);
+    // Tells the front end of a stop (the message, for an error, points
+    // into the workspace): its answer, a StopAnswer, STOP_HALT when the
+    // task has no front end.  `frame` is the position of the stopped
+    // level's frame, by which the step modes tell a call from a return.
+    int (*report_stop)(const StopRequest& stop, uint64_t frame);
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);

@@ -413,7 +413,9 @@ void handle_error(uint32_t code, uint32_t message_length, uint32_t first_code, c
         ws->state_flags |= SF_REPORTING;
         print_error_report(code, message_length, message, ws);
     }
-    display_error_info(ws);
+    // An error that suspends a function goes to the front end's debugger
+    // first, which may take its report.
+    if (ws->error_info == 0 || !above.debugger_took_error(ws)) display_error_info(ws);
     free_line_in_hand(ws);
     end_error_handling(ws);
 }

@@ -178,6 +178,10 @@ struct ErrorRoutines {
     bool (*state_indicator_empty)(Workspace* ws);
     // Polls for an attention; may raise INTERRUPT.
     void (*check_interrupt)(Workspace* ws);
+    // Tells the front end's debugger of the error when it suspends a
+    // function (the report is the error-information block): true when the
+    // debugger took it, so that the session does not show the report.
+    bool (*debugger_took_error)(Workspace* ws);
     // Whether the running line stands at its first statement.
     bool (*at_first_statement)(Workspace* ws);
     // Asks evaluated input again; its state number.

@@ -276,7 +276,9 @@ int APLTaskServer::gui_get_property(const GuiGetRequest& request) {
 int APLTaskServer::report_stop(const StopRequest& stop) {
     poll_attention();
     set_attention(0);
-    begin_engine_request(*this, ENG_REPORT_STOP, false);
+    // The front end shows the stop after the output that came before it.
+    flush_output();
+    begin_engine_request(*this, ENG_REPORT_STOP, false, uint32_t(REPLY_MARGIN + block_bytes(stop.message)));
     link.put_item(ITEM_OFFSET, &stop.entry);
     put_int(link, stop.line);
     put_int(link, stop.kind);
@@ -890,6 +892,17 @@ int task_open_editor(const char* name, int kind, int modal) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
     return result_or_zero_when_interrupted(t->open_editor({first_characters(name, EDITOR_NAME_LIMIT), kind, modal}));
+}
+
+int task_report_stop(const StopRequest& stop, uint64_t frame) {
+    APLTaskServer* t = server_task();
+    if (!t) return STOP_HALT;
+    // Frames are pushed downwards: a deeper level's frame lies below.
+    if (stop.kind == STOP_KIND_STEPPED && ((t->step_word == uint32_t(RESUME_STEP_OVER) && frame < t->last_report_frame) ||
+                                           (t->step_word == uint32_t(RESUME_STEP_OUT) && frame <= t->last_report_frame)))
+        return STOP_RUN_ON;
+    t->last_report_frame = frame;
+    return t->report_stop(stop);
 }
 
 int task_show_profiler() {

@@ -165,6 +165,12 @@ int task_supervisor_request_b(const char* object, uint8_t* destination, uint64_t
 // (2055) through the current task: the front end's result, 0 when that is
 // INTERRUPT.
 int task_open_editor(const char* name, int kind, int modal);
+// The interpreter's stop reporter (2021), at the stop's frame position:
+// STOP_HALT without a server task.  A step is passed by (STOP_RUN_ON, no
+// report) under step mode 1 when it is deeper than the stop last reported
+// (inside a call), and under step mode 3 unless it is shallower (until the
+// function returns).  Each report sent records its frame.
+int task_report_stop(const StopRequest& stop, uint64_t frame);
 int task_show_profiler();
 int task_save_profile(const char* file_name, int option);
 // The quick chart (2011) of the data array at `data`, the second array at

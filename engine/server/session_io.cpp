@@ -70,6 +70,7 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     read_input_for_prompt,
     read_clock,
     task_open_editor,
+    task_report_stop,
 }), true);
 
 }  // namespace

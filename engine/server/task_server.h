@@ -99,6 +99,9 @@ public:
     ClientFolders client_folders;
     // The last completion code (1037, 1064) or engine request answer.
     int32_t request_result = 0;
+    // The frame position of the stop last reported (2021), against which
+    // the step modes weigh a step's level.
+    uint64_t last_report_frame = 0;
     // The workspace name the front end was last told (a session starts in a
     // clear workspace, which the front end assumes).
     std::string told_workspace_name = CLEAR_WORKSPACE_NAME;

@@ -100,9 +100,6 @@ void PostToGuiThread(std::function<void()> work);
 inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
 
-// The kinds of stop the interpreter reports, and its answers to a report.
-enum StopKind : int { STOP_KIND_BREAKPOINT = 0, STOP_KIND_STEPPED = 1, STOP_KIND_ERROR = 2 };
-enum StopAnswer : int32_t { STOP_HALT = 0, STOP_AT_BREAK = 1, STOP_RUN_ON = 2 };
 // The branch arrow in the APL character code, and the line that resumes a
 // suspended function at its current line.
 inline constexpr uint8_t APL_BRANCH_CODE = 93;

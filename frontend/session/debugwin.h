@@ -54,8 +54,6 @@ inline constexpr int32_t LOWER_FRAME_COLOUR = 15659248;
 inline constexpr int STOPPED_YES = 1, STOPPED_NO = 2, STOPPED_IGNORE = 5;
 // The stop modes the Debug menu opens the window with.
 inline constexpr int DEBUG_MODE_STEP = 1, DEBUG_MODE_SHOW = 2;
-// Step modes of a resume.
-enum ResumeMode : int { RESUME_RUN = 0, RESUME_STEP_OVER = 1, RESUME_STEP_IN = 2, RESUME_STEP_OUT = 3 };
 // Shell messages of the session's Debug menu to the debugger.
 inline constexpr int SM_STEP_OVER = 402, SM_STEP_IN = 403, SM_RUN_TO_END = 404;
 

@@ -172,6 +172,8 @@ void serve_engine_request(APLTask& base, uint8_t* message) {
         break;
     }
     case ENG_PRINT: reply_int(link, 0); break;
+    // No debugger takes a stop: the engine shows its report.
+    case ENG_REPORT_STOP: reply_int(link, STOP_HALT); break;
     case ENG_SESSION_ENDED:
         reply_empty(link);
         kovawin::RunOnGuiThread([&task] { task.CloseSession(); });

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/apl_task.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "common/textforms/array_image.h"
@@ -89,6 +90,11 @@ public:
                 c.send(REPLY_DONE, {});
                 continue;
             }
+            if (m.code == ENG_REPORT_STOP) {
+                stops.push_back({m, shown.size()});
+                c.send(REPLY_DONE, {protocol::int_item(stop_answer)});
+                continue;
+            }
             EXPECT_EQ(m.code, ENG_SESSION_OUTPUT) << "while waiting for output";
             if (m.code != ENG_SESSION_OUTPUT) return shown;
             EXPECT_EQ(m.item_count, 2);
@@ -98,8 +104,8 @@ public:
         }
     }
 
-    void type(const std::string& line, uint8_t flags = 0) {
-        c.send(REQ_INPUT_LINE, {protocol::int_item(0), protocol::string_item(apl_text(line))}, flags);
+    void type(const std::string& line, uint8_t flags = 0, int32_t step_mode = RESUME_RUN) {
+        c.send(REQ_INPUT_LINE, {protocol::int_item(step_mode), protocol::string_item(apl_text(line))}, flags);
         Message reply = c.receive();
         EXPECT_EQ(reply.code, REPLY_DONE);
         EXPECT_EQ(reply.item_count, 0);
@@ -129,6 +135,14 @@ public:
     ProtocolClient& c;
     std::vector<std::string> texts;
     std::vector<std::pair<size_t, int32_t>> switches;
+    // Each stop report (2021) with the length of the output before it, and
+    // the answer given to them.
+    struct Stop {
+        Message report;
+        size_t after;
+    };
+    std::vector<Stop> stops;
+    int32_t stop_answer = STOP_HALT;
 };
 
 TEST(SessionTest, TheRoadOfOneLine) {
@@ -971,3 +985,134 @@ TEST(SessionTest, PackagingWithoutTheStub) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// The characters of a character record (2021's message) as host text.
+std::string record_text(const protocol::Item& item) {
+    const protocol::Bytes& r = item.data;
+    uint32_t rank = uint32_t(r.at(RECORD_RANK_FIELD) | r.at(RECORD_RANK_FIELD + 1) << 8) / 4;
+    uint32_t length = rank == 0 ? 1 : load_le32(&r.at(RECORD_SHAPE));
+    size_t data = RECORD_SHAPE + 4 * size_t(rank);
+    return apl_to_host(&r.at(data), length);
+}
+
+}  // namespace
+
+// An error that suspends a function is reported (2021) with the function,
+// its line, kind 2 and the report, after the output before it; the report
+// shows in the session only when the front end answers 0.  Errors of
+// immediate execution, also in executed text while a function waits
+// suspended, are not reported; text a function line executes is, as a stop
+// in executed text (no function).
+TEST(SessionTest, AnErrorThatSuspendsAFunctionIsReported) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕FX 'F' '⎕←''before''' '1÷0'");
+    s.run("⎕FX 'G' '⍎''1÷0'''");
+    uint32_t entry = uint32_t(s.c.request(REQ_FIND_NAME, {protocol::string_item("F")}).items.at(0).as_int());
+    const std::string report = host_text("DOMAIN ERROR\rF[2] 1÷0\r      ^\r");
+    for (int32_t answer : {STOP_HALT, STOP_AT_BREAK}) {
+        s.stop_answer = answer;
+        s.stops.clear();
+        std::string shown = s.run("F");
+        ASSERT_EQ(s.stops.size(), 1u) << shown;
+        const Message& m = s.stops[0].report;
+        ASSERT_EQ(m.item_count, 5);
+        EXPECT_EQ(m.items[0].kind, uint32_t(ITEM_OFFSET));
+        EXPECT_EQ(uint32_t(m.items[0].as_int()), entry);
+        EXPECT_EQ(m.items[1].as_int(), 2);
+        EXPECT_EQ(m.items[2].as_int(), STOP_KIND_ERROR);
+        EXPECT_EQ(record_text(m.items[3]), report);
+        EXPECT_EQ(m.items[4].as_string(), apl_text("F")) << "the name in the APL code";
+        EXPECT_EQ(s.stops[0].after, host_text("before\r").size()) << "the output before the stop comes first";
+        EXPECT_EQ(shown, host_text("before\r") + (answer == STOP_HALT ? report : "") + "      ") << answer;
+        EXPECT_EQ(s.run(")SI"), host_text("F[2] *\r      "));
+        s.stops.clear();
+        EXPECT_EQ(s.run("⍎'1÷0'"), host_text("⍎ DOMAIN ERROR\r      1÷0\r       ^\r      "));
+        EXPECT_TRUE(s.stops.empty()) << "an error typed while F waits stops nothing";
+        s.run(")SICL");
+    }
+    s.stop_answer = STOP_HALT;
+    s.stops.clear();
+    s.run("1÷0");
+    EXPECT_TRUE(s.stops.empty()) << "immediate execution";
+    s.run("G");
+    ASSERT_EQ(s.stops.size(), 1u);
+    const Message& executed = s.stops[0].report;
+    EXPECT_EQ(executed.items[0].as_int(), 0) << "a stop in executed text";
+    EXPECT_EQ(executed.items[1].as_int(), 1);
+    EXPECT_EQ(executed.items[4].as_string(), "");
+}
+
+// A line's stop flag is reported as kind 0 without a message: the answer
+// 0 stops and shows the place, 1 stops without it, 2 runs the line on.
+TEST(SessionTest, AStopFlagIsReportedAndTheAnswerStopsOrRunsOn) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕FX 'F' 'A←1' 'A←2' 'A←3'");
+    s.run("2 ⎕STOP 'F'");
+    struct Case {
+        int32_t answer;
+        const char* shown;
+        const char* si;
+    } cases[] = {{STOP_HALT, "F[2]\r      ", "F[2] *\r      "},
+                 {STOP_AT_BREAK, "      ", "F[2] *\r      "},
+                 {STOP_RUN_ON, "      ", "      "}};
+    for (const Case& k : cases) {
+        s.stop_answer = k.answer;
+        s.stops.clear();
+        EXPECT_EQ(s.run("A←0 ⋄ F"), host_text(k.shown)) << k.answer;
+        ASSERT_EQ(s.stops.size(), 1u);
+        const Message& m = s.stops[0].report;
+        EXPECT_EQ(m.items[1].as_int(), 2);
+        EXPECT_EQ(m.items[2].as_int(), STOP_KIND_BREAKPOINT);
+        EXPECT_EQ(m.items[3].kind, uint32_t(ITEM_ABSENT));
+        EXPECT_EQ(m.items[4].as_string(), apl_text("F")) << "the name in the APL code";
+        EXPECT_EQ(s.run(")SI"), host_text(k.si)) << k.answer;
+        EXPECT_EQ(s.run("A"), host_text(k.answer == STOP_RUN_ON ? "3\r      " : "1\r      ")) << k.answer;
+        s.run(")SICL");
+    }
+}
+
+// The step mode of the resuming line chooses the next stop: step over
+// passes the lines of the functions called, step in stops in them, step
+// out runs until the function has returned.  Each step is reported as kind
+// 1 and taken silently (answer 1).
+TEST(SessionTest, StepModesChooseTheNextStop) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕FX 'H' 'A←0' 'F' 'A←9'");
+    s.run("⎕FX 'F' 'B←1' 'G' 'B←2'");
+    s.run("⎕FX 'G' 'C←1' 'C←2'");
+    s.run("2 ⎕STOP 'F'");
+    s.stop_answer = STOP_AT_BREAK;
+    struct Case {
+        int32_t mode;
+        const char* name;
+        int line;
+    } cases[] = {{RESUME_STEP_OVER, "F", 3}, {RESUME_STEP_IN, "G", 1}, {RESUME_STEP_OUT, "H", 3}};
+    for (const Case& k : cases) {
+        s.stops.clear();
+        s.run("H");
+        ASSERT_EQ(s.stops.size(), 1u) << "the stop at F[2]";
+        s.type("→2", 0, k.mode);
+        EXPECT_EQ(s.output_until_input(), "      ") << k.mode;
+        ASSERT_EQ(s.stops.size(), 2u) << k.mode;
+        const Message& m = s.stops[1].report;
+        EXPECT_EQ(m.items[4].as_string(), apl_text(k.name)) << k.mode;
+        EXPECT_EQ(m.items[1].as_int(), k.line) << k.mode;
+        EXPECT_EQ(m.items[2].as_int(), STOP_KIND_STEPPED) << k.mode;
+        s.run(")SICL");
+    }
+    s.stops.clear();
+    s.run("H");
+    s.type("→2", 0, RESUME_RUN);
+    EXPECT_EQ(s.output_until_input(), "      ");
+    EXPECT_EQ(s.stops.size(), 1u) << "no step without a step mode";
+    EXPECT_EQ(s.run("A"), "9\r      ");
+}

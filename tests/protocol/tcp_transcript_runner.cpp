@@ -12,7 +12,8 @@
 // each typed line is echoed after its prompt, a carriage return ends a line,
 // and a new-line action (2006 {5}) ends one unless a carriage return just
 // did; the session numbers (2008) are four zeros, as the front end gives
-// them.  When the typed lines run out, the runner ends the line and asks the
+// them, and a stop report (2021) is answered 0, so that the engine shows
+// the report itself.  When the typed lines run out, the runner ends the line and asks the
 // engine to end the session (1003), as the end of input does at the
 // terminal.  Exit status 0 when the session wrote exactly the transcript,
 // ended with 2000 and closed the connection, and the listener then ended
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "common/apl_chars.h"
+#include "common/apl_task.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "protocol_client.h"
@@ -91,6 +93,9 @@ public:
             case ENG_SET_WORKSPACE_NAME: client_.send(REPLY_DONE, {}); break;
             case ENG_READ_TEXT: answer_open_line(); break;
             case ENG_PRINT: client_.send(REPLY_DONE, {protocol::int_item(0)}); break;
+            // Without a debugger the runner takes no stop: the engine shows
+            // its report in the session, as at the terminal.
+            case ENG_REPORT_STOP: client_.send(REPLY_DONE, {protocol::int_item(STOP_HALT)}); break;
             // A front end without the GUI system answers its requests 24,
             // as the terminal session has none: the transcripts hold alike.
             case ENG_GUI_SET_PROPERTY:
