@@ -12,9 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/apl_chars.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
@@ -242,12 +240,6 @@ void send_input(APLTaskRemote& task, EngineLink& link) {
     }
     int32_t step_mode = task.step_mode;
     task.step_mode = 0;
-    task.user_line_sent = !task.watch_line.exchange(false);
-    if (task.user_line_sent) {
-        task.line_step_mode = step_mode;
-        task.si_before_line = task.Status().si_text;
-        task.stop_reported = false;
-    }
     send_line(link, step_mode, task.input_line);
 }
 
@@ -279,36 +271,6 @@ int32_t decide_stop(APLTaskRemote& task) {
     return answer;
 }
 
-// The interpreter suspends a function at a stop, a step or an error without
-// reporting it: a line the user sent that leaves a function suspended, with
-// a state indicator other than before it or after a resume or a step, is
-// taken as such a stop.  Its kind is the step when the line stepped, the
-// breakpoint when the line stopped at carries a stop, else the error, whose
-// message the session shows.  Fills `task.stop`; false when there is none.
-bool stop_found(APLTaskRemote& task) {
-    const std::string si = task.Status().si_text;
-    if (si.empty()) return false;
-    bool resumed = !task.input_line.empty() && uint8_t(task.input_line[0]) == APL_BRANCH_CODE;
-    if (si == task.si_before_line && !resumed && task.line_step_mode == 0) return false;
-    const char line_end[] = {char(APL_CARRIAGE_RETURN), 0};
-    std::string top = si.substr(0, si.find_first_of(line_end));
-    size_t open = top.find(char(APL_LEFT_BRACKET));
-    if (open == std::string::npos) return false;
-    StopReport stop;
-    stop.name = top.substr(0, open);
-    stop.line = std::atoi(top.c_str() + open + 1);
-    stop.function = 1;
-    if (task.line_step_mode != 0) {
-        stop.kind = STOP_KIND_STEPPED;
-    } else {
-        auto stops = task.get_stop_lines(AplToHost(stop.name).c_str(), STOP_LINE_LIMIT);
-        bool at_stop = stops.ok() && std::find(stops.value.begin(), stops.value.end(), stop.line) != stops.value.end();
-        stop.kind = at_stop ? STOP_KIND_BREAKPOINT : STOP_KIND_ERROR;
-    }
-    task.stop = std::move(stop);
-    return true;
-}
-
 // The interpreter waits for input: the worker takes its status for the
 // windows, tells them, and serves their errands and event polls until a
 // line is typed or the session is to end.
@@ -316,12 +278,6 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
     task.attention_pending = false;
     reply_empty(link);
     task.RefreshStatus();
-    if (std::exchange(task.user_line_sent, false) && !task.stop_reported && stop_found(task) &&
-        decide_stop(task) == STOP_RUN_ON) {
-        task.input_line = AplOfUnicode(QString::fromUtf8(RESUME_AT_CURRENT_LINE));
-        send_input(task, link);
-        return;
-    }
     if (session_services.next_watch_line && !(task.Status().state & TASK_BUSY_STATE_BITS)) {
         std::string line;
         bool more = false;
@@ -424,7 +380,6 @@ void report_stop(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
         stop.error_text.assign(record, record + load_le32(record + RECORD_TOTAL));
     stop.name = text_item(link, 4);
     task.stop = std::move(stop);
-    task.stop_reported = true;
     reply_ints(link, {decide_stop(task)});
 }
 

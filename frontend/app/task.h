@@ -185,16 +185,6 @@ public:
     int printer_echo = 0;
     // The stop the interpreter reported last.
     StopReport stop;
-    // The worker's view of the line it sent last: typed by the user (or a
-    // window's command) rather than a watch expression, its step mode, the
-    // state indicator before it, and whether the interpreter reported a stop
-    // while it ran.
-    bool user_line_sent = false;
-    int line_step_mode = 0;
-    std::string si_before_line;
-    bool stop_reported = false;
-    // The next line handed over is a watch window's expression.
-    std::atomic<bool> watch_line{false};
     // Set by the stop decision: the debugger opens at the next prompt.
     bool show_debugger = false;
     // The caret position the interpreter last gave for the session line.

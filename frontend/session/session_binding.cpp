@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
+#include "common/apl_chars.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
@@ -87,7 +90,8 @@ void session_output(APLTask& task, const QString& text, bool overtype) {
 }
 
 // The error message of a stop: the characters of its record, a matrix's
-// rows as lines, at most 299 of them.
+// rows and the report's lines (ended by carriage returns) as lines, at
+// most 299 of them.
 QString stop_error_text(const std::vector<uint8_t>& record) {
     if (record.size() < RECORD_SHAPE) return {};
     uint32_t word = uint32_t(record[RECORD_TYPE_WORD]) | uint32_t(record[RECORD_TYPE_WORD + 1]) << 8 |
@@ -102,10 +106,14 @@ QString stop_error_text(const std::vector<uint8_t>& record) {
     };
     uint32_t columns = rank == 0 ? 1 : shape(rank - 1);
     size_t data = RECORD_SHAPE + 4 * size_t(rank);
+    // The record's padding after the characters is no text.
+    uint64_t count = 1;
+    for (uint32_t axis = 0; axis < rank; ++axis) count *= shape(axis);
+    size_t end = size_t(std::min<uint64_t>(record.size(), data + count));
     QString text;
-    for (size_t i = data; i < record.size() && text.size() < STOP_TEXT_LIMIT; ++i) {
+    for (size_t i = data; i < end && text.size() < STOP_TEXT_LIMIT; ++i) {
         if (columns && i > data && (i - data) % columns == 0) text += u'\n';
-        text += UnicodeOfAplCode(record[i]);
+        text += record[i] == APL_CARRIAGE_RETURN ? QChar(u'\n') : UnicodeOfAplCode(record[i]);
     }
     return text.left(STOP_TEXT_LIMIT);
 }

@@ -161,7 +161,6 @@ void TAPLWatchWindow::ExpressionExit() {
     if (shell->task->IsAwaitingInput()) {
         collectedOutput.reset();
         shell->SetOutputWindow(this);
-        shell->task->watch_line = true;
         shell->task->supply_input_line(watchExpression.c_str());
     }
 }
@@ -171,7 +170,6 @@ void TAPLWatchWindow::ReevaluateNow() {
     refitting = true;
     collectedOutput.reset();
     shell->SetOutputWindow(this);
-    shell->task->watch_line = true;
     shell->task->supply_input_line(watchExpression.c_str());
 }
 

@@ -208,6 +208,36 @@ TEST_F(DebugSession, BreakpointsAreListedAndClearedOnOk) {
     EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("\n0\n      "));
 }
 
+// Every stop the engine reports asks again, also one at the line where
+// the function already stood, reached by a line that is no branch: the
+// dialog shows the place and the report, and No leaves the report in the
+// session and the debugger closed.
+TEST_F(DebugSession, AStopAtTheSameLineAsksAgain) {
+    Prefs.values.function_error_action = 2;
+    QStringList asked;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TAPLStoppedDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        asked << dialog->StoppedWhere->text() + "|" + dialog->StoppedWhy->text();
+        EXPECT_FALSE(dialog->IgnoreBtn->isEnabled()) << "an error cannot be ignored";
+        dialog->done(STOPPED_NO);
+    });
+    answering.start();
+    const QString stop = "Stopped at H line number 2|DOMAIN ERROR\nH[2] B÷0\n      ^\n";
+    session.Type("H");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && asked.size() == 1; }, WAIT_MS)) << Seen();
+    EXPECT_EQ(asked[0].toStdString(), stop.toStdString());
+    session.Type("⍎'→2'");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && asked.size() == 2; }, WAIT_MS)) << Seen();
+    EXPECT_EQ(asked[1].toStdString(), stop.toStdString());
+    answering.stop();
+    EXPECT_EQ(session.task->Status().si_text, AplOfUnicode(QStringLiteral("H[2] *\r")));
+    EXPECT_EQ(Debugger(), nullptr);
+    EXPECT_EQ(session.window->Contents->toPlainText().count("DOMAIN ERROR"), 2) << "No shows each report";
+}
+
 TEST(BreakpointRows, NameLinePaddedThenText) {
     EXPECT_EQ(BreakpointRowText("F", 3, "X←1"), "F[3]          X←1");
     EXPECT_EQ(BreakpointRowText("LONGFUNCTIONNAME", 12, "Y"), "LONGFUNCTIONNAME[12] Y");
