@@ -95,6 +95,7 @@ void APLTask::RefreshStatus() {
     now.state = get_state();
     if ((now.state & TASK_BUSY_STATE_BITS) == 0) now.si_text = get_si_text(STATUS_SI_LEVELS, 0, 0);
     now.has_stack = !now.si_text.empty();
+    now.si_damaged = now.has_stack && no_current_line();
     now.workspace_changed = ws_not_clear();
     std::lock_guard hold(status_lock_);
     status_ = now;

@@ -121,6 +121,9 @@ struct TaskStatus {
     int state = 0;                   // the interpreter's state word
     bool has_stack = false;          // the state indicator holds a suspended line
     bool workspace_changed = false;  // the workspace is not a fresh clear one
+    // The state indicator is damaged: its newest level lost its line when
+    // its function's definition was replaced (1031).
+    bool si_damaged = false;
     // The state indicator's listing, at most STATUS_SI_LEVELS entries, each
     // ended by a carriage return (the APL character code); empty when
     // nothing is suspended.

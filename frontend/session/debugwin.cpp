@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "common/apl_chars.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
@@ -264,8 +266,12 @@ void TAPLDebugWin::Refresh() {
     StoppedFunctionName.clear();
     ResumeLine = -1;
     ErrorMsg->show();
+    if (status.si_damaged) {
+        NothingToDebug(QString("\n") + SI_DAMAGED_TEXT, QStyle::SP_MessageBoxCritical, true, SI_DAMAGED_ENTRY);
+        return;
+    }
     if (entries.empty()) {
-        NothingToDebug(QString("\n") + EXECUTION_FINISHED_TEXT, QStyle::SP_MessageBoxInformation, true);
+        NothingToDebug(QString("\n") + EXECUTION_FINISHED_TEXT, QStyle::SP_MessageBoxInformation, true, NO_SI_ENTRY);
         return;
     }
     LineNums->show();
@@ -284,13 +290,14 @@ void TAPLDebugWin::Refresh() {
     UpdateTitle();
 }
 
-void TAPLDebugWin::NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon) {
+void TAPLDebugWin::NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon,
+                                  const QString& entry) {
     ErrorMsg->setStyleSheet("color: blue");
     ErrorMsg->setText(reason);
     if (show_icon) SetIcon(icon);
     else DialogIcon->hide();
     FillCallStack({});
-    CallStackModel->setStringList({NO_SI_ENTRY});
+    CallStackModel->setStringList({entry});
     ShownFunctionName.clear();
     Contents->setPlainText(NO_FUNCTION_TEXT);
     Contents->setEnabled(false);
@@ -458,7 +465,12 @@ void TAPLDebugWin::LineSpinEditExit() {
 }
 
 void TAPLDebugWin::Resume(int mode) {
-    if (ResumePending || !shell || !shell->task || !shell->sessionWindow) return;
+    if (!shell || !shell->task || !shell->sessionWindow) return;
+    if (shell->task->Status().si_damaged) {
+        QMessageBox::warning(this, WARNING_CAPTION, RESUME_DAMAGED_TEXT);
+        return;
+    }
+    if (ResumePending) return;
     ResumePending = true;
     shell->task->set_step_mode(mode);
     shell->sessionWindow->SubmitLine(QChar(UnicodeOfAplCode(APL_BRANCH_CODE)) + QString::number(ResumeLine));

@@ -42,6 +42,9 @@ inline constexpr const char* STEPPED_TEXT = "(Stepped)";
 inline constexpr const char* NO_ERROR_MESSAGE_TEXT = "(Error message not available)";
 inline constexpr const char* EXECUTION_FINISHED_TEXT = "Execution finished";
 inline constexpr const char* NO_SI_ENTRY = "No )SI";
+inline constexpr const char* SI_DAMAGED_TEXT = "Cannot resume, )SI DAMAGE";
+inline constexpr const char* SI_DAMAGED_ENTRY = ")SI DAMAGE";
+inline constexpr const char* RESUME_DAMAGED_TEXT = "Cannot resume execution, )SI DAMAGE";
 inline constexpr const char* SI_CLEAR_LINE = ")SICL";
 inline constexpr const char* RESUME_EDIT_WARNING = "You have edited %1\r\n\r\nSave changes before resuming execution?";
 // The marker's character at the end of the current line's number.
@@ -118,7 +121,7 @@ protected:
 private:
     void Refresh();
     void Running();
-    void NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon);
+    void NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon, const QString& entry);
     void DebugMenuClick();
     void ShowFunctionText(const std::string& name, const QString& text, int32_t time, int32_t date);
     void SetFrameControls(bool top);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -236,6 +237,38 @@ TEST_F(DebugSession, AStopAtTheSameLineAsksAgain) {
     EXPECT_EQ(session.task->Status().si_text, AplOfUnicode(QStringLiteral("H[2] *\r")));
     EXPECT_EQ(Debugger(), nullptr);
     EXPECT_EQ(session.window->Contents->toPlainText().count("DOMAIN ERROR"), 2) << "No shows each report";
+}
+
+// A suspended function whose header is replaced damages the state
+// indicator: the debugger shows nothing to resume, and a resume asked of
+// it (the session's Debug menu) warns and submits nothing.
+TEST_F(DebugSession, ADamagedStateIndicatorCannotBeResumed) {
+    ASSERT_TRUE(RunTo("H", "H[2]"));
+    session.Type("∇H[0]R←H");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return session.task->IsAwaitingInput() && session.window->Contents->toPlainText().endsWith("[1] "); },
+        WAIT_MS)) << Seen();
+    session.Type("∇");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ready() && Debugger() && Stack() == QStringList{SI_DAMAGED_ENTRY}; }, WAIT_MS)) << Seen();
+    EXPECT_TRUE(Debugger()->ErrorMsg->text().endsWith(SI_DAMAGED_TEXT));
+    EXPECT_EQ(Debugger()->Contents->toPlainText(), NO_FUNCTION_TEXT);
+    EXPECT_FALSE(Debugger()->BtnRun->isEnabled());
+    QString warned;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        warned = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    answering.start();
+    std::string before = session.task->input_line;
+    Debugger()->ShellMessage(SM_STEP_OVER, 0, 0);
+    answering.stop();
+    EXPECT_EQ(warned, RESUME_DAMAGED_TEXT);
+    EXPECT_EQ(session.task->input_line, before) << "nothing submitted";
 }
 
 TEST(BreakpointRows, NameLinePaddedThenText) {
