@@ -16,6 +16,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/selective_assignment.h"
 #include "engine/primitives/shape.h"
@@ -25,7 +26,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
@@ -28,7 +29,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/marked_positions.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/scalar_monadic.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 
