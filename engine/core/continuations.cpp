@@ -11,7 +11,8 @@
 
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
-#include "engine/primitives/dispatch.h"
+#include "engine/core/primitive_items.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/products.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -136,7 +137,7 @@ bool push_fill_operand(uint64_t k, bool dyadic, Workspace* ws) {
         }
         uint8_t token = uint8_t(value);
         uint32_t scalar = dyadic ? EF_DYADIC_SCALAR : EF_MONADIC_SCALAR;
-        if (primitive_flags_table[token >> 1] & scalar)
+        if (primitive_routines.flags[token >> 1] & scalar)
             token = TOKEN_ZERO_FUNCTION;
         else if (token == TOKEN_DOMINO)
             token = TOKEN_TRANSPOSE;

@@ -15,7 +15,8 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/primitives/dispatch.h"
+#include "engine/core/primitive_items.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/runtime/arrays.h"
@@ -385,7 +386,7 @@ bool outer_product_in_place(uint64_t record, Workspace* ws) {
     bool right_nested = cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED;
     unsigned index = descriptor_index(ws, operand);
     if (index == MATCH_PRIMITIVE_INDEX) return left_nested == right_nested;
-    return (primitive_flags_table[index] & EF_DYADIC_SCALAR) && !left_nested && !right_nested;
+    return (primitive_routines.flags[index] & EF_DYADIC_SCALAR) && !left_nested && !right_nested;
 }
 
 // The slot of an argument's array for a cursor: VALUE ERROR when it has no
@@ -583,7 +584,7 @@ int derived_monadic(Workspace* ws) {
             if (record_byte(record, DR_OPERATOR, ws) == INNER_PRODUCT_MARK) valence_error(ws);
             if (ws_load<uint64_t>(ws, record + DR_OPERATOR_TOKEN) != 0) return call_defined_operator(function, 1, t, ws);
             switch (record_byte(record, DR_FIRST, ws)) {
-                case CLASS_PRIMITIVE: return dispatch_operand_primitive(prim_monadic_dispatch, function, t, ws);
+                case CLASS_PRIMITIVE: return dispatch_operand_primitive(primitive_routines.monadic_dispatch, function, t, ws);
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
@@ -616,7 +617,7 @@ int derived_dyadic(Workspace* ws) {
         if (operators == 0 && !inner) {
             if (ws_load<uint64_t>(ws, record + DR_OPERATOR_TOKEN) != 0) return call_defined_operator(function, 2, t, ws);
             switch (record_byte(record, DR_FIRST, ws)) {
-                case CLASS_PRIMITIVE: return dispatch_operand_primitive(prim_dyadic_dispatch, function, t, ws);
+                case CLASS_PRIMITIVE: return dispatch_operand_primitive(primitive_routines.dyadic_dispatch, function, t, ws);
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);

@@ -22,10 +22,10 @@
 #include "engine/core/names.h"
 #include "engine/core/number_text.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/dispatch.h"
 #include "engine/primitives/indexing.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/selective_assignment.h"
@@ -403,10 +403,10 @@ int apply_primitive(uint64_t function, PrimitiveDispatch dispatch, Workspace* ws
     return next;
 }
 
-int apply_monadic_primitive(Workspace* ws) { return apply_primitive(ws->stack_top, prim_monadic_dispatch, ws); }
+int apply_monadic_primitive(Workspace* ws) { return apply_primitive(ws->stack_top, primitive_routines.monadic_dispatch, ws); }
 
 int apply_dyadic_primitive_on_stack(Workspace* ws) {
-    return apply_primitive(second_item(ws), prim_dyadic_dispatch, ws);
+    return apply_primitive(second_item(ws), primitive_routines.dyadic_dispatch, ws);
 }
 
 // State 1: the function on top of the stack applied to the item below.

@@ -1,6 +1,7 @@
-// The interpreter core's calls into the layers above it: the external
-// interfaces' shared variables and native functions, the object table, and
-// the server's session input, local clock and editor.  The core names
+// The interpreter core's calls into the layers above it: the primitive
+// functions' dispatcher, the external interfaces' shared variables and
+// native functions, the object table, and the server's session input, local
+// clock and editor.  The core names
 // nothing of those layers: each installs its routines here when the
 // program starts, and the core calls them through these tables.
 #pragma once
@@ -86,3 +87,15 @@ struct GuiRoutines {
 };
 extern GuiRoutines gui_routines;
 void install_gui_routines(const GuiRoutines& routines);
+
+// The two entries of the primitive functions' dispatcher (see
+// primitives/dispatch.h): each applies the primitive whose descriptor is at
+// `descriptor` and answers the executor's next state.  `flags` holds each
+// primitive's ExecutionFlag bits, PRIMITIVE_COUNT words by token index.
+struct PrimitiveRoutines {
+    const uint32_t* flags;
+    int (*monadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+    int (*dyadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+};
+extern PrimitiveRoutines primitive_routines;
+void install_primitive_routines(const PrimitiveRoutines& routines);

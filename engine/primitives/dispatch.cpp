@@ -21,6 +21,7 @@
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/names.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/decode_encode.h"
 #include "engine/primitives/enclose.h"
@@ -436,12 +437,6 @@ PrimitiveHandler primitive_handler(int32_t code) {
 
 void prim_not_built(uint64_t, uint64_t, uint64_t, uint32_t, Workspace* ws) { nonce_error(ws); }
 
-void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||
-        descriptor_axis_list(flags, ws))
-        axis_error(ws);
-}
-
 void reject_marked_argument(Workspace* ws) {
     if (ws_item(ws, ws->stack_top + 32).subtag & ARGUMENT_MARKED_TARGET) domain_error(ws);
 }
@@ -551,3 +546,6 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
         return next;
     return dyadic_application(flags, descriptor, ws);
 }
+
+[[maybe_unused]] const bool primitive_routines_installed =
+    (install_primitive_routines(PrimitiveRoutines{primitive_flags_table.data(), prim_monadic_dispatch, prim_dyadic_dispatch}), true);
