@@ -16,6 +16,7 @@
 #include "engine/core/listing.h"
 #include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
+#include "engine/core/system_names.h"
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -23,7 +24,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/system_names.h"
 #include "engine/workspace/identification.h"
 
 namespace {

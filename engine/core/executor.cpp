@@ -24,6 +24,7 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
+#include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/indexing.h"
@@ -34,7 +35,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_dispatch.h"
-#include "engine/sysfns/system_names.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/workspace_files.h"
 

@@ -12,12 +12,12 @@
 #include "engine/core/executor.h"
 #include "engine/core/number_text.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/system_names.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/system_names.h"
 
 namespace {
 
