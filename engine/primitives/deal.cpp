@@ -15,10 +15,10 @@
 #include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/roll.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/roll.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The random link, roll over every argument range, and the integer and
 // Boolean-word monadic loops.
-#include "engine/sysfns/roll.h"
+#include "engine/primitives/roll.h"
 
 #include <gtest/gtest.h>
 

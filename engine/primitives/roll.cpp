@@ -2,7 +2,7 @@
 // generator; larger limits combine two steps, in integers below 2^53 and
 // above it, and through a fraction in [0, 1) in extended precision between.
 
-#include "engine/sysfns/roll.h"
+#include "engine/primitives/roll.h"
 
 #include <algorithm>
 #include <cstring>
