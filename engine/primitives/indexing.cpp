@@ -21,6 +21,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/indexed_assignment.h"
+#include "engine/primitives/marked_positions.h"
 #include "engine/primitives/shape.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -28,7 +29,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/marked_positions.h"
 
 namespace {
 
