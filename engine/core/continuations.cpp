@@ -19,7 +19,6 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/sysfns/fill.h"
 
 namespace {
 
@@ -176,13 +175,13 @@ int push_empty_cells(uint64_t k, uint64_t empty_kind, bool dyadic, Workspace* ws
     field(k, CR_CONTINUATION_KIND, ws) = empty_kind;
     push_scratch_item(k, ws);
     if (argument_is_empty(k, CR_RIGHT_CURSOR, ws))
-        make_fill_element(RIGHT_CURSOR_POS, ws);
+        primitive_routines.make_fill_element(RIGHT_CURSOR_POS, ws);
     else
         push_cell(k, CR_RIGHT_CURSOR, 0, ws);
     if (!push_fill_operand(k, dyadic, ws)) return resume_continuation(ws);
     if (!dyadic) return STATE_APPLY_MONADIC;
     if (argument_is_empty(k, CR_LEFT_CURSOR, ws))
-        make_fill_scalar(LEFT_CURSOR_POS, ws);
+        primitive_routines.make_fill_scalar(LEFT_CURSOR_POS, ws);
     else
         push_cell(k, CR_LEFT_CURSOR, 0, ws);
     return STATE_APPLY_DYADIC;

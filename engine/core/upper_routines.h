@@ -96,6 +96,10 @@ struct PrimitiveRoutines {
     const uint32_t* flags;
     int (*monadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
     int (*dyadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+    // Pushes the fill element, or the scalar fill, of the array under the
+    // argument cursor at `cursor` (see primitives/fill.h).
+    void (*make_fill_element)(uint64_t cursor, Workspace* ws);
+    void (*make_fill_scalar)(uint64_t cursor, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -26,6 +26,7 @@
 #include "engine/primitives/decode_encode.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/file_primitives.h"
+#include "engine/primitives/fill.h"
 #include "engine/primitives/format_monadic.h"
 #include "engine/primitives/grade.h"
 #include "engine/primitives/index_of.h"
@@ -47,7 +48,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/fill.h"
 #include "engine/sysfns/format_dyadic.h"
 
 namespace {
@@ -547,5 +547,10 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     return dyadic_application(flags, descriptor, ws);
 }
 
-[[maybe_unused]] const bool primitive_routines_installed =
-    (install_primitive_routines(PrimitiveRoutines{primitive_flags_table.data(), prim_monadic_dispatch, prim_dyadic_dispatch}), true);
+[[maybe_unused]] const bool primitive_routines_installed = (install_primitive_routines(PrimitiveRoutines{
+    .flags = primitive_flags_table.data(),
+    .monadic_dispatch = prim_monadic_dispatch,
+    .dyadic_dispatch = prim_dyadic_dispatch,
+    .make_fill_element = make_fill_element,
+    .make_fill_scalar = make_fill_scalar,
+}), true);
