@@ -13,7 +13,6 @@
 #include "engine/core/executor.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/products.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -479,7 +478,7 @@ int resume_continuation(Workspace* ws) {
         case CK_SCAN_CELLS: return next_fold_step(k, ws);
         case CK_INNER_ENCLOSE_RIGHT:
         case CK_INNER_ENCLOSE_LEFT:
-        case CK_INNER_OUTER: return resume_inner_product(k, ws);
+        case CK_INNER_OUTER: return primitive_routines.resume_inner_product(k, ws);
         case CK_EACH_EMPTY:
         case CK_EACH_DYADIC_EMPTY:
         case CK_OUTER_PRODUCT_EMPTY: return finish_empty_loop(k, ws);

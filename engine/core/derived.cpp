@@ -17,7 +17,6 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/products.h"
 #include "engine/primitives/reduce_scan.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -635,14 +634,14 @@ int derived_dyadic(Workspace* ws) {
         record = derived_record(function, ws);
         int next;
         if (operators & MOD_OUTER_PRODUCT)
-            next = outer_product_in_place(record, ws) ? scalar_outer_product(record + DR_FIRST, ws)
+            next = outer_product_in_place(record, ws) ? primitive_routines.scalar_outer_product(record + DR_FIRST, ws)
                                                        : outer_product_loop_setup(ws);
         else if (operators & MOD_EACH)
             next = begin_operator_loop(ws);
         else if (operators & MOD_REDUCE_SCAN)
             next = apply_nwise_reduce(record, ws_item(ws, function).subtag, ws);
         else
-            next = inner_product(record, ws);
+            next = primitive_routines.inner_product(record, ws);
         return leave_application(next, t, ws);
     }
 }

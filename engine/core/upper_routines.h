@@ -100,6 +100,13 @@ struct PrimitiveRoutines {
     // argument cursor at `cursor` (see primitives/fill.h).
     void (*make_fill_element)(uint64_t cursor, Workspace* ws);
     void (*make_fill_scalar)(uint64_t cursor, Workspace* ws);
+    // The products (see primitives/products.h): A f.g B with the derived
+    // record at `record`; A ∘.f B with the operand item at `operand`; an
+    // inner product resumed from its continuation record at `k`.  Each
+    // answers the executor's next state.
+    int (*inner_product)(uint64_t record, Workspace* ws);
+    int (*scalar_outer_product)(uint64_t operand, Workspace* ws);
+    int (*resume_inner_product)(uint64_t k, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -553,4 +553,7 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .dyadic_dispatch = prim_dyadic_dispatch,
     .make_fill_element = make_fill_element,
     .make_fill_scalar = make_fill_scalar,
+    .inner_product = inner_product,
+    .scalar_outer_product = scalar_outer_product,
+    .resume_inner_product = resume_inner_product,
 }), true);
