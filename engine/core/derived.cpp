@@ -17,7 +17,6 @@
 #include "engine/core/object_hooks.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/reduce_scan.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -599,7 +598,7 @@ int derived_monadic(Workspace* ws) {
         record = derived_record(function, ws);
         if (operators & MOD_EACH) return leave_application(begin_element_loop(ws), t, ws);
         if (operators & MOD_REDUCE_SCAN)
-            return leave_application(apply_reduce_scan(record, ws_item(ws, function).subtag, ws), t, ws);
+            return leave_application(primitive_routines.apply_reduce_scan(record, ws_item(ws, function).subtag, ws), t, ws);
         valence_error(ws);
     }
 }
@@ -639,7 +638,7 @@ int derived_dyadic(Workspace* ws) {
         else if (operators & MOD_EACH)
             next = begin_operator_loop(ws);
         else if (operators & MOD_REDUCE_SCAN)
-            next = apply_nwise_reduce(record, ws_item(ws, function).subtag, ws);
+            next = primitive_routines.apply_nwise_reduce(record, ws_item(ws, function).subtag, ws);
         else
             next = primitive_routines.inner_product(record, ws);
         return leave_application(next, t, ws);

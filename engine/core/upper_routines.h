@@ -107,6 +107,11 @@ struct PrimitiveRoutines {
     int (*inner_product)(uint64_t record, Workspace* ws);
     int (*scalar_outer_product)(uint64_t operand, Workspace* ws);
     int (*resume_inner_product)(uint64_t k, Workspace* ws);
+    // Reduction and scan with the derived record at `record` and the form
+    // (SUBTAG_FIRST_AXIS, SUBTAG_SCAN) in `form`; n-wise reduction (see
+    // primitives/reduce_scan.h).  Each answers the executor's next state.
+    int (*apply_reduce_scan)(uint64_t record, uint8_t form, Workspace* ws);
+    int (*apply_nwise_reduce)(uint64_t record, uint8_t form, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

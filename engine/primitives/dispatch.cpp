@@ -12,6 +12,7 @@
 //   code, no operation, the ':' and '¯' tokens) has an entry in the handler
 //   table; the compiler checks it.
 #include "engine/primitives/dispatch.h"
+#include "engine/primitives/reduce_scan.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -556,4 +557,6 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .inner_product = inner_product,
     .scalar_outer_product = scalar_outer_product,
     .resume_inner_product = resume_inner_product,
+    .apply_reduce_scan = apply_reduce_scan,
+    .apply_nwise_reduce = apply_nwise_reduce,
 }), true);
