@@ -112,6 +112,9 @@ struct PrimitiveRoutines {
     // primitives/reduce_scan.h).  Each answers the executor's next state.
     int (*apply_reduce_scan)(uint64_t record, uint8_t form, Workspace* ws);
     int (*apply_nwise_reduce)(uint64_t record, uint8_t form, Workspace* ws);
+    // Whether the two array blocks match as A ≡ B does (see
+    // primitives/match_find_iota.h); the caller sets the depth budget.
+    bool (*arrays_match)(uint64_t left, uint64_t right, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -559,4 +559,5 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .resume_inner_product = resume_inner_product,
     .apply_reduce_scan = apply_reduce_scan,
     .apply_nwise_reduce = apply_nwise_reduce,
+    .arrays_match = arrays_match,
 }), true);
