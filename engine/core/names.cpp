@@ -19,7 +19,6 @@
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/selective_assignment.h"
-#include "engine/primitives/shape.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -805,7 +804,8 @@ int append_assignment_in_place(Workspace* ws) {
         return NOT_IN_PLACE;
     }
     if (ws_item(ws, right + 16).tag == TAG_CONTINUATION) return NOT_IN_PLACE;
-    if (!append_to_named_array(rel, right_slot, catenate == TOKEN_CATENATE_FIRST || axis == 1, ws)) return NOT_IN_PLACE;
+    bool first_axis = catenate == TOKEN_CATENATE_FIRST || axis == 1;
+    if (!primitive_routines.append_to_named_array(rel, right_slot, first_axis, ws)) return NOT_IN_PLACE;
 
     // The catenation's items give way to the name, as the function-result
     // and assignment steps leave it; the register reads the name.

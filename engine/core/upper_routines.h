@@ -115,6 +115,10 @@ struct PrimitiveRoutines {
     // Whether the two array blocks match as A ≡ B does (see
     // primitives/match_find_iota.h); the caller sets the depth budget.
     bool (*arrays_match)(uint64_t left, uint64_t right, Workspace* ws);
+    // V,←A done in place on the variable at symbol `rel` (see
+    // primitives/shape.h): false, with nothing changed, when the general
+    // catenation must make the value.
+    bool (*append_to_named_array)(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -560,4 +560,5 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .apply_reduce_scan = apply_reduce_scan,
     .apply_nwise_reduce = apply_nwise_reduce,
     .arrays_match = arrays_match,
+    .append_to_named_array = append_to_named_array,
 }), true);
