@@ -29,7 +29,6 @@
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/indexing.h"
 #include "engine/primitives/scalar.h"
-#include "engine/primitives/selective_assignment.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -565,7 +564,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
     if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
-    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return complete_selective_assignment(ws);
+    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return primitive_routines.complete_selective_assignment(ws);
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -1038,7 +1037,7 @@ int first_token_read(Workspace* ws);
                 return system_variable_value(ws);
             case CLASS_RIGHT_PAREN:
                 if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
-                    return begin_indexed_selection(ws);
+                    return primitive_routines.begin_indexed_selection(ws);
                 break;
             case CLASS_DYADIC_OPERATOR: {
                 // A name after a dot is a member's name, bound once the

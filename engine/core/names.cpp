@@ -18,7 +18,6 @@
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/selective_assignment.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -335,7 +334,7 @@ int assign_target_list(Workspace* ws) {
             case CLASS_RIGHT_BRACKET:
             case CLASS_SLASH:
                 if (count != 1) domain_error(ws);
-                return begin_selective_assignment(ws);
+                return primitive_routines.begin_selective_assignment(ws);
             case CLASS_LEFT_PAREN: break;
             case CLASS_EACH: nonce_error(ws);
             default: syntax_error_invalid_item(ws);
@@ -346,7 +345,7 @@ int assign_target_list(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_BRACKET_INDEXED) {
         // (A)[I]←B: the selection is A itself.
         if (count != 1) syntax_error_misplaced(ws);
-        return begin_selective_assignment(ws);
+        return primitive_routines.begin_selective_assignment(ws);
     }
     if (count > 1) return assign_names(count, ws);
     uint16_t token = uint16_t(top_item(ws).value);

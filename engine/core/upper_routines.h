@@ -119,6 +119,13 @@ struct PrimitiveRoutines {
     // primitives/shape.h): false, with nothing changed, when the general
     // catenation must make the value.
     bool (*append_to_named_array)(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
+    // Selective assignment (see primitives/selective_assignment.h): begun
+    // at the right parenthesis of (selection)←B or (selection)[I]←B, and
+    // completed at its left parenthesis.  Each answers the executor's next
+    // state.
+    int (*begin_selective_assignment)(Workspace* ws);
+    int (*begin_indexed_selection)(Workspace* ws);
+    int (*complete_selective_assignment)(Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);
