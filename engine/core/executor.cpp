@@ -27,7 +27,6 @@
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/indexing.h"
 #include "engine/primitives/scalar.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -516,9 +515,10 @@ int dyadic_primitive_step(Workspace* ws) {
     if (int next = dyadic_scalar_pair_step(ws)) return next;
     return dyadic_primitive_in_general(ws);
 }
+int axis_step(Workspace* ws) { return primitive_routines.bind_function_axis(ws); }
 int bracket_index_step(Workspace* ws) {
     ws->alloc_flags &= 0x7F;
-    return prim_bracket_index(ws);
+    return primitive_routines.prim_bracket_index(ws);
 }
 
 int close_parenthesis_step(Workspace* ws);
@@ -543,7 +543,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     slash_step,                 // ACT_SLASH
     dot_ready_step,             // ACT_DOT_READY
     member_step,                // ACT_MEMBER_SELECTION
-    bind_function_axis,         // ACT_AXIS
+    axis_step,                  // ACT_AXIS
     bracket_index_step,         // ACT_BRACKET_INDEX
     empty_brackets,             // ACT_EMPTY_BRACKETS
     control_keyword,            // ACT_CONTROL

@@ -126,6 +126,11 @@ struct PrimitiveRoutines {
     int (*begin_selective_assignment)(Workspace* ws);
     int (*begin_indexed_selection)(Workspace* ws);
     int (*complete_selective_assignment)(Workspace* ws);
+    // The executor's bracket actions (see primitives/indexing.h): A[I]
+    // indexed (or assigned), and a bracket bound to a function as its axis.
+    // Each answers the executor's next state.
+    int (*prim_bracket_index)(Workspace* ws);
+    int (*bind_function_axis)(Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -565,4 +565,6 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .begin_selective_assignment = begin_selective_assignment,
     .begin_indexed_selection = begin_indexed_selection,
     .complete_selective_assignment = complete_selective_assignment,
+    .prim_bracket_index = prim_bracket_index,
+    .bind_function_axis = bind_function_axis,
 }), true);
