@@ -13,11 +13,11 @@
 
 #include "common/char_tables.h"
 #include "engine/core/immediate.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/sysvars.h"
 
 template <class F>
 double seconds_of(F&& f) {

@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/executor.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -18,7 +19,6 @@
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

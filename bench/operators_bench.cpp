@@ -20,12 +20,12 @@
 #include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/immediate.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

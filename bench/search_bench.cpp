@@ -27,6 +27,7 @@
 
 #include "bench_support.h"
 #include "engine/core/executor.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/grade.h"
 #include "engine/runtime/arrays.h"
@@ -34,7 +35,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "bench_support.h"
 #include "common/char_tables.h"
 #include "engine/core/executor.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/runtime/arrays.h"
@@ -31,7 +32,6 @@
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -17,17 +17,17 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
+#include "engine/core/number_text.h"
 #include "engine/core/passed_block.h"
+#include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
-#include "engine/primitives/dispatch.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

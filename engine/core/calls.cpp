@@ -14,9 +14,10 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/dispatch.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -26,7 +27,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_services.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 
 namespace {

@@ -11,14 +11,13 @@
 
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
-#include "engine/primitives/dispatch.h"
-#include "engine/primitives/products.h"
+#include "engine/core/primitive_items.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/sysfns/fill.h"
 
 namespace {
 
@@ -136,7 +135,7 @@ bool push_fill_operand(uint64_t k, bool dyadic, Workspace* ws) {
         }
         uint8_t token = uint8_t(value);
         uint32_t scalar = dyadic ? EF_DYADIC_SCALAR : EF_MONADIC_SCALAR;
-        if (primitive_flags_table[token >> 1] & scalar)
+        if (primitive_routines.flags[token >> 1] & scalar)
             token = TOKEN_ZERO_FUNCTION;
         else if (token == TOKEN_DOMINO)
             token = TOKEN_TRANSPOSE;
@@ -175,13 +174,13 @@ int push_empty_cells(uint64_t k, uint64_t empty_kind, bool dyadic, Workspace* ws
     field(k, CR_CONTINUATION_KIND, ws) = empty_kind;
     push_scratch_item(k, ws);
     if (argument_is_empty(k, CR_RIGHT_CURSOR, ws))
-        make_fill_element(RIGHT_CURSOR_POS, ws);
+        primitive_routines.make_fill_element(RIGHT_CURSOR_POS, ws);
     else
         push_cell(k, CR_RIGHT_CURSOR, 0, ws);
     if (!push_fill_operand(k, dyadic, ws)) return resume_continuation(ws);
     if (!dyadic) return STATE_APPLY_MONADIC;
     if (argument_is_empty(k, CR_LEFT_CURSOR, ws))
-        make_fill_scalar(LEFT_CURSOR_POS, ws);
+        primitive_routines.make_fill_scalar(LEFT_CURSOR_POS, ws);
     else
         push_cell(k, CR_LEFT_CURSOR, 0, ws);
     return STATE_APPLY_DYADIC;
@@ -479,7 +478,7 @@ int resume_continuation(Workspace* ws) {
         case CK_SCAN_CELLS: return next_fold_step(k, ws);
         case CK_INNER_ENCLOSE_RIGHT:
         case CK_INNER_ENCLOSE_LEFT:
-        case CK_INNER_OUTER: return resume_inner_product(k, ws);
+        case CK_INNER_OUTER: return primitive_routines.resume_inner_product(k, ws);
         case CK_EACH_EMPTY:
         case CK_EACH_DYADIC_EMPTY:
         case CK_OUTER_PRODUCT_EMPTY: return finish_empty_loop(k, ws);

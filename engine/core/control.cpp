@@ -14,8 +14,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/line_structures.h"
 #include "engine/core/names.h"
-#include "engine/primitives/enclose.h"
-#include "engine/primitives/match_find_iota.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
@@ -432,8 +431,8 @@ bool is_simple_scalar(uint64_t b, Workspace* ws) {
 bool case_matches(uint64_t select_value, uint64_t case_value, Workspace* ws) {
     if (is_simple_scalar(select_value, ws) && is_simple_scalar(case_value, ws))
         return element_equals(case_value, 0, select_value, ws);
-    ws->depth_budget = MATCH_DEPTH_BUDGET;
-    return arrays_match(select_value, case_value, ws);
+    ws->depth_budget = NESTING_DEPTH_BUDGET;
+    return primitive_routines.arrays_match(select_value, case_value, ws);
 }
 
 // :CaseList: the :Select value matches an item of the vector.  Items of a

@@ -14,7 +14,9 @@
 #include "engine/core/function_record.h"
 #include "engine/core/line_structures.h"
 #include "engine/core/listing.h"
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
+#include "engine/core/system_names.h"
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -22,8 +24,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/system_names.h"
 #include "engine/workspace/identification.h"
 
 namespace {

@@ -15,9 +15,8 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/primitives/dispatch.h"
-#include "engine/primitives/products.h"
-#include "engine/primitives/reduce_scan.h"
+#include "engine/core/primitive_items.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -385,7 +384,7 @@ bool outer_product_in_place(uint64_t record, Workspace* ws) {
     bool right_nested = cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED;
     unsigned index = descriptor_index(ws, operand);
     if (index == MATCH_PRIMITIVE_INDEX) return left_nested == right_nested;
-    return (primitive_flags_table[index] & EF_DYADIC_SCALAR) && !left_nested && !right_nested;
+    return (primitive_routines.flags[index] & EF_DYADIC_SCALAR) && !left_nested && !right_nested;
 }
 
 // The slot of an argument's array for a cursor: VALUE ERROR when it has no
@@ -583,7 +582,7 @@ int derived_monadic(Workspace* ws) {
             if (record_byte(record, DR_OPERATOR, ws) == INNER_PRODUCT_MARK) valence_error(ws);
             if (ws_load<uint64_t>(ws, record + DR_OPERATOR_TOKEN) != 0) return call_defined_operator(function, 1, t, ws);
             switch (record_byte(record, DR_FIRST, ws)) {
-                case CLASS_PRIMITIVE: return dispatch_operand_primitive(prim_monadic_dispatch, function, t, ws);
+                case CLASS_PRIMITIVE: return dispatch_operand_primitive(primitive_routines.monadic_dispatch, function, t, ws);
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
@@ -599,7 +598,7 @@ int derived_monadic(Workspace* ws) {
         record = derived_record(function, ws);
         if (operators & MOD_EACH) return leave_application(begin_element_loop(ws), t, ws);
         if (operators & MOD_REDUCE_SCAN)
-            return leave_application(apply_reduce_scan(record, ws_item(ws, function).subtag, ws), t, ws);
+            return leave_application(primitive_routines.apply_reduce_scan(record, ws_item(ws, function).subtag, ws), t, ws);
         valence_error(ws);
     }
 }
@@ -616,7 +615,7 @@ int derived_dyadic(Workspace* ws) {
         if (operators == 0 && !inner) {
             if (ws_load<uint64_t>(ws, record + DR_OPERATOR_TOKEN) != 0) return call_defined_operator(function, 2, t, ws);
             switch (record_byte(record, DR_FIRST, ws)) {
-                case CLASS_PRIMITIVE: return dispatch_operand_primitive(prim_dyadic_dispatch, function, t, ws);
+                case CLASS_PRIMITIVE: return dispatch_operand_primitive(primitive_routines.dyadic_dispatch, function, t, ws);
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
@@ -634,14 +633,14 @@ int derived_dyadic(Workspace* ws) {
         record = derived_record(function, ws);
         int next;
         if (operators & MOD_OUTER_PRODUCT)
-            next = outer_product_in_place(record, ws) ? scalar_outer_product(record + DR_FIRST, ws)
+            next = outer_product_in_place(record, ws) ? primitive_routines.scalar_outer_product(record + DR_FIRST, ws)
                                                        : outer_product_loop_setup(ws);
         else if (operators & MOD_EACH)
             next = begin_operator_loop(ws);
         else if (operators & MOD_REDUCE_SCAN)
-            next = apply_nwise_reduce(record, ws_item(ws, function).subtag, ws);
+            next = primitive_routines.apply_nwise_reduce(record, ws_item(ws, function).subtag, ws);
         else
-            next = inner_product(record, ws);
+            next = primitive_routines.inner_product(record, ws);
         return leave_application(next, t, ws);
     }
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -20,21 +20,19 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
+#include "engine/core/number_text.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
+#include "engine/core/system_names.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/dispatch.h"
-#include "engine/primitives/indexing.h"
 #include "engine/primitives/scalar.h"
-#include "engine/primitives/selective_assignment.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/number_text.h"
 #include "engine/sysfns/sysfn_dispatch.h"
-#include "engine/sysfns/system_names.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/workspace_files.h"
 
@@ -403,10 +401,10 @@ int apply_primitive(uint64_t function, PrimitiveDispatch dispatch, Workspace* ws
     return next;
 }
 
-int apply_monadic_primitive(Workspace* ws) { return apply_primitive(ws->stack_top, prim_monadic_dispatch, ws); }
+int apply_monadic_primitive(Workspace* ws) { return apply_primitive(ws->stack_top, primitive_routines.monadic_dispatch, ws); }
 
 int apply_dyadic_primitive_on_stack(Workspace* ws) {
-    return apply_primitive(second_item(ws), prim_dyadic_dispatch, ws);
+    return apply_primitive(second_item(ws), primitive_routines.dyadic_dispatch, ws);
 }
 
 // State 1: the function on top of the stack applied to the item below.
@@ -517,9 +515,10 @@ int dyadic_primitive_step(Workspace* ws) {
     if (int next = dyadic_scalar_pair_step(ws)) return next;
     return dyadic_primitive_in_general(ws);
 }
+int axis_step(Workspace* ws) { return primitive_routines.bind_function_axis(ws); }
 int bracket_index_step(Workspace* ws) {
     ws->alloc_flags &= 0x7F;
-    return prim_bracket_index(ws);
+    return primitive_routines.prim_bracket_index(ws);
 }
 
 int close_parenthesis_step(Workspace* ws);
@@ -544,7 +543,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     slash_step,                 // ACT_SLASH
     dot_ready_step,             // ACT_DOT_READY
     member_step,                // ACT_MEMBER_SELECTION
-    bind_function_axis,         // ACT_AXIS
+    axis_step,                  // ACT_AXIS
     bracket_index_step,         // ACT_BRACKET_INDEX
     empty_brackets,             // ACT_EMPTY_BRACKETS
     control_keyword,            // ACT_CONTROL
@@ -565,7 +564,7 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
     if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
-    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return complete_selective_assignment(ws);
+    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return primitive_routines.complete_selective_assignment(ws);
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -1038,7 +1037,7 @@ int first_token_read(Workspace* ws);
                 return system_variable_value(ws);
             case CLASS_RIGHT_PAREN:
                 if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
-                    return begin_indexed_selection(ws);
+                    return primitive_routines.begin_indexed_selection(ws);
                 break;
             case CLASS_DYADIC_OPERATOR: {
                 // A name after a dot is a member's name, bound once the

@@ -12,6 +12,7 @@
 #include "engine/core/definition.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
+#include "engine/core/number_text.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
@@ -21,7 +22,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "common/char_tables.h"
 #include "engine/core/calls.h"
 #include "engine/core/function_record.h"
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

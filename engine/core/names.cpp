@@ -16,16 +16,14 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/selective_assignment.h"
-#include "engine/primitives/shape.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 
@@ -336,7 +334,7 @@ int assign_target_list(Workspace* ws) {
             case CLASS_RIGHT_BRACKET:
             case CLASS_SLASH:
                 if (count != 1) domain_error(ws);
-                return begin_selective_assignment(ws);
+                return primitive_routines.begin_selective_assignment(ws);
             case CLASS_LEFT_PAREN: break;
             case CLASS_EACH: nonce_error(ws);
             default: syntax_error_invalid_item(ws);
@@ -347,7 +345,7 @@ int assign_target_list(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_BRACKET_INDEXED) {
         // (A)[I]←B: the selection is A itself.
         if (count != 1) syntax_error_misplaced(ws);
-        return begin_selective_assignment(ws);
+        return primitive_routines.begin_selective_assignment(ws);
     }
     if (count > 1) return assign_names(count, ws);
     uint16_t token = uint16_t(top_item(ws).value);
@@ -805,7 +803,8 @@ int append_assignment_in_place(Workspace* ws) {
         return NOT_IN_PLACE;
     }
     if (ws_item(ws, right + 16).tag == TAG_CONTINUATION) return NOT_IN_PLACE;
-    if (!append_to_named_array(rel, right_slot, catenate == TOKEN_CATENATE_FIRST || axis == 1, ws)) return NOT_IN_PLACE;
+    bool first_axis = catenate == TOKEN_CATENATE_FIRST || axis == 1;
+    if (!primitive_routines.append_to_named_array(rel, right_slot, first_axis, ws)) return NOT_IN_PLACE;
 
     // The catenation's items give way to the name, as the function-result
     // and assignment steps leave it; the register reads the name.

@@ -22,6 +22,7 @@
 
 // Restrictions on assignment (shared with selective assignment).
 inline constexpr uint8_t ASSIGN_TARGET_SELECTING = 1u << 0;  // a selective target is being evaluated
+inline constexpr uint8_t ASSIGN_BRACKET_INDEXED = 1u << 6;   // (selection)[I]←B: the selection is indexed
 inline uint8_t& assign_flags(Workspace* ws) { return ws_ref<uint8_t>(ws, ASSIGN_FLAGS_POS); }
 
 // The register holds a constant token: builds its array into the register

@@ -7,11 +7,11 @@
 
 #include "common/char_tables.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
 #include "engine/runtime/task_services.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 const uint8_t SESSION_PROMPT[PROMPT_LENGTH + 1] = {PROMPT_LENGTH, APL_BLANK, APL_BLANK, APL_BLANK,
                                                    APL_BLANK,     APL_BLANK, APL_BLANK};

@@ -17,6 +17,7 @@
 #include "engine/core/definition.h"
 #include "engine/core/number_scan.h"
 #include "engine/core/session_output.h"
+#include "engine/core/system_names.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -24,7 +25,6 @@
 #include "engine/runtime/task_area.h"
 #include "engine/runtime/task_services.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/system_names.h"
 
 namespace {
 

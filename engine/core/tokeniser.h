@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
+#include "engine/core/number_text.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/workspace.h"
-#include "engine/sysfns/number_text.h"
 #include "engine/workspace/commands.h"
 
 // Results of tokenise_line (any other value is the system-command parser's).

@@ -11,3 +11,7 @@ void install_host_routines(const HostRoutines& routines) { host_routines = routi
 GuiRoutines gui_routines{};
 
 void install_gui_routines(const GuiRoutines& routines) { gui_routines = routines; }
+
+PrimitiveRoutines primitive_routines{};
+
+void install_primitive_routines(const PrimitiveRoutines& routines) { primitive_routines = routines; }

@@ -1,6 +1,7 @@
-// The interpreter core's calls into the layers above it: the external
-// interfaces' shared variables and native functions, the object table, and
-// the server's session input, local clock and editor.  The core names
+// The interpreter core's calls into the layers above it: the primitive
+// functions' dispatcher, the external interfaces' shared variables and
+// native functions, the object table, and the server's session input, local
+// clock and editor.  The core names
 // nothing of those layers: each installs its routines here when the
 // program starts, and the core calls them through these tables.
 #pragma once
@@ -92,3 +93,50 @@ struct GuiRoutines {
 };
 extern GuiRoutines gui_routines;
 void install_gui_routines(const GuiRoutines& routines);
+
+// The two entries of the primitive functions' dispatcher (see
+// primitives/dispatch.h): each applies the primitive whose descriptor is at
+// `descriptor` and answers the executor's next state.  `flags` holds each
+// primitive's ExecutionFlag bits, PRIMITIVE_COUNT words by token index.
+struct PrimitiveRoutines {
+    const uint32_t* flags;
+    int (*monadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+    int (*dyadic_dispatch)(uint32_t caller_flags, uint64_t descriptor, Workspace* ws);
+    // Pushes the fill element, or the scalar fill, of the array under the
+    // argument cursor at `cursor` (see primitives/fill.h).
+    void (*make_fill_element)(uint64_t cursor, Workspace* ws);
+    void (*make_fill_scalar)(uint64_t cursor, Workspace* ws);
+    // The products (see primitives/products.h): A f.g B with the derived
+    // record at `record`; A ∘.f B with the operand item at `operand`; an
+    // inner product resumed from its continuation record at `k`.  Each
+    // answers the executor's next state.
+    int (*inner_product)(uint64_t record, Workspace* ws);
+    int (*scalar_outer_product)(uint64_t operand, Workspace* ws);
+    int (*resume_inner_product)(uint64_t k, Workspace* ws);
+    // Reduction and scan with the derived record at `record` and the form
+    // (SUBTAG_FIRST_AXIS, SUBTAG_SCAN) in `form`; n-wise reduction (see
+    // primitives/reduce_scan.h).  Each answers the executor's next state.
+    int (*apply_reduce_scan)(uint64_t record, uint8_t form, Workspace* ws);
+    int (*apply_nwise_reduce)(uint64_t record, uint8_t form, Workspace* ws);
+    // Whether the two array blocks match as A ≡ B does (see
+    // primitives/match_find_iota.h); the caller sets the depth budget.
+    bool (*arrays_match)(uint64_t left, uint64_t right, Workspace* ws);
+    // V,←A done in place on the variable at symbol `rel` (see
+    // primitives/shape.h): false, with nothing changed, when the general
+    // catenation must make the value.
+    bool (*append_to_named_array)(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
+    // Selective assignment (see primitives/selective_assignment.h): begun
+    // at the right parenthesis of (selection)←B or (selection)[I]←B, and
+    // completed at its left parenthesis.  Each answers the executor's next
+    // state.
+    int (*begin_selective_assignment)(Workspace* ws);
+    int (*begin_indexed_selection)(Workspace* ws);
+    int (*complete_selective_assignment)(Workspace* ws);
+    // The executor's bracket actions (see primitives/indexing.h): A[I]
+    // indexed (or assigned), and a bracket bound to a function as its axis.
+    // Each answers the executor's next state.
+    int (*prim_bracket_index)(Workspace* ws);
+    int (*bind_function_axis)(Workspace* ws);
+};
+extern PrimitiveRoutines primitive_routines;
+void install_primitive_routines(const PrimitiveRoutines& routines);

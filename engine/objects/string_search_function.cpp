@@ -4,6 +4,7 @@
 #include "common/textforms/string_search.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/objects/form_results.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -11,7 +12,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

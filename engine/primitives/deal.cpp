@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
+#include "engine/primitives/roll.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/roll.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 //   code, no operation, the ':' and '¯' tokens) has an entry in the handler
 //   table; the compiler checks it.
 #include "engine/primitives/dispatch.h"
+#include "engine/primitives/reduce_scan.h"
+#include "engine/primitives/selective_assignment.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,10 +23,12 @@
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/names.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/decode_encode.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/file_primitives.h"
+#include "engine/primitives/fill.h"
 #include "engine/primitives/format_monadic.h"
 #include "engine/primitives/grade.h"
 #include "engine/primitives/index_of.h"
@@ -46,7 +50,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/fill.h"
 #include "engine/sysfns/format_dyadic.h"
 
 namespace {
@@ -436,12 +439,6 @@ PrimitiveHandler primitive_handler(int32_t code) {
 
 void prim_not_built(uint64_t, uint64_t, uint64_t, uint32_t, Workspace* ws) { nonce_error(ws); }
 
-void reject_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
-    if (descriptor_axis(ws, descriptor) || descriptor_fraction(ws, descriptor) ||
-        descriptor_axis_list(flags, ws))
-        axis_error(ws);
-}
-
 void reject_marked_argument(Workspace* ws) {
     if (ws_item(ws, ws->stack_top + 32).subtag & ARGUMENT_MARKED_TARGET) domain_error(ws);
 }
@@ -551,3 +548,23 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
         return next;
     return dyadic_application(flags, descriptor, ws);
 }
+
+[[maybe_unused]] const bool primitive_routines_installed = (install_primitive_routines(PrimitiveRoutines{
+    .flags = primitive_flags_table.data(),
+    .monadic_dispatch = prim_monadic_dispatch,
+    .dyadic_dispatch = prim_dyadic_dispatch,
+    .make_fill_element = make_fill_element,
+    .make_fill_scalar = make_fill_scalar,
+    .inner_product = inner_product,
+    .scalar_outer_product = scalar_outer_product,
+    .resume_inner_product = resume_inner_product,
+    .apply_reduce_scan = apply_reduce_scan,
+    .apply_nwise_reduce = apply_nwise_reduce,
+    .arrays_match = arrays_match,
+    .append_to_named_array = append_to_named_array,
+    .begin_selective_assignment = begin_selective_assignment,
+    .begin_indexed_selection = begin_indexed_selection,
+    .complete_selective_assignment = complete_selective_assignment,
+    .prim_bracket_index = prim_bracket_index,
+    .bind_function_axis = bind_function_axis,
+}), true);

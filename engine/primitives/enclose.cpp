@@ -16,6 +16,8 @@
 
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/gather.h"
@@ -27,8 +29,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -32,18 +32,10 @@ inline constexpr uint8_t AF_ENCLOSE_PICKED = 1u << 7;
 // prototype item (a block and array header).
 inline constexpr uint64_t STORED_PROTOTYPE_BYTES = 16;
 
-// Nesting levels the walks here may take.
-inline constexpr int16_t NESTING_DEPTH_BUDGET = 100;
-
 // One more level of a recursive walk over nested arrays: SYSTEM LIMIT when
 // `depth_budget` is spent.
 void enter_nesting_level(Workspace* ws);
 inline void leave_nesting_level(Workspace* ws) { ++ws->depth_budget; }
-
-// Block offset of item i of the nested array block `b`.
-inline uint64_t nested_item(Workspace* ws, uint64_t b, uint64_t i) {
-    return b + ws_u64(ws, b + array_data_offset(ws, b) + 8 * i);
-}
 
 // The prototype item an empty nested array keeps, or 0 when it keeps none.
 inline uint64_t stored_prototype(Workspace* ws, uint64_t b) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/runtime/arrays.h"
@@ -14,7 +15,6 @@
 #include "engine/server/host_services.h"
 #include "engine/server/logical_units.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/component_functions.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/library_containers.h"

@@ -12,13 +12,13 @@
 #include <cstring>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

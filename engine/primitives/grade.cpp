@@ -30,13 +30,13 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/deal.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/item_table.h"
@@ -32,7 +33,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -16,10 +16,12 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
 #include "engine/primitives/indexed_assignment.h"
+#include "engine/primitives/marked_positions.h"
 #include "engine/primitives/shape.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -27,8 +29,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/marked_positions.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/sysvars.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/ordered_search.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/rotate_transpose.h"
@@ -25,7 +26,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/sysvars.h"
 
 void push_boolean_scalar(bool value, Workspace* ws) {
     alloc_array(1, 0, TYPE_BOOL, 0, ws);

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "engine/core/executor.h"
+#include "engine/core/number_text.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "engine/core/executor.h"
+#include "engine/core/number_text.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/system_names.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/system_names.h"
 
 namespace {
 

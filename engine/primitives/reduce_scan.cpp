@@ -24,6 +24,7 @@
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/rotate_transpose.h"
@@ -37,7 +38,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "common/multiversion.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/gather.h"
@@ -27,7 +28,6 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

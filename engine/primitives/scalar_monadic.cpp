@@ -19,6 +19,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/extended_functions.h"
+#include "engine/primitives/roll.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/runtime/arrays.h"
@@ -27,7 +28,6 @@
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/sysfns/roll.h"
 
 namespace {
 

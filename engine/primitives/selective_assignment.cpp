@@ -18,6 +18,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/indexed_assignment.h"
 #include "engine/primitives/indexing.h"
+#include "engine/primitives/marked_positions.h"
 #include "engine/primitives/shape.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -26,7 +27,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/marked_positions.h"
 
 namespace {
 

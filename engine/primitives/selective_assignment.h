@@ -28,11 +28,10 @@
 // The continuation kind of a selective assignment's frame.
 inline constexpr uint64_t CK_SELECTIVE_ASSIGNMENT = 44;
 
-// `assign_flags` bits besides the selecting (names.h) and pick (dispatch.h)
-// bits.
+// `assign_flags` bits besides the selecting and bracket-indexed (names.h)
+// and pick (dispatch.h) bits.
 inline constexpr uint8_t ASSIGN_DEFERRED = 1u << 3;     // the selection works on a marked structure
 inline constexpr uint8_t ASSIGN_DIRECT_PICK = 1u << 5;  // a pick written directly on the name
-inline constexpr uint8_t ASSIGN_BRACKET_INDEXED = 1u << 6;  // (selection)[I]←B: the selection is indexed
 
 // `aux_flags` bit: dyadic ⊃ is to store B where its pick lands
 // (`store_picked_element`) instead of making a result.

@@ -13,6 +13,7 @@
 
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
+#include "engine/core/number_text.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
@@ -22,7 +23,6 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
 #include "engine/primitives/axis.h"
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/gather.h"
@@ -20,7 +21,6 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

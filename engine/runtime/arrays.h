@@ -41,6 +41,15 @@ inline uint64_t* array_shape(Workspace* ws, uint64_t b) { return &ws_u64(ws, b +
 inline uint64_t array_data_offset(Workspace* ws, uint64_t b) { return ARRAY_SHAPE + 2 * uint64_t(array_rank_field(ws, b)); }
 inline uint8_t* array_data(Workspace* ws, uint64_t b) { return ws_ptr(ws, b + array_data_offset(ws, b)); }
 
+// Block offset of item i of the nested array block `b`.
+inline uint64_t nested_item(Workspace* ws, uint64_t b, uint64_t i) {
+    return b + ws_u64(ws, b + array_data_offset(ws, b) + 8 * i);
+}
+
+// Nesting levels a walk over nested arrays may take: the depth budget each
+// walk starts with.
+inline constexpr int16_t NESTING_DEPTH_BUDGET = 100;
+
 // Product of the shape words (1 for a scalar).
 uint64_t array_element_count(Workspace* ws, uint64_t b);
 

@@ -8,13 +8,14 @@ void do_nothing(void*) {}
 bool read_nothing(void*, std::vector<uint8_t>&, uint32_t&) { return false; }
 bool no_attention(void*) { return false; }
 bool no_capture(void*, const uint8_t*&, size_t&) { return false; }
+int default_width(void*) { return DEFAULT_PRINT_WIDTH; }
 void keep_no_width(void*, int) {}
 
 const PollFlag never_ticks{0};
 const PollFlag never_attends{0};
 
 constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_nothing,  do_nothing,   no_attention,
-                               do_nothing,   do_nothing,   no_capture, keep_no_width, &never_ticks, &never_attends};
+                               do_nothing,   do_nothing,   no_capture, default_width, keep_no_width, &never_ticks, &never_attends};
 
 }  // namespace
 

@@ -18,6 +18,9 @@
 inline constexpr size_t INPUT_LINE_LIMIT = 2047;
 inline constexpr size_t INPUT_LINE_READ_LIMIT = INPUT_LINE_LIMIT + 1;
 
+// The print width when no task is served.
+inline constexpr int DEFAULT_PRINT_WIDTH = 80;
+
 struct TaskServices {
     void* task;
     // Sends one character of session output, or stores it in the output
@@ -40,6 +43,7 @@ struct TaskServices {
     // runs.
     bool (*captured_output)(void* task, const uint8_t*& text, size_t& length);
     // The task's working copy of the print width.
+    int (*print_width)(void* task);
     void (*set_print_width)(void* task, int width);
     // The flags the two polls above act on: the poll timer's tick and the
     // task's pending attention.  The interrupt check looks at them once the

@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "common/char_tables.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/server/array_record.h"
 #include "engine/runtime/errors.h"
+#include "engine/server/array_record.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "common/char_tables.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/request_dispatch.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -199,7 +199,7 @@ void set_attention_enabled(uint8_t v) {
     if (!v) set_attention(0);
 }
 
-int get_print_width() { return current_task ? current_task->print_width : 80; }
+int get_print_width() { return current_task ? current_task->print_width : DEFAULT_PRINT_WIDTH; }
 
 namespace {
 
@@ -257,6 +257,7 @@ bool task_captured_output(void* task, const uint8_t*& text, size_t& length) {
     return true;
 }
 
+int task_print_width(void* task) { return task_of(task).print_width; }
 void set_task_print_width(void* task, int width) { task_of(task).print_width = width; }
 
 }  // namespace
@@ -269,7 +270,7 @@ void set_current_task(EngineTask* task) {
     }
     set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
                                    start_task_capture, free_task_capture, task_captured_output,
-                                   set_task_print_width, &tick_flag, &task->attention_pending});
+                                   task_print_width, set_task_print_width, &tick_flag, &task->attention_pending});
 }
 
 void start_output_capture() {

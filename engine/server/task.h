@@ -102,7 +102,7 @@ public:
     uint8_t overtype = 0;            // the flag of the next output sent
     uint8_t suppress_session_actions = 0;
     uint8_t session_ended = 0;
-    int print_width = 80;
+    int print_width = DEFAULT_PRINT_WIDTH;
     uint8_t output_buffer[TASK_OUTPUT_BUFFER];
     size_t output_length = 0;
     size_t held_blanks = 0;          // blanks written but not yet stored

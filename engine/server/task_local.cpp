@@ -12,7 +12,9 @@
 #include "common/message_format.h"
 #include "engine/core/function_record.h"
 #include "engine/core/listing.h"
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -21,8 +23,6 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/command_line.h"
 #include "engine/server/session_io.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/si_commands.h"
 

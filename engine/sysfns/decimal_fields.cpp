@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "common/apl_chars.h"
+#include "engine/core/number_text.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

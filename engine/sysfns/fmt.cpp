@@ -17,12 +17,12 @@
 #include "common/apl_chars.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/sysfns/decimal_fields.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

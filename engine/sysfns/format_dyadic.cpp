@@ -18,14 +18,14 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
 #include "engine/sysfns/decimal_fields.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/core/function_record.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/class_text.h"
 #include "engine/primitives/enclose.h"
@@ -19,7 +20,6 @@
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/name_functions.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

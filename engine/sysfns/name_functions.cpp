@@ -7,6 +7,8 @@
 #include "engine/core/calls.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
+#include "engine/core/system_names.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/runtime/arrays.h"
@@ -16,8 +18,6 @@
 #include "engine/runtime/shared_values.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/system_names.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

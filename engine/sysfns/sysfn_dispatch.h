@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
+#include "engine/core/system_names.h"
 #include "engine/runtime/workspace.h"
-#include "engine/sysfns/system_names.h"
 
 // Codes of the three code tables that name no operation.
 inline constexpr uint16_t SYSFN_NO_SUCH_VALENCE = 4608;  // NONCE ERROR

@@ -12,6 +12,8 @@
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
 #include "engine/core/number_scan.h"
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
@@ -24,8 +26,6 @@
 #include "engine/sysfns/execute_functions.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

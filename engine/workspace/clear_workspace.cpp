@@ -8,6 +8,7 @@
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/native_entries.h"
@@ -17,7 +18,6 @@
 #include "engine/server/engine_requests.h"
 #include "engine/server/task.h"
 #include "engine/server/task_server.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/file_ties.h"
 #include "platform/host_system.h"
 

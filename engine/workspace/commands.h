@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
+#include "engine/core/number_text.h"
 #include "engine/runtime/workspace.h"
-#include "engine/sysfns/number_text.h"
 
 // Argument-form bits of a table entry.
 enum CommandFlag : uint16_t {

@@ -8,6 +8,7 @@
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/object_model.h"
@@ -18,7 +19,6 @@
 #include "engine/runtime/shared_values.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/name_functions.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/workspace_files.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/symbols.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "engine/core/calls.h"
 #include "engine/core/execute.h"
 #include "engine/core/listing.h"
+#include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/server/task.h"
 #include "engine/sysfns/argument_routines.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

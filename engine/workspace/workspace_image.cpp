@@ -9,6 +9,8 @@
 #include "engine/core/derived.h"
 #include "engine/core/function_record.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/system_names.h"
+#include "engine/core/sysvars.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
 #include "engine/runtime/arrays.h"
@@ -16,8 +18,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/system_names.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/commands.h"
 
 namespace {

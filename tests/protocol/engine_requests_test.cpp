@@ -18,12 +18,12 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/session_io.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/workspace_files.h"
 #include "protocol_client.h"
 

@@ -11,11 +11,11 @@
 #include "engine/core/calls.h"
 #include "engine/core/function_record.h"
 #include "engine/core/immediate.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

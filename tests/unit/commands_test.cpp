@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
 #include "workspace_fixture.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/core/session_output.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

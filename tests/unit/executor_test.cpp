@@ -17,11 +17,11 @@
 #include "engine/core/executor.h"
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

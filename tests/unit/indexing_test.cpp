@@ -14,13 +14,13 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/indexed_assignment.h"
 #include "engine/primitives/indexing.h"
+#include "engine/primitives/marked_positions.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/marked_positions.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include "engine/core/session_output.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
+#include "engine/primitives/fill.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/fill.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/char_tables.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

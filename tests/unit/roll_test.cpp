@@ -1,6 +1,6 @@
 // The random link, roll over every argument range, and the integer and
 // Boolean-word monadic loops.
-#include "engine/sysfns/roll.h"
+#include "engine/primitives/roll.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/sysvars.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/scalar_monadic.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

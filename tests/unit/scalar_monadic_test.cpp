@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/scalar.h"
 #include "engine/primitives/scalar_kernels.h"
@@ -23,7 +24,6 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

@@ -23,6 +23,7 @@
 
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/index_of.h"
 #include "engine/primitives/item_table.h"
@@ -32,7 +33,6 @@
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

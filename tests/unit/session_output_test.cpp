@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/number_text.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
-#include "engine/sysfns/number_text.h"
-#include "engine/sysfns/sysvars.h"
 #include "workspace_fixture.h"
 
 namespace {

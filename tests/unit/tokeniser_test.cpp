@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/system_names.h"
 #include "engine/core/tokeniser.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/system_names.h"
 #include "engine/workspace/commands.h"
 #include "workspace_fixture.h"
 

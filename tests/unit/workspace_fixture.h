@@ -13,6 +13,7 @@
 #include "common/char_tables.h"
 #include "engine/core/derived.h"
 #include "engine/core/immediate.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -20,7 +21,6 @@
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/task.h"
-#include "engine/sysfns/sysvars.h"
 #include "engine/workspace/clear_workspace.h"
 
 class CollectingTask : public EngineTask {

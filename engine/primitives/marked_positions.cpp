@@ -3,7 +3,7 @@
 // The marked structure is laid down in scratch mode behind its outer block,
 // each level's header and item table before its items, so that the whole
 // copy is one block when scratch mode ends.
-#include "engine/sysfns/marked_positions.h"
+#include "engine/primitives/marked_positions.h"
 
 #include <cstring>
 

@@ -2,13 +2,13 @@
 //
 // An empty nested array without a stored prototype item has no items to
 // take a fill from; its fill is the Boolean 0, as for a simple array.
-#include "engine/sysfns/fill.h"
+#include "engine/primitives/fill.h"
 
+#include "engine/core/number_text.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The system-name table and its flags, built at compile time from the names
 // written in ASCII (a small letter stands for the APL small letter).
-#include "engine/sysfns/system_names.h"
+#include "engine/core/system_names.h"
 
 #include <cstring>
 

@@ -2,17 +2,17 @@
 // generator; larger limits combine two steps, in integers below 2^53 and
 // above it, and through a fraction in [0, 1) in extended precision between.
 
-#include "engine/sysfns/roll.h"
+#include "engine/primitives/roll.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/primitives/scalar_kernels.h"
 #include "engine/primitives/scalar_monadic.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // raises its error before it touches the variable; the two that keep a copy
 // (⎕LX, ⎕FC) make the copy first, so that a WS FULL also leaves the old
 // value in place.
-#include "engine/sysfns/sysvars.h"
+#include "engine/core/sysvars.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,15 +16,15 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "engine/core/number_text.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
+#include "engine/runtime/task_services.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/server/task.h"
-#include "engine/sysfns/number_text.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ bool is_tab_stop(unsigned column, const TabStops& set) {
 void init_system_variables(Workspace* ws) {
     for (unsigned slot = 0; slot < STORED_SYSVAR_COUNT; ++slot)
         sysvar_entry(ws, slot) = INITIAL_SYSVAR_ENTRIES[slot];
-    sysvar_entry(ws, SYSVAR_PW).value = uint16_t(get_print_width());
+    sysvar_entry(ws, SYSVAR_PW).value = uint16_t(task_services().print_width(task_services().task));
     sysvar_entry(ws, SYSVAR_PR).value = task_prompt_replacement;
     random_link(ws) = CLEAR_RANDOM_LINK;
     ext_ct(ws) = double_to_extended(CLEAR_COMPARISON_TOLERANCE);
@@ -289,7 +289,7 @@ void set_quad_pp(uint64_t value_slot, Workspace* ws) {
 void set_quad_pw(uint64_t value_slot, Workspace* ws) {
     int64_t v = integer_in_range(value_slot, MIN_PRINT_WIDTH, MAX_PRINT_WIDTH, ws);
     sysvar_entry(ws, SYSVAR_PW).value = uint64_t(v);
-    if (current_task) current_task->print_width = int(v);
+    task_services().set_print_width(task_services().task, int(v));
 }
 
 void set_quad_rl(uint64_t value_slot, Workspace* ws) {

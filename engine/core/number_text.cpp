@@ -5,7 +5,7 @@
 // with a small base-10^9 integer.  Rounding to p digits is exact: a value
 // half-way or more to the next p-digit number rounds up (away from zero,
 // the sign being written apart), anything below half-way rounds down.
-#include "engine/sysfns/number_text.h"
+#include "engine/core/number_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/sysvars.h"
 #include "engine/runtime/extended.h"
-#include "engine/sysfns/sysvars.h"
 
 namespace {
 
