@@ -708,8 +708,10 @@ void TAPLEditWin::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // Wakes a worker that serves this editor for a waiting interpreter
+    // (any other worker would take the wake-up for a typed line).
     closed->store(true);
-    if (task) task->Signal();
+    if (task && engineWaits) task->Signal();
     TAPLShellText::closeEvent(event);
 }
 

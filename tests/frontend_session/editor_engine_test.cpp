@@ -130,6 +130,18 @@ TEST_F(EditorSession, OpenEditAndFix) {
     // A second ⎕EDIT of the name brings the same window forward.
     EXPECT_EQ(Open("F"), editor);
     EXPECT_EQ(Editors().size(), 1u);
+
+    // Ctrl+E on a name in the session opens its editor.
+    editor->close();
+    ASSERT_TRUE(Editors().empty());
+    MRichEdit* text = session.window->Contents;
+    text->CaretToEnd();
+    text->ReplaceSel("F 3");
+    text->SetSel(text->TextLength() - 3, 0);
+    session.window->EditNameKey->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 1; }, WAIT_MS));
+    EXPECT_EQ(Editors()[0]->objectName, "F");
+    EXPECT_EQ(Editors()[0]->Contents->GetLine(2, 100), "Z←Z×10");
 }
 
 // A line the interpreter refuses: the box names the line, its label turns
@@ -251,4 +263,27 @@ TEST_F(EditorSession, NoFixWhileExecuting) {
     EXPECT_EQ(boxes.value(0), "Error fixing object - function executing");
     session.task->set_attention(true);
     ASSERT_TRUE(WaitForPrompt());
+}
+
+// ⎕EDIT in a running function: the interpreter waits for the editor, whose
+// fix is served while it waits; closing the editor lets the function go on.
+TEST_F(EditorSession, TheInterpreterWaitsForItsEditor) {
+    Run("⎕FX 'EDITF' '⎕EDIT ''F''' '⎕←''after'''");
+    session.Type("EDITF");
+    TAPLEditWin* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            editor = Editors().empty() ? nullptr : Editors()[0];
+            return editor != nullptr;
+        },
+        WAIT_MS));
+    EXPECT_TRUE(editor->engineWaits);
+    EXPECT_FALSE(session.task->IsAwaitingInput());
+    ReplaceLine(editor, 1, "Z←R+100");
+    ASSERT_EQ(Fix(editor), 0);
+    editor->close();
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_EQ(LastOutput(), "after");
+    Run("F 0");
+    EXPECT_EQ(LastOutput(), "197");
 }
