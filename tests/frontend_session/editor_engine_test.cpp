@@ -287,3 +287,20 @@ TEST_F(EditorSession, TheInterpreterWaitsForItsEditor) {
     Run("F 0");
     EXPECT_EQ(LastOutput(), "197");
 }
+
+// A line of 1,997 characters and its line end open; one of 1,998 is
+// refused with the limit's message.
+TEST_F(EditorSession, LineLengthLimit) {
+    Run("⎕FX 'LONG' ('⍝',1996⍴'x') 'X←1'");
+    TAPLEditWin* editor = Open("LONG");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Contents->LineLength(1), 1997);
+    ASSERT_EQ(Fix(editor), 0);
+    Run("⎕FX 'WIDE' ('⍝',1997⍴'x') 'X←1'");
+    size_t before = Editors().size();
+    session.Type("⎕EDIT 'WIDE'");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !boxes.isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(boxes.last(), "Could not open WIDE - line too wide");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_EQ(Editors().size(), before);
+}
