@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -161,6 +162,19 @@ TEST_F(EditorSession, RefusedFixMarksTheLine) {
     EXPECT_EQ(editor->errorLine, -1);
     Run("F 1");
     EXPECT_EQ(LastOutput(), "1");
+
+    // Closing the changed window asks; Cancel keeps it, No drops the
+    // changes.
+    QPointer<TAPLEditWin> alive(editor);
+    answer = QMessageBox::Cancel;
+    editor->close();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(boxes.last().startsWith("F not saved\r\n\r\nChanges made to F will be discarded"));
+    answer = QMessageBox::No;
+    editor->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, WAIT_MS));
+    Run("F 1");
+    EXPECT_EQ(LastOutput(), "1");
 }
 
 // A name with no definition opens as its header and an empty line with
@@ -303,4 +317,19 @@ TEST_F(EditorSession, LineLengthLimit) {
     EXPECT_EQ(boxes.last(), "Could not open WIDE - line too wide");
     ASSERT_TRUE(WaitForPrompt());
     EXPECT_EQ(Editors().size(), before);
+}
+
+// A function of 5,000 lines opens, scrolls to its end and fixes.
+TEST_F(EditorSession, FiveThousandLines) {
+    Run("⎕FX (⊂'Z←BIG R'),5000⍴⊂'Z←R+1 ⍝ one of many'");
+    TAPLEditWin* editor = Open("BIG");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Contents->GetLineCount(), 5001);
+    editor->GoToLine(5000);
+    QCoreApplication::processEvents();
+    EXPECT_GE(editor->Contents->GetLastVisibleLine(), 4999);
+    ReplaceLine(editor, 5000, "Z←R+2");
+    ASSERT_EQ(Fix(editor), 0);
+    Run("BIG 1");
+    EXPECT_EQ(LastOutput(), "3");
 }
