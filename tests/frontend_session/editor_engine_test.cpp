@@ -193,7 +193,9 @@ TEST_F(EditorSession, NewAndLockedNames) {
 
     // A function locked as the line editor closes it.
     const std::pair<const char*, const char*> lines[] = {{"∇R←LK X", "[1] "}, {"R←X+1", "[2] "}, {"⍫", PROMPT}};
-    for (auto [line, prompt] : lines) {
+    for (const auto& step : lines) {
+        const char* line = step.first;
+        QString prompt = QString::fromUtf8(step.second);
         session.Type(line);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
