@@ -67,13 +67,14 @@ bool block_lines(const uint8_t* block, std::vector<FixLine>& lines) {
     return true;
 }
 
-// Fixes the lines as a function: 0, or DEFN ERROR with the line at fault
-// (the header is line 0).
+// Fixes the lines as a function: 0, or SYNTAX ERROR with the line at fault
+// (the header is line 0).  DEFN ERROR is kept for a workspace that cannot
+// take a definition at all, so that an editor can tell the two apart.
 int fix_lines(const std::vector<FixLine>& lines, int& line, Workspace* ws) {
     uint64_t failed = 0;
     if (fix_definition_from_lines(lines, failed, ws) != 0) return 0;
     line = int(failed);
-    return ERR_DEFN;
+    return ERR_SYNTAX;
 }
 
 // A character matrix of the lines after the first, named by the first.

@@ -336,9 +336,14 @@ void set_workspace_name(APLTaskRemote& task, EngineLink& link, const MessageHead
     if (session_services.name_changed) RunOnGuiThread([&task] { session_services.name_changed(task); });
 }
 
-void open_editor(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
+void open_editor(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    std::string name = text_item(link, 0);
+    int kind = link.GetInt(1);
+    bool modal = link.GetInt(2) != 0;
     reply_empty(link);
-    send_result_request(link, REQ_SET_EDIT_RESULT, WINDOW_FAILURE);
+    int result = WINDOW_FAILURE;
+    if (session_services.open_editor) result = session_services.open_editor(task, name, kind, modal);
+    send_result_request(link, REQ_SET_EDIT_RESULT, result);
 }
 
 void show_chart(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {

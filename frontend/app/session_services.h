@@ -47,6 +47,12 @@ struct SessionServices {
     // session output; false when the cycle is over and the output goes to
     // the session again.
     bool (*next_watch_line)(APLTask& task, std::string& line) = nullptr;
+    // The interpreter's editor request (2010) for a name in host text, with
+    // the editor's kind and whether the interpreter waits for the editor to
+    // close: the front end's result.  On the worker, which reads the object
+    // and, for a waiting interpreter, serves the editor's errands until the
+    // window closes.
+    int (*open_editor)(APLTask& task, const std::string& name, int kind, bool modal) = nullptr;
 };
 
 extern SessionServices session_services;

@@ -141,6 +141,15 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
     connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
     connect(EditReplaceItem, &QAction::triggered, this, &TAPLShellText::EditReplaceItemClick);
+    // Ctrl+E edits the name at the caret.
+    EditNameKey = new QAction(this);
+    EditNameKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    addAction(EditNameKey);
+    connect(EditNameKey, &QAction::triggered, this, [this] {
+        NameFacts facts;
+        facts.name = NameAtIndex(Contents->GetText(), Contents->SelStart()).name;
+        if (name_commands.edit && !facts.name.isEmpty()) name_commands.edit(*this, facts, -1);
+    });
 
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");

@@ -46,6 +46,7 @@ public:
     QAction* EditFindNextItem;
     QAction* EditFindSelectionItem;
     QAction* EditReplaceItem;
+    QAction* EditNameKey;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;

@@ -244,6 +244,20 @@ QPoint MRichEdit::PointFromChar(int position) const {
     return cursorRect(CursorFor(position, 0)).topLeft();
 }
 
+std::vector<std::pair<int, int>> MRichEdit::VisibleLines() const {
+    std::vector<std::pair<int, int>> lines;
+    QTextBlock block = firstVisibleBlock();
+    QPointF offset = contentOffset();
+    int height = viewport()->height();
+    while (block.isValid()) {
+        int top = static_cast<int>(blockBoundingGeometry(block).translated(offset).top());
+        if (top > height) break;
+        lines.emplace_back(block.blockNumber(), top);
+        block = block.next();
+    }
+    return lines;
+}
+
 int MRichEdit::GetFirstVisibleLine() const { return firstVisibleBlock().blockNumber(); }
 
 int MRichEdit::GetLastVisibleLine() const {

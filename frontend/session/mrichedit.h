@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kovawin {
 
@@ -99,6 +101,8 @@ public:
     int CharFromPoint(int x, int y) const;
     QPoint PointFromChar(int position) const;
     int GetFirstVisibleLine() const;
+    // The lines shown, each with the top of its row in the viewport.
+    std::vector<std::pair<int, int>> VisibleLines() const;
     int GetLastVisibleLine() const;
     void ScrollBy(int lines);
 

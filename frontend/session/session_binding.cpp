@@ -15,6 +15,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/debugwin.h"
+#include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/sessionwin.h"
@@ -254,6 +255,7 @@ void InstallSessionServices() {
     session_services.printer_echo = SetSessionPrinterEcho;
     session_services.report_stop = report_stop;
     session_services.next_watch_line = next_watch_line;
+    InstallEditorServices();
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;

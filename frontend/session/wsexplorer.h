@@ -25,6 +25,7 @@
 
 #include "common/apl_task.h"
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/editor_text.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -65,7 +66,6 @@ inline constexpr int ITEM_CLASS_CLASS = 16;
 inline constexpr const char* EXPLORER_CAPTION = "WS Explorer";
 inline constexpr const char* EXPLORER_CREATE_FAILED = "Can't create explorer window";
 inline constexpr const char* EXPLORER_MENU_CAPTION = "&Workspace Explorer";
-inline constexpr const char* STATUS_VARIABLE = "Variable";
 inline constexpr const char* STATUS_EXTERNAL = "External fn";
 inline constexpr const char* STATUS_LOCKED = "Locked fn/op";
 inline constexpr const char* STATUS_CLASS = "Class";

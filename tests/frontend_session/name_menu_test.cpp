@@ -107,9 +107,9 @@ TEST_F(NameMenu, EachClassOfNameGetsItsMenu) {
     for (const Case& c : cases) {
         ASSERT_TRUE(ClickAt(base + c.offset)) << c.caption;
         EXPECT_EQ(popup->EditPopEditItem->text(), c.caption) << popup->Clicked().name.toStdString();
-        // No editor or display window exists yet: their items stay
-        // disabled, never dead.
-        EXPECT_FALSE(popup->EditPopEditItem->isEnabled()) << c.caption;
+        // Every name that can be edited opens the editor; no display
+        // window exists yet: its item stays disabled, never dead.
+        EXPECT_EQ(popup->EditPopEditItem->isEnabled(), std::string(c.caption) != "Can't edit") << c.caption;
         EXPECT_FALSE(popup->EditPopDisplayItem->isEnabled()) << c.caption;
         EXPECT_EQ(popup->Facts().canDisplay, c.display) << c.caption;
         EXPECT_EQ(popup->EditPopCopyItem->isEnabled(), c.copy) << c.caption;

@@ -372,8 +372,8 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
     const Case cases[] = {
         {"a function", apl_text("R←F X\rR←X+1"), 0, "", 0, 0},
         {"lines ended by line feeds", apl_text("R←G X\nR←X×2"), 3, "", 0, 0},
-        {"a line that does not fix", apl_text("R←K X\rR←X∇"), 0, "", ERR_DEFN, 1},
-        {"a header that does not fix", apl_text("R←A B C D"), 0, "", ERR_DEFN, 0},
+        {"a line that does not fix", apl_text("R←K X\rR←X∇"), 0, "", ERR_SYNTAX, 1},
+        {"a header that does not fix", apl_text("R←A B C D"), 0, "", ERR_SYNTAX, 0},
         {"an empty text", "", 0, "", ERR_LENGTH, 0},
         {"a character matrix", apl_text("AB\rCDE"), 1, "M", 0, 0},
         {"a matrix with no name", apl_text("AB"), 1, "3X", 12, 0},

@@ -1,0 +1,135 @@
+// The function editor on a 2,000-line function, bound to a real engine over
+// TCP: opening it (from ⎕EDIT typed in the session to the painted window),
+// one keystroke in it (the change handled, its line recoloured and the
+// window repainted), and fixing it beside ⎕FX of the same lines typed in
+// the session.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "frontend/session/editorwin.h"
+#include "tests/frontend_session/engine_window.h"
+
+namespace {
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+constexpr int WAIT_MS = 60000;
+constexpr const char* MAKE_LINES = "LINES←(⊂'Z←BIG R;T'),2000⍴⊂'T←R+Z×2 ⍝ a line of BIG'";
+
+template <class Done>
+bool WaitFor(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > WAIT_MS) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct BigFunction {
+    EngineWindow session;
+    bool ready = false;
+    BigFunction() {
+        if (!session.window || !Prompt()) return;
+        for (const char* line : {MAKE_LINES, "⎕FX LINES"}) {
+            session.Type(line);
+            if (!Prompt()) return;
+        }
+        ready = true;
+    }
+    bool Prompt() {
+        return WaitFor([&] { return session.AtPrompt(); });
+    }
+    TAPLEditWin* Editor() const {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLEditWin*>(w)) return e;
+        return nullptr;
+    }
+    TAPLEditWin* Open() {
+        session.Type("⎕EDIT 'BIG'");
+        TAPLEditWin* editor = nullptr;
+        WaitFor([&] { return (editor = Editor()) != nullptr; });
+        if (editor) editor->repaint();
+        return editor;
+    }
+};
+
+void BM_EditorOpen2000Lines(benchmark::State& state) {
+    BigFunction big;
+    if (!big.ready) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state) {
+        TAPLEditWin* editor = big.Open();
+        state.PauseTiming();
+        if (!editor) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        editor->close();
+        QCoreApplication::processEvents();
+        big.Prompt();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorOpen2000Lines)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_EditorKeystroke2000Lines(benchmark::State& state) {
+    BigFunction big;
+    TAPLEditWin* editor = big.ready ? big.Open() : nullptr;
+    if (!editor || !big.Prompt()) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    editor->show();
+    editor->Contents->SetSel(editor->Contents->LineToChar(1000) + 2, 0);
+    editor->Contents->setFocus();
+    int i = 0;
+    for (auto _ : state) {
+        QTest::keyClick(editor->Contents, ++i % 2 ? Qt::Key_X : Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        editor->Contents->viewport()->repaint();
+        editor->LineNums->repaint();
+    }
+    state.counters["lines_recoloured"] = editor->lastColouredLines;
+    editor->SetModified(false);
+    editor->close();
+}
+BENCHMARK(BM_EditorKeystroke2000Lines)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_EditorFix2000Lines(benchmark::State& state) {
+    BigFunction big;
+    TAPLEditWin* editor = big.ready ? big.Open() : nullptr;
+    if (!editor || !big.Prompt()) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    for (auto _ : state) {
+        int result = -2;
+        editor->FixInWorkspace([&](int code) { result = code; });
+        WaitFor([&] { return result != -2; });
+        if (result != 0) state.SkipWithError("the fix failed");
+    }
+}
+BENCHMARK(BM_EditorFix2000Lines)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same lines fixed by ⎕FX typed in the session.
+void BM_SessionQuadFX2000Lines(benchmark::State& state) {
+    BigFunction big;
+    if (!big.ready) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state) {
+        big.session.Type("⎕FX LINES");
+        big.Prompt();
+    }
+}
+BENCHMARK(BM_SessionQuadFX2000Lines)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,766 @@
+// The function editor window.
+#include "frontend/session/editorwin.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include "frontend/app/preferences.h"
+#include "frontend/app/session_services.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/sessionwin.h"
+#include "frontend/session/shell_popup.h"
+
+namespace kovawin {
+
+EditorBoxes editor_boxes;
+
+namespace {
+
+constexpr int WINDOW_FAILURE = 68;
+constexpr int ALL_WINDOW_KINDS = 0xFFFF;
+constexpr char16_t LINE_END = u'\n';
+constexpr char16_t APL_LINE_END = u'\r';
+// Editor positions: a new editor 16 pixels right of and below the last.
+constexpr int EDITOR_CASCADE_STEP = 16;
+constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
+// Lines above the bottom at which a refused line is shown.
+constexpr int ERROR_LINE_MARGIN = 3;
+
+int show_box(QWidget* owner, const QString& title, const QString& text, int buttons) {
+    QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
+    QMessageBox box(icon, title, QString(text).replace("\r\n", "\n"), QMessageBox::StandardButtons(buttons), owner);
+    return box.exec();
+}
+
+// The margin's digit cells for a number of lines.
+int margin_digits(int lines) {
+    if (lines <= 100) return 5;
+    if (lines <= 1000) return 6;
+    if (lines <= 10000) return 7;
+    if (lines <= 100000) return 8;
+    return 9;
+}
+
+QStringList lines_of(const MRichEdit* text) {
+    QStringList lines;
+    for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+    return lines;
+}
+
+int open_editor_request(APLTask& task, const std::string& host_name, int kind, bool modal) {
+    EditorLoad load = LoadEditorObject(task, UnicodeOfHost(host_name));
+    int result = WINDOW_FAILURE;
+    std::shared_ptr<std::atomic<bool>> closed;
+    RunOnGuiThread([&] {
+        if (!task.shell || !task.shell->sessionWindow) return;
+        TAPLEditWin* window = ShowEditor(task, load, kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION, modal, result);
+        if (window && modal && result == EDIT_OPENED) closed = window->closed;
+    });
+    // The interpreter waits for this editor: its fixes and breakpoints are
+    // served here until it closes.
+    while (closed && !closed->load() && !task.end_session_requested) {
+        task.WaitSignal();
+        task.RunErrand();
+    }
+    return result;
+}
+
+}  // namespace
+
+EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
+    EditorLoad load;
+    load.name = name.left(EDIT_NAME_LIMIT);
+    std::string host = HostOfUnicode(load.name);
+    DefinitionText text = task.lookup_name(host.c_str(), false);
+    load.kind = text.kind;
+    if (text.kind == DEFINITION_KIND_NONE) return load;
+    load.text = UnicodeOfApl(text.text);
+    load.text.replace(APL_LINE_END, LINE_END);
+    if (load.kind == EDIT_FUNCTION && !load.text.isEmpty()) {
+        auto stops = task.get_stop_lines(host.c_str(), static_cast<int>(load.text.count(LINE_END)) + 2);
+        if (stops.ok()) load.stops.insert(stops.value.begin(), stops.value.end());
+    }
+    load.names.Fill(task, NameClassCache::NamesOf(load.text));
+    return load;
+}
+
+// ---- The margin ----
+
+EditorMargin::EditorMargin(TAPLEditWin* editor) : QWidget(editor), editor_(editor) {
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette menu = palette();
+    menu.setColor(QPalette::Window, menu.color(QPalette::Button));
+    setPalette(menu);
+}
+
+QSize EditorMargin::sizeHint() const { return {width(), 0}; }
+
+void EditorMargin::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(editor_->Contents->font());
+    int lineHeight = editor_->Contents->fontMetrics().height();
+    int offset = editor_->Contents->viewport()->y() + editor_->Contents->frameWidth();
+    for (auto [line, top] : editor_->Contents->VisibleLines()) {
+        bool marked = editor_->IsLineMarked(line);
+        bool red = marked || line == editor_->errorLine;
+        QString label = editor_->LineLabel(line);
+        if (marked) label += BREAKPOINT_MARK;
+        painter.setPen(red ? Qt::red : Qt::black);
+        painter.drawText(QRect(2, top + offset - editor_->Contents->frameWidth(), width() - 2, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+int EditorMargin::LineAt(int y) const {
+    int lineHeight = editor_->Contents->fontMetrics().height();
+    for (auto [line, top] : editor_->Contents->VisibleLines())
+        if (y >= top && y < top + lineHeight) return line;
+    return -1;
+}
+
+void EditorMargin::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressLine_ = LineAt(event->position().toPoint().y());
+}
+
+void EditorMargin::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    int line = LineAt(event->position().toPoint().y());
+    bool inside = rect().contains(event->position().toPoint());
+    if (line > 0 && line == std::exchange(pressLine_, -1) && inside) editor_->ToggleBreakpoint(line);
+}
+
+// ---- The window ----
+
+TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    QWidget* frame = new QWidget(this);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    LineNums = new EditorMargin(this);
+    row->addWidget(LineNums);
+    takeCentralWidget();
+    row->addWidget(Contents, 1);
+    setCentralWidget(frame);
+    Contents->setFrameShape(QFrame::NoFrame);
+    QPalette base = Contents->palette();
+    base.setColor(QPalette::Base, ColourFromPreference(Prefs.values.syntax_background_color));
+    base.setColor(QPalette::Text, ColourFromPreference(Prefs.values.syntax_unknown_color));
+    Contents->setPalette(base);
+
+    StatusHdr = new QLabel(this);
+    StatusLine = new QLabel(this);
+    statusBar()->addWidget(StatusHdr, 1);
+    statusBar()->addPermanentWidget(StatusLine);
+
+    FileMenu = new QMenu("&File", this);
+    EditFixItem = FileMenu->addAction("&Save (fix) in Workspace", QKeySequence(Qt::CTRL | Qt::Key_S));
+    EditFixItem->setStatusTip("Copies the edited item back into the workspace (does not save to disk)");
+    FileMenu->addSeparator();
+    Closewindow = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
+    Closewindow->setStatusTip("Close window and end edit");
+    menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
+    for (QAction* item : {EditFixItem, Closewindow}) addAction(item);
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(engineWaits || InterpreterReady()); });
+    connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
+    connect(Closewindow, &QAction::triggered, this, &QWidget::close);
+
+    EditMenu->addSeparator();
+    EditIndentItem = EditMenu->addAction("Clean up &indentation", QKeySequence(Qt::CTRL | Qt::Key_I));
+    addAction(EditIndentItem);
+    connect(EditIndentItem, &QAction::triggered, this, &TAPLEditWin::CleanUpIndentation);
+
+    connect(PopUp->EditPopLocaliseItem, &QAction::triggered, this, [this] {
+        QString name = PopUp->Facts().name;
+        if (header.locals.contains(name)) UnlocaliseName(name);
+        else LocaliseName(name);
+    });
+    connect(PopUp->EditPopBreakpoint, &QAction::triggered, this,
+            [this] { ToggleBreakpoint(Contents->CharToLineNum(Contents->SelStart())); });
+
+    Contents->OnChange = [this](int start, int removed, int added) { TextChanged(start, removed, added); };
+    Contents->OnSelectionChange = [this] { UpdateCaretStatus(); };
+    connect(Contents, &QPlainTextEdit::updateRequest, LineNums, [this](const QRect&, int) { LineNums->update(); });
+    SetUndoEnabled(true);
+
+    QRect area = WorkArea();
+    int left = Prefs.values.edit_win_default_x, top = Prefs.values.edit_win_default_y;
+    if (left < area.left() || left >= area.right() - 50) left = area.left();
+    if (top < area.top() || top >= area.bottom() - 50) top = area.top();
+    move(left, top);
+    if (Prefs.values.edit_win_default_w > 0) resize(Prefs.values.edit_win_default_w, Prefs.values.edit_win_default_h);
+}
+
+TAPLEditWin::~TAPLEditWin() { closed->store(true); }
+
+bool TAPLEditWin::InterpreterReady() const {
+    APLTask* task = shell ? shell->task : nullptr;
+    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
+}
+
+int TAPLEditWin::Ask(const QString& title, const QString& text, int buttons) {
+    return (editor_boxes.ask ? editor_boxes.ask : show_box)(this, title, text, buttons);
+}
+
+QString TAPLEditWin::LineLabel(int line) const {
+    return objectKind == EDIT_FUNCTION ? QString("[%1]").arg(line) : QString("%1:").arg(line + 1);
+}
+
+void TAPLEditWin::SizeLineNumberMargin() {
+    int digits = margin_digits(Contents->GetLineCount()) + (WindowKind == KIND_DEBUGGER ? 1 : 0);
+    int w = QFontMetrics(Contents->font()).horizontalAdvance(u'm');
+    LineNums->setFixedWidth(digits * w + w / 2 + 2);
+}
+
+void TAPLEditWin::ApplyTitle() {
+    QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName).toStdString());
+}
+
+int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* owner) {
+    shell = owner;
+    objectName = load.name;
+    if (load.kind == DEFINITION_KIND_NONE) {
+        Ask(ERROR_BOX_TITLE, QString(COULD_NOT_OPEN_FORMAT).arg(load.name), QMessageBox::Ok);
+        return EDIT_NO_OBJECT;
+    }
+    objectKind = load.text.isEmpty() ? defaultKind : load.kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION;
+    QStringList lines = load.text.split(LINE_END);
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > EDIT_LINE_LIMIT + (i == lines.size() - 1 ? 1 : 0)) {
+            Ask(ERROR_BOX_TITLE, QString(LINE_TOO_WIDE_FORMAT).arg(load.name), QMessageBox::Ok);
+            return EDIT_LINE_TOO_WIDE;
+        }
+    if (load.text.isEmpty() && objectKind == EDIT_FUNCTION) {
+        int dot = static_cast<int>(load.name.indexOf(u'.'));
+        lines = QStringList{dot < 0 ? load.name : load.name.mid(dot + 1), QString()};
+    } else if (objectKind == EDIT_CHARACTERS) {
+        lines.removeFirst();
+        if (lines.isEmpty()) lines << QString();
+    }
+    names = load.names;
+    loading_ = true;
+    Contents->setPlainText(lines.join(LINE_END));
+    shadow_ = Contents->GetText();
+    lineCount_ = Contents->GetLineCount();
+    WindowKind = objectKind == EDIT_FUNCTION ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
+    if (objectKind == EDIT_FUNCTION) {
+        header = ParseHeader(lines.value(0));
+        labels = CollectLabels(lines);
+        for (int stop : load.stops)
+            if (stop > 0 && stop < lineCount_) breakpoints.insert(stop);
+        ColourLines(0, lineCount_ - 1);
+    }
+    loading_ = false;
+    int caretLine = objectKind == EDIT_CHARACTERS || lineCount_ > 2 ? 0 : 1;
+    Contents->SetSel(Contents->LineToChar(caretLine), 0);
+    SizeLineNumberMargin();
+    SetModified(false);
+    errorLine = -1;
+    dirtyFirst_ = dirtyLast_ = -1;
+    addedLines_ = 0;
+    UpdateStatusHeader();
+    UpdateCaretStatus();
+    ClearUndo();
+    ApplyTitle();
+    shell->AddWindow(this);
+    return EDIT_OPENED;
+}
+
+QColor TAPLEditWin::ClassColour(int syntaxClass) const {
+    const auto& p = Prefs.values;
+    int32_t colours[] = {p.syntax_unknown_color,   p.syntax_primitive_color, p.syntax_flow_color,
+                         p.syntax_quadname_color,  p.syntax_function_color,  p.syntax_globalvar_color,
+                         p.syntax_localvar_color,  p.syntax_label_color,     p.syntax_argument_color,
+                         p.syntax_result_color,    p.syntax_string_color,    p.syntax_numeric_color,
+                         p.syntax_comment_color,   p.syntax_unknown_color,   p.syntax_diamond_color,
+                         p.syntax_undefined_color, p.syntax_method_color,    p.syntax_property_color,
+                         p.syntax_class_color};
+    int n = static_cast<int>(std::size(colours));
+    return ColourFromPreference(colours[syntaxClass >= 0 && syntaxClass < n ? syntaxClass : 0]);
+}
+
+void TAPLEditWin::ColourLine(int line) {
+    QTextBlock block = Contents->document()->findBlockByNumber(line);
+    if (!block.isValid()) return;
+    QList<QTextLayout::FormatRange> ranges;
+    if (Prefs.values.syntax_color_on) {
+        QString text = block.text();
+        for (const ScanToken& token : ScanLine(text, &names, nullptr)) {
+            int c = token.tokenClass;
+            if (c == SC_QUAD_NAME || c == SC_FUNCTION || c == SC_GLOBAL_VAR || c == SC_UNDEFINED || c == SC_METHOD ||
+                c == SC_PROPERTY || c == SC_CLASS)
+                c = ClassifyHeaderName(text.mid(token.start, token.end - token.start), c, header, labels,
+                                       isClassMember);
+            QTextLayout::FormatRange range;
+            range.start = token.start;
+            range.length = token.end - token.start;
+            range.format.setForeground(ClassColour(c));
+            ranges << range;
+        }
+    }
+    block.layout()->setFormats(ranges);
+}
+
+void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {
+    if (objectKind != EDIT_FUNCTION) return;
+    int coloured = 0;
+    for (int line = std::max(from, 0); line <= to && line < lineCount_; ++line) {
+        bool dirty = line >= dirtyFirst_ && line <= dirtyLast_;
+        if (!onlyWith.isEmpty() && !dirty) {
+            QString text = Contents->document()->findBlockByNumber(line).text();
+            if (std::none_of(onlyWith.begin(), onlyWith.end(), [&](const QString& n) { return text.contains(n); }))
+                continue;
+        }
+        ColourLine(line);
+        ++coloured;
+    }
+    lastColouredLines = coloured;
+    Contents->viewport()->update();
+}
+
+void TAPLEditWin::AskForNames(int from, int to) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || objectKind != EDIT_FUNCTION) return;
+    QStringList missing;
+    for (int line = from; line <= to && line < lineCount_; ++line)
+        for (const QString& name : NameClassCache::NamesOf(Contents->document()->findBlockByNumber(line).text()))
+            if (!names.Has(name) && !missing.contains(name)) missing << name;
+    if (missing.isEmpty()) return;
+    QPointer<TAPLEditWin> self(this);
+    ++namesAsked_;
+    task->PostErrand([task, self, missing] {
+        NameClassCache asked;
+        asked.Fill(*task, missing);
+        std::vector<int> classes;
+        for (const QString& name : missing) classes.push_back(asked.ClassOf(name));
+        PostToGuiThread([self, missing, classes] {
+            if (!self) return;
+            for (int i = 0; i < missing.size(); ++i) self->names.Set(missing[i], classes[size_t(i)]);
+            self->ColourLines(0, self->lineCount_ - 1, missing);
+        });
+    });
+}
+
+// Before the change's lines are recoloured: markers follow their lines,
+// the margin follows the line count, and the window is modified.  The
+// document also announces new colours as changes; the copy of the text
+// tells them from changes of the text, and narrows a change to the
+// characters that differ.
+void TAPLEditWin::TextChanged(int start, int removed, int added) {
+    if (loading_) return;
+    QString text = Contents->GetText();
+    int oldLength = static_cast<int>(shadow_.size()), newLength = static_cast<int>(text.size());
+    start = std::clamp(start, 0, oldLength);
+    removed = std::clamp(removed, 0, oldLength - start);
+    added = std::clamp(added, 0, std::max(newLength - start, 0));
+    QStringView was = QStringView(shadow_).mid(start, removed), now = QStringView(text).mid(start, added);
+    int prefix = 0, common = static_cast<int>(std::min(was.size(), now.size()));
+    while (prefix < common && was[prefix] == now[prefix]) ++prefix;
+    int suffix = 0;
+    while (suffix < common - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    int cut = removed - prefix - suffix, put = added - prefix - suffix;
+    if (cut == 0 && put == 0) return;
+    int removedEnds = static_cast<int>(was.mid(prefix, cut).count(LINE_END));
+    int addedEnds = static_cast<int>(now.mid(prefix, put).count(LINE_END));
+    shadow_ = std::move(text);
+    int at = start + prefix;
+    QTextDocument* doc = Contents->document();
+    int lineTotal = doc->blockCount();
+    QTextBlock first = doc->findBlock(at);
+    int s = first.blockNumber();
+    int a = first.position() == at ? s : s + 1;
+    int delta = addedEnds - removedEnds;
+    std::set<int> moved;
+    for (int n : breakpoints) {
+        if (n >= a && n <= s + removedEnds - 1) continue;
+        if (n < a) moved.insert(n);
+        else if (n + delta > 0 && n + delta < lineTotal) moved.insert(n + delta);
+    }
+    breakpoints = std::move(moved);
+    if (errorLine >= 0) MarkErrorLine(-1);
+    int last = s + addedEnds;
+    if (delta < 0) {
+        s = std::max(s - 1, 0);
+        last = std::min(last + 1, lineTotal - 1);
+    }
+    dirtyFirst_ = dirtyFirst_ < 0 ? s : std::min(dirtyFirst_, s);
+    dirtyLast_ = std::max(dirtyLast_, last);
+    addedLines_ += delta;
+    lineCount_ = lineTotal;
+    if (!indenting_) SetModified(true);
+    if (delta != 0) SizeLineNumberMargin();
+    LineNums->update();
+    if (!std::exchange(changeQueued_, true))
+        QMetaObject::invokeMethod(this, &TAPLEditWin::ProcessChange, Qt::QueuedConnection);
+}
+
+// After a change: re-indent on Enter, read the header again when it
+// changed, and recolour the changed lines (every line, or the lines naming
+// a replaced local or label, when the header or the labels changed).
+void TAPLEditWin::ProcessChange() {
+    changeQueued_ = false;
+    if (dirtyLast_ < 0 || objectKind != EDIT_FUNCTION) {
+        dirtyFirst_ = dirtyLast_ = -1;
+        addedLines_ = 0;
+        return;
+    }
+    int caretLine = Contents->CharToLineNum(Contents->SelStart());
+    if (autoIndent && addedLines_ == 1 && caretLine > 0) AutoIndent(caretLine);
+    addedLines_ = 0;
+    int from = dirtyFirst_, to = dirtyLast_;
+    QStringList onlyWith;
+    QStringList lines = lines_of(Contents);
+    QStringList oldLabels = std::exchange(labels, CollectLabels(lines));
+    bool allLines = false;
+    if (from == 0) {
+        HeaderParts old = std::exchange(header, ParseHeader(lines.value(0)));
+        UpdateStatusHeader();
+        if (header.valid() && header.name != old.name) {
+            objectName = header.name;
+            ApplyTitle();
+        }
+        HeaderParts sameLocals = old;
+        sameLocals.locals = header.locals;
+        if (!(old == header)) {
+            allLines = true;
+            if (sameLocals == header && old.locals.size() == header.locals.size() && oldLabels == labels) {
+                int changed = 0;
+                for (int i = 0; i < old.locals.size(); ++i)
+                    if (old.locals[i] != header.locals[i]) {
+                        ++changed;
+                        onlyWith = QStringList{old.locals[i], header.locals[i]};
+                    }
+                if (changed != 1) onlyWith.clear();
+            }
+        }
+    }
+    if (oldLabels != labels) {
+        allLines = true;
+        onlyWith.clear();
+        if (oldLabels.size() == labels.size()) {
+            int changed = 0;
+            for (int i = 0; i < labels.size(); ++i)
+                if (oldLabels[i] != labels[i]) {
+                    ++changed;
+                    onlyWith = QStringList{oldLabels[i], labels[i]};
+                }
+            if (changed != 1) onlyWith.clear();
+        }
+    }
+    if (allLines) ColourLines(0, lineCount_ - 1, onlyWith);
+    else ColourLines(from, to);
+    AskForNames(from, to);
+    dirtyFirst_ = dirtyLast_ = -1;
+    LineNums->update();
+}
+
+void TAPLEditWin::SetLineText(int line, const QString& text) {
+    QTextBlock block = Contents->document()->findBlockByNumber(line);
+    if (!block.isValid() || block.text() == text) return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}
+
+void TAPLEditWin::AutoIndent(int c) {
+    auto previous = [this](int from, LineIndent& found) {
+        int p = from;
+        while (p > 0) {
+            found = GetLineIndent(Contents->GetLine(p, EDIT_LINE_LIMIT + 3));
+            if (found.indent >= 0) return p;
+            --p;
+        }
+        found = {};
+        return 0;
+    };
+    LineIndent pi, qi;
+    int p = previous(c - 1, pi);
+    int base = 0;
+    if (p > 1 && previous(p - 1, qi) > 0) base = qi.indent + qi.nextDelta;
+    if (p > 0) SetLineText(p, WithIndent(Contents->GetLine(p, EDIT_LINE_LIMIT + 3), base + pi.thisDelta));
+    base += pi.thisDelta + pi.nextDelta;
+    QString caretText = Contents->GetLine(c, EDIT_LINE_LIMIT + 3);
+    LineIndent ci = GetLineIndent(caretText);
+    int column = std::max(base + ci.thisDelta, 0);
+    SetLineText(c, WithIndent(caretText, column));
+    Contents->SetSel(Contents->LineToChar(c) + column, 0);
+}
+
+void TAPLEditWin::CleanUpIndentation() {
+    if (objectKind != EDIT_FUNCTION) return;
+    int caret = Contents->SelStart();
+    int line = Contents->CharToLineNum(caret);
+    int fromEnd = Contents->LineLength(line) - (caret - Contents->LineToChar(line));
+    bool modified = GetModified();
+    QString warning;
+    QStringList lines = lines_of(Contents);
+    QStringList indented = kovawin::CleanUpIndentation(lines, warning);
+    indenting_ = true;
+    for (int i = 0; i < lines.size(); ++i) SetLineText(i, indented[i]);
+    indenting_ = false;
+    SetModified(modified);
+    Contents->SetSel(Contents->LineToChar(line) + std::max(Contents->LineLength(line) - fromEnd, 0), 0);
+    if (!warning.isEmpty()) Ask(WARNING_BOX_TITLE, warning, QMessageBox::Ok);
+}
+
+void TAPLEditWin::UpdateStatusHeader() {
+    QPalette colour = StatusHdr->palette();
+    colour.setColor(QPalette::WindowText, Qt::black);
+    if (WindowKind == KIND_VARIABLE_EDITOR) {
+        StatusHdr->setText(STATUS_VARIABLE);
+    } else {
+        if (!header.valid()) colour.setColor(QPalette::WindowText, Qt::red);
+        StatusHdr->setText(StatusHeaderText(header));
+    }
+    StatusHdr->setPalette(colour);
+}
+
+void TAPLEditWin::UpdateCaretStatus() {
+    int caret = Contents->SelStart();
+    int line = Contents->CharToLineNum(caret);
+    StatusLine->setText(QString(LINE_COLUMN_FORMAT).arg(line).arg(caret - Contents->LineToChar(line) + 1));
+}
+
+void TAPLEditWin::MarkErrorLine(int line) {
+    errorLine = line;
+    LineNums->update();
+}
+
+void TAPLEditWin::GoToLine(int line) {
+    if (line <= 0 || line >= Contents->GetLineCount()) return;
+    Contents->SetSel(Contents->LineToChar(line), 0);
+    Contents->verticalScrollBar()->setValue(line);
+}
+
+void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || fixPending) return;
+    if (!engineWaits && !InterpreterReady()) {
+        Ask(ERROR_BOX_TITLE, FIX_REFUSED_EXECUTING, QMessageBox::Ok);
+        if (done) done(FIX_NOT_SENT);
+        return;
+    }
+    QStringList lines = lines_of(Contents);
+    // The interpreter takes the lines in its own character code.
+    std::string text = AplOfUnicode(lines.join(APL_LINE_END));
+    std::string name = HostOfUnicode(objectName);
+    int mode = objectKind;
+    // The breakpoints go to the function's lines: blank lines are not
+    // function lines unless white space is kept.
+    std::vector<int> stops;
+    int k = 0;
+    for (int n = 1; n < lines.size(); ++n) {
+        if (!Prefs.values.retain_white_space && lines[n].trimmed().isEmpty()) continue;
+        ++k;
+        if (breakpoints.count(n)) stops.push_back(k);
+    }
+    fixPending = true;
+    QPointer<TAPLEditWin> self(this);
+    task->PostErrand([task, self, text, name, mode, stops, done] {
+        DefineResult result = task->define_from_text(text.c_str(), mode, name.c_str());
+        if (result.code == 0)
+            for (int line : stops) task->set_stop_line(name.c_str(), line, true);
+        PostToGuiThread([self, result, done] {
+            if (self) self->FixDone(result.code, result.line, done);
+        });
+    });
+}
+
+void TAPLEditWin::FixDone(int code, int line, const std::function<void(int)>& done) {
+    fixPending = false;
+    if (code == 0) {
+        SetModified(false);
+        MarkErrorLine(-1);
+        if (shell) shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(this));
+    } else {
+        Ask(ERROR_BOX_TITLE, FixErrorText(code, line), QMessageBox::Ok);
+        if (objectKind == EDIT_FUNCTION && line >= 0 && line < Contents->GetLineCount() &&
+            code != 4 && code != EDIT_NO_OBJECT) {
+            int first = Contents->GetFirstVisibleLine(), last = Contents->GetLastVisibleLine();
+            QScrollBar* bar = Contents->verticalScrollBar();
+            if (line < first) bar->setValue(line);
+            else if (line > last) bar->setValue(bar->value() + line + ERROR_LINE_MARGIN - last);
+            MarkErrorLine(line);
+            Contents->SetSel(Contents->LineToChar(line), 0);
+            Contents->setFocus();
+        }
+    }
+    if (done) done(code);
+}
+
+void TAPLEditWin::ToggleBreakpoint(int line) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (objectKind != EDIT_FUNCTION || line < 1 || line >= Contents->GetLineCount() || !task) return;
+    if (!engineWaits && !InterpreterReady()) {
+        Ask(ERROR_BOX_TITLE, BREAKPOINT_BUSY, QMessageBox::Ok);
+        return;
+    }
+    if (!header.valid()) {
+        Ask(ERROR_BOX_TITLE, BREAKPOINT_HEADER_INVALID, QMessageBox::Ok);
+        return;
+    }
+    if (GetModified()) {
+        if (Ask(WARNING_BOX_TITLE, QString(BREAKPOINT_SAVE_FIRST).arg(header.name),
+                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            return;
+        QPointer<TAPLEditWin> self(this);
+        FixInWorkspace([self, line](int code) {
+            if (self && code == 0) self->ToggleBreakpoint(line);
+        });
+        return;
+    }
+    bool on = breakpoints.count(line) == 0;
+    if (on) breakpoints.insert(line);
+    else breakpoints.erase(line);
+    LineNums->update();
+    std::string name = HostOfUnicode(objectName);
+    task->PostErrand([task, name, line, on] { task->set_stop_line(name.c_str(), line, on); });
+}
+
+void TAPLEditWin::ReplaceHeader(const QString& text) {
+    int caret = Contents->SelStart();
+    int oldLength = Contents->LineLength(0);
+    int scroll = Contents->verticalScrollBar()->value();
+    SetLineText(0, text);
+    int grown = Contents->LineLength(0) - oldLength;
+    if (caret > oldLength) Contents->SetSel(caret + grown, 0);
+    else Contents->SetSel(std::min(caret, Contents->LineLength(0)), 0);
+    Contents->verticalScrollBar()->setValue(scroll);
+}
+
+void TAPLEditWin::LocaliseName(const QString& name) {
+    if (objectKind != EDIT_FUNCTION || labels.contains(name)) return;
+    QString line = Contents->GetLine(0, EDIT_LINE_LIMIT + 3);
+    QString localised = LocaliseHeader(line, name);
+    if (localised != line) ReplaceHeader(localised);
+}
+
+void TAPLEditWin::UnlocaliseName(const QString& name) {
+    if (objectKind != EDIT_FUNCTION || !header.locals.contains(name)) return;
+    QString line = Contents->GetLine(0, EDIT_LINE_LIMIT + 3);
+    int removedAt = -1;
+    QString shorter = UnlocaliseHeader(line, name, removedAt);
+    if (removedAt >= 0) ReplaceHeader(shorter);
+}
+
+void TAPLEditWin::EditMenuClick() {
+    EditIndentItem->setEnabled(objectKind == EDIT_FUNCTION);
+    TAPLShellText::EditMenuClick();
+}
+
+void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_SYNTAX_COLOURS: {
+        QPalette base = Contents->palette();
+        base.setColor(QPalette::Base, ColourFromPreference(Prefs.values.syntax_background_color));
+        Contents->setPalette(base);
+        ColourLines(0, lineCount_ - 1);
+        break;
+    }
+    case SM_TEXT_FONT:
+        TAPLShellText::ShellMessage(code, argument1, argument2);
+        SizeLineNumberMargin();
+        break;
+    case SM_NAME_CHANGED: ApplyTitle(); break;
+    default: TAPLShellText::ShellMessage(code, argument1, argument2); break;
+    }
+}
+
+void TAPLEditWin::closeEvent(QCloseEvent* event) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (task && GetModified()) {
+        if (engineWaits || InterpreterReady()) {
+            int answer = Ask(WARNING_BOX_TITLE, QString(CLOSE_SAVE_QUESTION).arg(objectName),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) {
+                event->ignore();
+                return;
+            }
+            if (answer == QMessageBox::Yes) {
+                event->ignore();
+                QPointer<TAPLEditWin> self(this);
+                FixInWorkspace([self](int code) {
+                    if (self && code == 0) self->close();
+                });
+                return;
+            }
+        } else if (Ask(WARNING_BOX_TITLE, QString(CLOSE_ABANDON_QUESTION).arg(objectName),
+                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+    }
+    // Wakes a worker that serves this editor for a waiting interpreter
+    // (any other worker would take the wake-up for a typed line).
+    closed->store(true);
+    if (task && engineWaits) task->Signal();
+    TAPLShellText::closeEvent(event);
+}
+
+TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result) {
+    result = WINDOW_FAILURE;
+    APLShell* shell = task.shell;
+    if (!shell || !shell->sessionWindow) return nullptr;
+    TAPLEditWin* last = nullptr;
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+        auto* editor = qobject_cast<TAPLEditWin*>(w);
+        if (!editor) continue;
+        if (editor->objectName == load.name) {
+            result = EDIT_OPENED;
+            ActivateForm(editor);
+            return editor;
+        }
+        last = editor;
+    }
+    auto* window = new TAPLEditWin(shell->sessionWindow);
+    window->engineWaits = engineWaits;
+    result = window->OpenObject(load, defaultKind, shell);
+    if (result != EDIT_OPENED) {
+        delete window;
+        return nullptr;
+    }
+    if (last) window->move(last->pos() + QPoint(EDITOR_CASCADE_STEP, EDITOR_CASCADE_STEP));
+    if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    ActivateForm(window);
+    return window;
+}
+
+void EditNameLater(APLTask& task, const QString& name, int defaultKind) {
+    APLTask* t = &task;
+    task.PostErrand([t, name, defaultKind] {
+        EditorLoad load = LoadEditorObject(*t, name);
+        PostToGuiThread([t, load, defaultKind] {
+            int result = 0;
+            ShowEditor(*t, load, defaultKind, false, result);
+        });
+    });
+}
+
+void InstallEditorServices() {
+    session_services.open_editor = open_editor_request;
+    name_commands.edit = [](TAPLShellText& window, const NameFacts& facts, int) {
+        if (!window.shell || !window.shell->task || facts.name.isEmpty()) return;
+        EditNameLater(*window.shell->task, facts.name, facts.nameClass == 3 ? EDIT_CHARACTERS : EDIT_FUNCTION);
+    };
+}
+
+}  // namespace kovawin

@@ -1,0 +1,208 @@
+// TAPLEditWin: the editor of one named object of a task's workspace: a
+// function or operator, or a character matrix.  The text sits beside a
+// line-number margin that doubles as the breakpoint gutter; the status line
+// shows the parsed header and the caret's line and column.  Every change
+// of the text is tracked: the margin keeps as many labels as there are
+// lines, breakpoint markers travel with their lines, Enter re-indents
+// control structures, the changed lines are recoloured by syntax (all lines
+// when the header or the labels changed), and the window is modified until
+// the next fix.
+//
+// The GUI thread never waits for the interpreter: the object, its stopped
+// lines and the classes of its names are read by the task's worker before
+// the window is made (`LoadEditorObject`), and a fix, a breakpoint or the
+// classes of newly typed names go to the worker as errands whose answers
+// come back queued.  An editor the interpreter opened for a running
+// function (`engineWaits`) is served by the worker while the interpreter
+// waits for it to close.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/editor_text.h"
+#include "frontend/session/syntax_scanner.h"
+
+class QLabel;
+
+namespace kovawin {
+
+class APLTask;
+class TAPLEditWin;
+
+inline constexpr const char* EDIT_TITLE_FORMAT = "Edit %1: %2";
+inline constexpr const char* WARNING_BOX_TITLE = "Kova Warning";
+inline constexpr const char* COULD_NOT_OPEN_FORMAT = "Could not open %1 - invalid name or locked function";
+inline constexpr const char* LINE_TOO_WIDE_FORMAT = "Could not open %1 - line too wide";
+inline constexpr const char* FIX_REFUSED_EXECUTING = "Error fixing object - function executing";
+inline constexpr const char* BREAKPOINT_BUSY = "Can not change breakpoint - APL is busy.";
+inline constexpr const char* BREAKPOINT_HEADER_INVALID = "Can not change breakpoint - function header invalid";
+inline constexpr const char* BREAKPOINT_SAVE_FIRST =
+    "Can't modify breakpoints unless %1 is saved first\r\n\r\nSave changes to %1 now?";
+inline constexpr const char* CLOSE_SAVE_QUESTION =
+    "%1 not saved\r\n\r\nChanges made to %1 will be discarded\r\nunless it is saved back in the "
+    "workspace.\r\nSave changes to %1 before closing?";
+inline constexpr const char* CLOSE_ABANDON_QUESTION =
+    "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing.\r\nClose window and abandon changes?";
+inline constexpr const char* LINE_COLUMN_FORMAT = "Ln %1, Col %2";
+// The mark after a breakpoint's label in the margin.
+inline constexpr char16_t BREAKPOINT_MARK = u'●';
+// The longest line an object may hold: 1,997 characters and the line end
+// fit the line buffer of 2,000 characters with its terminator.
+inline constexpr int EDIT_LINE_LIMIT = 1997;
+inline constexpr int EDIT_NAME_LIMIT = 100;
+// The editor's results: opened, not given by the interpreter, a line too
+// long; a fix the editor refused to send.
+inline constexpr int EDIT_OPENED = 0;
+inline constexpr int EDIT_NO_OBJECT = 112;
+inline constexpr int EDIT_LINE_TOO_WIDE = 104;
+inline constexpr int FIX_NOT_SENT = -1;
+// Kinds of object in an editor.
+enum EditObjectKind : int { EDIT_FUNCTION = 0, EDIT_CHARACTERS = 1 };
+
+// What the worker reads of an object before its editor is made.
+struct EditorLoad {
+    QString name;           // as asked for
+    int kind = EDIT_FUNCTION;  // the interpreter's kind; -1 not given
+    QString text;           // lines ended by '\n'; empty for a new object
+    std::set<int> stops;    // stopped lines
+    NameClassCache names;   // the classes of the text's names
+};
+
+// On the task's worker: the object, its stopped lines and its names'
+// classes.
+EditorLoad LoadEditorObject(APLTask& task, const QString& name);
+
+// The message boxes of the editor, replaceable for tests: the box's
+// answer (a QMessageBox::StandardButton).
+struct EditorBoxes {
+    int (*ask)(QWidget* owner, const QString& title, const QString& text, int buttons) = nullptr;
+};
+extern EditorBoxes editor_boxes;
+
+// The line-number margin: labels "[n]" painted beside each visible line of
+// the text, a breakpoint's label red with its mark, the label of the line a
+// fix refused red; a click on a label toggles its breakpoint.
+class EditorMargin : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorMargin(TAPLEditWin* editor);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int LineAt(int y) const;
+    TAPLEditWin* editor_;
+    int pressLine_ = -1;
+};
+
+class TAPLEditWin : public TAPLShellText {
+    Q_OBJECT
+public:
+    explicit TAPLEditWin(QWidget* owner = nullptr);
+    ~TAPLEditWin() override;
+
+    // Fills the window from what the worker read: EDIT_OPENED, or the
+    // result of a refusal (already reported in a box).
+    int OpenObject(const EditorLoad& load, int defaultKind, APLShell* shell);
+    // Sends the text to the interpreter; `done` (when given) gets the
+    // result on the GUI thread: 0 fixed, FIX_NOT_SENT, or the refusal's
+    // code.
+    void FixInWorkspace(std::function<void(int)> done = {});
+    void CleanUpIndentation();
+    void ToggleBreakpoint(int line);
+    bool IsLineMarked(int line) const { return breakpoints.count(line) != 0; }
+    void LocaliseName(const QString& name);
+    void UnlocaliseName(const QString& name);
+    void GoToLine(int line);
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    void EditMenuClick() override;
+    // The margin's width for the number of lines.
+    void SizeLineNumberMargin();
+    // The label of a line ("[n]" or "n:").
+    QString LineLabel(int line) const;
+    // Whether the interpreter can take a fix or a breakpoint now.
+    bool InterpreterReady() const;
+
+    EditorMargin* LineNums;
+    QLabel* StatusHdr;
+    QLabel* StatusLine;
+    QMenu* FileMenu;
+    QAction* EditFixItem;
+    QAction* Closewindow;
+    QAction* EditIndentItem;
+
+    QString objectName;
+    int objectKind = EDIT_FUNCTION;
+    bool engineWaits = false;
+    bool autoIndent = true;
+    bool isClassMember = false;
+    bool fixPending = false;
+    int errorLine = -1;  // the margin label a refused fix made red
+    HeaderParts header;
+    QStringList labels;
+    std::set<int> breakpoints;
+    NameClassCache names;
+    // Set when the window is gone, for an interpreter waiting on it.
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
+    // The lines recoloured by the last colouring pass, for the tests and
+    // the bench.
+    int lastColouredLines = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void TextChanged(int start, int removed, int added);
+    void ProcessChange();
+    void ColourLines(int from, int to, const QStringList& onlyWith = {});
+    void ColourLine(int line);
+    void AskForNames(int from, int to);
+    void AutoIndent(int caretLine);
+    void SetLineText(int line, const QString& text);
+    void ReplaceHeader(const QString& text);
+    void UpdateStatusHeader();
+    void UpdateCaretStatus();
+    void MarkErrorLine(int line);
+    void ApplyTitle();
+    void FixDone(int code, int line, const std::function<void(int)>& done);
+    int Ask(const QString& title, const QString& text, int buttons);
+    QColor ClassColour(int syntaxClass) const;
+
+    int lineCount_ = 1;
+    int dirtyFirst_ = -1, dirtyLast_ = -1;
+    bool changeQueued_ = false;
+    // Set while the text is loaded.
+    bool loading_ = false;
+    // The text as the change handler saw it last.
+    QString shadow_;
+    bool indenting_ = false;
+    int addedLines_ = 0;
+    int namesAsked_ = 0;
+};
+
+// Opens an editor on the name in the task's session (made on the GUI
+// thread from what the worker read): the window, or null when the object
+// could not be opened (`result` says why).  An open editor of the name is
+// brought to the front instead.
+TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result);
+
+// Asks the worker for the object and opens its editor when the answer
+// comes: the context menu's Edit command and Ctrl+E.
+void EditNameLater(APLTask& task, const QString& name, int defaultKind);
+
+// Installs the editor's services: the interpreter's open-editor request
+// and the context menu's Edit command.
+void InstallEditorServices();
+
+}  // namespace kovawin
