@@ -46,6 +46,7 @@ public:
     QAction* EditFindNextItem;
     QAction* EditFindSelectionItem;
     QAction* EditReplaceItem;
+    QAction* EditSearchItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
@@ -94,6 +95,8 @@ public:
     void EditFindNextItemClick();
     void EditFindSelectionItemClick();
     void EditReplaceItemClick();
+    // Opens the workspace search for this window's shell.
+    void EditSearchItemClick();
     virtual void FindNext();
     virtual void ReplaceNext();
     virtual void ReplaceAll();

@@ -42,6 +42,12 @@ inline constexpr int TRIM_MARGIN = 100;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
+inline constexpr const char* ERASE_WARNING = "This will erase all your current workspace contents";
+inline constexpr const char* NEW_TASK_FAILED = "Cannot create new APL task";
+inline constexpr const char* NEW_TASK_MEMORY_FAILED = "Could not get enough memory for new APL task";
+// A new session's window lies this many pixels right of and below the
+// window whose menu made it.
+inline constexpr int NEW_SESSION_OFFSET = 16;
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
 inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
 inline constexpr const char* EXIT_WARNING = "Any unsaved changes will be lost. Exit anyway?";
@@ -99,6 +105,13 @@ public:
 
     // Menus.
     void FileMenuClick();
+    // Clear: )CLEAR after the safety question.
+    void FileNewItemClick();
+    // A second session: a new task with its own shell and session window.
+    void FileNewTaskItemClick();
+    // Whether a command that replaces the workspace may go on: with
+    // `safety` on and work at risk, the user is asked first.
+    bool SafeToReplaceWorkspace(const char* warning);
     void EditMenuClick() override;
     void DebugMenuClick();
     // Whether a suspended function can be stepped, and a step of the
@@ -143,6 +156,7 @@ public:
     QAction* FileSaveItem;
     QAction* FileSaveAsItem;
     QAction* FileCopyItem;
+    QAction* FileNewTaskItem;
     std::array<QAction*, RECENT_WORKSPACES> FileRecentItems{};
     QAction* RecentFilesSeparator;
     QAction* CloseSessionItem;
