@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/apl_chars.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
@@ -31,12 +32,13 @@ namespace kovawin {
 namespace {
 
 constexpr char APL_LINE_END = 13;
+// The name class of the interpreter's name lists that holds the defined
+// functions and operators.
+constexpr int NAMES_OF_DEFINITIONS = 0;
 // Defining from text: the lines make a function or operator.
 constexpr int DEFINE_FUNCTION_TEXT = 0;
 constexpr int RESULT_ITEM_HEIGHT = 20;
 constexpr int PANEL_MINIMUM = 80;
-
-bool IsSearchedClass(int c) { return (c >= 0 && c <= 2) || (c >= 11 && c <= 14); }
 
 // The pane's text as the interpreter takes it: lines in the APL character
 // code ended by carriage returns.
@@ -77,29 +79,24 @@ SearchObject LoadObjectText(TaskQueries& task, const QString& name) {
     return object;
 }
 
+// The names of the defined functions and operators come in one block, one
+// row each; a locked definition (or an external one) gives no text and is
+// not searched.
 std::vector<SearchObject> GatherSearchObjects(TaskQueries& task) {
-    struct Found {
-        uint32_t item;
-        QString name;
-    };
-    std::vector<Found> found;
-    // The symbol table's size bounds the iteration, so that an interpreter
-    // that never answers 0 cannot hold the worker.
-    int limit = task.get_symbol_count();
-    task.reset_iteration();
-    for (int i = 0; i < limit; ++i) {
-        uint32_t item = task.next_item();
-        if (item == 0) break;
-        if (!IsSearchedClass(task.get_item_class(item) & ITEM_CLASS_MASK)) continue;
-        // Locked definitions cannot be read; external ones have no APL text.
-        if (task.get_item_flags(item) & (ITEM_FLAG_LOCKED | ITEM_FLAG_EXTERNAL)) continue;
-        found.push_back({item, UnicodeOfApl(task.get_item_name(item))});
-    }
     std::vector<SearchObject> objects;
-    objects.reserve(found.size());
-    for (const Found& f : found) {
-        objects.push_back(LoadObjectText(task, f.name));
-        objects.back().item = f.item;
+    NameCount names = task.count_names(NAMES_OF_DEFINITIONS);
+    if (names.count <= 0 || names.longest <= 0) return objects;
+    std::string block = task.get_text_block(NAMES_OF_DEFINITIONS, names.count, names.longest);
+    for (int r = 0; r < names.count; ++r) {
+        size_t start = size_t(r) * size_t(names.longest);
+        if (start >= block.size()) break;
+        std::string name = block.substr(start, size_t(names.longest));
+        name = name.substr(0, name.find(char(APL_BLANK)));
+        if (name.empty()) continue;
+        SearchObject object = LoadObjectText(task, UnicodeOfApl(name));
+        if (object.status == LOAD_NOT_OPENED) continue;
+        object.item = uint32_t(objects.size() + 1);
+        objects.push_back(std::move(object));
         if (objects.back().status != LOAD_OK) break;
     }
     return objects;

@@ -12,7 +12,8 @@
 // grey those they touch; choosing another object asks to fix the changed
 // one, which the worker does at the prompt.
 //
-// The GUI thread never asks the interpreter itself: gatherings, loads and
+// The matches of one object share its item number.  The GUI thread never
+// asks the interpreter itself: gatherings, loads and
 // fixes go to the worker as errands and their answers come back queued.
 #pragma once
 
@@ -78,7 +79,8 @@ inline constexpr int RESULTS_PANEL_HEIGHT = 118;
 enum LoadStatus : int { LOAD_OK = 0, LOAD_LINE_TOO_WIDE = 104, LOAD_NOT_OPENED = 112 };
 
 // A definition as the pane holds it: lines ended by line feeds (an empty
-// line one blank), or the reason it could not be loaded.
+// line one blank), or the reason it could not be loaded.  `item` numbers
+// the object within one search (from 1); `classItem` is 0.
 struct SearchObject {
     QString name;
     uint32_t item = 0;
@@ -109,8 +111,8 @@ struct SearchOptions {
 // On the worker: the definition of a name.
 SearchObject LoadObjectText(TaskQueries& task, const QString& name);
 // On the worker: the definitions of every unlocked function and operator,
-// in the workspace's order; it stops after the first that cannot be
-// loaded, which is last with its status.
+// in the order of the interpreter's name list; it stops after the first
+// whose line is too wide, which is last with its status.
 std::vector<SearchObject> GatherSearchObjects(TaskQueries& task);
 
 // Every occurrence of `find` (or of `regex` when given) in the objects,
