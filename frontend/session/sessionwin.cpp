@@ -155,22 +155,32 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         else
             SubmitLine(SAVE_COMMAND);
     });
-    auto choose = [this](const QString& command, bool save) {
-        QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
-                            : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
+    auto choose = [this](const QString& command) {
+        QString file = QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
         if (file.isEmpty()) return;
-        std::string path = save ? WithWorkspaceExtension(file.toStdString()) : file.toStdString();
+        std::string path = file.toStdString();
         RunWorkspaceCommand(command, path, WORKSPACE_EXTENSION);
         if (command != COPY_COMMAND) AddRecentWorkspace(path);
     };
     connect(FileOpenItem, &QAction::triggered, this, [this, choose] {
-        if (SafeToReplaceWorkspace(OVERWRITE_WARNING)) choose(LOAD_COMMAND, false);
+        if (SafeToReplaceWorkspace(OVERWRITE_WARNING)) choose(LOAD_COMMAND);
     });
-    connect(FileSaveAsItem, &QAction::triggered, this, [this, choose] {
+    // A name with ".exe" in it saves the workspace as a packaged program.
+    connect(FileSaveAsItem, &QAction::triggered, this, [this] {
+        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        QString file = QFileDialog::getSaveFileName(
+            this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), SAVE_AS_FILTER);
+        if (file.isEmpty()) return;
+        if (file.contains(EXECUTABLE_MARK)) {
+            SaveAsExecutable(file);
+            return;
+        }
         renamePositions = true;
-        choose(SAVE_COMMAND + u' ', true);
+        std::string path = WithWorkspaceExtension(file.toStdString());
+        RunWorkspaceCommand(SAVE_COMMAND + u' ', path, WORKSPACE_EXTENSION);
+        AddRecentWorkspace(path);
     });
-    connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
+    connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND); });
     connect(FileImportItem, &QAction::triggered, this, [this] {
         QString file = QFileDialog::getOpenFileName(this, "Import APL workspace", {}, TRANSFER_FILTER);
         if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
@@ -406,6 +416,39 @@ void end_task_session(APLTask& task) {
 }
 
 }  // namespace
+
+// The checks and the packaging run on the worker at the prompt; the
+// outcome comes back to `ExecutableSaveDone`.
+void TAPLSessionWin::SaveAsExecutable(const QString& file) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    QPointer<TAPLSessionWin> self(this);
+    std::string path = HostOfUnicode(file);
+    task->PostErrand([self, task, path] {
+        int result;
+        if (!task->get_si_text(PACKAGE_SI_LEVELS, false, false).empty())
+            result = PACKAGE_SI_NOT_CLEAR;
+        else if (!task->has_latent_expression())
+            result = PACKAGE_NO_LATENT_EXPRESSION;
+        else if (auto* remote = dynamic_cast<APLTaskRemote*>(task))
+            result = remote->PackageWorkspace(path.c_str());
+        else
+            result = PACKAGE_NO_RUNTIME;
+        PostToGuiThread([self, result] {
+            if (self) self->ExecutableSaveDone(result);
+        });
+    });
+}
+
+void TAPLSessionWin::ExecutableSaveDone(int result) {
+    const char* message = result == 0                              ? nullptr
+                          : result == PACKAGE_SI_NOT_CLEAR          ? PACKAGE_SI_MESSAGE
+                          : result == PACKAGE_NO_LATENT_EXPRESSION ? PACKAGE_LATENT_MESSAGE
+                          : result == PACKAGE_NO_RUNTIME            ? PACKAGE_RUNTIME_MESSAGE
+                                                                    : PACKAGE_IO_MESSAGE;
+    if (message) QMessageBox::critical(this, ERROR_BOX_TITLE, message);
+    emit ExecutableSaved(result);
+}
 
 bool TAPLSessionWin::SafeToReplaceWorkspace(const char* warning) {
     return !shell || !shell->task || !work_at_risk(*shell->task) || confirmed(this, warning);
