@@ -308,7 +308,9 @@ void TAPLSearchResults::ListBoxResultsClick() {
 
 void TAPLSearchResults::LoadMatchObject(int index) {
     if (!task) return;
+    // The pane takes no edits until the new definition is in.
     tracking = false;
+    Contents->setReadOnly(true);
     QPointer<TAPLSearchResults> self(this);
     APLTask* t = task;
     QString name = matches[size_t(index)].name;
@@ -324,6 +326,9 @@ void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object) {
     if (object.status != LOAD_OK) {
         const char* format = object.status == LOAD_LINE_TOO_WIDE ? SEARCH_LINE_TOO_WIDE : SEARCH_COULD_NOT_OPEN;
         QMessageBox::critical(this, ERROR_BOX_TITLE, QString(format).arg(object.name));
+        // The pane keeps the object it held.
+        tracking = loadedItem != 0;
+        Contents->setReadOnly(loadedItem == 0);
         return;
     }
     const SearchMatch& m = matches[size_t(index)];
