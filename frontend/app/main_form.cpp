@@ -32,8 +32,6 @@ constexpr int SPLASH_WIDTH = 533, SPLASH_HEIGHT = 361;
 constexpr const char* APL_FONT_FAMILY = "DejaVu Sans Mono";
 constexpr int DIALOG_FONT_PIXELS = 12, TEXT_FONT_PIXELS = 15, STATUS_FONT_PIXELS = 11, TITLE_FONT_PIXELS = 12;
 constexpr int HIGH_RESOLUTION_DPI = 120;
-constexpr double KILOBYTE = 1024.0;
-constexpr int SMALLEST_WS_KB = 100;
 
 QLabel* font_label(QWidget* parent, int pixels, bool bold) {
     auto* label = new QLabel(parent);
@@ -164,37 +162,39 @@ QFont TMainForm::GetTextFont() {
     return font;
 }
 
-// The first task's interpreter, by `default_apl`: 0 the in-process library,
-// 1 the local engine (started when none answers), 2 the host and port of
-// the preferences (no host: this machine, as the resolver takes an empty
-// name), anything else the user's choice in the connect dialog.  A task on
-// an engine is made unconnected: its worker starts the local engine when
-// `start_engine_` asks it to, and connects (BindFirstTask).
-APLTaskRemote* TMainForm::CreateFirstTask() {
+// A task's interpreter, by `default_apl`: 0 the in-process library, 1 the
+// local engine (started when none answers), 2 the host and port of the
+// preferences (no host: this machine, as the resolver takes an empty name),
+// anything else the user's choice in the connect dialog (a cancelled
+// dialog throws QDialog::Rejected; without a dialog there is no task).  A
+// task on an engine is made unconnected: its worker starts the local engine
+// when `start_engine` says so, and connects (BindTask).
+APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& start_engine) {
     const PreferenceRecord& p = Prefs.values;
-    start_engine_ = false;
+    start_engine = false;
     switch (p.default_apl) {
         case 0: return new APLTaskRemote(LOCAL_HOST, 0);
-        case 1: start_engine_ = true; return new APLTaskRemote(LOCAL_HOST, p.port);
+        case 1: start_engine = true; return new APLTaskRemote(LOCAL_HOST, p.port);
         case 2: return new APLTaskRemote(p.host.empty() ? LOCAL_HOST : p.host.c_str(), p.port);
         default: break;
     }
-    if (connect_dialog_->exec() != QDialog::Accepted) throw QDialog::Rejected;
-    if (connect_dialog_->RadioLocal32->isChecked()) return new APLTaskRemote(LOCAL_HOST, 0);
-    int port = connect_dialog_->PortNumber();
-    if (connect_dialog_->RadioLocal64->isChecked()) {
-        start_engine_ = true;
+    if (!connect_dialog) return nullptr;
+    if (connect_dialog->exec() != QDialog::Accepted) throw QDialog::Rejected;
+    if (connect_dialog->RadioLocal32->isChecked()) return new APLTaskRemote(LOCAL_HOST, 0);
+    int port = connect_dialog->PortNumber();
+    if (connect_dialog->RadioLocal64->isChecked()) {
+        start_engine = true;
         auto* task = new APLTaskRemote(LOCAL_HOST, port);
         task->peer_is_64_bit = true;
         return task;
     }
-    return new APLTaskRemote(connect_dialog_->EditHost->text().trimmed().toLocal8Bit().constData(), port);
+    return new APLTaskRemote(connect_dialog->EditHost->text().trimmed().toLocal8Bit().constData(), port);
 }
 
-// On the first task's worker: starts the local engine when asked and
+// On a task's worker: starts the local engine when asked and
 // connects to the engine (nothing to do in-process).  False when there is
 // no engine to talk to.
-bool TMainForm::BindFirstTask(APLTaskRemote& task, bool start_engine) {
+bool TMainForm::BindTask(APLTaskRemote& task, bool start_engine) {
     if (task.Link().IsInProcess()) return true;
     try {
         if (start_engine && StartEngineProcess(task.Port()) != 0) return false;
@@ -227,7 +227,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
 
     connect_dialog_ = new TAPLConnectDlg(this);
     try {
-        first_task_ = CreateFirstTask();
+        first_task_ = CreateTaskByPreferences(connect_dialog_, start_engine_);
     } catch (QDialog::DialogCode) {
         return 0;
     } catch (...) {
@@ -245,7 +245,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     APLTaskRemote* task = first_task_;
     double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
     task->before_session = [this, task, workspace_bytes, start_engine = start_engine_] {
-        if (!BindFirstTask(*task, start_engine)) {
+        if (!BindTask(*task, start_engine)) {
             RunOnGuiThreadBlocking([this] { FirstTaskFailed(); });
             return false;
         }

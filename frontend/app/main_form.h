@@ -21,6 +21,13 @@ namespace kovawin {
 class APLTaskRemote;
 class TAPLConnectDlg;
 
+inline constexpr double KILOBYTE = 1024.0;
+// The smallest workspace a session starts with, in KB.
+inline constexpr int SMALLEST_WS_KB = 100;
+
+// A new task by the preferences or the connect dialog (see main_form.cpp).
+APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& start_engine);
+
 // Set by "-nowb" (cleared by a later "-wb"): text windows keep the
 // control's own word breaks.
 extern bool NoCustomWordBreak;
@@ -55,6 +62,9 @@ public:
     APLTaskRemote* FirstTask() const { return first_task_; }
     TAPLConnectDlg* ConnectDialog() const { return connect_dialog_; }
 
+    // On a task's worker: binds the task to its engine (see main_form.cpp).
+    static bool BindTask(APLTaskRemote& task, bool start_engine);
+
     QFont GetDialogFont() const;
     QFont GetStatusFont() const;
     QFont GetWinTitleFont() const;
@@ -76,8 +86,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    APLTaskRemote* CreateFirstTask();
-    static bool BindFirstTask(APLTaskRemote& task, bool start_engine);
     void FirstTaskFailed();
     bool OpenFirstSession(std::optional<int64_t> workspace_kb);
 

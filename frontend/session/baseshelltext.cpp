@@ -24,6 +24,7 @@
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/searchresults.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/text_undo.h"
 
@@ -126,6 +127,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
     EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
     EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
+    EditSearchItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
     connect(EditMenu, &QMenu::aboutToShow, this, [this] { EditMenuClick(); });
     connect(EditUndoItem, &QAction::triggered, this, &TAPLShellText::EditUndoItemClick);
     connect(EditCutItem, &QAction::triggered, Contents, &QPlainTextEdit::cut);
@@ -150,6 +152,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         facts.name = NameAtIndex(Contents->GetText(), Contents->SelStart()).name;
         if (name_commands.edit && !facts.name.isEmpty()) name_commands.edit(*this, facts, -1);
     });
+    connect(EditSearchItem, &QAction::triggered, this, &TAPLShellText::EditSearchItemClick);
 
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
@@ -300,6 +303,11 @@ void TAPLShellText::EditMenuClick() {
     EditFindSelectionItem->setEnabled(selection && shown);
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
+    EditSearchItem->setEnabled(shell && shell->task);
+}
+
+void TAPLShellText::EditSearchItemClick() {
+    if (shell && shell->task) SearchDialog()->Open(this);
 }
 
 bool TAPLShellText::CanUndo() const { return undoEnabled && undo->CanUndo(); }

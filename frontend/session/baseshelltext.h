@@ -47,6 +47,7 @@ public:
     QAction* EditFindSelectionItem;
     QAction* EditReplaceItem;
     QAction* EditNameKey;
+    QAction* EditSearchItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
@@ -95,6 +96,8 @@ public:
     void EditFindNextItemClick();
     void EditFindSelectionItemClick();
     void EditReplaceItemClick();
+    // Opens the workspace search for this window's shell.
+    void EditSearchItemClick();
     virtual void FindNext();
     virtual void ReplaceNext();
     virtual void ReplaceAll();

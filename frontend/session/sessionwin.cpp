@@ -20,6 +20,9 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/function_keys.h"
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/session_services.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
@@ -94,6 +97,8 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
     FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
     FileMenu->addSeparator();
+    FileNewTaskItem = FileMenu->addAction("&New Session");
+    connect(FileNewTaskItem, &QAction::triggered, this, &TAPLSessionWin::FileNewTaskItemClick);
     FileImportItem = FileMenu->addAction("I&mport...    )IN...");
     FileImportItem->setStatusTip("Import an APL transfer file");
     FileExportItem = FileMenu->addAction("&Export...    )OUT..");
@@ -142,7 +147,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     CloseSessionItem = FileMenu->addAction("Close Sess&ion");
     FileExitItem = FileMenu->addAction("E&xit Kova");
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::FileMenuClick);
-    connect(FileNewItem, &QAction::triggered, this, [this] { SubmitLine(CLEAR_COMMAND); });
+    connect(FileNewItem, &QAction::triggered, this, &TAPLSessionWin::FileNewItemClick);
     // A workspace without a name is saved under one chosen first.
     connect(FileSaveItem, &QAction::triggered, this, [this] {
         if (shell && shell->task && shell->task->get_workspace_name() == CLEAR_WORKSPACE_NAME)
@@ -150,20 +155,32 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         else
             SubmitLine(SAVE_COMMAND);
     });
-    auto choose = [this](const QString& command, bool save) {
-        QString file = save ? QFileDialog::getSaveFileName(this, {}, {}, "Workspaces (*.aws)")
-                            : QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
+    auto choose = [this](const QString& command) {
+        QString file = QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
         if (file.isEmpty()) return;
-        std::string path = save ? WithWorkspaceExtension(file.toStdString()) : file.toStdString();
+        std::string path = file.toStdString();
         RunWorkspaceCommand(command, path, WORKSPACE_EXTENSION);
         if (command != COPY_COMMAND) AddRecentWorkspace(path);
     };
-    connect(FileOpenItem, &QAction::triggered, this, [choose] { choose(LOAD_COMMAND, false); });
-    connect(FileSaveAsItem, &QAction::triggered, this, [this, choose] {
-        renamePositions = true;
-        choose(SAVE_COMMAND + u' ', true);
+    connect(FileOpenItem, &QAction::triggered, this, [this, choose] {
+        if (SafeToReplaceWorkspace(OVERWRITE_WARNING)) choose(LOAD_COMMAND);
     });
-    connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND, false); });
+    // A name with ".exe" in it saves the workspace as a packaged program.
+    connect(FileSaveAsItem, &QAction::triggered, this, [this] {
+        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        QString file = QFileDialog::getSaveFileName(
+            this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), SAVE_AS_FILTER);
+        if (file.isEmpty()) return;
+        if (file.contains(EXECUTABLE_MARK)) {
+            SaveAsExecutable(file);
+            return;
+        }
+        renamePositions = true;
+        std::string path = WithWorkspaceExtension(file.toStdString());
+        RunWorkspaceCommand(SAVE_COMMAND + u' ', path, WORKSPACE_EXTENSION);
+        AddRecentWorkspace(path);
+    });
+    connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND); });
     connect(FileImportItem, &QAction::triggered, this, [this] {
         QString file = QFileDialog::getOpenFileName(this, "Import APL workspace", {}, TRANSFER_FILTER);
         if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
@@ -399,6 +416,113 @@ void end_task_session(APLTask& task) {
 }
 
 }  // namespace
+
+// The checks and the packaging run on the worker at the prompt; the
+// outcome comes back to `ExecutableSaveDone`.
+void TAPLSessionWin::SaveAsExecutable(const QString& file) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    QPointer<TAPLSessionWin> self(this);
+    std::string path = HostOfUnicode(file);
+    task->PostErrand([self, task, path] {
+        int result;
+        if (!task->get_si_text(PACKAGE_SI_LEVELS, false, false).empty())
+            result = PACKAGE_SI_NOT_CLEAR;
+        else if (!task->has_latent_expression())
+            result = PACKAGE_NO_LATENT_EXPRESSION;
+        else if (auto* remote = dynamic_cast<APLTaskRemote*>(task))
+            result = remote->PackageWorkspace(path.c_str());
+        else
+            result = PACKAGE_NO_RUNTIME;
+        PostToGuiThread([self, result] {
+            if (self) self->ExecutableSaveDone(result);
+        });
+    });
+}
+
+void TAPLSessionWin::ExecutableSaveDone(int result) {
+    const char* message = result == 0                              ? nullptr
+                          : result == PACKAGE_SI_NOT_CLEAR          ? PACKAGE_SI_MESSAGE
+                          : result == PACKAGE_NO_LATENT_EXPRESSION ? PACKAGE_LATENT_MESSAGE
+                          : result == PACKAGE_NO_RUNTIME            ? PACKAGE_RUNTIME_MESSAGE
+                                                                    : PACKAGE_IO_MESSAGE;
+    if (message) QMessageBox::critical(this, ERROR_BOX_TITLE, message);
+    emit ExecutableSaved(result);
+}
+
+bool TAPLSessionWin::SafeToReplaceWorkspace(const char* warning) {
+    return !shell || !shell->task || !work_at_risk(*shell->task) || confirmed(this, warning);
+}
+
+void TAPLSessionWin::FileNewItemClick() {
+    if (!SafeToReplaceWorkspace(ERASE_WARNING)) return;
+    SubmitLine(CLEAR_COMMAND);
+    if (shell) shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
+}
+
+namespace {
+
+// On the GUI thread, with the workspace size the new task's interpreter
+// gave (none when it gave no answer): the new session's shell and window,
+// placed 16 pixels right of and below `corner` (a place outside the work
+// area's reach counts as its edge); false when the size is too small.
+bool open_new_session(APLTaskRemote& task, std::optional<int64_t> workspace_kb, QPoint corner) {
+    if (!workspace_kb || *workspace_kb < SMALLEST_WS_KB) {
+        QMessageBox::critical(nullptr, ERROR_BOX_TITLE, NEW_TASK_MEMORY_FAILED);
+        return false;
+    }
+    if (!session_services.open_session) return false;
+    session_services.open_session(task, int(*workspace_kb));
+    TAPLSessionWin* window = task.shell ? task.shell->sessionWindow : nullptr;
+    if (!window) return false;
+    QRect area = WorkArea();
+    int left = corner.x() + NEW_SESSION_OFFSET, top = corner.y() + NEW_SESSION_OFFSET;
+    if (left < area.left() || left > area.right() - NEW_SESSION_OFFSET) left = area.left();
+    if (top < area.top() || top > area.bottom() - NEW_SESSION_OFFSET) top = area.top();
+    window->move(left, top);
+    return true;
+}
+
+}  // namespace
+
+// The new task's worker binds it to its interpreter and asks for the
+// workspace size; the session opens on the GUI thread when the answer is
+// back, and a task that fails on the way ends with its worker, leaving
+// nothing made.
+void TAPLSessionWin::FileNewTaskItemClick() {
+    bool start_engine = false;
+    APLTaskRemote* task = nullptr;
+    try {
+        task = CreateTaskByPreferences(MainForm ? MainForm->ConnectDialog() : nullptr, start_engine);
+    } catch (QDialog::DialogCode) {
+        return;
+    } catch (...) {
+        task = nullptr;
+    }
+    if (!task) {
+        QMessageBox::critical(this, ERROR_BOX_TITLE, NEW_TASK_FAILED);
+        return;
+    }
+    QPoint corner = frameGeometry().topLeft();
+    double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
+    task->before_session = [task, start_engine, workspace_bytes, corner] {
+        if (!TMainForm::BindTask(*task, start_engine)) {
+            ShowErrorBox(ERROR_BOX_TITLE, NEW_TASK_FAILED);
+            return false;
+        }
+        std::optional<int64_t> workspace_kb;
+        try {
+            task->set_ws_size(workspace_bytes);
+            workspace_kb = int64_t(task->get_ws_size() / KILOBYTE);
+        } catch (...) {
+            // The engine went or broke the protocol: no answer to give.
+        }
+        bool opened = false;
+        RunOnGuiThreadBlocking([&] { opened = open_new_session(*task, workspace_kb, corner); });
+        return opened;
+    };
+    task->Resume();
+}
 
 bool TAPLSessionWin::FormCloseQuery() {
     if (!shell || !shell->task || shell->task->end_session_requested) return true;

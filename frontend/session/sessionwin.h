@@ -42,6 +42,29 @@ inline constexpr int TRIM_MARGIN = 100;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
+// Save As a packaged program: the mark in the chosen name, the filter, the
+// state-indicator levels looked at, the outcomes besides the interpreter's
+// (0 done, 88 no launcher to package with, any other a failed write) and
+// their messages.
+inline constexpr const char* SAVE_AS_FILTER = "APL Workspaces (*.aws);;Executable (packaged WS) (*.exe)";
+inline constexpr const char* EXECUTABLE_MARK = ".exe";
+inline constexpr int PACKAGE_SI_LEVELS = 2;
+inline constexpr int PACKAGE_SI_NOT_CLEAR = -1;
+inline constexpr int PACKAGE_NO_LATENT_EXPRESSION = -2;
+inline constexpr int PACKAGE_NO_RUNTIME = 88;
+inline constexpr const char* PACKAGE_SI_MESSAGE =
+    "This workspace cannot be saved as an executable because the )SI stack is not clear.  Use )SICL and try again";
+inline constexpr const char* PACKAGE_LATENT_MESSAGE =
+    "This workspace cannot be saved as an executable because no Latent Expression is defined";
+inline constexpr const char* PACKAGE_RUNTIME_MESSAGE = "Could not write out the executable: Runtime support file not found";
+inline constexpr const char* PACKAGE_IO_MESSAGE =
+    "Could not write out the executable: An I/O error or disk full error occurred";
+inline constexpr const char* ERASE_WARNING = "This will erase all your current workspace contents";
+inline constexpr const char* NEW_TASK_FAILED = "Cannot create new APL task";
+inline constexpr const char* NEW_TASK_MEMORY_FAILED = "Could not get enough memory for new APL task";
+// A new session's window lies this many pixels right of and below the
+// window whose menu made it.
+inline constexpr int NEW_SESSION_OFFSET = 16;
 inline constexpr const char* OVERWRITE_WARNING = "This will overwrite all your current workspace contents";
 inline constexpr const char* CLOSE_WARNING = "Any unsaved changes to the workspace will be lost. Exit anyway?";
 inline constexpr const char* EXIT_WARNING = "Any unsaved changes will be lost. Exit anyway?";
@@ -99,6 +122,17 @@ public:
 
     // Menus.
     void FileMenuClick();
+    // Clear: )CLEAR after the safety question.
+    void FileNewItemClick();
+    // A second session: a new task with its own shell and session window.
+    void FileNewTaskItemClick();
+    // Whether a command that replaces the workspace may go on: with
+    // `safety` on and work at risk, the user is asked first.
+    bool SafeToReplaceWorkspace(const char* warning);
+    // Saves the workspace as a packaged program at `file` (on the
+    // interpreter's machine); reports through `ExecutableSaved`.
+    void SaveAsExecutable(const QString& file);
+    void ExecutableSaveDone(int result);
     void EditMenuClick() override;
     void DebugMenuClick();
     // Whether a suspended function can be stepped, and a step of the
@@ -134,6 +168,8 @@ public:
 signals:
     void SessionHistorySaved(bool ok);
     void ListingPrinted(int result);
+    // 0, or the outcome whose message was shown.
+    void ExecutableSaved(int result);
 
 public:
 
@@ -143,6 +179,7 @@ public:
     QAction* FileSaveItem;
     QAction* FileSaveAsItem;
     QAction* FileCopyItem;
+    QAction* FileNewTaskItem;
     std::array<QAction*, RECENT_WORKSPACES> FileRecentItems{};
     QAction* RecentFilesSeparator;
     QAction* CloseSessionItem;

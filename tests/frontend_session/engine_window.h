@@ -66,6 +66,7 @@ inline QApplication& offscreen_application() {
 // The engine and the window; `window` is null when no engine answered.
 struct EngineWindow {
     pid_t engine = -1;
+    int port = 0;
     APLTaskRemote* task = nullptr;
     TAPLSessionWin* window = nullptr;
 
@@ -82,7 +83,7 @@ struct EngineWindow {
             Open();
             return;
         }
-        int port = free_port();
+        port = free_port();
         engine = spawn_program(
             {KOVA_SERVER_PROGRAM, "-port", std::to_string(port), "-stay_alive", "-preferences", "/dev/null"}, nullptr);
         for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !task; ++attempt) {

@@ -1,8 +1,12 @@
-// Shows the workspace explorer beside its session, bound to a real engine,
-// on the X server of DISPLAY, and takes a picture of the screen; prints the
-// workspace listing of the same workspace to a PDF file.
+// Shows the workspace explorer beside its session and the results of a
+// workspace search, bound to a real engine, on the X server of DISPLAY, and
+// takes a picture of the screen; prints the workspace listing of the same
+// workspace to a PDF file.
 // Arguments: the picture file, the PDF file.
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,6 +17,7 @@
 
 #include "frontend/app/preferences.h"
 #include "frontend/session/print_services.h"
+#include "frontend/session/searchresults.h"
 #include "frontend/session/wsexplorer.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -49,16 +54,38 @@ int main(int argc, char** argv) {
         if (!prompt()) return Fail(line);
     }
     session.window->move(20, 20);
-    session.window->resize(600, 420);
+    session.window->resize(600, 300);
     session.window->show();
     TAPLExplorer* explorer = ShowExplorer(session.task->shell, session.window);
     if (!QTest::qWaitFor([&] { return explorer->refreshCount > 0; }, WAIT_MS)) return Fail("no tree");
-    explorer->move(640, 20);
+    explorer->move(660, 20);
+
+    // Find All of the whole word X, case-sensitive; the second match is
+    // shown, and an edit next to the first greys that one.
+    TAPLSearchDialog* dialog = SearchDialog();
+    dialog->opener = session.window;
+    dialog->EditFind->setText("X");
+    dialog->CheckBoxWholeWord->setChecked(true);
+    dialog->CheckBoxCaseSensitive->setChecked(true);
+    TAPLSearchResults* results = dialog->OKBtnClick();
+    if (!results) return Fail("no results window");
+    results->move(20, 360);
+    results->resize(619, 500);
+    QSignalSpy matched(results, &TAPLSearchResults::MatchShown);
+    if (!matched.wait(WAIT_MS)) return Fail("no match shown");
+    results->EdReplace->setText("Y");
+    results->ListBoxResults->setCurrentRow(1);
+    results->ListBoxResultsClick();
+    results->Contents->SetSel(results->Matches()[0].position + 1, 0);
+    results->Contents->ReplaceSel("s");
+    results->SelectMatch(1);
+    results->ListBoxResults->setFocus();
     QStandardItem* average = explorer->Model->item(0)->child(0);
     QSignalSpy shown(explorer, &TAPLExplorer::PaneShown);
     explorer->TreeViewObjects->setCurrentIndex(average->index());
     if (!shown.wait(WAIT_MS)) return Fail("no pane");
-    if (!QTest::qWaitForWindowExposed(explorer) || !QTest::qWaitForWindowExposed(session.window))
+    if (!QTest::qWaitForWindowExposed(explorer) || !QTest::qWaitForWindowExposed(session.window) ||
+        !QTest::qWaitForWindowExposed(results))
         return Fail("not shown");
     QTest::qWait(300);  // let the window manager-free server take the last paint
     if (QProcess::execute("import", {"-window", "root", picture}) != 0) return Fail("import failed");
@@ -73,6 +100,7 @@ int main(int argc, char** argv) {
     QSignalSpy printed(session.window, &TAPLSessionWin::ListingPrinted);
     session.window->PrintWorkspaceListing();
     if (!printed.wait(WAIT_MS) || printed.first().first().toInt() != PRINT_DONE) return Fail("no listing");
+    results->SetModified(false);
     std::printf("saved %s and %s\n", argv[1], argv[2]);
     return 0;
 }

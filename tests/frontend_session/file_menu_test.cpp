@@ -1,5 +1,7 @@
 // The session window's File menu with a real engine behind it: Save of a
-// workspace that has no name goes to Save As.
+// workspace that has no name goes to Save As; Save As a packaged program
+// refuses a suspended workspace and one without a latent expression, and
+// otherwise writes the launcher with the workspace behind it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "tests/frontend_app/qt_test_support.h"
 
 #include "tests/frontend_session/engine_window.h"
 
@@ -48,4 +55,37 @@ TEST_F(EngineFileMenu, SaveOfAWorkspaceWithoutANameAsksForOne) {
     // Nothing was sent to the engine.
     EXPECT_EQ(session.window->Contents->GetLineCount(), lines);
     EXPECT_TRUE(session.AtPrompt());
+}
+
+TEST_F(EngineFileMenu, SaveAsAPackagedProgramChecksTheWorkspaceFirst) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kova_pack_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::path target = folder / "app.exe";
+    auto line = [&](const std::string& utf8) {
+        session.Type(utf8);
+        ASSERT_TRUE(WaitForPrompt()) << utf8;
+    };
+    auto save = [&] {
+        QSignalSpy saved(session.window, &TAPLSessionWin::ExecutableSaved);
+        session.window->SaveAsExecutable(QString::fromStdString(target.string()));
+        EXPECT_TRUE(saved.wait(WAIT_MS));
+        return saved.isEmpty() ? 1 : saved.first().first().toInt();
+    };
+    kovawin_test::BoxCloser boxes;
+    Prefs.values.function_error_action = 0;  // an error suspends without a dialog
+    line("⎕FX 'F' '1÷0'");
+    line("F");
+    EXPECT_EQ(save(), PACKAGE_SI_NOT_CLEAR);
+    line(")SICL");
+    EXPECT_EQ(save(), PACKAGE_NO_LATENT_EXPRESSION);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    line("⎕LX←'1+1'");
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(boxes.texts, QStringList({QString("Kova Error: ") + PACKAGE_SI_MESSAGE,
+                                        QString("Kova Error: ") + PACKAGE_LATENT_MESSAGE}));
+    // The launcher comes first, the workspace image after it.
+    std::filesystem::path stub = std::filesystem::path(KOVA_SERVER_PROGRAM).parent_path() / "kova_pack.stb";
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_GT(std::filesystem::file_size(target), std::filesystem::file_size(stub));
+    std::filesystem::remove_all(folder);
 }

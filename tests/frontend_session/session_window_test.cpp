@@ -517,6 +517,44 @@ TEST_F(SessionWindow, ClosingEndsTheSessionAfterAskingAboutUnsavedWork) {
     shell->AddWindow(window);
 }
 
+// Clear and Open ask before they replace work (with `safety` on and a
+// workspace that is not clear); Cancel sends nothing and opens no file
+// dialog.
+TEST_F(SessionWindow, ClearAndOpenAskBeforeReplacingWork) {
+    struct Case {
+        bool safety;
+        bool not_clear;
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        bool clears;
+    } cases[] = {
+        {true, true, QMessageBox::Cancel, false},
+        {true, true, QMessageBox::Ok, true},
+        {true, false, QMessageBox::NoButton, true},
+        {false, true, QMessageBox::NoButton, true},
+    };
+    for (const Case& k : cases) {
+        Prefs.values.safety = k.safety;
+        task.not_clear = k.not_clear;
+        prompt();
+        task.lines.clear();
+        QString asked;
+        if (k.answer != QMessageBox::NoButton) answer_next_box(asked, k.answer);
+        window->FileNewItem->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(asked, k.answer != QMessageBox::NoButton ? QString(ERASE_WARNING) : QString());
+        EXPECT_EQ(task.lines.size() == 1 && task.lines[0].ends_with(")CLEAR"), k.clears);
+    }
+    Prefs.values.safety = true;
+    task.not_clear = true;
+    prompt();
+    QString asked;
+    answer_next_box(asked, QMessageBox::Cancel);
+    window->FileOpenItem->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, OVERWRITE_WARNING);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The save dialogs add the workspace extension when none was typed.
 TEST(SessionFiles, SaveAsAddsTheWorkspaceExtension) {
     struct Case {

@@ -1,0 +1,626 @@
+// The workspace search: gathering the definitions, searching them, the
+// results window and the search dialog.
+#include "frontend/session/searchresults.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/apl_chars.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/find_dialog.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/sessionwin.h"
+#include "frontend/session/wsexplorer.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr char APL_LINE_END = 13;
+// The name class of the interpreter's name lists that holds the defined
+// functions and operators.
+constexpr int NAMES_OF_DEFINITIONS = 0;
+// Defining from text: the lines make a function or operator.
+constexpr int DEFINE_FUNCTION_TEXT = 0;
+constexpr int RESULT_ITEM_HEIGHT = 20;
+constexpr int PANEL_MINIMUM = 80;
+
+// The pane's text as the interpreter takes it: lines in the APL character
+// code ended by carriage returns.
+std::string AplDefinition(const QString& text) {
+    std::string apl;
+    for (const QString& line : text.split(u'\n')) {
+        apl += AplOfUnicode(line);
+        apl += APL_LINE_END;
+    }
+    return apl;
+}
+
+}  // namespace
+
+SearchObject LoadObjectText(TaskQueries& task, const QString& name) {
+    SearchObject object;
+    object.name = name;
+    DefinitionText definition = task.lookup_name(HostNameOf(name).c_str(), false);
+    if (definition.kind < 0 || definition.text.empty()) {
+        object.status = LOAD_NOT_OPENED;
+        return object;
+    }
+    std::string_view apl = definition.text;
+    QStringList lines;
+    size_t start = 0;
+    while (start < apl.size()) {
+        size_t end = apl.find(APL_LINE_END, start);
+        if (end == std::string_view::npos) end = apl.size();
+        if (end - start >= size_t(DEFINITION_LINE_LIMIT)) {
+            object.status = LOAD_LINE_TOO_WIDE;
+            return object;
+        }
+        QString line = UnicodeOfApl(apl.substr(start, end - start));
+        lines << (line.isEmpty() ? QStringLiteral(" ") : line);
+        start = end + 1;
+    }
+    object.text = lines.join(u'\n');
+    return object;
+}
+
+// The names of the defined functions and operators come in one block, one
+// row each; a locked definition (or an external one) gives no text and is
+// not searched.
+std::vector<SearchObject> GatherSearchObjects(TaskQueries& task) {
+    std::vector<SearchObject> objects;
+    NameCount names = task.count_names(NAMES_OF_DEFINITIONS);
+    if (names.count <= 0 || names.longest <= 0) return objects;
+    std::string block = task.get_text_block(NAMES_OF_DEFINITIONS, names.count, names.longest);
+    for (int r = 0; r < names.count; ++r) {
+        size_t start = size_t(r) * size_t(names.longest);
+        if (start >= block.size()) break;
+        std::string name = block.substr(start, size_t(names.longest));
+        name = name.substr(0, name.find(char(APL_BLANK)));
+        if (name.empty()) continue;
+        SearchObject object = LoadObjectText(task, UnicodeOfApl(name));
+        if (object.status == LOAD_NOT_OPENED) continue;
+        object.item = uint32_t(objects.size() + 1);
+        objects.push_back(std::move(object));
+        if (objects.back().status != LOAD_OK) break;
+    }
+    return objects;
+}
+
+void SearchObjects(const std::vector<SearchObject>& objects, const QString& find, const SearchOptions& options,
+                   textforms::RegexRecord* regex, std::vector<SearchMatch>& matches, QStringList& lines) {
+    if (find.isEmpty()) return;
+    for (const SearchObject& object : objects) {
+        const QString& text = object.text;
+        int n = int(text.size());
+        int line = 0, lineStart = 0, scanned = 0;
+        for (int p = 0; p < n;) {
+            int length = 0;
+            int r = SearchText(text, find, p, false, options.caseSensitive, options.wholeWord, false, regex, length);
+            if (r < 0) break;
+            for (; scanned < r; ++scanned) {
+                if (text[scanned] == u'\n') {
+                    ++line;
+                    lineStart = scanned + 1;
+                }
+            }
+            int lineEnd = int(text.indexOf(u'\n', lineStart));
+            if (lineEnd < 0) lineEnd = n;
+            QString entry = QString("%1 [%2] ").arg(object.name).arg(line) + text.mid(lineStart, lineEnd - lineStart);
+            lines << entry.left(RESULT_LINE_LIMIT);
+            matches.push_back({object.item, object.classItem, object.name, r, r, false, false});
+            p = r + std::max(length, 1);
+        }
+    }
+}
+
+QString SearchSummary(const QString& find, int count) {
+    if (find.size() > SUMMARY_TEXT_LIMIT) return QString(RESULTS_COUNT_FORMAT).arg(count);
+    return QString(RESULTS_COUNT_TEXT_FORMAT).arg(count).arg(find);
+}
+
+QString SearchTitle(const QString& find) {
+    if (find.size() >= TITLE_TEXT_LIMIT) return {};
+    for (QChar c : find)
+        if (c.unicode() > 127) return RESULTS_CAPTION;
+    return QString(RESULTS_TITLE_FORMAT).arg(find);
+}
+
+// The window.
+
+TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TAPLShellText(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    task = owner_shell ? owner_shell->task : nullptr;
+    WindowKind = KIND_SEARCH_RESULTS;
+    SetTitle(RESULTS_CAPTION);
+    resize(RESULTS_WIDTH, RESULTS_HEIGHT);
+    setMinimumSize(400, 300);
+    QFont dialogFont = MainForm ? MainForm->GetDialogFont() : font();
+
+    Panel2 = new QWidget;
+    SummaryLabel = new QLabel(RESULTS_NONE);
+    Label1 = new QLabel(RESULTS_REPLACE_LABEL);
+    EdReplace = new QLineEdit;
+    EdReplace->setPlaceholderText(RESULTS_REPLACE_HINT);
+    EdReplace->setToolTip(RESULTS_REPLACE_HINT);
+    EdReplace->setFont(dialogFont);
+    ButtonReplace = new QPushButton(RESULTS_REPLACE_BUTTON);
+    ButtonReplace->setToolTip(RESULTS_REPLACE_BUTTON_HINT);
+    ButtonReplace->setEnabled(false);
+    ButtonUp = new QToolButton;
+    ButtonUp->setArrowType(Qt::UpArrow);
+    ButtonUp->setToolTip(RESULTS_UP_HINT);
+    ButtonDown = new QToolButton;
+    ButtonDown->setArrowType(Qt::DownArrow);
+    ButtonDown->setToolTip(RESULTS_DOWN_HINT);
+    ListBoxResults = new QListWidget;
+    ListBoxResults->setFont(dialogFont);
+    ListBoxResults->setUniformItemSizes(true);
+    auto* replaceRow = new QHBoxLayout;
+    replaceRow->addWidget(Label1);
+    replaceRow->addWidget(EdReplace, 1);
+    replaceRow->addWidget(ButtonReplace);
+    replaceRow->addWidget(ButtonUp);
+    replaceRow->addWidget(ButtonDown);
+    auto* top = new QVBoxLayout(Panel2);
+    top->setContentsMargins(4, 4, 4, 0);
+    top->addWidget(SummaryLabel);
+    top->addLayout(replaceRow);
+    top->addWidget(ListBoxResults, 1);
+    Panel2->setMinimumHeight(PANEL_MINIMUM);
+
+    // The text control moves from the window's centre into the lower panel.
+    takeCentralWidget();
+    Panel1 = new QWidget;
+    auto* bottom = new QVBoxLayout(Panel1);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(Contents);
+    Splitter1 = new QSplitter(Qt::Vertical);
+    Splitter1->setHandleWidth(7);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(Panel1);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({RESULTS_PANEL_HEIGHT + 4 * RESULT_ITEM_HEIGHT, RESULTS_HEIGHT});
+    setCentralWidget(Splitter1);
+    Contents->setReadOnly(true);
+    Contents->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Contents->hide();
+    Contents->installEventFilter(this);
+
+    connect(ListBoxResults, &QListWidget::itemClicked, this, [this] { ListBoxResultsClick(); });
+    connect(ButtonUp, &QToolButton::clicked, this, &TAPLSearchResults::ButtonUpClick);
+    connect(ButtonDown, &QToolButton::clicked, this, &TAPLSearchResults::ButtonDownClick);
+    connect(ButtonReplace, &QPushButton::clicked, this, &TAPLSearchResults::ButtonReplaceClick);
+    // After the text undo's own handler, which is connected first.
+    connect(Contents->document(), &QTextDocument::contentsChange, this, &TAPLSearchResults::TrackEdit);
+    // The window is one of its shell's from the start, so that the end of
+    // the session closes it and busy and ready messages reach it.
+    if (owner_shell) owner_shell->AddWindow(this);
+    ListBoxResults->setFocus();
+}
+
+bool TAPLSearchResults::eventFilter(QObject* watched, QEvent* event) {
+    // The user may move the selection once in the text: Replace waits for
+    // the next match chosen.
+    if (watched == Contents && event->type() == QEvent::FocusIn) ButtonReplace->setEnabled(false);
+    return TAPLShellText::eventFilter(watched, event);
+}
+
+void TAPLSearchResults::Search(const QString& text, bool caseSensitive, bool wholeWord, bool regex) {
+    matches.clear();
+    ListBoxResults->clear();
+    searchText = text.left(SEARCH_TEXT_LIMIT);
+    options = {caseSensitive, wholeWord, regex};
+    compiled.reset();
+    if (regex && !searchText.isEmpty()) {
+        unsigned flags = textforms::REGEX_MULTILINE | textforms::REGEX_NEWLINE_LF;
+        if (!caseSensitive) flags |= textforms::REGEX_CASELESS;
+        textforms::FormStatus status;
+        compiled = textforms::RegexRecord::compile(RegexSubject(searchText), flags, status);
+        if (!compiled) {
+            QMessageBox::critical(this, ERROR_BOX_TITLE, QString::fromStdString(status.message));
+            ApplySearch({});
+            return;
+        }
+    }
+    if (searchText.isEmpty() || !task) {
+        ApplySearch({});
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    QPointer<TAPLSearchResults> self(this);
+    APLTask* t = task;
+    t->PostErrand([self, t] {
+        auto objects = GatherSearchObjects(*t);
+        PostToGuiThread([self, objects = std::move(objects)] {
+            if (self) self->ApplySearch(objects);
+        });
+    });
+}
+
+void TAPLSearchResults::ApplySearch(const std::vector<SearchObject>& objects) {
+    unsetCursor();
+    if (!objects.empty() && objects.back().status != LOAD_OK) {
+        const char* format = objects.back().status == LOAD_LINE_TOO_WIDE ? SEARCH_LINE_TOO_WIDE : SEARCH_COULD_NOT_OPEN;
+        QMessageBox::critical(this, ERROR_BOX_TITLE, QString(format).arg(objects.back().name));
+        emit SearchDone();
+        close();
+        return;
+    }
+    QStringList lines;
+    SearchObjects(objects, searchText, options, compiled.get(), matches, lines);
+    ListBoxResults->addItems(lines);
+    SummaryLabel->setText(SearchSummary(searchText, int(matches.size())));
+    if (QString title = SearchTitle(searchText); !title.isEmpty()) SetTitle(title.toStdString());
+    ButtonUp->setEnabled(false);
+    ButtonDown->setEnabled(!matches.empty());
+    if (!matches.empty()) {
+        ListBoxResults->setCurrentRow(0);
+        ListBoxResultsClick();
+    }
+    SetModified(false);
+    emit SearchDone();
+}
+
+bool TAPLSearchResults::CanFix() const {
+    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
+}
+
+void TAPLSearchResults::ListBoxResultsClick() {
+    int i = ListBoxResults->currentRow();
+    if (i < 0 || size_t(i) >= matches.size()) return;
+    const SearchMatch& m = matches[size_t(i)];
+    if (loadedItem != 0 && m.item == loadedItem && m.classItem == loadedClass) {
+        ShowSelected(i);
+        return;
+    }
+    if (GetModified() && !shownName.isEmpty()) {
+        if (!CanFix()) {
+            QMessageBox::warning(this, WARNING_TITLE, QString(SEARCH_NOT_SAVED_BUSY).arg(shownName));
+            return;
+        }
+        auto answer = QMessageBox::warning(this, WARNING_TITLE, QString(SEARCH_SAVE_CHANGES).arg(shownName),
+                                           QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            FixLoaded([this, i] { LoadMatchObject(i); });
+            return;
+        }
+        KeepSaved(false);
+    }
+    LoadMatchObject(i);
+}
+
+void TAPLSearchResults::LoadMatchObject(int index) {
+    if (!task) return;
+    // The pane takes no edits until the new definition is in.
+    tracking = false;
+    Contents->setReadOnly(true);
+    QPointer<TAPLSearchResults> self(this);
+    APLTask* t = task;
+    QString name = matches[size_t(index)].name;
+    t->PostErrand([self, t, index, name] {
+        SearchObject object = LoadObjectText(*t, name);
+        PostToGuiThread([self, index, object] {
+            if (self) self->ShowLoaded(index, object);
+        });
+    });
+}
+
+void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object) {
+    if (object.status != LOAD_OK) {
+        const char* format = object.status == LOAD_LINE_TOO_WIDE ? SEARCH_LINE_TOO_WIDE : SEARCH_COULD_NOT_OPEN;
+        QMessageBox::critical(this, ERROR_BOX_TITLE, QString(format).arg(object.name));
+        // The pane keeps the object it held.
+        tracking = loadedItem != 0;
+        Contents->setReadOnly(loadedItem == 0);
+        return;
+    }
+    const SearchMatch& m = matches[size_t(index)];
+    tracking = false;
+    Contents->SetText(object.text);
+    shadow = Contents->GetText();
+    loadedItem = m.item;
+    loadedClass = m.classItem;
+    shownName = m.name;
+    SetModified(false);
+    Contents->setReadOnly(false);
+    Contents->show();
+    tracking = true;
+    // The selection may have moved on while the definition was fetched.
+    int now = ListBoxResults->currentRow();
+    if (now >= 0 && size_t(now) < matches.size() && matches[size_t(now)].item == loadedItem &&
+        matches[size_t(now)].classItem == loadedClass)
+        ShowSelected(now);
+    else
+        ListBoxResultsClick();
+}
+
+void TAPLSearchResults::ShowSelected(int index) {
+    SelectMatch(index);
+    Contents->show();
+    Contents->setReadOnly(false);
+    UpdateArrows();
+    emit MatchShown();
+}
+
+void TAPLSearchResults::UpdateArrows() {
+    int i = ListBoxResults->currentRow();
+    ButtonDown->setEnabled(i >= 0 && size_t(i) + 1 < matches.size());
+    ButtonUp->setEnabled(i > 0);
+}
+
+void TAPLSearchResults::SelectMatch(int index) {
+    SearchMatch& m = matches[size_t(index)];
+    int findLength = int(searchText.size());
+    Contents->SetSel(m.position, 0);
+    ButtonReplace->setEnabled(false);
+    if (m.edited) {
+        Contents->SetSel(m.position, findLength);
+        return;
+    }
+    QString text = Contents->GetText();
+    int length = 0;
+    if (options.regex) {
+        if (!compiled) return;
+        if (SearchText(text, {}, m.position, false, options.caseSensitive, false, false, compiled.get(), length) ==
+            m.position) {
+            Contents->SetSel(m.position, length);
+            ButtonReplace->setEnabled(true);
+            return;
+        }
+    } else if (text.mid(m.position, findLength) == searchText) {
+        Contents->SetSel(m.position, findLength);
+        ButtonReplace->setEnabled(true);
+        return;
+    }
+    // The text moved under the match: look for the occurrence again between
+    // the object's previous match and its next one.
+    auto sameObject = [&](size_t k) { return matches[k].item == m.item && matches[k].classItem == m.classItem; };
+    int from = 0;
+    if (index > 0 && sameObject(size_t(index) - 1)) from = matches[size_t(index) - 1].position + findLength + 1;
+    int r = SearchText(text, searchText, from, false, options.caseSensitive, options.wholeWord, false,
+                       options.regex ? compiled.get() : nullptr, length);
+    if (r < 0) return;
+    if (size_t(index) + 1 < matches.size() && sameObject(size_t(index) + 1) &&
+        r >= matches[size_t(index) + 1].position)
+        return;
+    m.position = r;
+    Contents->SetSel(r, length);
+    ButtonReplace->setEnabled(true);
+}
+
+// The control announces a range that may be wider than the edit (and it
+// announces changes of colour alone too): the edit is what differs from the
+// text last seen, from the announced start.
+void TAPLSearchResults::TrackEdit(int start, int, int) {
+    if (!tracking) return;
+    QString now = Contents->GetText();
+    int oldEnd = int(shadow.size()), newEnd = int(now.size());
+    int editStart = std::clamp(start, 0, std::min(oldEnd, newEnd));
+    while (oldEnd > editStart && newEnd > editStart && shadow[oldEnd - 1] == now[newEnd - 1]) {
+        --oldEnd;
+        --newEnd;
+    }
+    while (editStart < oldEnd && editStart < newEnd && shadow[editStart] == now[editStart]) ++editStart;
+    if (editStart == oldEnd && editStart == newEnd) return;
+    shadow = now;
+    SetModified(true);
+    int findLength = int(searchText.size());
+    int growth = newEnd - oldEnd;
+    for (size_t k = 0; k < matches.size(); ++k) {
+        SearchMatch& m = matches[k];
+        if (loadedItem != 0 && (m.item != loadedItem || m.classItem != loadedClass)) continue;
+        if (m.position + findLength < editStart) continue;
+        if (m.position >= oldEnd) {
+            m.position += growth;
+            continue;
+        }
+        m.edited = true;
+        m.position = editStart;
+        Repaint(int(k));
+    }
+}
+
+void TAPLSearchResults::Repaint(int index) {
+    QListWidgetItem* item = ListBoxResults->item(index);
+    if (!item) return;
+    if (matches[size_t(index)].edited)
+        item->setForeground(QColor(Qt::gray));
+    else
+        item->setData(Qt::ForegroundRole, QVariant());
+}
+
+void TAPLSearchResults::KeepSaved(bool fixed) {
+    for (size_t k = 0; k < matches.size(); ++k) {
+        SearchMatch& m = matches[k];
+        if (fixed) {
+            m.savedPosition = m.position;
+            m.savedEdited = m.edited;
+        } else {
+            m.position = m.savedPosition;
+            m.edited = m.savedEdited;
+            Repaint(int(k));
+        }
+    }
+}
+
+bool TAPLSearchResults::FixLoaded(std::function<void()> then) {
+    if (!CanFix()) {
+        QMessageBox::warning(this, WARNING_TITLE, QString(SEARCH_NOT_SAVED_BUSY).arg(shownName));
+        return false;
+    }
+    QPointer<TAPLSearchResults> self(this);
+    APLTask* t = task;
+    std::string apl = AplDefinition(Contents->GetText());
+    QString name = shownName;
+    t->PostErrand([self, t, apl, name, then] {
+        DefineResult result = t->define_from_text(apl.c_str(), DEFINE_FUNCTION_TEXT, "");
+        PostToGuiThread([self, result, name, then] {
+            if (!self) return;
+            if (result.code != 0) {
+                QMessageBox::critical(self, ERROR_BOX_TITLE, QString(SEARCH_FIX_FAILED).arg(name).arg(result.line));
+                emit self->Fixed(false);
+                return;
+            }
+            self->SetModified(false);
+            self->KeepSaved(true);
+            if (self->shell) self->shell->SendShellMessage(KIND_NONE, SM_FIXED, 0, 0);
+            emit self->Fixed(true);
+            if (then) then();
+        });
+    });
+    return true;
+}
+
+void TAPLSearchResults::ButtonReplaceClick() {
+    int i = ListBoxResults->currentRow();
+    QString with = EdReplace->text();
+    if (options.regex) {
+        if (!compiled) return;
+        QString text = Contents->GetText();
+        int length = 0;
+        int at = Contents->SelStart();
+        // The search runs again at the selection, so that the expression's
+        // groups are those of this occurrence.
+        if (SearchText(text, {}, at, false, options.caseSensitive, false, false, compiled.get(), length) != at ||
+            length != Contents->SelLength())
+            return;
+        QString expanded;
+        if (!ExpandTemplate(with, text, *compiled, expanded)) return;
+        Contents->ReplaceSel(expanded);
+    } else {
+        if (Contents->GetSelText() != searchText) return;
+        Contents->ReplaceSel(with);
+    }
+    if (i >= 0 && size_t(i) + 1 < matches.size()) ButtonDownClick();
+}
+
+void TAPLSearchResults::ButtonUpClick() {
+    int i = ListBoxResults->currentRow();
+    if (i <= 0) return;
+    ListBoxResults->setCurrentRow(i - 1);
+    ListBoxResultsClick();
+}
+
+void TAPLSearchResults::ButtonDownClick() {
+    int i = ListBoxResults->currentRow();
+    if (i < 0 || size_t(i) + 1 >= matches.size()) return;
+    ListBoxResults->setCurrentRow(i + 1);
+    ListBoxResultsClick();
+}
+
+void TAPLSearchResults::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_BUSY:
+        Contents->setCursor(Qt::WaitCursor);
+        ListBoxResults->setCursor(Qt::WaitCursor);
+        for (QWidget* w : std::initializer_list<QWidget*>{ListBoxResults, Contents, ButtonDown, ButtonUp})
+            w->setEnabled(false);
+        break;
+    case SM_READY:
+        Contents->unsetCursor();
+        ListBoxResults->unsetCursor();
+        ListBoxResults->setEnabled(true);
+        Contents->setEnabled(true);
+        UpdateArrows();
+        break;
+    default: TAPLShellText::ShellMessage(code, argument1, argument2);
+    }
+}
+
+// Closing with a changed definition asks to fix it first; the end of the
+// session (which has taken the window from its shell) closes at once.
+void TAPLSearchResults::closeEvent(QCloseEvent* event) {
+    if (closing || !shell || !GetModified() || shownName.isEmpty()) {
+        TAPLShellText::closeEvent(event);
+        return;
+    }
+    auto answer = QMessageBox::warning(this, WARNING_TITLE, QString(SEARCH_SAVE_CHANGES).arg(shownName),
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No) {
+        TAPLShellText::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (answer == QMessageBox::Yes) {
+        FixLoaded([this] {
+            closing = true;
+            close();
+        });
+    }
+}
+
+// The dialog.
+
+TAPLSearchDialog::TAPLSearchDialog(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(SEARCH_DIALOG_CAPTION);
+    setModal(true);
+    Label1 = new QLabel(SEARCH_DIALOG_LABEL, this);
+    EditFind = new QLineEdit(this);
+    if (MainForm) EditFind->setFont(MainForm->GetDialogFont());
+    CheckBoxWholeWord = new QCheckBox("Match &whole words only ", this);
+    CheckBoxCaseSensitive = new QCheckBox("&Case-sensitive search", this);
+    CheckBoxRegex = new QCheckBox("Regular Expression search", this);
+    OKBtn = new QPushButton(SEARCH_FIND_ALL, this);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label1);
+    left->addWidget(EditFind);
+    left->addWidget(CheckBoxWholeWord);
+    left->addWidget(CheckBoxCaseSensitive);
+    left->addWidget(CheckBoxRegex);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(left, 1);
+    all->addLayout(buttons);
+    OKBtn->setEnabled(false);
+    connect(EditFind, &QLineEdit::textChanged, this, [this](const QString& t) { OKBtn->setEnabled(!t.isEmpty()); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAPLSearchDialog::Open(TAPLShellText* window) {
+    opener = window;
+    EditFind->setFocus();
+    EditFind->selectAll();
+    exec();
+}
+
+TAPLSearchResults* TAPLSearchDialog::OKBtnClick() {
+    APLShell* shell = opener ? opener->shell : nullptr;
+    if (!shell || !shell->task) return nullptr;
+    auto* results = new TAPLSearchResults(shell, shell->sessionWindow);
+    results->show();
+    results->Search(EditFind->text(), CheckBoxCaseSensitive->isChecked(), CheckBoxWholeWord->isChecked(),
+                    CheckBoxRegex->isChecked());
+    accept();
+    return results;
+}
+
+TAPLSearchDialog* SearchDialog() {
+    static QPointer<TAPLSearchDialog> dialog;
+    if (!dialog) dialog = new TAPLSearchDialog(MainForm);
+    return dialog;
+}
+
+}  // namespace kovawin
