@@ -1,6 +1,9 @@
 // The internet and image classes of the GUI system (see qwi_internet.h).
 #include "frontend/guisys/qwi_internet.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 
@@ -80,7 +83,9 @@ constexpr int M_COOKIE = 255;
 constexpr int M_URL = 256;
 constexpr int M_CLEAR = 266;
 constexpr int M_CLOSE = 268;
+constexpr int M_COPY = 269;
 constexpr int M_OPEN = 274;
+constexpr int M_PASTE = 275;
 constexpr int M_SEND = 280;
 constexpr int M_RESET = 298;
 constexpr int M_SAVE = 327;
@@ -776,8 +781,50 @@ int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
         case M_FORMAT: return text_out(this, area, size, w.format());
         case M_FORMATS: return names_out(this, area, size, image_formats());
         case M_QUALITY: return MakeIntegerScalar(area, w.quality());
+        case M_COPY:
+            if (int rc = Copy()) return rc;
+            return MakeEmptyMatrix(area);
+        case M_PASTE:
+            if (int rc = Paste()) return rc;
+            return MakeEmptyMatrix(area);
         default: return QwiObj::GetProperty(member, area, size);
     }
+}
+
+// The current image goes to the clipboard as a bitmap.
+int QwiImage::Copy() {
+    int rows = wand_->height(), columns = wand_->width();
+    std::vector<uint32_t> pixels;
+    if (rows < 1 || columns < 1) return DOMAIN;
+    if (int rc = wand_->pixels(pixels)) return rc;
+    QImage image(columns, rows, QImage::Format_RGB32);
+    if (image.isNull()) return NO_MEMORY;
+    for (int y = 0; y < rows; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < columns; ++x) {
+            uint32_t p = pixels[size_t(y) * size_t(columns) + size_t(x)];
+            line[x] = qRgb(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF));
+        }
+    }
+    QGuiApplication::clipboard()->setImage(image);
+    return OK;
+}
+
+// The clipboard's bitmap becomes the image (or is added to the images
+// when `style` keeps them); nothing happens when it holds none.
+int QwiImage::Paste() {
+    QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull()) return OK;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    int rows = image.height(), columns = image.width();
+    std::vector<uint32_t> pixels(size_t(rows) * size_t(columns));
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < columns; ++x)
+            pixels[size_t(y) * size_t(columns) + size_t(x)] =
+                uint32_t(qRed(line[x])) | uint32_t(qGreen(line[x])) << 8 | uint32_t(qBlue(line[x])) << 16;
+    }
+    return wand_->set_pixels(rows, columns, pixels);
 }
 
 int QwiImage::Transform(const uint8_t* value) {
@@ -906,7 +953,7 @@ int QwiImage::SetProperty(int member, const uint8_t* value) {
         }
         case M_TRANSFORM: return Transform(value);
         case M_OVERLAY: return Overlay(value);
-        case M_HANDLE: case M_IMAGECOUNT: case M_FORMATS: return DOMAIN;
+        case M_HANDLE: case M_IMAGECOUNT: case M_FORMATS: case M_COPY: case M_PASTE: return DOMAIN;
         default: return QwiObj::SetProperty(member, value);
     }
 }

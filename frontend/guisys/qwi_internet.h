@@ -100,6 +100,8 @@ public:
     bool valid() const;
 
 private:
+    int Copy();
+    int Paste();
     int Overlay(const uint8_t* value);
     int Transform(const uint8_t* value);
     std::unique_ptr<kovawin::internet::ImageWand> wand_;

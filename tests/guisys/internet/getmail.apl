@@ -18,6 +18,12 @@ there
 1
       'G' ⎕WI 'subject'
 café list
+      'G' ⎕WI 'date'
+Mon, 1 Jan 2024 10:00:00 +0000
+      ⍴'G' ⎕WI 'id'
+7
+      'G' ⎕WI 'size'
+413
       'G' ⎕WI 'deletemessage' 2
       'G' ⎕WI 'getmessage' 0
 DOMAIN ERROR

@@ -17,6 +17,8 @@ http://127.0.0.1:{PORT}/image
 404  0
       ⍴H.url
 0
+      H.serverreply
+HTTP/1.1 404 Not Found
       H.proxy←'' 
       H.password←'secret'
       ⍴H.password

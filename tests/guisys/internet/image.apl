@@ -38,4 +38,9 @@ LENGTH ERROR
       'J' ⎕WI 'format'
 PNG
       'J' ⎕WI 'save' '{FOLDER}/small.png'
+      'I' ⎕WI 'copy'
+      ⎕WI 'K' 'New' 'Image'
+      'K' ⎕WI 'paste'
+      ('K' ⎕WI 'bitmap')≡'I' ⎕WI 'bitmap'
+1
       
