@@ -128,6 +128,35 @@ TEST_F(InternetClasses, SocketsListenAcceptAndReceiveThroughEvents) {
     Run("socket.apl", {});
 }
 
+// A server whose certificate nobody vouches for (made now, self-signed) is
+// refused: the request answers -1 and no page is read.
+TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
+    auto folder = fresh_folder("https");
+    std::string key = (folder / "key.pem").string(), certificate = (folder / "certificate.pem").string();
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
+                       " -out " + certificate + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    pid_t server = spawn_program({"/usr/bin/python3", std::string(TRANSCRIPT_FOLDER) + "/https_server.py",
+                                  certificate, key}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    ASSERT_GT(server, 0);
+    // The server prints its port once it listens; the read blocks until then.
+    FILE* out = fdopen(pipe_ends[0], "r");
+    int port = 0;
+    ASSERT_EQ(std::fscanf(out, "%d", &port), 1);
+    Run("https_refused.apl", {{"{PORT}", std::to_string(port)}});
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    std::fclose(out);
+}
+
 TEST_F(InternetClasses, ImageLoadScaleTransformAndSave) {
     auto folder = fresh_folder("image");
     Run("image.apl", {{"{FOLDER}", folder.string()}});
