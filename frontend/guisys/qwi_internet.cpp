@@ -374,6 +374,9 @@ int ConstructInternetObject(int id, APLTask* task, const std::string& name, QwiO
 
 void PollSockets(QwiSystem* system) {
     if (!system->sockets) return;
+    // The GUI thread changes the tree under the lock (a window the user
+    // closes, say), so the children are walked under it too.
+    std::lock_guard guard(system->lock);
     poll_sockets(socket_task_of(system), [system](MSocket& socket, int event) {
         for (QwiObj* child = system->firstChild; child; child = child->nextSibling)
             if (child->classId == CLASS_SOCKET && &static_cast<QwiSocket*>(child)->socket() == &socket)
@@ -414,6 +417,8 @@ int QwiSocket::GetProperty(int member, uint8_t* area, uint32_t size) {
             return MakeIntegerScalar(area, result);
         case M_RECEIVE: {
             std::string data;
+            // Too small an area is asked for again with a larger one.
+            if (size < receive_area_minimum) return too_small(this, receive_area_minimum);
             if (int rc = s.receive(size, data)) return rc;
             return bytes_out(this, area, size, data);
         }

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +96,11 @@ TEST_F(InternetClasses, SendmailSendsAMessageAsBuilt) {
     LoopbackServer server(smtp_conversation(record));
     Run("sendmail.apl", {{"{PORT}", std::to_string(server.port())}, {"{FOLDER}", folder.string()}});
     server.finish();
+    // The login, its password sent once in the server's own exchange.
+    auto login = std::find(record.commands.begin(), record.commands.end(), "AUTH PLAIN");
+    ASSERT_NE(login, record.commands.end());
+    ASSERT_NE(login + 1, record.commands.end());
+    EXPECT_EQ(login[1], "AGFubgBzZWNyZXQ=");
     ASSERT_EQ(record.messages.size(), 1u);
     kovawin::internet::MailMessage sent = kovawin::internet::parse_message(record.messages[0]);
     EXPECT_EQ(kovawin::internet::header_field(sent.header, "to:"), "bob@example.org, carl@example.org");

@@ -89,7 +89,15 @@ inline LoopbackServer::Conversation smtp_conversation(SmtpRecord& record, std::s
     while (c.read_line(line)) {
       record.commands.push_back(line);
       if (line.starts_with("EHLO")) {
-        c.write("250-test\r\n250 8BITMIME\r\n");
+        c.write("250-test\r\n250-AUTH PLAIN\r\n250 8BITMIME\r\n");
+      } else if (line.starts_with("AUTH")) {
+        // Without an initial response the credentials come on the next line.
+        if (line == "AUTH PLAIN") {
+          c.write("334 \r\n");
+          if (!c.read_line(line)) return;
+          record.commands.push_back(line);
+        }
+        c.write("235 accepted\r\n");
       } else if (line == "DATA") {
         c.write("354 go ahead\r\n");
         std::string data;

@@ -1,4 +1,6 @@
-      ⎕WI 'M' 'New' 'Sendmail' ('host' '127.0.0.1') ('port' {PORT})
+      ⎕WI 'M' 'New' 'Sendmail' ('host' '127.0.0.1') ('port' {PORT}) ('user' 'ann') ('password' 'secret')
+      ⍴'M' ⎕WI 'password'
+0
       'M' ⎕WI 'set' ('from' 'ann@example.org') ('to' 'bob@example.org, carl@example.org') ('subject' 'Report')
       'M' ⎕WI 'body' ('one',(⎕UCS 13),'two')
       'M' ⎕WI 'attachments' ('{FOLDER}/data.txt',(⎕UCS 13),'{FOLDER}/missing.txt')
