@@ -180,8 +180,10 @@ void call_system_member(const Target& t, const MemberName& m, uint64_t argument,
     std::string object = system_object_name(int64_t(t.handle));
     uint32_t answer = gui_set_property_request(m.host, object, "", ws_ptr(ws, argument));
     if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
+    // The method's value is the front end's pending result, which a get
+    // that names no member fetches.
     BridgeCall call(GET_MINIMUM, ws);
-    answer = query_front_end_object(m.host, object, "", call.bytes(), uint64_t(call.size()));
+    answer = query_front_end_object("", object, "", call.bytes(), uint64_t(call.size()));
     adopt_front_end_answer(answer, call, nullptr, ws);
 }
 

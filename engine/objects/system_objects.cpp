@@ -48,7 +48,9 @@ uint32_t query_front_end_object(const std::string& member, const std::string& ob
     write_record_header(area, WSOBJ_INTEGER, {0, 0}, 0);
     APLTaskServer* task = server_task();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
-    return uint32_t(task->gui_get_property({object, member, argument, area, size}));
+    // The front end takes the object's first name, the rest of its path and
+    // the member, as ⎕WI sends them.
+    return uint32_t(task->gui_get_property({object, argument, member, area, size}));
 }
 
 uint32_t gui_set_property_request(const std::string& member, const std::string& object, const std::string& text,
@@ -56,7 +58,7 @@ uint32_t gui_set_property_request(const std::string& member, const std::string& 
     APLTaskServer* task = server_task();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
     RecordBuffer empty = empty_value();
-    return uint32_t(task->gui_set_property({object, member, text, value ? value : empty.bytes()}));
+    return uint32_t(task->gui_set_property({object, text, member, value ? value : empty.bytes()}));
 }
 
 void delete_system_object(int64_t handle, Workspace*) {

@@ -14,6 +14,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_internet.h"
 #include "frontend/guisys/qwi_window.h"
 
 namespace kovawin {
@@ -347,7 +348,12 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
     if (name.empty() || name.size() > OBJECT_NAME_LIMIT) return DOMAIN;
     if (is_window_class(id) && system->pendingOpen) CloseWaitWindow(*system->task);
 
-    QwiObj* object = construct(id, system->task, name, parent);
+    QwiObj* object = nullptr;
+    if (IsInternetClass(id)) {
+        if (int rc = ConstructInternetObject(id, system->task, name, parent, object)) return rc;
+    } else {
+        object = construct(id, system->task, name, parent);
+    }
     // A class whose objects are not built on this front end yet.
     if (!object) return NOT_SUPPORTED;
     object->className = class_name;
@@ -414,6 +420,10 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         // User properties are kept by the worker, under the System lock.
         if (id == USER_PROPERTY_ID) return object ? object->SetUserProperty(member, value) : NO_OBJECT;
     }
+    // The socket, mail and HTTP objects are served here, on the worker.
+    if (object && event == NO_EVENT && ServedOnWorker(object->classId) && id != MEMBER_NEW && id != MEMBER_CREATE &&
+        id != MEMBER_SET)
+        return set_member(object, id, value);
     return on_gui_thread([&]() -> int {
         QwiObj* target = system->requestTarget;
         if (event != NO_EVENT) {
@@ -486,6 +496,13 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
         if (id == NO_MEMBER) return DOMAIN;
         system->requestTarget = object;
     }
+    QwiObj* target = system->requestTarget;
+    if (ServedOnWorker(target->classId) && id != MEMBER_DELETE) {
+        int rc = target->GetProperty(id, area, size);
+        too_large = system->tooLarge;
+        needed = system->neededSize;
+        return rc;
+    }
     int rc = on_gui_thread([&]() -> int {
         if (!system->requestTarget) return NO_OBJECT;
         return system->requestTarget->GetProperty(id, area, size);
@@ -519,6 +536,7 @@ int ServeGuiEventRequest(APLTask& task, int sub_code, int a, int, uint8_t* area,
         case QUEUE_WAIT_AND_TAKE: {
             if (size < TAKEN_EVENT_AREA) return TOO_SMALL;
             for (;;) {
+                PollSockets(system);
                 {
                     std::lock_guard guard(system->lock);
                     if (system->eventCount != 0) return take_event(system, area, size);
@@ -539,6 +557,7 @@ int ServeGuiEventRequest(APLTask& task, int sub_code, int a, int, uint8_t* area,
             return rc;
         }
         case QUEUE_RUN_NEXT: {
+            PollSockets(system);
             bool empty = false;
             {
                 std::lock_guard guard(system->lock);

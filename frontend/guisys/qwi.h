@@ -218,4 +218,6 @@ public:
     int32_t neededSize = 0;
     // The window that "wait" made modal; null when none.
     QwiObj* modalWindow = nullptr;
+    // The task's socket table, made with its first Socket object.
+    std::shared_ptr<void> sockets;
 };

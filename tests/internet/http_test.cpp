@@ -9,75 +9,14 @@
 
 #include "frontend/graphics/internet/http_client.h"
 #include "frontend/graphics/internet/net_errors.h"
-#include "tests/internet/loopback_server.h"
+#include "tests/internet/scripted_servers.h"
 
 using namespace kovawin::internet;
 using kova_test::LoopbackConnection;
 using kova_test::LoopbackServer;
+using namespace kova_test;
 
 namespace {
-
-struct HttpRequest {
-  std::string method, path, body;
-  std::map<std::string, std::string> headers;  // names in lower case
-};
-
-const std::string binary_body("\x89PNG\r\n\x1A\n\0\xFF", 10);
-
-// Answers requests on one connection until the client closes it.
-LoopbackServer::Conversation http_conversation(std::vector<HttpRequest>& seen, int& port) {
-  return [&seen, &port](LoopbackConnection& c) {
-    std::string line;
-    while (c.read_line(line)) {
-      HttpRequest request;
-      std::size_t space = line.find(' ');
-      request.method = line.substr(0, space);
-      request.path = line.substr(space + 1, line.rfind(' ') - space - 1);
-      while (c.read_line(line) && !line.empty()) {
-        std::size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-      }
-      if (request.headers.count("content-length"))
-        c.read_exact(std::stoul(request.headers["content-length"]), request.body);
-      seen.push_back(request);
-
-      std::string status = "200 OK", type = "text/plain; charset=utf-8", body, extra;
-      const std::string& p = request.path;
-      if (p == "/text") {
-        body = "first\r\nsecond";
-        extra = "Set-Cookie: visit=1; Path=/\r\n";
-      } else if (p == "/image") {
-        type = "image/png";
-        body = binary_body;
-      } else if (p == "/form") {
-        body = request.method + ":" + request.body;
-      } else if (p == "/redirect") {
-        status = "302 Found";
-        extra = "Location: /text\r\n";
-      } else if (p == "/away") {
-        status = "302 Found";
-        // The connection closes so that the one-at-a-time server takes
-        // the client's next one.
-        extra = "Location: http://localhost:" + std::to_string(port) + "/auth\r\nConnection: close\r\n";
-      } else if (p == "/auth") {
-        body = request.headers.count("authorization") ? request.headers["authorization"] : "none";
-      } else if (p == "/echo-cookie") {
-        body = request.headers.count("cookie") ? request.headers["cookie"] : "none";
-      } else {
-        status = "404 Not Found";
-        type = "text/html";
-        body = "<p>missing</p>";
-      }
-      std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n";
-      if (request.method != "HEAD") response += body;
-      c.write(response);
-      if (p == "/away") return;
-    }
-  };
-}
 
 class HttpTest : public ::testing::Test {
  protected:

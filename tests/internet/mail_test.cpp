@@ -15,11 +15,12 @@
 #include "frontend/graphics/internet/mail_codec.h"
 #include "frontend/graphics/internet/net_errors.h"
 #include "frontend/graphics/internet/send_mail.h"
-#include "tests/internet/loopback_server.h"
+#include "tests/internet/scripted_servers.h"
 
 using namespace kovawin::internet;
 using kova_test::LoopbackConnection;
 using kova_test::LoopbackServer;
+using namespace kova_test;
 
 namespace {
 
@@ -179,37 +180,6 @@ TEST(AttachmentSaver, NamesStayInsideTheFolderAndNeverReplaceAFile) {
   std::filesystem::remove_all(folder);
 }
 
-// An SMTP server that accepts everything and keeps what it was sent.
-struct SmtpRecord {
-  std::vector<std::string> commands;
-  std::vector<std::string> messages;
-};
-
-LoopbackServer::Conversation smtp_conversation(SmtpRecord& record, std::string greeting = "220 test ESMTP") {
-  return [&record, greeting](LoopbackConnection& c) {
-    c.write(greeting + "\r\n");
-    if (!greeting.starts_with("220")) return;
-    std::string line;
-    while (c.read_line(line)) {
-      record.commands.push_back(line);
-      if (line.starts_with("EHLO")) {
-        c.write("250-test\r\n250 8BITMIME\r\n");
-      } else if (line == "DATA") {
-        c.write("354 go ahead\r\n");
-        std::string data;
-        while (c.read_line(line) && line != ".") data += (line.starts_with("..") ? line.substr(1) : line) + "\r\n";
-        record.messages.push_back(data);
-        c.write("250 queued\r\n");
-      } else if (line == "QUIT") {
-        c.write("221 bye\r\n");
-        return;
-      } else {
-        c.write("250 ok\r\n");
-      }
-    }
-  };
-}
-
 TEST(SendMail, AMessageWithTwoRecipientsAndAnAttachmentArrivesAsBuilt) {
   auto folder = fresh_folder("smtp");
   std::ofstream(folder / "data.bin", std::ios::binary) << std::string("\x00\x01zz\xFF", 5);
@@ -299,77 +269,6 @@ void set_server(MGetMail& mail, int port, const char* password) {
   mail.server.port = port;
   mail.server.user = "ann";
   mail.server.password = password;
-}
-
-// A POP3 server over a mailbox; deletions take effect at QUIT.
-struct Pop3Box {
-  std::vector<std::string> messages;
-  std::vector<bool> deleted;
-  std::vector<std::string> commands;
-  std::string password = "secret";
-};
-
-std::string dot_stuffed(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    out += (line.starts_with(".") ? "." : "") + line + "\r\n";
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return out;
-}
-
-LoopbackServer::Conversation pop3_conversation(Pop3Box& box) {
-  return [&box](LoopbackConnection& c) {
-    c.write("+OK ready\r\n");
-    std::vector<bool> marked = box.deleted;
-    std::string line;
-    auto number = [&](const std::string& l) {
-      std::size_t n = static_cast<std::size_t>(std::atoi(l.c_str() + l.find(' ') + 1));
-      return (n >= 1 && n <= box.messages.size() && !marked[n - 1]) ? n : 0;
-    };
-    while (c.read_line(line)) {
-      box.commands.push_back(line.starts_with("PASS") ? "PASS ****" : line);
-      std::string verb = line.substr(0, line.find(' '));
-      std::size_t n = number(line);
-      if (verb == "CAPA" || verb == "AUTH") {
-        c.write("-ERR not here\r\n");
-      } else if (verb == "USER" || verb == "NOOP") {
-        c.write("+OK\r\n");
-      } else if (verb == "PASS") {
-        c.write(line.substr(5) == box.password ? "+OK in\r\n" : "-ERR denied\r\n");
-      } else if (verb == "STAT") {
-        std::size_t count = 0, bytes = 0;
-        for (std::size_t i = 0; i < box.messages.size(); ++i)
-          if (!marked[i]) ++count, bytes += box.messages[i].size();
-        c.write("+OK " + std::to_string(count) + " " + std::to_string(bytes) + "\r\n");
-      } else if (verb == "LIST" && n) {
-        c.write("+OK " + std::to_string(n) + " " + std::to_string(box.messages[n - 1].size()) + "\r\n");
-      } else if (verb == "UIDL" && n) {
-        c.write("+OK " + std::to_string(n) + " uid-" + std::to_string(n) + "\r\n");
-      } else if (verb == "RETR" && n) {
-        c.write("+OK\r\n" + dot_stuffed(box.messages[n - 1]) + ".\r\n");
-      } else if (verb == "TOP" && n) {
-        const std::string& m = box.messages[n - 1];
-        c.write("+OK\r\n" + dot_stuffed(m.substr(0, m.find("\r\n\r\n") + 2)) + "\r\n.\r\n");
-      } else if (verb == "DELE" && n) {
-        marked[n - 1] = true;
-        c.write("+OK deleted\r\n");
-      } else if (verb == "RSET") {
-        marked = box.deleted;
-        c.write("+OK\r\n");
-      } else if (verb == "QUIT") {
-        box.deleted = marked;
-        c.write("+OK bye\r\n");
-        return;
-      } else {
-        c.write("-ERR no such message\r\n");
-      }
-    }
-  };
 }
 
 TEST(GetMail, CountListFetchSaveAndDelete) {

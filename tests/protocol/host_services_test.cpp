@@ -472,7 +472,7 @@ TEST(HostServicesProtocolTest, SystemObjectsAreTheFrontEndsGuiObjects) {
     };
     fe.handlers[ENG_GUI_SET_PROPERTY] = [&](const Message&) { fe.client->send(REPLY_DONE, {protocol::int_item(0)}); };
     fe.handlers[ENG_GUI_GET_PROPERTY] = [&](const Message& m) {
-        std::string answer = m.items.at(1).as_string() == "class" ? "Form" : "Hello";
+        std::string answer = m.items.at(2).as_string() == "class" ? "Form" : "Hello";
         fe.client->send(REPLY_DONE, {protocol::int_item(0), protocol::array_item(text_record(answer))});
     };
     struct Request {
@@ -484,14 +484,14 @@ TEST(HostServicesProtocolTest, SystemObjectsAreTheFrontEndsGuiObjects) {
         ASSERT_LT(i, fe.seen.size());
         EXPECT_EQ(fe.seen[i].code, r.code) << i;
         EXPECT_EQ(fe.seen[i].items.at(0).as_string(), r.object) << i;
-        EXPECT_EQ(fe.seen[i].items.at(1).as_string(), r.member) << i;
+        EXPECT_EQ(fe.seen[i].items.at(1).as_string(), "") << i;
+        EXPECT_EQ(fe.seen[i].items.at(2).as_string(), r.member) << i;
     };
     std::vector<uint8_t> quad_form = utf8_to_apl("[⎕:Form]\n");
     std::string shown_form = apl_to_host(quad_form.data(), quad_form.size());
 
     EXPECT_EQ(fe.type("W←'⎕' ⎕NEW 'Form'"), "");
     expect_request(0, {ENG_GUI_SET_PROPERTY, "sysobj_1", "new"});
-    EXPECT_EQ(fe.seen[0].items.at(2).as_string(), "");
     EXPECT_EQ(fe.type("W.Caption←'Hi'"), "");
     expect_request(1, {ENG_GUI_SET_PROPERTY, "sysobj_1", "Caption"});
     EXPECT_EQ(fe.type("W.Caption"), "Hello\n");

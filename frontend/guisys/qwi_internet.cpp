@@ -1,0 +1,964 @@
+// The internet and image classes of the GUI system (see qwi_internet.h).
+#include "frontend/guisys/qwi_internet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QString>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "frontend/app/app_texts.h"
+#include "frontend/app/array_values.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/graphics/internet/get_mail.h"
+#include "frontend/graphics/internet/http_client.h"
+#include "frontend/graphics/internet/image_wand.h"
+#include "frontend/graphics/internet/send_mail.h"
+#include "frontend/graphics/internet/socket_core.h"
+
+using namespace kovawin;
+using namespace kovawin::internet;
+
+namespace {
+
+// Result codes.
+constexpr int OK = 0;
+constexpr int TOO_SMALL = 4;
+constexpr int DOMAIN = 12;
+constexpr int RANK = 16;
+constexpr int LENGTH = 20;
+constexpr int NOT_SUPPORTED = 24;
+constexpr int INDEX = 32;
+constexpr int NOT_IN_SYSTEM = 40;
+constexpr int NO_MEMORY = 68;
+
+// Member ids.
+constexpr int M_SIZE = 3;
+constexpr int M_STYLE = 13;
+constexpr int M_FILE = 18;
+constexpr int M_HANDLE = 29;
+constexpr int M_COUNT = 42;
+constexpr int M_BITMAP = 75;
+constexpr int M_BITMAPSIZE = 76;
+constexpr int M_IMAGESIZE = 104;
+constexpr int M_IMAGEINDEX = 129;
+constexpr int M_IMAGECOUNT = 135;
+constexpr int M_COLORBACK = 145;
+constexpr int M_FORMAT = 150;
+constexpr int M_STATUS = 169;
+constexpr int M_TYPE = 173;
+constexpr int M_FORMATS = 227;
+constexpr int M_QUALITY = 228;
+constexpr int M_HOST = 229;
+constexpr int M_USER = 230;
+constexpr int M_PASSWORD = 231;
+constexpr int M_TIMEOUT = 232;
+constexpr int M_DELETEONREAD = 233;
+constexpr int M_PATH = 234;
+constexpr int M_ATTACHMENTS = 235;
+constexpr int M_BODY = 236;
+constexpr int M_HTML = 237;
+constexpr int M_FROM = 238;
+constexpr int M_TO = 239;
+constexpr int M_CC = 240;
+constexpr int M_BCC = 241;
+constexpr int M_REPLYTO = 242;
+constexpr int M_DATE = 243;
+constexpr int M_HEADER = 244;
+constexpr int M_ID = 245;
+constexpr int M_SUBJECT = 246;
+constexpr int M_MESSAGES = 247;
+constexpr int M_SERVERREPLY = 248;
+constexpr int M_PORT = 249;
+constexpr int M_FAMILY = 251;
+constexpr int M_PROTOCOL = 252;
+constexpr int M_PROXY = 253;
+constexpr int M_REFERRER = 254;
+constexpr int M_COOKIE = 255;
+constexpr int M_URL = 256;
+constexpr int M_CLEAR = 266;
+constexpr int M_CLOSE = 268;
+constexpr int M_COPY = 269;
+constexpr int M_OPEN = 274;
+constexpr int M_PASTE = 275;
+constexpr int M_SEND = 280;
+constexpr int M_RESET = 298;
+constexpr int M_SAVE = 327;
+constexpr int M_LOAD = 328;
+constexpr int M_GETMESSAGE = 343;
+constexpr int M_GETSUMMARY = 344;
+constexpr int M_SENDMESSAGE = 345;
+constexpr int M_DELETEMESSAGE = 346;
+constexpr int M_LISTEN = 347;
+constexpr int M_ACCEPT = 348;
+constexpr int M_RECEIVE = 349;
+constexpr int M_GET = 350;
+constexpr int M_POST = 351;
+constexpr int M_HEAD = 352;
+constexpr int M_TRANSFORM = 355;
+constexpr int M_SETOPACITY = 356;
+constexpr int M_OVERLAY = 357;
+
+// Limits of texts going in.
+constexpr uint32_t TEXT_LIMIT = 999;
+constexpr uint32_t HTTP_TEXT_LIMIT = 1999;
+constexpr uint32_t ATTACHMENT_ROW_LIMIT = 1023;
+constexpr uint32_t TRANSFORM_NAME_LIMIT = 199;
+// Record layout.
+constexpr uint32_t HEADER_BYTES = 12;
+constexpr uint32_t VECTOR_HEADER_BYTES = 16;
+constexpr uint32_t MATRIX_HEADER_BYTES = 20;
+constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
+constexpr uint8_t TYPE_CHAR = 11;
+constexpr uint8_t TYPE_NESTED = 15;
+constexpr int MESSAGES_COLUMNS = 7;
+constexpr int DEFAULT_COMPOSITE = 3;
+// A pending result's room beyond its texts.
+constexpr size_t PENDING_MARGIN = 1024;
+constexpr char CR = '\r';
+
+uint32_t word_at(const uint8_t* p) {
+    uint32_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+void put_word(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+
+uint32_t rank_of(const uint8_t* rec) { return (word_at(rec + 8) >> 16) / 4; }
+uint8_t type_of(const uint8_t* rec) { return uint8_t(word_at(rec + 8) & 0xFF); }
+uint32_t record_bytes(const uint8_t* rec) { return word_at(rec + 4); }
+
+uint32_t element_count(const uint8_t* rec) {
+    uint32_t count = 1;
+    for (uint32_t axis = 0; axis < rank_of(rec); ++axis) count *= word_at(rec + HEADER_BYTES + 4 * axis);
+    return count;
+}
+
+const uint8_t* item_of(const uint8_t* rec, uint32_t i) {
+    return rec + word_at(rec + HEADER_BYTES + 4 * rank_of(rec) + 4 * i);
+}
+
+// A text value (character scalar, vector or one-row matrix) of at most
+// `limit` characters, as UTF-8.
+int text_in(const uint8_t* value, uint32_t limit, std::string& text) {
+    if (!value) return DOMAIN;
+    std::vector<char> buffer(size_t(limit) + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
+    text = UnicodeOfApl(buffer.data()).toStdString();
+    return OK;
+}
+
+// A text of any length.
+int long_text_in(const uint8_t* value, std::string& text) {
+    if (!value) return DOMAIN;
+    return text_in(value, element_count(value), text);
+}
+
+// Bytes unchanged: a character scalar or vector whose codes are the bytes.
+int bytes_in(const uint8_t* value, std::string& bytes) {
+    if (!value || type_of(value) != TYPE_CHAR || rank_of(value) > 1) return DOMAIN;
+    uint32_t n = element_count(value);
+    const uint8_t* data = value + HEADER_BYTES + 4 * rank_of(value);
+    bytes.assign(reinterpret_cast<const char*>(data), n);
+    return OK;
+}
+
+// Room for a result the area lacks: noted so that the request is made
+// again with a larger area.
+int too_small(QwiObj* object, size_t needed) {
+    object->System()->tooLarge = true;
+    object->System()->neededSize = int32_t(needed);
+    return TOO_SMALL;
+}
+
+uint32_t char_vector_bytes(size_t n) { return uint32_t(VECTOR_HEADER_BYTES + ((n + 3) & ~size_t(3))); }
+
+// A character vector whose codes are the bytes given.
+int bytes_out(QwiObj* object, uint8_t* area, uint32_t size, std::string_view bytes) {
+    uint32_t total = char_vector_bytes(bytes.size());
+    if (total > size) return too_small(object, total);
+    uint32_t header[4] = {0, total, CHAR_VECTOR_WORD, uint32_t(bytes.size())};
+    std::memcpy(area, header, sizeof header);
+    std::memcpy(area + VECTOR_HEADER_BYTES, bytes.data(), bytes.size());
+    return OK;
+}
+
+// APL codes of UTF-8 text, with each CR LF one CR when `cr_lines`.
+std::string apl_of_utf8(std::string_view utf8, bool cr_lines) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (cr_lines && utf8[i] == CR && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+        text += utf8[i];
+    }
+    return AplOfUnicode(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+int text_out(QwiObj* object, uint8_t* area, uint32_t size, std::string_view utf8, bool cr_lines = false) {
+    return bytes_out(object, area, size, apl_of_utf8(utf8, cr_lines));
+}
+
+int single_integer(const uint8_t* value, int& out) {
+    if (!value) return DOMAIN;
+    int32_t n = 0;
+    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+    out = n;
+    return OK;
+}
+
+// Records of nested values: each item a whole record.
+using Record = std::vector<uint8_t>;
+
+Record made(const std::function<int(uint8_t*, uint32_t)>& make, uint32_t room) {
+    Record r(room);
+    make(r.data(), room);
+    r.resize(record_bytes(r.data()));
+    return r;
+}
+
+Record int_item(int32_t v) {
+    return made([v](uint8_t* p, uint32_t) { return MakeIntegerScalar(p, v); }, 32);
+}
+
+Record bool_item(bool b) {
+    return made([b](uint8_t* p, uint32_t) { return MakeBooleanScalar(p, b); }, 32);
+}
+
+Record chars_item(std::string_view codes) {
+    Record r(char_vector_bytes(codes.size()));
+    uint32_t header[4] = {0, uint32_t(r.size()), CHAR_VECTOR_WORD, uint32_t(codes.size())};
+    std::memcpy(r.data(), header, sizeof header);
+    std::memcpy(r.data() + VECTOR_HEADER_BYTES, codes.data(), codes.size());
+    return r;
+}
+
+// A nested array of the items, of the shape given (a vector or a matrix).
+Record nested(const std::vector<Record>& items, const std::vector<uint32_t>& shape) {
+    size_t header = HEADER_BYTES + 4 * shape.size() + 4 * items.size();
+    size_t total = header;
+    for (const Record& item : items) total += item.size();
+    Record r(total, 0);
+    put_word(r.data() + 4, uint32_t(total));
+    put_word(r.data() + 8, shape.size() == 1 ? NESTED_VECTOR_WORD : NESTED_MATRIX_WORD);
+    for (size_t axis = 0; axis < shape.size(); ++axis) put_word(r.data() + HEADER_BYTES + 4 * axis, shape[axis]);
+    size_t at = header;
+    for (size_t i = 0; i < items.size(); ++i) {
+        put_word(r.data() + HEADER_BYTES + 4 * shape.size() + 4 * i, uint32_t(at));
+        std::memcpy(r.data() + at, items[i].data(), items[i].size());
+        at += items[i].size();
+    }
+    return r;
+}
+
+int record_out(QwiObj* object, uint8_t* area, uint32_t size, const Record& r) {
+    if (r.size() > size) return too_small(object, r.size());
+    std::memcpy(area, r.data(), r.size());
+    return OK;
+}
+
+// A method's value left as the System object's pending result.
+int pending(QwiObj* object, Record r) {
+    QwiSystem* system = object->System();
+    std::lock_guard guard(system->lock);
+    system->pendingResult = std::move(r);
+    system->hasPendingResult = true;
+    return OK;
+}
+
+int status_pair(uint8_t* area, bool connected, int code) { return MakeIntegerPair(area, connected ? 1 : 0, code); }
+
+// Names of a nested vector of texts.
+int names_out(QwiObj* object, uint8_t* area, uint32_t size, const std::vector<std::string>& names) {
+    if (names.empty()) return MakeCharVector(area, "", size);
+    std::vector<Record> items;
+    for (const std::string& name : names) items.push_back(chars_item(apl_of_utf8(name, false)));
+    return record_out(object, area, size, nested(items, {uint32_t(items.size())}));
+}
+
+// The value of `attachments`: names split at CR, an enclosed text, a
+// nested vector of texts, or a character matrix of one name a row.
+int attachment_names(const uint8_t* value, std::vector<std::string>& names) {
+    if (!value) return DOMAIN;
+    names.clear();
+    uint8_t type = type_of(value);
+    uint32_t rank = rank_of(value);
+    if (type == TYPE_NESTED && rank == 0) return attachment_names(item_of(value, 0), names);
+    if (type == TYPE_CHAR && rank <= 1) {
+        std::string bytes;
+        bytes_in(value, bytes);
+        if (bytes.empty()) return OK;
+        std::string piece;
+        for (char c : bytes) {
+            if (c == CR) {
+                names.push_back(UnicodeOfApl(piece).toStdString());
+                piece.clear();
+            } else if (piece.size() < TEXT_LIMIT) {
+                piece += c;
+            }
+        }
+        names.push_back(UnicodeOfApl(piece).toStdString());
+        return OK;
+    }
+    if (type == TYPE_NESTED && rank == 1) {
+        for (uint32_t i = 0; i < element_count(value); ++i) {
+            std::string name;
+            if (int rc = text_in(item_of(value, i), TEXT_LIMIT, name)) {
+                names.clear();
+                return rc;
+            }
+            names.push_back(name);
+        }
+        return OK;
+    }
+    if (type == TYPE_CHAR && rank == 2) {
+        uint32_t rows = word_at(value + HEADER_BYTES), columns = word_at(value + HEADER_BYTES + 4);
+        const char* data = reinterpret_cast<const char*>(value + MATRIX_HEADER_BYTES);
+        for (uint32_t row = 0; row < rows; ++row)
+            names.push_back(
+                UnicodeOfApl(std::string_view(data + size_t(row) * columns, std::min(columns, ATTACHMENT_ROW_LIMIT)))
+                    .toStdString());
+        return OK;
+    }
+    return DOMAIN;
+}
+
+SocketTask& socket_task_of(QwiSystem* system) {
+    if (!system->sockets) {
+        auto made_task = std::make_shared<SocketTask>();
+        APLTask* task = system->task;
+        made_task->attentionPending = [task] { return task && task->attention_pending && task->attention_armed; };
+        system->sockets = made_task;
+    }
+    return *static_cast<SocketTask*>(system->sockets.get());
+}
+
+}  // namespace
+
+bool IsInternetClass(int id) { return id >= CLASS_IMAGE && id <= CLASS_HTTP_CLIENT; }
+
+bool ServedOnWorker(int id) { return id >= CLASS_SOCKET && id <= CLASS_HTTP_CLIENT; }
+
+int ConstructInternetObject(int id, APLTask* task, const std::string& name, QwiObj* parent, QwiObj*& object) {
+    object = nullptr;
+    switch (id) {
+        case CLASS_SOCKET: object = new QwiSocket(task, name, parent); return OK;
+        case CLASS_SENDMAIL: object = new QwiSendMail(task, name, parent); return OK;
+        case CLASS_GETMAIL: object = new QwiGetMail(task, name, parent); return OK;
+        case CLASS_HTTP_CLIENT: object = new QwiHTTPClient(task, name, parent); return OK;
+        case CLASS_IMAGE: {
+            std::string message;
+            if (load_image_magick(message) != 0) {
+                // The box is shown at every attempt, so that a program that
+                // tries again is told again.
+                if (!message.empty())
+                    QMessageBox::critical(nullptr, QString::fromUtf8(ERROR_CAPTION), QString::fromStdString(message));
+                return NOT_IN_SYSTEM;
+            }
+            auto* image = new QwiImage(task, name, parent);
+            if (!image->valid()) {
+                delete image;
+                return NOT_IN_SYSTEM;
+            }
+            object = image;
+            return OK;
+        }
+        default: return NOT_SUPPORTED;
+    }
+}
+
+void PollSockets(QwiSystem* system) {
+    if (!system->sockets) return;
+    // The GUI thread changes the tree under the lock (a window the user
+    // closes, say), so the children are walked under it too.
+    std::lock_guard guard(system->lock);
+    poll_sockets(socket_task_of(system), [system](MSocket& socket, int event) {
+        for (QwiObj* child = system->firstChild; child; child = child->nextSibling)
+            if (child->classId == CLASS_SOCKET && &static_cast<QwiSocket*>(child)->socket() == &socket)
+                return child->FireEvent(event);
+        return 1;
+    });
+}
+
+// ---------------------------------------------------------------- Socket
+
+QwiSocket::QwiSocket(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object),
+      socket_(std::make_unique<MSocket>(socket_task_of(parent_object->System()))) {
+    classId = CLASS_SOCKET;
+    name = object_name;
+}
+
+QwiSocket::~QwiSocket() = default;
+
+int QwiSocket::GetProperty(int member, uint8_t* area, uint32_t size) {
+    MSocket& s = *socket_;
+    int result = 0;
+    switch (member) {
+        case M_HANDLE: return MakeIntegerScalar(area, s.socketHandle);
+        case M_STATUS: return MakeIntegerPair(area, s.socketState, s.lastSocketError);
+        case M_TYPE: return MakeIntegerScalar(area, s.type);
+        case M_TIMEOUT: return MakeIntegerScalar(area, s.timeout);
+        case M_PORT: return MakeIntegerScalar(area, s.port);
+        case M_FAMILY: return MakeIntegerScalar(area, s.family);
+        case M_PROTOCOL: return MakeIntegerScalar(area, s.protocol);
+        case M_CLOSE: s.close(); return MakeEmptyMatrix(area);
+        case M_OPEN: case M_SEND: return DOMAIN;
+        case M_LISTEN:
+            if (int rc = s.listen(result)) return rc;
+            return MakeIntegerScalar(area, result);
+        case M_ACCEPT:
+            if (int rc = s.accept(result)) return rc;
+            return MakeIntegerScalar(area, result);
+        case M_RECEIVE: {
+            std::string data;
+            // Too small an area is asked for again with a larger one.
+            if (size < receive_area_minimum) return too_small(this, receive_area_minimum);
+            if (int rc = s.receive(size, data)) return rc;
+            return bytes_out(this, area, size, data);
+        }
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiSocket::SetProperty(int member, const uint8_t* value) {
+    MSocket& s = *socket_;
+    int n = 0;
+    switch (member) {
+        case M_HANDLE:
+            if (int rc = single_integer(value, n)) return rc;
+            return s.set_handle(n);
+        case M_TYPE: case M_TIMEOUT: case M_PORT: case M_FAMILY: case M_PROTOCOL: {
+            if (int rc = single_integer(value, n)) return rc;
+            int& field = member == M_TYPE ? s.type
+                         : member == M_TIMEOUT ? s.timeout
+                         : member == M_PORT ? s.port
+                         : member == M_FAMILY ? s.family
+                                              : s.protocol;
+            field = n;
+            return OK;
+        }
+        case M_STATUS: case M_CLOSE: case M_LISTEN: case M_ACCEPT: case M_RECEIVE: return DOMAIN;
+        case M_OPEN: {
+            if (!value || word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
+            if (element_count(value) != 2) return LENGTH;
+            std::string host;
+            if (int rc = text_in(item_of(value, 0), TEXT_LIMIT, host)) return rc;
+            int port_number = 0, result = 0;
+            if (int rc = single_integer(item_of(value, 1), port_number)) return rc;
+            if (int rc = s.open(host, port_number, result)) return rc;
+            return pending(this, int_item(result));
+        }
+        case M_SEND: {
+            std::string bytes;
+            if (int rc = bytes_in(value, bytes)) return rc;
+            int result = 0;
+            if (int rc = s.send(bytes, result)) return rc;
+            return pending(this, int_item(result));
+        }
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+// ---------------------------------------------------------------- Sendmail
+
+namespace {
+
+bool send_field_of(int member, MailField& field) {
+    switch (member) {
+        case M_FROM: field = MailField::from; return true;
+        case M_TO: field = MailField::to; return true;
+        case M_CC: field = MailField::cc; return true;
+        case M_BCC: field = MailField::bcc; return true;
+        case M_REPLYTO: field = MailField::replyto; return true;
+        case M_SUBJECT: field = MailField::subject; return true;
+        default: return false;
+    }
+}
+
+// The server settings both mail classes share; -1 when the member is none
+// of them.
+int get_server_member(QwiObj* object, const MailServer& server, int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case M_HOST: return text_out(object, area, size, server.host);
+        case M_USER: return text_out(object, area, size, server.user);
+        // A password is never read back.
+        case M_PASSWORD: return MakeCharVector(area, "", size);
+        case M_TIMEOUT: return MakeIntegerScalar(area, server.timeoutMs);
+        case M_PORT: return MakeIntegerScalar(area, server.port);
+        default: return -1;
+    }
+}
+
+int set_server_member(MailServer& server, int member, const uint8_t* value) {
+    switch (member) {
+        case M_HOST: return text_in(value, TEXT_LIMIT, server.host);
+        case M_USER: return text_in(value, TEXT_LIMIT, server.user);
+        case M_PASSWORD: return text_in(value, TEXT_LIMIT, server.password);
+        case M_TIMEOUT: return single_integer(value, server.timeoutMs);
+        case M_PORT: return single_integer(value, server.port);
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+QwiSendMail::QwiSendMail(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object), mail_(std::make_unique<MSendMail>()) {
+    classId = CLASS_SENDMAIL;
+    name = object_name;
+}
+
+QwiSendMail::~QwiSendMail() = default;
+
+int QwiSendMail::GetProperty(int member, uint8_t* area, uint32_t size) {
+    MSendMail& m = *mail_;
+    int rc = get_server_member(this, m.server, member, area, size);
+    if (rc >= 0) return rc;
+    MailField field{};
+    if (send_field_of(member, field)) return text_out(this, area, size, m.field(field));
+    switch (member) {
+        case M_STATUS: return status_pair(area, m.connected(), m.lastMailCode());
+        case M_ATTACHMENTS: return names_out(this, area, size, m.attachmentNames);
+        case M_BODY: return text_out(this, area, size, m.body, true);
+        case M_SERVERREPLY: return text_out(this, area, size, m.serverreply(), true);
+        case M_CLEAR: m.clear(); return MakeEmptyMatrix(area);
+        case M_CLOSE: m.close(); return MakeEmptyMatrix(area);
+        case M_OPEN: return MakeIntegerScalar(area, m.open());
+        case M_SENDMESSAGE: return MakeIntegerScalar(area, m.sendmessage());
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiSendMail::SetProperty(int member, const uint8_t* value) {
+    MSendMail& m = *mail_;
+    int rc = set_server_member(m.server, member, value);
+    if (rc >= 0) return rc;
+    MailField field{};
+    if (send_field_of(member, field)) {
+        std::string text;
+        bool lists = field == MailField::to || field == MailField::cc || field == MailField::bcc;
+        if (int e = lists ? long_text_in(value, text) : text_in(value, TEXT_LIMIT, text)) return e;
+        return m.set_field(field, text);
+    }
+    switch (member) {
+        case M_BODY: {
+            std::string text;
+            if (int e = long_text_in(value, text)) return e;
+            m.body = text;
+            return OK;
+        }
+        case M_ATTACHMENTS: {
+            std::vector<std::string> names;
+            if (int e = attachment_names(value, names)) return e;
+            m.attachmentNames = std::move(names);
+            return OK;
+        }
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+// ---------------------------------------------------------------- Getmail
+
+QwiGetMail::QwiGetMail(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object), mail_(std::make_unique<MGetMail>()) {
+    classId = CLASS_GETMAIL;
+    name = object_name;
+}
+
+QwiGetMail::~QwiGetMail() = default;
+
+int QwiGetMail::Messages(uint8_t* area, uint32_t size) {
+    std::vector<MailSummary> rows;
+    if (int rc = mail_->messages(rows)) return rc;
+    if (rows.empty()) {
+        if (MATRIX_HEADER_BYTES > size) return too_small(this, MATRIX_HEADER_BYTES);
+        uint32_t header[5] = {0, MATRIX_HEADER_BYTES, CHAR_MATRIX_WORD, 0, MESSAGES_COLUMNS};
+        std::memcpy(area, header, sizeof header);
+        return OK;
+    }
+    std::vector<Record> items;
+    for (const MailSummary& row : rows) {
+        items.push_back(chars_item(apl_of_utf8(row.from, false)));
+        items.push_back(chars_item(apl_of_utf8(row.to, false)));
+        items.push_back(chars_item(apl_of_utf8(row.date, false)));
+        items.push_back(chars_item(apl_of_utf8(row.subject, false)));
+        items.push_back(int_item(row.size));
+        items.push_back(bool_item(row.multipartMixed));
+        items.push_back(chars_item(apl_of_utf8(row.id, false)));
+    }
+    return record_out(this, area, size, nested(items, {uint32_t(rows.size()), MESSAGES_COLUMNS}));
+}
+
+int QwiGetMail::GetProperty(int member, uint8_t* area, uint32_t size) {
+    MGetMail& m = *mail_;
+    int rc = get_server_member(this, m.server, member, area, size);
+    if (rc >= 0) return rc;
+    switch (member) {
+        case M_SIZE: return MakeIntegerScalar(area, m.size());
+        case M_COUNT: return MakeIntegerScalar(area, m.count());
+        case M_STATUS: return status_pair(area, m.connected(), m.lastMailCode());
+        case M_DELETEONREAD: return MakeBooleanScalar(area, m.deleteOnRead);
+        case M_PATH: return text_out(this, area, size, m.savePath);
+        case M_ATTACHMENTS: return names_out(this, area, size, m.attachments());
+        case M_BODY: return text_out(this, area, size, m.body(), true);
+        case M_HTML: return text_out(this, area, size, m.html(), true);
+        case M_FROM: return text_out(this, area, size, m.from());
+        case M_TO: return text_out(this, area, size, m.to());
+        case M_CC: return text_out(this, area, size, m.cc());
+        case M_REPLYTO: return text_out(this, area, size, m.replyto());
+        case M_DATE: return text_out(this, area, size, m.date());
+        case M_HEADER: return text_out(this, area, size, m.header(), true);
+        case M_ID: return text_out(this, area, size, m.id());
+        case M_SUBJECT: return text_out(this, area, size, m.subject());
+        case M_MESSAGES: return Messages(area, size);
+        case M_SERVERREPLY: return text_out(this, area, size, m.serverreply(), true);
+        case M_CLOSE: m.close(); return MakeEmptyMatrix(area);
+        case M_OPEN: return MakeIntegerScalar(area, m.open());
+        case M_RESET:
+            if (int e = m.reset()) return e;
+            return MakeEmptyMatrix(area);
+        case M_GETMESSAGE: case M_GETSUMMARY: case M_DELETEMESSAGE: return DOMAIN;
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiGetMail::SetProperty(int member, const uint8_t* value) {
+    MGetMail& m = *mail_;
+    int rc = set_server_member(m.server, member, value);
+    if (rc >= 0) return rc;
+    switch (member) {
+        case M_DELETEONREAD: {
+            int32_t on = 0;
+            if (!value) return DOMAIN;
+            if (int e = GetArrayBoolean(value, &on)) return e;
+            m.deleteOnRead = on != 0;
+            return OK;
+        }
+        case M_PATH: return text_in(value, TEXT_LIMIT, m.savePath);
+        case M_GETMESSAGE: case M_GETSUMMARY: case M_DELETEMESSAGE: {
+            int n = 0;
+            if (int e = single_integer(value, n)) return e;
+            return member == M_GETMESSAGE   ? m.getmessage(n)
+                   : member == M_GETSUMMARY ? m.getsummary(n)
+                                            : m.deletemessage(n);
+        }
+        case M_SIZE: case M_ATTACHMENTS: case M_BODY: case M_HTML: case M_FROM: case M_TO: case M_CC:
+        case M_REPLYTO: case M_DATE: case M_HEADER: case M_ID: case M_SUBJECT:
+            return DOMAIN;
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+// ---------------------------------------------------------------- HTTPClient
+
+QwiHTTPClient::QwiHTTPClient(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object), http_(std::make_unique<MHTTPClient>()) {
+    classId = CLASS_HTTP_CLIENT;
+    name = object_name;
+}
+
+QwiHTTPClient::~QwiHTTPClient() = default;
+
+int QwiHTTPClient::GetProperty(int member, uint8_t* area, uint32_t size) {
+    MHTTPClient& h = *http_;
+    switch (member) {
+        case M_STYLE: return MakeIntegerScalar(area, h.style());
+        case M_STATUS: return status_pair(area, h.connected(), h.lastHttpError());
+        case M_USER: return text_out(this, area, size, h.user);
+        case M_PASSWORD: return MakeCharVector(area, "", size);
+        case M_TIMEOUT: return MakeIntegerScalar(area, h.timeoutMs);
+        case M_HEADER: return text_out(this, area, size, h.header(), true);
+        case M_SERVERREPLY: return text_out(this, area, size, h.serverreply(), true);
+        case M_PROXY:
+            return record_out(this, area, size,
+                              nested({chars_item(apl_of_utf8(h.proxyHost, false)), int_item(h.proxyPort)}, {2}));
+        case M_REFERRER: return text_out(this, area, size, h.referrer);
+        case M_COOKIE: return text_out(this, area, size, h.cookie(), true);
+        case M_URL: return text_out(this, area, size, h.url());
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiHTTPClient::SetProperty(int member, const uint8_t* value) {
+    MHTTPClient& h = *http_;
+    switch (member) {
+        case M_STYLE: {
+            int n = 0;
+            if (int rc = single_integer(value, n)) return rc;
+            h.set_style(n);
+            return OK;
+        }
+        case M_STATUS: case M_COOKIE: case M_URL: return DOMAIN;
+        case M_USER: return text_in(value, HTTP_TEXT_LIMIT, h.user);
+        case M_PASSWORD: return text_in(value, HTTP_TEXT_LIMIT, h.password);
+        case M_REFERRER: return text_in(value, HTTP_TEXT_LIMIT, h.referrer);
+        case M_TIMEOUT: return single_integer(value, h.timeoutMs);
+        case M_PROXY: {
+            if (!value) return DOMAIN;
+            if (element_count(value) == 0 && rank_of(value) == 1) {
+                h.proxyHost.clear();
+                h.proxyPort = 0;
+                return OK;
+            }
+            if (word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
+            if (element_count(value) != 2) return LENGTH;
+            std::string host;
+            int port = 0;
+            if (int rc = text_in(item_of(value, 0), HTTP_TEXT_LIMIT, host)) return rc;
+            if (int rc = single_integer(item_of(value, 1), port)) return rc;
+            h.proxyHost = host;
+            h.proxyPort = port;
+            return OK;
+        }
+        case M_GET: case M_POST: case M_HEAD: {
+            std::string address;
+            if (int rc = text_in(value, HTTP_TEXT_LIMIT, address)) return rc;
+            HttpResult r = member == M_GET ? h.get(address) : member == M_POST ? h.post(address) : h.head(address);
+            Record body = r.isText ? chars_item(apl_of_utf8(r.body, false)) : chars_item(r.body);
+            Record type = chars_item(apl_of_utf8(r.contentType, false));
+            if (body.size() + type.size() + PENDING_MARGIN > size_t(INT32_MAX)) return NO_MEMORY;
+            return pending(this, nested({int_item(r.code), type, body}, {3}));
+        }
+        default: return QwiObj::SetProperty(member, value);
+    }
+}
+
+// ---------------------------------------------------------------- Image
+
+namespace {
+
+int float_numbers(const uint8_t* value, std::vector<double>& numbers, uint32_t first) {
+    numbers.clear();
+    uint32_t n = element_count(value);
+    for (uint32_t i = first; i < n; ++i) {
+        bool error = false;
+        double d = type_of(value) == TYPE_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
+                                                 : GetArrayElementAsFloat(i, value, &error);
+        if (error) return DOMAIN;
+        numbers.push_back(d);
+    }
+    return OK;
+}
+
+}  // namespace
+
+QwiImage::QwiImage(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object), wand_(std::make_unique<ImageWand>()) {
+    classId = CLASS_IMAGE;
+    name = object_name;
+}
+
+QwiImage::~QwiImage() = default;
+
+bool QwiImage::valid() const { return wand_->valid(); }
+
+int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
+    ImageWand& w = *wand_;
+    switch (member) {
+        case M_STYLE: return MakeIntegerScalar(area, w.keepImages ? 1 : 0);
+        case M_FILE: return text_out(this, area, size, w.file());
+        case M_HANDLE: return MakeIntegerScalar(area, w.handle());
+        case M_BITMAP: {
+            uint32_t rows = uint32_t(w.height()), columns = uint32_t(w.width());
+            uint64_t total = MATRIX_HEADER_BYTES + uint64_t(4) * rows * columns;
+            if (total > size) return too_small(this, size_t(total));
+            std::vector<uint32_t> pixels;
+            if (rows && columns)
+                if (int rc = w.pixels(pixels)) return rc;
+            uint32_t header[5] = {0, uint32_t(total), INT_MATRIX_WORD, rows, columns};
+            std::memcpy(area, header, sizeof header);
+            std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
+            return OK;
+        }
+        case M_BITMAPSIZE: case M_IMAGESIZE: {
+            double hw[2] = {double(w.height()), double(w.width())};
+            return MakeFloatVector(area, hw, 2, size);
+        }
+        case M_IMAGEINDEX: return MakeIntegerScalar(area, w.image_index());
+        case M_IMAGECOUNT: return MakeIntegerScalar(area, w.image_count());
+        case M_COLORBACK: return MakeIntegerScalar(area, w.backgroundColour);
+        case M_FORMAT: return text_out(this, area, size, w.format());
+        case M_FORMATS: return names_out(this, area, size, image_formats());
+        case M_QUALITY: return MakeIntegerScalar(area, w.quality());
+        case M_COPY:
+            if (int rc = Copy()) return rc;
+            return MakeEmptyMatrix(area);
+        case M_PASTE:
+            if (int rc = Paste()) return rc;
+            return MakeEmptyMatrix(area);
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+// The current image goes to the clipboard as a bitmap.
+int QwiImage::Copy() {
+    int rows = wand_->height(), columns = wand_->width();
+    std::vector<uint32_t> pixels;
+    if (rows < 1 || columns < 1) return DOMAIN;
+    if (int rc = wand_->pixels(pixels)) return rc;
+    QImage image(columns, rows, QImage::Format_RGB32);
+    if (image.isNull()) return NO_MEMORY;
+    for (int y = 0; y < rows; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < columns; ++x) {
+            uint32_t p = pixels[size_t(y) * size_t(columns) + size_t(x)];
+            line[x] = qRgb(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF));
+        }
+    }
+    QGuiApplication::clipboard()->setImage(image);
+    return OK;
+}
+
+// The clipboard's bitmap becomes the image (or is added to the images
+// when `style` keeps them); nothing happens when it holds none.
+int QwiImage::Paste() {
+    QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull()) return OK;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    int rows = image.height(), columns = image.width();
+    std::vector<uint32_t> pixels(size_t(rows) * size_t(columns));
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < columns; ++x)
+            pixels[size_t(y) * size_t(columns) + size_t(x)] =
+                uint32_t(qRed(line[x])) | uint32_t(qGreen(line[x])) << 8 | uint32_t(qBlue(line[x])) << 16;
+    }
+    return wand_->set_pixels(rows, columns, pixels);
+}
+
+int QwiImage::Transform(const uint8_t* value) {
+    std::string name;
+    std::vector<double> numbers;
+    bool has_numbers = false;
+    if (type_of(value) == TYPE_CHAR && rank_of(value) <= 1) {
+        if (int rc = text_in(value, TRANSFORM_NAME_LIMIT, name)) return rc;
+    } else if (word_at(value + 8) == NESTED_VECTOR_WORD && element_count(value) > 0) {
+        if (int rc = text_in(item_of(value, 0), TRANSFORM_NAME_LIMIT, name)) return rc;
+        if (int rc = float_numbers(value, numbers, 1)) return rc;
+        has_numbers = true;
+    } else {
+        return DOMAIN;
+    }
+    return wand_->transform(name, numbers, has_numbers);
+}
+
+int QwiImage::Overlay(const uint8_t* value) {
+    if (rank_of(value) > 1) return RANK;
+    bool is_text = type_of(value) == TYPE_CHAR;
+    uint32_t n = rank_of(value) == 0 ? 1 : element_count(value);
+    int offsets[2] = {0, 0};
+    int composite = DEFAULT_COMPOSITE;
+    const uint8_t* source = value;
+    if (!is_text && rank_of(value) == 1) {
+        if (n > 4) return LENGTH;
+        for (uint32_t i = 1; i < n; ++i) {
+            double d = 0;
+            bool error = false;
+            d = type_of(value) == TYPE_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
+                                              : GetArrayElementAsFloat(i, value, &error);
+            if (error) return DOMAIN;
+            if (i < 3) offsets[i - 1] = int(d);
+            else composite = int(d);
+        }
+        source = type_of(value) == TYPE_NESTED ? item_of(value, 0) : value;
+    }
+    std::unique_ptr<ImageWand> loaded;
+    const ImageWand* from = nullptr;
+    if (type_of(source) == TYPE_CHAR) {
+        std::string file;
+        if (int rc = long_text_in(source, file)) return rc;
+        if (file.empty()) return DOMAIN;
+        loaded = std::make_unique<ImageWand>();
+        if (!loaded->valid()) return NO_MEMORY;
+        if (int rc = loaded->load(file)) return rc;
+        from = loaded.get();
+    } else {
+        bool error = false;
+        int handle = int(GetArrayElement(0, source, 7, &error));
+        if (error) return DOMAIN;
+        from = ImageWand::from_handle(handle);
+        // Only an Image of this task may be the source.
+        std::function<bool(QwiObj*)> ours = [&](QwiObj* o) {
+            for (QwiObj* c = o->firstChild; c; c = c->nextSibling)
+                if ((c->classId == CLASS_IMAGE && static_cast<QwiImage*>(c)->wand_.get() == from) || ours(c))
+                    return true;
+            return false;
+        };
+        if (!from || !ours(System())) return DOMAIN;
+    }
+    return wand_->overlay(*from, offsets[0], offsets[1], composite);
+}
+
+int QwiImage::SetProperty(int member, const uint8_t* value) {
+    ImageWand& w = *wand_;
+    if (!value) return DOMAIN;
+    switch (member) {
+        case M_STYLE: {
+            int n = 0;
+            if (int rc = single_integer(value, n)) return rc;
+            w.keepImages = (n & 1) != 0;
+            return OK;
+        }
+        case M_FILE: case M_LOAD: case M_SAVE: {
+            std::string file;
+            if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
+            // The file dialogs of an empty name are not offered here.
+            if (file.empty()) return NOT_SUPPORTED;
+            return member == M_SAVE ? w.save(file) : w.load(file);
+        }
+        case M_BITMAP: {
+            if (rank_of(value) != 2) return DOMAIN;
+            uint32_t rows = word_at(value + HEADER_BYTES), columns = word_at(value + HEADER_BYTES + 4);
+            std::vector<uint32_t> pixels(size_t(rows) * columns);
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                bool error = false;
+                pixels[i] = uint32_t(GetArrayElement(uint32_t(i), value, 7, &error));
+                if (error) return DOMAIN;
+            }
+            return w.set_pixels(int(rows), int(columns), pixels);
+        }
+        case M_BITMAPSIZE: case M_IMAGESIZE: {
+            std::vector<double> hw;
+            if (int rc = float_numbers(value, hw, 0)) return rc;
+            if (hw.size() != 2) return LENGTH;
+            return w.scale(int(hw[1]), int(hw[0]));
+        }
+        case M_IMAGEINDEX: {
+            int n = 0;
+            if (int rc = single_integer(value, n)) return rc;
+            if (n < 1 || n > w.image_count()) return INDEX;
+            return w.set_image_index(n);
+        }
+        case M_COLORBACK: {
+            int n = 0;
+            if (int rc = single_integer(value, n)) return rc;
+            return w.set_background(n);
+        }
+        case M_FORMAT: {
+            std::string format;
+            if (int rc = text_in(value, TEXT_LIMIT, format)) return rc;
+            return w.set_format(format);
+        }
+        case M_QUALITY: {
+            int n = 0;
+            if (int rc = single_integer(value, n)) return rc;
+            return w.set_quality(n);
+        }
+        case M_SETOPACITY: {
+            std::vector<double> d;
+            if (int rc = float_numbers(value, d, 0)) return rc;
+            if (d.size() != 1) return LENGTH;
+            return w.set_opacity(d[0]);
+        }
+        case M_TRANSFORM: return Transform(value);
+        case M_OVERLAY: return Overlay(value);
+        case M_HANDLE: case M_IMAGECOUNT: case M_FORMATS: case M_COPY: case M_PASTE: return DOMAIN;
+        default: return QwiObj::SetProperty(member, value);
+    }
+}

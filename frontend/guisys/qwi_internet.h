@@ -1,0 +1,108 @@
+// The GUI system's internet and image classes: "Socket" (55), "Getmail"
+// (56), "Sendmail" (57), "HTTPClient" (58) and "Image" (54), each an
+// object of the task's tree over a component of the internet layer.
+//
+// The socket, mail and HTTP objects have no control and are served on the
+// task's worker thread (their network calls block that thread, never the
+// GUI thread); only their making and destruction run on the GUI thread.
+// Image objects run on the GUI thread like every other class.  Methods
+// called with an argument leave their value as the System object's
+// pending result.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frontend/guisys/qwi.h"
+
+namespace kovawin::internet {
+class ImageWand;
+class MGetMail;
+class MHTTPClient;
+class MSendMail;
+class MSocket;
+}  // namespace kovawin::internet
+
+inline constexpr int CLASS_IMAGE = 54;
+inline constexpr int CLASS_SOCKET = 55;
+inline constexpr int CLASS_GETMAIL = 56;
+inline constexpr int CLASS_SENDMAIL = 57;
+inline constexpr int CLASS_HTTP_CLIENT = 58;
+
+// Whether the class is one of this unit's, and whether its members are
+// served on the worker thread.
+bool IsInternetClass(int class_id);
+bool ServedOnWorker(int class_id);
+
+// On the GUI thread: makes an object of one of this unit's classes; 0 or
+// a result code (40 when the image library cannot be loaded, after its
+// message box).
+int ConstructInternetObject(int class_id, kovawin::APLTask* task, const std::string& name, QwiObj* parent,
+                            QwiObj*& object);
+
+// On the worker thread, before the event queue is examined: queues the
+// events of the task's sockets (a connection offered, data arrived, the
+// peer gone).
+void PollSockets(QwiSystem* system);
+
+class QwiSocket : public QwiObj {
+public:
+    QwiSocket(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiSocket() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    kovawin::internet::MSocket& socket() { return *socket_; }
+
+private:
+    std::unique_ptr<kovawin::internet::MSocket> socket_;
+};
+
+class QwiSendMail : public QwiObj {
+public:
+    QwiSendMail(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiSendMail() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+
+private:
+    std::unique_ptr<kovawin::internet::MSendMail> mail_;
+};
+
+class QwiGetMail : public QwiObj {
+public:
+    QwiGetMail(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiGetMail() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+
+private:
+    int Messages(uint8_t* area, uint32_t size);
+    std::unique_ptr<kovawin::internet::MGetMail> mail_;
+};
+
+class QwiHTTPClient : public QwiObj {
+public:
+    QwiHTTPClient(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiHTTPClient() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+
+private:
+    std::unique_ptr<kovawin::internet::MHTTPClient> http_;
+};
+
+class QwiImage : public QwiObj {
+public:
+    QwiImage(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiImage() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    bool valid() const;
+
+private:
+    int Copy();
+    int Paste();
+    int Overlay(const uint8_t* value);
+    int Transform(const uint8_t* value);
+    std::unique_ptr<kovawin::internet::ImageWand> wand_;
+};

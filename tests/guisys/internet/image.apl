@@ -1,0 +1,46 @@
+      ⎕WI 'I' 'New' 'Image'
+      'I' ⎕WI 'bitmap' (2 3⍴255 65280 16711680 0 16777215 8421504)
+      'I' ⎕WI 'bitmap'
+255    65280 16711680
+  0 16777215  8421504
+      'I' ⎕WI 'save' '{FOLDER}/small.png'
+      ⎕WI 'J' 'New' 'Image'
+      'J' ⎕WI 'load' '{FOLDER}/small.png'
+      'J' ⎕WI 'bitmapsize' 4 6
+      'J' ⎕WI 'bitmap'
+255 255    65280    65280 16711680 16711680
+255 255    65280    65280 16711680 16711680
+  0   0 16777215 16777215  8421504  8421504
+  0   0 16777215 16777215  8421504  8421504
+      'J' ⎕WI 'imagesize'
+4 6
+      'J' ⎕WI 'transform' 'flip'
+      'J' ⎕WI 'transform' ('Crop' 2 1 0 0)
+      'J' ⎕WI 'bitmapsize'
+1 2
+      'J' ⎕WI 'transform' ('Roll' 1 2 3)
+DOMAIN ERROR
+|      'J' ⎕WI 'transform'('Roll' 1 2 3)
+|          ^
+      'J' ⎕WI 'imageindex' 2
+INDEX ERROR
+|      'J' ⎕WI 'imageindex' 2
+|          ^
+      'J' ⎕WI 'setopacity' 1.5
+DOMAIN ERROR
+|      'J' ⎕WI 'setopacity' 1.5
+|          ^
+      'J' ⎕WI 'setopacity' 0.5 0.5
+LENGTH ERROR
+|      'J' ⎕WI 'setopacity' 0.5 0.5
+|          ^
+      'J' ⎕WI 'overlay' (('I' ⎕WI 'handle') 0 0)
+      'J' ⎕WI 'format'
+PNG
+      'J' ⎕WI 'save' '{FOLDER}/small.png'
+      'I' ⎕WI 'copy'
+      ⎕WI 'K' 'New' 'Image'
+      'K' ⎕WI 'paste'
+      ('K' ⎕WI 'bitmap')≡'I' ⎕WI 'bitmap'
+1
+      

@@ -1,0 +1,170 @@
+// The Socket, Sendmail, Getmail, HTTPClient and Image classes driven by
+// APL lines typed into kovawin's session window bound to a real engine,
+// against the scripted servers on 127.0.0.1.  Each case is a transcript
+// in internet/ (format of tests/apl/README.md) whose "{PORT}" and
+// "{FOLDER}" stand for the server's port and a fresh folder.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/graphics/internet/mail_codec.h"
+#include "frontend/guisys/gui_system.h"
+#include "tests/frontend_session/engine_window.h"
+#include "tests/internet/scripted_servers.h"
+#include "tests/transcript_format.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+using namespace kova_test;
+
+namespace {
+
+constexpr int WAIT_MS = 30000;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::filesystem::path fresh_folder(const std::string& name) {
+    auto folder = std::filesystem::path(TEST_OUTPUT_FOLDER) / ("internet_classes_" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+class InternetClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        InstallGuiSystem();
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
+    // Types the transcript's lines and compares what the session shows.
+    void Run(const std::string& name, const std::map<std::string, std::string>& values) {
+        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
+        for (const auto& [from, to] : values) {
+            for (std::string& line : t.typed) line = replaced(line, from, to);
+            t.expected = replaced(t.expected, from, to);
+        }
+        MRichEdit* text = session.window->Contents;
+        int first = text->GetLineCount() - 1;
+        for (const std::string& line : t.typed) {
+            session.Type(line);
+            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
+        }
+        std::string actual;
+        for (int line = first; line < text->GetLineCount(); ++line)
+            actual += text->GetLine(line, 4000).toStdString() + "\n";
+        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
+        bool same = e.size() == a.size();
+        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
+        if (!same) transcript::show_difference(t, actual);
+        EXPECT_TRUE(same) << actual;
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+TEST_F(InternetClasses, HttpGetPostHeadAndFailures) {
+    std::vector<HttpRequest> seen;
+    int port = 0;
+    LoopbackServer server(http_conversation(seen, port), 1);
+    port = server.port();
+    Run("http_client.apl", {{"{PORT}", std::to_string(port)}});
+    server.finish();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0].headers["user-agent"], "Mozilla/3.0 (compatible; Kova)");
+    EXPECT_EQ(seen[2].method, "POST");
+    EXPECT_EQ(seen[2].body, "a=1&b=2");
+}
+
+TEST_F(InternetClasses, SendmailSendsAMessageAsBuilt) {
+    auto folder = fresh_folder("smtp");
+    std::ofstream(folder / "data.txt") << "attached";
+    SmtpRecord record;
+    LoopbackServer server(smtp_conversation(record));
+    Run("sendmail.apl", {{"{PORT}", std::to_string(server.port())}, {"{FOLDER}", folder.string()}});
+    server.finish();
+    // The login, its password sent once in the server's own exchange.
+    auto login = std::find(record.commands.begin(), record.commands.end(), "AUTH PLAIN");
+    ASSERT_NE(login, record.commands.end());
+    ASSERT_NE(login + 1, record.commands.end());
+    EXPECT_EQ(login[1], "AGFubgBzZWNyZXQ=");
+    ASSERT_EQ(record.messages.size(), 1u);
+    kovawin::internet::MailMessage sent = kovawin::internet::parse_message(record.messages[0]);
+    EXPECT_EQ(kovawin::internet::header_field(sent.header, "to:"), "bob@example.org, carl@example.org");
+    EXPECT_EQ(sent.bodyText, "one\r\ntwo");
+    ASSERT_EQ(sent.attachments.size(), 1u);
+    EXPECT_EQ(sent.attachments[0].fileName, "data.txt");
+    EXPECT_EQ(sent.attachments[0].data, "attached");
+}
+
+TEST_F(InternetClasses, GetmailCountsListsFetchesAndDeletes) {
+    auto folder = fresh_folder("pop3");
+    Pop3Box box;
+    box.messages = {
+        "From: =?ISO-8859-1?Q?Ren=E9_A?= <rene@example.org>\r\nTo: ann@example.org\r\nSubject: =?UTF-8?B?Y2Fmw6k=?= "
+        "list\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+        "boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nhello\r\nthere\r\n--b\r\nContent-Type: "
+        "application/octet-stream\r\nContent-Disposition: attachment; filename=\"../notes.txt\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\naGk=\r\n--b--\r\n",
+        "From: bob@example.org\r\nSubject: plain\r\nDate: Tue, 2 Jan 2024 10:00:00 +0000\r\n\r\nbye\r\n"};
+    box.deleted.assign(box.messages.size(), false);
+    LoopbackServer server(pop3_conversation(box), 2);
+    Run("getmail.apl", {{"{PORT}", std::to_string(server.port())}, {"{FOLDER}", folder.string() + "/"}});
+    server.finish();
+    EXPECT_EQ(box.deleted, (std::vector<bool>{false, true}));
+    std::ifstream saved(folder / "notes.txt");
+    std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "hi");
+}
+
+TEST_F(InternetClasses, SocketsListenAcceptAndReceiveThroughEvents) {
+    Run("socket.apl", {});
+}
+
+// A server whose certificate nobody vouches for (made now, self-signed) is
+// refused: the request answers -1 and no page is read.
+TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
+    auto folder = fresh_folder("https");
+    std::string key = (folder / "key.pem").string(), certificate = (folder / "certificate.pem").string();
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
+                       " -out " + certificate + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    pid_t server = spawn_program({"/usr/bin/python3", std::string(TRANSCRIPT_FOLDER) + "/https_server.py",
+                                  certificate, key}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    ASSERT_GT(server, 0);
+    // The server prints its port once it listens; the read blocks until then.
+    FILE* out = fdopen(pipe_ends[0], "r");
+    int port = 0;
+    ASSERT_EQ(std::fscanf(out, "%d", &port), 1);
+    Run("https_refused.apl", {{"{PORT}", std::to_string(port)}});
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    std::fclose(out);
+}
+
+TEST_F(InternetClasses, ImageLoadScaleTransformAndSave) {
+    auto folder = fresh_folder("image");
+    Run("image.apl", {{"{FOLDER}", folder.string()}});
+    EXPECT_TRUE(std::filesystem::exists(folder / "small.png"));
+}
