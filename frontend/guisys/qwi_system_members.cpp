@@ -7,8 +7,6 @@
 #include <QPrinterInfo>
 #include <QScreen>
 
-#include <cstring>
-
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
@@ -22,7 +20,6 @@ namespace {
 constexpr int OK = 0;
 constexpr int NOT_HERE = -1;
 constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
 
 constexpr int MEMBER_SIZE = 3;
 constexpr int MEMBER_POINTER = 78;
@@ -77,20 +74,8 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
 int SetSystemMember(QwiSystem&, int member, const uint8_t* value) {
     switch (member) {
         case MEMBER_POINTER: {
-            if (!value) return DOMAIN;
-            uint32_t word = 0;
-            std::memcpy(&word, value + 8, sizeof word);
-            if (word == INT_VECTOR_WORD) {
-                int32_t pair[2] = {};
-                uint32_t count = 0;
-                if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
-                // Only a cursor this front end made could be installed from
-                // a handle, and it makes none.
-                return DOMAIN;
-            }
             int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code == -1) return LENGTH;
+            if (int rc = ReadPointerValue(value, &code)) return rc;
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
             int shape = ShapeOfPointerCode(code);
             if (shape >= 0 && code != POINTER_DEFAULT) QApplication::setOverrideCursor(QCursor(Qt::CursorShape(shape)));

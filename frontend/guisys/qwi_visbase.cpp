@@ -188,6 +188,20 @@ int ShapeOfPointerCode(int code) {
     return -1;
 }
 
+int ReadPointerValue(const uint8_t* value, int32_t* code) {
+    if (!value) return DOMAIN;
+    uint32_t word = 0;
+    std::memcpy(&word, value + 8, sizeof word);
+    if (word == INT_VECTOR_WORD) {
+        int32_t pair[2] = {};
+        uint32_t count = 0;
+        if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
+        return DOMAIN;
+    }
+    if (int rc = GetArraySingleInteger(value, code)) return rc;
+    return *code == -1 ? LENGTH : OK;
+}
+
 bool DragFormatsMatch(const Record& source, const Record& target) {
     if (source.empty() || target.empty()) return false;
     for (const uint8_t* s : ItemsOf(source.data())) {
@@ -607,20 +621,8 @@ int QwiVisbase::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_POINTER: {
-            if (!value) return DOMAIN;
-            uint32_t word = 0;
-            std::memcpy(&word, value + 8, sizeof word);
-            if (word == INT_VECTOR_WORD) {
-                int32_t pair[2] = {};
-                uint32_t count = 0;
-                if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
-                // ¯1 and a cursor handle: only cursors this front end made
-                // could be installed, and it makes none from handles.
-                return DOMAIN;
-            }
             int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code == -1) return LENGTH;
+            if (int rc = ReadPointerValue(value, &code)) return rc;
             int shape = ShapeOfPointerCode(code);
             bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
             pointerCode = shape >= 0 || application ? code : POINTER_DEFAULT;

@@ -33,6 +33,10 @@ inline constexpr int LAST_APPLICATION_POINTER = 119;
 int PointerCodeOfShape(int shape);
 // The Qt cursor shape of a pointer code; -1 for codes without one.
 int ShapeOfPointerCode(int code);
+// Reads the value given to "pointer" into `code`.  The pair ¯1 and a
+// cursor handle is refused with DOMAIN: only a cursor this front end made
+// could be installed from a handle, and it makes none; ¯1 alone is LENGTH.
+int ReadPointerValue(const uint8_t* value, int32_t* code);
 
 // Alignment codes of "align".
 inline constexpr int ALIGN_CLIENT = -1;
