@@ -11,11 +11,7 @@ source "$(dirname "$0")/session_text.sh"
 
 printf '%s\n' "⎕FX ,¨'F' 'G'" "⎕FX (,'G') 'A←1' 'H'" "⎕FX (,'H') 'B←2' 'B÷0' 'B←3' 'B←4'" \
     ")SAVE $work/deep" | "$engine" -stdin -stdout -preferences /dev/null >"$work/save.log" 2>&1
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
-pids+=($!)
-"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
-pids+=($!)
+start_bound_session
 
 window_shown() {
     for _ in $(seq 200); do

@@ -9,11 +9,7 @@ kovawin=$1 engine=$2 reader=$3 find_picture=$4 menu_picture=$5
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
-pids+=($!)
-"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
-pids+=($!)
+start_bound_session
 
 wait_for_session
 xdotool key End

@@ -11,11 +11,7 @@ source "$(dirname "$0")/session_text.sh"
 
 printf '%s\n' "⎕FX 'Z←L F R;I;T ⍝ sums and counts' 'Z←0 ⍝ the total' ':For I :In ⍳R' ':If 0=2|I' 'Z←Z+L×I' ':Else' 'T←''odd'',⍕I' ':EndIf' ':EndFor' 'DONE: ⎕←Z' '→0'" \
     "3 ⎕STOP 'F'" "TOTAL←0" ")SAVE $work/coloured" | "$engine" -stdin -stdout -preferences /dev/null >"$work/save.log" 2>&1
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
-pids+=($!)
-"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
-pids+=($!)
+start_bound_session
 
 window_shown() {
     for _ in $(seq 200); do
