@@ -5,30 +5,18 @@
 // the session.
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
+#include "bench/session/window_session.h"
 #include "frontend/session/editorwin.h"
-#include "tests/frontend_session/engine_window.h"
 
 namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+using kovawin::bench::WaitFor;
 
-constexpr int WAIT_MS = 60000;
 constexpr const char* MAKE_LINES = "LINES←(⊂'Z←BIG R;T'),2000⍴⊂'T←R+Z×2 ⍝ a line of BIG'";
-
-template <class Done>
-bool WaitFor(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > WAIT_MS) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct BigFunction {
     EngineWindow session;

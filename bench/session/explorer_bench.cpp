@@ -5,29 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
+#include "bench/session/window_session.h"
 #include "frontend/session/wsexplorer.h"
-#include "tests/frontend_session/engine_window.h"
 
 namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
-
-constexpr int WAIT_MS = 60000;
-
-// Serves the GUI thread's events until `done` holds.
-template <class Done>
-bool WaitFor(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > WAIT_MS) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using kovawin::bench::WaitFor;
 
 void BM_ExplorerRefresh10000Names(benchmark::State& state) {
     EngineWindow session;

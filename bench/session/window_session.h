@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "tests/frontend_session/engine_window.h"
 
@@ -25,6 +26,20 @@ struct WindowSession : engine_window::EngineWindow {
         WaitForPrompt();
     }
 };
+
+// Serves the GUI thread's events until `done` holds; false when a minute
+// passed first.
+template <class Done>
+bool WaitFor(Done done) {
+    constexpr int WAIT_MS = 60000;
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > WAIT_MS) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 inline double seconds_of(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();

@@ -5,32 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 
 #include <dlfcn.h>
 
+#include "bench/session/window_session.h"
 #include "frontend/session/searchresults.h"
-#include "tests/frontend_session/engine_window.h"
 
 namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+using kovawin::bench::WaitFor;
 
-constexpr int WAIT_MS = 60000;
 constexpr int FUNCTIONS = 2000;
-
-template <class Done>
-bool WaitFor(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > WAIT_MS) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 void BM_FindAll2000Functions(benchmark::State& state) {
     bool in_process = state.range(0) == 1;
