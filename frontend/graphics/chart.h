@@ -198,6 +198,8 @@ public:
     // chart owns it from then on.  Null (the caller keeps it) on failure.
     MChartSeries* AddSeries(MChartSeries* series);
     void ClearSeries() { series_.clear(); }
+    // Takes the series out of the list and frees it.
+    void RemoveSeries(const MChartSeries* series);
 
     // One full drawing pass onto the wrapper's current target.
     void Draw(int height, int width, int top, int bottom, int left, int right);

@@ -16,6 +16,7 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_system_members.h"
@@ -376,7 +377,7 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
             Open();
             return MakeEmptyMatrix(area);
         case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
-        default: return DOMAIN;
+        default: return IsDrawMember(member) ? GetDrawMember(*this, member, area, size) : DOMAIN;
     }
 }
 
@@ -458,7 +459,7 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
             Trigger(id);
             return OK;
         }
-        default: return DOMAIN;
+        default: return IsDrawMember(member) ? SetDrawMember(*this, member, value) : DOMAIN;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/chartwin.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
@@ -256,6 +257,7 @@ void InstallSessionServices() {
     session_services.report_stop = report_stop;
     session_services.next_watch_line = next_watch_line;
     InstallEditorServices();
+    session_services.show_chart = ShowQuickChart;
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;
