@@ -111,5 +111,28 @@ xdotool windowmove "$(xdotool search --name '^Chart CLEAR WS:V$' | head -1)" 0 4
 [ "$(windows_named 'Chart CLEAR WS:Share  ')" -eq 1 ] || { xwininfo -root -tree | grep Chart; exit 1; }
 sleep 0.5
 import -window root "$chart_picture"
+
+# The chart selector lists the variables that chart (not T), and charts
+# every name selected.
+type_line "T←'text'"
+xdotool search --name 'Session 1' windowfocus
+xdotool key F10
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key h
+for _ in $(seq 200); do
+    if [ "$(windows_named 'Chart Selector')" -ge 1 ]; then break; fi
+    sleep 0.05
+done
+sleep 0.5
+xdotool key ctrl+a Return
+for _ in $(seq 200); do
+    if [ "$(windows_named 'Chart CLEAR WS:P')" -ge 1 ]; then break; fi
+    sleep 0.05
+done
+sleep 0.5
+[ "$(windows_named 'Chart CLEAR WS:V')" -eq 2 ] || { xwininfo -root -tree | grep Chart; exit 1; }
+[ "$(windows_named 'Chart CLEAR WS:T')" -eq 0 ] || { xwininfo -root -tree | grep Chart; exit 1; }
 echo "$text"
 echo "saved $form_picture $chart_picture"
