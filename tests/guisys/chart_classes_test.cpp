@@ -15,6 +15,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_chart.h"
 
 namespace {
@@ -241,6 +242,12 @@ TEST_F(ChartClasses, SeriesMembers) {
     EXPECT_EQ(get(*s, "visible").numbers, std::vector<int32_t>{0});
     get(*s, "show");
     EXPECT_EQ(get(*s, "visible").numbers, std::vector<int32_t>{1});
+}
+
+TEST_F(ChartClasses, SeriesLivesOnlyInAChart) {
+    EXPECT_TRUE(ClassAllowedIn(CLASS_SERIES, CLASS_CHART, true));
+    EXPECT_FALSE(ClassAllowedIn(CLASS_SERIES, CLASS_WINDOW, true));
+    EXPECT_TRUE(ClassAllowedIn(CLASS_CHART, CLASS_WINDOW, true));
 }
 
 TEST_F(ChartClasses, DestroyedSeriesLeavesTheChart) {
