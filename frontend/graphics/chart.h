@@ -81,6 +81,11 @@ enum ChartPlacement : uint8_t {
     PLACE_NONE = 8,
 };
 
+// The file-dialog filters of the three kinds a chart is saved as, in the
+// order of the kinds.
+inline constexpr const char* CHART_SAVE_FILTERS[] = {"Windows Enhanced Metafile (*.emf)", "Bitmap file (*.bmp)",
+                                                     "Scalable Vector Graphic (*.svg)"};
+
 // SaveToFile kinds.
 enum ChartFileKind : int { CHART_FILE_AUTO = 0, CHART_FILE_EMF = 1, CHART_FILE_BMP = 2, CHART_FILE_SVG = 3 };
 

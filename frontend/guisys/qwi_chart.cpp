@@ -54,8 +54,6 @@ constexpr const char* CHART_TYPE_NAMES[CHART_TYPE_COUNT] = {
 constexpr int SERIES_TYPE_COUNT = 7;
 constexpr const char* PLACEMENT_NAMES[] = {"top", "topleft", "topright", "bottom", "bottomleft", "bottomright",
                                            "left", "right"};
-constexpr const char* UPRIGHT_FONT = "Kova Upright";
-constexpr const char* MAC_FONTS[] = {"kova mac", "kova mac unicode"};
 
 // Character sets: the first letter of the name set and the name answered.
 struct CharsetName {
@@ -72,9 +70,6 @@ constexpr uint8_t MARKER_CHARS[] = {32, 45, 61, 80, 79, 18, 20, 123, 71, 96, 76,
 constexpr int MARKER_COUNT = 15;
 constexpr int LINE_TYPE_LAST = 4;
 constexpr int FILL_PATTERN_LAST = 7;
-
-constexpr const char* FILE_FILTERS[] = {"Windows Enhanced Metafile (*.emf)", "Bitmap file (*.bmp)",
-                                        "Scalable Vector Graphic (*.svg)"};
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -279,13 +274,6 @@ std::string placement_word(uint8_t code) {
     return code <= PLACE_RIGHT ? PLACEMENT_NAMES[code] : "unknown";
 }
 
-std::string font_name_in(const std::string& name) {
-    std::string w = lower(name);
-    for (const char* mac : MAC_FONTS)
-        if (w == mac) return UPRIGHT_FONT;
-    return name;
-}
-
 QwiChart* chart_parent(QwiObj* parent) {
     return parent && parent->classId == CLASS_CHART ? static_cast<QwiChart*>(parent) : nullptr;
 }
@@ -325,7 +313,7 @@ int QwiChart::GetFont(std::unique_ptr<DrawFont>& part, double ratio, uint8_t* ar
     int styles = (f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) | (f.strike_out ? 16 : 0);
     double shown = ratio != 0 ? ratio : double(FontPointSize(f));
     std::vector<ArrayValue> items;
-    items.push_back(ArrayValue::Chars(apl_of_ansi(font_name_in(f.name))));
+    items.push_back(ArrayValue::Chars(apl_of_ansi(MappedFontName(f.name))));
     items.push_back(ArrayValue::Float(shown));
     items.push_back(ArrayValue::Int(styles));
     items.push_back(ArrayValue::Chars(apl_of_ansi(charset)));
@@ -339,7 +327,7 @@ int QwiChart::SetFont(std::unique_ptr<DrawFont>& part, double& ratio, const uint
     auto set_name = [&](const uint8_t* item) {
         std::string word;
         if (int rc = word_of(item, word)) return rc;
-        if (!word.empty()) part->name = font_name_in(word);
+        if (!word.empty()) part->name = MappedFontName(word);
         return OK;
     };
     uint8_t type = RecordTypeOf(value);
@@ -395,14 +383,14 @@ int QwiChart::Save(const uint8_t* value) {
     }
     std::string file_name;
     if (RecordRankOf(file) == 1 && RecordShapeOf(file, 0) == 0) {
-        QString filter = kind >= 0 ? QString(FILE_FILTERS[kind])
-                                   : QStringList{FILE_FILTERS[0], FILE_FILTERS[1], FILE_FILTERS[2]}.join(";;");
+        QString filter = kind >= 0 ? QString(CHART_SAVE_FILTERS[kind])
+                                   : QStringList{CHART_SAVE_FILTERS[0], CHART_SAVE_FILTERS[1], CHART_SAVE_FILTERS[2]}.join(";;");
         QString chosen_filter;
         QString chosen = QFileDialog::getSaveFileName(chart_->window(), QString(), QString(), filter, &chosen_filter);
         if (chosen.isEmpty()) return OK;
         if (kind < 0)
             for (int i = 0; i < 3; ++i)
-                if (chosen_filter == FILE_FILTERS[i]) kind = i;
+                if (chosen_filter == CHART_SAVE_FILTERS[i]) kind = i;
         file_name = chosen.left(int(FILE_NAME_LIMIT)).toLocal8Bit().toStdString();
     } else if (int rc = word_of(file, file_name)) {
         return rc;

@@ -28,13 +28,10 @@ constexpr int DOMAIN = 12;
 constexpr int NO_MEMORY = 68;
 constexpr const char* CHART_TITLE = "Chart";
 constexpr const char* CAPTION_FORMAT = "Chart %1:%2";
-constexpr const char* UPRIGHT_FONT = "Kova Upright";
 constexpr double QUICK_LEGEND_RATIO = 0.05;
 constexpr ChartColour WHITE = 0xFFFFFF;
 constexpr ChartColour SILVER = 0xC0C0C0;
 constexpr uint32_t GRID_STYLE = CHART_STYLE_GRID_X_MAJOR | CHART_STYLE_GRID_Y_MAJOR;
-constexpr const char* SAVE_FILTERS[] = {"Windows Enhanced Metafile (*.emf)", "Bitmap file (*.bmp)",
-                                        "Scalable Vector Graphic (*.svg)"};
 
 bool gridless(uint8_t type) { return type == CHART_BAR || type == CHART_HORIZ_BAR || type == CHART_PIE; }
 
@@ -144,9 +141,9 @@ int TAPLChart::SetChartData(const uint8_t* value, const uint8_t* options, const 
     if (int rc = BuildChartSeries(data, *chart)) return rc;
     if (int rc = ParseChartOptions(data, *chart, options, 1)) return rc;
     chart->title_font = std::make_unique<DrawFont>(chart->font);
-    chart->title_font->name = UPRIGHT_FONT;
+    chart->title_font->name = UPRIGHT_FONT_NAME;
     chart->legend_font = std::make_unique<DrawFont>(chart->font);
-    chart->legend_font->name = UPRIGHT_FONT;
+    chart->legend_font->name = UPRIGHT_FONT_NAME;
     chart->legend_ratio = QUICK_LEGEND_RATIO;
     chart->background = WHITE;
     chart->grid_colour = SILVER;
@@ -218,7 +215,7 @@ void TAPLChart::SetLog(bool x_axis, bool on) {
 void TAPLChart::SaveAs() {
     if (!chart_) return;
     QString selected;
-    QStringList filters(std::begin(SAVE_FILTERS), std::end(SAVE_FILTERS));
+    QStringList filters(std::begin(CHART_SAVE_FILTERS), std::end(CHART_SAVE_FILTERS));
     QString file = QFileDialog::getSaveFileName(this, {}, {}, filters.join(";;"), &selected);
     if (file.isEmpty()) return;
     int kind = int(filters.indexOf(selected)) + 1;
