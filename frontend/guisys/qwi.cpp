@@ -16,7 +16,6 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_system_members.h"

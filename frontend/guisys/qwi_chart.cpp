@@ -283,12 +283,9 @@ QwiChart* chart_parent(QwiObj* parent) {
 // The chart.
 
 QwiChart::QwiChart(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
-    : QwiObj(owner, parent_object), chart_(new MChart(parent_object->control)), draw_(*this, nullptr) {
+    : QwiVisbase(owner, object_name, parent_object), chart_(new MChart(parent_object->control)), draw_(*this, nullptr) {
     classId = CLASS_CHART;
-    name = object_name;
-    visible = true;
-    showable = true;
-    control = chart_;
+    AttachControl(chart_);
     chart_->drawing_list = &draw_;
     chart_->show();
 }
@@ -404,13 +401,16 @@ int QwiChart::Convert(int member, const uint8_t* value) {
     if (int rc = get_numbers(value, yx, 2)) return rc;
     bool alternate = member == M_CHARTALTTOPOINT || member == M_POINTTOCHARTALT;
     chart_->using_alternate_scale = alternate;
+    // Points are in the chart's scale units; the control works in pixels.
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, false);
     double result[2] = {};
     if (member == M_CHARTTOPOINT || member == M_CHARTALTTOPOINT) {
-        result[0] = chart_->YToPixel(yx[0]);
-        result[1] = chart_->XToPixel(yx[1]);
+        result[0] = chart_->YToPixel(yx[0]) / y;
+        result[1] = chart_->XToPixel(yx[1]) / x;
     } else {
-        result[0] = chart_->PixelToY(int(yx[0]));
-        result[1] = chart_->PixelToX(int(yx[1]));
+        result[0] = chart_->PixelToY(int(std::lround(yx[0] * y)));
+        result[1] = chart_->PixelToX(int(std::lround(yx[1] * x)));
     }
     chart_->using_alternate_scale = false;
     set_pending(*this, ArrayValue::Floats({result[0], result[1]}));
@@ -419,6 +419,9 @@ int QwiChart::Convert(int member, const uint8_t* value) {
 
 int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
     MChart& c = *chart_;
+    // Margins and the work area are answered in the chart's scale units.
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, false);
     switch (member) {
         case M_CAPTION: return put_text(*this, c.title, area, size);
         case M_BORDER: return MakeBooleanScalar(area, c.border);
@@ -438,8 +441,8 @@ int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
         }
         case M_MARGIN:
             return put(*this,
-                       ArrayValue::Floats({double(c.margin_left), double(c.margin_right), double(c.margin_top),
-                                           double(c.margin_bottom)}),
+                       ArrayValue::Floats({c.margin_left / x, c.margin_right / x, c.margin_top / y,
+                                           c.margin_bottom / y}),
                        area, size);
         case M_BITMAP: {
             QImage image = c.MakeBitmap();
@@ -457,9 +460,9 @@ int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
         }
         case M_WORKAREA:
             return put(*this,
-                       ArrayValue::Floats({double(c.plot_top), double(c.plot_left),
-                                           double(c.height() - c.plot_top - c.plot_bottom),
-                                           double(c.width() - c.plot_left - c.plot_right)}),
+                       ArrayValue::Floats({c.plot_top / y, c.plot_left / x,
+                                           (c.height() - c.plot_top - c.plot_bottom) / y,
+                                           (c.width() - c.plot_left - c.plot_right) / x}),
                        area, size);
         case M_TYPE:
             return put_text(*this, c.chart_type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[c.chart_type] : "unknown", area,
@@ -516,7 +519,7 @@ int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
             if (int rc = c.Print(printer, 0, 0, 0, 0)) return rc;
             return MakeEmptyMatrix(area);
         }
-        default: return QwiObj::GetProperty(member, area, size);
+        default: return QwiVisbase::GetProperty(member, area, size);
     }
 }
 
@@ -572,13 +575,16 @@ int QwiChart::SetProperty(int member, const uint8_t* value) {
             break;
         }
         case M_MARGIN: {
+            // Left, right, top, bottom in the chart's scale units.
             double m[4] = {};
             rc = get_numbers(value, m, 4);
             if (rc == OK) {
-                c.margin_left = int32_t(m[0]);
-                c.margin_right = int32_t(m[1]);
-                c.margin_top = int32_t(m[2]);
-                c.margin_bottom = int32_t(m[3]);
+                double x = 1, y = 1;
+                GetScaleFactors(x, y, false);
+                c.margin_left = int32_t(m[0] * x);
+                c.margin_right = int32_t(m[1] * x);
+                c.margin_top = int32_t(m[2] * y);
+                c.margin_bottom = int32_t(m[3] * y);
             }
             break;
         }
@@ -640,7 +646,7 @@ int QwiChart::SetProperty(int member, const uint8_t* value) {
         case M_SAVE: return Save(value);
         case M_CHARTTOPOINT: case M_POINTTOCHART: case M_CHARTALTTOPOINT: case M_POINTTOCHARTALT:
             return Convert(member, value);
-        default: return QwiObj::SetProperty(member, value);
+        default: return QwiVisbase::SetProperty(member, value);
     }
     if (rc == OK) Invalidate();
     return rc;

@@ -15,11 +15,12 @@
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_visbase.h"
 
 inline constexpr int CLASS_CHART = 51;
 inline constexpr int CLASS_SERIES = 52;
 
-class QwiChart : public QwiObj, private kovawin::DrawOwner {
+class QwiChart : public QwiVisbase, private kovawin::DrawOwner {
 public:
     QwiChart(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiChart() override;

@@ -40,7 +40,7 @@ windows_named() { xwininfo -root -tree | grep -c "\"$1" || true; }
 
 wait_for_session
 # A form drawn on: a red circle; its SVG comes back with CR line ends.
-type_line "⎕WI 'F' 'New' 'Form' ('caption' 'Charts') ('size' 420 640)"
+type_line "⎕WI 'F' 'New' 'Form' ('scale' 5) ('caption' 'Charts') ('size' 420 640)"
 type_line "'F' ⎕WI 'draw' ('pen' 3 255 2) ('circle' 40 40 25) ('text' 'drawn' 30 90)"
 type_line "'F' ⎕WI 'draw' 'getsvg'"
 wait_for '<circle stroke="#ff0000" stroke-width="2" fill="#ffffff" cx="40" cy="40"$'
@@ -48,7 +48,7 @@ type_line "'F' ⎕WI 'draw' ('circle' 'x')"
 wait_count '^DOMAIN ERROR' 1
 
 # A chart with two series.
-type_line "⎕WI 'F.C' 'New' 'Chart' ('where' 80 0) ('size' 340 640) ('title' 'Sales') ('xlabels' ('Q1' 'Q2' 'Q3' 'Q4'))"
+type_line "⎕WI 'F.C' 'New' 'Chart' ('scale' 5) ('where' 80 0) ('size' 340 640) ('title' 'Sales') ('xlabels' ('Q1' 'Q2' 'Q3' 'Q4'))"
 type_line "⎕WI 'F.C.N' 'New' 'Series' ('values' 5 6 7 4) ('caption' 'North')"
 type_line "⎕WI 'F.C.S' 'New' 'Series' ('values' 3 4 2 6) ('caption' 'South') ('marker' '')"
 type_line "'F.C.N' ⎕WI 'values'"

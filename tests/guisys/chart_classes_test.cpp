@@ -17,6 +17,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/guisys/qwi_window.h"
 
 namespace {
 
