@@ -346,9 +346,18 @@ void open_editor(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     send_result_request(link, REQ_SET_EDIT_RESULT, result);
 }
 
+// The quick chart {value, options, name, index origin}: the window is made
+// and filled on the GUI thread, which asks nothing of the engine meanwhile.
 void show_chart(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
-    task.chart_index_origin = link.GetInt(3);
-    reply_ints(link, {WINDOW_FAILURE});
+    int32_t index_origin = link.GetInt(3);
+    task.chart_index_origin = index_origin;
+    const uint8_t* value = link.GetArray(0);
+    const uint8_t* options = link.GetArray(1);
+    std::string name = text_item(link, 2);
+    int32_t result = WINDOW_FAILURE;
+    if (session_services.show_chart && value)
+        RunOnGuiThread([&] { result = session_services.show_chart(task, value, options, name, index_origin); });
+    reply_ints(link, {result});
     task.chart_index_origin = -1;
 }
 

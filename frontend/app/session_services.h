@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 namespace kovawin {
@@ -53,6 +54,10 @@ struct SessionServices {
     // and, for a waiting interpreter, serves the editor's errands until the
     // window closes.
     int (*open_editor)(APLTask& task, const std::string& name, int kind, bool modal) = nullptr;
+    // The quick chart of a value with its options (null for none) under a
+    // name (host text), on the GUI thread: 0 or an error number.
+    int (*show_chart)(APLTask& task, const uint8_t* value, const uint8_t* options, const std::string& name,
+                      int index_origin) = nullptr;
 };
 
 extern SessionServices session_services;

@@ -81,6 +81,11 @@ enum ChartPlacement : uint8_t {
     PLACE_NONE = 8,
 };
 
+// The file-dialog filters of the three kinds a chart is saved as, in the
+// order of the kinds.
+inline constexpr const char* CHART_SAVE_FILTERS[] = {"Windows Enhanced Metafile (*.emf)", "Bitmap file (*.bmp)",
+                                                     "Scalable Vector Graphic (*.svg)"};
+
 // SaveToFile kinds.
 enum ChartFileKind : int { CHART_FILE_AUTO = 0, CHART_FILE_EMF = 1, CHART_FILE_BMP = 2, CHART_FILE_SVG = 3 };
 
@@ -198,6 +203,8 @@ public:
     // chart owns it from then on.  Null (the caller keeps it) on failure.
     MChartSeries* AddSeries(MChartSeries* series);
     void ClearSeries() { series_.clear(); }
+    // Takes the series out of the list and frees it.
+    void RemoveSeries(const MChartSeries* series);
 
     // One full drawing pass onto the wrapper's current target.
     void Draw(int height, int width, int top, int bottom, int left, int right);

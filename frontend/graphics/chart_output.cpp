@@ -74,6 +74,7 @@ void MChart::Paint() {
     RestoreScreenTarget();
     DrawBackground(width(), height());
     Draw(height(), width(), margin_top, margin_bottom, margin_left, margin_right);
+    if (drawing_list) drawing_list->ReplayOnto(screen_canvas_);
     // Between paints the canvas measures text but paints nothing.
     screen_canvas_.SetPainter(nullptr);
 }

@@ -160,6 +160,10 @@ MChartSeries* MChart::AddSeries(MChartSeries* series) {
     return series;
 }
 
+void MChart::RemoveSeries(const MChartSeries* series) {
+    std::erase_if(series_, [series](const std::unique_ptr<MChartSeries>& s) { return s.get() == series; });
+}
+
 bool MChart::IsBarSeries(const MChartSeries& s) const {
     return chart_type == CHART_BAR || chart_type == CHART_HORIZ_BAR ||
            (chart_type == CHART_MIXED && s.series_type == CHART_BAR);

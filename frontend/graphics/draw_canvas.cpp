@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -31,6 +32,15 @@ QFont QFontOf(const DrawFont& f) {
     font.setStrikeOut(f.strike_out);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+std::string MappedFontName(const std::string& name) {
+    static constexpr const char* MAC_FONTS[] = {"kova mac", "kova mac unicode"};
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* mac : MAC_FONTS)
+        if (lower == mac) return UPRIGHT_FONT_NAME;
+    return name;
 }
 
 int FontPointSize(const DrawFont& f) {

@@ -96,6 +96,11 @@ struct DeviceRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The face a font name stands for: "Kova Mac" and "Kova Mac Unicode", in
+// any case, are drawn as "Kova Upright".
+inline constexpr const char* UPRIGHT_FONT_NAME = "Kova Upright";
+std::string MappedFontName(const std::string& name);
+
 // The Qt font of a font description (escapement not included).
 QFont QFontOf(const DrawFont& font);
 // The point size of a font description (for output that wants points).

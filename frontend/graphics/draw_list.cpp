@@ -33,8 +33,6 @@ constexpr int CHART_SCALE = 7;
 constexpr double CELL_WIDTH = 8, CELL_HEIGHT = 16;
 constexpr double POINTS_PER_INCH = 72, TWIPS_PER_INCH = 1440, MM_PER_INCH = 25.4;
 constexpr double DIALOG_X = CELL_WIDTH / 4, DIALOG_Y = CELL_HEIGHT / 8;
-constexpr const char* UPRIGHT_FONT = "Kova Upright";
-constexpr const char* MAC_FONTS[] = {"kova mac", "kova mac unicode"};
 constexpr const char* SVG_MIME = "image/svg+xml";
 constexpr const char* EMF_MIME = "image/x-emf";
 constexpr char DISABLE_GROUP_WORD[] = "DisableGroup";
@@ -513,8 +511,7 @@ int QwiDraw::SetFont(const uint8_t* command) {
     char name[FONT_NAME_LIMIT + 1];
     if (int rc = ArrayToAnsiString(RecordItem(command, 1), name, FONT_NAME_LIMIT)) return rc;
     std::string face = name;
-    for (const char* mac : MAC_FONTS)
-        if (lower(face) == mac) face = UPRIGHT_FONT;
+    face = MappedFontName(face);
     if (!face.empty() && face.size() <= FACE_NAME_LIMIT) font.name = face;
     if (n > 2) {
         const uint8_t* size = RecordItem(command, 2);

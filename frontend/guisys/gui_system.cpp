@@ -16,6 +16,7 @@
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/guisys/qwi_window.h"
+#include "frontend/guisys/qwi_chart.h"
 
 namespace kovawin {
 
@@ -168,6 +169,8 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_DOCUMENT: return new QwiDocument(task, name, parent);
         case CLASS_BUTTON: return new QwiButton(task, name, parent);
         case CLASS_IMAGELIST: return new QwiImageList(task, name, parent);
+        case CLASS_CHART: return new QwiChart(task, name, parent);
+        case CLASS_SERIES: return new QwiSeries(task, name, parent);
         default: return nullptr;
     }
 }

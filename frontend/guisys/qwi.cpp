@@ -376,7 +376,7 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
             Open();
             return MakeEmptyMatrix(area);
         case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
-        default: return DOMAIN;
+        default: return IsDrawMember(member) ? GetDrawMember(*this, member, area, size) : DOMAIN;
     }
 }
 
@@ -458,7 +458,7 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
             Trigger(id);
             return OK;
         }
-        default: return DOMAIN;
+        default: return IsDrawMember(member) ? SetDrawMember(*this, member, value) : DOMAIN;
     }
 }
 

@@ -33,6 +33,7 @@ class QWidget;
 
 namespace kovawin {
 class APLTask;
+class QwiDraw;
 }
 
 class QwiObj;
@@ -106,6 +107,8 @@ public:
     virtual int SetProperty(int member, const uint8_t* value);
     // Connects the control's signal that serves an event.
     virtual void HookEvent(int) {}
+    // The drawing list of an object that APL code draws on; null for others.
+    virtual kovawin::QwiDraw* DrawList() { return nullptr; }
     virtual void Close(bool now);
     // Destroys the children, lets go of the handlers, unlinks the object and
     // frees it (not the System object itself).
@@ -221,3 +224,10 @@ public:
     // The task's socket table, made with its first Socket object.
     std::shared_ptr<void> sockets;
 };
+
+// The 'draw' method and the 'autodraw' property of an object with a
+// drawing list (qwi_drawing.cpp): 0 or an error number; a value that a
+// drawing word answers becomes the pending result.
+int SetDrawMember(QwiObj& object, int member, const uint8_t* value);
+int GetDrawMember(QwiObj& object, int member, uint8_t* area, uint32_t size);
+bool IsDrawMember(int member);

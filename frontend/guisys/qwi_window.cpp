@@ -1,6 +1,8 @@
 // The window classes (see qwi_window.h).
 #include "frontend/guisys/qwi_window.h"
 
+#include "frontend/graphics/draw_widget.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -108,11 +110,15 @@ int text_result(QString text, uint8_t* area, uint32_t size) {
 
 }  // namespace
 
+QwiDraw* QwiWindow::DrawList() { return &static_cast<DrawWidget*>(control)->List(); }
+
 QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisbase(owner, object_name, parent_object) {
     classId = CLASS_WINDOW;
     QWidget* owner_widget = parent_object && parent_object->classId != CLASS_SYSTEM ? parent_object->control : nullptr;
-    auto* form = new QWidget(owner_widget, Qt::Window);
+    // The client area shows the window's drawing list.
+    auto* form = new DrawWidget(owner_widget);
+    form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->resize(NEW_WINDOW_WIDTH, NEW_WINDOW_HEIGHT);
     form->setWindowTitle(is_interpreter_name(object_name) ? free_window_caption(System())

@@ -29,6 +29,7 @@ inline constexpr int BORDER_SIZEABLE_TOOL = 6;
 class QwiWindow : public QwiVisbase {
 public:
     QwiWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    kovawin::QwiDraw* DrawList() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;

@@ -20,6 +20,7 @@
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/chartdlg.h"
 #include "frontend/session/keymapwin.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/find_dialog.h"
@@ -128,6 +129,8 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
     EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
     EditSearchItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
+    EditMenu->addSeparator();
+    EditChartItem = EditMenu->addAction("C&hart Variable...", this, [this] { ChartSelectedVariable(*this); });
     connect(EditMenu, &QMenu::aboutToShow, this, [this] { EditMenuClick(); });
     connect(EditUndoItem, &QAction::triggered, this, &TAPLShellText::EditUndoItemClick);
     connect(EditCutItem, &QAction::triggered, Contents, &QPlainTextEdit::cut);
@@ -304,6 +307,7 @@ void TAPLShellText::EditMenuClick() {
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
     EditSearchItem->setEnabled(shell && shell->task);
+    EditChartItem->setEnabled(shell && shell->task);
 }
 
 void TAPLShellText::EditSearchItemClick() {

@@ -48,6 +48,7 @@ public:
     QAction* EditReplaceItem;
     QAction* EditNameKey;
     QAction* EditSearchItem;
+    QAction* EditChartItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;

@@ -14,6 +14,10 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/chartdlg.h"
+#include "frontend/session/chartwin.h"
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/shell_popup.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
@@ -256,6 +260,10 @@ void InstallSessionServices() {
     session_services.report_stop = report_stop;
     session_services.next_watch_line = next_watch_line;
     InstallEditorServices();
+    session_services.show_chart = ShowQuickChart;
+    name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
+        ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});
+    };
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;
