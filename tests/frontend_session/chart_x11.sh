@@ -10,18 +10,8 @@ kovawin=$1 engine=$2 reader=$3 form_picture=$4 chart_picture=$5
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
-pids+=($!)
-"$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
-pids+=($!)
+start_bound_session
 
-type_line() {
-    xdotool search --name 'Session 1' windowfocus
-    xdotool key End
-    type_text "$1"
-    xdotool key Return
-}
 # Waits until the session shows the pattern on at least n lines.
 wait_count() {
     local deadline=$((SECONDS + 20))
