@@ -517,7 +517,8 @@ void finish_line_record(LineWriter& w, bool keep_text, Workspace* ws) {
     if (keep_text) {
         uint64_t n = w.kept_end;
         ws_ref<uint8_t>(ws, end) = SOURCE_TEXT_MARK;
-        std::memcpy(ws_ptr(ws, end + 1), w.text, n);
+        // An empty line keeps an empty text, which may have no characters at all.
+        if (n) std::memcpy(ws_ptr(ws, end + 1), w.text, n);
         ws_ref<uint8_t>(ws, end + 1 + n) = 0;
         end += n + 2;
         block_flags(ws, r) |= BF_SOURCE_KEPT;
