@@ -221,9 +221,11 @@ void TAPLWatchWindow::ShowCollectedOutput() {
         shownOutput = text;
     }
     if (!watchShown) {
-        watchShown = true;
+        // The placing and first showing size the window to the value just
+        // shown; only later resizes ask for it again.
         RestorePosition((QString(WATCH_POSITION_PREFIX) + Expression->text()).toUtf8().constData());
         show();
+        watchShown = true;
     }
 }
 
