@@ -94,6 +94,17 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
     return key_at_place(event.nativeScanCode());
 }
 
+int QtKeyOfVirtualKey(uint16_t key) {
+    // Of the keys that give one code the smallest is the unshifted one,
+    // but for these two.
+    if (key == 0xBB) return Qt::Key_Equal;
+    if (key == 0xDE) return Qt::Key_Apostrophe;
+    int found = 0;
+    for (const auto& [qt_key, code] : named_keys())
+        if (code == key && (found == 0 || qt_key < found)) found = qt_key;
+    return found;
+}
+
 KeyModifiers ModifiersOf(const QKeyEvent& event) {
     KeyModifiers m;
     m.shift = event.modifiers() & Qt::ShiftModifier;

@@ -24,6 +24,10 @@ namespace kovawin {
 // national layout) is taken by its position on the keyboard.
 uint16_t VirtualKeyOf(const QKeyEvent& event);
 
+// The Qt key of a virtual-key code (the unshifted key where several give
+// one code); 0 for a code without one.
+int QtKeyOfVirtualKey(uint16_t key);
+
 // Shift, Alt and Caps Lock of a key event.
 KeyModifiers ModifiersOf(const QKeyEvent& event);
 

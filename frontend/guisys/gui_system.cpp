@@ -13,8 +13,10 @@
 #include "frontend/app/task.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_internet.h"
+#include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 
@@ -168,6 +170,10 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_DIALOG: return new QwiDialog(task, name, parent);
         case CLASS_DOCUMENT: return new QwiDocument(task, name, parent);
         case CLASS_BUTTON: return new QwiButton(task, name, parent);
+        case CLASS_LABEL: return new QwiLabel(task, name, parent);
+        case CLASS_CHECK: return new QwiCheckBox(task, name, parent);
+        case CLASS_RADIO: return new QwiRadioButton(task, name, parent);
+        case CLASS_MENU: return new QwiMenu(task, name, parent);
         case CLASS_IMAGELIST: return new QwiImageList(task, name, parent);
         case CLASS_CHART: return new QwiChart(task, name, parent);
         case CLASS_SERIES: return new QwiSeries(task, name, parent);
@@ -354,6 +360,8 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
     QwiObj* object = nullptr;
     if (IsInternetClass(id)) {
         if (int rc = ConstructInternetObject(id, system->task, name, parent, object)) return rc;
+    } else if (IsDialogClass(id)) {
+        object = ConstructDialogObject(id, system->task, name, parent);
     } else {
         object = construct(id, system->task, name, parent);
     }
@@ -510,6 +518,8 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
         if (!system->requestTarget) return NO_OBJECT;
         return system->requestTarget->GetProperty(id, area, size);
     });
+    // A dialog opened by "show": the worker waits for its answer here.
+    if (rc == DIALOG_SHOWN) rc = AwaitShownDialog(system, [&task] { return attention_wanted(task); }, area);
     too_large = system->tooLarge;
     needed = system->neededSize;
     return rc;

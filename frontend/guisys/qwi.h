@@ -93,6 +93,7 @@ struct QueuedEvent {
 };
 
 class QwiSystem;
+struct ShownDialog;
 
 class QwiObj {
 public:
@@ -223,6 +224,8 @@ public:
     QwiObj* modalWindow = nullptr;
     // The task's socket table, made with its first Socket object.
     std::shared_ptr<void> sockets;
+    // The dialog that a "show" opened and the worker waits for.
+    std::shared_ptr<ShownDialog> shownDialog;
 };
 
 // The 'draw' method and the 'autodraw' property of an object with a

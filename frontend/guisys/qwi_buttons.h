@@ -1,13 +1,86 @@
 // The button classes: "Button" (class 3), a push button whose click fires
-// "onClick".
+// "onClick", that Enter presses when it is the form's default button and
+// Esc when it is its cancel button; "Label" (class 4), a text; "Check"
+// (class 9), a check box; and "Radio" (class 8), a radio button of a
+// numbered group.
+//
+// Radio buttons do not use Qt's exclusive groups: consecutive radio
+// buttons under one parent form a group, any other object made between
+// them starts a new one numbered one above, and checking a button unchecks
+// the buttons of its parent with the same number and raises "onClick" on
+// it once (the user's click the same).
 #pragma once
 
+#include <QString>
+
 #include "frontend/guisys/qwi_visbase.h"
+
+class QShortcut;
+
+inline constexpr int CLASS_LABEL = 4;
+inline constexpr int CLASS_RADIO = 8;
+inline constexpr int CLASS_CHECK = 9;
+// Captions of buttons, check boxes, radio buttons and menu items.
+inline constexpr uint32_t BUTTON_CAPTION_LIMIT = 255;
+
+// A text of at most `limit` characters (LENGTH when longer).
+int BoundedText(const uint8_t* value, uint32_t limit, QString& text);
 
 class QwiButton : public QwiVisctrl {
 public:
     QwiButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
     QString Caption() const override;
     void SetCaption(const QString& text) override;
+
+private:
+    bool isDefault_ = false;
+    bool isCancel_ = false;
+    QShortcut* enter_ = nullptr;
+    QShortcut* keypadEnter_ = nullptr;
+    QShortcut* escape_ = nullptr;
+};
+
+class QwiLabel : public QwiVisbase {
+public:
+    QwiLabel(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QString Caption() const override;
+    void SetCaption(const QString& text) override;
+    void ApplyColours(int32_t fore, int32_t back) override;
+
+private:
+    void ShowText();
+
+    QString caption_;
+    int style_ = 0;
+};
+
+class QwiCheckBox : public QwiVisctrl {
+public:
+    QwiCheckBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QString Caption() const override;
+    void SetCaption(const QString& text) override;
+};
+
+class QwiRadioButton : public QwiVisctrl {
+public:
+    QwiRadioButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QString Caption() const override;
+    void SetCaption(const QString& text) override;
+    // The group rule: unchecks the group's other buttons when checking and
+    // raises "onClick" once the click notification is connected.
+    void SetChecked(bool on);
+
+    int group = 0;
+    bool checked = false;
+
+private:
+    bool clickConnected_ = false;
 };

@@ -1,0 +1,591 @@
+// The common dialogs and the message box (see qwi_dialogs.h).
+#include "frontend/guisys/qwi_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_buttons.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int INTERRUPT = 120;
+
+constexpr int MEMBER_TEXT = 0;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_FILE = 18;
+constexpr int MEMBER_DIRECTORY = 19;
+constexpr int MEMBER_ICON = 34;
+constexpr int MEMBER_RANGE = 79;
+constexpr int MEMBER_DEFAULT = 90;
+constexpr int MEMBER_FILTER = 91;
+constexpr int MEMBER_FILTERINDEX = 92;
+constexpr int MEMBER_CUSTOM = 93;
+constexpr int MEMBER_SHOW = 281;
+
+constexpr uint32_t DIALOG_TEXT_LIMIT = 1023;
+constexpr uint32_t DIRECTORY_LIMIT = 259;
+constexpr char DEFAULT_DIRECTORY_TITLE[] = "Select a directory";
+// A worker waiting for a dialog looks for an attention this often.
+constexpr std::chrono::milliseconds WAIT_SLICE{100};
+
+// OpenFile and SaveFile style bits.
+constexpr int OPEN_MULTIPLE = 1;
+constexpr int FIXED_SIZE = 2;
+constexpr int SAVE_CONFIRM_OVERWRITE = 4;
+constexpr int OPEN_FILE_MUST_EXIST = 32;
+constexpr int OPEN_STYLE_BITS = 63;
+constexpr int SAVE_STYLE_BITS = 2 + 4 + 8 + 16;
+// ChooseColor: the custom colours A to P.
+constexpr int CUSTOM_COLOURS = 16;
+constexpr char CUSTOM_ENTRY[] = "Color%1=%2";
+
+// Message-box button sets, icons and answers.
+constexpr int MSGBOX_STYLES = 6;
+constexpr int MSGBOX_ICON_NONE = -1;
+constexpr int MSGBOX_ICON_LAST = 3;
+constexpr int MSGBOX_DEFAULT_LAST = 4;
+const QMessageBox::StandardButtons BUTTON_SETS[MSGBOX_STYLES] = {
+    QMessageBox::Ok,
+    QMessageBox::Ok | QMessageBox::Cancel,
+    QMessageBox::Retry | QMessageBox::Cancel,
+    QMessageBox::Yes | QMessageBox::No,
+    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+};
+// The buttons of each set in their order, for "default".
+const std::vector<QMessageBox::StandardButton> BUTTON_ORDER[MSGBOX_STYLES] = {
+    {QMessageBox::Ok},
+    {QMessageBox::Ok, QMessageBox::Cancel},
+    {QMessageBox::Retry, QMessageBox::Cancel},
+    {QMessageBox::Yes, QMessageBox::No},
+    {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+    {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+};
+const QMessageBox::Icon ICONS[] = {QMessageBox::Critical, QMessageBox::Warning, QMessageBox::Information,
+                                   QMessageBox::Question};
+struct Answer {
+    QMessageBox::StandardButton button;
+    int number;
+};
+constexpr Answer ANSWERS[] = {{QMessageBox::Ok, 1},    {QMessageBox::Cancel, 2}, {QMessageBox::Abort, 3},
+                              {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}, {QMessageBox::Yes, 6},
+                              {QMessageBox::No, 7}};
+
+QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
+int32_t number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
+
+int text_value(const uint8_t* value, uint32_t limit, QString& text) {
+    if (int rc = BoundedText(value, limit, text)) return rc;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return OK;
+}
+
+// A text of any length.
+int long_text(const uint8_t* value, QString& text) {
+    if (!value) return DOMAIN;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, value + 4, sizeof bytes);
+    return text_value(value, bytes, text);
+}
+
+int text_result(QString text, uint8_t* area, uint32_t size) {
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return MakeCharVector(area, AplOfUnicode(text).c_str(), size);
+}
+
+int integer_value(const uint8_t* value, int32_t& out) { return GetArraySingleInteger(value, &out); }
+
+void default_runner(QDialog& dialog) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+}  // namespace
+
+namespace kovawin {
+
+GuiDialogRunner RunGuiDialog = default_runner;
+
+bool IsDialogClass(int id) {
+    switch (id) {
+        case CLASS_MSGBOX: case CLASS_OPENFILE: case CLASS_SAVEFILE: case CLASS_CHOOSEDIR: case CLASS_CHOOSEFONT:
+        case CLASS_CHOOSECOLOUR: return true;
+        default: return false;
+    }
+}
+
+QwiObj* ConstructDialogObject(int id, APLTask* task, const std::string& name, QwiObj* parent) {
+    switch (id) {
+        case CLASS_MSGBOX: return new QwiMsgBox(task, name, parent);
+        case CLASS_OPENFILE: return new QwiDlgFile(task, name, parent, false);
+        case CLASS_SAVEFILE: return new QwiDlgFile(task, name, parent, true);
+        case CLASS_CHOOSEDIR: return new QwiDlgDirectory(task, name, parent);
+        case CLASS_CHOOSEFONT: return new QwiDlgFont(task, name, parent);
+        case CLASS_CHOOSECOLOUR: return new QwiDlgColour(task, name, parent);
+        default: return nullptr;
+    }
+}
+
+int AwaitShownDialog(QwiSystem* system, const std::function<bool()>& interrupted, uint8_t* area) {
+    std::shared_ptr<ShownDialog> shown;
+    {
+        std::lock_guard guard(system->lock);
+        shown = system->shownDialog;
+    }
+    if (!shown) return DOMAIN;
+    bool stopped = false;
+    for (;;) {
+        {
+            std::unique_lock hold(shown->lock);
+            if (shown->done) break;
+            shown->finished.wait_for(hold, WAIT_SLICE);
+            if (shown->done) break;
+        }
+        if (!stopped && interrupted()) {
+            stopped = true;
+            RunOnGuiThread([shown] {
+                if (shown->dialog && !shown->done) shown->dialog->reject();
+            });
+        }
+    }
+    int rc = DOMAIN;
+    RunOnGuiThread([&] { rc = FinishShownDialog(system, area); });
+    return stopped ? INTERRUPT : rc;
+}
+
+int FinishShownDialog(QwiSystem* system, uint8_t* area) {
+    std::shared_ptr<ShownDialog> shown;
+    {
+        std::lock_guard guard(system->lock);
+        shown.swap(system->shownDialog);
+    }
+    if (!shown || !shown->done) return DOMAIN;
+    QDialog* dialog = shown->dialog;
+    shown->dialog = nullptr;
+    int answer = 0;
+    if (shown->object && dialog) answer = shown->object->Finish(*dialog, shown->result);
+    if (dialog) dialog->deleteLater();
+    return MakeIntegerScalar(area, answer);
+}
+
+}  // namespace kovawin
+
+// The base of the dialog classes.
+
+QwiCommonDialog::QwiCommonDialog(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object) {
+    name = object_name;
+}
+
+QwiCommonDialog::~QwiCommonDialog() {
+    // A dialog still open ends as cancelled; its waiting worker finds no
+    // object to read.
+    if (!shown_) return;
+    QDialog* dialog = nullptr;
+    {
+        std::lock_guard hold(shown_->lock);
+        shown_->object = nullptr;
+        dialog = shown_->done ? nullptr : shown_->dialog;
+    }
+    if (dialog) dialog->reject();
+}
+
+int QwiCommonDialog::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member != MEMBER_SHOW) return QwiObj::GetProperty(member, area, size);
+    QwiSystem* system = System();
+    if (system->shownDialog) return DOMAIN;
+    QDialog* dialog = MakeDialog();
+    shown_ = std::make_shared<ShownDialog>();
+    shown_->object = this;
+    shown_->dialog = dialog;
+    std::weak_ptr<ShownDialog> record = shown_;
+    QObject::connect(dialog, &QDialog::finished, [record](int result) {
+        auto shown = record.lock();
+        if (!shown) return;
+        {
+            std::lock_guard hold(shown->lock);
+            if (shown->done) return;
+            shown->done = true;
+            shown->result = result;
+        }
+        shown->finished.notify_all();
+    });
+    {
+        std::lock_guard guard(system->lock);
+        system->shownDialog = shown_;
+    }
+    RunGuiDialog(*dialog);
+    return DIALOG_SHOWN;
+}
+
+// OpenFile and SaveFile.
+
+QwiDlgFile::QwiDlgFile(APLTask* owner, const std::string& object_name, QwiObj* parent_object, bool save_dialog)
+    : QwiCommonDialog(owner, object_name, parent_object), save(save_dialog) {
+    classId = save ? CLASS_SAVEFILE : CLASS_OPENFILE;
+}
+
+QStringList QwiDlgFile::NameFilters() const {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return filters;
+}
+
+QDialog* QwiDlgFile::MakeDialog() {
+    auto* dialog = new QFileDialog(nullptr, caption, folder);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save) {
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !(style & SAVE_CONFIRM_OVERWRITE));
+    } else if (style & OPEN_MULTIPLE) {
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+    } else {
+        dialog->setFileMode(style & OPEN_FILE_MUST_EXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    QStringList filters = NameFilters();
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+        if (filterIndex >= 1 && filterIndex <= filters.size()) dialog->selectNameFilter(filters[filterIndex - 1]);
+    }
+    if (!defaultExtension.isEmpty()) dialog->setDefaultSuffix(defaultExtension);
+    if (!fileName.isEmpty()) dialog->selectFile(fileName);
+    dialog->setSizeGripEnabled(!(style & FIXED_SIZE));
+    return dialog;
+}
+
+int QwiDlgFile::Finish(QDialog& dialog, int result) {
+    if (result != QDialog::Accepted) return 0;
+    auto& files_dialog = static_cast<QFileDialog&>(dialog);
+    files = files_dialog.selectedFiles();
+    fileName = files.isEmpty() ? QString() : files.first();
+    qsizetype index = files_dialog.nameFilters().indexOf(files_dialog.selectedNameFilter());
+    if (index >= 0) filterIndex = int(index) + 1;
+    return 1;
+}
+
+int QwiDlgFile::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_CAPTION: return text_result(caption, area, size);
+        case MEMBER_FILTER: return text_result(filter, area, size);
+        case MEMBER_FILTERINDEX: return MakeIntegerScalar(area, filterIndex);
+        case MEMBER_DEFAULT: return text_result(defaultExtension, area, size);
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
+        case MEMBER_FILE: {
+            if (save || !(style & OPEN_MULTIPLE)) return text_result(fileName, area, size);
+            if (files.isEmpty()) return MakeCharVector(area, "", size);
+            std::vector<Record> items;
+            for (const QString& f : files) items.push_back(CharRecord(AplOfUnicode(f)));
+            return WriteRecord(NestedRecord(items), area, size);
+        }
+        default: return QwiCommonDialog::GetProperty(member, area, size);
+    }
+}
+
+int QwiDlgFile::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_CAPTION: return text_value(value, DIALOG_TEXT_LIMIT, caption);
+        case MEMBER_FILTER: return text_value(value, DIALOG_TEXT_LIMIT, filter);
+        case MEMBER_DEFAULT: return text_value(value, DIALOG_TEXT_LIMIT, defaultExtension);
+        case MEMBER_FILTERINDEX: return integer_value(value, filterIndex);
+        case MEMBER_STYLE: {
+            int32_t bits = 0;
+            if (int rc = integer_value(value, bits)) return rc;
+            style = bits & (save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
+            return OK;
+        }
+        case MEMBER_FILE: {
+            QString text;
+            if (int rc = text_value(value, DIALOG_TEXT_LIMIT, text)) return rc;
+            // A name that ends with a folder separator names the folder
+            // the dialog opens in.
+            if (text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\'))) {
+                folder = text;
+                fileName.clear();
+            } else {
+                fileName = text;
+            }
+            files.clear();
+            return OK;
+        }
+        default: return QwiCommonDialog::SetProperty(member, value);
+    }
+}
+
+// ChooseDir.
+
+QwiDlgDirectory::QwiDlgDirectory(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiCommonDialog(owner, object_name, parent_object) {
+    classId = CLASS_CHOOSEDIR;
+}
+
+QDialog* QwiDlgDirectory::MakeDialog() {
+    auto* dialog = new QFileDialog(nullptr, caption.isEmpty() ? QString::fromLatin1(DEFAULT_DIRECTORY_TITLE) : caption,
+                                   directory);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return dialog;
+}
+
+int QwiDlgDirectory::Finish(QDialog& dialog, int result) {
+    if (result != QDialog::Accepted) return 0;
+    QStringList chosen = static_cast<QFileDialog&>(dialog).selectedFiles();
+    if (chosen.isEmpty() || chosen.first().size() > qsizetype(DIRECTORY_LIMIT)) return 0;
+    directory = chosen.first();
+    return 1;
+}
+
+int QwiDlgDirectory::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_CAPTION: return text_result(caption, area, size);
+        case MEMBER_DIRECTORY: return text_result(directory, area, size);
+        default: return QwiCommonDialog::GetProperty(member, area, size);
+    }
+}
+
+int QwiDlgDirectory::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_CAPTION: return text_value(value, DIALOG_TEXT_LIMIT, caption);
+        case MEMBER_DIRECTORY: return text_value(value, DIRECTORY_LIMIT, directory);
+        default: return QwiCommonDialog::SetProperty(member, value);
+    }
+}
+
+// ChooseFont.
+
+QwiDlgFont::QwiDlgFont(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiCommonDialog(owner, object_name, parent_object), fontHolder_(new QWidget) {
+    classId = CLASS_CHOOSEFONT;
+}
+
+QwiDlgFont::~QwiDlgFont() { delete fontHolder_; }
+
+QDialog* QwiDlgFont::MakeDialog() {
+    auto* dialog = new QFontDialog(fontHolder_->font());
+    dialog->setOption(QFontDialog::DontUseNativeDialog);
+    if (style & 32) dialog->setOption(QFontDialog::MonospacedFonts);
+    if (style & 64) dialog->setOption(QFontDialog::ScalableFonts);
+    return dialog;
+}
+
+int QwiDlgFont::Finish(QDialog& dialog, int result) {
+    if (result != QDialog::Accepted) return 0;
+    QFont font = static_cast<QFontDialog&>(dialog).selectedFont();
+    // A size outside the limits is brought inside them.
+    if (smallest > 0 || largest > 0) {
+        int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        font.setPixelSize(std::clamp(pixels, smallest, std::max(smallest, largest)));
+    }
+    fontHolder_->setFont(font);
+    return 1;
+}
+
+int QwiDlgFont::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
+        case MEMBER_RANGE: {
+            if (smallest == 0 && largest == 0) return MakeFloatVector(area, nullptr, 0, size);
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            double values[2] = {smallest / y, largest / y};
+            return MakeFloatVector(area, values, 2, size);
+        }
+        default: return QwiCommonDialog::GetProperty(member, area, size);
+    }
+}
+
+int QwiDlgFont::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_STYLE: {
+            int32_t bits = 0;
+            if (int rc = integer_value(value, bits)) return rc;
+            style = bits;
+            smallest = largest = 0;
+            return OK;
+        }
+        case MEMBER_RANGE: {
+            double numbers[2] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+            if (count == 0) {
+                smallest = largest = 0;
+                return OK;
+            }
+            if (count != 2) return LENGTH;
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            smallest = int(std::trunc(numbers[0] * y));
+            largest = int(std::trunc(numbers[1] * y));
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = 0, second = 0;
+            if (!value) return DOMAIN;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            if (first != COLOUR_NOT_GIVEN) foreColour = first == COLOUR_DEFAULT ? 0 : first;
+            return OK;
+        }
+        default: return QwiCommonDialog::SetProperty(member, value);
+    }
+}
+
+// ChooseColor.
+
+QwiDlgColour::QwiDlgColour(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiCommonDialog(owner, object_name, parent_object) {
+    classId = CLASS_CHOOSECOLOUR;
+}
+
+QDialog* QwiDlgColour::MakeDialog() {
+    auto* dialog = new QColorDialog(colour_of(foreColour < 0 ? 0 : foreColour));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    for (int i = 0; i < CUSTOM_COLOURS; ++i) {
+        uint32_t number = 0;
+        QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
+        for (const QString& entry : custom)
+            if (entry.startsWith(prefix)) number = entry.mid(prefix.size()).toUInt(nullptr, 16);
+        QColorDialog::setCustomColor(i, colour_of(int32_t(number & 0xFFFFFF)));
+    }
+    return dialog;
+}
+
+int QwiDlgColour::Finish(QDialog& dialog, int result) {
+    if (result != QDialog::Accepted) return 0;
+    foreColour = number_of(static_cast<QColorDialog&>(dialog).selectedColor());
+    return 1;
+}
+
+int QwiDlgColour::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
+        case MEMBER_CUSTOM: {
+            std::vector<int32_t> numbers(CUSTOM_COLOURS, 0);
+            for (int i = 0; i < CUSTOM_COLOURS; ++i) {
+                QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
+                for (const QString& entry : custom) {
+                    if (!entry.startsWith(prefix)) continue;
+                    bool ok = false;
+                    qulonglong n = entry.mid(prefix.size()).toULongLong(&ok, 16);
+                    numbers[size_t(i)] = ok && n <= 0xFFFFFFFFull ? int32_t(uint32_t(n)) : 0;
+                }
+            }
+            Record record(16 + 4 * CUSTOM_COLOURS, 0);
+            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, CUSTOM_COLOURS};
+            std::memcpy(record.data(), header, sizeof header);
+            std::memcpy(record.data() + 16, numbers.data(), 4 * numbers.size());
+            return WriteRecord(record, area, size);
+        }
+        default: return QwiCommonDialog::GetProperty(member, area, size);
+    }
+}
+
+int QwiDlgColour::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_STYLE: return integer_value(value, style);
+        case MEMBER_CUSTOM: {
+            int32_t numbers[CUSTOM_COLOURS] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayIntegers(value, numbers, CUSTOM_COLOURS, &count)) return rc;
+            custom.clear();
+            for (uint32_t i = 0; i < count; ++i)
+                custom << QString::fromLatin1(CUSTOM_ENTRY)
+                              .arg(QChar('A' + int(i)), QStringLiteral("%1").arg(uint32_t(numbers[i]), 6, 16, QLatin1Char('0')));
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = 0, second = 0;
+            if (!value) return DOMAIN;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            if (first != COLOUR_NOT_GIVEN) foreColour = first == COLOUR_DEFAULT ? 0 : first;
+            return OK;
+        }
+        default: return QwiCommonDialog::SetProperty(member, value);
+    }
+}
+
+// MsgBox.
+
+QwiMsgBox::QwiMsgBox(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiCommonDialog(owner, object_name, parent_object) {
+    classId = CLASS_MSGBOX;
+}
+
+QDialog* QwiMsgBox::MakeDialog() {
+    auto* box = new QMessageBox(icon == MSGBOX_ICON_NONE ? QMessageBox::NoIcon : ICONS[icon], title, text,
+                                BUTTON_SETS[buttons]);
+    const auto& order = BUTTON_ORDER[buttons];
+    if (size_t(defaultButton) <= order.size()) box->setDefaultButton(order[size_t(defaultButton - 1)]);
+    return box;
+}
+
+int QwiMsgBox::Finish(QDialog& dialog, int result) {
+    auto& box = static_cast<QMessageBox&>(dialog);
+    QMessageBox::StandardButton pressed =
+        box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::StandardButton(result);
+    for (const Answer& a : ANSWERS)
+        if (a.button == pressed) return a.number;
+    // Closed without a button (the window's own close): the set's escape
+    // answer, Cancel where the set has one.
+    return BUTTON_SETS[buttons] & QMessageBox::Cancel ? 2 : 1;
+}
+
+int QwiMsgBox::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_TEXT: return text_result(text, area, size);
+        case MEMBER_CAPTION: return text_result(title, area, size);
+        case MEMBER_STYLE: return MakeIntegerScalar(area, buttons);
+        case MEMBER_ICON: return MakeIntegerScalar(area, icon);
+        case MEMBER_DEFAULT: return MakeIntegerScalar(area, defaultButton);
+        default: return QwiCommonDialog::GetProperty(member, area, size);
+    }
+}
+
+int QwiMsgBox::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_TEXT: return long_text(value, text);
+        case MEMBER_CAPTION: return long_text(value, title);
+        case MEMBER_STYLE:
+        case MEMBER_ICON:
+        case MEMBER_DEFAULT: {
+            int32_t number = 0;
+            if (int rc = integer_value(value, number)) return rc;
+            if (member == MEMBER_STYLE && (number < 0 || number >= MSGBOX_STYLES)) return DOMAIN;
+            if (member == MEMBER_ICON && (number < MSGBOX_ICON_NONE || number > MSGBOX_ICON_LAST)) return DOMAIN;
+            if (member == MEMBER_DEFAULT && (number < 1 || number > MSGBOX_DEFAULT_LAST)) return DOMAIN;
+            (member == MEMBER_STYLE ? buttons : member == MEMBER_ICON ? icon : defaultButton) = number;
+            return OK;
+        }
+        default: return QwiCommonDialog::SetProperty(member, value);
+    }
+}

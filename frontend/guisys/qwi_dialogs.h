@@ -1,0 +1,162 @@
+// The common dialogs and the message box: "OpenFile" (40), "SaveFile"
+// (41), "ChooseDir" (44), "ChooseFont" (45), "ChooseColor" (46) and
+// "MsgBox" (39).  An object keeps the dialog's settings; its "show" method
+// opens the dialog (Qt's own dialogs, not the desktop's) and answers 1 when
+// the user confirmed and 0 when he cancelled, or for a message box the
+// number of the button pressed; the choice is then read from the object.
+//
+// "show" does not run a nested event loop: the GUI thread opens the dialog
+// modally and returns at once (the get answers DIALOG_SHOWN), and the
+// task's worker then waits for the dialog to finish, an attention closing
+// it as cancelled, before it reads the answer on the GUI thread.  Dialogs
+// are opened through one replaceable runner, so that tests answer them.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "frontend/guisys/qwi.h"
+
+class QDialog;
+
+namespace kovawin {
+
+inline constexpr int CLASS_MSGBOX = 39;
+inline constexpr int CLASS_OPENFILE = 40;
+inline constexpr int CLASS_SAVEFILE = 41;
+inline constexpr int CLASS_CHOOSEDIR = 44;
+inline constexpr int CLASS_CHOOSEFONT = 45;
+inline constexpr int CLASS_CHOOSECOLOUR = 46;
+
+// The answer of a get that has opened a dialog; never given to the engine.
+inline constexpr int DIALOG_SHOWN = -2;
+
+// Opens a dialog made by "show"; by default application-modal, without
+// waiting.  The dialog's "finished" ends the wait.
+using GuiDialogRunner = std::function<void(QDialog& dialog)>;
+extern GuiDialogRunner RunGuiDialog;
+
+bool IsDialogClass(int id);
+QwiObj* ConstructDialogObject(int id, APLTask* task, const std::string& name, QwiObj* parent);
+
+// On the worker, after a get answered DIALOG_SHOWN: waits for the dialog
+// (closing it as cancelled when `interrupted` says so, then answering 120)
+// and writes the answer into the area.
+int AwaitShownDialog(QwiSystem* system, const std::function<bool()>& interrupted, uint8_t* area);
+// On the GUI thread, once the dialog has finished: the answer.
+int FinishShownDialog(QwiSystem* system, uint8_t* area);
+
+}  // namespace kovawin
+
+// A dialog opened by "show", shared by the object and the waiting worker.
+struct ShownDialog {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    int result = 0;
+    class QwiCommonDialog* object = nullptr;
+    QDialog* dialog = nullptr;
+};
+
+class QwiCommonDialog : public QwiObj {
+public:
+    QwiCommonDialog(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiCommonDialog() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    // The dialog for "show", made from the settings.
+    virtual QDialog* MakeDialog() = 0;
+    // Takes the user's choice from the finished dialog: the answer.
+    virtual int Finish(QDialog& dialog, int result) = 0;
+
+protected:
+    std::shared_ptr<ShownDialog> shown_;
+};
+
+class QwiDlgFile : public QwiCommonDialog {
+public:
+    QwiDlgFile(kovawin::APLTask* task, const std::string& name, QwiObj* parent, bool save);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QDialog* MakeDialog() override;
+    int Finish(QDialog& dialog, int result) override;
+
+    // The name filters in Qt's form ("desc (pat pat)").
+    QStringList NameFilters() const;
+
+    bool save;
+    QString caption;
+    QString filter;
+    int filterIndex = 1;
+    QString defaultExtension;
+    QString folder;
+    QString fileName;
+    QStringList files;
+    int style = 0;
+};
+
+class QwiDlgDirectory : public QwiCommonDialog {
+public:
+    QwiDlgDirectory(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QDialog* MakeDialog() override;
+    int Finish(QDialog& dialog, int result) override;
+
+    QString caption;
+    QString directory;
+};
+
+class QwiDlgFont : public QwiCommonDialog {
+public:
+    QwiDlgFont(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiDlgFont() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QWidget* FontWidget() const override { return fontHolder_; }
+    QDialog* MakeDialog() override;
+    int Finish(QDialog& dialog, int result) override;
+
+    int style = 0;
+    // Size limits in pixels; off when both are 0.
+    int smallest = 0;
+    int largest = 0;
+
+private:
+    QWidget* fontHolder_ = nullptr;
+};
+
+class QwiDlgColour : public QwiCommonDialog {
+public:
+    QwiDlgColour(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QDialog* MakeDialog() override;
+    int Finish(QDialog& dialog, int result) override;
+
+    int style = 0;
+    // Custom colours as the entries "ColorA=0000ff" .. "ColorP=...".
+    QStringList custom;
+};
+
+class QwiMsgBox : public QwiCommonDialog {
+public:
+    QwiMsgBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    QDialog* MakeDialog() override;
+    int Finish(QDialog& dialog, int result) override;
+
+    QString title;
+    QString text;
+    int buttons = 0;
+    int icon = -1;
+    int defaultButton = 1;
+};

@@ -1,0 +1,66 @@
+// The "Menu" class (class 21): one class for every level of a menu.  What
+// an object becomes is fixed by its parent when it is made: under a window
+// a title of the window's menu bar, under a Menu an item of that menu (a
+// submenu once it has items of its own), under the System object a pop-up
+// menu that its "popup" method shows, and under a Frame or Page an inert
+// object without an item.
+//
+// Choosing an item raises "onClick" on its object, then "onMenu" on the
+// object that holds the whole menu (the window, or the System object for a
+// pop-up menu) with the item's place as (top, index): top is the title's
+// place in the menu bar from 1 (0 for a pop-up menu), index the places of
+// the item and of the items above it, base 100 per level.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/guisys/qwi.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+inline constexpr int CLASS_MENU = 21;
+
+class QwiMenu : public QwiObj {
+public:
+    QwiMenu(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiMenu() override;
+    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    int SetProperty(int member, const uint8_t* value) override;
+    void Open() override;
+
+    // The user chose the item (also run by a shortcut).
+    void ControlClick(bool checked);
+    // The pop-up menu is about to show.
+    void ControlPopup();
+
+    QAction* item = nullptr;
+    QMenu* popup = nullptr;
+    int style = 0;
+
+private:
+    // The menu the item's children go into, made when the first is added.
+    QMenu* SubMenu();
+    // The widget holding the item: the menu bar, the parent's menu or the
+    // pop-up menu.
+    QWidget* Holder() const;
+    int Position() const;
+    void MoveTo(int position);
+    void SetChecked(bool on);
+    int SetShortcut(const uint8_t* value);
+    void ShowPopup(const QPoint& at);
+
+    QMenu* subMenu_ = nullptr;
+    int shortcutKey_ = 0;
+    int shortcutShift_ = 0;
+    int group_ = 0;
+};
+
+// The menu bar of a window's form, made on first use.
+QMenuBar* MenuBarOf(QWidget* form, bool make);
