@@ -1,0 +1,559 @@
+// Menus, the button classes and the common dialogs on real widgets under
+// the offscreen platform.  Objects are made directly under a System object
+// of their own on this (the GUI) thread; events are read from its queue;
+// dialogs are answered by a runner put in place of the modal one.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_window.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+using namespace kovawin;
+
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int TEXT = 0;
+constexpr int VALUE = 2;
+constexpr int VISIBLE = 6;
+constexpr int CAPTION = 8;
+constexpr int STYLE = 13;
+constexpr int COLOUR = 14;
+constexpr int FILE_MEMBER = 18;
+constexpr int DIRECTORY = 19;
+constexpr int GROUP = 25;
+constexpr int ICON = 34;
+constexpr int ORDER = 60;
+constexpr int SHORTCUT = 61;
+constexpr int SEPARATOR = 62;
+constexpr int RANGE = 79;
+constexpr int DEFAULT = 90;
+constexpr int FILTER = 91;
+constexpr int FILTERINDEX = 92;
+constexpr int CUSTOM = 93;
+constexpr int SCALE = 17;
+constexpr int CLICK = 267;
+constexpr int SHOW = 281;
+constexpr int POPUP = 299;
+
+constexpr int EVENT_MENU = 5;
+constexpr int EVENT_CLICK = 24;
+
+using Bytes = std::vector<uint8_t>;
+
+std::string apl(std::string text) {
+    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
+    return text;
+}
+
+Bytes text(const std::string& ansi) { return CharRecord(apl(ansi)); }
+Bytes number(int32_t n) { return IntegerRecord(n); }
+
+Bytes ints(std::vector<int32_t> values) {
+    Bytes r(16 + 4 * values.size(), 0);
+    uint32_t header[4] = {0, uint32_t(r.size()), INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(r.data(), header, sizeof header);
+    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
+    return r;
+}
+
+uint32_t word(const Bytes& r, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r.data() + at, 4);
+    return w;
+}
+
+std::vector<double> numbers_of(const Bytes& r) {
+    std::vector<double> out;
+    uint32_t count = 1, rank = (word(r, 8) >> 16) / 4;
+    for (uint32_t a = 0; a < rank; ++a) count *= word(r, 12 + 4 * a);
+    for (uint32_t i = 0; i < count; ++i) {
+        double d = 0;
+        EXPECT_EQ(GetArrayFloat(r.data(), &d, i), 0);
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::string text_of(const Bytes& r) {
+    std::string t(reinterpret_cast<const char*>(r.data() + 16), word(r, 12));
+    for (char& c : t) c = char(AplToAnsi(uint8_t(c)));
+    return t;
+}
+
+// An event as the queue holds it: object tie, event id, four arguments.
+struct Seen {
+    int tie, event, a1, a2;
+    bool operator==(const Seen&) const = default;
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovawin_test::application();
+        RunGuiDialog = [this](QDialog& dialog) { answer(dialog); };
+    }
+    void TearDown() override {
+        system_.Destroy();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename T, typename... More>
+    T* make(const std::string& name, QwiObj* parent, More... more) {
+        auto* object = new T(nullptr, apl(name), parent, more...);
+        QwiObj** link = &parent->firstChild;
+        while (*link) link = &(*link)->nextSibling;
+        *link = object;
+        object->tie = next_tie_++;
+        return object;
+    }
+    QwiObj* dialog(int id, const std::string& name) {
+        QwiObj* object = ConstructDialogObject(id, nullptr, apl(name), &system_);
+        QwiObj** link = &system_.firstChild;
+        while (*link) link = &(*link)->nextSibling;
+        *link = object;
+        object->tie = next_tie_++;
+        return object;
+    }
+    int get(QwiObj* o, int member, Bytes* out = nullptr) {
+        Bytes area(4096);
+        int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
+        if (rc == 0 && out) *out = Bytes(area.begin(), area.begin() + word(area, 4));
+        return rc;
+    }
+    std::vector<double> numbers(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return numbers_of(r);
+    }
+    std::string string(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return text_of(r);
+    }
+    int set(QwiObj* o, int member, const Bytes& value) { return o->SetProperty(member, value.data()); }
+    void handle(QwiObj* o, int event) { ASSERT_EQ(o->SetEventHandler(event, text("X").data()), 0); }
+    std::vector<Seen> events() {
+        std::vector<Seen> seen;
+        for (int i = 0; i < system_.eventCount; ++i) {
+            const QueuedEvent& e = system_.events[size_t((system_.eventHead + i) % EVENT_QUEUE_SIZE)];
+            seen.push_back({e.objectTie, e.eventId, e.eventArgs[0], e.eventArgs[1]});
+        }
+        system_.ClearEventQueue();
+        return seen;
+    }
+    // Opens the object's dialog through the runner and reads its answer.
+    int show(QwiObj* o) {
+        Bytes area(64);
+        EXPECT_EQ(o->GetProperty(SHOW, area.data(), uint32_t(area.size())), DIALOG_SHOWN);
+        EXPECT_EQ(FinishShownDialog(&system_, area.data()), 0);
+        int32_t answer = -1;
+        EXPECT_EQ(GetArrayInteger(area.data(), &answer, 0), 0);
+        return answer;
+    }
+
+    QwiSystem system_{nullptr};
+    int next_tie_ = 10;
+    std::function<void(QDialog&)> answer = [](QDialog& d) { d.reject(); };
+};
+
+// A menu bar's items report their place: onClick on the item, then onMenu
+// on the window with (title, index) counted base 100 per level.
+TEST_F(ControlsTest, ChosenItemsRaiseClickThenMenuWithTheirPlace) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* file = make<QwiMenu>("File", form);
+    make<QwiMenu>("Open", file);
+    make<QwiMenu>("Save", file);
+    auto* recent = make<QwiMenu>("Recent", file);
+    QwiMenu* fourth = nullptr;
+    for (const char* n : {"R1", "R2", "R3", "R4"}) fourth = make<QwiMenu>(n, recent);
+    auto* edit = make<QwiMenu>("Edit", form);
+    for (const char* n : {"E1", "E2", "E3", "E4"}) make<QwiMenu>(n, edit);
+    auto* fifth = make<QwiMenu>("E5", edit);
+    auto* deep = make<QwiMenu>("D1", fifth);
+    make<QwiMenu>("X1", deep);
+    make<QwiMenu>("X2", deep);
+    auto* deepest = make<QwiMenu>("X3", deep);
+    QMenuBar* bar = MenuBarOf(form->control, false);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(string(recent, CAPTION), "Recent");
+    handle(fourth, EVENT_CLICK);
+    handle(deepest, EVENT_CLICK);
+    handle(form, EVENT_MENU);
+
+    fourth->item->trigger();
+    EXPECT_EQ(events(), (std::vector<Seen>{{fourth->tie, EVENT_CLICK, 0, 0}, {form->tie, EVENT_MENU, 1, 304}}));
+    deepest->item->trigger();
+    EXPECT_EQ(events(), (std::vector<Seen>{{deepest->tie, EVENT_CLICK, 0, 0},
+                                           {form->tie, EVENT_MENU, 2, 3 + 1 * 100 + 5 * 100 * 100}}));
+    // The click method raises onClick alone.
+    ASSERT_EQ(get(fourth, CLICK), 0);
+    EXPECT_EQ(events(), (std::vector<Seen>{{fourth->tie, EVENT_CLICK, 0, 0}}));
+}
+
+TEST_F(ControlsTest, PopupMenusBelongToTheSystemObject) {
+    auto* popup = make<QwiMenu>("P", &system_);
+    auto* only = make<QwiMenu>("Only", popup);
+    handle(only, EVENT_CLICK);
+    handle(&system_, EVENT_MENU);
+    only->item->trigger();
+    EXPECT_EQ(events(), (std::vector<Seen>{{only->tie, EVENT_CLICK, 0, 0}, {system_.tie, EVENT_MENU, 0, 1}}));
+    // Item members need an item; the pop-up members a pop-up menu.
+    EXPECT_EQ(get(popup, CAPTION), DOMAIN);
+    EXPECT_EQ(numbers(popup, STYLE), std::vector<double>{0});
+    EXPECT_EQ(set(popup, POPUP, ints({1, 2, 3})), LENGTH);
+    EXPECT_EQ(get(only, POPUP), DOMAIN);
+    EXPECT_EQ(set(only, POPUP, ints({1, 2})), DOMAIN);
+}
+
+// Members set and read back, item by item.
+TEST_F(ControlsTest, MenuItemMembers) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* file = make<QwiMenu>("File", form);
+    auto* a = make<QwiMenu>("A", file);
+    auto* b = make<QwiMenu>("B", file);
+    auto* c = make<QwiMenu>("C", file);
+    auto* d = make<QwiMenu>("D", file);
+    // Order rounds up; a value of other than one number is ignored.
+    ASSERT_EQ(set(a, ORDER, FloatVectorRecord({2.2})), 0);
+    EXPECT_EQ(numbers(a, ORDER), std::vector<double>{3});
+    EXPECT_EQ(numbers(b, ORDER), std::vector<double>{1});
+    EXPECT_EQ(set(a, ORDER, ints({1, 2})), 0);
+    EXPECT_EQ(numbers(a, ORDER), std::vector<double>{3});
+    struct Case {
+        Bytes value;
+        int code;
+        std::vector<double> reads;
+        QKeySequence keys;
+    };
+    const Case shortcuts[] = {
+        {text("o"), 0, {79, 2}, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {ints({112, 1}), 0, {112, 1}, QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {NestedRecord({text("s"), number(6)}), 0, {83, 6}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {text("ab"), LENGTH, {83, 6}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+    };
+    for (const Case& s : shortcuts) {
+        EXPECT_EQ(set(b, SHORTCUT, s.value), s.code);
+        EXPECT_EQ(numbers(b, SHORTCUT), s.reads);
+        EXPECT_EQ(b->item->shortcut(), s.keys);
+    }
+    // A separator stays one when set to 0.
+    ASSERT_EQ(set(c, SEPARATOR, number(1)), 0);
+    EXPECT_TRUE(c->item->isSeparator());
+    EXPECT_EQ(string(c, CAPTION), "-");
+    ASSERT_EQ(set(c, SEPARATOR, number(0)), 0);
+    EXPECT_EQ(numbers(c, SEPARATOR), std::vector<double>{1});
+    // Groups: 256 is refused; checking one item of a group unchecks the
+    // others of its level.
+    EXPECT_EQ(set(a, GROUP, number(256)), DOMAIN);
+    ASSERT_EQ(set(a, GROUP, number(3)), 0);
+    ASSERT_EQ(set(d, GROUP, number(3)), 0);
+    ASSERT_EQ(set(a, VALUE, number(1)), 0);
+    ASSERT_EQ(set(d, VALUE, number(1)), 0);
+    EXPECT_EQ(numbers(a, VALUE), std::vector<double>{0});
+    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{1});
+    // A plain item keeps its mark when chosen; a check item toggles it.
+    d->item->trigger();
+    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{1});
+    ASSERT_EQ(set(d, STYLE, number(1)), 0);
+    d->item->trigger();
+    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{0});
+    EXPECT_EQ(set(d, STYLE, number(2)), DOMAIN);
+    // Visible 1 before the object is opened records the flag only.
+    ASSERT_EQ(set(b, VISIBLE, number(-1)), 0);
+    EXPECT_FALSE(b->item->isVisible());
+    ASSERT_EQ(set(b, VISIBLE, number(1)), 0);
+    EXPECT_EQ(numbers(b, VISIBLE), std::vector<double>{1});
+    EXPECT_FALSE(b->item->isVisible());
+    b->Open();
+    EXPECT_TRUE(b->item->isVisible());
+    EXPECT_EQ(set(b, CAPTION, text(std::string(256, 'x'))), LENGTH);
+}
+
+// Radio buttons A B C, a Label, then D E under one form.
+TEST_F(ControlsTest, RadioGroupsFollowCreationOrder) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* a = make<QwiRadioButton>("A", form);
+    auto* b = make<QwiRadioButton>("B", form);
+    auto* c = make<QwiRadioButton>("C", form);
+    make<QwiLabel>("L", form);
+    auto* d = make<QwiRadioButton>("D", form);
+    auto* e = make<QwiRadioButton>("E", form);
+    auto checks = [&] {
+        std::vector<bool> on;
+        for (QwiRadioButton* r : {a, b, c, d, e}) {
+            EXPECT_EQ(r->checked, static_cast<QRadioButton*>(r->control)->isChecked());
+            on.push_back(r->checked);
+        }
+        return on;
+    };
+    EXPECT_EQ(checks(), (std::vector<bool>{true, false, false, true, false}));
+    EXPECT_EQ((std::vector<int>{a->group, b->group, c->group, d->group, e->group}),
+              (std::vector<int>{0, 0, 0, 1, 1}));
+    for (QwiObj* r : {a, b, c, d, e}) handle(r, EVENT_CLICK);
+    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, true, true, false}));
+    EXPECT_EQ(events(), (std::vector<Seen>{{c->tie, EVENT_CLICK, 0, 0}}));
+    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    EXPECT_TRUE(events().empty()) << "already checked";
+    ASSERT_EQ(set(e, GROUP, number(0)), 0);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, true, true, false}));
+    ASSERT_EQ(set(e, VALUE, number(1)), 0);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, false, true, true}));
+    events();
+    // The user's click: through the same rule, once; a checked button
+    // stays checked and raises nothing.
+    form->control->show();
+    QTest::mouseClick(b->control, Qt::LeftButton);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_EQ(events(), (std::vector<Seen>{{b->tie, EVENT_CLICK, 0, 0}}));
+    QTest::mouseClick(b->control, Qt::LeftButton);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(set(e, GROUP, number(256)), DOMAIN);
+    EXPECT_EQ(set(a, VALUE, number(2)), DOMAIN);
+}
+
+TEST_F(ControlsTest, ButtonLabelAndCheckMembers) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    auto* label = make<QwiLabel>("L", form);
+    auto* check = make<QwiCheckBox>("C", form);
+    struct Case {
+        QwiObj* object;
+        int member;
+        Bytes value;
+        int code;
+        std::vector<double> reads;
+    };
+    const Case cases[] = {
+        {button, STYLE, number(3), DOMAIN, {0}},
+        {button, STYLE, number(1), 0, {1}},
+        {button, STYLE, number(2), 0, {2}},
+        {label, STYLE, number(-1), 0, {4 + 8 + 32 + 128}},
+        {label, STYLE, number(1 + 8 + 128), 0, {137}},
+        {label, STYLE, number(3 + 4), 0, {5}},
+        {label, STYLE, ints({1, 2}), DOMAIN, {5}},
+        {check, VALUE, number(2), DOMAIN, {0}},
+        {check, VALUE, number(1), 0, {1}},
+    };
+    EXPECT_EQ(numbers(label, STYLE), std::vector<double>{8});
+    EXPECT_FALSE(static_cast<QLabel*>(label->control)->wordWrap());
+    for (const Case& c : cases) {
+        EXPECT_EQ(set(c.object, c.member, c.value), c.code) << c.object->classId << " " << c.member;
+        EXPECT_EQ(numbers(c.object, c.member), c.reads) << c.object->classId << " " << c.member;
+    }
+    EXPECT_TRUE(static_cast<QLabel*>(label->control)->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(set(button, CAPTION, text(std::string(256, 'x'))), LENGTH);
+    EXPECT_EQ(set(check, CAPTION, text(std::string(256, 'x'))), LENGTH);
+    ASSERT_EQ(set(label, CAPTION, text(std::string(5000, 'x'))), 0);
+    EXPECT_EQ(string(label, CAPTION).size(), 2999u) << "read back within the caption limit";
+    ASSERT_EQ(set(label, CAPTION, text("&Name && more")), 0);
+    EXPECT_EQ(static_cast<QLabel*>(label->control)->text(), QStringLiteral("&Name && more")) << "style 4 set";
+    ASSERT_EQ(set(label, STYLE, number(0)), 0);
+    EXPECT_EQ(static_cast<QLabel*>(label->control)->text(), QStringLiteral("Name & more"));
+    ASSERT_EQ(set(button, COLOUR, ints({255, 65280})), 0);
+    EXPECT_EQ(button->control->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+}
+
+// The cancel button is pressed by Esc and the default one by Enter, only
+// while they have that style.
+TEST_F(ControlsTest, EscAndEnterPressTheirButtons) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* ok = make<QwiButton>("OK", form);
+    auto* cancel = make<QwiButton>("Cancel", form);
+    auto* check = make<QwiCheckBox>("C", form);
+    handle(ok, EVENT_CLICK);
+    handle(cancel, EVENT_CLICK);
+    form->control->show();
+    form->control->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->control));
+    check->control->setFocus();
+    QTest::keyClick(check->control, Qt::Key_Escape);
+    QTest::keyClick(check->control, Qt::Key_Return);
+    EXPECT_TRUE(events().empty());
+    ASSERT_EQ(set(ok, STYLE, number(1)), 0);
+    ASSERT_EQ(set(cancel, STYLE, number(2)), 0);
+    QTest::keyClick(check->control, Qt::Key_Escape);
+    EXPECT_EQ(events(), (std::vector<Seen>{{cancel->tie, EVENT_CLICK, 0, 0}}));
+    QTest::keyClick(check->control, Qt::Key_Return);
+    EXPECT_EQ(events(), (std::vector<Seen>{{ok->tie, EVENT_CLICK, 0, 0}}));
+}
+
+TEST_F(ControlsTest, MessageBoxStylesAndAnswers) {
+    QwiObj* box = dialog(CLASS_MSGBOX, "M");
+    EXPECT_EQ(numbers(box, STYLE), std::vector<double>{0});
+    EXPECT_EQ(numbers(box, ICON), std::vector<double>{-1});
+    EXPECT_EQ(numbers(box, DEFAULT), std::vector<double>{1});
+    const std::pair<int, int32_t> refused[] = {{ICON, 4}, {ICON, -2}, {STYLE, 6}, {DEFAULT, 0}, {DEFAULT, 5}};
+    for (auto [member, n] : refused) EXPECT_EQ(set(box, member, number(n)), DOMAIN) << member << " " << n;
+    // Nothing set: an empty message with OK, answered 1.
+    QString shown = QStringLiteral("?");
+    answer = [&](QDialog& d) {
+        auto& m = static_cast<QMessageBox&>(d);
+        shown = m.text();
+        ASSERT_EQ(m.buttons().size(), 1);
+        m.buttons().front()->click();
+    };
+    EXPECT_EQ(show(box), 1);
+    EXPECT_EQ(shown, QString());
+    // Yes/No with No the default: pressing Yes answers 6.
+    ASSERT_EQ(set(box, STYLE, number(3)), 0);
+    ASSERT_EQ(set(box, DEFAULT, number(2)), 0);
+    ASSERT_EQ(set(box, ICON, number(3)), 0);
+    ASSERT_EQ(set(box, TEXT, text("Save?")), 0);
+    answer = [&](QDialog& d) {
+        auto& m = static_cast<QMessageBox&>(d);
+        EXPECT_EQ(m.defaultButton(), m.button(QMessageBox::No));
+        EXPECT_EQ(m.icon(), QMessageBox::Question);
+        shown = m.text();
+        m.button(QMessageBox::Yes)->click();
+    };
+    EXPECT_EQ(show(box), 6);
+    EXPECT_EQ(shown, QStringLiteral("Save?"));
+    const std::pair<int, QMessageBox::StandardButton> sets[] = {
+        {4, QMessageBox::Cancel}, {5, QMessageBox::Ignore}, {2, QMessageBox::Retry}};
+    const int expected[] = {2, 5, 4};
+    for (size_t i = 0; i < std::size(sets); ++i) {
+        ASSERT_EQ(set(box, STYLE, number(sets[i].first)), 0);
+        answer = [&](QDialog& d) { static_cast<QMessageBox&>(d).button(sets[i].second)->click(); };
+        EXPECT_EQ(show(box), expected[i]) << sets[i].first;
+    }
+}
+
+TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString chosen = folder.filePath(QStringLiteral("b.apl"));
+    for (const QString& f : {folder.filePath(QStringLiteral("a.txt")), chosen}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QwiObj* open = dialog(CLASS_OPENFILE, "O");
+    EXPECT_EQ(numbers(open, STYLE), std::vector<double>{0});
+    EXPECT_EQ(numbers(open, FILTERINDEX), std::vector<double>{1});
+    EXPECT_EQ(string(open, FILE_MEMBER), "");
+    ASSERT_EQ(set(open, STYLE, number(1 + 32)), 0);
+    EXPECT_EQ(string(open, FILE_MEMBER), "") << "no file chosen, several allowed";
+    ASSERT_EQ(set(open, FILTER, text("Text|*.txt|APL|*.apl;*.aplf")), 0);
+    ASSERT_EQ(set(open, FILTERINDEX, number(2)), 0);
+    ASSERT_EQ(set(open, FILE_MEMBER, text(folder.path().toStdString() + "/")), 0);
+    EXPECT_EQ(string(open, FILE_MEMBER), "") << "a folder clears the name";
+    answer = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(f.directory().absolutePath(), folder.path());
+        EXPECT_EQ(f.nameFilters(), (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("APL (*.apl *.aplf)")}));
+        EXPECT_EQ(f.selectedNameFilter(), QStringLiteral("APL (*.apl *.aplf)"));
+        EXPECT_EQ(f.fileMode(), QFileDialog::ExistingFiles);
+        f.selectFile(chosen);
+        d.accept();
+    };
+    EXPECT_EQ(show(open), 1);
+    Bytes files;
+    ASSERT_EQ(get(open, FILE_MEMBER, &files), 0);
+    ASSERT_EQ(ItemsOf(files.data()).size(), 1u);
+    EXPECT_EQ(text_of(CopyRecord(ItemsOf(files.data())[0])), chosen.toStdString());
+    answer = [](QDialog& d) { d.reject(); };
+    EXPECT_EQ(show(open), 0);
+    ASSERT_EQ(get(open, FILE_MEMBER, &files), 0);
+    EXPECT_EQ(ItemsOf(files.data()).size(), 1u) << "a cancelled dialog changes nothing";
+
+    QwiObj* save = dialog(CLASS_SAVEFILE, "S");
+    ASSERT_EQ(set(save, STYLE, number(4)), 0);
+    EXPECT_EQ(numbers(save, STYLE), std::vector<double>{4});
+    ASSERT_EQ(set(save, DEFAULT, text("apl")), 0);
+    ASSERT_EQ(set(save, FILE_MEMBER, text("new")), 0);
+    answer = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        EXPECT_FALSE(f.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(f.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(f.defaultSuffix(), QStringLiteral("apl"));
+        f.selectFile(folder.filePath(QStringLiteral("new")));
+        d.accept();
+    };
+    EXPECT_EQ(show(save), 1);
+    EXPECT_EQ(string(save, FILE_MEMBER), folder.filePath(QStringLiteral("new.apl")).toStdString());
+    EXPECT_EQ(set(save, CAPTION, text(std::string(1024, 'x'))), LENGTH);
+}
+
+TEST_F(ControlsTest, ColourFontAndFolderDialogs) {
+    QwiObj* colour = dialog(CLASS_CHOOSECOLOUR, "C");
+    EXPECT_EQ(set(colour, CUSTOM, ints(std::vector<int32_t>(17, 1))), LENGTH);
+    ASSERT_EQ(set(colour, CUSTOM, ints({})), 0);
+    EXPECT_EQ(numbers(colour, CUSTOM), std::vector<double>(16, 0));
+    ASSERT_EQ(set(colour, CUSTOM, ints({255, 65280})), 0);
+    EXPECT_EQ(static_cast<QwiDlgColour*>(colour)->custom,
+              (QStringList{QStringLiteral("ColorA=0000ff"), QStringLiteral("ColorB=00ff00")}));
+    std::vector<double> expected(16, 0);
+    expected[0] = 255;
+    expected[1] = 65280;
+    EXPECT_EQ(numbers(colour, CUSTOM), expected);
+    ASSERT_EQ(set(colour, COLOUR, ints({0, 0, 255})), 0);
+    answer = [](QDialog& d) {
+        auto& c = static_cast<QColorDialog&>(d);
+        EXPECT_EQ(c.currentColor(), QColor(0, 0, 255));
+        EXPECT_EQ(QColorDialog::customColor(0), QColor(255, 0, 0));
+        c.setCurrentColor(QColor(1, 2, 3));
+        d.accept();
+    };
+    EXPECT_EQ(show(colour), 1);
+    EXPECT_EQ(numbers(colour, COLOUR)[0], 1 + 2 * 256 + 3 * 65536);
+
+    QwiObj* font = dialog(CLASS_CHOOSEFONT, "F");
+    ASSERT_EQ(set(font, SCALE, number(5)), 0);
+    EXPECT_TRUE(numbers(font, RANGE).empty());
+    ASSERT_EQ(set(font, RANGE, ints({8, 72})), 0);
+    EXPECT_EQ(numbers(font, RANGE), (std::vector<double>{8, 72}));
+    EXPECT_EQ(set(font, RANGE, ints({8, 72, 9})), LENGTH);
+    answer = [](QDialog& d) {
+        auto& f = static_cast<QFontDialog&>(d);
+        QFont big = f.currentFont();
+        big.setPixelSize(100);
+        f.setCurrentFont(big);
+        d.accept();
+    };
+    EXPECT_EQ(show(font), 1);
+    EXPECT_EQ(font->FontWidget()->font().pixelSize(), 72) << "kept within the range";
+    ASSERT_EQ(set(font, STYLE, number(4)), 0);
+    EXPECT_TRUE(numbers(font, RANGE).empty()) << "a style turns the limit off";
+
+    QwiObj* folder = dialog(CLASS_CHOOSEDIR, "D");
+    ASSERT_EQ(set(folder, DIRECTORY, text("/tmp")), 0);
+    answer = [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Select a directory"));
+        d.reject();
+    };
+    EXPECT_EQ(show(folder), 0);
+    EXPECT_EQ(string(folder, DIRECTORY), "/tmp");
+    EXPECT_EQ(set(folder, DIRECTORY, text(std::string(260, 'x'))), LENGTH);
+}
+
+}  // namespace
