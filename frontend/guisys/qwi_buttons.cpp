@@ -42,6 +42,8 @@ constexpr int LABEL_NO_WRAP = 8;
 constexpr int LABEL_NO_AUTOSIZE = 32;
 constexpr int LABEL_TRANSPARENT = 128;
 constexpr int RADIO_GROUP_LIMIT = 255;
+// The header and padding of a character vector's record.
+constexpr size_t TEXT_RECORD_ROOM = 24;
 
 QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
 
@@ -187,8 +189,16 @@ void QwiLabel::ApplyColours(int32_t fore, int32_t back) {
 }
 
 int QwiLabel::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member == MEMBER_STYLE) return MakeIntegerScalar(area, style_);
-    return QwiVisbase::GetProperty(member, area, size);
+    switch (member) {
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
+        case MEMBER_CAPTION: {
+            // A label's caption has no limit: all of it is read back.
+            std::string apl = AplOfUnicode(caption_);
+            if (apl.size() + TEXT_RECORD_ROOM > size) return TooLarge(apl.size() + TEXT_RECORD_ROOM);
+            return MakeCharVector(area, apl.c_str(), size);
+        }
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
 }
 
 int QwiLabel::SetProperty(int member, const uint8_t* value) {

@@ -375,7 +375,11 @@ TEST_F(ControlsTest, ButtonLabelAndCheckMembers) {
     EXPECT_EQ(set(button, CAPTION, text(std::string(256, 'x'))), LENGTH);
     EXPECT_EQ(set(check, CAPTION, text(std::string(256, 'x'))), LENGTH);
     ASSERT_EQ(set(label, CAPTION, text(std::string(5000, 'x'))), 0);
-    EXPECT_EQ(string(label, CAPTION).size(), 2999u) << "read back within the caption limit";
+    Bytes small(1024), whole(8192);
+    EXPECT_EQ(label->GetProperty(CAPTION, small.data(), uint32_t(small.size())), 4);
+    EXPECT_GE(system_.neededSize, 5016) << "the size a retry needs";
+    ASSERT_EQ(label->GetProperty(CAPTION, whole.data(), uint32_t(whole.size())), 0);
+    EXPECT_EQ(word(whole, 12), 5000u) << "read back whole";
     ASSERT_EQ(set(label, CAPTION, text("&Name && more")), 0);
     EXPECT_EQ(static_cast<QLabel*>(label->control)->text(), QStringLiteral("&Name && more")) << "style 4 set";
     ASSERT_EQ(set(label, STYLE, number(0)), 0);
