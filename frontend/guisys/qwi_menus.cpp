@@ -33,7 +33,6 @@ constexpr int MEMBER_GROUP = 25;
 constexpr int MEMBER_ORDER = 60;
 constexpr int MEMBER_SHORTCUT = 61;
 constexpr int MEMBER_SEPARATOR = 62;
-constexpr int MEMBER_CLICK = 267;
 constexpr int MEMBER_POPUP = 299;
 
 constexpr int EVENT_MENU = 5;
@@ -240,7 +239,6 @@ int QwiMenu::GetProperty(int member, uint8_t* area, uint32_t size) {
             if (!popup) return DOMAIN;
             ShowPopup(QCursor::pos());
             return MakeEmptyMatrix(area);
-        case MEMBER_CLICK: FireEvent(EVENT_CLICK); return MakeEmptyMatrix(area);
         case MEMBER_VALUE:
         case MEMBER_ENABLED:
         case MEMBER_CAPTION:
