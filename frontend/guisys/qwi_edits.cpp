@@ -89,7 +89,15 @@ QwiEdit::QwiEdit(APLTask* owner, const std::string& object_name, QwiObj* parent_
         memo->document()->setModified(false);
         FireEvent(EVENT_CHANGE);
     });
+    mouse_ = new ViewportMouse(this, memo->viewport());
     memo->show();
+}
+
+void QwiEdit::Destroy() {
+    mouse_->Release();
+    delete mouse_;
+    mouse_ = nullptr;
+    QwiVisctrl::Destroy();
 }
 
 void QwiEdit::EnforceLimit() {
@@ -165,6 +173,7 @@ void QwiEdit::SetStyle(int32_t style) {
 }
 
 bool QwiEdit::WidgetEvent(QObject* watched, QEvent* event) {
+    if (mouse_ && watched == memo->viewport()) return mouse_->Forward(*this, watched, event);
     bool used = QwiVisctrl::WidgetEvent(watched, event);
     if (watched == control && event->type() == QEvent::KeyPress && !enterInserts_) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -5,6 +5,7 @@
 // Only the user's edits raise "onChange"; text set by APL code does not.
 #pragma once
 
+#include "frontend/guisys/qwi_viewport.h"
 #include "frontend/guisys/qwi_visbase.h"
 
 class QPlainTextEdit;
@@ -17,6 +18,7 @@ public:
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;
+    void Destroy() override;
     void ApplyColours(int32_t fore, int32_t back) override;
 
     QPlainTextEdit* memo = nullptr;
@@ -37,4 +39,5 @@ private:
     // The last edit: where, and how many characters it added.
     int editAt_ = 0;
     int editAdded_ = 0;
+    ViewportMouse* mouse_ = nullptr;
 };

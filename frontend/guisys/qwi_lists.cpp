@@ -36,7 +36,6 @@ constexpr int MEMBER_SELTEXT = 63;
 constexpr int MEMBER_FIRSTVISIBLE = 165;
 
 constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_DBLCLICK = 25;
 
 // List style bits.
 constexpr int LIST_MULTIPLE = 1;
@@ -129,8 +128,20 @@ QwiListBox::QwiListBox(APLTask* owner, const std::string& object_name, QwiObj* p
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
         if (!settingFromApl_) ClickAndChange();
     });
-    QObject::connect(view, &QAbstractItemView::doubleClicked, [this] { FireEvent(EVENT_DBLCLICK); });
+    mouse_ = new ViewportMouse(this, view->viewport());
     view->show();
+}
+
+bool QwiListBox::WidgetEvent(QObject* watched, QEvent* event) {
+    if (mouse_ && watched == view->viewport()) return mouse_->Forward(*this, watched, event);
+    return QwiVisctrl::WidgetEvent(watched, event);
+}
+
+void QwiListBox::Destroy() {
+    mouse_->Release();
+    delete mouse_;
+    mouse_ = nullptr;
+    QwiVisctrl::Destroy();
 }
 
 void QwiListBox::ClickAndChange() {

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QStringList>
 
+#include "frontend/guisys/qwi_viewport.h"
 #include "frontend/guisys/qwi_visbase.h"
 
 class QComboBox;
@@ -45,6 +46,8 @@ public:
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     void ApplyColours(int32_t fore, int32_t back) override;
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+    void Destroy() override;
 
     ItemListView* view = nullptr;
     ListItems* items = nullptr;
@@ -56,6 +59,7 @@ private:
 
     bool wholeItemHeight_ = true;
     bool settingFromApl_ = false;
+    ViewportMouse* mouse_ = nullptr;
 };
 
 // A combo: the drop-down box, and under it, for the style whose list is

@@ -60,6 +60,7 @@ constexpr int CANUNDO = 77;
 constexpr int FIRSTVISIBLE = 165;
 constexpr int UNDO = 300;
 
+constexpr int EVENT_MOUSE_DOWN = 3;
 constexpr int EVENT_CHANGE = 23;
 constexpr int EVENT_CLICK = 24;
 constexpr int EVENT_DBLCLICK = 25;
@@ -307,11 +308,20 @@ TEST_F(ControlClassesTest, ListClicksRaiseClickThenChange) {
     handle(list, EVENT_CLICK);
     handle(list, EVENT_CHANGE);
     handle(list, EVENT_DBLCLICK);
+    handle(list, EVENT_MOUSE_DOWN);
     form_->Open();
     QListView* view = list->view;
     QRect second = view->visualRect(list->items->index(1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
-    EXPECT_EQ(events(), (std::vector<int>{EVENT_CLICK, EVENT_CHANGE}));
+    EXPECT_EQ(events(), (std::vector<int>{EVENT_MOUSE_DOWN, EVENT_CLICK, EVENT_CHANGE}));
+    // The press is reported at the window's coordinates.
+    QPoint at = view->viewport()->mapTo(view, second.center());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(system_.eventCount, 1);
+    EXPECT_EQ(system_.events[size_t(system_.eventHead)].eventArgs[0], at.y() + view->y());
+    EXPECT_EQ(system_.events[size_t(system_.eventHead)].eventArgs[1], at.x() + view->x());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, second.center());
+    events();
     EXPECT_EQ(numbers(list, VALUE), std::vector<double>{2});
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(events(), (std::vector<int>{EVENT_CLICK, EVENT_CHANGE})) << "a keyboard selection too";
@@ -444,7 +454,10 @@ TEST_F(ControlClassesTest, EditStyleBits) {
 TEST_F(ControlClassesTest, EditChangesOfTheUser) {
     auto* edit = make<QwiEdit>("E", form_);
     handle(edit, EVENT_CHANGE);
+    handle(edit, EVENT_DBLCLICK);
     form_->Open();
+    QTest::mouseDClick(edit->memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(events(), std::vector<int>{EVENT_DBLCLICK}) << "the mouse on the field's viewport is the field's";
     edit->memo->setFocus();
     ASSERT_EQ(edit->SetProperty(TEXT, text("abc").data()), 0);
     EXPECT_EQ(events(), std::vector<int>{});
