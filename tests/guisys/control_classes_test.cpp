@@ -508,6 +508,11 @@ TEST_F(ControlClassesTest, ShapesDrawInThePenColour) {
     EXPECT_EQ(rectangle->SetProperty(PENSIZE, ints({}).data()), LENGTH);
     ASSERT_EQ(rectangle->SetProperty(PENSIZE, number(4).data()), 0);
     EXPECT_EQ(numbers(rectangle, PENSIZE), (std::vector<double>{4, 4}));
+    ASSERT_EQ(rectangle->SetProperty(FILLED, number(0).data()), 0);
+    QImage wide = pixels(rectangle);
+    // A pen four pixels wide draws an outline four pixels thick inside the box.
+    for (int x : {0, 3, 56, 59}) EXPECT_EQ(wide.pixel(x, 20), RED) << x;
+    for (int x : {4, 55}) EXPECT_EQ(wide.pixel(x, 20), behind(rectangle)) << x;
 
     // The arc's 0 90 is the wedge from twelve to three o'clock.
     auto* arc = make<QwiArc>("A", form_);
