@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 
 using namespace kovawin;
@@ -54,8 +55,6 @@ constexpr int STYLE_TAB = 131072;
 
 // The most characters a text given by APL code may have.
 constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
-
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
 
 Qt::Alignment qt_alignment(int code) {
     switch (code) {
@@ -123,8 +122,8 @@ void QwiEdit::SetTextFromApl(const QString& text, bool whole) {
 void QwiEdit::ApplyColours(int32_t fore, int32_t back) {
     QPalette system = QApplication::palette();
     QPalette palette = memo->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::Text) : colour_of(fore));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : colour_of(back));
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::Text) : ColourOfNumber(fore));
+    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
     memo->setPalette(palette);
     SetStyle(Style());
 }

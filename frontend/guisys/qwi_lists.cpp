@@ -15,6 +15,7 @@
 
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 
 using namespace kovawin;
@@ -78,15 +79,13 @@ int read_boolean(const uint8_t* value, bool& on) {
     return OK;
 }
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
 // Text and background colours of an item view or edit field; a default
 // text is the given system colour, a default background the window's.
 void colour_view(QWidget* widget, int32_t fore, int32_t back, QPalette::ColorRole default_text) {
     QPalette system = QApplication::palette();
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(default_text) : colour_of(fore));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : colour_of(back));
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(default_text) : ColourOfNumber(fore));
+    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
     widget->setPalette(palette);
 }
 

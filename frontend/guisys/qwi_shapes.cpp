@@ -61,8 +61,6 @@ constexpr int ICON_PIXELS = 32;
 constexpr QStyle::StandardPixmap ICONS[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
                                             QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion};
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
 int truncated(double v) { return int(std::trunc(v)); }
 
 // A rectangle whose outline in a pen of width `pen` lies inside (0, 0,
@@ -126,8 +124,8 @@ QwiShape::QwiShape(APLTask* owner, const std::string& object_name, QwiObj* paren
 }
 
 void QwiShape::ApplyColours(int32_t fore, int32_t back) {
-    shape->penColour = fore == COLOUR_DEFAULT ? QColor(Qt::black) : colour_of(fore);
-    shape->brushColour = back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base) : colour_of(back);
+    shape->penColour = fore == COLOUR_DEFAULT ? QColor(Qt::black) : ColourOfNumber(fore);
+    shape->brushColour = back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base) : ColourOfNumber(back);
     shape->update();
 }
 
@@ -439,7 +437,7 @@ int QwiFrame::SetProperty(int member, const uint8_t* value) {
                 foreColour = text;
                 bool system_text = text == COLOUR_PARENT || text == COLOUR_DEFAULT;
                 palette.setColor(QPalette::WindowText,
-                                 system_text ? system.color(QPalette::ButtonText) : colour_of(text));
+                                 system_text ? system.color(QPalette::ButtonText) : ColourOfNumber(text));
             }
             if (back != COLOUR_NOT_GIVEN) {
                 backColour = back;
@@ -447,7 +445,7 @@ int QwiFrame::SetProperty(int member, const uint8_t* value) {
                                                            : system.color(QPalette::Window);
                 palette.setColor(QPalette::Window, back == COLOUR_DEFAULT  ? system.color(QPalette::Base)
                                                    : back == COLOUR_PARENT ? parent_colour
-                                                                           : colour_of(back));
+                                                                           : ColourOfNumber(back));
                 box->setAutoFillBackground(true);
             }
             box->setPalette(palette);
