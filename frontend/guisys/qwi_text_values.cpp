@@ -65,14 +65,6 @@ int ReadCharView(const uint8_t* value, CharView& view) {
 }
 
 int ReadControlText(const uint8_t* value, QString& text, uint32_t limit) {
-    if (!value) return DOMAIN;
-    unsigned rank = load_le16(value + RECORD_RANK_FIELD) / 4;
-    uint32_t count = rank == 1 ? load_le32(value + RECORD_SHAPE) : 1;
-    // An empty vector of any type is the empty text.
-    if (rank == 1 && count == 0) {
-        text.clear();
-        return OK;
-    }
     CharView view;
     if (int rc = ReadCharView(value, view)) return rc;
     if (view.matrix && view.rows != 1) return RANK;

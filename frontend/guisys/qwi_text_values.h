@@ -26,9 +26,10 @@ struct CharView {
 // 12 for a value that is not a character scalar, vector or matrix.
 int ReadCharView(const uint8_t* value, CharView& view);
 
-// The text of a character value (a vector, or a matrix of one row) with
-// each carriage return as a line end ('\n'); `limit` characters at most,
-// else 20.  A value of another type is 12, a larger rank 16.
+// The text of a character value (a scalar, a vector, or a matrix of one
+// row) with each carriage return as a line end ('\n'); `limit` characters
+// at most, else 20.  A value of another type is 12, a matrix of another
+// row count 16.
 int ReadControlText(const uint8_t* value, QString& text, uint32_t limit);
 
 // Items of a list: a vector split at carriage returns (an item begun,

@@ -412,10 +412,12 @@ TEST_F(ControlClassesTest, EditTextSelectionAndCharacters) {
     };
     const Case refused[] = {
         {TEXT, ints({1}), DOMAIN},  {SELECTION, ints({1, 2, 3}), LENGTH}, {SELECTION, ints({}), LENGTH},
-        {BORDER, number(2), DOMAIN}, {TEXT, char_matrix(2, 1, "ab"), 16},
+        {BORDER, number(2), DOMAIN}, {TEXT, char_matrix(2, 1, "ab"), 16}, {TEXT, ints({}), DOMAIN},
     };
     for (const Case& c : refused) EXPECT_EQ(edit->SetProperty(c.member, c.value.data()), c.code) << c.member;
     EXPECT_EQ(text_member(edit, TEXT), "a⍴\r⍳d");
+    ASSERT_EQ(edit->SetProperty(TEXT, char_matrix(1, 2, "⍺⍵").data()), 0);
+    EXPECT_EQ(text_member(edit, TEXT), "⍺⍵") << "a matrix of one row";
     // A text too large for the area is retried with the size it needs.
     ASSERT_EQ(edit->SetProperty(TEXT, text(QString(5000, QChar(0x2374))).data()), 0);
     EXPECT_EQ(get(edit, TEXT, nullptr, 4096), TOO_SMALL);
