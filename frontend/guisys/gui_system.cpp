@@ -16,7 +16,10 @@
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_internet.h"
+#include "frontend/guisys/qwi_edits.h"
+#include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 
@@ -177,6 +180,16 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_IMAGELIST: return new QwiImageList(task, name, parent);
         case CLASS_CHART: return new QwiChart(task, name, parent);
         case CLASS_SERIES: return new QwiSeries(task, name, parent);
+        case CLASS_LIST: return new QwiListBox(task, name, parent);
+        case CLASS_COMBO: return new QwiCombo(task, name, parent);
+        case CLASS_EDIT_FIELD: return new QwiEdit(task, name, parent);
+        case CLASS_LINE: return new QwiLine(task, name, parent);
+        case CLASS_RECTANGLE: return new QwiRectangle(task, name, parent);
+        case CLASS_ROUND_RECT: return new QwiRoundRect(task, name, parent);
+        case CLASS_ARC: return new QwiArc(task, name, parent);
+        case CLASS_ICON: return new QwiIcon(task, name, parent);
+        case CLASS_BEVEL: return new QwiBevel(task, name, parent);
+        case CLASS_FRAME: return new QwiFrame(task, name, parent);
         default: return nullptr;
     }
 }

@@ -94,6 +94,10 @@ int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second) {
     return OK;
 }
 
+QColor ColourOfNumber(int32_t number) {
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+
 Record CharRecord(const std::string& apl_text) {
     Record record(16 + apl_text.size() + 4);
     MakeCharVector(record.data(), apl_text.c_str(), uint32_t(record.size()));

@@ -4,6 +4,8 @@
 // area is too small, 12 domain, 16 rank, 20 length.
 #pragma once
 
+#include <QColor>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ inline constexpr int FONT_STRIKE_OUT = 16;
 // One or two colours from a numeric value: a colour number, two colour
 // numbers, red green blue, or two triples; an absent value gives none.
 int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second);
+// The colour of a colour number (red + 256 × green + 65536 × blue).
+QColor ColourOfNumber(int32_t number);
 
 // Records of single values, to be items of a nested result.
 Record CharRecord(const std::string& apl_text);

@@ -1,0 +1,257 @@
+// The edit class (see qwi_edits.h).
+#include "frontend/guisys/qwi_edits.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_text_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_TEXT = 0;
+constexpr int MEMBER_SELECTION = 7;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_LIMIT = 26;
+constexpr int MEMBER_SELTEXT = 63;
+constexpr int MEMBER_CANUNDO = 77;
+constexpr int MEMBER_CLEAR = 266;
+constexpr int MEMBER_COPY = 269;
+constexpr int MEMBER_CUT = 270;
+constexpr int MEMBER_PASTE = 275;
+constexpr int MEMBER_UNDO = 300;
+
+constexpr int EVENT_CHANGE = 23;
+
+// Style bits.
+constexpr int STYLE_ALIGNMENT = 3;
+constexpr int ALIGN_LEFT = 0;
+constexpr int ALIGN_CENTRE = 1;
+constexpr int ALIGN_RIGHT = 2;
+constexpr int STYLE_MULTI_LINE = 4;
+constexpr int STYLE_VERTICAL_BAR = 16;
+constexpr int STYLE_WORD_WRAP = 32;
+constexpr int STYLE_HORIZONTAL_BAR = 64;
+constexpr int STYLE_KEEP_SELECTION = 1024;
+constexpr int STYLE_READ_ONLY = 4096;
+constexpr int STYLE_ENTER = 8192;
+constexpr int STYLE_TAB = 131072;
+
+// The most characters a text given by APL code may have.
+constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
+
+Qt::Alignment qt_alignment(int code) {
+    switch (code) {
+        case ALIGN_CENTRE: return Qt::AlignHCenter;
+        case ALIGN_RIGHT: return Qt::AlignRight;
+        case ALIGN_LEFT:
+        default: return Qt::AlignLeft;
+    }
+}
+
+}  // namespace
+
+QwiEdit::QwiEdit(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_EDIT_FIELD;
+    memo = new QPlainTextEdit(parent_object->control);
+    // One line in behaviour: no wrap, Enter and Tab not taken, no bars.
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setTabChangesFocus(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AttachControl(memo);
+    SetStyle(0);
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, [this](int at, int, int added) {
+        editAt_ = at;
+        editAdded_ = added;
+    });
+    QObject::connect(memo, &QPlainTextEdit::textChanged, [this] {
+        if (settingFromApl_ || !memo->document()->isModified()) return;
+        EnforceLimit();
+        memo->document()->setModified(false);
+        FireEvent(EVENT_CHANGE);
+    });
+    mouse_ = new ViewportMouse(this, memo->viewport());
+    memo->show();
+}
+
+void QwiEdit::Destroy() {
+    mouse_->Release();
+    delete mouse_;
+    mouse_ = nullptr;
+    QwiVisctrl::Destroy();
+}
+
+void QwiEdit::EnforceLimit() {
+    int length = memo->document()->characterCount() - 1;
+    if (limit_ <= 0 || length <= limit_ || editAdded_ <= 0) return;
+    int excess = std::min(length - limit_, editAdded_);
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(editAt_ + editAdded_ - excess);
+    cursor.setPosition(editAt_ + editAdded_, QTextCursor::KeepAnchor);
+    settingFromApl_ = true;
+    cursor.removeSelectedText();
+    settingFromApl_ = false;
+}
+
+void QwiEdit::SetTextFromApl(const QString& text, bool whole) {
+    settingFromApl_ = true;
+    if (whole) memo->setPlainText(text);
+    else memo->textCursor().insertText(text);
+    memo->document()->setModified(false);
+    settingFromApl_ = false;
+}
+
+void QwiEdit::ApplyColours(int32_t fore, int32_t back) {
+    QPalette system = QApplication::palette();
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::Text) : ColourOfNumber(fore));
+    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
+    memo->setPalette(palette);
+    SetStyle(Style());
+}
+
+int QwiEdit::Style() const {
+    bool wrap = memo->lineWrapMode() != QPlainTextEdit::NoWrap;
+    int style = alignment_;
+    if (wrap || enterInserts_) style |= STYLE_MULTI_LINE;
+    if (memo->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) style |= STYLE_VERTICAL_BAR;
+    if (wrap) style |= STYLE_WORD_WRAP;
+    if (memo->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) style |= STYLE_HORIZONTAL_BAR;
+    if (selectionShown_) style |= STYLE_KEEP_SELECTION;
+    if (memo->isReadOnly()) style |= STYLE_READ_ONLY;
+    if (enterInserts_) style |= STYLE_ENTER;
+    if (!memo->tabChangesFocus()) style |= STYLE_TAB;
+    return style;
+}
+
+void QwiEdit::SetStyle(int32_t style) {
+    if ((style & STYLE_ALIGNMENT) != STYLE_ALIGNMENT) {
+        alignment_ = style & STYLE_ALIGNMENT;
+        QTextOption option = memo->document()->defaultTextOption();
+        option.setAlignment(qt_alignment(alignment_));
+        memo->document()->setDefaultTextOption(option);
+    }
+    memo->setVerticalScrollBarPolicy(style & STYLE_VERTICAL_BAR ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(style & STYLE_HORIZONTAL_BAR ? Qt::ScrollBarAlwaysOn
+                                                                     : Qt::ScrollBarAlwaysOff);
+    bool wrap = (style & STYLE_MULTI_LINE) && (style & STYLE_WORD_WRAP);
+    memo->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    selectionShown_ = style & STYLE_KEEP_SELECTION;
+    memo->setReadOnly(style & STYLE_READ_ONLY);
+    enterInserts_ = style & STYLE_ENTER;
+    memo->setTabChangesFocus(!(style & STYLE_TAB));
+    // A selection hidden while the field is not focused: the inactive
+    // highlight is the field's own background.
+    QPalette palette = memo->palette();
+    QPalette system = QApplication::palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::Highlight)
+                                     : palette.color(QPalette::Active, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::HighlightedText)
+                                     : palette.color(QPalette::Active, QPalette::Text));
+    memo->setPalette(palette);
+}
+
+bool QwiEdit::WidgetEvent(QObject* watched, QEvent* event) {
+    if (mouse_ && watched == memo->viewport()) return mouse_->Forward(*this, watched, event);
+    bool used = QwiVisctrl::WidgetEvent(watched, event);
+    if (watched == control && event->type() == QEvent::KeyPress && !enterInserts_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter is not the field's unless its style says so: it goes on to
+        // the window (a default button).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            event->ignore();
+            return true;
+        }
+    }
+    return used;
+}
+
+int QwiEdit::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_TEXT:
+        case MEMBER_CAPTION: return ControlTextResult(*this, memo->toPlainText(), area, size);
+        case MEMBER_SELTEXT: return ControlTextResult(*this, memo->textCursor().selectedText(), area, size);
+        case MEMBER_SELECTION: {
+            QTextCursor cursor = memo->textCursor();
+            return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        }
+        case MEMBER_STYLE: return MakeIntegerScalar(area, Style());
+        case MEMBER_BORDER: return MakeBooleanScalar(area, memo->frameShape() != QFrame::NoFrame);
+        case MEMBER_LIMIT: return MakeIntegerScalar(area, limit_);
+        case MEMBER_CANUNDO: return MakeBooleanScalar(area, memo->document()->isUndoAvailable());
+        case MEMBER_CLEAR: SetTextFromApl(QString(), true); return MakeEmptyMatrix(area);
+        case MEMBER_COPY: memo->copy(); return MakeEmptyMatrix(area);
+        case MEMBER_CUT: memo->cut(); return MakeEmptyMatrix(area);
+        case MEMBER_PASTE: memo->paste(); return MakeEmptyMatrix(area);
+        case MEMBER_UNDO: memo->undo(); return MakeEmptyMatrix(area);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiEdit::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisctrl::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_TEXT:
+        case MEMBER_CAPTION:
+        case MEMBER_SELTEXT: {
+            QString text;
+            if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
+            SetTextFromApl(text, member != MEMBER_SELTEXT);
+            return OK;
+        }
+        case MEMBER_SELECTION: {
+            int32_t pair[2] = {};
+            uint32_t count = 0;
+            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+            if (count == 0) return LENGTH;
+            int end = memo->document()->characterCount() - 1;
+            int start = std::clamp(pair[0], 0, end);
+            int length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
+            QTextCursor cursor = memo->textCursor();
+            cursor.setPosition(start);
+            cursor.setPosition(int(std::min<int64_t>(int64_t(start) + length, end)), QTextCursor::KeepAnchor);
+            memo->setTextCursor(cursor);
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t style = 0;
+            if (int rc = GetArraySingleInteger(value, &style)) return rc;
+            SetStyle(style);
+            return OK;
+        }
+        case MEMBER_BORDER: {
+            int32_t on = 0;
+            if (int rc = GetArraySingleInteger(value, &on)) return rc;
+            if (on != 0 && on != 1) return DOMAIN;
+            memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+            return OK;
+        }
+        case MEMBER_LIMIT: {
+            int32_t n = 0;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            limit_ = std::max(n, 0);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

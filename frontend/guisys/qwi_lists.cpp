@@ -1,0 +1,436 @@
+// The list classes (see qwi_lists.h).
+#include "frontend/guisys/qwi_lists.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/message_format.h"
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_text_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_TEXT = 0;
+constexpr int MEMBER_VALUE = 2;
+constexpr int MEMBER_SELECTION = 7;
+constexpr int MEMBER_LIST = 11;
+constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_LIMIT = 26;
+constexpr int MEMBER_SELTEXT = 63;
+constexpr int MEMBER_FIRSTVISIBLE = 165;
+
+constexpr int EVENT_CHANGE = 23;
+
+// List style bits.
+constexpr int LIST_MULTIPLE = 1;
+constexpr int LIST_FREE_HEIGHT = 2;
+constexpr int LIST_ALWAYS = 16;
+// Combo styles: drop-down with an edit field, list always shown, drop-down
+// list without an edit field; 3 leaves the style as it is.
+constexpr int COMBO_DROP_DOWN = 0;
+constexpr int COMBO_SIMPLE = 1;
+constexpr int COMBO_DROP_DOWN_LIST = 2;
+constexpr int COMBO_STYLE_BITS = 3;
+constexpr uint32_t COMBO_TEXT_LIMIT = 1023;
+// The drop-down arrow hidden, for the combo whose list is always shown.
+constexpr char NO_ARROW[] = "QComboBox::drop-down { width: 0px; border: 0px; }";
+
+uint32_t element_count(const uint8_t* value) {
+    unsigned rank = load_le16(value + RECORD_RANK_FIELD) / 4;
+    uint32_t count = 1;
+    for (unsigned a = 0; a < rank; ++a) count *= load_le32(value + RECORD_SHAPE + 4 * a);
+    return count;
+}
+
+bool is_empty_vector(const uint8_t* value) {
+    return load_le16(value + RECORD_RANK_FIELD) / 4 == 1 && load_le32(value + RECORD_SHAPE) == 0;
+}
+
+int read_items(const uint8_t* value, QStringList& out) {
+    CharView view;
+    if (ReadCharView(value, view) != OK || (!view.matrix && load_le16(value + RECORD_RANK_FIELD) == 0))
+        return DOMAIN;
+    out = ItemsOfCharView(view, LIST_ITEM_LIMIT);
+    return OK;
+}
+
+int read_boolean(const uint8_t* value, bool& on) {
+    int32_t n = 0;
+    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+    if (n != 0 && n != 1) return DOMAIN;
+    on = n == 1;
+    return OK;
+}
+
+// Text and background colours of an item view or edit field; a default
+// text is the given system colour, a default background the window's.
+void colour_view(QWidget* widget, int32_t fore, int32_t back, QPalette::ColorRole default_text) {
+    QPalette system = QApplication::palette();
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(default_text) : ColourOfNumber(fore));
+    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+// The items.
+
+int ListItems::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
+
+QVariant ListItems::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= items_.size()) return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return items_.at(index.row());
+    return QVariant();
+}
+
+void ListItems::Replace(QStringList items) {
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+}
+
+// "List".
+
+QwiListBox::QwiListBox(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_LIST;
+    view = new ItemListView(parent_object->control);
+    items = new ListItems(view);
+    view->setModel(items);
+    // Items of one height are laid out without measuring each of them.
+    view->setUniformItemSizes(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFrameShape(QFrame::StyledPanel);
+    AttachControl(view);
+    // A click or a key that selects; a view taking the focus moves its
+    // current item without selecting it, which is no click.
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
+        if (!settingFromApl_) ClickAndChange();
+    });
+    mouse_ = new ViewportMouse(this, view->viewport());
+    view->show();
+}
+
+bool QwiListBox::WidgetEvent(QObject* watched, QEvent* event) {
+    if (mouse_ && watched == view->viewport()) return mouse_->Forward(*this, watched, event);
+    return QwiVisctrl::WidgetEvent(watched, event);
+}
+
+void QwiListBox::Destroy() {
+    mouse_->Release();
+    delete mouse_;
+    mouse_ = nullptr;
+    QwiVisctrl::Destroy();
+}
+
+void QwiListBox::ClickAndChange() {
+    ControlClick();
+    FireEvent(EVENT_CHANGE);
+}
+
+void QwiListBox::ApplyColours(int32_t fore, int32_t back) { colour_view(view, fore, back, QPalette::ButtonText); }
+
+int QwiListBox::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_LIST: return RowsResult(*this, items->Items(), area, size);
+        case MEMBER_VALUE: {
+            std::vector<int32_t> rows;
+            for (const QItemSelectionRange& range : view->selectionModel()->selection())
+                for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            return IntegerVectorResult(*this, rows.data(), uint32_t(rows.size()), area, size);
+        }
+        case MEMBER_STYLE: {
+            bool multiple = view->selectionMode() != QAbstractItemView::SingleSelection;
+            return MakeIntegerScalar(area, (multiple ? LIST_MULTIPLE : 0) | (wholeItemHeight_ ? 0 : LIST_FREE_HEIGHT) |
+                                               LIST_ALWAYS);
+        }
+        case MEMBER_BORDER: return MakeBooleanScalar(area, view->frameShape() != QFrame::NoFrame);
+        case MEMBER_FIRSTVISIBLE:
+            view->LayOutNow();
+            return MakeIntegerScalar(area, view->verticalScrollBar()->value() + 1);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiListBox::SetValue(const uint8_t* value) {
+    QItemSelectionModel* selection = view->selectionModel();
+    int count = items->rowCount();
+    bool single = view->selectionMode() == QAbstractItemView::SingleSelection;
+    settingFromApl_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{settingFromApl_};
+    if (single) {
+        if (is_empty_vector(value)) {
+            selection->clear();
+        } else {
+            int32_t n = 0;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (n >= 1 && n <= count)
+                selection->setCurrentIndex(items->index(n - 1), QItemSelectionModel::ClearAndSelect);
+        }
+        FireEvent(EVENT_CHANGE);
+        return OK;
+    }
+    selection->clearSelection();
+    QItemSelection chosen;
+    uint32_t elements = element_count(value);
+    int rc = OK;
+    for (uint32_t i = 0; i < elements && rc == OK; ++i) {
+        int32_t n = 0;
+        if ((rc = GetArrayInteger(value, &n, i)) != OK) break;
+        if (n == -1) {
+            if (count > 0)
+                selection->select(QItemSelection(items->index(0), items->index(count - 1)),
+                                  QItemSelectionModel::Select);
+            return OK;
+        }
+        if (n >= 1 && n <= count) chosen.select(items->index(n - 1), items->index(n - 1));
+    }
+    selection->select(chosen, QItemSelectionModel::Select);
+    if (rc != OK) return rc;
+    FireEvent(EVENT_CHANGE);
+    return OK;
+}
+
+int QwiListBox::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisctrl::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_LIST: {
+            QStringList list;
+            if (int rc = read_items(value, list)) return rc;
+            settingFromApl_ = true;
+            items->Replace(std::move(list));
+            settingFromApl_ = false;
+            return OK;
+        }
+        case MEMBER_VALUE: return SetValue(value);
+        case MEMBER_STYLE: {
+            int32_t style = 0;
+            if (int rc = GetArraySingleInteger(value, &style)) return rc;
+            view->setSelectionMode((style & LIST_MULTIPLE) ? QAbstractItemView::ExtendedSelection
+                                                           : QAbstractItemView::SingleSelection);
+            wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
+            return OK;
+        }
+        case MEMBER_BORDER: {
+            bool on = false;
+            if (int rc = read_boolean(value, on)) return rc;
+            view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+            return OK;
+        }
+        case MEMBER_FIRSTVISIBLE: {
+            int32_t n = 0;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            view->LayOutNow();
+            view->verticalScrollBar()->setValue(n - 1);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// "Combo".
+
+QwiCombo::QwiCombo(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_COMBO;
+    style_ = COMBO_DROP_DOWN;
+    auto* holder = new QWidget(parent_object->control);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    box = new QComboBox(holder);
+    items = new ListItems(holder);
+    box->setModel(items);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    shownList = new QListView(holder);
+    shownList->setModel(items);
+    shownList->setUniformItemSizes(true);
+    shownList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    shownList->hide();
+    layout->addWidget(box);
+    layout->addWidget(shownList, 1);
+    layout->addStretch(0);
+    AttachControl(holder);
+    boxWatcher_ = new QwiWatcher(this, box);
+    box->installEventFilter(boxWatcher_);
+    // The user's edits and choices; those of APL code raise nothing.
+    QObject::connect(box, &QComboBox::editTextChanged, [this] {
+        if (!settingFromApl_ && box->isEditable()) Change();
+    });
+    QObject::connect(box, &QComboBox::activated, [this](int row) {
+        if (!settingFromApl_) shownList->setCurrentIndex(items->index(row));
+        if (!settingFromApl_ && !box->isEditable()) Change();
+    });
+    QObject::connect(shownList, &QListView::clicked, [this](const QModelIndex& index) {
+        box->setCurrentIndex(index.row());
+        if (!box->isEditable()) Change();
+    });
+    holder->show();
+}
+
+void QwiCombo::Destroy() {
+    // The box outlives the object until its deletion comes round.
+    box->removeEventFilter(boxWatcher_);
+    QwiVisctrl::Destroy();
+}
+
+void QwiCombo::Change() { FireEvent(EVENT_CHANGE); }
+
+bool QwiCombo::WidgetEvent(QObject* watched, QEvent* event) {
+    // The keys typed into the box are the control's.
+    if (watched == box && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return QwiVisctrl::WidgetEvent(control, event);
+    return QwiVisctrl::WidgetEvent(watched, event);
+}
+
+void QwiCombo::ApplyColours(int32_t fore, int32_t back) {
+    colour_view(box, fore, back, QPalette::ButtonText);
+    colour_view(shownList, fore, back, QPalette::ButtonText);
+}
+
+void QwiCombo::SetStyle(int style) {
+    if (style == style_) return;
+    QString text = box->currentText();
+    settingFromApl_ = true;
+    box->setEditable(style != COMBO_DROP_DOWN_LIST);
+    if (box->isEditable()) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setEditText(text);
+        if (limit_ > 0) box->lineEdit()->setMaxLength(limit_);
+    }
+    box->setStyleSheet(style == COMBO_SIMPLE ? QString::fromLatin1(NO_ARROW) : QString());
+    shownList->setVisible(style == COMBO_SIMPLE);
+    settingFromApl_ = false;
+    style_ = style;
+}
+
+int QwiCombo::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_TEXT: return ControlTextResult(*this, box->currentText(), area, size);
+        case MEMBER_LIST: {
+            // Rows end at any line end inside an item as well.
+            QStringList rows;
+            for (const QString& item : items->Items()) {
+                QString text = item;
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                rows.append(text.split(QLatin1Char('\n')));
+            }
+            return RowsResult(*this, rows, area, size);
+        }
+        case MEMBER_VALUE: {
+            int32_t row = box->currentIndex() + 1;
+            return IntegerVectorResult(*this, &row, row > 0 ? 1 : 0, area, size);
+        }
+        case MEMBER_SELECTION: {
+            QLineEdit* edit = box->lineEdit();
+            int start = edit && edit->hasSelectedText() ? edit->selectionStart() : edit ? edit->cursorPosition() : 0;
+            int length = edit ? int(edit->selectedText().size()) : 0;
+            return MakeIntegerPair(area, start, length);
+        }
+        case MEMBER_SELTEXT: {
+            QLineEdit* edit = box->lineEdit();
+            return ControlTextResult(*this, edit ? edit->selectedText() : QString(), area, size);
+        }
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
+        case MEMBER_LIMIT: return MakeIntegerScalar(area, limit_);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiCombo::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisctrl::SetProperty(member, value);
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    };
+    switch (member) {
+        case MEMBER_TEXT: {
+            QString text;
+            if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
+            settingFromApl_ = true;
+            Reset reset{settingFromApl_};
+            if (box->isEditable()) box->setEditText(text);
+            else box->setCurrentIndex(box->findText(text, Qt::MatchExactly));
+            return OK;
+        }
+        case MEMBER_LIST: {
+            QStringList list;
+            if (int rc = read_items(value, list)) return rc;
+            settingFromApl_ = true;
+            Reset reset{settingFromApl_};
+            items->Replace(std::move(list));
+            box->setCurrentIndex(-1);
+            return OK;
+        }
+        case MEMBER_VALUE: {
+            int32_t n = 0;
+            if (!is_empty_vector(value))
+                if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            settingFromApl_ = true;
+            Reset reset{settingFromApl_};
+            int row = n >= 1 && n <= items->rowCount() ? n - 1 : -1;
+            box->setCurrentIndex(row);
+            shownList->setCurrentIndex(items->index(row));
+            return OK;
+        }
+        case MEMBER_SELECTION: {
+            int32_t pair[2] = {};
+            uint32_t count = 0;
+            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+            if (count == 0) return LENGTH;
+            int length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
+            if (QLineEdit* edit = box->lineEdit()) edit->setSelection(pair[0], length);
+            return OK;
+        }
+        case MEMBER_SELTEXT: {
+            QString text;
+            if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
+            settingFromApl_ = true;
+            Reset reset{settingFromApl_};
+            if (QLineEdit* edit = box->lineEdit()) edit->insert(text);
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t style = 0;
+            if (int rc = GetArraySingleInteger(value, &style)) return rc;
+            if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) SetStyle(style & COMBO_STYLE_BITS);
+            return OK;
+        }
+        case MEMBER_LIMIT: {
+            int32_t n = 0;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            limit_ = std::max(n, 0);
+            if (QLineEdit* edit = box->lineEdit()) edit->setMaxLength(limit_ > 0 ? limit_ : 32767);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

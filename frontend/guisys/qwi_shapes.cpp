@@ -1,0 +1,456 @@
+// The decorative classes (see qwi_shapes.h).
+#include "frontend/guisys/qwi_shapes.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_text_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_WHERE = 1;
+constexpr int MEMBER_SIZE = 3;
+constexpr int MEMBER_EXTENT = 4;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_PENSIZE = 22;
+constexpr int MEMBER_FILLED = 23;
+constexpr int MEMBER_ICON = 34;
+constexpr int MEMBER_ROUNDING = 36;
+constexpr int MEMBER_ANGLE = 37;
+
+// The thickest box a line's pen gives it.
+constexpr int LINE_BOX_LIMIT = 5;
+constexpr int DEGREES = 360;
+// Qt's angles: sixteenths of a degree, from three o'clock counter-clockwise.
+constexpr int QT_ANGLE_UNITS = 16;
+constexpr int TWELVE_O_CLOCK = 90;
+
+// Bevel shapes, and the bit of a raised bevel.
+constexpr int BEVEL_BOX = 0;
+constexpr int BEVEL_FRAME = 1;
+constexpr int BEVEL_TOP_LINE = 2;
+constexpr int BEVEL_BOTTOM_LINE = 3;
+constexpr int BEVEL_LEFT_LINE = 4;
+constexpr int BEVEL_RIGHT_LINE = 5;
+constexpr int BEVEL_SPACER = 6;
+constexpr int BEVEL_SHAPE_BITS = 7;
+constexpr int BEVEL_RAISED = 8;
+
+constexpr uint32_t FRAME_CAPTION_LIMIT = 255;
+constexpr int ICON_PIXELS = 32;
+
+// The standard icons by code: stop sign, exclamation, information,
+// question mark.
+constexpr QStyle::StandardPixmap ICONS[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
+                                            QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion};
+
+int truncated(double v) { return int(std::trunc(v)); }
+
+// A rectangle whose outline in a pen of width `pen` lies inside (0, 0,
+// width, height).
+QRectF inside(const QWidget& widget, int pen) {
+    double half = std::max(pen, 1) / 2.0;
+    return QRectF(half, half, widget.width() - 2 * half, widget.height() - 2 * half);
+}
+
+}  // namespace
+
+// The drawing widget.
+
+TShapeChild::TShapeChild(int shape_kind, QWidget* parent)
+    : QWidget(parent), kind(shape_kind), brushColour(QApplication::palette().color(QPalette::Base)) {}
+
+void TShapeChild::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QPen pen(penColour, std::max(penWidth, 1));
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(filled ? QBrush(penColour) : QBrush(Qt::NoBrush));
+    switch (kind) {
+        case CLASS_LINE: painter.drawLine(x1, y1, x2, y2); break;
+        case CLASS_RECTANGLE:
+            if (filled) painter.fillRect(rect(), penColour);
+            else painter.drawRect(inside(*this, penWidth));
+            break;
+        case CLASS_ROUND_RECT:
+            painter.drawRoundedRect(inside(*this, penWidth), roundingX / 2.0, roundingY / 2.0);
+            break;
+        case CLASS_ARC: {
+            QRectF box = inside(*this, penWidth);
+            if (startAngle == 0 && extentAngle == 0) {
+                painter.drawEllipse(box);
+                break;
+            }
+            // The wedge runs counter-clockwise from the angle start + extent
+            // to the angle start: clockwise from start through extent.
+            int span = ((extentAngle % DEGREES) + DEGREES) % DEGREES;
+            if (span == 0) {
+                painter.drawEllipse(box);
+                break;
+            }
+            int from = TWELVE_O_CLOCK - startAngle - extentAngle;
+            painter.drawPie(box, from * QT_ANGLE_UNITS, span * QT_ANGLE_UNITS);
+            break;
+        }
+        default: break;
+    }
+}
+
+// The shapes.
+
+QwiShape::QwiShape(APLTask* owner, const std::string& object_name, QwiObj* parent_object, int kind)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = kind;
+    shape = new TShapeChild(kind, parent_object->control);
+    AttachControl(shape);
+    shape->show();
+}
+
+void QwiShape::ApplyColours(int32_t fore, int32_t back) {
+    shape->penColour = fore == COLOUR_DEFAULT ? QColor(Qt::black) : ColourOfNumber(fore);
+    shape->brushColour = back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base) : ColourOfNumber(back);
+    shape->update();
+}
+
+int QwiShape::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_PENSIZE: return MakeIntegerPair(area, shape->penWidth, shape->penWidth);
+        case MEMBER_FILLED: return MakeIntegerScalar(area, shape->filled ? 1 : 0);
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiShape::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisbase::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_PENSIZE: {
+            int32_t widths[2] = {};
+            uint32_t count = 0;
+            if (int rc = GetArrayIntegers(value, widths, 2, &count)) return rc;
+            if (count == 0) return LENGTH;
+            if (widths[0] < 0) return DOMAIN;
+            shape->penWidth = widths[0];
+            shape->update();
+            return OK;
+        }
+        case MEMBER_FILLED: {
+            int32_t on = 0;
+            if (int rc = GetArraySingleInteger(value, &on)) return rc;
+            if (on != 0 && on != 1) return DOMAIN;
+            shape->filled = on == 1;
+            shape->update();
+            return OK;
+        }
+        default: return QwiVisbase::SetProperty(member, value);
+    }
+}
+
+// "Line".
+
+QwiLine::QwiLine(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiShape(owner, object_name, parent_object, CLASS_LINE) {
+    QRect box = shape->geometry();
+    top = box.y();
+    left = box.x();
+    dy = box.height();
+    dx = box.width();
+    shape->x2 = box.width();
+    shape->y2 = box.height();
+}
+
+void QwiLine::LayOut() {
+    int w = std::min(shape->penWidth, LINE_BOX_LIMIT);
+    // One axis: the control's start and length, and the line's two ends.
+    auto axis = [w](int start, int extent, int& position, int& length, int& from, int& to) {
+        if (extent < 0) {
+            position = start + extent;
+            length = w - extent;
+            from = -extent;
+            to = 0;
+        } else {
+            position = start;
+            length = extent + w;
+            from = 0;
+            to = extent;
+        }
+    };
+    int y = 0, height = 0, x = 0, width = 0;
+    axis(top, dy, y, height, shape->y1, shape->y2);
+    axis(left, dx, x, width, shape->x1, shape->x2);
+    shape->setGeometry(x, y, width, height);
+    shape->update();
+}
+
+int QwiLine::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_WHERE:
+        case MEMBER_SIZE:
+        case MEMBER_EXTENT: {
+            double fx = 1, fy = 1;
+            GetScaleFactors(fx, fy, member != MEMBER_SIZE);
+            std::vector<double> values;
+            if (member == MEMBER_WHERE) values = {top / fy, left / fx};
+            values.push_back(dy / fy);
+            values.push_back(dx / fx);
+            return WriteRecord(FloatVectorRecord(values), area, size);
+        }
+        default: return QwiShape::GetProperty(member, area, size);
+    }
+}
+
+int QwiLine::SetProperty(int member, const uint8_t* value) {
+    if (!value || (member != MEMBER_WHERE && member != MEMBER_SIZE && member != MEMBER_EXTENT))
+        return QwiShape::SetProperty(member, value);
+    double numbers[4] = {};
+    uint32_t count = 0;
+    if (int rc = GetArrayFloats(value, numbers, 4, &count)) return rc;
+    bool where = member == MEMBER_WHERE;
+    if (where ? (count != 2 && count != 4) : count != 2) return LENGTH;
+    double fx = 1, fy = 1;
+    GetScaleFactors(fx, fy, member != MEMBER_SIZE);
+    const double* extent = numbers;
+    if (where) {
+        top = truncated(numbers[0] * fy);
+        left = truncated(numbers[1] * fx);
+        extent = count == 4 ? numbers + 2 : nullptr;
+    }
+    if (extent) {
+        dy = truncated(extent[0] * fy);
+        dx = truncated(extent[1] * fx);
+    }
+    LayOut();
+    return OK;
+}
+
+QwiRectangle::QwiRectangle(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiShape(owner, object_name, parent_object, CLASS_RECTANGLE) {}
+
+// "RoundRect".
+
+QwiRoundRect::QwiRoundRect(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiShape(owner, object_name, parent_object, CLASS_ROUND_RECT) {}
+
+int QwiRoundRect::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member != MEMBER_ROUNDING) return QwiShape::GetProperty(member, area, size);
+    double fx = 1, fy = 1;
+    GetScaleFactors(fx, fy, false);
+    return WriteRecord(FloatVectorRecord({shape->roundingY / fy, shape->roundingX / fx}), area, size);
+}
+
+int QwiRoundRect::SetProperty(int member, const uint8_t* value) {
+    if (member != MEMBER_ROUNDING || !value) return QwiShape::SetProperty(member, value);
+    double numbers[2] = {};
+    uint32_t count = 0;
+    if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+    if (count == 0) return LENGTH;
+    if (count == 1) numbers[1] = numbers[0];
+    double fx = 1, fy = 1;
+    GetScaleFactors(fx, fy, false);
+    shape->roundingY = truncated(numbers[0] * fy);
+    shape->roundingX = truncated(numbers[1] * fx);
+    shape->update();
+    return OK;
+}
+
+// "Arc".
+
+QwiArc::QwiArc(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiShape(owner, object_name, parent_object, CLASS_ARC) {}
+
+int QwiArc::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member != MEMBER_ANGLE) return QwiShape::GetProperty(member, area, size);
+    return MakeIntegerPair(area, shape->startAngle, shape->extentAngle);
+}
+
+int QwiArc::SetProperty(int member, const uint8_t* value) {
+    if (member != MEMBER_ANGLE || !value) return QwiShape::SetProperty(member, value);
+    double numbers[2] = {};
+    uint32_t count = 0;
+    int rc = GetArrayFloats(value, numbers, 2, &count);
+    if (rc == LENGTH || (rc == OK && count != 2)) return LENGTH;
+    if (rc != OK) return rc;
+    for (double n : numbers)
+        if (!(std::fabs(n) < 1e9)) return DOMAIN;
+    shape->startAngle = truncated(numbers[0]);
+    shape->extentAngle = truncated(numbers[1]);
+    shape->update();
+    return OK;
+}
+
+// "Icon".
+
+QwiIcon::QwiIcon(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_ICON;
+    auto* image = new QLabel(parent_object->control);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AttachControl(image);
+    image->show();
+}
+
+int QwiIcon::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member == MEMBER_ICON) return MakeIntegerScalar(area, iconNumber);
+    return QwiVisbase::GetProperty(member, area, size);
+}
+
+int QwiIcon::SetProperty(int member, const uint8_t* value) {
+    if (member != MEMBER_ICON || !value) return QwiVisbase::SetProperty(member, value);
+    int32_t code = 0;
+    if (int rc = GetArraySingleInteger(value, &code)) return rc;
+    if (code < 0 || code >= int32_t(std::size(ICONS))) return DOMAIN;
+    iconNumber = code;
+    QIcon icon = control->style()->standardIcon(ICONS[code], nullptr, control);
+    static_cast<QLabel*>(control)->setPixmap(icon.pixmap(ICON_PIXELS, ICON_PIXELS));
+    return OK;
+}
+
+// "Bevel".
+
+void BevelWidget::paintEvent(QPaintEvent*) {
+    if (shape == BEVEL_SPACER) return;
+    QPainter painter(this);
+    QColor dark = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
+    // Sunken: shadow above and to the left; raised: light there.
+    QColor near_side = raised ? light : dark, far_side = raised ? dark : light;
+    int w = width(), h = height();
+    auto box = [&](int x, int y, int bw, int bh, QColor top_left, QColor bottom_right) {
+        painter.setPen(top_left);
+        painter.drawLine(x, y, x + bw - 1, y);
+        painter.drawLine(x, y, x, y + bh - 1);
+        painter.setPen(bottom_right);
+        painter.drawLine(x + bw - 1, y, x + bw - 1, y + bh - 1);
+        painter.drawLine(x, y + bh - 1, x + bw - 1, y + bh - 1);
+    };
+    switch (shape) {
+        case BEVEL_BOX: box(0, 0, w, h, near_side, far_side); break;
+        case BEVEL_FRAME:
+            box(0, 0, w - 1, h - 1, near_side, far_side);
+            box(1, 1, w - 1, h - 1, far_side, near_side);
+            break;
+        case BEVEL_TOP_LINE:
+            painter.setPen(near_side);
+            painter.drawLine(0, 0, w - 1, 0);
+            painter.setPen(far_side);
+            painter.drawLine(0, 1, w - 1, 1);
+            break;
+        case BEVEL_BOTTOM_LINE:
+            painter.setPen(near_side);
+            painter.drawLine(0, h - 2, w - 1, h - 2);
+            painter.setPen(far_side);
+            painter.drawLine(0, h - 1, w - 1, h - 1);
+            break;
+        case BEVEL_LEFT_LINE:
+            painter.setPen(near_side);
+            painter.drawLine(0, 0, 0, h - 1);
+            painter.setPen(far_side);
+            painter.drawLine(1, 0, 1, h - 1);
+            break;
+        case BEVEL_RIGHT_LINE:
+            painter.setPen(near_side);
+            painter.drawLine(w - 2, 0, w - 2, h - 1);
+            painter.setPen(far_side);
+            painter.drawLine(w - 1, 0, w - 1, h - 1);
+            break;
+        default: break;
+    }
+}
+
+QwiBevel::QwiBevel(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_BEVEL;
+    bevel = new BevelWidget(parent_object->control);
+    AttachControl(bevel);
+    bevel->show();
+}
+
+int QwiBevel::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member == MEMBER_STYLE) return MakeIntegerScalar(area, bevel->shape | (bevel->raised ? BEVEL_RAISED : 0));
+    return QwiVisbase::GetProperty(member, area, size);
+}
+
+int QwiBevel::SetProperty(int member, const uint8_t* value) {
+    if (member != MEMBER_STYLE || !value) return QwiVisbase::SetProperty(member, value);
+    int32_t style = 0;
+    if (int rc = GetArraySingleInteger(value, &style)) return rc;
+    if ((style & BEVEL_SHAPE_BITS) == BEVEL_SHAPE_BITS) return DOMAIN;
+    bevel->shape = style & BEVEL_SHAPE_BITS;
+    bevel->raised = style & BEVEL_RAISED;
+    bevel->update();
+    return OK;
+}
+
+// "Frame".
+
+QwiFrame::QwiFrame(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_FRAME;
+    box = new QGroupBox(UnicodeOfApl(object_name.substr(0, FRAME_CAPTION_LIMIT)), parent_object->control);
+    AttachControl(box);
+    box->show();
+}
+
+QString QwiFrame::Caption() const { return box->title(); }
+
+int QwiFrame::GetProperty(int member, uint8_t* area, uint32_t size) {
+    if (member == MEMBER_STYLE) return MakeIntegerScalar(area, box->title().isEmpty() ? 1 : 0);
+    return QwiVisctrl::GetProperty(member, area, size);
+}
+
+int QwiFrame::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisctrl::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_CAPTION: {
+            QString text;
+            if (int rc = ReadControlText(value, text, FRAME_CAPTION_LIMIT)) return rc;
+            box->setTitle(text);
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t style = 0;
+            if (int rc = GetArraySingleInteger(value, &style)) return rc;
+            if (style != 0) box->setTitle(QString());
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t text = 0, back = 0;
+            if (int rc = ParseColourPair(value, text, back)) return rc;
+            QPalette palette = box->palette();
+            QPalette system = QApplication::palette();
+            if (text != COLOUR_NOT_GIVEN) {
+                foreColour = text;
+                bool system_text = text == COLOUR_PARENT || text == COLOUR_DEFAULT;
+                palette.setColor(QPalette::WindowText,
+                                 system_text ? system.color(QPalette::ButtonText) : ColourOfNumber(text));
+            }
+            if (back != COLOUR_NOT_GIVEN) {
+                backColour = back;
+                QColor parent_colour = box->parentWidget() ? box->parentWidget()->palette().color(QPalette::Window)
+                                                           : system.color(QPalette::Window);
+                palette.setColor(QPalette::Window, back == COLOUR_DEFAULT  ? system.color(QPalette::Base)
+                                                   : back == COLOUR_PARENT ? parent_colour
+                                                                           : ColourOfNumber(back));
+                box->setAutoFillBackground(true);
+            }
+            box->setPalette(palette);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

@@ -1,0 +1,51 @@
+// Text values of the text-carrying controls (lists, combos, edit fields):
+// character vectors and matrices read out of array records, and texts and
+// rows of text written back as records.  The controls hold Unicode text;
+// APL values hold the interpreter's character codes, converted on the way
+// in and out.  A carriage return (the interpreter's line end) in a value
+// stands for one line end of the control.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QwiObj;
+
+namespace kovawin {
+
+// The characters of a character scalar, vector or matrix.
+struct CharView {
+    const uint8_t* chars = nullptr;
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    bool matrix = false;
+};
+
+// 12 for a value that is not a character scalar, vector or matrix.
+int ReadCharView(const uint8_t* value, CharView& view);
+
+// The text of a character value (a scalar, a vector, or a matrix of one
+// row) with each carriage return as a line end ('\n'); `limit` characters
+// at most, else 20.  A value of another type is 12, a matrix of another
+// row count 16.
+int ReadControlText(const uint8_t* value, QString& text, uint32_t limit);
+
+// Items of a list: a vector split at carriage returns (an item begun,
+// even empty, is kept), or one item per row of a matrix; each cut to
+// `item_limit` characters.
+QStringList ItemsOfCharView(const CharView& view, qsizetype item_limit);
+
+// A control's text as a character vector, each line end one carriage
+// return; a result too large for the area is 4 with the size it needs.
+int ControlTextResult(QwiObj& object, QString text, uint8_t* area, uint32_t size);
+
+// Rows as a character matrix as wide as the longest, shorter rows padded
+// with blanks; 4 with the size needed when it does not fit.
+int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t size);
+
+// An integer vector of the given numbers.
+int IntegerVectorResult(QwiObj& object, const int32_t* numbers, uint32_t count, uint8_t* area, uint32_t size);
+
+}  // namespace kovawin

@@ -1,0 +1,602 @@
+// The list, combo and edit controls and the decorative classes (shapes,
+// icon, bevel, frame) on real widgets under the offscreen platform.  The
+// objects are made directly under a System object of their own, on this
+// (the GUI) thread; events are read from its queue, and shapes are judged
+// by the pixels of their widgets.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_edits.h"
+#include "frontend/guisys/qwi_lists.h"
+#include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_window.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+using namespace kovawin;
+
+constexpr int TOO_SMALL = 4;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int TEXT = 0;
+constexpr int WHERE = 1;
+constexpr int VALUE = 2;
+constexpr int SIZE = 3;
+constexpr int SELECTION = 7;
+constexpr int CAPTION = 8;
+constexpr int LIST = 11;
+constexpr int BORDER = 12;
+constexpr int STYLE = 13;
+constexpr int COLOUR = 14;
+constexpr int SCALE = 17;
+constexpr int PENSIZE = 22;
+constexpr int FILLED = 23;
+constexpr int LIMIT = 26;
+constexpr int ICON = 34;
+constexpr int ROUNDING = 36;
+constexpr int ANGLE = 37;
+constexpr int SELTEXT = 63;
+constexpr int CANUNDO = 77;
+constexpr int FIRSTVISIBLE = 165;
+constexpr int UNDO = 300;
+
+constexpr int EVENT_MOUSE_DOWN = 3;
+constexpr int EVENT_CHANGE = 23;
+constexpr int EVENT_CLICK = 24;
+constexpr int EVENT_DBLCLICK = 25;
+
+using Bytes = std::vector<uint8_t>;
+
+// Text in the interpreter's codes, from Unicode.
+std::string apl(const QString& text) { return AplOfUnicode(text); }
+Bytes text(const QString& t) { return CharRecord(apl(t)); }
+Bytes text(const char* t) { return text(QString::fromUtf8(t)); }
+
+Bytes char_matrix(uint32_t rows, uint32_t columns, const QString& t) {
+    std::string codes = apl(t);
+    Bytes r((20 + codes.size() + 3) / 4 * 4, 0);
+    uint32_t header[5] = {0, uint32_t(r.size()), CHAR_MATRIX_WORD, rows, columns};
+    std::memcpy(r.data(), header, sizeof header);
+    std::memcpy(r.data() + 20, codes.data(), codes.size());
+    return r;
+}
+
+Bytes ints(std::vector<int32_t> values) {
+    Bytes r(16 + 4 * values.size(), 0);
+    uint32_t header[4] = {0, uint32_t(r.size()), INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(r.data(), header, sizeof header);
+    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
+    return r;
+}
+
+Bytes number(int32_t n) { return IntegerRecord(n); }
+Bytes floats(const std::vector<double>& values) { return FloatVectorRecord(values); }
+
+uint32_t word(const uint8_t* r, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r + at, 4);
+    return w;
+}
+
+std::vector<double> numbers_of(const Bytes& r) {
+    std::vector<double> out;
+    uint32_t count = 1, type = word(r.data(), 8) & 0xFF, rank = (word(r.data(), 8) >> 16) / 4;
+    for (uint32_t a = 0; a < rank; ++a) count *= word(r.data(), 12 + 4 * a);
+    for (uint32_t i = 0; i < count; ++i) {
+        double d = 0;
+        if (type == 9) std::memcpy(&d, r.data() + 12 + 4 * rank + 8 * i, 8);
+        else EXPECT_EQ(GetArrayFloat(r.data(), &d, i), 0);
+        out.push_back(d);
+    }
+    return out;
+}
+
+// A character vector's text, as Unicode.
+QString text_of(const Bytes& r) {
+    EXPECT_EQ(word(r.data(), 8), CHAR_VECTOR_WORD);
+    return UnicodeOfApl(std::string_view(reinterpret_cast<const char*>(r.data() + 16), word(r.data(), 12)));
+}
+
+// A character matrix's rows, as Unicode.
+QStringList rows_of(const Bytes& r) {
+    EXPECT_EQ(word(r.data(), 8), CHAR_MATRIX_WORD);
+    uint32_t rows = word(r.data(), 12), columns = word(r.data(), 16);
+    QStringList out;
+    for (uint32_t i = 0; i < rows; ++i)
+        out.append(UnicodeOfApl(
+            std::string_view(reinterpret_cast<const char*>(r.data() + 20 + size_t(i) * columns), columns)));
+    return out;
+}
+
+class ControlClassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovawin_test::application();
+        form_ = make<QwiWindow>("F", &system_);
+        ASSERT_EQ(form_->SetProperty(SCALE, number(5).data()), 0);
+    }
+    void TearDown() override {
+        system_.Destroy();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename T>
+    T* make(const std::string& name, QwiObj* parent) {
+        auto* object = new T(nullptr, apl(QString::fromStdString(name)), parent);
+        QwiObj** link = &parent->firstChild;
+        while (*link) link = &(*link)->nextSibling;
+        *link = object;
+        object->tie = next_tie_++;
+        return object;
+    }
+    int get(QwiObj* o, int member, Bytes* out = nullptr, uint32_t room = 4096) {
+        Bytes area(room);
+        int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
+        if (rc == 0 && out) *out = Bytes(area.begin(), area.begin() + word(area.data(), 4));
+        return rc;
+    }
+    std::vector<double> numbers(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return numbers_of(r);
+    }
+    QString text_member(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return text_of(r);
+    }
+    QStringList rows(QwiObj* o) {
+        Bytes r;
+        EXPECT_EQ(get(o, LIST, &r, 1 << 20), 0);
+        return rows_of(r);
+    }
+    std::vector<int> events() {
+        std::vector<int> ids;
+        for (int i = 0; i < system_.eventCount; ++i)
+            ids.push_back(system_.events[size_t((system_.eventHead + i) % EVENT_QUEUE_SIZE)].eventId);
+        system_.ClearEventQueue();
+        return ids;
+    }
+    void handle(QwiObj* o, int event) {
+        ASSERT_EQ(o->SetEventHandler(event, text("X").data()), 0);
+        o->HookEvent(event);
+    }
+
+    QwiSystem system_{nullptr};
+    QwiWindow* form_ = nullptr;
+    int next_tie_ = 10;
+};
+
+// Items from a vector split at carriage returns or from a matrix's rows,
+// each cut to 1023 characters; values of other types are refused.
+TEST_F(ControlClassesTest, ListItemsFromVectorsAndMatrices) {
+    auto* list = make<QwiListBox>("L", form_);
+    struct Case {
+        Bytes value;
+        int code;
+        QStringList items;
+    };
+    const QString long_item(2000, QLatin1Char('x'));
+    const Case cases[] = {
+        {text("Apple\rPear\r"), 0, {"Apple", "Pear", ""}},
+        {text("\r"), 0, {"", ""}},
+        {text(""), 0, {}},
+        {char_matrix(2, 5, "ApplePear "), 0, {"Apple", "Pear "}},
+        {text(long_item), 0, {long_item.left(1023)}},
+        {text("⍴⍳∊\r⎕←"), 0, {"⍴⍳∊", "⎕←"}},
+        {ints({1, 2}), DOMAIN, {"⍴⍳∊", "⎕←"}},
+        {number(3), DOMAIN, {"⍴⍳∊", "⎕←"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list->SetProperty(LIST, c.value.data()), c.code);
+        EXPECT_EQ(list->items->Items(), c.items);
+    }
+    // Read back as a matrix as wide as the longest item.
+    ASSERT_EQ(list->SetProperty(LIST, text("Apple\rPear\r").data()), 0);
+    EXPECT_EQ(rows(list), (QStringList{"Apple", "Pear ", "     "}));
+    ASSERT_EQ(list->SetProperty(LIST, text(long_item).data()), 0);
+    EXPECT_EQ(rows(list), QStringList{long_item.left(1023)});
+}
+
+// A long list is filled in one pass and read back whole, its APL
+// characters intact; a result area too small says how much it needs.
+TEST_F(ControlClassesTest, HundredThousandItemsFillAndReadBack) {
+    auto* list = make<QwiListBox>("L", form_);
+    constexpr int COUNT = 100000;
+    QString joined;
+    QStringList expected;
+    for (int i = 1; i <= COUNT; ++i) {
+        QString item = QStringLiteral("⍴%1⍳").arg(i);
+        expected.append(item.leftJustified(8));
+        joined += item;
+        if (i < COUNT) joined += QLatin1Char('\r');
+    }
+    ASSERT_EQ(list->SetProperty(LIST, text(joined).data()), 0);
+    EXPECT_EQ(list->items->rowCount(), COUNT);
+    EXPECT_EQ(get(list, LIST, nullptr, 4096), TOO_SMALL);
+    EXPECT_TRUE(system_.tooLarge);
+    EXPECT_GE(system_.neededSize, 20 + COUNT * 8);
+    Bytes answer;
+    ASSERT_EQ(get(list, LIST, &answer, uint32_t(system_.neededSize)), 0);
+    EXPECT_EQ(rows_of(answer), expected);
+    // Every item selected at once, and read back.
+    ASSERT_EQ(list->SetProperty(STYLE, number(1).data()), 0);
+    ASSERT_EQ(list->SetProperty(VALUE, ints({-1}).data()), 0);
+    ASSERT_EQ(get(list, VALUE, &answer, 16 + 4 * COUNT), 0);
+    std::vector<double> chosen = numbers_of(answer);
+    ASSERT_EQ(chosen.size(), size_t(COUNT));
+    EXPECT_EQ(chosen.front(), 1);
+    EXPECT_EQ(chosen.back(), COUNT);
+    ASSERT_EQ(list->SetProperty(FIRSTVISIBLE, number(5000).data()), 0);
+    form_->Open();
+    EXPECT_EQ(numbers(list, FIRSTVISIBLE), std::vector<double>{5000});
+}
+
+TEST_F(ControlClassesTest, ListValueSingleAndMultiple) {
+    auto* list = make<QwiListBox>("L", form_);
+    handle(list, EVENT_CHANGE);
+    ASSERT_EQ(list->SetProperty(LIST, text("a\rb\rc\rd\re").data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{}) << "filling raises nothing";
+    EXPECT_EQ(numbers(list, STYLE), std::vector<double>{16});
+    struct Case {
+        Bytes value;
+        int code;
+        std::vector<double> reads;
+        std::vector<int> raised;
+    };
+    const Case single[] = {
+        {number(2), 0, {2}, {EVENT_CHANGE}},
+        {number(0), 0, {2}, {EVENT_CHANGE}},  // out of range: kept, still raised
+        {number(9), 0, {2}, {EVENT_CHANGE}},
+        {ints({1, 2}), DOMAIN, {2}, {}},
+        {floats({1.5}), DOMAIN, {2}, {}},
+        {ints({}), 0, {}, {EVENT_CHANGE}},  // empty: cleared
+    };
+    for (const Case& c : single) {
+        EXPECT_EQ(list->SetProperty(VALUE, c.value.data()), c.code);
+        EXPECT_EQ(numbers(list, VALUE), c.reads);
+        EXPECT_EQ(events(), c.raised);
+    }
+    ASSERT_EQ(list->SetProperty(STYLE, number(1 + 64).data()), 0);
+    EXPECT_EQ(numbers(list, STYLE), std::vector<double>{17});
+    const Case multiple[] = {
+        {ints({2, 4}), 0, {2, 4}, {EVENT_CHANGE}},
+        {ints({1, -1, 3}), 0, {1, 2, 3, 4, 5}, {}},  // all, at once, silently
+        {ints({5, 0, 9, 3}), 0, {3, 5}, {EVENT_CHANGE}},
+        {floats({4, 2.5, 1}), DOMAIN, {4}, {}},  // stops at the fraction
+        {ints({}), 0, {}, {EVENT_CHANGE}},
+    };
+    for (const Case& c : multiple) {
+        EXPECT_EQ(list->SetProperty(VALUE, c.value.data()), c.code);
+        EXPECT_EQ(numbers(list, VALUE), c.reads);
+        EXPECT_EQ(events(), c.raised);
+    }
+    ASSERT_EQ(list->SetProperty(STYLE, number(2).data()), 0);
+    EXPECT_EQ(numbers(list, STYLE), std::vector<double>{18});
+    EXPECT_EQ(numbers(list, BORDER), std::vector<double>{1});
+    EXPECT_EQ(list->SetProperty(BORDER, number(2).data()), DOMAIN);
+    ASSERT_EQ(list->SetProperty(BORDER, number(0).data()), 0);
+    EXPECT_EQ(numbers(list, BORDER), std::vector<double>{0});
+}
+
+// The user's click raises onClick then onChange; a double click
+// onDblClick; a selection set by APL code no onClick.
+TEST_F(ControlClassesTest, ListClicksRaiseClickThenChange) {
+    auto* list = make<QwiListBox>("L", form_);
+    ASSERT_EQ(list->SetProperty(WHERE, ints({10, 10, 120, 100}).data()), 0);
+    ASSERT_EQ(list->SetProperty(LIST, text("one\rtwo\rthree").data()), 0);
+    handle(list, EVENT_CLICK);
+    handle(list, EVENT_CHANGE);
+    handle(list, EVENT_DBLCLICK);
+    handle(list, EVENT_MOUSE_DOWN);
+    form_->Open();
+    QListView* view = list->view;
+    QRect second = view->visualRect(list->items->index(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(events(), (std::vector<int>{EVENT_MOUSE_DOWN, EVENT_CLICK, EVENT_CHANGE}));
+    // The press is reported at the window's coordinates.
+    QPoint at = view->viewport()->mapTo(view, second.center());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(system_.eventCount, 1);
+    EXPECT_EQ(system_.events[size_t(system_.eventHead)].eventArgs[0], at.y() + view->y());
+    EXPECT_EQ(system_.events[size_t(system_.eventHead)].eventArgs[1], at.x() + view->x());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, second.center());
+    events();
+    EXPECT_EQ(numbers(list, VALUE), std::vector<double>{2});
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(events(), (std::vector<int>{EVENT_CLICK, EVENT_CHANGE})) << "a keyboard selection too";
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    std::vector<int> raised = events();
+    EXPECT_NE(std::find(raised.begin(), raised.end(), EVENT_DBLCLICK), raised.end());
+    ASSERT_EQ(list->SetProperty(VALUE, number(1).data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CHANGE});
+}
+
+TEST_F(ControlClassesTest, ComboMembers) {
+    auto* combo = make<QwiCombo>("C", form_);
+    handle(combo, EVENT_CHANGE);
+    ASSERT_EQ(combo->SetProperty(LIST, text("red\rgreen\rblue").data()), 0);
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+        std::vector<double> reads;
+    };
+    const Case cases[] = {
+        {VALUE, number(99), 0, {}},          {VALUE, number(2), 0, {2}},      {VALUE, ints({}), 0, {}},
+        {VALUE, number(3), 0, {3}},          {VALUE, number(0), 0, {}},       {STYLE, number(2), 0, {2}},
+        {STYLE, number(3), 0, {2}},          {STYLE, number(4 + 1), 0, {1}},  {STYLE, number(0), 0, {0}},
+        {LIMIT, number(5), 0, {5}},          {SELECTION, ints({1, 2, 3}), LENGTH, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(combo->SetProperty(c.member, c.value.data()), c.code) << c.member;
+        if (c.code == 0) {
+            EXPECT_EQ(numbers(combo, c.member), c.reads) << c.member;
+        }
+    }
+    EXPECT_EQ(events(), std::vector<int>{}) << "values set by APL code raise nothing";
+    ASSERT_EQ(combo->SetProperty(VALUE, number(2).data()), 0);
+    EXPECT_EQ(text_member(combo, TEXT), "green");
+    EXPECT_EQ(combo->SetProperty(TEXT, text(QString(1024, QLatin1Char('t'))).data()), LENGTH);
+    ASSERT_EQ(combo->SetProperty(LIMIT, number(0).data()), 0);
+    ASSERT_EQ(combo->SetProperty(TEXT, text("⍺⍵ text").data()), 0);
+    ASSERT_EQ(combo->SetProperty(SELECTION, ints({1, 3}).data()), 0);
+    EXPECT_EQ(numbers(combo, SELECTION), (std::vector<double>{1, 3}));
+    EXPECT_EQ(text_member(combo, SELTEXT), "⍵ t");
+    ASSERT_EQ(combo->SetProperty(SELTEXT, text("∊").data()), 0);
+    EXPECT_EQ(text_member(combo, TEXT), "⍺∊ext");
+    EXPECT_EQ(events(), std::vector<int>{});
+    // The user's typing raises onChange.
+    form_->Open();
+    combo->box->setFocus();
+    QTest::keyClick(combo->box, Qt::Key_X);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CHANGE});
+    // Rows of the list end at line ends inside items too.
+    ASSERT_EQ(combo->SetProperty(LIST, char_matrix(2, 3, "a\nbcde").data()), 0);
+    EXPECT_EQ(rows(combo), (QStringList{"a  ", "b  ", "cde"}));
+    EXPECT_EQ(numbers(combo, VALUE), std::vector<double>{});
+}
+
+// The list of the combo that always shows it chooses an item.
+TEST_F(ControlClassesTest, ComboSimpleStyleShowsItsList) {
+    auto* combo = make<QwiCombo>("C", form_);
+    ASSERT_EQ(combo->SetProperty(WHERE, ints({10, 10, 120, 100}).data()), 0);
+    ASSERT_EQ(combo->SetProperty(LIST, text("one\rtwo\rthree").data()), 0);
+    ASSERT_EQ(combo->SetProperty(STYLE, number(1).data()), 0);
+    handle(combo, EVENT_CHANGE);
+    form_->Open();
+    ASSERT_TRUE(combo->shownList->isVisible());
+    QRect third = combo->shownList->visualRect(combo->items->index(2));
+    QTest::mouseClick(combo->shownList->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(numbers(combo, VALUE), std::vector<double>{3});
+    EXPECT_EQ(text_member(combo, TEXT), "three");
+    EXPECT_EQ(events(), std::vector<int>{EVENT_CHANGE});
+}
+
+TEST_F(ControlClassesTest, EditTextSelectionAndCharacters) {
+    auto* edit = make<QwiEdit>("E", form_);
+    ASSERT_EQ(edit->SetProperty(TEXT, text("ab\rcd").data()), 0);
+    EXPECT_EQ(text_member(edit, TEXT), "ab\rcd");
+    ASSERT_EQ(edit->SetProperty(SELECTION, ints({3, 1}).data()), 0);
+    EXPECT_EQ(text_member(edit, SELTEXT), "c") << "a line end counts as one character";
+    EXPECT_EQ(numbers(edit, SELECTION), (std::vector<double>{3, 1}));
+    ASSERT_EQ(edit->SetProperty(SELECTION, ints({1, 3}).data()), 0);
+    EXPECT_EQ(text_member(edit, SELTEXT), "b\rc");
+    ASSERT_EQ(edit->SetProperty(SELTEXT, text("⍴\r⍳").data()), 0);
+    EXPECT_EQ(text_member(edit, TEXT), "a⍴\r⍳d");
+    EXPECT_EQ(text_member(edit, CAPTION), "a⍴\r⍳d");
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+    };
+    const Case refused[] = {
+        {TEXT, ints({1}), DOMAIN},  {SELECTION, ints({1, 2, 3}), LENGTH}, {SELECTION, ints({}), LENGTH},
+        {BORDER, number(2), DOMAIN}, {TEXT, char_matrix(2, 1, "ab"), 16}, {TEXT, ints({}), DOMAIN},
+    };
+    for (const Case& c : refused) EXPECT_EQ(edit->SetProperty(c.member, c.value.data()), c.code) << c.member;
+    EXPECT_EQ(text_member(edit, TEXT), "a⍴\r⍳d");
+    ASSERT_EQ(edit->SetProperty(TEXT, char_matrix(1, 2, "⍺⍵").data()), 0);
+    EXPECT_EQ(text_member(edit, TEXT), "⍺⍵") << "a matrix of one row";
+    // A text too large for the area is retried with the size it needs.
+    ASSERT_EQ(edit->SetProperty(TEXT, text(QString(5000, QChar(0x2374))).data()), 0);
+    EXPECT_EQ(get(edit, TEXT, nullptr, 4096), TOO_SMALL);
+    EXPECT_EQ(system_.neededSize, 16 + 5000);
+    EXPECT_EQ(get(edit, TEXT, nullptr, 16 + 5000), 0);
+}
+
+TEST_F(ControlClassesTest, EditStyleBits) {
+    auto* edit = make<QwiEdit>("E", form_);
+    EXPECT_EQ(numbers(edit, STYLE), std::vector<double>{0});
+    struct Case {
+        int32_t style;
+        int reads;
+    };
+    const Case cases[] = {
+        {32, 0},            // word wrap needs the multi-line bit
+        {36, 36},           {4, 0},
+        {2 + 16 + 64, 2 + 16 + 64},
+        {3 + 1024, 2 + 1024},  // 3 keeps the alignment
+        {1 + 4096, 1 + 4096},
+        {8192, 4 + 8192},   {131072, 131072},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(edit->SetProperty(STYLE, number(c.style).data()), 0);
+        EXPECT_EQ(numbers(edit, STYLE), std::vector<double>{double(c.reads)}) << c.style;
+    }
+    ASSERT_EQ(edit->SetProperty(STYLE, number(36).data()), 0);
+    EXPECT_EQ(edit->memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    ASSERT_EQ(edit->SetProperty(STYLE, number(4096).data()), 0);
+    EXPECT_TRUE(edit->memo->isReadOnly());
+    EXPECT_EQ(edit->SetProperty(STYLE, text("x").data()), DOMAIN);
+}
+
+// Only the user's edits raise onChange, one per edit; the limit and the
+// Enter key hold for the user only.
+TEST_F(ControlClassesTest, EditChangesOfTheUser) {
+    auto* edit = make<QwiEdit>("E", form_);
+    handle(edit, EVENT_CHANGE);
+    handle(edit, EVENT_DBLCLICK);
+    form_->Open();
+    QTest::mouseDClick(edit->memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(events(), std::vector<int>{EVENT_DBLCLICK}) << "the mouse on the field's viewport is the field's";
+    edit->memo->setFocus();
+    ASSERT_EQ(edit->SetProperty(TEXT, text("abc").data()), 0);
+    EXPECT_EQ(events(), std::vector<int>{});
+    edit->memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit->memo, Qt::Key_X);
+    QKeyEvent rho(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("⍴"));
+    QApplication::sendEvent(edit->memo, &rho);
+    EXPECT_EQ(events(), (std::vector<int>{EVENT_CHANGE, EVENT_CHANGE}));
+    EXPECT_EQ(text_member(edit, TEXT), "abcx⍴");
+    EXPECT_EQ(numbers(edit, CANUNDO), std::vector<double>{1});
+    ASSERT_EQ(get(edit, UNDO), 0);
+    QTest::keyClick(edit->memo, Qt::Key_Return);
+    EXPECT_EQ(text_member(edit, TEXT).count(QLatin1Char('\r')), 0) << "Enter is not the field's";
+    ASSERT_EQ(edit->SetProperty(STYLE, number(8192).data()), 0);
+    edit->memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit->memo, Qt::Key_Return);
+    EXPECT_EQ(text_member(edit, TEXT).count(QLatin1Char('\r')), 1);
+    events();
+    ASSERT_EQ(edit->SetProperty(TEXT, text("abc").data()), 0);
+    ASSERT_EQ(edit->SetProperty(LIMIT, number(4).data()), 0);
+    EXPECT_EQ(numbers(edit, LIMIT), std::vector<double>{4});
+    edit->memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit->memo, "xyz");
+    EXPECT_EQ(text_member(edit, TEXT), "abcx");
+    ASSERT_EQ(edit->SetProperty(TEXT, text("longer than four").data()), 0) << "APL code is not limited";
+    EXPECT_EQ(text_member(edit, TEXT), "longer than four");
+}
+
+// The pixels of a shape's own widget, and the colour it shows where it
+// draws nothing (the background behind it).
+QImage pixels(QwiShape* shape) { return shape->control->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QRgb behind(QwiShape* shape) { return shape->control->palette().color(QPalette::Window).rgba(); }
+
+constexpr QRgb RED = 0xFFFF0000;
+
+TEST_F(ControlClassesTest, ShapesDrawInThePenColour) {
+    auto* rectangle = make<QwiRectangle>("R", form_);
+    ASSERT_EQ(rectangle->SetProperty(WHERE, ints({0, 0, 40, 60}).data()), 0);
+    ASSERT_EQ(rectangle->SetProperty(COLOUR, ints({255, 65280}).data()), 0);
+    QImage outline = pixels(rectangle);
+    EXPECT_EQ(outline.pixel(0, 0), RED);
+    EXPECT_EQ(outline.pixel(59, 39), RED);
+    EXPECT_EQ(outline.pixel(30, 20), behind(rectangle)) << "the inside is not painted, not in the brush either";
+    ASSERT_EQ(rectangle->SetProperty(FILLED, number(1).data()), 0);
+    QImage filled = pixels(rectangle);
+    for (QPoint p : {QPoint(0, 0), QPoint(30, 20), QPoint(59, 39)}) EXPECT_EQ(filled.pixel(p), RED);
+    EXPECT_EQ(rectangle->SetProperty(FILLED, number(2).data()), DOMAIN);
+    EXPECT_EQ(rectangle->SetProperty(PENSIZE, ints({}).data()), LENGTH);
+    ASSERT_EQ(rectangle->SetProperty(PENSIZE, number(4).data()), 0);
+    EXPECT_EQ(numbers(rectangle, PENSIZE), (std::vector<double>{4, 4}));
+    ASSERT_EQ(rectangle->SetProperty(FILLED, number(0).data()), 0);
+    QImage wide = pixels(rectangle);
+    // A pen four pixels wide draws an outline four pixels thick inside the box.
+    for (int x : {0, 3, 56, 59}) EXPECT_EQ(wide.pixel(x, 20), RED) << x;
+    for (int x : {4, 55}) EXPECT_EQ(wide.pixel(x, 20), behind(rectangle)) << x;
+
+    // The arc's 0 90 is the wedge from twelve to three o'clock.
+    auto* arc = make<QwiArc>("A", form_);
+    ASSERT_EQ(arc->SetProperty(WHERE, ints({0, 0, 100, 100}).data()), 0);
+    ASSERT_EQ(arc->SetProperty(COLOUR, number(255).data()), 0);
+    ASSERT_EQ(arc->SetProperty(FILLED, number(1).data()), 0);
+    ASSERT_EQ(arc->SetProperty(ANGLE, ints({0, 90}).data()), 0);
+    EXPECT_EQ(numbers(arc, ANGLE), (std::vector<double>{0, 90}));
+    QImage wedge = pixels(arc);
+    EXPECT_EQ(wedge.pixel(70, 30), RED);
+    for (QPoint p : {QPoint(30, 30), QPoint(30, 70), QPoint(70, 70)}) EXPECT_EQ(wedge.pixel(p), behind(arc)) << p.x();
+    ASSERT_EQ(arc->SetProperty(ANGLE, ints({90, -90}).data()), 0);
+    wedge = pixels(arc);
+    EXPECT_EQ(wedge.pixel(30, 30), RED) << "a negative extent runs counter-clockwise";
+    ASSERT_EQ(arc->SetProperty(ANGLE, ints({0, 0}).data()), 0);
+    QImage circle = pixels(arc);
+    for (QPoint p : {QPoint(30, 30), QPoint(30, 70), QPoint(70, 70), QPoint(70, 30)}) EXPECT_EQ(circle.pixel(p), RED);
+    EXPECT_EQ(circle.pixel(3, 3), behind(arc)) << "outside the ellipse";
+    EXPECT_EQ(arc->SetProperty(ANGLE, ints({10}).data()), LENGTH);
+    EXPECT_EQ(arc->SetProperty(ANGLE, ints({1, 2, 3}).data()), LENGTH);
+
+    auto* round = make<QwiRoundRect>("Q", form_);
+    EXPECT_EQ(numbers(round, ROUNDING), (std::vector<double>{8, 8}));
+    ASSERT_EQ(round->SetProperty(SCALE, number(1).data()), 0);
+    ASSERT_EQ(round->SetProperty(ROUNDING, number(3).data()), 0);
+    EXPECT_EQ(numbers(round, ROUNDING), (std::vector<double>{3, 3}));
+    EXPECT_EQ(round->shape->roundingY, 48);
+    EXPECT_EQ(round->shape->roundingX, 24);
+    EXPECT_EQ(round->SetProperty(ROUNDING, ints({}).data()), LENGTH);
+}
+
+TEST_F(ControlClassesTest, LineBoxFollowsItsExtent) {
+    auto* line = make<QwiLine>("L", form_);
+    ASSERT_EQ(line->SetProperty(WHERE, ints({10, 10, -5, 20}).data()), 0);
+    EXPECT_EQ(line->control->geometry(), QRect(10, 5, 21, 6));
+    EXPECT_EQ(numbers(line, WHERE), (std::vector<double>{10, 10, -5, 20}));
+    EXPECT_EQ(QPoint(line->shape->x1, line->shape->y1), QPoint(0, 5)) << "from the bottom-left";
+    EXPECT_EQ(QPoint(line->shape->x2, line->shape->y2), QPoint(20, 0)) << "to the top-right";
+    ASSERT_EQ(line->SetProperty(PENSIZE, number(9).data()), 0);
+    EXPECT_EQ(line->control->height(), 6) << "the pen alone lays nothing out";
+    ASSERT_EQ(line->SetProperty(WHERE, ints({30, 10, 0, 50}).data()), 0);
+    EXPECT_EQ(line->control->geometry(), QRect(10, 30, 55, 5));
+    ASSERT_EQ(line->SetProperty(SIZE, ints({-2, -3}).data()), 0);
+    EXPECT_EQ(numbers(line, SIZE), (std::vector<double>{-2, -3}));
+    EXPECT_EQ(line->control->geometry(), QRect(7, 28, 8, 7));
+    EXPECT_EQ(line->SetProperty(WHERE, ints({1, 2, 3}).data()), LENGTH);
+    EXPECT_EQ(line->SetProperty(WHERE, ints({1}).data()), LENGTH);
+    EXPECT_EQ(line->SetProperty(SIZE, ints({1, 2, 3, 4}).data()), LENGTH);
+}
+
+TEST_F(ControlClassesTest, IconBevelAndFrame) {
+    auto* icon = make<QwiIcon>("I", form_);
+    EXPECT_EQ(numbers(icon, ICON), std::vector<double>{-1});
+    EXPECT_EQ(icon->SetProperty(ICON, number(4).data()), DOMAIN);
+    EXPECT_EQ(numbers(icon, ICON), std::vector<double>{-1});
+    ASSERT_EQ(icon->SetProperty(ICON, number(2).data()), 0);
+    EXPECT_EQ(numbers(icon, ICON), std::vector<double>{2});
+    EXPECT_FALSE(static_cast<QLabel*>(icon->control)->pixmap().isNull());
+
+    auto* bevel = make<QwiBevel>("B", form_);
+    EXPECT_EQ(numbers(bevel, STYLE), std::vector<double>{0});
+    ASSERT_EQ(bevel->SetProperty(STYLE, number(9).data()), 0);
+    EXPECT_EQ(numbers(bevel, STYLE), std::vector<double>{9});
+    EXPECT_EQ(bevel->SetProperty(STYLE, number(7).data()), DOMAIN);
+    EXPECT_EQ(numbers(bevel, STYLE), std::vector<double>{9});
+
+    auto* frame = make<QwiFrame>("Group", form_);
+    EXPECT_EQ(frame->box->title(), "Group");
+    EXPECT_EQ(numbers(frame, STYLE), std::vector<double>{0});
+    ASSERT_EQ(frame->SetProperty(STYLE, number(1).data()), 0);
+    EXPECT_EQ(numbers(frame, STYLE), std::vector<double>{1});
+    ASSERT_EQ(frame->SetProperty(CAPTION, text("Title ⍴⍳").data()), 0);
+    EXPECT_EQ(numbers(frame, STYLE), std::vector<double>{0});
+    EXPECT_EQ(text_member(frame, CAPTION), QString::fromUtf8("Title ⍴⍳"));
+    EXPECT_EQ(frame->SetProperty(CAPTION, text(QString(256, QLatin1Char('c'))).data()), LENGTH);
+    QColor background = frame->box->palette().color(QPalette::Window);
+    ASSERT_EQ(frame->SetProperty(COLOUR, number(255).data()), 0);
+    EXPECT_EQ(frame->box->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(frame->box->palette().color(QPalette::Window), background);
+    // A frame holds other controls.
+    auto* inner = make<QwiEdit>("E", frame);
+    EXPECT_EQ(inner->control->parentWidget(), frame->control);
+}
+
+}  // namespace
