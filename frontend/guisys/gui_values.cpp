@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
 
 namespace kovawin {
@@ -22,11 +23,12 @@ constexpr int LENGTH = 20;
 constexpr uint32_t HEADER_BYTES = 12;
 constexpr uint32_t FLOAT_MATRIX_WORD = 0x80009;
 constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
-constexpr uint8_t TYPE_BOOLEAN = 1;
-constexpr uint8_t TYPE_INTEGER = 7;
-constexpr uint8_t TYPE_FLOAT = 9;
-constexpr uint8_t TYPE_CHAR = 11;
-constexpr uint8_t TYPE_NESTED = 15;
+// The record types, as the link carries them.
+constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
+constexpr uint8_t TYPE_INTEGER = RECORD_INT;
+constexpr uint8_t TYPE_FLOAT = RECORD_FLOAT;
+constexpr uint8_t TYPE_CHAR = RECORD_CHAR;
+constexpr uint8_t TYPE_NESTED = RECORD_NESTED;
 constexpr double NEAR_INTEGER = 1e-6;
 constexpr int32_t COLOUR_PART_LIMIT = 255;
 // Room for the records of single values.
@@ -149,6 +151,14 @@ Record NestedRecord(const std::vector<Record>& items) {
         at += padded(items[i].size());
     }
     return record;
+}
+
+Record SortedNamesRecord(const std::vector<Record>& names) {
+    Record sorted = NestedRecord(names);
+    SortNestedCharVectors(sorted.data());
+    std::vector<Record> items;
+    for (const uint8_t* item : ItemsOf(sorted.data())) items.push_back(CopyRecord(item));
+    return NestedRecord(items);
 }
 
 Record NestedMatrixRecord(const std::vector<Record>& items, uint32_t rows, uint32_t columns) {

@@ -38,6 +38,10 @@ Record CopyRecord(const uint8_t* value);
 // `rows` rows into the area.
 int WriteRecord(const Record& record, uint8_t* area, uint32_t size);
 Record NestedRecord(const std::vector<Record>& items);
+// A nested vector of character vectors in the interpreter's order of
+// names, its items laid out in that order (the link takes the items of a
+// record only in the order of its table).
+Record SortedNamesRecord(const std::vector<Record>& names);
 Record FloatMatrixRecord(const std::vector<double>& values, uint32_t rows, uint32_t columns);
 // A nested matrix of `rows` rows, its items in row order.
 Record NestedMatrixRecord(const std::vector<Record>& items, uint32_t rows, uint32_t columns);

@@ -123,9 +123,7 @@ std::vector<Record> marked_members(const PropertyFlags& flags, int first, int la
 // A sorted list of names; an empty character vector when there are none.
 int sorted_names(std::vector<Record> names, uint8_t* area, uint32_t size) {
     if (names.empty()) return MakeCharVector(area, "", size);
-    Record record = NestedRecord(names);
-    SortNestedCharVectors(record.data());
-    return WriteRecord(record, area, size);
+    return WriteRecord(SortedNamesRecord(names), area, size);
 }
 
 }  // namespace
@@ -714,9 +712,7 @@ int QwiSystem::GetProperty(int member, uint8_t* area, uint32_t size) {
                 seen.push_back(row.id);
                 names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
             }
-            Record record = NestedRecord(names);
-            SortNestedCharVectors(record.data());
-            return WriteRecord(record, area, size);
+            return WriteRecord(SortedNamesRecord(names), area, size);
         }
         case MEMBER_CLOSE:
         case MEMBER_DELETE:

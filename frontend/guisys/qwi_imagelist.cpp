@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 
@@ -37,8 +38,8 @@ constexpr int MEMBER_ADDIMAGES = 301;
 
 constexpr uint32_t FILE_NAME_LIMIT = 260;
 constexpr uint32_t NESTED_SCALAR_WORD = 0x0F;
-constexpr uint32_t INT_MATRIX_TYPE = 7;
-constexpr uint32_t BOOL_TYPE = 1;
+constexpr uint32_t INT_MATRIX_TYPE = RECORD_INT;
+constexpr uint32_t BOOL_TYPE = RECORD_BOOL;
 constexpr int32_t COLOUR_PART_LIMIT = 255;
 constexpr char COLOUR_WORD[] = "color";
 constexpr char COLOUR_WORD_BRITISH[] = "colour";

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/keyboard_tables.h"
@@ -97,8 +98,8 @@ constexpr int KEYBOARD_MODES[] = {KEYBOARD_MODE_OFF, KEYBOARD_MODE_KEEP_MAP, KEY
 // The four columns of a listing of registered classes.
 constexpr uint32_t CLASS_LISTING_COLUMNS = 4;
 
-constexpr uint8_t TYPE_BOOLEAN = 1;
-constexpr uint8_t TYPE_INTEGER = 7;
+constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
+constexpr uint8_t TYPE_INTEGER = RECORD_INT;
 
 // The pointer code of the whole screen, as last set.
 int32_t screen_pointer = POINTER_DEFAULT;

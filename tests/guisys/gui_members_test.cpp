@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,6 +184,10 @@ protected:
 };
 
 TEST(GuiValues, ColourPairs) {
+    // 1 0 as the interpreter sends it: Booleans, packed from the top bit.
+    Bytes boolean_pair(20, 0);
+    uint32_t header[5] = {0, 20, 0x40005u, 2, 0x80000000u};
+    std::memcpy(boolean_pair.data(), header, sizeof header);
     struct Case {
         Bytes value;
         int code;
@@ -197,6 +203,7 @@ TEST(GuiValues, ColourPairs) {
         {ints({-1, 65280}), 0, -1, 65280},
         {ints({0, 0, 255, 255, 255, 255}), 0, 255 * 65536, 0xFFFFFF},
         {number(-2), 0, -2, COLOUR_NOT_GIVEN},
+        {boolean_pair, 0, 1, 0},
     };
     for (const Case& c : cases) {
         int32_t first = 0, second = 0;
@@ -572,6 +579,14 @@ Bytes bits(const std::vector<std::vector<int>>& rows) {
     return m;
 }
 
+// A Boolean matrix of the given bits, most significant first.
+Bytes booleans(uint32_t rows, uint32_t columns, uint32_t bits) {
+    Bytes m(24, 0);
+    uint32_t header[6] = {0, 24, 0x80005u, rows, columns, bits};
+    std::memcpy(m.data(), header, sizeof header);
+    return m;
+}
+
 // The names a member lists, and whether a name is among them.
 bool lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -717,6 +732,7 @@ TEST_F(GuiMembersTest, SystemPointersAndLoadPointer) {
         {ints({101, 0}), 68},
         {ints({101, 118}), 68},
         {drawn(100, 1, 1, image, mask), 0},
+        {drawn(102, 0, 1, booleans(2, 2, 0x90000000u), booleans(2, 2, 0xF0000000u)), 0},
         {ints({101, 100}), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(system_.SetProperty(LOADPOINTER, c.value.data()), c.code);
@@ -808,6 +824,19 @@ TEST_F(GuiMembersTest, MdiWindowArranges) {
     ASSERT_EQ(frame->SetProperty(ARRANGE, number(3).data()), 0);
     EXPECT_EQ(a->MdiFrame()->pos(), QPoint(16, 32));
     EXPECT_EQ(b->MdiFrame()->pos(), QPoint(32, 48));
+    // Under a real X server the script that runs this test asks for a
+    // picture of the screen.
+    if (const char* picture = std::getenv("KOVA_MDI_PICTURE")) {
+        ASSERT_EQ(a->SetProperty(CAPTION, text("First").data()), 0);
+        ASSERT_EQ(b->SetProperty(CAPTION, text("Second").data()), 0);
+        auto* button = make<QwiButton>("OK", b);
+        ASSERT_EQ(button->SetProperty(WHERE, ints({20, 20, 30, 90}).data()), 0);
+        ASSERT_EQ(button->SetProperty(CAPTION, text("Inside").data()), 0);
+        button->Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->control));
+        QTest::qWait(300);
+        ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture)));
+    }
     // A child's size is its client area inside its frame.
     ASSERT_EQ(a->SetProperty(SIZE, ints({100, 150}).data()), 0);
     EXPECT_EQ(a->control->size(), QSize(150, 100));
