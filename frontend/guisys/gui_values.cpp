@@ -1,9 +1,13 @@
 // Values of GUI members as array records (see gui_values.h).
 #include "frontend/guisys/gui_values.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <cmath>
 #include <cstring>
 
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
 
 namespace kovawin {
@@ -18,11 +22,13 @@ constexpr int LENGTH = 20;
 
 constexpr uint32_t HEADER_BYTES = 12;
 constexpr uint32_t FLOAT_MATRIX_WORD = 0x80009;
-constexpr uint8_t TYPE_BOOLEAN = 1;
-constexpr uint8_t TYPE_INTEGER = 7;
-constexpr uint8_t TYPE_FLOAT = 9;
-constexpr uint8_t TYPE_CHAR = 11;
-constexpr uint8_t TYPE_NESTED = 15;
+constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
+// The record types, as the link carries them.
+constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
+constexpr uint8_t TYPE_INTEGER = RECORD_INT;
+constexpr uint8_t TYPE_FLOAT = RECORD_FLOAT;
+constexpr uint8_t TYPE_CHAR = RECORD_CHAR;
+constexpr uint8_t TYPE_NESTED = RECORD_NESTED;
 constexpr double NEAR_INTEGER = 1e-6;
 constexpr int32_t COLOUR_PART_LIMIT = 255;
 // Room for the records of single values.
@@ -147,6 +153,81 @@ Record NestedRecord(const std::vector<Record>& items) {
         put_word(record, uint32_t(16 + 4 * i), uint32_t(at));
         std::memcpy(record.data() + at, items[i].data(), items[i].size());
         at += padded(items[i].size());
+    }
+    return record;
+}
+
+Record SortedNamesRecord(const std::vector<Record>& names) {
+    Record sorted = NestedRecord(names);
+    SortNestedCharVectors(sorted.data());
+    std::vector<Record> items;
+    for (const uint8_t* item : ItemsOf(sorted.data())) items.push_back(CopyRecord(item));
+    return NestedRecord(items);
+}
+
+Record NestedMatrixRecord(const std::vector<Record>& items, uint32_t rows, uint32_t columns) {
+    auto padded = [](size_t n) { return (n + 3) & ~size_t(3); };
+    size_t total = 20 + 4 * items.size();
+    for (const Record& item : items) total += padded(item.size());
+    Record record(total, 0);
+    put_word(record, 4, uint32_t(total));
+    put_word(record, 8, NESTED_MATRIX_WORD);
+    put_word(record, 12, rows);
+    put_word(record, 16, columns);
+    size_t at = 20 + 4 * items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        put_word(record, uint32_t(20 + 4 * i), uint32_t(at));
+        std::memcpy(record.data() + at, items[i].data(), items[i].size());
+        at += padded(items[i].size());
+    }
+    return record;
+}
+
+int ImageOfMatrix(const uint8_t* value, QImage& image) {
+    if (!value) return DOMAIN;
+    uint32_t word = 0;
+    std::memcpy(&word, value + 8, sizeof word);
+    if ((word >> 16) != 8) return RANK;
+    uint8_t type = uint8_t(word & 0xFF);
+    if (type != TYPE_INTEGER && type != TYPE_BOOLEAN) return DOMAIN;
+    uint32_t rows = 0, columns = 0;
+    std::memcpy(&rows, value + 12, sizeof rows);
+    std::memcpy(&columns, value + 16, sizeof columns);
+    std::vector<int32_t> cells(size_t(rows) * columns);
+    const uint8_t* data = value + 20;
+    bool two_colours = true;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        uint32_t w = 0;
+        std::memcpy(&w, data + 4 * (type == TYPE_BOOLEAN ? i / 32 : i), sizeof w);
+        cells[i] = type == TYPE_BOOLEAN ? int32_t((w >> (31 - i % 32)) & 1) : int32_t(w);
+        two_colours = two_colours && (cells[i] == 0 || cells[i] == 1);
+    }
+    image = QImage(int(columns), int(rows), QImage::Format_RGB32);
+    if (rows != 0 && columns != 0 && image.isNull()) return DOMAIN;
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            int32_t n = cells[size_t(r) * columns + c];
+            QRgb pixel = two_colours ? (n ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                                     : qRgb(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF);
+            image.setPixel(int(c), int(r), pixel);
+        }
+    return OK;
+}
+
+Record MatrixOfImage(const QImage& picture) {
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    uint32_t rows = uint32_t(image.height()), columns = uint32_t(image.width());
+    Record record(20 + 4 * size_t(rows) * columns, 0);
+    put_word(record, 4, uint32_t(record.size()));
+    put_word(record, 8, INT_MATRIX_WORD);
+    put_word(record, 12, rows);
+    put_word(record, 16, columns);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(r)));
+        for (uint32_t c = 0; c < columns; ++c) {
+            QRgb p = line[c];
+            put_word(record, 20 + 4 * (r * columns + c), uint32_t(qRed(p) + 256 * qGreen(p) + 65536 * qBlue(p)));
+        }
     }
     return record;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace kovawin {
 
 using Record = std::vector<uint8_t>;
@@ -40,7 +42,20 @@ Record CopyRecord(const uint8_t* value);
 // `rows` rows into the area.
 int WriteRecord(const Record& record, uint8_t* area, uint32_t size);
 Record NestedRecord(const std::vector<Record>& items);
+// A nested vector of character vectors in the interpreter's order of
+// names, its items laid out in that order (the link takes the items of a
+// record only in the order of its table).
+Record SortedNamesRecord(const std::vector<Record>& names);
 Record FloatMatrixRecord(const std::vector<double>& values, uint32_t rows, uint32_t columns);
+// A nested matrix of `rows` rows, its items in row order.
+Record NestedMatrixRecord(const std::vector<Record>& items, uint32_t rows, uint32_t columns);
+
+// Pictures as integer matrices of colour numbers, one row per line from
+// the top.  An integer or Boolean matrix of only 0 and 1 is black (0) and
+// white (1); any other integer matrix holds colour numbers.  0, 12 not
+// such a matrix, 16 not a matrix.
+int ImageOfMatrix(const uint8_t* value, QImage& image);
+Record MatrixOfImage(const QImage& image);
 
 // The items of a value: a character vector is one item, a nested vector
 // gives its items, anything else none.

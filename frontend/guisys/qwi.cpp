@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -43,10 +44,16 @@ constexpr int MEMBER_CHILDREN = 32;
 constexpr int MEMBER_CLASS = 38;
 constexpr int MEMBER_UNITS = 58;
 constexpr int MEMBER_CLASSES = 95;
+constexpr int MEMBER_PROPERTIES = 96;
+constexpr int MEMBER_METHODS = 97;
+constexpr int MEMBER_EVENTS = 98;
 constexpr int MEMBER_SELF = 99;
 constexpr int MEMBER_OPENED = 100;
+constexpr int MEMBER_STATE = 101;
 constexpr int MEMBER_AQUAADJUST = 107;
 constexpr int MEMBER_TASKID = 168;
+constexpr int MEMBER_NEW = 264;
+constexpr int MEMBER_SET = 265;
 constexpr int MEMBER_CLICK = 267;
 constexpr int MEMBER_CLOSE = 268;
 constexpr int MEMBER_DELETE = 271;
@@ -54,6 +61,7 @@ constexpr int MEMBER_OPEN = 274;
 constexpr int MEMBER_RESIZE = 278;
 constexpr int MEMBER_SEND = 280;
 constexpr int MEMBER_TRIGGER = 283;
+constexpr int MEMBER_CREATE = 320;
 
 constexpr int EVENT_CLOSE = 10;
 constexpr int EVENT_RESIZE = 12;
@@ -95,7 +103,47 @@ int text_result(const std::string& apl, uint8_t* area, uint32_t size) {
     return MakeCharVector(area, apl.c_str(), size);
 }
 
+Record table_name(const char* name) { return CharRecord(AplOfUnicode(QString::fromLatin1(name))); }
+
+// The first name of each member id in [first, last) that the flags mark,
+// in the table's order.
+std::vector<Record> marked_members(const PropertyFlags& flags, int first, int last, bool capitalised) {
+    std::vector<Record> names;
+    std::array<bool, MEMBER_COUNT> seen{};
+    for (const GuiName& row : GuiMemberTable()) {
+        if (row.id < first || row.id >= last || seen[size_t(row.id)] || !flags.members[size_t(row.id)]) continue;
+        seen[size_t(row.id)] = true;
+        std::string name = row.name;
+        if (capitalised && !name.empty()) name[0] = char(std::toupper(uint8_t(name[0])));
+        names.push_back(table_name(name.c_str()));
+    }
+    return names;
+}
+
+// A sorted list of names; an empty character vector when there are none.
+int sorted_names(std::vector<Record> names, uint8_t* area, uint32_t size) {
+    if (names.empty()) return MakeCharVector(area, "", size);
+    return WriteRecord(SortedNamesRecord(names), area, size);
+}
+
 }  // namespace
+
+void PropertyFlags::Mark(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids) {
+    for (int id : member_ids) members[size_t(id)] = 1;
+    for (int id : event_ids) events[size_t(id)] = 1;
+}
+
+void PropertyFlags::Clear(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids) {
+    for (int id : member_ids) members[size_t(id)] = 0;
+    for (int id : event_ids) events[size_t(id)] = 0;
+}
+
+void QwiObj::DescribeClass(PropertyFlags& flags) {
+    flags.Mark({MEMBER_DATA, MEMBER_NAME, MEMBER_TIE, MEMBER_CHILDREN, MEMBER_CLASS, MEMBER_PROPERTIES, MEMBER_METHODS,
+                MEMBER_EVENTS, MEMBER_SELF, MEMBER_OPENED, MEMBER_NEW, MEMBER_SET, MEMBER_CLOSE, MEMBER_DELETE,
+                MEMBER_OPEN, MEMBER_SEND, MEMBER_TRIGGER, MEMBER_CREATE},
+               {EVENT_CLOSE, EVENT_SEND, EVENT_OPEN, EVENT_DESTROY});
+}
 
 QwiObj::QwiObj(APLTask* owner, QwiObj* parent_object) : task(owner), parent(parent_object) {
     if (parent) {
@@ -366,6 +414,29 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
             if (names.empty()) return MakeCharVector(area, "", size);
             return WriteRecord(NestedRecord(names), area, size);
         }
+        case MEMBER_PROPERTIES:
+        case MEMBER_METHODS: {
+            PropertyFlags flags;
+            Describe(flags);
+            bool methods = member == MEMBER_METHODS;
+            std::vector<Record> names = marked_members(flags, methods ? FIRST_METHOD_ID : 0,
+                                                       methods ? MEMBER_COUNT : FIRST_METHOD_ID, methods);
+            if (!methods) {
+                std::lock_guard guard(System()->lock);
+                for (const UserProperty& p : userProperties) names.push_back(CharRecord(p.name));
+            }
+            return sorted_names(std::move(names), area, size);
+        }
+        case MEMBER_EVENTS: {
+            PropertyFlags flags;
+            Describe(flags);
+            std::vector<Record> names;
+            for (int id = 0; id < EVENT_COUNT; ++id)
+                if (flags.events[size_t(id)])
+                    if (const char* event = EventIdToName(id)) names.push_back(table_name(event));
+            return sorted_names(std::move(names), area, size);
+        }
+        case MEMBER_STATE: return StateResult(area, size);
         case MEMBER_CLICK: Trigger(EVENT_CLICK); return MakeEmptyMatrix(area);
         case MEMBER_RESIZE: Trigger(EVENT_RESIZE); return MakeEmptyMatrix(area);
         case MEMBER_SEND: Trigger(EVENT_SEND); return MakeEmptyMatrix(area);
@@ -378,6 +449,32 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
         default: return IsDrawMember(member) ? GetDrawMember(*this, member, area, size) : DOMAIN;
     }
+}
+
+int QwiObj::StateResult(uint8_t* area, uint32_t size) {
+    std::vector<Record> cells;
+    std::array<bool, PROPERTY_FLAG_COUNT> seen{};
+    Record value(size);
+    for (const GuiName& row : GuiMemberTable()) {
+        if (row.id >= PROPERTY_FLAG_COUNT || seen[size_t(row.id)] || !setFlags[size_t(row.id)]) continue;
+        seen[size_t(row.id)] = true;
+        if (int rc = GetProperty(row.id, value.data(), size)) return rc;
+        uint32_t bytes = 0;
+        std::memcpy(&bytes, value.data() + 4, sizeof bytes);
+        cells.push_back(table_name(row.name));
+        cells.emplace_back(value.begin(), value.begin() + bytes);
+    }
+    {
+        std::lock_guard guard(System()->lock);
+        for (EventHandler* h = handlers; h; h = h->next) {
+            const char* event = EventIdToName(h->eventId);
+            cells.push_back(table_name(event ? event : ""));
+            cells.push_back(CharRecord(h->text));
+        }
+    }
+    Record record = NestedMatrixRecord(cells, uint32_t(cells.size() / 2), 2);
+    if (record.size() > size) return TOO_SMALL;
+    return WriteRecord(record, area, size);
 }
 
 int QwiObj::SetProperty(int member, const uint8_t* value) {
@@ -588,6 +685,13 @@ QwiSystem::QwiSystem(APLTask* owner) : QwiObj(owner, nullptr) {
     className = "System";
 }
 
+void QwiSystem::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.Clear({MEMBER_DELETE, MEMBER_OPEN, MEMBER_CLOSE, MEMBER_NEW, MEMBER_CREATE},
+                {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
+    AddSystemMembers(flags);
+}
+
 QwiSystem::~QwiSystem() {
     ClearEventQueue();
     std::lock_guard guard(lock);
@@ -608,9 +712,7 @@ int QwiSystem::GetProperty(int member, uint8_t* area, uint32_t size) {
                 seen.push_back(row.id);
                 names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
             }
-            Record record = NestedRecord(names);
-            SortNestedCharVectors(record.data());
-            return WriteRecord(record, area, size);
+            return WriteRecord(SortedNamesRecord(names), area, size);
         }
         case MEMBER_CLOSE:
         case MEMBER_DELETE:
@@ -677,6 +779,19 @@ void QwiSystem::ClearEventQueue() {
     eventCount = 0;
     currentEventObject = nullptr;
     pendingOpen = nullptr;
+    modalWindow = nullptr;
+}
+
+void QwiSystem::Reset() {
+    Destroy();
+    ClearEventQueue();
+    tie = 0;
+    data.clear();
+    hasData = false;
+    scaleMode = SCALE_CHARACTERS;
+    foreColour = backColour = COLOUR_PARENT;
+    aquaAdjust = false;
+    setFlags.fill(0);
 }
 
 void QwiSystem::ReleaseHandler(EventHandler* handler) {

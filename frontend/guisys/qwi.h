@@ -22,12 +22,15 @@
 
 #include <array>
 #include <condition_variable>
+#include <initializer_list>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "frontend/guisys/gui_names.h"
 
 class QWidget;
 
@@ -37,6 +40,7 @@ class QwiDraw;
 }
 
 class QwiObj;
+class QwiImageList;
 
 // Class ids of the classes built here.
 inline constexpr int CLASS_WINDOW = 0;
@@ -92,6 +96,15 @@ struct QueuedEvent {
     std::vector<uint8_t> data;
 };
 
+// What a class supports: one flag per member id and one per event id, 1
+// where the class has it.  A class's DescribeClass marks its base's first.
+struct PropertyFlags {
+    std::array<uint8_t, kovawin::MEMBER_COUNT> members{};
+    std::array<uint8_t, kovawin::EVENT_COUNT> events{};
+    void Mark(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids = {});
+    void Clear(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids = {});
+};
+
 class QwiSystem;
 struct ShownDialog;
 
@@ -106,6 +119,12 @@ public:
     // 20 length, 28 no value, 88 no object).
     virtual int GetProperty(int member, uint8_t* area, uint32_t size);
     virtual int SetProperty(int member, const uint8_t* value);
+    // Fills the flags of the object's class (the caller clears them).
+    virtual void Describe(PropertyFlags& flags) const { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    // An image list this object shows images of is going: the object lets
+    // go of its images and of the list.
+    virtual void ForgetImageList(QwiImageList*) {}
     // Connects the control's signal that serves an event.
     virtual void HookEvent(int) {}
     // The drawing list of an object that APL code draws on; null for others.
@@ -142,6 +161,8 @@ public:
     int SetUserProperty(const std::string& property, const uint8_t* value);
     // A method's result, given by the next get that names no member.
     void SetPendingResult(std::vector<uint8_t> record);
+    // The result-too-large answer with the size a retry needs.
+    int TooLarge(size_t needed);
     // The widget whose font the "font" member reads and sets; null when the
     // object has none.
     virtual QWidget* FontWidget() const { return control; }
@@ -175,8 +196,8 @@ public:
     std::vector<UserProperty> userProperties;
 
 protected:
-    // The result-too-large answer with the size a retry needs.
-    int TooLarge(size_t needed);
+    // The "state" member: the properties set and the handlers attached.
+    int StateResult(uint8_t* area, uint32_t size);
     // Finds the window of a new object (see the constructor).
     void FindWindow();
 };
@@ -188,11 +209,16 @@ public:
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     void Close(bool now) override;
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
 
     // The queue, under the lock.
     void QueueEvent(int eventId, int tie, const std::array<int32_t, 4>& args, EventHandler* handler);
     int AttachEventData(std::vector<uint8_t> block);
     void ClearEventQueue();
+    // Destroys every object of the task, empties the queue and puts the
+    // System object's own members back as they were made.
+    void Reset();
     // Lowers a handler's use count; frees the record at 0.  Under the lock.
     void ReleaseHandler(EventHandler* handler);
     // A reference number for the interpreter, and the record it stands for

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/guisys/qwi_window.h"
 
 using namespace kovawin;
 
@@ -38,8 +38,8 @@ constexpr int MEMBER_ADDIMAGES = 301;
 
 constexpr uint32_t FILE_NAME_LIMIT = 260;
 constexpr uint32_t NESTED_SCALAR_WORD = 0x0F;
-constexpr uint32_t INT_MATRIX_TYPE = 7;
-constexpr uint32_t BOOL_TYPE = 1;
+constexpr uint32_t INT_MATRIX_TYPE = RECORD_INT;
+constexpr uint32_t BOOL_TYPE = RECORD_BOOL;
 constexpr int32_t COLOUR_PART_LIMIT = 255;
 constexpr char COLOUR_WORD[] = "color";
 constexpr char COLOUR_WORD_BRITISH[] = "colour";
@@ -66,30 +66,6 @@ bool is_matrix(const uint8_t* v) {
 }
 
 QColor colour_of(int32_t n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
-
-// An integer or Boolean matrix of colour numbers as an image; a matrix of
-// only 0 and 1 is black and white.
-QImage image_of_matrix(const uint8_t* v) {
-    uint32_t rows = word_at(v, 12), columns = word_at(v, 16);
-    QImage image(int(columns), int(rows), QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    std::vector<int32_t> cells(size_t(rows) * columns);
-    bool two_colours = true;
-    const uint8_t* data = v + 20;
-    bool booleans = (word_at(v, 8) & 0xFF) == BOOL_TYPE;
-    for (uint32_t i = 0; i < cells.size(); ++i) {
-        cells[i] = booleans ? int32_t((word_at(data, 4 * (i / 32)) >> (31 - i % 32)) & 1)
-                            : int32_t(word_at(data, 4 * i));
-        two_colours = two_colours && (cells[i] == 0 || cells[i] == 1);
-    }
-    for (uint32_t r = 0; r < rows; ++r)
-        for (uint32_t c = 0; c < columns; ++c) {
-            int32_t n = cells[size_t(r) * columns + c];
-            QColor colour = two_colours ? (n ? QColor(Qt::white) : QColor(Qt::black)) : colour_of(n);
-            image.setPixelColor(int(c), int(r), colour);
-        }
-    return image;
-}
 
 // A colour item: "color" or "colour", then one colour number or red green
 // blue.
@@ -153,6 +129,12 @@ QwiImageList::QwiImageList(APLTask* owner, const std::string& object_name, QwiOb
     scaleMode = SCALE_PIXELS;
 }
 
+void QwiImageList::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.Mark({MEMBER_IMAGESIZE, MEMBER_IMAGEALLOC, MEMBER_IMAGENAMES, MEMBER_IMAGECOUNT, MEMBER_STYLE,
+                MEMBER_MASKCOLOR, MEMBER_HANDLE, MEMBER_OVERLAYS, MEMBER_ADDIMAGES});
+}
+
 void QwiImageList::AddUser(QwiObj* user) { users.insert(users.begin(), user); }
 
 void QwiImageList::RemoveUser(QwiObj* user) {
@@ -164,8 +146,7 @@ void QwiImageList::Destroy() {
     // Each user lets go of this list before it goes.
     std::vector<QwiObj*> told;
     told.swap(users);
-    for (QwiObj* user : told)
-        if (auto* w = dynamic_cast<QwiWindow*>(user)) w->ForgetImageList(this);
+    for (QwiObj* user : told) user->ForgetImageList(this);
     QwiObj::Destroy();
 }
 
@@ -183,8 +164,7 @@ int QwiImageList::AddItem(const uint8_t* value, QSize size, std::vector<QPixmap>
     if (is_text(item)) {
         if (int rc = read_file(item, image, icon)) return rc;
     } else if (is_matrix(item)) {
-        image = image_of_matrix(item);
-        if (image.isNull()) return DOMAIN;
+        if (ImageOfMatrix(item, image) != OK || image.isNull()) return DOMAIN;
     } else {
         return DOMAIN;
     }
@@ -197,8 +177,8 @@ int QwiImageList::AddItem(const uint8_t* value, QSize size, std::vector<QPixmap>
             if (int rc = read_file(mask, mask_image, mask_icon)) return rc == NOT_SUPPORTED ? FILE_FAILURE : rc;
             picture.setMask(QBitmap::fromImage(mask_image.createHeuristicMask()));
         } else if (mask && is_matrix(mask)) {
-            QImage mask_image = image_of_matrix(mask);
-            if (mask_image.isNull()) return DOMAIN;
+            QImage mask_image;
+            if (ImageOfMatrix(mask, mask_image) != OK || mask_image.isNull()) return DOMAIN;
             picture.setMask(QBitmap::fromImage(mask_image.convertToFormat(QImage::Format_Mono)));
         } else {
             if (mask)

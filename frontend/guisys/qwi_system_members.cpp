@@ -2,16 +2,35 @@
 #include "frontend/guisys/qwi_system_members.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QSysInfo>
 
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "common/message_format.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/file_services.h"
+#include "frontend/app/keyboard_tables.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_visbase.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshellwin.h"
+#include "frontend/session/clipboard_exchange.h"
 
 namespace kovawin {
 
@@ -20,14 +39,101 @@ namespace {
 constexpr int OK = 0;
 constexpr int NOT_HERE = -1;
 constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int NOT_AVAILABLE = 24;
+constexpr int FAILURE = 68;
 
+constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_SIZE = 3;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_SCALE = 17;
+constexpr int MEMBER_FILE = 18;
+constexpr int MEMBER_DIRECTORY = 19;
+constexpr int MEMBER_ACTION = 20;
+constexpr int MEMBER_PICTURE = 35;
+constexpr int MEMBER_VERSION = 50;
+constexpr int MEMBER_UNITS = 58;
+constexpr int MEMBER_BITMAP = 75;
 constexpr int MEMBER_POINTER = 78;
+constexpr int MEMBER_CLASSES = 95;
 constexpr int MEMBER_WORKAREA = 106;
+constexpr int MEMBER_AQUAADJUST = 107;
+constexpr int MEMBER_XCLASSES = 110;
+constexpr int MEMBER_APLKEYBOARD = 113;
+constexpr int MEMBER_OLECLASSES = 117;
+constexpr int MEMBER_OLEDOCTYPES = 118;
+constexpr int MEMBER_CONTENTS = 121;
 constexpr int MEMBER_PRINTERS = 127;
 constexpr int MEMBER_FONTS = 164;
+constexpr int MEMBER_TASKID = 168;
+constexpr int MEMBER_UNICODE = 170;
+constexpr int MEMBER_HOST = 229;
+constexpr int MEMBER_TOOLTIPENABLED = 260;
 constexpr int MEMBER_RESET = 298;
 constexpr int MEMBER_SIGNAL = 338;
+constexpr int MEMBER_LOADPOINTER = 358;
+
+constexpr int EVENT_ABOUT_MENU = 37;
+constexpr int EVENT_PREFERENCES_MENU = 38;
+constexpr int EVENT_QUIT_MENU = 39;
+constexpr int EVENT_SIGNAL = 43;
+
+// Clipboard texts leave this much of the result area free.
+constexpr uint32_t TEXT_OVERHEAD = 32;
+constexpr uint32_t TEXT_SPARE = 100;
+constexpr int32_t LARGEST_CODE_UNIT = 65535;
+// "loadpointer": the file name's limit, the items of the drawn form, and
+// the room its two planes share.
+constexpr uint32_t POINTER_FILE_LIMIT = 999;
+constexpr uint32_t DRAWN_POINTER_ITEMS = 5;
+constexpr uint32_t FILE_POINTER_ITEMS = 2;
+constexpr uint32_t POINTER_PLANE_ROOM = 999;
+constexpr uint32_t POINTER_ROW_MARGIN = 20;
+// A cursor file: the resource type word and the first entry's hot spot.
+constexpr int CURSOR_FILE_TYPE = 2;
+constexpr int CURSOR_HOT_SPOT_AT = 10;
+// "aplkeyboard" values and the keyboard modes they choose.
+constexpr int KEYBOARD_MODES[] = {KEYBOARD_MODE_OFF, KEYBOARD_MODE_KEEP_MAP, KEYBOARD_MODE_STANDARD,
+                                  KEYBOARD_MODE_UNIFIED};
+// The four columns of a listing of registered classes.
+constexpr uint32_t CLASS_LISTING_COLUMNS = 4;
+
+constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
+constexpr uint8_t TYPE_INTEGER = RECORD_INT;
+
+// The pointer code of the whole screen, as last set.
+int32_t screen_pointer = POINTER_DEFAULT;
+
+// Swallows tooltips while the System object's "tooltipenabled" is 0.
+class TooltipSwitch : public QObject {
+public:
+    bool enabled = true;
+    bool eventFilter(QObject*, QEvent* event) override { return !enabled && event->type() == QEvent::ToolTip; }
+};
+
+TooltipSwitch& tooltip_switch() {
+    static TooltipSwitch* filter = [] {
+        auto* f = new TooltipSwitch;
+        f->setParent(qApp);
+        qApp->installEventFilter(f);
+        return f;
+    }();
+    return *filter;
+}
+
+uint32_t word_at(const uint8_t* r, uint32_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r + at, sizeof w);
+    return w;
+}
+
+Record integer_vector(const std::vector<int32_t>& values) {
+    Record record(16 + 4 * values.size());
+    uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(record.data(), header, sizeof header);
+    if (!values.empty()) std::memcpy(record.data() + 16, values.data(), 4 * values.size());
+    return record;
+}
 
 int names_result(const QStringList& names, uint8_t* area, uint32_t size) {
     std::vector<Record> items;
@@ -36,7 +142,207 @@ int names_result(const QStringList& names, uint8_t* area, uint32_t size) {
     return WriteRecord(NestedRecord(items), area, size);
 }
 
+// The clipboard's text, its line ends as the interpreter's single CR.
+int text_result(QwiSystem& system, uint8_t* area, uint32_t size) {
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    std::string apl = AplOfUnicode(text);
+    uint32_t needed = TEXT_OVERHEAD + uint32_t(apl.size()) + TEXT_SPARE;
+    if (needed > size) return system.TooLarge(needed);
+    return MakeCharVector(area, apl.c_str(), size);
+}
+
+// A character value as clipboard text: CR becomes the platform's LF.
+int clipboard_text(const uint8_t* value, QString& text) {
+    if (!value) return DOMAIN;
+    std::vector<char> buffer(word_at(value, 4) + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), uint32_t(buffer.size() - 1))) return rc;
+    text = UnicodeOfApl(buffer.data());
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return OK;
+}
+
+int unicode_result(QwiSystem& system, uint8_t* area, uint32_t size) {
+    QString text = GetUnicodeFromClipboard();
+    qsizetype end = text.indexOf(QChar(0));
+    if (end >= 0) text.truncate(end);
+    if (text.isEmpty()) return MakeCharVector(area, "", size);
+    uint32_t needed = TEXT_OVERHEAD + 4 * uint32_t(text.size()) + TEXT_SPARE;
+    if (needed > size) return system.TooLarge(needed);
+    std::vector<int32_t> units;
+    for (QChar c : text) units.push_back(c.unicode());
+    return WriteRecord(integer_vector(units), area, size);
+}
+
+int set_unicode(const uint8_t* value) {
+    if (!value) return DOMAIN;
+    if ((word_at(value, 8) & 0xFF) == 11) {
+        QString text;
+        if (int rc = clipboard_text(value, text)) return rc;
+        PutUnicodeOnClipboard(text);
+        return OK;
+    }
+    uint32_t rank = word_at(value, 8) >> 18;
+    if (rank > 2 || (rank == 2 && word_at(value, 12) != 1)) return 16;
+    uint32_t count = rank == 0 ? 1 : word_at(value, 12 + 4 * (rank - 1));
+    QString text;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t unit = 0;
+        if (int rc = GetArrayInteger(value, &unit, i)) return rc;
+        if (unit < 0 || unit > LARGEST_CODE_UNIT) return DOMAIN;
+        text.append(QChar(char16_t(unit)));
+    }
+    PutUnicodeOnClipboard(text);
+    return OK;
+}
+
+// Nothing is registered as an ActiveX control, automation server or
+// insertable document on this platform: an empty listing.
+int class_listing(uint8_t* area, uint32_t size) {
+    return WriteRecord(NestedMatrixRecord({}, 0, CLASS_LISTING_COLUMNS), area, size);
+}
+
+// The version of the running kernel: its first two numbers.
+std::pair<int32_t, int32_t> system_version() {
+    QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+    int32_t major = parts.size() > 0 ? parts[0].toInt() : 0;
+    int32_t minor = parts.size() > 1 ? parts[1].toInt() : 0;
+    return {major, minor};
+}
+
+// The command line after the program's own name.
+std::string command_line_rest() {
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    return AplOfUnicode(arguments.join(QLatin1Char(' ')));
+}
+
+// A Boolean matrix value's shape and bits; false when the value is not a
+// matrix of 0 and 1.
+bool bit_matrix(const uint8_t* value, uint32_t& rows, uint32_t& columns, std::vector<bool>& bits) {
+    uint32_t word = word_at(value, 8);
+    uint8_t type = uint8_t(word & 0xFF);
+    if ((word >> 16) != 8 || (type != TYPE_BOOLEAN && type != TYPE_INTEGER)) return false;
+    rows = word_at(value, 12);
+    columns = word_at(value, 16);
+    bits.assign(size_t(rows) * columns, false);
+    for (uint32_t i = 0; i < bits.size(); ++i) {
+        uint32_t n = type == TYPE_BOOLEAN ? (word_at(value, 20 + 4 * (i / 32)) >> (31 - i % 32)) & 1
+                                          : word_at(value, 20 + 4 * i);
+        if (n > 1) return false;
+        bits[i] = n == 1;
+    }
+    return true;
+}
+
+// The bytes a plane's row takes: whole bytes, an even number of them.
+uint32_t row_bytes(uint32_t columns) {
+    uint32_t bytes = (columns + 7) / 8;
+    return bytes + (bytes & 1);
+}
+
+// A cursor drawn from an image and a mask: where the mask is 0 the screen
+// shows, where it is 1 the image's 1 is white and its 0 black.
+int drawn_pointer(const std::vector<const uint8_t*>& items, QCursor& cursor) {
+    int32_t row = 0, column = 0;
+    if (GetArraySingleInteger(items[1], &row) != OK || GetArraySingleInteger(items[2], &column) != OK) return DOMAIN;
+    uint32_t rows = 0, columns = 0, mask_rows = 0, mask_columns = 0;
+    std::vector<bool> image, mask;
+    if (!bit_matrix(items[3], rows, columns, image) || !bit_matrix(items[4], mask_rows, mask_columns, mask))
+        return DOMAIN;
+    if (rows != mask_rows || columns != mask_columns || rows == 0 || columns == 0) return DOMAIN;
+    if (row < 0 || column < 0 || uint32_t(row) >= rows || uint32_t(column) >= columns) return DOMAIN;
+    // Both planes share one buffer of fixed size.
+    uint32_t used = 0;
+    for (uint32_t r = 0; r < 2 * rows; ++r) {
+        if (used + row_bytes(columns) + POINTER_ROW_MARGIN > POINTER_PLANE_ROOM) return DOMAIN;
+        used += row_bytes(columns);
+    }
+    QImage shape(int(columns), int(rows), QImage::Format_RGB32), opaque(int(columns), int(rows), QImage::Format_RGB32);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            size_t i = size_t(r) * columns + c;
+            // A set bit of the cursor's bitmap is black, of its mask opaque.
+            shape.setPixel(int(c), int(r), mask[i] && !image[i] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            opaque.setPixel(int(c), int(r), mask[i] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    cursor = QCursor(QBitmap::fromImage(shape, Qt::MonoOnly), QBitmap::fromImage(opaque, Qt::MonoOnly), column, row);
+    return OK;
+}
+
+// A cursor read from a cursor file, with the hot spot that the file gives.
+int file_pointer(const uint8_t* item, QCursor& cursor) {
+    char name[POINTER_FILE_LIMIT + 1];
+    if (int rc = ArrayToRawString(item, name, POINTER_FILE_LIMIT)) return rc;
+    QString path = UnicodeOfApl(name);
+    QImage image(path);
+    if (image.isNull()) return FAILURE;
+    int x = 0, y = 0;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray head = file.read(CURSOR_HOT_SPOT_AT + 4);
+        auto u16 = [&](int at) { return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8; };
+        if (head.size() == CURSOR_HOT_SPOT_AT + 4 && u16(2) == CURSOR_FILE_TYPE) {
+            x = u16(CURSOR_HOT_SPOT_AT);
+            y = u16(CURSOR_HOT_SPOT_AT + 2);
+        }
+    }
+    cursor = QCursor(QPixmap::fromImage(image), x, y);
+    return OK;
+}
+
+int load_pointer(const uint8_t* value) {
+    if (!value) return DOMAIN;
+    QCursor cursor;
+    int32_t code = 0;
+    if (word_at(value, 8) == NESTED_VECTOR_WORD) {
+        std::vector<const uint8_t*> items = ItemsOf(value);
+        if (items.empty() || GetArraySingleInteger(items[0], &code) != OK) return DOMAIN;
+        if (code < FIRST_APPLICATION_POINTER || code > LAST_APPLICATION_POINTER) return DOMAIN;
+        if (items.size() == FILE_POINTER_ITEMS) {
+            if (int rc = file_pointer(items[1], cursor)) return rc;
+        } else if (items.size() == DRAWN_POINTER_ITEMS) {
+            if (int rc = drawn_pointer(items, cursor)) return rc;
+        } else {
+            return LENGTH;
+        }
+    } else {
+        // A number and the handle of a cursor this front end made.
+        int32_t pair[2] = {};
+        uint32_t count = 0;
+        if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return DOMAIN;
+        code = pair[0];
+        if (code < FIRST_APPLICATION_POINTER || code > LAST_APPLICATION_POINTER) return DOMAIN;
+        const QCursor* made = ApplicationPointer(pair[1]);
+        if (!made) return FAILURE;
+        cursor = *made;
+    }
+    SetApplicationPointer(code, cursor);
+    return OK;
+}
+
+void set_screen_pointer(int32_t code, int32_t handle) {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    std::optional<QCursor> cursor = CursorOfPointer(code, handle);
+    if (cursor) QApplication::setOverrideCursor(*cursor);
+    bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
+    screen_pointer = cursor && code != POINTER_FROM_HANDLE && (application || ShapeOfPointerCode(code) >= 0)
+                         ? code
+                         : POINTER_DEFAULT;
+}
+
 }  // namespace
+
+void AddSystemMembers(PropertyFlags& flags) {
+    flags.Mark({MEMBER_TEXT,       MEMBER_SIZE,     MEMBER_SCALE,      MEMBER_COLOUR,     MEMBER_FILE,
+                MEMBER_DIRECTORY,  MEMBER_ACTION,   MEMBER_PICTURE,    MEMBER_VERSION,    MEMBER_UNITS,
+                MEMBER_BITMAP,     MEMBER_POINTER,  MEMBER_CLASSES,    MEMBER_WORKAREA,   MEMBER_AQUAADJUST,
+                MEMBER_XCLASSES,   MEMBER_APLKEYBOARD, MEMBER_OLECLASSES, MEMBER_OLEDOCTYPES, MEMBER_CONTENTS,
+                MEMBER_PRINTERS,   MEMBER_FONTS,    MEMBER_TASKID,     MEMBER_UNICODE,    MEMBER_HOST,
+                MEMBER_TOOLTIPENABLED, MEMBER_RESET, MEMBER_SIGNAL,    MEMBER_LOADPOINTER},
+               {EVENT_SIGNAL, EVENT_ABOUT_MENU, EVENT_PREFERENCES_MENU, EVENT_QUIT_MENU});
+}
 
 int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size) {
     switch (member) {
@@ -53,16 +359,52 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
             values.push_back(r.width() / x);
             return WriteRecord(FloatVectorRecord(values), area, size);
         }
+        case MEMBER_TEXT: return text_result(system, area, size);
+        case MEMBER_UNICODE: return unicode_result(system, area, size);
+        case MEMBER_CONTENTS: {
+            Record record;
+            int rc = GetArrayFromClipboard(record);
+            if (rc == CLIPBOARD_NOTHING_USABLE) return text_result(system, area, size);
+            if (rc != OK) return rc;
+            if (record.size() >= size) return system.TooLarge(record.size() + 1);
+            return WriteRecord(record, area, size);
+        }
+        // No clipboard of this platform holds an enhanced metafile.
+        case MEMBER_PICTURE: return WriteRecord(integer_vector({}), area, size);
+        case MEMBER_BITMAP: {
+            QImage image = QGuiApplication::clipboard()->image();
+            if (image.isNull()) return MakeEmptyMatrix(area);
+            Record record = MatrixOfImage(image);
+            if (record.size() >= size) return system.TooLarge(record.size() + 1);
+            return WriteRecord(record, area, size);
+        }
+        case MEMBER_VERSION: {
+            const ProgramVersion& program = GetProgramVersion();
+            auto [major, minor] = system_version();
+            return WriteRecord(
+                integer_vector({program.words[0] * 100 + program.words[1] * 10 + program.words[2], 1, 1, major, minor}),
+                area, size);
+        }
+        case MEMBER_FILE: return MakeCharVector(area, command_line_rest().c_str(), size);
+        case MEMBER_DIRECTORY: return MakeCharVector(area, AplOfUnicode(QString::fromStdString(GetProgramFolder())).c_str(), size);
+        case MEMBER_ACTION: return MakeCharVector(area, "", size);
+        case MEMBER_HOST: {
+            auto* remote = dynamic_cast<APLTaskRemote*>(system.task);
+            return MakeCharVector(area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "",
+                                  size);
+        }
+        case MEMBER_XCLASSES:
+        case MEMBER_OLECLASSES:
+        case MEMBER_OLEDOCTYPES: return class_listing(area, size);
         case MEMBER_FONTS: return names_result(QFontDatabase::families(), area, size);
         case MEMBER_PRINTERS: return names_result(QPrinterInfo::availablePrinterNames(), area, size);
-        case MEMBER_POINTER: {
-            const QCursor* cursor = QApplication::overrideCursor();
-            return MakeIntegerScalar(area, cursor ? PointerCodeOfShape(cursor->shape()) : POINTER_DEFAULT);
-        }
+        case MEMBER_POINTER: return MakeIntegerScalar(area, QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT);
+        case MEMBER_APLKEYBOARD: return MakeBooleanScalar(area, Prefs.values.apl_keyboard);
+        case MEMBER_TOOLTIPENABLED: return MakeBooleanScalar(area, tooltip_switch().enabled);
         case MEMBER_RESET:
-            system.Destroy();
-            system.ClearEventQueue();
+            system.Reset();
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            screen_pointer = POINTER_DEFAULT;
             return MakeEmptyMatrix(area);
         // No task of this front end is run by another's object, so there
         // is no owner to signal.
@@ -71,14 +413,46 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
     }
 }
 
-int SetSystemMember(QwiSystem&, int member, const uint8_t* value) {
+int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
     switch (member) {
         case MEMBER_POINTER: {
-            int32_t code = 0;
-            if (int rc = ReadPointerValue(value, &code)) return rc;
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-            int shape = ShapeOfPointerCode(code);
-            if (shape >= 0 && code != POINTER_DEFAULT) QApplication::setOverrideCursor(QCursor(Qt::CursorShape(shape)));
+            int32_t code = 0, handle = 0;
+            if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
+            set_screen_pointer(code, handle);
+            return OK;
+        }
+        case MEMBER_LOADPOINTER: return load_pointer(value);
+        case MEMBER_TEXT: {
+            QString text;
+            if (int rc = clipboard_text(value, text)) return rc;
+            QGuiApplication::clipboard()->setText(text);
+            return OK;
+        }
+        case MEMBER_UNICODE: return set_unicode(value);
+        case MEMBER_CONTENTS:
+            if (!value) return DOMAIN;
+            PutArrayOnClipboard(CopyRecord(value), system.task);
+            return OK;
+        case MEMBER_PICTURE: return NOT_AVAILABLE;
+        case MEMBER_BITMAP: {
+            if (!value || (word_at(value, 8) & 0xFF) != TYPE_INTEGER) return DOMAIN;
+            QImage image;
+            if (int rc = ImageOfMatrix(value, image)) return rc;
+            QGuiApplication::clipboard()->setImage(image);
+            return OK;
+        }
+        case MEMBER_APLKEYBOARD: {
+            int32_t choice = 0;
+            if (int rc = GetArraySingleInteger(value, &choice)) return rc;
+            if (choice < 0 || choice >= int32_t(std::size(KEYBOARD_MODES))) return DOMAIN;
+            SetKeyboardMode(KEYBOARD_MODES[choice]);
+            for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+            return OK;
+        }
+        case MEMBER_TOOLTIPENABLED: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            tooltip_switch().enabled = on != 0;
             return OK;
         }
         case MEMBER_SIGNAL: return value ? OK : DOMAIN;

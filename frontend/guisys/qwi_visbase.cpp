@@ -27,6 +27,12 @@ constexpr int LENGTH = 20;
 constexpr int NOT_AVAILABLE = 24;
 
 constexpr int MEMBER_WHERE = 1;
+constexpr int MEMBER_SCALE = 17;
+constexpr int MEMBER_UNITS = 58;
+constexpr int MEMBER_AQUAADJUST = 107;
+constexpr int MEMBER_CLICK = 267;
+constexpr int MEMBER_RESIZE = 278;
+constexpr int MEMBER_DRAW = 321;
 constexpr int MEMBER_SIZE = 3;
 constexpr int MEMBER_EXTENT = 4;
 constexpr int MEMBER_ENABLED = 5;
@@ -64,6 +70,7 @@ constexpr int EVENT_FOCUS = 7;
 constexpr int EVENT_UNFOCUS = 8;
 constexpr int EVENT_PAINT = 9;
 constexpr int EVENT_MOUSE_MOVE = 15;
+constexpr int EVENT_CLICK = 24;
 constexpr int EVENT_DBLCLICK = 25;
 constexpr int EVENT_SHOW = 28;
 constexpr int EVENT_HIDE = 29;
@@ -188,7 +195,24 @@ int ShapeOfPointerCode(int code) {
     return -1;
 }
 
-int ReadPointerValue(const uint8_t* value, int32_t* code) {
+namespace {
+
+// The custom pointers, by code less FIRST_APPLICATION_POINTER.
+std::array<std::optional<QCursor>, LAST_APPLICATION_POINTER - FIRST_APPLICATION_POINTER + 1> application_pointers;
+
+}  // namespace
+
+void SetApplicationPointer(int code, const QCursor& cursor) {
+    application_pointers[size_t(code - FIRST_APPLICATION_POINTER)] = cursor;
+}
+
+const QCursor* ApplicationPointer(int code) {
+    if (code < FIRST_APPLICATION_POINTER || code > LAST_APPLICATION_POINTER) return nullptr;
+    const std::optional<QCursor>& slot = application_pointers[size_t(code - FIRST_APPLICATION_POINTER)];
+    return slot ? &*slot : nullptr;
+}
+
+int ReadPointerValue(const uint8_t* value, int32_t* code, int32_t* handle) {
     if (!value) return DOMAIN;
     uint32_t word = 0;
     std::memcpy(&word, value + 8, sizeof word);
@@ -196,10 +220,20 @@ int ReadPointerValue(const uint8_t* value, int32_t* code) {
         int32_t pair[2] = {};
         uint32_t count = 0;
         if (GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
-        return DOMAIN;
+        if (!handle || pair[0] != POINTER_FROM_HANDLE || !ApplicationPointer(pair[1])) return DOMAIN;
+        *code = POINTER_FROM_HANDLE;
+        *handle = pair[1];
+        return OK;
     }
     if (int rc = GetArraySingleInteger(value, code)) return rc;
     return *code == -1 ? LENGTH : OK;
+}
+
+std::optional<QCursor> CursorOfPointer(int32_t code, int32_t handle) {
+    if (const QCursor* cursor = ApplicationPointer(code == POINTER_FROM_HANDLE ? handle : code)) return *cursor;
+    int shape = ShapeOfPointerCode(code);
+    if (shape < 0 || code == POINTER_DEFAULT) return std::nullopt;
+    return QCursor(Qt::CursorShape(shape));
 }
 
 bool DragFormatsMatch(const Record& source, const Record& target) {
@@ -221,6 +255,25 @@ bool DragFormatsMatch(const Record& source, const Record& target) {
 QwiWatcher::QwiWatcher(QwiVisbase* owner, QObject* parent) : QObject(parent), owner_(owner) {}
 
 bool QwiWatcher::eventFilter(QObject* watched, QEvent* event) { return owner_->WidgetEvent(watched, event); }
+
+void QwiVisbase::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.Mark({MEMBER_WHERE, MEMBER_SIZE, MEMBER_EXTENT, MEMBER_ENABLED, MEMBER_VISIBLE, MEMBER_CAPTION, MEMBER_COLOUR,
+                MEMBER_SCALE, MEMBER_UNITS, MEMBER_DRAGSOURCE, MEMBER_DROPTARGET, MEMBER_SOURCEFORMATS,
+                MEMBER_TARGETFORMATS, MEMBER_ANCHORS, MEMBER_ALIGN, MEMBER_POINTER, MEMBER_AQUAADJUST, MEMBER_MAXSIZE,
+                MEMBER_MINSIZE, MEMBER_AUTODRAW, MEMBER_TOOLTIP, MEMBER_SHOW, MEMBER_HIDE, MEMBER_PAINT, MEMBER_CLICK,
+                MEMBER_RESIZE, MEMBER_SCREENTOCLIENT, MEMBER_CLIENTTOSCREEN},
+               {EVENT_MOUSE_DOWN, EVENT_MOUSE_UP, EVENT_MOUSE_MOVE, EVENT_CLICK, EVENT_DBLCLICK, EVENT_SHOW, EVENT_HIDE,
+                EVENT_DRAG_START, EVENT_DRAG_END, EVENT_DRAG_OVER, EVENT_DRAG_DROP, EVENT_DRAG_ENTER,
+                EVENT_DRAG_LEAVE});
+}
+
+void QwiVisctrl::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.Mark({MEMBER_HANDLE, MEMBER_WINPTR, MEMBER_ORDER, MEMBER_TABSTOP, MEMBER_DOUBLEBUFFERED, MEMBER_FOCUS,
+                MEMBER_DRAW},
+               {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_KEY_PRESS, EVENT_FOCUS, EVENT_UNFOCUS});
+}
 
 QwiVisbase::QwiVisbase(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object) {
@@ -251,6 +304,12 @@ void QwiVisbase::Destroy() {
     watcher_ = nullptr;
     QwiObj::Destroy();
 }
+
+QPoint QwiVisbase::ControlPosition() const { return control->pos(); }
+
+void QwiVisbase::MoveControl(QPoint place) { control->move(place); }
+
+void QwiVisbase::ResizeControl(QSize size) { control->resize(size); }
 
 QString QwiVisbase::Caption() const { return control ? control->windowTitle() : QString(); }
 
@@ -465,13 +524,13 @@ int QwiVisbase::SetGeometryMember(int member, const uint8_t* value) {
     if (where ? (count != 2 && count != 4) : count != 2) return LENGTH;
     const double* extent = numbers;
     if (where) {
-        control->move(truncated(numbers[1] * x), truncated(numbers[0] * y));
+        MoveControl(QPoint(truncated(numbers[1] * x), truncated(numbers[0] * y)));
         if (count == 2) return OK;
         extent = numbers + 2;
     }
     int height = truncated(extent[0] * y), width = truncated(extent[1] * x);
     if (height < 0 || width < 0) return DOMAIN;
-    control->resize(width, height);
+    ResizeControl(QSize(width, height));
     return OK;
 }
 
@@ -516,7 +575,8 @@ int QwiVisbase::GetProperty(int member, uint8_t* area, uint32_t size) {
             double x = 1, y = 1;
             GetScaleFactors(x, y, member != MEMBER_SIZE);
             std::vector<double> values;
-            if (member == MEMBER_WHERE) values = {control->y() / y, control->x() / x};
+            QPoint place = ControlPosition();
+            if (member == MEMBER_WHERE) values = {place.y() / y, place.x() / x};
             values.push_back(control->height() / y);
             values.push_back(control->width() / x);
             return WriteRecord(FloatVectorRecord(values), area, size);
@@ -621,12 +681,14 @@ int QwiVisbase::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_POINTER: {
-            int32_t code = 0;
-            if (int rc = ReadPointerValue(value, &code)) return rc;
-            int shape = ShapeOfPointerCode(code);
+            int32_t code = 0, handle = 0;
+            if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
             bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
-            pointerCode = shape >= 0 || application ? code : POINTER_DEFAULT;
-            if (shape >= 0 && code != POINTER_DEFAULT) control->setCursor(Qt::CursorShape(shape));
+            // A cursor installed from a handle shows as the default pointer.
+            pointerCode = code != POINTER_FROM_HANDLE && (ShapeOfPointerCode(code) >= 0 || application)
+                              ? code
+                              : POINTER_DEFAULT;
+            if (std::optional<QCursor> cursor = CursorOfPointer(code, handle)) control->setCursor(*cursor);
             else control->unsetCursor();
             return OK;
         }

@@ -10,9 +10,12 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
+#include <QCursor>
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,20 @@ inline constexpr int LAST_APPLICATION_POINTER = 119;
 int PointerCodeOfShape(int shape);
 // The Qt cursor shape of a pointer code; -1 for codes without one.
 int ShapeOfPointerCode(int code);
-// Reads the value given to "pointer" into `code`.  The pair ¯1 and a
-// cursor handle is refused with DOMAIN: only a cursor this front end made
-// could be installed from a handle, and it makes none; ¯1 alone is LENGTH.
-int ReadPointerValue(const uint8_t* value, int32_t* code);
+// Reads the value given to "pointer" into `code`.  ¯1 alone is LENGTH.
+// The pair ¯1 h installs cursor h: only a cursor this front end made can
+// be installed, so h must be the handle of one (the number of a custom
+// pointer that "loadpointer" defined), else DOMAIN; the pair is read only
+// when `handle` is given (`code` is then POINTER_FROM_HANDLE), else it is
+// DOMAIN.
+int ReadPointerValue(const uint8_t* value, int32_t* code, int32_t* handle = nullptr);
+inline constexpr int POINTER_FROM_HANDLE = -1;
+// The cursor of a pointer code (POINTER_FROM_HANDLE: of the handle); null
+// for the default pointer.
+std::optional<QCursor> CursorOfPointer(int32_t code, int32_t handle);
+// Custom pointers 100-119 ("loadpointer"), kept for the whole program.
+void SetApplicationPointer(int code, const QCursor& cursor);
+const QCursor* ApplicationPointer(int code);
 
 // Alignment codes of "align".
 inline constexpr int ALIGN_CLIENT = -1;
@@ -68,6 +81,8 @@ private:
 class QwiVisbase : public QwiObj {
 public:
     QwiVisbase(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     void Open() override;
@@ -81,6 +96,11 @@ public:
     virtual void SetVisibleFlag(bool on);
     // Ends the object's modal state (windows).
     virtual void EndModal() {}
+    // The control's place in its parent (a window's: its frame's) and the
+    // size of its client area.
+    virtual QPoint ControlPosition() const;
+    virtual void MoveControl(QPoint place);
+    virtual void ResizeControl(QSize size);
     // The control's caption.
     virtual QString Caption() const;
     virtual void SetCaption(const QString& text);
@@ -120,6 +140,8 @@ private:
 class QwiVisctrl : public QwiVisbase {
 public:
     QwiVisctrl(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -27,11 +30,15 @@ constexpr int OK = 0;
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
 
+constexpr int NO_MEMORY = 68;
+
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_VISIBLE = 6;
 constexpr int MEMBER_SELECTION = 7;
 constexpr int MEMBER_CAPTION = 8;
 constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_FONT = 21;
+constexpr int MEMBER_BITMAP = 75;
 constexpr int MEMBER_COLOUR = 14;
 constexpr int MEMBER_WINPTR = 28;
 constexpr int MEMBER_HANDLE = 29;
@@ -43,16 +50,22 @@ constexpr int MEMBER_CLEAR = 266;
 constexpr int MEMBER_COPY = 269;
 constexpr int MEMBER_CUT = 270;
 constexpr int MEMBER_FOCUS = 272;
+constexpr int MEMBER_DRAW = 321;
+constexpr int MEMBER_ARRANGE = 303;
 constexpr int MEMBER_PASTE = 275;
 constexpr int MEMBER_WAIT = 284;
 constexpr int MEMBER_UNDO = 300;
 
+constexpr int EVENT_MENU = 5;
 constexpr int EVENT_FOCUS = 7;
+constexpr int EVENT_PAINT = 9;
 constexpr int EVENT_UNFOCUS = 8;
 constexpr int EVENT_CLOSE = 10;
 constexpr int EVENT_MOVE = 11;
 constexpr int EVENT_RESIZE = 12;
 constexpr int EVENT_CHANGE = 23;
+constexpr int EVENT_CLICK = 24;
+constexpr int EVENT_DBLCLICK = 25;
 constexpr int EVENT_SHOW = 28;
 constexpr int EVENT_HIDE = 29;
 
@@ -69,6 +82,12 @@ constexpr uint32_t WINDOW_CAPTION_LIMIT = 1023;
 // Qt gives no notice when the user lets go of a window he drags: a move or
 // resize counts as ended when the window has kept still this long.
 constexpr int SETTLE_MILLISECONDS = 250;
+// "arrange": one below the other, side by side, cascaded.
+constexpr int ARRANGE_NONE = 0;
+constexpr int ARRANGE_ROWS = 1;
+constexpr int ARRANGE_COLUMNS = 2;
+constexpr int ARRANGE_CASCADE = 3;
+constexpr int CASCADE_STEP = 16;
 // A new window's size in pixels until APL code gives it one.
 constexpr int NEW_WINDOW_WIDTH = 400;
 constexpr int NEW_WINDOW_HEIGHT = 300;
@@ -110,15 +129,42 @@ int text_result(QString text, uint8_t* area, uint32_t size) {
 
 }  // namespace
 
+void QwiWindow::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.Mark({MEMBER_BORDER, MEMBER_WINPTR, MEMBER_HANDLE, MEMBER_DOUBLEBUFFERED, MEMBER_BITMAP, MEMBER_MENUIMAGELIST,
+                MEMBER_FOCUS, MEMBER_WAIT, MEMBER_DRAW},
+               {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_SHOW, EVENT_PAINT, EVENT_RESIZE, EVENT_MENU, EVENT_MOVE});
+}
+
+void QwiMDIWindow::DescribeClass(PropertyFlags& flags) {
+    QwiWindow::DescribeClass(flags);
+    flags.Mark({MEMBER_ARRANGE});
+}
+
+void QwiDocument::DescribeClass(PropertyFlags& flags) {
+    QwiWindow::DescribeClass(flags);
+    flags.Mark({MEMBER_TEXT, MEMBER_SELTEXT, MEMBER_SELECTION, MEMBER_CANUNDO, MEMBER_FONT, MEMBER_CLEAR, MEMBER_COPY,
+                MEMBER_CUT, MEMBER_PASTE, MEMBER_UNDO},
+               {EVENT_CHANGE, EVENT_CLICK});
+}
+
 QwiDraw* QwiWindow::DrawList() { return &static_cast<DrawWidget*>(control)->List(); }
 
 QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisbase(owner, object_name, parent_object) {
     classId = CLASS_WINDOW;
     QWidget* owner_widget = parent_object && parent_object->classId != CLASS_SYSTEM ? parent_object->control : nullptr;
+    auto* frame_window = dynamic_cast<QwiMDIWindow*>(parent_object);
+    isMdiChild = frame_window != nullptr;
     // The client area shows the window's drawing list.
-    auto* form = new DrawWidget(owner_widget);
-    form->setWindowFlag(Qt::Window);
+    auto* form = new DrawWidget(isMdiChild ? nullptr : owner_widget);
+    if (isMdiChild) {
+        mdiFrame_ = frame_window->Area()->addSubWindow(form);
+        mdiFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
+        mdiFrame_->hide();
+    } else {
+        form->setWindowFlag(Qt::Window);
+    }
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->resize(NEW_WINDOW_WIDTH, NEW_WINDOW_HEIGHT);
     form->setWindowTitle(is_interpreter_name(object_name) ? free_window_caption(System())
@@ -153,12 +199,32 @@ void QwiWindow::ForgetImageList(QwiImageList* list) {
     if (menuImageList == list) menuImageList = nullptr;
 }
 
+QPoint QwiWindow::ControlPosition() const { return mdiFrame_ ? mdiFrame_->pos() : control->pos(); }
+
+void QwiWindow::MoveControl(QPoint place) {
+    if (mdiFrame_) mdiFrame_->move(place);
+    else control->move(place);
+}
+
+void QwiWindow::ResizeControl(QSize size) {
+    if (!mdiFrame_) {
+        control->resize(size);
+        return;
+    }
+    // The frame keeps its borders and title around the client area.
+    if (mdiFrame_->layout()) mdiFrame_->layout()->activate();
+    mdiFrame_->resize(size + (mdiFrame_->size() - control->size()));
+    control->resize(size);
+}
+
 void QwiWindow::Destroy() {
     settle_->stop();
     if (menuImageList) menuImageList->RemoveUser(this);
     menuImageList = nullptr;
     EndModal();
+    QMdiSubWindow* frame = mdiFrame_;
     QwiVisbase::Destroy();
+    if (frame) frame->deleteLater();
 }
 
 void QwiWindow::ApplyColours(int32_t fore, int32_t back) {
@@ -175,9 +241,11 @@ void QwiWindow::ApplyBorder() {
     else flags |= Qt::WindowTitleHint;
     if (systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (minMaxBoxes && borderStyle != BORDER_DIALOG) flags |= Qt::WindowMinMaxButtonsHint;
-    bool shown = control->isVisible();
-    control->setWindowFlags(flags);
-    if (shown) control->show();
+    QWidget* frame = mdiFrame_ ? static_cast<QWidget*>(mdiFrame_) : control;
+    if (mdiFrame_) flags = (flags & ~Qt::WindowType_Mask) | Qt::SubWindow;
+    bool shown = frame->isVisible();
+    frame->setWindowFlags(flags);
+    if (shown) frame->show();
 }
 
 void QwiWindow::Wait() {
@@ -254,6 +322,9 @@ bool QwiWindow::WidgetEvent(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::Hide:
+            // The frame of a window inside an MDI window shows itself with
+            // the window, but does not hide with it.
+            if (mdiFrame_ && !control->isVisibleTo(mdiFrame_)) mdiFrame_->hide();
             if (!event->spontaneous()) {
                 FireEvent(EVENT_HIDE);
                 for (QwiObj* c = firstChild; c; c = c->nextSibling) c->FireEvent(EVENT_HIDE);
@@ -292,6 +363,13 @@ int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
             }
             return MakeEmptyMatrix(area);
         case MEMBER_WAIT: Wait(); return MakeEmptyMatrix(area);
+        case MEMBER_BITMAP: {
+            QImage image = control->grab().toImage();
+            if (image.isNull() && !control->size().isEmpty()) return NO_MEMORY;
+            Record record = MatrixOfImage(image);
+            if (record.size() >= size) return TooLarge(record.size() + 1);
+            return WriteRecord(record, area, size);
+        }
         case MEMBER_MENUIMAGELIST:
             return MakeCharVector(area, menuImageList ? menuImageList->GetFullName().c_str() : "", size);
         default: return QwiVisbase::GetProperty(member, area, size);
@@ -362,6 +440,68 @@ QwiDialog::QwiDialog(APLTask* owner, const std::string& object_name, QwiObj* par
     control->setPalette(palette);
 }
 
+// The MDI window: an area for the windows made inside it.
+
+QwiMDIWindow::QwiMDIWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiWindow(owner, object_name, parent_object) {
+    isMdiFrame = true;
+    auto* layout = new QVBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area_ = new QMdiArea(control);
+    area_->setBackground(QApplication::palette().color(QPalette::Dark));
+    layout->addWidget(area_);
+}
+
+int QwiMDIWindow::SetProperty(int member, const uint8_t* value) {
+    if (member != MEMBER_ARRANGE) return QwiWindow::SetProperty(member, value);
+    int32_t mode = 0;
+    if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+    return Arrange(mode);
+}
+
+int QwiMDIWindow::Arrange(int mode) {
+    if (mode < ARRANGE_NONE || mode > ARRANGE_CASCADE) return DOMAIN;
+    std::vector<QwiWindow*> children;
+    for (QwiObj* c = firstChild; c; c = c->nextSibling)
+        if (auto* w = dynamic_cast<QwiWindow*>(c); w && w->MdiFrame() && !w->MdiFrame()->isMinimized())
+            children.push_back(w);
+    if (children.empty() || mode == ARRANGE_NONE) return OK;
+    QSize client = area_->viewport()->size();
+    int count = int(children.size());
+    int row_height = (client.height() - tileTop) / count;
+    int column_width = (client.width() - tileLeft) / count;
+    int top = tileTop, left = tileLeft;
+    if (mode == ARRANGE_CASCADE) {
+        top += CASCADE_STEP;
+        left = CASCADE_STEP;
+    }
+    for (QwiWindow* w : children) {
+        QMdiSubWindow* frame = w->MdiFrame();
+        switch (mode) {
+            case ARRANGE_ROWS:
+                frame->setGeometry(tileLeft, top, client.width() - tileLeft, row_height);
+                top += row_height;
+                break;
+            case ARRANGE_COLUMNS:
+                frame->setGeometry(left, tileTop, column_width, client.height() - tileTop);
+                left += column_width;
+                break;
+            default:
+                frame->move(left, top);
+                top += CASCADE_STEP;
+                left += CASCADE_STEP;
+                if (top > client.height() - CASCADE_STEP) top = 0;
+                if (left > client.width() - CASCADE_STEP) left = 0;
+                break;
+        }
+        w->visible = true;
+        frame->show();
+        w->control->show();
+        if (mode == ARRANGE_CASCADE) area_->setActiveSubWindow(frame);
+    }
+    return OK;
+}
+
 // "Document": a window filled by a multi-line text.
 
 QwiDocument::QwiDocument(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -374,6 +514,8 @@ QwiDocument::QwiDocument(APLTask* owner, const std::string& object_name, QwiObj*
     memo_->setTabChangesFocus(false);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(memo_);
+    memoWatcher_ = new QwiWatcher(this, memo_);
+    memo_->viewport()->installEventFilter(memoWatcher_);
     // Only the user's edits mark the text modified: a text set from APL
     // raises no "onChange".
     QObject::connect(memo_, &QPlainTextEdit::textChanged, [this] {
@@ -385,8 +527,17 @@ QwiDocument::QwiDocument(APLTask* owner, const std::string& object_name, QwiObj*
 
 QWidget* QwiDocument::FontWidget() const { return memo_; }
 
+bool QwiDocument::WidgetEvent(QObject* watched, QEvent* event) {
+    if (memo_ && watched == memo_->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) FireEvent(EVENT_DBLCLICK);
+        return false;
+    }
+    return QwiWindow::WidgetEvent(watched, event);
+}
+
 void QwiDocument::Destroy() {
     QObject::disconnect(memo_, nullptr, nullptr, nullptr);
+    memo_->viewport()->removeEventFilter(memoWatcher_);
     QwiWindow::Destroy();
 }
 

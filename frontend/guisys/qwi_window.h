@@ -10,6 +10,8 @@
 
 #include "frontend/guisys/qwi_visbase.h"
 
+class QMdiArea;
+class QMdiSubWindow;
 class QPlainTextEdit;
 class QTimer;
 class QwiImageList;
@@ -29,6 +31,8 @@ inline constexpr int BORDER_SIZEABLE_TOOL = 6;
 class QwiWindow : public QwiVisbase {
 public:
     QwiWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     kovawin::QwiDraw* DrawList() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
@@ -39,7 +43,12 @@ public:
     void EndModal() override;
     void ApplyColours(int32_t fore, int32_t back) override;
     // An image list that is going lets go of the window.
-    void ForgetImageList(QwiImageList* list);
+    void ForgetImageList(QwiImageList* list) override;
+    QPoint ControlPosition() const override;
+    void MoveControl(QPoint place) override;
+    void ResizeControl(QSize size) override;
+    // The frame of a window inside an MDI window; null for the others.
+    QMdiSubWindow* MdiFrame() const { return mdiFrame_; }
 
     int borderStyle = BORDER_SIZEABLE;
     // The images of the window's menu bar.
@@ -47,6 +56,8 @@ public:
     bool systemMenu = true;
     bool minMaxBoxes = true;
     QwiObj* previousModal = nullptr;
+    bool isMdiFrame = false;
+    bool isMdiChild = false;
 
 protected:
     void ApplyBorder();
@@ -59,6 +70,7 @@ private:
     void Settled();
 
     QTimer* settle_ = nullptr;
+    QMdiSubWindow* mdiFrame_ = nullptr;
     // Where the window was when it last came to rest.
     QSize settledSize_;
     QPoint settledPosition_;
@@ -69,9 +81,32 @@ public:
     QwiDialog(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
 };
 
+// The MDI window (class 25): a window whose client area holds the windows
+// made inside it, which "arrange" lays out.
+class QwiMDIWindow : public QwiWindow {
+public:
+    QwiMDIWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    int SetProperty(int member, const uint8_t* value) override;
+    QMdiArea* Area() const { return area_; }
+
+    // Margins kept free by "arrange", in pixels.
+    int tileTop = 16;
+    int tileLeft = 0;
+
+private:
+    int Arrange(int mode);
+
+    QMdiArea* area_ = nullptr;
+};
+
 class QwiDocument : public QwiWindow {
 public:
     QwiDocument(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QWidget* FontWidget() const override;
@@ -80,4 +115,5 @@ public:
 
 private:
     QPlainTextEdit* memo_ = nullptr;
+    QwiWatcher* memoWatcher_ = nullptr;
 };

@@ -3,7 +3,9 @@
 # real engine builds a form with an aligned, an anchored and a styled child
 # from APL lines, resizes the form from APL and reads the children's
 # geometry back, moves the window as a user would (one onMove, no
-# onResize), and saves a picture of the form.
+# onResize), and saves a picture of the form.  The members that list what
+# a class has and what was set, and the System object's clipboard, version
+# and custom pointers, are read through the same session.
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
@@ -50,5 +52,22 @@ wait_for '^moved 1 1$'
 type_line "'F' ⎕WI 'where'"
 # In the System object's character cells: 60 40 260 400 pixels.
 wait_for '^3.75 5 16.25 50$'
+type_line "'F' ⎕WI 'events'"
+wait_for ' onMove '
+type_line "S←'F.R' ⎕WI 'state'"
+type_line "⍴S"
+wait_for '^4 2$'
+type_line "S[4;]"
+wait_for 'anchors  *0 0 1 1'
+type_line "'#' ⎕WI 'text' ('one',(⎕UCS 13),'two')"
+type_line "⍴'#' ⎕WI 'text'"
+wait_for '^7$'
+type_line "⍴'#' ⎕WI 'version'"
+wait_for '^5$'
+type_line "'#' ⎕WI 'loadpointer' (100 0 1 (2 2⍴1 0 0 1) (2 2⍴1))"
+type_line "'#' ⎕WI 'pointer' 100"
+type_line "'pointer' ('#' ⎕WI 'pointer')"
+wait_for '^pointer 100$'
+type_line "'#' ⎕WI 'pointer' 0"
 echo "$text"
 echo "saved $picture"

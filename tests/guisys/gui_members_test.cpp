@@ -3,8 +3,12 @@
 // objects are made directly under a System object of their own, on this
 // (the GUI) thread; events are read from its queue.
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +63,25 @@ constexpr int CLOSE = 268;
 constexpr int HIDE = 273;
 constexpr int SHOW = 281;
 constexpr int WAIT = 284;
+constexpr int STATE = 101;
+constexpr int PROPERTIES = 96;
+constexpr int METHODS = 97;
+constexpr int EVENTS = 98;
+constexpr int BITMAP = 75;
+constexpr int COLOUR = 14;
+constexpr int CONTENTS = 121;
+constexpr int UNICODE = 170;
+constexpr int VERSION = 50;
+constexpr int DIRECTORY = 19;
+constexpr int HOST = 229;
+constexpr int XCLASSES = 110;
+constexpr int OLECLASSES = 117;
+constexpr int OLEDOCTYPES = 118;
+constexpr int APLKEYBOARD = 113;
+constexpr int TOOLTIPENABLED = 260;
+constexpr int RESET = 298;
+constexpr int LOADPOINTER = 358;
+constexpr int ARRANGE = 303;
 
 constexpr int EVENT_CLOSE = 10;
 constexpr int EVENT_CHANGE = 23;
@@ -160,6 +184,10 @@ protected:
 };
 
 TEST(GuiValues, ColourPairs) {
+    // 1 0 as the interpreter sends it: Booleans, packed from the top bit.
+    Bytes boolean_pair(20, 0);
+    uint32_t header[5] = {0, 20, 0x40005u, 2, 0x80000000u};
+    std::memcpy(boolean_pair.data(), header, sizeof header);
     struct Case {
         Bytes value;
         int code;
@@ -175,6 +203,7 @@ TEST(GuiValues, ColourPairs) {
         {ints({-1, 65280}), 0, -1, 65280},
         {ints({0, 0, 255, 255, 255, 255}), 0, 255 * 65536, 0xFFFFFF},
         {number(-2), 0, -2, COLOUR_NOT_GIVEN},
+        {boolean_pair, 0, 1, 0},
     };
     for (const Case& c : cases) {
         int32_t first = 0, second = 0;
@@ -535,6 +564,319 @@ TEST_F(GuiMembersTest, ImageListsLoadRebuildAndLetGo) {
     EXPECT_EQ(form->menuImageList, nullptr);
     ASSERT_EQ(get(form, 130, &answer), 0);
     EXPECT_EQ(text_of(answer), "");
+}
+
+// A matrix of the given type (1 Boolean as 0/1 integers packed, 7
+// integers) from rows of 0 and 1.
+Bytes bits(const std::vector<std::vector<int>>& rows) {
+    uint32_t r = uint32_t(rows.size()), c = r ? uint32_t(rows[0].size()) : 0;
+    Bytes m = matrix(r, c, 0);
+    for (uint32_t i = 0; i < r; ++i)
+        for (uint32_t j = 0; j < c; ++j) {
+            int32_t v = rows[i][j];
+            std::memcpy(m.data() + 20 + 4 * (i * c + j), &v, 4);
+        }
+    return m;
+}
+
+// A Boolean matrix of the given bits, most significant first.
+Bytes booleans(uint32_t rows, uint32_t columns, uint32_t bits) {
+    Bytes m(24, 0);
+    uint32_t header[6] = {0, 24, 0x80005u, rows, columns, bits};
+    std::memcpy(m.data(), header, sizeof header);
+    return m;
+}
+
+// The names a member lists, and whether a name is among them.
+bool lists(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// "properties", "methods" and "events" come from the class's describe
+// flags, one (first) name per id, sorted; user properties join the list.
+TEST_F(GuiMembersTest, ClassesDescribeTheirMembers) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* document = make<QwiDocument>("D", &system_);
+    auto* list = make<QwiImageList>("L", &system_);
+    auto* button = make<QwiButton>("B", form);
+    auto names = [&](QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return texts_of(r);
+    };
+    std::vector<std::string> methods = names(list, METHODS);
+    for (const char* m : {"Close", "Create", "Delete", "New", "Open", "Send", "Set", "Trigger"})
+        EXPECT_TRUE(lists(methods, m)) << m;
+    EXPECT_TRUE(lists(names(list, PROPERTIES), "imagenames"));
+    EXPECT_FALSE(lists(names(list, PROPERTIES), "where")) << "an image list is not visible";
+
+    std::vector<std::string> form_properties = names(form, PROPERTIES);
+    EXPECT_TRUE(lists(form_properties, "caption"));
+    EXPECT_FALSE(lists(form_properties, "title")) << "one name per id";
+    EXPECT_TRUE(lists(form_properties, "menuimagelist"));
+    EXPECT_FALSE(lists(form_properties, "text"));
+    EXPECT_TRUE(lists(names(document, PROPERTIES), "text"));
+    EXPECT_TRUE(lists(names(document, METHODS), "Undo"));
+    std::vector<std::string> form_events = names(form, EVENTS);
+    for (const char* e : {"onMove", "onResize", "onFocus", "onMenu", "onDragDrop", "onClose"})
+        EXPECT_TRUE(lists(form_events, e)) << e;
+    EXPECT_FALSE(lists(form_events, "onActivate")) << "one name per id";
+    EXPECT_TRUE(lists(names(button, EVENTS), "onKeyPress")) << "a windowed control";
+    EXPECT_TRUE(lists(names(button, PROPERTIES), "tabstop"));
+
+    std::vector<std::string> system_methods = names(&system_, METHODS);
+    EXPECT_TRUE(lists(system_methods, "Loadpointer"));
+    EXPECT_TRUE(lists(system_methods, "Reset"));
+    EXPECT_FALSE(lists(system_methods, "Delete"));
+    EXPECT_FALSE(lists(names(&system_, EVENTS), "onClose"));
+    EXPECT_TRUE(lists(names(&system_, EVENTS), "onQuitMenu"));
+
+    ASSERT_EQ(button->SetUserProperty(apl("\x7B" "zeta"), number(1).data()), 0);
+    std::vector<std::string> with_user = names(button, PROPERTIES);
+    EXPECT_TRUE(lists(with_user, "\x7B" "zeta"));
+}
+
+// "state": the properties set, with their values as the class answers
+// them, then the handlers, newest first.
+TEST_F(GuiMembersTest, StateListsWhatWasSet) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* button = make<QwiButton>("B", form);
+    Bytes r;
+    ASSERT_EQ(get(button, STATE, &r), 0);
+    EXPECT_EQ(word(r, 8), 0x8000Fu);
+    EXPECT_EQ(word(r, 12), 0u) << "a new object lists nothing";
+    EXPECT_EQ(word(r, 16), 2u);
+    ASSERT_EQ(button->SetProperty(CAPTION, text("Go").data()), 0);
+    button->setFlags[CAPTION] = 1;
+    handle(button, 24);
+    handle(button, EVENT_SHOW);
+    ASSERT_EQ(get(button, STATE, &r), 0);
+    ASSERT_EQ(word(r, 12), 3u);
+    auto cell = [&](uint32_t i) { return CopyRecord(r.data() + word(r, 20 + 4 * i)); };
+    EXPECT_EQ(text_of(cell(0)), "caption");
+    EXPECT_EQ(text_of(cell(1)), "Go");
+    EXPECT_EQ(text_of(cell(2)), "onShow");
+    EXPECT_EQ(text_of(cell(4)), "onClick");
+    EXPECT_EQ(text_of(cell(5)), "X");
+    Bytes small(40);
+    EXPECT_EQ(button->GetProperty(STATE, small.data(), uint32_t(small.size())), 4);
+}
+
+// The System object's clipboard members, each read back in its own form.
+TEST_F(GuiMembersTest, SystemClipboardForms) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    Bytes r;
+    ASSERT_EQ(get(&system_, TEXT, &r), 0);
+    EXPECT_EQ(text_of(r), "") << "no text: an empty vector";
+    ASSERT_EQ(get(&system_, BITMAP, &r), 0);
+    EXPECT_EQ(word(r, 8), INT_MATRIX_WORD);
+    EXPECT_EQ(word(r, 12), 0u);
+
+    ASSERT_EQ(system_.SetProperty(TEXT, text("one\rtwo").data()), 0);
+    EXPECT_EQ(clipboard->text(), "one\ntwo");
+    clipboard->setText("a\r\nb\nc");
+    ASSERT_EQ(get(&system_, TEXT, &r), 0);
+    EXPECT_EQ(text_of(r), "a\rb\rc");
+    Bytes tiny(120);
+    EXPECT_EQ(system_.GetProperty(TEXT, tiny.data(), uint32_t(tiny.size())), 4) << "100 bytes kept free";
+
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+    };
+    const Case cases[] = {
+        {TEXT, ints({1}), DOMAIN},
+        {UNICODE, ints({72, 0x3B1, 65536}), DOMAIN},
+        {UNICODE, matrix(2, 2, 65), 16},
+        {BITMAP, text("x"), DOMAIN},
+        {BITMAP, ints({1, 2}), 16},
+        {UNICODE, ints({72, 0x3B1}), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(system_.SetProperty(c.member, c.value.data()), c.code) << c.member;
+    EXPECT_EQ(clipboard->text(), QString::fromUtf8("H\u03B1"));
+    ASSERT_EQ(get(&system_, UNICODE, &r), 0);
+    EXPECT_EQ(numbers_of(r), (std::vector<double>{72, 0x3B1}));
+
+    Bytes picture = matrix(3, 2, 0x0000FF);
+    ASSERT_EQ(system_.SetProperty(BITMAP, picture.data()), 0);
+    ASSERT_EQ(get(&system_, BITMAP, &r), 0);
+    EXPECT_EQ(r, picture);
+
+    Bytes array = NestedRecord({text("ab"), ints({1, 2, 3})});
+    ASSERT_EQ(system_.SetProperty(CONTENTS, array.data()), 0);
+    ASSERT_EQ(get(&system_, CONTENTS, &r), 0);
+    EXPECT_EQ(r, array);
+}
+
+// Custom pointers: defined from bits or from another custom pointer, then
+// selected by number or installed by handle.
+TEST_F(GuiMembersTest, SystemPointersAndLoadPointer) {
+    Bytes image = bits({{1, 0}, {0, 1}}), mask = bits({{1, 1}, {1, 0}});
+    auto drawn = [&](int n, int row, int column, const Bytes& i, const Bytes& m) {
+        return NestedRecord({number(n), number(row), number(column), i, m});
+    };
+    struct Case {
+        Bytes value;
+        int code;
+    };
+    const Case cases[] = {
+        {drawn(120, 0, 0, image, mask), DOMAIN},
+        {drawn(100, 2, 0, image, mask), DOMAIN},
+        {drawn(100, 0, 0, image, bits({{1, 1, 1}, {1, 0, 1}})), DOMAIN},
+        {drawn(100, 0, 0, matrix(2, 2, 2), mask), DOMAIN},
+        {drawn(100, 0, 0, matrix(20, 200, 1), matrix(20, 200, 1)), DOMAIN},
+        {NestedRecord({number(100), number(1), number(1)}), LENGTH},
+        {NestedRecord({number(101), text("/nonexistent/arrow.cur")}), 68},
+        {ints({101, 0}), 68},
+        {ints({101, 118}), 68},
+        {drawn(100, 1, 1, image, mask), 0},
+        {drawn(102, 0, 1, booleans(2, 2, 0x90000000u), booleans(2, 2, 0xF0000000u)), 0},
+        {ints({101, 100}), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(system_.SetProperty(LOADPOINTER, c.value.data()), c.code);
+    ASSERT_EQ(system_.SetProperty(POINTER, number(100).data()), 0);
+    EXPECT_EQ(numbers(&system_, POINTER), std::vector<double>{100});
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->hotSpot(), QPoint(1, 1));
+    ASSERT_EQ(system_.SetProperty(POINTER, ints({-1, 101}).data()), 0);
+    EXPECT_EQ(numbers(&system_, POINTER), std::vector<double>{0}) << "a handle shows as the default";
+    EXPECT_EQ(system_.SetProperty(POINTER, ints({-1, 12345}).data()), DOMAIN) << "not a cursor made here";
+    EXPECT_EQ(system_.SetProperty(POINTER, ints({-1}).data()), LENGTH);
+    ASSERT_EQ(system_.SetProperty(POINTER, number(5).data()), 0);
+    EXPECT_EQ(numbers(&system_, POINTER), std::vector<double>{5});
+    ASSERT_EQ(system_.SetProperty(POINTER, number(4).data()), 0);
+    EXPECT_EQ(numbers(&system_, POINTER), std::vector<double>{0});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    auto* form = make<QwiWindow>("F", &system_);
+    ASSERT_EQ(form->SetProperty(POINTER, number(101).data()), 0);
+    EXPECT_EQ(form->control->cursor().shape(), Qt::BitmapCursor) << "the loaded cursor";
+    ASSERT_EQ(form->SetProperty(POINTER, ints({-1, 100}).data()), 0);
+    EXPECT_EQ(numbers(form, POINTER), std::vector<double>{0});
+}
+
+// The System object's other members answer from the running program.
+TEST_F(GuiMembersTest, SystemProgramMembers) {
+    std::vector<double> version = numbers(&system_, VERSION);
+    ASSERT_EQ(version.size(), 5u);
+    EXPECT_EQ(version[1], 1);
+    EXPECT_EQ(version[2], 1);
+    EXPECT_GT(version[3], 0) << "the kernel's major version";
+    Bytes r;
+    ASSERT_EQ(get(&system_, DIRECTORY, &r), 0);
+    EXPECT_EQ(text_of(r).back(), '/');
+    ASSERT_EQ(get(&system_, HOST, &r), 0);
+    EXPECT_EQ(text_of(r), "") << "no remote task";
+    for (int member : {XCLASSES, OLECLASSES, OLEDOCTYPES}) {
+        ASSERT_EQ(get(&system_, member, &r), 0);
+        EXPECT_EQ(word(r, 8), 0x8000Fu);
+        EXPECT_EQ(word(r, 12), 0u) << "nothing registered";
+        EXPECT_EQ(word(r, 16), 4u);
+    }
+    ASSERT_EQ(system_.SetProperty(TOOLTIPENABLED, number(0).data()), 0);
+    EXPECT_EQ(numbers(&system_, TOOLTIPENABLED), std::vector<double>{0});
+    ASSERT_EQ(system_.SetProperty(TOOLTIPENABLED, number(1).data()), 0);
+    EXPECT_EQ(system_.SetProperty(TOOLTIPENABLED, number(2).data()), DOMAIN);
+    EXPECT_EQ(system_.SetProperty(APLKEYBOARD, number(4).data()), DOMAIN);
+    for (int member : {268, 271, 274}) EXPECT_EQ(get(&system_, member), DOMAIN) << member;
+    EXPECT_EQ(system_.SetProperty(100, number(0).data()), DOMAIN);
+
+    // A reset destroys the objects and puts the System object's own
+    // members back.
+    make<QwiWindow>("F", &system_);
+    ASSERT_EQ(system_.SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(system_.SetProperty(DATA, number(7).data()), 0);
+    system_.setFlags[SCALE] = 1;
+    ASSERT_EQ(get(&system_, RESET), 0);
+    EXPECT_EQ(system_.firstChild, nullptr);
+    EXPECT_EQ(numbers(&system_, SCALE), std::vector<double>{1});
+    EXPECT_EQ(get(&system_, DATA), NO_VALUE);
+    ASSERT_EQ(get(&system_, STATE, &r), 0);
+    EXPECT_EQ(word(r, 12), 0u);
+}
+
+// The MDI window holds the windows made inside it; "arrange" lays them
+// out one below the other, side by side, or cascaded.
+TEST_F(GuiMembersTest, MdiWindowArranges) {
+    auto* frame = make<QwiMDIWindow>("M", &system_);
+    ASSERT_EQ(frame->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(frame->SetProperty(SIZE, ints({316, 400}).data()), 0);
+    frame->Open();
+    EXPECT_EQ(frame->SetProperty(ARRANGE, number(1).data()), 0) << "no children: nothing to do";
+    EXPECT_EQ(frame->SetProperty(ARRANGE, number(4).data()), DOMAIN);
+    auto* a = make<QwiWindow>("A", frame);
+    auto* b = make<QwiWindow>("B", frame);
+    ASSERT_NE(a->MdiFrame(), nullptr);
+    EXPECT_EQ(a->MdiFrame()->mdiArea(), frame->Area());
+    a->Open();
+    b->Open();
+    EXPECT_TRUE(a->MdiFrame()->isVisible());
+    QSize client = frame->Area()->viewport()->size();
+    ASSERT_EQ(frame->SetProperty(ARRANGE, number(1).data()), 0);
+    int row = (client.height() - 16) / 2;
+    EXPECT_EQ(a->MdiFrame()->geometry(), QRect(0, 16, client.width(), row));
+    EXPECT_EQ(b->MdiFrame()->geometry(), QRect(0, 16 + row, client.width(), row));
+    EXPECT_EQ(numbers(b, WHERE)[0], 16 + row) << "a child's place is its frame's";
+    ASSERT_EQ(frame->SetProperty(ARRANGE, number(2).data()), 0);
+    EXPECT_EQ(b->MdiFrame()->geometry(), QRect(client.width() / 2, 16, client.width() / 2, client.height() - 16));
+    ASSERT_EQ(frame->SetProperty(ARRANGE, number(3).data()), 0);
+    EXPECT_EQ(a->MdiFrame()->pos(), QPoint(16, 32));
+    EXPECT_EQ(b->MdiFrame()->pos(), QPoint(32, 48));
+    // Under a real X server the script that runs this test asks for a
+    // picture of the screen.
+    if (const char* picture = std::getenv("KOVA_MDI_PICTURE")) {
+        ASSERT_EQ(a->SetProperty(CAPTION, text("First").data()), 0);
+        ASSERT_EQ(b->SetProperty(CAPTION, text("Second").data()), 0);
+        auto* button = make<QwiButton>("OK", b);
+        ASSERT_EQ(button->SetProperty(WHERE, ints({20, 20, 30, 90}).data()), 0);
+        ASSERT_EQ(button->SetProperty(CAPTION, text("Inside").data()), 0);
+        button->Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->control));
+        QTest::qWait(300);
+        ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture)));
+    }
+    // A child's size is its client area inside its frame.
+    ASSERT_EQ(a->SetProperty(SIZE, ints({100, 150}).data()), 0);
+    EXPECT_EQ(a->control->size(), QSize(150, 100));
+    EXPECT_GE(a->MdiFrame()->width(), 150);
+    ASSERT_EQ(get(a, HIDE), 0);
+    EXPECT_FALSE(a->MdiFrame()->isVisible()) << "the frame hides with its window";
+    PropertyFlags flags;
+    frame->Describe(flags);
+    EXPECT_EQ(flags.members[ARRANGE], 1);
+    a->Describe(flags = PropertyFlags{});
+    EXPECT_EQ(flags.members[ARRANGE], 0);
+}
+
+TEST_F(GuiMembersTest, WindowBitmapIsItsClientArea) {
+    auto* form = make<QwiWindow>("F", &system_);
+    ASSERT_EQ(form->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(form->SetProperty(SIZE, ints({30, 40}).data()), 0);
+    ASSERT_EQ(form->SetProperty(COLOUR, ints({0, 255 + 256 * 128}).data()), 0);
+    form->Open();
+    Bytes area(4096);
+    EXPECT_EQ(form->GetProperty(BITMAP, area.data(), uint32_t(area.size())), 4);
+    EXPECT_EQ(system_.neededSize, 20 + 4 * 30 * 40 + 1) << "the size a retry needs";
+    ASSERT_EQ(form->SetProperty(SIZE, ints({20, 30}).data()), 0);
+    Bytes r;
+    ASSERT_EQ(get(form, BITMAP, &r), 0);
+    EXPECT_EQ(word(r, 8), INT_MATRIX_WORD);
+    EXPECT_EQ(word(r, 12), 20u);
+    EXPECT_EQ(word(r, 16), 30u);
+    EXPECT_EQ(word(r, 20), 255u + 256 * 128) << "the first pixel";
+    EXPECT_EQ(word(r, r.size() - 4), 255u + 256 * 128) << "the last pixel";
+}
+
+TEST_F(GuiMembersTest, DocumentDoubleClickRaisesItsEvent) {
+    auto* document = make<QwiDocument>("D", &system_);
+    handle(document, 25);
+    document->Open();
+    auto* memo = document->control->findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(events(), std::vector<int>{25});
 }
 
 }  // namespace
