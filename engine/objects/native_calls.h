@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/native_marshal.h"
 #include "engine/core/function_record.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/runtime/workspace.h"
@@ -26,11 +27,8 @@
 inline constexpr uint16_t CODE_QUAD_NA_MONADIC = 3406;
 inline constexpr uint16_t CODE_QUAD_NA_DYADIC = 3437;
 
-// Longest declaration text, and the most argument descriptors of a call.
+// Longest declaration text.
 inline constexpr size_t NATIVE_DECLARATION_LIMIT = 512;
-inline constexpr size_t NATIVE_ARGUMENT_LIMIT = 16;
-// Most declarations a task keeps parsed with their call interfaces.
-inline constexpr size_t NATIVE_PREPARED_CALL_LIMIT = 256;
 
 int quad_na_monadic(Workspace* ws);
 int quad_na_dyadic(Workspace* ws);
@@ -56,11 +54,10 @@ int call_native_function(unsigned valence, Workspace* ws);
 // How many declarations the task keeps parsed, for the tests.
 size_t prepared_call_count();
 
-// The marshaller on a declaration text already translated to host
-// characters (without its location mark) and a copy of the right
-// argument (null for none): 0 with the result record in `result`, a
-// buffer of the record's length, or an error number (WS FULL when the
-// record and the call's buffers pass `size` bytes less a margin).  Exposed
-// for the descriptor tests.
+// The shared marshaller with the task's table and entries, on a declaration
+// text already translated to host characters (without its location mark)
+// and a copy of the right argument (null for none): 0 with the result
+// record in `result`, a buffer of the record's length, or an error number.
+// Exposed for the descriptor tests.
 uint32_t marshal_native_call(const std::string& declaration, const uint8_t* right, uint64_t size,
                              RecordBuffer& result);

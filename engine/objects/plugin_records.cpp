@@ -75,14 +75,6 @@ int task_request_int2(int value1, int value2) {
 int unicode_to_apl_char(int unit) { return unicode_to_apl(uint32_t(unit) & 0xFFFF); }
 int apl_char_to_unicode(int c) { return apl_to_unicode(uint8_t(c)); }
 
-uint64_t round8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
-
-uint64_t simple_data_bytes(uint8_t type, uint64_t n) {
-    if (type == WSOBJ_BOOLEAN) return 8 * ((n + 63) / 64);
-    if (type == WSOBJ_CHAR) return n;
-    return 8 * n;
-}
-
 void store_u64(uint8_t* at, uint64_t v) { std::memcpy(at, &v, 8); }
 
 // The element count of a record whose shape lies inside `length`, or false
@@ -98,7 +90,7 @@ uint32_t check_record(uint8_t* r, uint64_t room, bool references, int depth) {
     if (depth > RECORD_DEPTH_LIMIT || room < WSOBJ_HEADER_BYTES) return KOVA_ERR_DOMAIN;
     uint64_t length = record_length(r);
     if (length < WSOBJ_HEADER_BYTES || length > room) return KOVA_ERR_DOMAIN;
-    length = round8(length);
+    length = record_padded(length);
     if (length > room) return KOVA_ERR_DOMAIN;
     store_u64(r + WSOBJ_LENGTH, length);
     uint8_t type = record_type(r);
@@ -241,33 +233,6 @@ RecordBuffer copy_array_out(uint64_t b, Workspace* ws) {
     return copy;
 }
 
-uint64_t record_count(const uint8_t* r) {
-    uint64_t n = 1;
-    for (unsigned a = 0, rank = record_rank(r); a < rank; ++a) n *= record_shape(r, a);
-    return n;
-}
-
-const uint8_t* record_item(const uint8_t* r, uint64_t i) {
-    uint64_t at;
-    std::memcpy(&at, record_data(r) + 8 * i, 8);
-    return r + (at & ~(uint64_t(1) << 63));
-}
-
-uint64_t simple_record_length(uint8_t type, unsigned rank, uint64_t n) {
-    return WSOBJ_SHAPE + 8 * uint64_t(rank) + round8(simple_data_bytes(type, n));
-}
-
-uint8_t* write_record_header(uint8_t* r, uint8_t type, const std::vector<uint64_t>& shape, uint64_t data_bytes) {
-    uint64_t header = WSOBJ_SHAPE + 8 * shape.size();
-    std::memset(r, 0, header + round8(data_bytes));
-    store_u64(r + WSOBJ_LENGTH, header + round8(data_bytes));
-    r[WSOBJ_TYPE] = type;
-    uint16_t rank4 = uint16_t(4 * shape.size());
-    std::memcpy(r + WSOBJ_RANK4, &rank4, 2);
-    for (size_t a = 0; a < shape.size(); ++a) store_u64(r + WSOBJ_SHAPE + 8 * a, shape[a]);
-    return r + header;
-}
-
 uint32_t check_wsobj_record(uint8_t* r, uint64_t room, bool references) {
     return check_record(r, room, references, 0);
 }
@@ -321,7 +286,7 @@ void fold_crlf_to_cr(uint8_t* record) {
         if (data[i] == APL_CARRIAGE_RETURN && i + 1 < n && data[i + 1] == APL_LINE_FEED) ++i;
     }
     store_u64(record + WSOBJ_SHAPE, out);
-    store_u64(record + WSOBJ_LENGTH, WSOBJ_SHAPE + 8 + round8(out));
+    store_u64(record + WSOBJ_LENGTH, WSOBJ_SHAPE + 8 + record_padded(out));
 }
 
 uint32_t return_raw_text(uint8_t* result, const char* text, int64_t size) {
@@ -334,7 +299,7 @@ uint32_t return_raw_text(uint8_t* result, const char* text, int64_t size) {
 uint32_t return_translated_text(uint8_t* result, const char* text, int64_t size) {
     if (!text) text = "";
     uint64_t n = std::strlen(text);
-    uint64_t length = WSOBJ_SHAPE + 8 + round8(n);
+    uint64_t length = WSOBJ_SHAPE + 8 + record_padded(n);
     if (size < 24) return KOVA_ERR_WS_FULL;
     uint16_t rank4 = 4;
     std::memset(result, 0, 24);
@@ -343,7 +308,7 @@ uint32_t return_translated_text(uint8_t* result, const char* text, int64_t size)
     std::memcpy(result + WSOBJ_RANK4, &rank4, 2);
     store_u64(result + WSOBJ_SHAPE, n);
     if (uint64_t(size) < length) return KOVA_ERR_WS_FULL;
-    std::memset(result + 24, 0, round8(n));
+    std::memset(result + 24, 0, record_padded(n));
     for (uint64_t i = 0; i < n; ++i) result[24 + i] = AnsiToApl(uint8_t(text[i]));
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/array_records.h"
 #include "common/plugin_abi.h"
 #include "engine/runtime/workspace.h"
 
@@ -63,31 +64,6 @@ private:
 
 // A copy of the array block `b` as a record (kind word 0).
 RecordBuffer copy_array_out(uint64_t b, Workspace* ws);
-
-// Record field readers.
-inline uint64_t record_length(const uint8_t* r) {
-    uint64_t v;
-    __builtin_memcpy(&v, r + WSOBJ_LENGTH, 8);
-    return v;
-}
-inline uint8_t record_type(const uint8_t* r) { return r[WSOBJ_TYPE]; }
-inline unsigned record_rank(const uint8_t* r) { return unsigned(r[WSOBJ_RANK4] | (r[WSOBJ_RANK4 + 1] << 8)) / 4; }
-inline uint64_t record_shape(const uint8_t* r, unsigned axis) {
-    uint64_t v;
-    __builtin_memcpy(&v, r + WSOBJ_SHAPE + 8 * axis, 8);
-    return v;
-}
-inline const uint8_t* record_data(const uint8_t* r) { return r + WSOBJ_SHAPE + 8 * record_rank(r); }
-uint64_t record_count(const uint8_t* r);
-// Item i of a nested record.
-const uint8_t* record_item(const uint8_t* r, uint64_t i);
-
-// Writes a record header (kind 0) with the shape given, and returns the
-// address of its data; `length` is the record's full length.
-uint8_t* write_record_header(uint8_t* r, uint8_t type, const std::vector<uint64_t>& shape, uint64_t data_bytes);
-
-// Bytes of a simple record of n elements of `type` with `rank` axes.
-uint64_t simple_record_length(uint8_t type, unsigned rank, uint64_t n);
 
 // Checks the record a plug-in wrote at the start of a buffer of `room`
 // bytes: its length (rounded up to 8) fits, its type is one of the array

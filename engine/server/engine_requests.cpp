@@ -12,7 +12,7 @@
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
 

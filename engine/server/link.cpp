@@ -11,7 +11,7 @@
 #include <new>
 
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 
 namespace {
 

@@ -7,25 +7,6 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 
-namespace {
-
-// How far a float's fraction may be from a whole number.
-constexpr double WHOLE_TOLERANCE = 0.000001;
-
-}  // namespace
-
-bool float_as_whole(double value, int64_t& out) {
-    if (!(std::fabs(value) <= NATIVE_WHOLE_LIMIT)) return false;
-    double whole = std::trunc(value);
-    double fraction = value - whole;
-    int64_t n = int64_t(whole);
-    if (fraction > 1 - WHOLE_TOLERANCE) ++n;
-    else if (fraction < WHOLE_TOLERANCE - 1) --n;
-    else if (std::fabs(fraction) > WHOLE_TOLERANCE) return false;
-    out = n;
-    return true;
-}
-
 uint32_t get_indexed_integer(uint64_t array, int64_t& out, uint64_t index, Workspace* ws) {
     uint8_t type = array_type(ws, array);
     if (type != TYPE_BOOL && type != TYPE_INT && type != TYPE_FLOAT) return ERR_DOMAIN;

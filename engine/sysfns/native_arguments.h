@@ -5,15 +5,8 @@
 
 #include <cstdint>
 
+#include "common/native_marshal.h"
 #include "engine/runtime/workspace.h"
-
-// The largest magnitude of a float that may stand for an integer.
-inline constexpr double NATIVE_WHOLE_LIMIT = 9007199254740992.0;  // 2^53
-
-// The whole number a float stands for: its integer part, or one more or
-// one less when its fraction is within a millionth of ±1.  False when it
-// lies beyond ±2^53 or is not within a millionth of a whole number.
-bool float_as_whole(double value, int64_t& out);
 
 // Element `index` of the array block as an integer: 0, or the interpreter
 // error number: DOMAIN (12) for a character or nested array or a float

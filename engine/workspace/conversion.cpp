@@ -16,7 +16,7 @@
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 #include "engine/workspace/workspace_files.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 #include "engine/server/host_services.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/function_text.h"

@@ -50,6 +50,10 @@ inline constexpr const char* PREFS_BAD_WS_SIZE = "Please enter a valid workspace
 inline constexpr const char* PREFS_WS_SIZE_MINIMUM = "The minimum workspace size is %1 KB";
 inline constexpr const char* PREFS_BAD_PORT = "Invalid TCP/IP port - should be an integer less than 65535";
 inline constexpr const char* PREFS_COLOUR_HINT = "Click on colour button above or text below to edit";
+inline constexpr const char* PREFS_WINDOW_DEFAULTS_GROUP = "Default position and size";
+inline constexpr const char* PREFS_SAMPLE_WINDOW_HINT =
+    "Move and resize the sample window in the normal way\nto define the default position and size.\n\nClose the "
+    "window when done.";
 inline constexpr const char* PREFS_KEYMAP_FILTER = "Kova keyboard maps (*.wkm *.WKM)";
 inline constexpr const char* PREFS_KEYMAP_TITLE = "Select APL keyboard map";
 inline constexpr const char* PREFS_LIBRARY_TITLE = "Select APL user library %1";

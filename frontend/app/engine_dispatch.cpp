@@ -17,6 +17,7 @@
 #include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/host_services.h"
+#include "frontend/app/library_calls.h"
 #include "frontend/app/native_files.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
@@ -764,6 +765,22 @@ void show_profiler(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     send_result_request(link, REQ_SET_PROFILE_RESULT, WINDOW_FAILURE);
 }
 
+// A call into a library here: the engine sends the right argument's record,
+// the left argument's (not used) and the declaration in host characters;
+// the result record is written straight into the reply.
+void call_library(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
+    uint8_t* values = link.GetArray(0);
+    std::string declaration = text_item(link, 2);
+    link.BeginReply();
+    uint32_t room = 0;
+    uint8_t* area = link.ReserveItem(1, room);
+    int32_t status = int32_t(CallExternalFunction(values, declaration, area, room));
+    link.PutItem(ITEM_INT32, &status);
+    if (status == STATUS_OK) link.CommitItem(ITEM_ARRAY);
+    link.SendReply();
+    link.EndReply();
+}
+
 // Host commands, files on this machine and library calls: served to the
 // front end's own interpreter (in this process, or an engine it started)
 // and to any other engine, loopback included, only when the user allows it.
@@ -877,7 +894,10 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_GUI_EVENT_QUEUE, gui_event_queue);
     at(ENG_GUI_OBJECT_IS_OPEN, gui_object_is_open);
     at(ENG_GUI_CURRENT_EVENT_OBJECT, gui_current_event_object);
-    for (uint16_t code : {ENG_CALL_LIBRARY, ENG_2052, ENG_CALL_LIBRARY_2}) at(code, not_possible_here);
+    at(ENG_CALL_LIBRARY, call_library);
+    // The forms with a raw buffer address, which this interpreter never
+    // sends (its in-process library sends 2017 and 2023 as the engine does).
+    for (uint16_t code : {ENG_2052, ENG_CALL_LIBRARY_2}) at(code, not_possible_here);
     at(ENG_REPORT_STOP, report_stop);
     at(ENG_PRINT, printer_echo);
     at(ENG_WSFILE_OPEN, wsfile_open);

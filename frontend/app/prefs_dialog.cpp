@@ -465,19 +465,104 @@ void TAPLPreferencesDialog::build_syntax_page() {
     layout->setRowStretch(sample_row, 1);
 }
 
+namespace {
+
+// The default frame of one kind of window: its four preferences and the
+// sample window's title.
+struct WindowDefaults {
+    const char* button;
+    const char* title;
+    int32_t PreferenceRecord::* left;
+    int32_t PreferenceRecord::* top;
+    int32_t PreferenceRecord::* width;
+    int32_t PreferenceRecord::* height;
+};
+constexpr WindowDefaults WINDOW_DEFAULTS[] = {
+    {"Session windows", "Sample APL session window", &R::session_win_default_x, &R::session_win_default_y,
+     &R::session_win_default_w, &R::session_win_default_h},
+    {"Edit windows", "Sample APL edit window", &R::edit_win_default_x, &R::edit_win_default_y,
+     &R::edit_win_default_w, &R::edit_win_default_h},
+    {"Debug windows", "Sample APL debug window", &R::debug_win_default_x, &R::debug_win_default_y,
+     &R::debug_win_default_w, &R::debug_win_default_h},
+    {"Watch windows", "Sample APL watch window", &R::watch_win_default_x, &R::watch_win_default_y,
+     &R::watch_win_default_w, &R::watch_win_default_h},
+};
+
+// A window the user moves and sizes to show where windows of a kind open:
+// it takes a stored frame when it is first shown, as only then are the
+// frame's margins known.
+class SampleWindow final : public QDialog {
+public:
+    SampleWindow(QWidget* owner, const QString& title, const QRect& frame) : QDialog(owner), frame_(frame) {
+        setWindowTitle(title);
+        setSizeGripEnabled(true);
+        auto* hint = new QLabel(PREFS_SAMPLE_WINDOW_HINT, this);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setEnabled(false);
+        auto* layout = new QVBoxLayout(this);
+        // The user may make the window as small as windows of its kind.
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        layout->addWidget(hint);
+        setToolTip(PREFS_SAMPLE_WINDOW_HINT);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        if (frame_.width() == 0) return;
+        QSize margins = frameGeometry().size() - size();
+        move(frame_.topLeft());
+        resize(frame_.size() - margins);
+        frame_ = {};
+    }
+
+private:
+    QRect frame_;
+};
+
+}  // namespace
+
 void TAPLPreferencesDialog::build_windows_page() {
     QWidget* page = add_page(PageControl, "Windows");
     auto* layout = new QVBoxLayout(page);
-    EditWinShrinkCheckBox = new QCheckBox("Shrink to fit (edit windows)", page);
-    WatchWinShrinkCheckBox = new QCheckBox("Shrink to fit (watch windows)", page);
+    auto* group = new QGroupBox(PREFS_WINDOW_DEFAULTS_GROUP, page);
+    auto* grid = new QGridLayout(group);
+    EditWinShrinkCheckBox = new QCheckBox("Shrink to fit", group);
+    WatchWinShrinkCheckBox = new QCheckBox("Shrink to fit", group);
+    QPushButton** buttons[] = {&SessionWinDefaultsButton, &EditWinDefaultsButton, &DebugWinDefaultsButton,
+                               &WatchWinDefaultsButton};
+    for (int kind = 0; kind < int(std::size(WINDOW_DEFAULTS)); ++kind) {
+        QPushButton* button = *buttons[kind] = new QPushButton(WINDOW_DEFAULTS[kind].button, group);
+        grid->addWidget(button, kind, 0);
+        connect(button, &QPushButton::clicked, this, [this, kind] { WinDefaultsButtonClick(kind); });
+    }
+    grid->addWidget(EditWinShrinkCheckBox, 1, 1);
+    grid->addWidget(WatchWinShrinkCheckBox, 3, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(group);
     SaveWinPositionsCheckBox = new QCheckBox("Remember positions of edit and watch windows", page);
+    layout->addWidget(SaveWinPositionsCheckBox);
     for (auto [box, field] : {std::pair{EditWinShrinkCheckBox, &R::edit_win_default_shrink},
                               {WatchWinShrinkCheckBox, &R::watch_win_default_shrink},
                               {SaveWinPositionsCheckBox, &R::save_window_positions}}) {
-        layout->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, f = field](bool on) { working_.*f = on; });
     }
     layout->addStretch(1);
+}
+
+void TAPLPreferencesDialog::WinDefaultsButtonClick(int kind) {
+    const WindowDefaults& d = WINDOW_DEFAULTS[kind];
+    QRect stored(working_.*d.left, working_.*d.top, working_.*d.width, working_.*d.height);
+    SampleWindow window(this, d.title, stored.width() != 0 ? stored : QRect());
+    SampleWindowShown = &window;
+    window.exec();
+    SampleWindowShown = nullptr;
+    QRect frame = window.frameGeometry();
+    working_.*d.left = frame.x();
+    working_.*d.top = frame.y();
+    working_.*d.width = frame.width();
+    working_.*d.height = frame.height();
 }
 
 void TAPLPreferencesDialog::build_debugging_page() {
@@ -582,7 +667,13 @@ void TAPLPreferencesDialog::build_keyboard_page() {
     grid->addWidget(new QLabel("Unified:", group), 1, 0);
     grid->addWidget(UniKeymapEdit, 1, 1);
     grid->addWidget(UniKeymapBrowseButton, 1, 2);
+    StdKeymapCustomiseButton = new QPushButton("Customise...", group);
+    UniKeymapCustomiseButton = new QPushButton("Customise...", group);
+    grid->addWidget(StdKeymapCustomiseButton, 0, 3);
+    grid->addWidget(UniKeymapCustomiseButton, 1, 3);
     grid->setColumnStretch(1, 1);
+    connect(StdKeymapCustomiseButton, &QPushButton::clicked, this, [this] { CustomiseKeymap(StdKeymapEdit, true); });
+    connect(UniKeymapCustomiseButton, &QPushButton::clicked, this, [this] { CustomiseKeymap(UniKeymapEdit, false); });
     for (auto [button, edit] : {std::pair{StdKeymapBrowseButton, StdKeymapEdit}, {UniKeymapBrowseButton, UniKeymapEdit}}) {
         connect(edit, &QLineEdit::editingFinished, this, [this] { commit_texts(); });
         connect(button, &QPushButton::clicked, this, [this, e = edit] {
@@ -603,6 +694,20 @@ void TAPLPreferencesDialog::build_keyboard_page() {
     layout->addWidget(LeftAltSymbolCheckBox);
     layout->addWidget(QuickSymCheckbox);
     layout->addStretch(1);
+}
+
+std::function<std::optional<std::string>(QWidget*, const std::string&, bool)> TAPLPreferencesDialog::EditKeymap;
+
+bool TAPLPreferencesDialog::CustomiseKeymap(QLineEdit* edit, bool standard) {
+    if (!EditKeymap) return false;
+    commit_texts();
+    std::optional<std::string> name = EditKeymap(this, edit->text().toStdString(), standard);
+    if (!name) return false;
+    edit->setText(QString::fromStdString(*name));
+    edit->end(false);
+    (standard ? working_.std_keymap : working_.unified_keymap) = *name;
+    keymap_changed_ = true;
+    return true;
 }
 
 void TAPLPreferencesDialog::build_apl_page() {

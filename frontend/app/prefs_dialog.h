@@ -116,6 +116,10 @@ public:
     QCheckBox* UseSyntaxColouringCheckBox;
     QTextEdit* SyntaxSampleRichEdit;
     // Windows
+    QPushButton* SessionWinDefaultsButton;
+    QPushButton* EditWinDefaultsButton;
+    QPushButton* DebugWinDefaultsButton;
+    QPushButton* WatchWinDefaultsButton;
     QCheckBox* EditWinShrinkCheckBox;
     QCheckBox* WatchWinShrinkCheckBox;
     QCheckBox* SaveWinPositionsCheckBox;
@@ -143,6 +147,8 @@ public:
     QLineEdit* UniKeymapEdit;
     QPushButton* StdKeymapBrowseButton;
     QPushButton* UniKeymapBrowseButton;
+    QPushButton* StdKeymapCustomiseButton;
+    QPushButton* UniKeymapCustomiseButton;
     QCheckBox* LeftAltSymbolCheckBox;
     QCheckBox* QuickSymCheckbox;
     // APL
@@ -165,6 +171,23 @@ public:
     // The colour row a click at this character of a sample selects, or null.
     ColourRow* SessionRowAt(int position);
     ColourRow* SyntaxRowAt(int position);
+
+    // The keymap editor, which the session windows' layer installs: edits
+    // the map of the file named (a new custom copy of the map in use when
+    // the name is empty or a shipped map) and answers its file name when
+    // the user confirmed the editor, nothing otherwise.
+    static std::function<std::optional<std::string>(QWidget* owner, const std::string& name, bool standard)>
+        EditKeymap;
+    // Customise...: the editor over the edit box's map; on confirmation the
+    // box and the working copy take its file name.
+    bool CustomiseKeymap(QLineEdit* edit, bool standard);
+
+    // The sample window of a Windows page button while it is shown.
+    QDialog* SampleWindowShown = nullptr;
+    // Shows the sample window of a kind of window (0 session, 1 edit, 2
+    // debug, 3 watch) modally; once it is closed, its frame is the kind's
+    // default in the working copy.
+    void WinDefaultsButtonClick(int kind);
 
 public slots:
     void FactoryDefaultsButtonClick();

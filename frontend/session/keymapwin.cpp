@@ -27,8 +27,6 @@ constexpr const char* TITLE_NON_APL = "Keyboard Layout - Default non-APL";
 constexpr const char* TITLE_UNIFIED = "Keyboard Layout - Unified APL";
 constexpr const char* TITLE_STANDARD = "Keyboard Layout - Standard (classic) APL";
 constexpr const char* POSITION_CAPTIONS[4] = {"Unshifted Key", "Shift+Key", "Alt+Key", "Alt+Shift+Key"};
-// Legend colours: plain, shift, alt, alt shift.
-const QColor LEGEND_COLOURS[4] = {QColor(0, 0, 0), QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0xFF)};
 const QColor DIMMED(0xC0, 0xC0, 0xC0);
 const QColor KEY_FACE(0xFF, 0xFF, 0xFF);
 const QColor KEY_OUTLINE(0x80, 0x80, 0x80);
@@ -69,6 +67,15 @@ std::array<QString, 4> plain_legends(uint16_t key) {
 }
 
 }  // namespace
+
+const QColor KEYMAP_LEGEND_COLOURS[4] = {QColor(0, 0, 0), QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0xFF)};
+
+QFont KeymapPictureFont(int points) {
+    QFont font = MainForm ? MainForm->GetDialogFont() : TextWindowFont();
+    font.setFamily(TextWindowFont().family());
+    font.setPointSize(points);
+    return font;
+}
 
 std::function<void(const QString&)> TAPLKeymapWin::ShowError = [](const QString& message) {
     QMessageBox::critical(nullptr, ERROR_CAPTION, message);
@@ -134,12 +141,7 @@ void TAPLKeymapWin::BuildLegends() {
     KeyboardImage->update();
 }
 
-QFont TAPLKeymapWin::picture_font() const {
-    QFont font = MainForm ? MainForm->GetDialogFont() : TextWindowFont();
-    font.setFamily(TextWindowFont().family());
-    font.setPointSize(font_size_);
-    return font;
-}
+QFont TAPLKeymapWin::picture_font() const { return KeymapPictureFont(font_size_); }
 
 void TAPLKeymapWin::SetKeymapFontSize(int points) { font_size_ = points; }
 
@@ -161,20 +163,23 @@ int TAPLKeymapWin::RingedKey() const {
 }
 
 void TAPLKeymapWin::PaintKeyboard(QPainter& painter) {
+    PaintKeyPicture(painter, picture_font(), LayoutTable(layout_letter_), geometry_, legends_, RingedKey(), ringed_);
+}
+
+void PaintKeyPicture(QPainter& painter, const QFont& font, const PhysicalLayout& layout, const KeyGeometry& geometry,
+                     const std::vector<std::array<QString, 4>>& legends, int ringed_key, const QString& ringed) {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(picture_font());
-    const PhysicalLayout& layout = LayoutTable(layout_letter_);
-    int ringed_key = RingedKey();
+    painter.setFont(font);
     size_t index = 0;
     for (const auto& row : layout)
         for (const PhysicalKey& key : row) {
-            if (index >= geometry_.keys.size() || index >= legends_.size()) return;
-            QRectF r = QRectF(geometry_.keys[index]).adjusted(0.5, 0.5, 0.5, 0.5);
+            if (index >= geometry.keys.size() || index >= legends.size()) return;
+            QRectF r = QRectF(geometry.keys[index]).adjusted(0.5, 0.5, 0.5, 0.5);
             QPainterPath outline;
             outline.addRoundedRect(r, KEY_CORNER, KEY_CORNER);
             if (key.width == ISO_ENTER_WIDTH) {
-                QRectF lower(r.left() + geometry_.key_width / 2, r.top(), r.right() - r.left() - geometry_.key_width / 2,
-                             2 * geometry_.key_height + 2);
+                QRectF lower(r.left() + geometry.key_width / 2, r.top(), r.right() - r.left() - geometry.key_width / 2,
+                             2 * geometry.key_height + 2);
                 QPainterPath second;
                 second.addRoundedRect(lower, KEY_CORNER, KEY_CORNER);
                 outline = outline.united(second);
@@ -182,23 +187,23 @@ void TAPLKeymapWin::PaintKeyboard(QPainter& painter) {
             painter.setPen(KEY_OUTLINE);
             painter.setBrush(KEY_FACE);
             painter.drawPath(outline);
-            QPoint at = geometry_.keys[index].topLeft();
+            QPoint at = geometry.keys[index].topLeft();
             for (int position = 0; position < 4; ++position) {
-                const QString& legend = legends_[index][size_t(position)];
+                const QString& legend = legends[index][size_t(position)];
                 if (legend.isEmpty()) continue;
-                bool dim = ringed_key >= 0 && (int(index) != ringed_key || legend != ringed_);
-                painter.setPen(dim ? DIMMED : LEGEND_COLOURS[position]);
-                QPoint offset = geometry_.legend_offset[position];
+                bool dim = ringed_key >= 0 && (int(index) != ringed_key || legend != ringed);
+                painter.setPen(dim ? DIMMED : KEYMAP_LEGEND_COLOURS[position]);
+                QPoint offset = geometry.legend_offset[position];
                 painter.drawText(at + offset + QPoint(0, painter.fontMetrics().ascent()), legend);
             }
             if (key.key == VK_SPACE) {
-                QRect keyRect = geometry_.keys[index];
+                QRect keyRect = geometry.keys[index];
                 for (int position = 0; position < 4; ++position) {
-                    painter.setPen(ringed_key >= 0 ? DIMMED : LEGEND_COLOURS[position]);
+                    painter.setPen(ringed_key >= 0 ? DIMMED : KEYMAP_LEGEND_COLOURS[position]);
                     QString caption = POSITION_CAPTIONS[position];
-                    int x = position < 2 ? keyRect.left() + geometry_.legend_offset[position].x()
+                    int x = position < 2 ? keyRect.left() + geometry.legend_offset[position].x()
                                          : keyRect.right() - painter.fontMetrics().horizontalAdvance(caption + ' ');
-                    painter.drawText(QPoint(x, keyRect.top() + geometry_.legend_offset[position].y() +
+                    painter.drawText(QPoint(x, keyRect.top() + geometry.legend_offset[position].y() +
                                                    painter.fontMetrics().ascent()),
                                      caption);
                 }
@@ -206,10 +211,10 @@ void TAPLKeymapWin::PaintKeyboard(QPainter& painter) {
             ++index;
         }
     if (ringed_key >= 0) {
-        QRect k = geometry_.keys[size_t(ringed_key)];
-        int grow = geometry_.key_height / 6;
+        QRect k = geometry.keys[size_t(ringed_key)];
+        int grow = geometry.key_height / 6;
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(RING, std::max(1, geometry_.key_height / 8)));
+        painter.setPen(QPen(RING, std::max(1, geometry.key_height / 8)));
         painter.drawEllipse(k.adjusted(-grow, -grow, grow, grow));
     }
 }

@@ -5,6 +5,8 @@
 // keyboard) and the keyboard layout's language, and can ring one symbol.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -20,6 +22,19 @@ class QMenu;
 namespace kovawin {
 
 inline constexpr int KEYMAP_FONT_SIZES[] = {8, 9, 10, 11, 14, 16, 18};
+
+// The legend colours of the four positions: plain, shift, alt, alt shift.
+extern const QColor KEYMAP_LEGEND_COLOURS[4];
+
+// The APL dialog font at a size, for the keyboard pictures.
+QFont KeymapPictureFont(int points);
+
+// Draws the keys of a layout at their rectangles with their legends, each
+// position in its colour; with a ringed key, every legend but the ringed
+// symbol on that key grey and the key ringed.
+void PaintKeyPicture(class QPainter& painter, const QFont& font, const PhysicalLayout& layout,
+                     const KeyGeometry& geometry, const std::vector<std::array<QString, 4>>& legends, int ringed_key,
+                     const QString& ringed);
 
 class TAPLKeymapWin : public TAPLShellWindow {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/chartdlg.h"
 #include "frontend/session/chartwin.h"
@@ -20,6 +21,7 @@
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/keymapeditwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/sessionwin.h"
@@ -267,6 +269,13 @@ void InstallSessionServices() {
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
     front_end_services.shell_exists = shell_exists;
+    TAPLPreferencesDialog::EditKeymap = [](QWidget* owner, const std::string& name,
+                                           bool standard) -> std::optional<std::string> {
+        TAPLKeymapEditWin editor(owner);
+        editor.SetFileName(name, standard);
+        if (!editor.CreateNewKeymapFile()) return std::nullopt;
+        return editor.GetFileName();
+    };
 }
 
 }  // namespace kovawin

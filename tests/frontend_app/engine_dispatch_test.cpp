@@ -430,6 +430,12 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
     command = ask(ENG_HOST_COMMAND, {protocol::string_item(apl("touch " + marker)), protocol::int_item(5)});
     EXPECT_EQ(command.items.at(0).as_int(), 0);
     EXPECT_TRUE(fs::exists(marker)) << "the command ran once allowed";
+    // The forms that carry a raw buffer address are never served over TCP.
+    for (uint16_t code : {ENG_2052, ENG_CALL_LIBRARY_2}) {
+        Message raw = ask(code, {protocol::absent_item(), protocol::absent_item(), protocol::string_item("x"),
+                                 protocol::int_item(4096), protocol::int_item(64)});
+        EXPECT_EQ(raw.items.at(0).as_int(), 24) << code;
+    }
 }
 
 

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QPixmap>
@@ -187,6 +188,70 @@ TEST_F(PreferencesDialogTest, ADisabledWidthBoxIsNotCheckedAndCancelKeepsEveryth
     EXPECT_EQ(Prefs.values.session_background_color, before.session_background_color);
     EXPECT_EQ(Prefs.values.syntax_color_on, before.syntax_color_on);
     EXPECT_EQ(Prefs.values.library0, before.library0);
+}
+
+// Each button of the Windows page shows its sample window modally, placed
+// at the stored frame when one is stored; the frame the user leaves it at
+// becomes that kind's default in the working copy, and nothing else moves.
+TEST_F(PreferencesDialogTest, SampleWindowsSetTheDefaultFrames) {
+    using R = PreferenceRecord;
+    struct Case {
+        QPushButton* button;
+        const char* title;
+        int32_t R::* fields[4];
+        QRect stored;
+        QRect chosen;
+    } cases[] = {
+        {dialog_.SessionWinDefaultsButton, "Sample APL session window",
+         {&R::session_win_default_x, &R::session_win_default_y, &R::session_win_default_w, &R::session_win_default_h},
+         {40, 50, 500, 300}, {60, 70, 520, 310}},
+        {dialog_.EditWinDefaultsButton, "Sample APL edit window",
+         {&R::edit_win_default_x, &R::edit_win_default_y, &R::edit_win_default_w, &R::edit_win_default_h},
+         {}, {10, 20, 400, 250}},
+        {dialog_.DebugWinDefaultsButton, "Sample APL debug window",
+         {&R::debug_win_default_x, &R::debug_win_default_y, &R::debug_win_default_w, &R::debug_win_default_h},
+         {100, 120, 450, 320}, {100, 120, 450, 320}},
+        {dialog_.WatchWinDefaultsButton, "Sample APL watch window",
+         {&R::watch_win_default_x, &R::watch_win_default_y, &R::watch_win_default_w, &R::watch_win_default_h},
+         {}, {300, 200, 350, 240}},
+    };
+    const PreferenceRecord live = Prefs.values;
+    PreferenceRecord start = live;
+    for (const Case& c : cases) {
+        start.*c.fields[0] = c.stored.x();
+        start.*c.fields[1] = c.stored.y();
+        start.*c.fields[2] = c.stored.width();
+        start.*c.fields[3] = c.stored.height();
+    }
+    dialog_.SetPreferences(start);
+    dialog_.PageControl->setCurrentIndex(TAPLPreferencesDialog::WINDOWS);
+    dialog_.open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString title;
+        QRect shown;
+        QTimer::singleShot(0, &dialog_, [&] {
+            QDialog* sample = dialog_.SampleWindowShown;
+            ASSERT_NE(sample, nullptr);
+            title = sample->windowTitle();
+            shown = sample->frameGeometry();
+            QSize margins = sample->frameGeometry().size() - sample->size();
+            sample->move(c.chosen.topLeft());
+            sample->resize(c.chosen.size() - margins);
+            sample->close();
+        });
+        c.button->click();
+        EXPECT_EQ(dialog_.SampleWindowShown, nullptr);
+        EXPECT_EQ(title, c.title);
+        if (c.stored.width() != 0) {
+            EXPECT_EQ(shown, c.stored);
+        }
+        PreferenceRecord now = dialog_.GetPreferences();
+        EXPECT_EQ(QRect(now.*c.fields[0], now.*c.fields[1], now.*c.fields[2], now.*c.fields[3]), c.chosen);
+    }
+    PreferenceRecord now = dialog_.GetPreferences();
+    EXPECT_EQ(now.session_win_default_w, 520) << "a later window left the earlier defaults alone";
+    EXPECT_EQ(Prefs.values.edit_win_default_w, live.edit_win_default_w) << "nothing reached the live record";
 }
 
 TEST_F(PreferencesDialogTest, FactoryDefaultsResetTheActivePageOnly) {

@@ -25,7 +25,7 @@
 #include "common/message_format.h"
 #include "common/textforms/array_image.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 #include "protocol_client.h"
 #include "task_process.h"
 

@@ -19,7 +19,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/object_hooks.h"
 #include "engine/runtime/line_record.h"
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"

@@ -4,7 +4,7 @@
 // link's little-endian order.  Converting in place goes through a copy of
 // the source, so the record may grow past the block (and the block past the
 // record) without overwriting what is still to be read.
-#include "engine/server/array_record.h"
+#include "common/array_record.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,10 +13,10 @@
 #include <memory>
 #include <new>
 
+#include "common/array_records.h"
+#include "common/error_codes.h"
 #include "common/message_format.h"
-#include "engine/runtime/arrays.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/heap.h"
+#include "common/plugin_abi.h"
 
 namespace {
 
@@ -77,48 +77,48 @@ int write_overlay_record(const uint8_t* b, uint64_t size, uint8_t* out, uint64_t
 // bytes) into `room` bytes at `out`; its total goes to `total`.
 int write_record(const uint8_t* b, uint64_t available, uint8_t* out, uint64_t room, int depth, uint64_t& total) {
     if (depth > RECORD_DEPTH_LIMIT) return ERR_SYSTEM_LIMIT;
-    if (available < ARRAY_SHAPE) return ERR_DATA_DAMAGED;
-    uint64_t size = load<uint64_t>(b + BLOCK_SIZE);
-    uint16_t rank_field = load<uint16_t>(b + ARRAY_RANK_FIELD);
+    if (available < WSOBJ_SHAPE) return ERR_DATA_DAMAGED;
+    uint64_t size = load<uint64_t>(b + WSOBJ_LENGTH);
+    uint16_t rank_field = load<uint16_t>(b + WSOBJ_RANK4);
     unsigned rank = rank_field / 4;
-    uint64_t data_at = ARRAY_SHAPE + 8 * uint64_t(rank);
-    if (size > available || rank_field % 4 != 0 || rank > unsigned(MAX_RANK) || data_at > size) return ERR_DATA_DAMAGED;
-    uint32_t type_word = load<uint32_t>(b + ARRAY_TYPE);
-    if (rank > 0 && is_overlay(type_word, load<uint64_t>(b + ARRAY_SHAPE), size))
+    uint64_t data_at = WSOBJ_SHAPE + 8 * uint64_t(rank);
+    if (size > available || rank_field % 4 != 0 || rank > unsigned(RECORD_MAX_RANK) || data_at > size) return ERR_DATA_DAMAGED;
+    uint32_t type_word = load<uint32_t>(b + WSOBJ_TYPE);
+    if (rank > 0 && is_overlay(type_word, load<uint64_t>(b + WSOBJ_SHAPE), size))
         return write_overlay_record(b, size, out, room, total);
 
     uint64_t header = RECORD_HEADER_BYTES + 4 * uint64_t(rank);
     if (header > room) return ERR_WS_FULL;
-    out[RECORD_KIND] = b[BLOCK_KIND];
+    out[RECORD_KIND] = b[WSOBJ_KIND];
     std::memset(out + RECORD_KIND + 1, 0, 3);
     store_le32(out + RECORD_TYPE, type_word);
     uint64_t n = 1;
     for (unsigned k = 0; k < rank; ++k) {
-        uint64_t s = load<uint64_t>(b + ARRAY_SHAPE + 8 * k);
+        uint64_t s = load<uint64_t>(b + WSOBJ_SHAPE + 8 * k);
         if (s > RECORD_SIZE_LIMIT) return ERR_SYSTEM_LIMIT;
         n *= s;
         if (n > RECORD_SIZE_LIMIT) return ERR_SYSTEM_LIMIT;
         store_le32(out + RECORD_SHAPE + 4 * k, uint32_t(s));
     }
-    uint8_t type = b[ARRAY_TYPE];
+    uint8_t type = b[WSOBJ_TYPE];
     switch (type) {
-    case TYPE_BOOL:
-    case TYPE_INT:
-    case TYPE_FLOAT:
-    case TYPE_CHAR:
-    case TYPE_REF:
-    case TYPE_NESTED:
+    case WSOBJ_BOOLEAN:
+    case WSOBJ_INTEGER:
+    case WSOBJ_FLOAT:
+    case WSOBJ_CHAR:
+    case WSOBJ_OBJECT:
+    case WSOBJ_NESTED:
         break;
     default:
         return ERR_NONCE;
     }
-    if (data_at + data_bytes_for(type, n) > size) return ERR_DATA_DAMAGED;
+    if (data_at + simple_data_bytes(type, n) > size) return ERR_DATA_DAMAGED;
 
     const uint8_t* src = b + data_at;
     uint8_t* dst = out + header;
     uint64_t end = header;
     switch (type) {
-    case TYPE_BOOL: {
+    case WSOBJ_BOOLEAN: {
         uint64_t words = (n + 31) / 32;
         end += 4 * words;
         if (end > room) return ERR_WS_FULL;
@@ -128,7 +128,7 @@ int write_record(const uint8_t* b, uint64_t available, uint8_t* out, uint64_t ro
         }
         break;
     }
-    case TYPE_INT: {
+    case WSOBJ_INTEGER: {
         bool fits = true;
         for (uint64_t i = 0; i < n && fits; ++i) {
             int64_t v = load<int64_t>(src + 8 * i);
@@ -140,30 +140,30 @@ int write_record(const uint8_t* b, uint64_t available, uint8_t* out, uint64_t ro
             for (uint64_t i = 0; i < n; ++i) store_le32(dst + 4 * i, uint32_t(load<int64_t>(src + 8 * i)));
             break;
         }
-        out[RECORD_TYPE] = TYPE_FLOAT;
+        out[RECORD_TYPE] = WSOBJ_FLOAT;
         end += 8 * n;
         if (end > room) return ERR_WS_FULL;
         for (uint64_t i = 0; i < n; ++i)
             store_le64(dst + 8 * i, std::bit_cast<uint64_t>(double(load<int64_t>(src + 8 * i))));
         break;
     }
-    case TYPE_FLOAT:
+    case WSOBJ_FLOAT:
         end += 8 * n;
         if (end > room) return ERR_WS_FULL;
         for (uint64_t i = 0; i < n; ++i) store_le64(dst + 8 * i, load<uint64_t>(src + 8 * i));
         break;
-    case TYPE_CHAR:
+    case WSOBJ_CHAR:
         end += round_up(n, 4);
         if (end > room) return ERR_WS_FULL;
         std::memcpy(dst, src, n);
         std::memset(dst + n, 0, round_up(n, 4) - n);
         break;
-    case TYPE_REF:
+    case WSOBJ_OBJECT:
         end += 4 * n;
         if (end > room) return ERR_WS_FULL;
         for (uint64_t i = 0; i < n; ++i) store_le32(dst + 4 * i, uint32_t(load<uint64_t>(src + 8 * i)));
         break;
-    case TYPE_NESTED: {
+    case WSOBJ_NESTED: {
         end += 4 * n;
         if (end > room) return ERR_WS_FULL;
         uint64_t first_element = data_at + 8 * n;
@@ -196,10 +196,10 @@ int read_overlay_record(const uint8_t* r, uint64_t total, uint8_t* out, uint64_t
     uint32_t words[2] = {load_le32(r + OVERLAY_RECORD_WORDS), load_le32(r + OVERLAY_RECORD_WORDS + 4)};
     std::memcpy(out, r, total);
     std::memset(out + total, 0, size - total);
-    std::memset(out + BLOCK_KIND + 1, 0, 3);
-    store<uint64_t>(out + BLOCK_SIZE, size);
-    store<uint32_t>(out + ARRAY_TYPE, OVERLAY_TYPE_WORD);
-    store<uint64_t>(out + ARRAY_SHAPE, 0);
+    std::memset(out + WSOBJ_KIND + 1, 0, 3);
+    store<uint64_t>(out + WSOBJ_LENGTH, size);
+    store<uint32_t>(out + WSOBJ_TYPE, OVERLAY_TYPE_WORD);
+    store<uint64_t>(out + WSOBJ_SHAPE, 0);
     for (unsigned k = 0; k < 2; ++k) store<uint32_t>(out + OVERLAY_BLOCK_WORDS + 4 * k, words[k]);
     return 0;
 }
@@ -215,7 +215,7 @@ int read_record(const uint8_t* r, uint8_t* out, uint64_t room, uint64_t& size) {
         return read_overlay_record(r, total, out, room, size);
 
     uint64_t header = RECORD_HEADER_BYTES + 4 * uint64_t(rank);
-    uint64_t data_at = ARRAY_SHAPE + 8 * uint64_t(rank);
+    uint64_t data_at = WSOBJ_SHAPE + 8 * uint64_t(rank);
     uint64_t n = 1;
     for (unsigned k = 0; k < rank; ++k) n *= load_le32(r + RECORD_SHAPE + 4 * k);
     uint8_t type = r[RECORD_TYPE];
@@ -271,13 +271,13 @@ int read_record(const uint8_t* r, uint8_t* out, uint64_t room, uint64_t& size) {
     default:
         return ERR_NONCE;
     }
-    out[BLOCK_KIND] = r[RECORD_KIND];
-    std::memset(out + BLOCK_KIND + 1, 0, 3);
-    store<uint64_t>(out + BLOCK_SIZE, end);
-    out[ARRAY_TYPE] = type;
-    out[ARRAY_TYPE + 1] = 0;
-    store<uint16_t>(out + ARRAY_RANK_FIELD, rank_field);
-    for (unsigned k = 0; k < rank; ++k) store<uint64_t>(out + ARRAY_SHAPE + 8 * k, load_le32(r + RECORD_SHAPE + 4 * k));
+    out[WSOBJ_KIND] = r[RECORD_KIND];
+    std::memset(out + WSOBJ_KIND + 1, 0, 3);
+    store<uint64_t>(out + WSOBJ_LENGTH, end);
+    out[WSOBJ_TYPE] = type;
+    out[WSOBJ_TYPE + 1] = 0;
+    store<uint16_t>(out + WSOBJ_RANK4, rank_field);
+    for (unsigned k = 0; k < rank; ++k) store<uint64_t>(out + WSOBJ_SHAPE + 8 * k, load_le32(r + RECORD_SHAPE + 4 * k));
     size = end;
     return 0;
 }
@@ -292,7 +292,7 @@ std::unique_ptr<uint8_t[]> copy_of(const uint8_t* source, uint64_t bytes) {
 }  // namespace
 
 int array_to_record(uint8_t* block, uint8_t* destination, uint64_t room) {
-    uint64_t size = load<uint64_t>(block + BLOCK_SIZE);
+    uint64_t size = load<uint64_t>(block + WSOBJ_LENGTH);
     uint64_t total = 0;
     if (destination) return write_record(block, size, destination, room, 0, total);
     if (size > room) return ERR_DATA_DAMAGED;

@@ -1,4 +1,6 @@
-// The conversions between an engine array block and its array record, the
+// The conversions between an engine array block (the layout of the plug-in
+// records, common/plugin_abi.h, in which the engine keeps arrays and the
+// native-call marshaller reads and writes them) and its array record, the
 // self-contained form in which arrays cross the link and are stored in
 // component files and overlays.
 //
