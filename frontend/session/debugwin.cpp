@@ -9,13 +9,14 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStringListModel>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,14 +39,17 @@ namespace {
 
 constexpr int DEBUG_WIDTH = 600, DEBUG_HEIGHT = 444, DEBUG_MIN_WIDTH = 360;
 constexpr int CALL_STACK_WIDTH = 80;
-constexpr int MARGIN_CHARS = 6;
+// The marker's colour, and the pace of the scrolling while it is dragged
+// beyond the margin.
+const QColor MARKER_COLOUR = Qt::darkGreen;
+constexpr int MARKER_SCROLL_MS = 50;
 
 QColor colour(int32_t value) { return ColourFromPreference(value); }
 
-void set_base(QWidget* widget, const QColor& base) {
+void set_base(QWidget* widget, const QColor& base, QPalette::ColorRole role = QPalette::Base) {
     QPalette palette = widget->palette();
-    if (palette.color(QPalette::Base) == base) return;
-    palette.setColor(QPalette::Base, base);
+    if (palette.color(role) == base) return;
+    palette.setColor(role, base);
     widget->setPalette(palette);
 }
 
@@ -73,7 +77,36 @@ StackEntry ParseStackEntry(const std::string& entry) {
     return parsed;
 }
 
-TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLShellWindow(owner) {
+DebugMarkerLayer::DebugMarkerLayer(TAPLDebugWin* debugger) : QWidget(debugger->LineNums), debugger_(debugger) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QRect DebugMarkerLayer::MarkerRect() const {
+    const TAPLDebugWin* d = debugger_;
+    if (d->MarkerLine <= 0) return {};
+    QFontMetrics metrics(d->Contents->font());
+    for (auto [line, top] : d->Contents->VisibleLines()) {
+        if (line != d->MarkerLine) continue;
+        QString label = d->LineLabel(line);
+        if (d->IsLineMarked(line)) label += BREAKPOINT_MARK;
+        int left = 2 + metrics.horizontalAdvance(label);
+        return QRect(left, top + d->Contents->viewport()->y(), metrics.horizontalAdvance(QChar(CURRENT_LINE_MARKER)),
+                     metrics.height());
+    }
+    return {};
+}
+
+void DebugMarkerLayer::paintEvent(QPaintEvent*) {
+    QRect at = MarkerRect();
+    if (at.isEmpty()) return;
+    QPainter painter(this);
+    painter.setFont(debugger_->Contents->font());
+    painter.setPen(MARKER_COLOUR);
+    painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(CURRENT_LINE_MARKER)));
+}
+
+TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLEditWin(owner) {
     WindowKind = KIND_DEBUGGER;
     SetTitle("Debug");
     resize(DEBUG_WIDTH, DEBUG_HEIGHT);
@@ -89,6 +122,9 @@ TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLShellWindow(owner) {
         SetFrameGeometry(frame);
     }
 
+    // The editor's margin and text go beside the call stack, under the
+    // button bar.
+    QWidget* text = takeCentralWidget();
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     auto* bar = new QHBoxLayout;
@@ -125,34 +161,22 @@ TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLShellWindow(owner) {
     CallStack->setSelectionMode(QAbstractItemView::SingleSelection);
     CallStack->setFont(TextWindowFont());
     set_base(CallStack, colour(CALL_STACK_COLOUR));
-    auto* text = new QWidget(splitter);
-    auto* row = new QHBoxLayout(text);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    LineNums = new QPlainTextEdit(text);
-    Contents = new QPlainTextEdit(text);
-    for (QPlainTextEdit* edit : {LineNums, Contents}) {
-        edit->setFont(TextWindowFont());
-        edit->setReadOnly(true);
-        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        edit->setFrameShape(QFrame::NoFrame);
-    }
-    LineNums->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LineNums->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LineNums->setFixedWidth(QFontMetrics(LineNums->font()).horizontalAdvance(QString(MARGIN_CHARS, u'0')) +
-                            2 * LineNums->document()->documentMargin());
-    LineNums->viewport()->installEventFilter(this);
-    LineNums->viewport()->setMouseTracking(true);
-    row->addWidget(LineNums);
-    row->addWidget(Contents, 1);
+    text->setParent(splitter);
     splitter->addWidget(CallStack);
     splitter->addWidget(text);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({CALL_STACK_WIDTH, DEBUG_WIDTH - CALL_STACK_WIDTH});
     column->addWidget(splitter, 1);
     setCentralWidget(central);
-    connect(Contents->verticalScrollBar(), &QScrollBar::valueChanged, LineNums->verticalScrollBar(),
-            &QScrollBar::setValue);
+    Contents->setReadOnly(true);
+
+    MarkerLayer = new DebugMarkerLayer(this);
+    LineNums->installEventFilter(this);
+    LineNums->setMouseTracking(true);
+    connect(Contents, &QPlainTextEdit::updateRequest, MarkerLayer, [this](const QRect&, int) { MarkerLayer->update(); });
+    markerScrollTimer = new QTimer(this);
+    markerScrollTimer->setInterval(MARKER_SCROLL_MS);
+    connect(markerScrollTimer, &QTimer::timeout, this, [this] { DragMarkerTo(markerDragPoint.y()); });
 
     DebugMenu = new QMenu("&Debug", this);
     DebugInterruptItem = DebugMenu->addAction("&Interrupt");
@@ -186,13 +210,20 @@ TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLShellWindow(owner) {
     };
     connect(BtnStop, &QToolButton::clicked, this, interrupt);
     connect(DebugInterruptItem, &QAction::triggered, this, interrupt);
-    connect(CallStack, &QListView::clicked, this, [this] { LoadSelectedFrame(); });
+    connect(CallStack, &QListView::clicked, this, &TAPLDebugWin::CallStackClick);
     connect(LineSpinEdit, &QSpinBox::editingFinished, this, &TAPLDebugWin::LineSpinEditExit);
     connect(LineSpinEdit, &QSpinBox::valueChanged, this, [this] {
         if (LineSpinEdit->hasFocus()) LineSpinEditExit();
     });
     connect(DebugBreakpoint, &QAction::triggered, this, [this] { OpenBreakpointsDialog(this); });
     connect(DebugWatchItem, &QAction::triggered, this, [this] { OpenWatchWindow(shell, {}); });
+}
+
+int TAPLDebugWin::Ask(const QString& text, int buttons) {
+    if (editor_boxes.ask) return editor_boxes.ask(this, WARNING_CAPTION, text, buttons);
+    QMessageBox box(QMessageBox::Warning, WARNING_CAPTION, QString(text).replace("\r\n", "\n"),
+                    QMessageBox::StandardButtons(buttons), this);
+    return box.exec();
 }
 
 void TAPLDebugWin::SetIcon(QStyle::StandardPixmap icon) {
@@ -221,14 +252,24 @@ void TAPLDebugWin::SetStopReason(int kind, const QString& text) {
 
 void TAPLDebugWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     switch (code) {
-    case SM_SYNTAX_COLOURS: LoadSelectedFrame(); break;
+    case SM_SYNTAX_COLOURS:
+        TAPLEditWin::ShellMessage(code, argument1, argument2);
+        LoadSelectedFrame();
+        break;
     case SM_NAME_CHANGED: UpdateTitle(); break;
     case SM_BUSY: Running(); break;
     case SM_READY: Refresh(); break;
     case SM_STEP_OVER: Resume(RESUME_STEP_OVER); break;
     case SM_STEP_IN: Resume(RESUME_STEP_IN); break;
     case SM_RUN_TO_END: Resume(RESUME_STEP_OUT); break;
-    default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
+    case SM_FIXED:
+        // Another window fixed a function: the shown one is loaded again
+        // when its time stamp moved.
+        if (argument2 != reinterpret_cast<intptr_t>(this) && !ResumePending && selectedEntry >= 0 &&
+            !GetModified())
+            LoadSelectedFrame();
+        break;
+    default: TAPLEditWin::ShellMessage(code, argument1, argument2);
     }
 }
 
@@ -290,6 +331,19 @@ void TAPLDebugWin::Refresh() {
     UpdateTitle();
 }
 
+// Puts a text that is no function in the text control, unseen by the
+// editor's change tracking, and forgets the loaded function.
+void TAPLDebugWin::ShowNoText(const QString& text) {
+    auto tracking = std::exchange(Contents->OnChange, nullptr);
+    Contents->setPlainText(text);
+    Contents->OnChange = std::move(tracking);
+    Contents->setReadOnly(true);
+    breakpoints.clear();
+    loadedName.clear();
+    loadedTime = loadedDate = 0;
+    SetModified(false);
+}
+
 void TAPLDebugWin::NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon,
                                   const QString& entry) {
     ErrorMsg->setStyleSheet("color: blue");
@@ -299,10 +353,9 @@ void TAPLDebugWin::NothingToDebug(const QString& reason, QStyle::StandardPixmap 
     FillCallStack({});
     CallStackModel->setStringList({entry});
     ShownFunctionName.clear();
-    Contents->setPlainText(NO_FUNCTION_TEXT);
+    ShowNoText(NO_FUNCTION_TEXT);
     Contents->setEnabled(false);
     CallStack->setEnabled(false);
-    LineNums->clear();
     LineNums->hide();
     LineNums->setEnabled(false);
     for (QWidget* w : {static_cast<QWidget*>(BtnRun), static_cast<QWidget*>(BtnStep),
@@ -312,6 +365,7 @@ void TAPLDebugWin::NothingToDebug(const QString& reason, QStyle::StandardPixmap 
         w->setEnabled(false);
     LineSpinEdit->setRange(0, 0);
     LineSpinEdit->setValue(0);
+    StatusHdr->clear();
     StoppedFunctionName.clear();
     UpdateTitle();
     MarkerLine = -1;
@@ -338,11 +392,12 @@ void TAPLDebugWin::Running() {
 void TAPLDebugWin::SetFrameControls(bool top) {
     QColor base = top ? colour(Prefs.values.syntax_background_color) : colour(LOWER_FRAME_COLOUR);
     set_base(Contents, base);
-    set_base(LineNums, base);
+    set_base(LineNums, base, QPalette::Window);
     for (QWidget* w : {static_cast<QWidget*>(BtnStep), static_cast<QWidget*>(BtnStepIn),
                        static_cast<QWidget*>(BtnStepOut), static_cast<QWidget*>(LineSpinEdit),
                        static_cast<QWidget*>(ResumeLabel)})
         w->setEnabled(top);
+    Contents->setReadOnly(!top);
 }
 
 void TAPLDebugWin::LoadSelectedFrame() {
@@ -350,9 +405,9 @@ void TAPLDebugWin::LoadSelectedFrame() {
     QModelIndex current = CallStack->currentIndex();
     selectedEntry = current.isValid() && CallStackModel->rowCount() > 0 ? current.row() : -1;
     if (selectedEntry < 0 || selectedEntry >= int(stackEntries.size())) {
+        selectedEntry = -1;
         ShownFunctionName.clear();
-        Contents->clear();
-        LineNums->clear();
+        ShowNoText({});
         SetFrameControls(false);
         return;
     }
@@ -361,32 +416,46 @@ void TAPLDebugWin::LoadSelectedFrame() {
     MarkerLine = ResumeLine == -1 || selectedEntry != 0 ? entry.line : ResumeLine;
     SetFrameControls(selectedEntry == 0);
     ShowCurrentLineMarker();
+    SetModified(GetModified() && entry.name == loadedName);
     if (!shell || !shell->task) return;
+    // The worker reads the function's time stamp, and its text only when
+    // that differs from the loaded one's.
     APLTask* task = shell->task;
     QPointer<TAPLDebugWin> self(this);
     std::string name = entry.name;
-    task->PostErrand([task, self, name] {
-        DefinitionText text = task->lookup_name(AplToHost(name).c_str(), false);
-        PostToGuiThread([self, name, text] {
-            if (!self) return;
-            if (text.kind == DEFINITION_KIND_NONE || text.text.empty())
-                self->ShowFunctionText(name, {}, 0, 0);
-            else
-                self->ShowFunctionText(name, UnicodeOfApl(text.text), text.time, text.date);
+    bool loaded = name == loadedName;
+    int32_t time = loadedTime, date = loadedDate;
+    task->PostErrand([task, self, name, loaded, time, date] {
+        DefinitionText stamp = task->lookup_name(AplToHost(name).c_str(), false);
+        bool same = loaded && stamp.kind == DEFINITION_KIND_FUNCTION && stamp.time == time && stamp.date == date;
+        EditorLoad load;
+        if (!same) load = LoadEditorObject(*task, UnicodeOfApl(name));
+        PostToGuiThread([self, name, same, load, stamp] {
+            if (self) self->ShowFunction(name, !same, load, stamp.time, stamp.date);
         });
     });
 }
 
-void TAPLDebugWin::ShowFunctionText(const std::string& name, const QString& text, int32_t time, int32_t date) {
-    if (name != ShownFunctionName) return;
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(u'\r', u'\n');
-    if (lines.endsWith(u'\n')) lines.chop(1);
-    if (lines != Contents->toPlainText() || time != shownTime || date != shownDate) {
-        Contents->setPlainText(lines);
-        shownTime = time;
-        shownDate = date;
+void TAPLDebugWin::ShowFunction(const std::string& name, bool reload, const EditorLoad& load, int32_t time,
+                                int32_t date) {
+    if (name != ShownFunctionName || !shell) return;
+    if (reload) {
+        breakpoints.clear();
+        if (load.kind != DEFINITION_KIND_FUNCTION || load.text.isEmpty() ||
+            OpenObject(load, EDIT_FUNCTION, shell) != EDIT_OPENED) {
+            ShownFunctionName.clear();
+            ShowNoText({});
+            SetFrameControls(false);
+            return;
+        }
+        // The editor's opening names the window an editor of the object.
+        WindowKind = KIND_DEBUGGER;
+        SizeLineNumberMargin();
+        UpdateTitle();
+        loadedName = name;
+        loadedTime = time;
+        loadedDate = date;
+        Contents->setReadOnly(selectedEntry != 0);
     }
     if (selectedEntry == 0) {
         QSignalBlocker quiet(LineSpinEdit);
@@ -397,60 +466,61 @@ void TAPLDebugWin::ShowFunctionText(const std::string& name, const QString& text
 }
 
 void TAPLDebugWin::ShowCurrentLineMarker() {
-    int count = Contents->toPlainText().isEmpty() ? 0 : Contents->blockCount();
-    int scroll = Contents->verticalScrollBar()->value();
-    LineNums->clear();
-    QTextCursor cursor(LineNums->document());
-    QTextCharFormat plain, marker;
-    marker.setForeground(Qt::darkGreen);
-    for (int line = 0; line < count; ++line) {
-        if (line) cursor.insertText("\n", plain);
-        cursor.insertText(QString("[%1]").arg(line), plain);
-        if (line == MarkerLine && MarkerLine > 0) cursor.insertText(QString(QChar(CURRENT_LINE_MARKER)), marker);
-    }
-    if (MarkerLine > 0 && MarkerLine < count && !DraggingMarker) {
-        QTextCursor at(Contents->document()->findBlockByNumber(MarkerLine));
-        Contents->setTextCursor(at);
-        Contents->ensureCursorVisible();
-    } else {
-        Contents->verticalScrollBar()->setValue(scroll);
-    }
-    LineNums->verticalScrollBar()->setValue(Contents->verticalScrollBar()->value());
+    MarkerLayer->setGeometry(LineNums->rect());
+    MarkerLayer->update();
+    int count = Contents->blockCount();
+    if (MarkerLine <= 0 || MarkerLine >= count || DraggingMarker) return;
+    int first = Contents->GetFirstVisibleLine(), last = Contents->GetLastVisibleLine();
+    if (MarkerLine >= first && MarkerLine < last) return;
+    int visible = std::max(1, last - first + 1);
+    Contents->verticalScrollBar()->setValue(std::max(0, MarkerLine - visible / 2));
 }
 
 int TAPLDebugWin::MarginLineAt(int y) const {
-    QTextCursor at = LineNums->cursorForPosition(QPoint(1, y));
+    QTextCursor at = Contents->cursorForPosition(QPoint(1, y - Contents->viewport()->y()));
     return at.blockNumber();
 }
 
+// Moves the marker, and the resume line with it, to the line at `y` in the
+// margin, scrolling by one line when `y` lies beyond the margin.
+void TAPLDebugWin::DragMarkerTo(int y) {
+    QScrollBar* bar = Contents->verticalScrollBar();
+    if (y <= 0) bar->setValue(bar->value() - 1);
+    else if (y >= LineNums->height()) bar->setValue(bar->value() + 1);
+    int line = std::clamp(MarginLineAt(std::clamp(y, 0, LineNums->height() - 1)), 1,
+                          std::max(1, Contents->blockCount() - 1));
+    if (line != MarkerLine || line != ResumeLine) {
+        ResumeLine = MarkerLine = line;
+        ShowCurrentLineMarker();
+        QSignalBlocker quiet(LineSpinEdit);
+        LineSpinEdit->setValue(line);
+    }
+    if (y <= 0 || y >= LineNums->height()) markerScrollTimer->start();
+    else markerScrollTimer->stop();
+}
+
 bool TAPLDebugWin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != LineNums->viewport()) return TAPLShellWindow::eventFilter(watched, event);
+    if (watched == LineNums && event->type() == QEvent::Resize) MarkerLayer->setGeometry(LineNums->rect());
+    if (watched != LineNums) return TAPLEditWin::eventFilter(watched, event);
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse) return false;
-    int y = int(mouse->position().y());
+    QPoint at = mouse->position().toPoint();
+    bool overMarker = LineSpinEdit->isEnabled() && MarkerLayer->MarkerRect().adjusted(-2, 0, 2, 0).contains(at);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        DraggingMarker = mouse->button() == Qt::LeftButton && LineSpinEdit->isEnabled() && MarkerLine > 0 &&
-                         MarginLineAt(y) == MarkerLine;
+        // A press on the label itself is the margin's (a breakpoint).
+        DraggingMarker = mouse->button() == Qt::LeftButton && overMarker;
+        return DraggingMarker;
+    case QEvent::MouseMove:
+        LineNums->setCursor(DraggingMarker || overMarker ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!DraggingMarker) return false;
+        markerDragPoint = at;
+        DragMarkerTo(at.y());
         return true;
-    case QEvent::MouseMove: {
-        bool over_marker = LineSpinEdit->isEnabled() && MarkerLine > 0 && MarginLineAt(y) == MarkerLine;
-        LineNums->viewport()->setCursor(DraggingMarker || over_marker ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (!DraggingMarker) return true;
-        if (y < 0) Contents->verticalScrollBar()->setValue(Contents->verticalScrollBar()->value() - 1);
-        else if (y >= LineNums->viewport()->height())
-            Contents->verticalScrollBar()->setValue(Contents->verticalScrollBar()->value() + 1);
-        int line = std::clamp(MarginLineAt(y), 1, std::max(1, Contents->blockCount()));
-        if (line != MarkerLine || line != ResumeLine) {
-            ResumeLine = MarkerLine = line;
-            ShowCurrentLineMarker();
-            QSignalBlocker quiet(LineSpinEdit);
-            LineSpinEdit->setValue(line);
-        }
-        return true;
-    }
     case QEvent::MouseButtonRelease:
+        if (!DraggingMarker) return false;
         DraggingMarker = false;
+        markerScrollTimer->stop();
         ShowCurrentLineMarker();
         return true;
     default: return false;
@@ -464,21 +534,107 @@ void TAPLDebugWin::LineSpinEditExit() {
     ShowCurrentLineMarker();
 }
 
+void TAPLDebugWin::FixInWorkspace(std::function<void(int)> done) {
+    if (shell)
+        for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+            auto* editor = qobject_cast<TAPLEditWin*>(w);
+            if (editor && editor != this && editor->WindowKind != KIND_DEBUGGER && editor->objectName == objectName) {
+                Ask(ALREADY_EDITED_WARNING, QMessageBox::Ok);
+                break;
+            }
+        }
+    TAPLEditWin::FixInWorkspace(std::move(done));
+}
+
 void TAPLDebugWin::Resume(int mode) {
     if (!shell || !shell->task || !shell->sessionWindow) return;
     if (shell->task->Status().si_damaged) {
         QMessageBox::warning(this, WARNING_CAPTION, RESUME_DAMAGED_TEXT);
         return;
     }
-    if (ResumePending) return;
+    if (GetModified() && !ResumePending) {
+        int answer = Ask(QString(RESUME_EDIT_WARNING).arg(objectName),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::Yes) {
+            QPointer<TAPLDebugWin> self(this);
+            FixInWorkspace([self, mode](int code) {
+                if (self && code == 0) self->ResumeNow(mode);
+            });
+            return;
+        }
+        // The edit is given up: the next refresh shows the function as it
+        // runs.
+        SetModified(false);
+        loadedName.clear();
+    }
+    ResumeNow(mode);
+}
+
+void TAPLDebugWin::ResumeNow(int mode) {
+    if (ResumePending || !shell || !shell->task || !shell->sessionWindow) return;
     ResumePending = true;
     shell->task->set_step_mode(mode);
     shell->sessionWindow->SubmitLine(QChar(UnicodeOfAplCode(APL_BRANCH_CODE)) + QString::number(ResumeLine));
 }
 
 void TAPLDebugWin::Quit() {
-    if (shell && shell->sessionWindow) shell->sessionWindow->SubmitLine(SI_CLEAR_LINE);
-    close();
+    auto clear = [](QPointer<TAPLDebugWin> self) {
+        if (!self) return;
+        self->SetModified(false);
+        if (self->shell && self->shell->sessionWindow) self->shell->sessionWindow->SubmitLine(SI_CLEAR_LINE);
+        self->close();
+    };
+    if (GetModified()) {
+        int answer = Ask(QString(CLOSE_SAVE_QUESTION).arg(objectName),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::Yes) {
+            QPointer<TAPLDebugWin> self(this);
+            FixInWorkspace([self, clear](int code) {
+                if (code == 0) clear(self);
+            });
+            return;
+        }
+    }
+    clear(this);
+}
+
+void TAPLDebugWin::SelectTopEntry() {
+    QSignalBlocker quiet(CallStack->selectionModel());
+    CallStack->setCurrentIndex(CallStackModel->index(0));
+}
+
+void TAPLDebugWin::CallStackClick() {
+    if (!GetModified()) {
+        LoadSelectedFrame();
+        return;
+    }
+    if (InterpreterReady()) {
+        int answer = Ask(QString(FRAME_SAVE_QUESTION).arg(objectName),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            SelectTopEntry();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            QPointer<TAPLDebugWin> self(this);
+            FixInWorkspace([self](int code) {
+                if (!self) return;
+                if (code != 0) self->SelectTopEntry();
+                else self->LoadSelectedFrame();
+            });
+            return;
+        }
+    } else if (Ask(QString(FRAME_ABANDON_QUESTION).arg(objectName), QMessageBox::Ok | QMessageBox::Cancel) !=
+               QMessageBox::Ok) {
+        SelectTopEntry();
+        return;
+    }
+    SetModified(false);
+    // The abandoned edits go: the text is read again.
+    loadedName.clear();
+    LoadSelectedFrame();
 }
 
 void TAPLDebugWin::DebugMenuClick() {
@@ -488,8 +644,7 @@ void TAPLDebugWin::DebugMenuClick() {
     DebugStepOverItem->setEnabled(BtnStep->isEnabled());
     DebugStepInItem->setEnabled(BtnStepIn->isEnabled());
     DebugRunEndItem->setEnabled(BtnStepOut->isEnabled());
-    bool idle = shell && shell->task && shell->task->IsAwaitingInput() &&
-                !(shell->task->Status().state & TASK_BUSY_STATE_BITS);
+    bool idle = InterpreterReady();
     DebugBreakpoint->setEnabled(idle);
     DebugWatchItem->setEnabled(idle);
 }

@@ -6,11 +6,16 @@
 // line, a branch to the resume line, sent with the task's step mode: the
 // marker can be dragged (or a number typed) to choose that line.
 //
+// The window is a function editor: the stopped function (the top entry)
+// can be edited in place and fixed, and a resume first offers to fix it.
+// A lower entry's function is shown read-only.  A function's text is
+// loaded again only when its time stamp differs from the loaded one (a fix
+// here or in another window), so edits survive a refresh.
+//
 // The window asks the interpreter nothing while the GUI thread waits: the
 // state indicator comes with the task's status at each prompt, and a
-// function's text is fetched by an errand of the task's worker whose answer
-// comes back queued.  The function text is a read-only view of the window's
-// own, which the function editor replaces when it comes.
+// function's stamp and text are read by an errand of the task's worker
+// whose answer comes back queued.
 //
 // TAPLStoppedDialog: the modal "APL Stopped" dialog that asks, at a
 // breakpoint or an error, whether the debugger is to be shown.
@@ -23,13 +28,13 @@
 #include <vector>
 
 #include "frontend/app/apl_std_dialog.h"
-#include "frontend/session/baseshellwin.h"
+#include "frontend/session/editorwin.h"
 
 class QLabel;
 class QListView;
-class QPlainTextEdit;
 class QSpinBox;
 class QStringListModel;
+class QTimer;
 class QToolButton;
 
 namespace kovawin {
@@ -47,6 +52,12 @@ inline constexpr const char* SI_DAMAGED_ENTRY = ")SI DAMAGE";
 inline constexpr const char* RESUME_DAMAGED_TEXT = "Cannot resume execution, )SI DAMAGE";
 inline constexpr const char* SI_CLEAR_LINE = ")SICL";
 inline constexpr const char* RESUME_EDIT_WARNING = "You have edited %1\r\n\r\nSave changes before resuming execution?";
+inline constexpr const char* FRAME_SAVE_QUESTION = "Save changes to %1?";
+inline constexpr const char* FRAME_ABANDON_QUESTION =
+    "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing\r\nAbandon changes?";
+inline constexpr const char* ALREADY_EDITED_WARNING =
+    "The stopped function is already open in an edit window.\r\nChanges made here will be lost if you later "
+    "save the\r\nfunction from the edit window.";
 // The marker's character at the end of the current line's number.
 inline constexpr char16_t CURRENT_LINE_MARKER = u'\u25B6';
 // The call stack's background and that of a lower entry's text
@@ -68,10 +79,32 @@ struct StackEntry {
 };
 StackEntry ParseStackEntry(const std::string& entry);
 
-class TAPLDebugWin : public TAPLShellWindow {
+// The margin's marker: painted over the editor's margin after the label of
+// the marker line, so that the margin keeps its own labels and clicks.
+class DebugMarkerLayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit DebugMarkerLayer(class TAPLDebugWin* debugger);
+    // The marker's rectangle in the margin, empty when it is not in view.
+    QRect MarkerRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TAPLDebugWin* debugger_;
+};
+
+class TAPLDebugWin : public TAPLEditWin {
     Q_OBJECT
 public:
     explicit TAPLDebugWin(QWidget* owner = nullptr);
+
+    // Fixes the shown function, warning first when another editor has it
+    // open.
+    void FixInWorkspace(std::function<void(int)> done = {}) override;
+    // A click on a call-stack entry: offers to fix or abandon edits first.
+    void CallStackClick();
 
     void SetStopReason(int kind, const QString& text);
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
@@ -95,8 +128,7 @@ public:
     QSpinBox* LineSpinEdit;
     QListView* CallStack;
     QStringListModel* CallStackModel;
-    QPlainTextEdit* LineNums;
-    QPlainTextEdit* Contents;
+    DebugMarkerLayer* MarkerLayer;
     QMenu* DebugMenu;
     QAction* DebugInterruptItem;
     QAction* DebugResumeItem;
@@ -123,15 +155,24 @@ private:
     void Running();
     void NothingToDebug(const QString& reason, QStyle::StandardPixmap icon, bool show_icon, const QString& entry);
     void DebugMenuClick();
-    void ShowFunctionText(const std::string& name, const QString& text, int32_t time, int32_t date);
+    void ShowFunction(const std::string& name, bool reload, const EditorLoad& load, int32_t time, int32_t date);
+    void ShowNoText(const QString& text);
     void SetFrameControls(bool top);
     void SetIcon(QStyle::StandardPixmap icon);
     int MarginLineAt(int y) const;
+    void DragMarkerTo(int y);
     void UpdateTitle();
+    void ResumeNow(int mode);
+    void SelectTopEntry();
+    int Ask(const QString& text, int buttons);
 
     std::vector<std::string> stackEntries;
-    int32_t shownTime = 0, shownDate = 0;
+    // The function whose text the window holds, and its time stamp.
+    std::string loadedName;
+    int32_t loadedTime = 0, loadedDate = 0;
     int selectedEntry = -1;
+    QPoint markerDragPoint;
+    QTimer* markerScrollTimer;
 };
 
 class TAPLStoppedDialog : public QDialog {

@@ -722,7 +722,8 @@ TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, 
     TAPLEditWin* last = nullptr;
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
         auto* editor = qobject_cast<TAPLEditWin*>(w);
-        if (!editor) continue;
+        // The debugger is an editor too, of the stopped function only.
+        if (!editor || editor->WindowKind == KIND_DEBUGGER) continue;
         if (editor->objectName == load.name) {
             result = EDIT_OPENED;
             ActivateForm(editor);

@@ -118,7 +118,7 @@ public:
     // Sends the text to the interpreter; `done` (when given) gets the
     // result on the GUI thread: 0 fixed, FIX_NOT_SENT, or the refusal's
     // code.
-    void FixInWorkspace(std::function<void(int)> done = {});
+    virtual void FixInWorkspace(std::function<void(int)> done = {});
     void CleanUpIndentation();
     void ToggleBreakpoint(int line);
     bool IsLineMarked(int line) const { return breakpoints.count(line) != 0; }

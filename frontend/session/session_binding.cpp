@@ -24,6 +24,7 @@
 #include "frontend/session/keymapeditwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/printer_echo.h"
+#include "frontend/session/propertieswin.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/watchwin.h"
 
@@ -265,6 +266,9 @@ void InstallSessionServices() {
     session_services.show_chart = ShowQuickChart;
     name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
         ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});
+    };
+    name_commands.properties = [](TAPLShellText& window, const NameFacts& facts, QPoint at) {
+        ShowPropertiesLater(window, facts.name, facts.item, facts.nameClass, at);
     };
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;

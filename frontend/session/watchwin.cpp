@@ -131,6 +131,8 @@ TAPLWatchWindow::TAPLWatchWindow(QWidget* owner) : TAPLShellText(owner) {
 
 int TAPLWatchWindow::Open(const QString& expression) {
     if (!shell) return 12;
+    atPrompt = shell->task && shell->task->IsAwaitingInput() &&
+               !(shell->task->Status().state & TASK_BUSY_STATE_BITS);
     if (expression.isEmpty()) {
         show();
         watchShown = true;
@@ -158,7 +160,7 @@ void TAPLWatchWindow::ExpressionExit() {
     SetTitle(WatchTitle(text).toStdString());
     watchExpression = AplOfUnicode(text);
     if (!shell->firstWatch) shell->firstWatch = this;
-    if (shell->task->IsAwaitingInput()) {
+    if (atPrompt && shell->task->IsAwaitingInput()) {
         collectedOutput.reset();
         shell->SetOutputWindow(this);
         shell->task->supply_input_line(watchExpression.c_str());
@@ -166,7 +168,12 @@ void TAPLWatchWindow::ExpressionExit() {
 }
 
 void TAPLWatchWindow::ReevaluateNow() {
-    if (watchClosing || !shell || !shell->task || !shell->task->IsAwaitingInput() || !HasExpression()) return;
+    if (watchClosing || !shell || !shell->task || !HasExpression()) return;
+    if (!atPrompt || !shell->task->IsAwaitingInput()) {
+        refitPending = true;
+        return;
+    }
+    refitPending = false;
     refitting = true;
     collectedOutput.reset();
     shell->SetOutputWindow(this);
@@ -181,6 +188,7 @@ void TAPLWatchWindow::AppendOutput(const QString& text) {
 void TAPLWatchWindow::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     switch (code) {
     case SM_BUSY:
+        atPrompt = false;
         Contents->setEnabled(false);
         Expression->setEnabled(false);
         break;
@@ -194,6 +202,9 @@ void TAPLWatchWindow::ShellMessage(int code, intptr_t argument1, intptr_t argume
         ShowCollectedOutput();
         Contents->setEnabled(true);
         Expression->setEnabled(true);
+        atPrompt = true;
+        // A held refit runs once every window has been told of the prompt.
+        if (refitPending) QMetaObject::invokeMethod(this, &TAPLWatchWindow::ReevaluateNow, Qt::QueuedConnection);
         break;
     }
     default: TAPLShellText::ShellMessage(code, argument1, argument2);

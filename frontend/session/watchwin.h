@@ -8,7 +8,9 @@
 //
 // The expression that is evaluated is the one stored when the user left
 // the field (or pressed Enter in it), never the field's text while it is
-// being edited.  All of it runs on the GUI thread.
+// being edited.  A re-evaluation after a resize runs at a prompt the
+// windows have been told of, never while a typed line runs or before the
+// prompt's output has been handed out.  All of it runs on the GUI thread.
 #pragma once
 
 #include <QTimer>
@@ -78,6 +80,11 @@ private:
     // The evaluation running is the one after a resize: it refits the value
     // to the window and leaves the Modified mark as the last change left it.
     bool refitting = false;
+    // The window has been told of the prompt (203) and no line has been
+    // handed to the task since (202): only then may it hand one itself.  A
+    // refit asked for meanwhile waits for the next prompt.
+    bool atPrompt = false;
+    bool refitPending = false;
     QTimer* resizeSettled;
 };
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringListModel>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,8 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/breakpointsdlg.h"
 #include "frontend/session/debugwin.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/watchwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -29,18 +32,48 @@ namespace {
 
 constexpr int WAIT_MS = 10000;
 
+// The line whose row of the margin shows the green marker, as painted;
+// -1 when no row shows it.
+int PaintedMarkerLine(TAPLDebugWin* debugger) {
+    debugger->resize(600, 400);
+    QImage margin = debugger->LineNums->grab().toImage();
+    int lineHeight = debugger->Contents->fontMetrics().height();
+    int offset = debugger->Contents->viewport()->y();
+    for (auto [line, top] : debugger->Contents->VisibleLines())
+        for (int y = top + offset; y < top + offset + lineHeight && y < margin.height(); ++y)
+            for (int x = 0; x < margin.width(); ++x) {
+                QColor c = margin.pixelColor(x, y);
+                if (c.green() > 90 && c.red() < 60 && c.blue() < 60) return line;
+            }
+    return -1;
+}
+
+// The boxes the debugger and its editor showed, answered with `answer`.
+QStringList boxes;
+int answer = QMessageBox::Yes;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return answer;
+}
+
 class DebugSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
         Prefs.values.function_error_action = 1;
+        boxes.clear();
+        answer = QMessageBox::Yes;
         ASSERT_TRUE(WaitForPrompt());
         for (const char* line : {"⎕FX ,¨'F' 'G'", "⎕FX (,'G') 'A←1' 'H'", "⎕FX (,'H') 'B←2' 'B÷0' 'B←3' 'B←4'"}) {
             session.Type(line);
             ASSERT_TRUE(WaitForPrompt());
         }
     }
-    void TearDown() override { Prefs.values.function_error_action = 2; }
+    void TearDown() override {
+        Prefs.values.function_error_action = 2;
+        editor_boxes.ask = nullptr;
+        if (Debugger()) Debugger()->SetModified(false);
+    }
     // At the prompt with every window told of it.
     bool Ready() const {
         return session.AtPrompt() && session.window->StatusTask->text() == TASK_WAITING_TEXT;
@@ -59,6 +92,7 @@ protected:
     // What the test saw, for a failure's message.
     std::string Seen() const {
         std::string seen = session.window->Contents->toPlainText().toStdString();
+        seen += "\nboxes: " + boxes.join("|").toStdString();
         seen += "\nSI:";
         for (unsigned char c : session.task->Status().si_text) seen += " " + std::to_string(c);
         if (Debugger()) seen += "\nstack: " + Stack().join("|").toStdString() + "\ntext: " +
@@ -97,7 +131,7 @@ TEST_F(DebugSession, AnErrorOpensTheDebuggerAndResumeAtALineRunsOn) {
     EXPECT_EQ(debugger->ShownFunctionName, AplOfUnicode("H"));
     EXPECT_TRUE(debugger->BtnStep->isEnabled());
     EXPECT_FALSE(debugger->BtnStop->isEnabled());
-    EXPECT_TRUE(debugger->LineNums->toPlainText().contains(QString("[2]") + QChar(CURRENT_LINE_MARKER)));
+    EXPECT_EQ(PaintedMarkerLine(debugger), 2);
 
     debugger->LineSpinEdit->setFocus();
     debugger->LineSpinEdit->setValue(3);
@@ -134,9 +168,12 @@ TEST_F(DebugSession, LowerEntriesStepAndQuit) {
     EXPECT_FALSE(debugger->BtnStep->isEnabled());
     EXPECT_FALSE(debugger->LineSpinEdit->isEnabled());
     EXPECT_EQ(debugger->Contents->palette().color(QPalette::Base), ColourFromPreference(LOWER_FRAME_COLOUR));
+    EXPECT_TRUE(debugger->Contents->isReadOnly());
+    EXPECT_EQ(PaintedMarkerLine(debugger), 2);
     debugger->CallStack->setCurrentIndex(debugger->CallStackModel->index(0));
     debugger->LoadSelectedFrame();
     EXPECT_TRUE(debugger->BtnStep->isEnabled());
+    EXPECT_FALSE(debugger->Contents->isReadOnly());
     EXPECT_EQ(debugger->Contents->palette().color(QPalette::Base),
               ColourFromPreference(Prefs.values.syntax_background_color));
 
@@ -269,6 +306,90 @@ TEST_F(DebugSession, ADamagedStateIndicatorCannotBeResumed) {
     answering.stop();
     EXPECT_EQ(warned, RESUME_DAMAGED_TEXT);
     EXPECT_EQ(session.task->input_line, before) << "nothing submitted";
+}
+
+// The stopped function is edited in the debugger itself: a refresh at a
+// prompt keeps the edit (the function's time stamp has not moved).  Resume
+// asks to fix it first; the interpreter refuses to replace a function on
+// the state indicator, so the refusal is shown, nothing is submitted and
+// the edit stays.  Resuming without the fix runs the function as it is.
+TEST_F(DebugSession, ResumeOffersToFixTheEditedFunction) {
+    editor_boxes.ask = record_box;
+    ASSERT_TRUE(RunTo("F", "H[2]"));
+    TAPLDebugWin* debugger = Debugger();
+    ASSERT_FALSE(debugger->Contents->isReadOnly());
+    EXPECT_EQ(debugger->WindowKind, KIND_DEBUGGER);
+    QTextCursor line2(debugger->Contents->document()->findBlockByNumber(2));
+    line2.movePosition(QTextCursor::EndOfBlock);
+    line2.deletePreviousChar();
+    line2.insertText("1");
+    ASSERT_TRUE(debugger->GetModified());
+    session.Type("1+1");
+    ASSERT_TRUE(WaitForTop("H[2]"));
+    // The stamp check of the refresh went to the worker and back.
+    session.Type("2+2");
+    ASSERT_TRUE(WaitForTop("H[2]"));
+    EXPECT_EQ(debugger->Contents->GetLine(2, 100), "B÷1") << "a refresh kept the edit";
+    EXPECT_TRUE(debugger->GetModified());
+
+    std::string before = session.task->input_line;
+    answer = QMessageBox::Yes;
+    debugger->BtnRun->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, WAIT_MS)) << Seen();
+    EXPECT_EQ(boxes[0], QString(RESUME_EDIT_WARNING).arg("H"));
+    EXPECT_TRUE(boxes[1].startsWith("Cannot fix object")) << boxes[1].toStdString();
+    EXPECT_EQ(session.task->input_line, before) << "a failed fix resumes nothing";
+    EXPECT_TRUE(debugger->GetModified());
+    EXPECT_FALSE(debugger->ResumePending);
+
+    answer = QMessageBox::No;
+    debugger->BtnStep->click();
+    EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→2")));
+    ASSERT_TRUE(WaitForTop("H[2]"));
+    // The given-up edit goes: the function is shown as it runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Debugger()->Contents->GetLine(2, 100) == "B÷0"; }, WAIT_MS));
+    EXPECT_FALSE(Debugger()->GetModified());
+}
+
+// A change of the stopped function elsewhere (the line editor may change a
+// suspended function) moves its time stamp: the debugger loads its text
+// again.  Edit on the function opens an editor of its own; an edit
+// abandoned by a click on a lower entry is dropped.
+TEST_F(DebugSession, ANewStampReloadsAndALowerEntryAbandonsEdits) {
+    editor_boxes.ask = record_box;
+    ASSERT_TRUE(RunTo("F", "H[2]"));
+    TAPLDebugWin* debugger = Debugger();
+    session.Type("∇H[3]B←30∇");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ready() && debugger->Contents->GetLine(3, 100) == "B←30"; }, WAIT_MS)) << Seen();
+    EXPECT_EQ(Stack()[0].left(4), "H[2]");
+    EXPECT_FALSE(debugger->GetModified());
+
+    EditNameLater(*session.task, "H", EDIT_FUNCTION);
+    TAPLEditWin* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+                if (w->WindowKind == KIND_FUNCTION_EDITOR) editor = qobject_cast<TAPLEditWin*>(w);
+            return editor != nullptr;
+        },
+        WAIT_MS));
+    EXPECT_NE(editor, debugger) << "the debugger is no editor of its function for Edit";
+    editor->close();
+
+    QTextCursor line4(debugger->Contents->document()->findBlockByNumber(4));
+    line4.movePosition(QTextCursor::EndOfBlock);
+    line4.insertText("0");
+    answer = QMessageBox::No;
+    debugger->CallStack->setCurrentIndex(debugger->CallStackModel->index(1));
+    debugger->CallStackClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString(FRAME_SAVE_QUESTION).arg("H"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debugger->Contents->toPlainText().startsWith("G"); }, WAIT_MS));
+    debugger->CallStack->setCurrentIndex(debugger->CallStackModel->index(0));
+    debugger->CallStackClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debugger->Contents->toPlainText().startsWith("H"); }, WAIT_MS));
+    EXPECT_EQ(debugger->Contents->GetLine(4, 100), "B←4") << "the abandoned edit is gone";
 }
 
 TEST(BreakpointRows, NameLinePaddedThenText) {

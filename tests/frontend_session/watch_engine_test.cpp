@@ -120,3 +120,27 @@ TEST(WatchTitles, ByTheExpression) {
     };
     for (const Case& c : cases) EXPECT_EQ(WatchTitle(QString::fromUtf8(c.expression)), c.title) << c.expression;
 }
+
+// A resize that settles in the same turn as a typed line is handed to the
+// task asks for its refit while the line runs: the refit waits for the
+// prompt after the line and evaluates then; the line's output stays in the
+// session.  TICK counts its evaluations: every evaluation a window hands
+// to the task is followed by the cycle's turn at its prompt, so the
+// opening gives 2, the line's prompt 3, and the held refit 4 and 5.
+TEST_F(WatchSession, ARefitAskedWhileALineRunsWaitsForThePrompt) {
+    ASSERT_TRUE(Run("N←0"));
+    ASSERT_TRUE(Run("⎕FX 'R←TICK' 'N←N+1' 'R←N'"));
+    TAPLWatchWindow* w = OpenWatchWindow(session.task->shell, "TICK");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitForText(w, "2")) << w->Contents->toPlainText().toStdString();
+    session.Type("'typed'");
+    w->ReevaluateNow();
+    ASSERT_TRUE(WaitForText(w, "5")) << w->Contents->toPlainText().toStdString();
+    ASSERT_TRUE(Run("N"));
+    EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("'typed'\ntyped\n      N\n5\n      "))
+        << session.window->Contents->toPlainText().toStdString();
+    // At the prompt a refit runs at once.
+    ASSERT_TRUE(WaitForText(w, "6"));
+    w->ReevaluateNow();
+    ASSERT_TRUE(WaitForText(w, "8")) << w->Contents->toPlainText().toStdString();
+}
