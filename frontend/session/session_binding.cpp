@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/apl_chars.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
@@ -263,6 +264,11 @@ void InstallSessionServices() {
     session_services.show_chart = ShowQuickChart;
     name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
         ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});
+    };
+    name_commands.watch = [](TAPLShellText& window, const NameFacts& facts) { WatchName(window.shell, facts.name); };
+    name_commands.help = [](TAPLShellText&, const NameFacts& facts) {
+        QString topic;
+        if (FindHelpTopic(facts.name, nullptr, &topic)) ShowHelpTopic(topic);
     };
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;
