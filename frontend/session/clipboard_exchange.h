@@ -67,7 +67,7 @@ bool ClipboardHasArrayData();
 // an empty text and a non-zero `code`.
 inline constexpr int ARRAY_EXPRESSION_LIMIT = 200000;
 inline constexpr int ARRAY_EXPRESSION_DEPTH = 32;
-inline constexpr const char* PASTE_ARRAY_CAPTION = "Paste as &Array";
+inline constexpr const char* PASTE_ARRAY_CAPTION = "Paste as Arra&y";
 inline constexpr const char* PASTE_ARRAY_FAILURE = "Could not paste the clipboard as an array - %1";
 inline constexpr const char* PASTE_ARRAY_TOO_LONG = "the array is too large to type";
 inline constexpr const char* PASTE_ARRAY_NO_EXPRESSION = "the array cannot be written as an expression";
