@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -123,6 +124,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditMenu->addSeparator();
     EditCopyUniItem = EditMenu->addAction("C&opy as Unicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     EditPasteUniItem = EditMenu->addAction("Paste from U&nicode", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    EditPasteArrayItem = EditMenu->addAction(PASTE_ARRAY_CAPTION);
     EditMenu->addSeparator();
     EditFindItem = EditMenu->addAction("&Find/Change...", QKeySequence(Qt::CTRL | Qt::Key_F));
     EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
@@ -142,6 +144,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditSelectAllItem, &QAction::triggered, Contents, &QPlainTextEdit::selectAll);
     connect(EditCopyUniItem, &QAction::triggered, this, &TAPLShellText::EditCopyUniItemClick);
     connect(EditPasteUniItem, &QAction::triggered, this, &TAPLShellText::EditPasteUniItemClick);
+    connect(EditPasteArrayItem, &QAction::triggered, this, [this] {
+        QString failure = EditPasteArrayItemClick();
+        if (!failure.isEmpty()) QMessageBox::critical(this, ERROR_BOX_TITLE, failure);
+    });
     connect(EditFindItem, &QAction::triggered, this, &TAPLShellText::EditFindItemClick);
     connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
     connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
@@ -301,6 +307,7 @@ void TAPLShellText::EditMenuClick() {
     EditCopyUniItem->setEnabled(selection && shown);
     EditPasteItem->setEnabled(ClipboardHasUnicode() && writable && shown);
     EditPasteUniItem->setEnabled(ClipboardHasUnicode() && writable && shown);
+    EditPasteArrayItem->setEnabled((ClipboardHasArrayData() || ClipboardHasUnicode()) && writable && shown);
     EditSelectAllItem->setEnabled(shown);
     EditFindItem->setEnabled(shown);
     EditFindSelectionItem->setEnabled(selection && shown);
@@ -350,6 +357,20 @@ void TAPLShellText::EditPasteUniItemClick() {
     Contents->ReplaceSel(PastedText(GetUnicodeFromClipboard()));
     if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
     Contents->ensureCursorVisible();
+}
+
+QString TAPLShellText::EditPasteArrayItemClick() {
+    if (Contents->isReadOnly()) return {};
+    QString failure;
+    QString expression = ClipboardArrayExpression(failure);
+    if (expression.isEmpty()) return failure;
+    QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
+    Contents->SetNewColour(input);
+    int start = Contents->SelStart();
+    Contents->ReplaceSel(expression);
+    if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
+    Contents->ensureCursorVisible();
+    return {};
 }
 
 void TAPLShellText::EditCopyUniItemClick() {

@@ -42,6 +42,7 @@ public:
     QAction* EditSelectAllItem;
     QAction* EditCopyUniItem;
     QAction* EditPasteUniItem;
+    QAction* EditPasteArrayItem;
     QAction* EditFindItem;
     QAction* EditFindNextItem;
     QAction* EditFindSelectionItem;
@@ -85,6 +86,9 @@ public:
     void EditPasteItemClick();
     void EditPasteUniItemClick();
     void EditCopyUniItemClick();
+    // Types the clipboard's array as an APL expression over the selection;
+    // the reason when it cannot (empty when done or when nothing is there).
+    QString EditPasteArrayItemClick();
     bool CanUndo() const;
     void ClearUndo();
     void SetUndoEnabled(bool on);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QMimeData;
@@ -49,11 +50,32 @@ bool ClipboardHasUnicode();
 // renderings are on the clipboard.  Without a task only the record goes.
 void PutArrayOnClipboard(const std::vector<uint8_t>& record, APLTask* task,
                          std::function<void(int)> done = nullptr);
-// The record of a "Kova Array" block: 0 and the record, or
-// CLIPBOARD_NOTHING_USABLE.
-int GetArrayFromClipboard(std::vector<uint8_t>& record);
+// The richest array on the clipboard: the "Kova Array" block as it
+// stands, else SYLK, else CSV, else plain text (tab-separated) parsed by
+// the array text-form converter (an empty SYLK block with text beside it
+// gives the text's array).  0 and the record; CLIPBOARD_NOTHING_USABLE
+// when none of them is there; the converter's error number otherwise,
+// with its message in `message` when one is given.
+int GetArrayFromClipboard(std::vector<uint8_t>& record, std::string* message = nullptr);
 // Whether "Kova Array", SYLK or CSV data is on the clipboard.
 bool ClipboardHasArrayData();
+
+// An APL expression whose value is the array of `record` (shape, ravel,
+// nesting), to be typed at the prompt.  A record that is not sound, a
+// value that has no such expression (an object reference, a number that is
+// not finite) or one longer than ARRAY_EXPRESSION_LIMIT characters gives
+// an empty text and a non-zero `code`.
+inline constexpr int ARRAY_EXPRESSION_LIMIT = 200000;
+inline constexpr int ARRAY_EXPRESSION_DEPTH = 32;
+inline constexpr const char* PASTE_ARRAY_CAPTION = "Paste as Arra&y";
+inline constexpr const char* PASTE_ARRAY_FAILURE = "Could not paste the clipboard as an array - %1";
+inline constexpr const char* PASTE_ARRAY_TOO_LONG = "the array is too large to type";
+inline constexpr const char* PASTE_ARRAY_NO_EXPRESSION = "the array cannot be written as an expression";
+inline constexpr const char* PASTE_ARRAY_UNREADABLE = "the data cannot be read as an array (error %1)";
+QString ArrayExpression(const std::vector<uint8_t>& record, int& code);
+// The expression of the clipboard's array, or an empty text and the
+// reason in `failure` (empty too when the clipboard holds nothing usable).
+QString ClipboardArrayExpression(QString& failure);
 
 // The Unicode rendering of a task as text: UTF-16 little-endian after its
 // two-byte byte-order mark.

@@ -1,6 +1,10 @@
 // The function editor's text rules.
 #include "frontend/session/editor_text.h"
 
+#include <iterator>
+
+#include "frontend/app/preferences.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/syntax_scanner.h"
 
 namespace kovawin {
@@ -258,6 +262,38 @@ QString FixErrorText(int code, int line) {
     case FIX_IN_DEL_EDITOR: return "Cannot fix object - APL is in del editor";
     default: return QString("Cannot fix object - DOMAIN ERROR at line %1").arg(line);
     }
+}
+
+QColor SyntaxClassColour(int syntaxClass) {
+    const auto& p = Prefs.values;
+    int32_t colours[] = {p.syntax_unknown_color,   p.syntax_primitive_color, p.syntax_flow_color,
+                         p.syntax_quadname_color,  p.syntax_function_color,  p.syntax_globalvar_color,
+                         p.syntax_localvar_color,  p.syntax_label_color,     p.syntax_argument_color,
+                         p.syntax_result_color,    p.syntax_string_color,    p.syntax_numeric_color,
+                         p.syntax_comment_color,   p.syntax_unknown_color,   p.syntax_diamond_color,
+                         p.syntax_undefined_color, p.syntax_method_color,    p.syntax_property_color,
+                         p.syntax_class_color};
+    int n = static_cast<int>(std::size(colours));
+    return ColourFromPreference(colours[syntaxClass >= 0 && syntaxClass < n ? syntaxClass : 0]);
+}
+
+QList<QTextLayout::FormatRange> SyntaxFormats(const QString& text, const NameClassCache* names,
+                                              const HeaderParts& header, const QStringList& labels,
+                                              bool isClassMember) {
+    QList<QTextLayout::FormatRange> ranges;
+    if (!Prefs.values.syntax_color_on) return ranges;
+    for (const ScanToken& token : ScanLine(text, names, nullptr)) {
+        int c = token.tokenClass;
+        if (c == SC_QUAD_NAME || c == SC_FUNCTION || c == SC_GLOBAL_VAR || c == SC_UNDEFINED || c == SC_METHOD ||
+            c == SC_PROPERTY || c == SC_CLASS)
+            c = ClassifyHeaderName(text.mid(token.start, token.end - token.start), c, header, labels, isClassMember);
+        QTextLayout::FormatRange range;
+        range.start = token.start;
+        range.length = token.end - token.start;
+        range.format.setForeground(SyntaxClassColour(c));
+        ranges << range;
+    }
+    return ranges;
 }
 
 }  // namespace kovawin

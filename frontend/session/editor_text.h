@@ -5,8 +5,11 @@
 // All text is Unicode as the editor shows it.
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -71,6 +74,17 @@ QString LocaliseHeader(const QString& header, const QString& name);
 // blanks after it); unchanged when it is not a local there.  `removedAt`
 // gets the semicolon's position, -1 when nothing was removed.
 QString UnlocaliseHeader(const QString& header, const QString& name, int& removedAt);
+
+class NameClassCache;
+
+// The colour of a syntax class, from the syntax colour preferences.
+QColor SyntaxClassColour(int syntaxClass);
+// The coloured ranges of a line of a definition: its tokens by their
+// class, names classed by the interpreter's answers in `names` and then by
+// the header and labels.  None when syntax colouring is off.
+QList<QTextLayout::FormatRange> SyntaxFormats(const QString& line, const NameClassCache* names,
+                                              const HeaderParts& header, const QStringList& labels,
+                                              bool isClassMember);
 
 // The message of a refused fix, by the interpreter's code and the line at
 // fault; empty for 0.

@@ -284,39 +284,10 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     return EDIT_OPENED;
 }
 
-QColor TAPLEditWin::ClassColour(int syntaxClass) const {
-    const auto& p = Prefs.values;
-    int32_t colours[] = {p.syntax_unknown_color,   p.syntax_primitive_color, p.syntax_flow_color,
-                         p.syntax_quadname_color,  p.syntax_function_color,  p.syntax_globalvar_color,
-                         p.syntax_localvar_color,  p.syntax_label_color,     p.syntax_argument_color,
-                         p.syntax_result_color,    p.syntax_string_color,    p.syntax_numeric_color,
-                         p.syntax_comment_color,   p.syntax_unknown_color,   p.syntax_diamond_color,
-                         p.syntax_undefined_color, p.syntax_method_color,    p.syntax_property_color,
-                         p.syntax_class_color};
-    int n = static_cast<int>(std::size(colours));
-    return ColourFromPreference(colours[syntaxClass >= 0 && syntaxClass < n ? syntaxClass : 0]);
-}
-
 void TAPLEditWin::ColourLine(int line) {
     QTextBlock block = Contents->document()->findBlockByNumber(line);
     if (!block.isValid()) return;
-    QList<QTextLayout::FormatRange> ranges;
-    if (Prefs.values.syntax_color_on) {
-        QString text = block.text();
-        for (const ScanToken& token : ScanLine(text, &names, nullptr)) {
-            int c = token.tokenClass;
-            if (c == SC_QUAD_NAME || c == SC_FUNCTION || c == SC_GLOBAL_VAR || c == SC_UNDEFINED || c == SC_METHOD ||
-                c == SC_PROPERTY || c == SC_CLASS)
-                c = ClassifyHeaderName(text.mid(token.start, token.end - token.start), c, header, labels,
-                                       isClassMember);
-            QTextLayout::FormatRange range;
-            range.start = token.start;
-            range.length = token.end - token.start;
-            range.format.setForeground(ClassColour(c));
-            ranges << range;
-        }
-    }
-    block.layout()->setFormats(ranges);
+    block.layout()->setFormats(SyntaxFormats(block.text(), &names, header, labels, isClassMember));
 }
 
 void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {

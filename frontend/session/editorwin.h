@@ -177,7 +177,6 @@ private:
     void ApplyTitle();
     void FixDone(int code, int line, const std::function<void(int)>& done);
     int Ask(const QString& title, const QString& text, int buttons);
-    QColor ClassColour(int syntaxClass) const;
 
     int lineCount_ = 1;
     int dirtyFirst_ = -1, dirtyLast_ = -1;

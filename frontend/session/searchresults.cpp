@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/editor_text.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
@@ -209,6 +212,14 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     connect(ButtonReplace, &QPushButton::clicked, this, &TAPLSearchResults::ButtonReplaceClick);
     // After the text undo's own handler, which is connected first.
     connect(Contents->document(), &QTextDocument::contentsChange, this, &TAPLSearchResults::TrackEdit);
+    connect(Contents->document(), &QTextDocument::contentsChange, this, [this] {
+        if (!tracking || colourQueued) return;
+        colourQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            colourQueued = false;
+            ColourPane();
+        });
+    });
     // The window is one of its shell's from the start, so that the end of
     // the session closes it and busy and ready messages reach it.
     if (owner_shell) owner_shell->AddWindow(this);
@@ -316,13 +327,16 @@ void TAPLSearchResults::LoadMatchObject(int index) {
     QString name = matches[size_t(index)].name;
     t->PostErrand([self, t, index, name] {
         SearchObject object = LoadObjectText(*t, name);
-        PostToGuiThread([self, index, object] {
-            if (self) self->ShowLoaded(index, object);
+        // The classes of the definition's names, for its colours.
+        NameClassCache names;
+        if (object.status == LOAD_OK) names.Fill(*t, NameClassCache::NamesOf(object.text));
+        PostToGuiThread([self, index, object, names] {
+            if (self) self->ShowLoaded(index, object, names);
         });
     });
 }
 
-void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object) {
+void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const NameClassCache& names) {
     if (object.status != LOAD_OK) {
         const char* format = object.status == LOAD_LINE_TOO_WIDE ? SEARCH_LINE_TOO_WIDE : SEARCH_COULD_NOT_OPEN;
         QMessageBox::critical(this, ERROR_BOX_TITLE, QString(format).arg(object.name));
@@ -335,6 +349,8 @@ void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object) {
     tracking = false;
     Contents->SetText(object.text);
     shadow = Contents->GetText();
+    paneNames = names;
+    ColourPane();
     loadedItem = m.item;
     loadedClass = m.classItem;
     shownName = m.name;
@@ -435,6 +451,20 @@ void TAPLSearchResults::TrackEdit(int start, int, int) {
         m.position = editStart;
         Repaint(int(k));
     }
+}
+
+// The pane's definition in the editor's syntax colours.  The header and
+// labels are read again each time (an edit may change them); names typed
+// since the load keep the class of a name the interpreter does not know.
+void TAPLSearchResults::ColourPane() {
+    QTextDocument* document = Contents->document();
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) lines << block.text();
+    HeaderParts header = ParseHeader(lines.value(0));
+    QStringList labels = CollectLabels(lines);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setFormats(SyntaxFormats(block.text(), &paneNames, header, labels, false));
+    Contents->viewport()->update();
 }
 
 void TAPLSearchResults::Repaint(int index) {

@@ -29,6 +29,7 @@
 #include "common/apl_task.h"
 #include "common/textforms/regex.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/session/syntax_scanner.h"
 
 class QCheckBox;
 class QLabel;
@@ -171,7 +172,8 @@ protected:
 private:
     void ApplySearch(const std::vector<SearchObject>& objects);
     void LoadMatchObject(int index);
-    void ShowLoaded(int index, const SearchObject& object);
+    void ShowLoaded(int index, const SearchObject& object, const NameClassCache& names);
+    void ColourPane();
     void ShowSelected(int index);
     void TrackEdit(int start, int removed, int added);
     void Repaint(int index);
@@ -192,6 +194,8 @@ private:
     uint32_t loadedClass = 0;
     QString shownName;
     QString searchText;
+    NameClassCache paneNames;
+    bool colourQueued = false;
     // The pane's text as last seen, to tell edits from changes of colour.
     QString shadow;
     std::unique_ptr<textforms::RegexRecord> compiled;

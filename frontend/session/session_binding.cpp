@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/apl_chars.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
@@ -269,6 +270,11 @@ void InstallSessionServices() {
     };
     name_commands.properties = [](TAPLShellText& window, const NameFacts& facts, QPoint at) {
         ShowPropertiesLater(window, facts.name, facts.item, facts.nameClass, at);
+    };
+    name_commands.watch = [](TAPLShellText& window, const NameFacts& facts) { WatchName(window.shell, facts.name); };
+    name_commands.help = [](TAPLShellText&, const NameFacts& facts) {
+        QString topic;
+        if (FindHelpTopic(facts.name, nullptr, &topic)) ShowHelpTopic(topic);
     };
     front_end_services.line_supplied = line_supplied;
     front_end_services.tear_down_windows = tear_down_windows;

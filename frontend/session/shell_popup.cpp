@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "frontend/app/context_help.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
@@ -251,6 +252,8 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     line = contents->CharToLineNum(clickedIndex);
     clicked = NameAtIndex(contents->GetText(), clickedIndex);
     facts.name = clicked.name;
+    bool help = !clicked.name.isEmpty() && FindHelpTopic(clicked.name, nullptr, nullptr);
+    facts.hasHelp = help;
     APLTask* task = window->shell ? window->shell->task : nullptr;
     QChar first = clicked.name.isEmpty() ? QChar() : clicked.name[0];
     if (!task || !task->IsAwaitingInput() || (first != QUAD && !starts_name(first))) {
@@ -260,8 +263,9 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     QPointer<APLShellPopUp> self(this);
     int kind = window->WindowKind;
     ClickedName asked = clicked;
-    task->PostErrand([task, asked, kind, self, mine, ready] {
+    task->PostErrand([task, asked, kind, self, mine, ready, help] {
         NameFacts answer = AskAboutName(*task, asked, kind);
+        answer.hasHelp = help;
         PostToGuiThread([answer, self, mine, ready] {
             if (!self || self->serial != mine) return;
             self->facts = answer;

@@ -272,4 +272,17 @@ TAPLWatchWindow* OpenWatchWindow(APLShell* shell, const QString& expression) {
     return window;
 }
 
+TAPLWatchWindow* WatchName(APLShell* shell, const QString& name) {
+    if (!shell || name.isEmpty()) return nullptr;
+    std::string expression = AplOfUnicode(name);
+    for (TAPLShellWindow* w = shell->FirstWindow(KIND_WATCH); w; w = shell->NextWindow(KIND_WATCH)) {
+        auto* watch = static_cast<TAPLWatchWindow*>(w);
+        if (watch->GetExpression() == expression) {
+            ActivateForm(watch);
+            return watch;
+        }
+    }
+    return OpenWatchWindow(shell, name);
+}
+
 }  // namespace kovawin

@@ -91,5 +91,8 @@ private:
 // Opens a watch window of the shell, owned by its session window, on the
 // expression (none: an empty one); null when the shell has no session.
 TAPLWatchWindow* OpenWatchWindow(APLShell* shell, const QString& expression);
+// The watch window of the shell that watches exactly `name`, brought to
+// the front, or a new one watching it; null when none can be opened.
+TAPLWatchWindow* WatchName(APLShell* shell, const QString& name);
 
 }  // namespace kovawin

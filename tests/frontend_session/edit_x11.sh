@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The editing services under a real X server: the find dialog opened with
 # Ctrl+F over the session and a word found with it, then the context menu
-# of a variable's name opened from the keyboard.  Two pictures are saved.
+# of a variable's name opened from the keyboard, and its value copied and
+# typed back by Paste as Array.  Three pictures are saved.
 # Arguments: kovawin, kova64_server, the clipboard reader, the find picture,
-# the menu picture.
+# the menu picture, the Edit menu picture.
 set -euo pipefail
-kovawin=$1 engine=$2 reader=$3 find_picture=$4 menu_picture=$5
+kovawin=$1 engine=$2 reader=$3 find_picture=$4 menu_picture=$5 paste_picture=$6
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
@@ -50,4 +51,25 @@ done
 sleep 0.5
 import -window root "$menu_picture"
 echo "saved $menu_picture"
-xdotool key Escape
+
+# Copy Data to Clipboard (the keys pass over the disabled items), then
+# "copy←" and Edit > Paste as Array type the array back as an expression;
+# the line gives the same array.  The Edit menu is the third picture.  The
+# session is read through the clipboard only after the paste.
+xdotool key Down Down Down Return
+sleep 1
+xdotool search --name 'Session 1' windowfocus
+xdotool key ctrl+End
+type_text 'copy←'
+xdotool key F10
+sleep 0.3
+xdotool key Right
+sleep 0.5
+import -window root "$paste_picture"
+echo "saved $paste_picture"
+xdotool key y
+sleep 0.3
+xdotool key Return
+type_line 'copy-total'
+wait_for '^0 0 0$'
+grep -q 'copy←1 2 3' <<<"$text" || { echo "no pasted expression"; echo "$text"; exit 1; }

@@ -10,7 +10,10 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "frontend/app/context_help.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/watchwin.h"
 #include "frontend/session/shell_popup.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -96,13 +99,13 @@ TEST_F(NameMenu, EachClassOfNameGetsItsMenu) {
     struct Case {
         int offset;
         const char* caption;
-        bool display, copy;
+        bool display, copy, watch, help;
     } cases[] = {
-        {0, "Edit Variable 'v'", true, true},
-        {2, "Edit Function 'f'", false, false},
-        {4, "Edit Operator 'op'", false, false},
-        {7, "Can't edit", false, false},
-        {12, "Edit new function 'nothing'", false, false},
+        {0, "Edit Variable 'v'", true, true, true, false},
+        {2, "Edit Function 'f'", false, false, false, false},
+        {4, "Edit Operator 'op'", false, false, false, false},
+        {7, "Can't edit", false, false, false, true},
+        {12, "Edit new function 'nothing'", false, false, false, false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(ClickAt(base + c.offset)) << c.caption;
@@ -113,10 +116,53 @@ TEST_F(NameMenu, EachClassOfNameGetsItsMenu) {
         EXPECT_FALSE(popup->EditPopDisplayItem->isEnabled()) << c.caption;
         EXPECT_EQ(popup->Facts().canDisplay, c.display) << c.caption;
         EXPECT_EQ(popup->EditPopCopyItem->isEnabled(), c.copy) << c.caption;
+        EXPECT_EQ(popup->EditPopWatchItem->isEnabled(), c.watch) << c.caption;
+        EXPECT_EQ(popup->EditPopHelpItem->isEnabled(), c.help) << c.caption;
         EXPECT_EQ(popup->EditPopBreakpoint->text(), "Set Breakpoint");
         EXPECT_FALSE(popup->EditPopBreakpoint->isEnabled());
         EXPECT_FALSE(popup->EditPopLocaliseItem->isEnabled());
     }
+}
+
+// Open Watch Window opens a watch window on the name, and brings that one
+// to the front the second time; Show Help opens the name's help page.
+TEST_F(NameMenu, WatchAndHelpRunWithoutAnEditor) {
+    Run("w←42");
+    MRichEdit* text = session.window->Contents;
+    text->CaretToEnd();
+    text->ReplaceSel("w ⎕IO");
+    int base = text->TextLength() - 5;
+    APLShellPopUp* popup = session.window->PopUp;
+    APLShell* shell = session.window->shell;
+    auto watch_windows = [shell] {
+        int n = 0;
+        for (TAPLShellWindow* w = shell->FirstWindow(KIND_WATCH); w; w = shell->NextWindow(KIND_WATCH)) ++n;
+        return n;
+    };
+    for (int time = 1; time <= 2; ++time) {
+        // A new watch window's first evaluation keeps the task a moment.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session.task->IsAwaitingInput(); }, WAIT_MS));
+        ASSERT_TRUE(ClickAt(base));
+        ASSERT_TRUE(popup->EditPopWatchItem->isEnabled());
+        popup->EditPopWatchItem->trigger();
+        EXPECT_EQ(watch_windows(), 1) << time;
+    }
+    auto* watch = static_cast<TAPLWatchWindow*>(shell->FirstWindow(KIND_WATCH));
+    EXPECT_EQ(watch->GetExpression(), AplOfUnicode("w"));
+    ASSERT_TRUE(QTest::qWaitFor([watch] { return watch->Contents->GetText().contains("42"); }, WAIT_MS));
+    watch->close();
+
+    QString opened;
+    auto was = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened = path; };
+    ASSERT_TRUE(ClickAt(base + 3));
+    ASSERT_TRUE(popup->EditPopHelpItem->isEnabled());
+    popup->EditPopHelpItem->trigger();
+    OpenHelpPage = was;
+    QString topic;
+    ASSERT_TRUE(FindHelpTopic("⎕IO", nullptr, &topic));
+    EXPECT_TRUE(opened.endsWith("/" + topic + ".htm") || opened.endsWith("/ch.htm")) << opened.toStdString();
+    EXPECT_FALSE(opened.isEmpty());
 }
 
 TEST_F(NameMenu, NothingUnderTheMouseDisablesEveryItem) {
@@ -192,8 +238,13 @@ TEST_F(NameMenu, CopyDataToClipboardRoundTrip) {
         EXPECT_EQ(back, c.record);
         EXPECT_EQ(QApplication::clipboard()->text(), c.text);
     }
+    // Plain text is no array format of its own, but is read as one.
     QApplication::clipboard()->setText("plain");
     EXPECT_FALSE(ClipboardHasArrayData());
+    std::vector<uint8_t> parsed;
+    EXPECT_EQ(GetArrayFromClipboard(parsed), 0);
+    EXPECT_FALSE(parsed.empty());
+    QApplication::clipboard()->setMimeData(new QMimeData);
     std::vector<uint8_t> none;
     EXPECT_EQ(GetArrayFromClipboard(none), CLIPBOARD_NOTHING_USABLE);
 }

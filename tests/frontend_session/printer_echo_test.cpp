@@ -4,6 +4,9 @@
 // to a new page, and the lock given back when the echo ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -97,4 +100,31 @@ TEST_F(EngineEcho, TypedLinesAndOutputAreEchoedPageByPage) {
     EXPECT_TRUE(pages[1].contains("on the second page"));
     // After the echo a window prints again.
     EXPECT_FALSE(IsPrintLocked());
+}
+
+// Text without a line break is drawn in runs of at most 510 characters,
+// each beginning where the one before ended: 1,200 characters come out as
+// one line of the page, in order, none lost at the runs' seams.
+TEST_F(EngineEcho, LongTextIsDrawnInRunsOnOneLine) {
+    QPrinter& printer = ApplicationPrinter();
+    QPageLayout was = printer.pageLayout();
+    // A page wide enough for the whole line.
+    printer.setPageSize(QPageSize(QSizeF(4000, 297), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
+    EXPECT_EQ(Answer("⎕HC 1"), "0");
+    QString text;
+    for (int i = 0; i < 300; ++i) text += QString("%1").arg(i, 4, 10, QChar(u'0'));
+    ASSERT_EQ(text.size(), 1200);
+    static_assert(1200 > 2 * ECHO_RUN_LIMIT);
+    EchoSessionTextToPrinter(*session.task, text + "\r\nnext line\r\n", Qt::black);
+    EXPECT_EQ(Answer("⎕HC 0"), "0");
+    printer.setPageLayout(was);
+
+    QStringList pages = Pages();
+    ASSERT_EQ(pages.size(), 1);
+    QStringList lines = pages[0].split(u'\n');
+    auto at = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains("00000001"); });
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(at->trimmed(), text);
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ((at + 1)->trimmed(), "next line");
 }

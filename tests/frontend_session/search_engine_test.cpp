@@ -12,12 +12,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <set>
 
+#include "frontend/session/editor_text.h"
 #include "frontend/session/searchresults.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -280,6 +283,31 @@ TEST_F(EngineSearch, EditsMoveOrGreyMatchesAndNoRestoresThem) {
     EXPECT_FALSE(results->Matches()[size_t(first)].edited);
     EXPECT_FALSE(results->ListBoxResults->item(first)->foreground().color() == QColor(Qt::gray));
     EXPECT_EQ(Definition("DBL"), "R←DBL X\ntotal←X\nR←total×2");
+}
+
+// The pane shows the definition in the editor's colours: the header's
+// names by their parts, a global name by the interpreter's answer; a line
+// typed in the pane is coloured too.
+TEST_F(EngineSearch, ThePaneIsColouredAsInTheEditor) {
+    Prefs.values.syntax_color_on = true;
+    Workspace();
+    FindAll("total");
+    Choose(RowOf("DBL", 0));
+    auto colour_at = [this](int line, int column) {
+        QTextBlock block = results->Contents->document()->findBlockByNumber(line);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+        return QColor();
+    };
+    ASSERT_EQ(results->Contents->GetLine(1, 100), "total←X");
+    EXPECT_EQ(colour_at(0, 0), SyntaxClassColour(SC_RESULT));    // R in R←DBL X
+    EXPECT_EQ(colour_at(0, 6), SyntaxClassColour(SC_ARGUMENT));  // X
+    EXPECT_EQ(colour_at(1, 0), SyntaxClassColour(SC_GLOBAL_VAR));
+    EXPECT_EQ(colour_at(2, 2), SyntaxClassColour(SC_GLOBAL_VAR));  // total in R←total×2
+    results->Contents->SetSel(results->Contents->TextLength(), 0);
+    results->Contents->ReplaceSel("\n⍝ note");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour_at(3, 0) == SyntaxClassColour(SC_COMMENT); }, WAIT_MS));
+    results->SetModified(false);
 }
 
 TEST_F(EngineSearch, ARegularExpressionReplacementTakesItsGroups) {
