@@ -234,6 +234,7 @@ void send_input(APLTaskRemote& task, EngineLink& link) {
     task.awaiting_input = false;
     if (task.end_session_requested) {
         task.end_session_requested = false;
+        task.line_waiting = false;
         link.BeginRequest(REQ_END_SESSION);
         link.Transact();
         link.Unlock();
@@ -241,6 +242,9 @@ void send_input(APLTaskRemote& task, EngineLink& link) {
     }
     int32_t step_mode = task.step_mode;
     task.step_mode = 0;
+    // Nothing else is sent before the line, so an interrupt sent from here
+    // on reaches the interpreter with the line or after it.
+    task.line_handed_over();
     send_line(link, step_mode, task.input_line);
 }
 

@@ -200,6 +200,11 @@ public:
     // The typed line, whole: the interpreter refuses one that is too long.
     std::string input_line;
     std::atomic<bool> awaiting_input{false};
+    // A typed line the worker has not yet handed to the interpreter (it may
+    // be serving a prompt-time request first), and an interrupt held until
+    // it has: the interpreter, still at its prompt, would drop it.
+    std::atomic<bool> line_waiting{false};
+    std::atomic<bool> held_attention{false};
     bool first_prompt_pending = true;
     // Work the worker does before the session starts (the start-up's first
     // requests); the session starts only when it returns true.  Set before

@@ -208,6 +208,8 @@ double APLTaskRemote::get_ws_size() {
 void APLTaskRemote::supply_input_line(const char* line) {
     input_line = line ? line : "";
     attention_pending = 0;
+    held_attention = false;
+    if (awaiting_input) line_waiting = true;
     awaiting_input = false;
     if (front_end_services.line_supplied) front_end_services.line_supplied(*this);
     Signal();
@@ -518,9 +520,24 @@ uint32_t APLTaskRemote::get_value_type(uint32_t entry) {
     return uint32_t(IntRequest(REQ_GET_VALUE_TYPE, ITEM_OFFSET, &entry));
 }
 
+// An interrupt while a typed line still waits for the worker is held and
+// sent by whichever of this thread and the worker sees the line handed over
+// last (the exchange lets exactly one of them send it).
 void APLTaskRemote::set_attention(bool on) {
-    if (on && !IsAwaitingInput()) connection_->SendAttention();
-    else attention_pending = uint8_t(on);
+    if (!on || IsAwaitingInput()) {
+        attention_pending = uint8_t(on);
+        return;
+    }
+    if (line_waiting) {
+        held_attention = true;
+        if (line_waiting || !held_attention.exchange(false)) return;
+    }
+    connection_->SendAttention();
+}
+
+void APLTaskRemote::line_handed_over() {
+    line_waiting = false;
+    if (held_attention.exchange(false)) connection_->SendAttention();
 }
 
 // Below level 1 the descriptions would be made here from the value; that

@@ -107,6 +107,9 @@ public:
     void set_step_mode(int mode) override;
     void set_retain_white_space(bool retain) override;
     void set_attention(bool on) override;
+    // The worker sends the typed line next: a held interrupt goes now (the
+    // interpreter takes an interrupt just ahead of a message with it).
+    void line_handed_over();
     void nop() override;
     int start_session(const char* workspace) override;
     // Sends 1066 on the calling thread: true when the interpreter's R

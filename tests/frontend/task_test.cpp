@@ -157,6 +157,7 @@ void serve_engine_request(APLTask& base, uint8_t* message) {
         task.awaiting_input = false;
         int32_t step = task.step_mode;
         task.step_mode = 0;
+        task.line_handed_over();
         link.BeginRequest(REQ_INPUT_LINE);
         link.PutItem(ITEM_INT32, &step);
         link.PutItem(ITEM_STRING, task.input_line.c_str());
@@ -465,6 +466,28 @@ TEST_F(FrontEndSessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
 }
 
 TEST_F(FrontEndSessionTest, AttentionStopsARunningLoop) { expect_attention_stops_a_running_loop(); }
+
+// The worker may still be serving a prompt-time errand, with a request of
+// its own to come, when a line is typed and at once interrupted: the
+// interrupt must go with the line (which the interpreter then gives up),
+// not with the errand's request, which would leave the loop running.
+TEST_F(FrontEndSessionTest, AttentionBeforeTheLineIsHandedOverStopsIt) {
+    run("⎕FX 'LOOP' ':While 1' ':EndWhile'");
+    std::binary_semaphore entered{0}, hold{0};
+    task->PostErrand([&] {
+        entered.release();
+        hold.acquire();
+        task->get_print_width();
+    });
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(30)));
+    int prompts = 0;
+    log.update([&](SessionLog& s) { prompts = s.prompts; });
+    type("LOOP");
+    task->set_attention(1);
+    hold.release();
+    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
+    EXPECT_EQ(run("1+1"), "2\r      ");
+}
 
 TEST_F(FrontEndSessionTest, AttentionWhileWaitingForALineIsOnlyKept) {
     task->set_attention(1);
