@@ -25,6 +25,7 @@
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/breakpointsdlg.h"
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
@@ -753,6 +754,17 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
         SizeLineNumberMargin();
         break;
     case SM_NAME_CHANGED: ApplyTitle(); break;
+    case SM_BREAKPOINTS_CHANGED: {
+        // A breakpoint cleared elsewhere (the interpreter's stop is already
+        // off): an unchanged window of that function drops its marker.
+        const auto* name = reinterpret_cast<const QString*>(argument2);
+        int line = static_cast<int>(argument1);
+        if (name && !GetModified() && header.valid() && *name == header.name && IsLineMarked(line)) {
+            breakpoints.erase(line);
+            LineNums->update();
+        }
+        break;
+    }
     default: TAPLShellText::ShellMessage(code, argument1, argument2); break;
     }
 }

@@ -24,6 +24,7 @@
 #include <map>
 
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/breakpointsdlg.h"
 #include "frontend/session/editdialog.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/print_services.h"
@@ -424,7 +425,7 @@ TEST_F(EditorSession, NameMenuLocalisesAndSetsBreakpoints) {
 TEST_F(EditorSession, EditChooserOpensTheNames) {
     Run("⎕FX 'G' 'X←1'");
     Run("⎕FX 'H' 'X←2'");
-    Run("V←'abc'");
+    Run("V←2 3⍴'abcdef'");
     TAPLEditWin* f = Open("F");
     ASSERT_NE(f, nullptr);
     Prefs.values.edit_win_default_x = 40;
@@ -459,15 +460,17 @@ TEST_F(EditorSession, EditChooserOpensTheNames) {
     EXPECT_EQ(Prefs.values.edit_win_default_x, 40);
     EXPECT_EQ(Prefs.values.edit_win_default_y, 50);
 
-    // The variables: V alone, opened as characters.
+    // The variables: V alone, opened as a character matrix.
     TAPLEditDialog variables(session.window, session.task->shell);
     variables.show();
     variables.rb_variable->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return variables.ListArrived(); }, WAIT_MS));
     ASSERT_EQ(variables.lb_names->count(), 1);
     EXPECT_EQ(variables.lb_names->item(0)->text(), "V");
-    QTest::mouseDClick(variables.lb_names->viewport(), Qt::LeftButton, {},
-                       variables.lb_names->visualItemRect(variables.lb_names->item(0)).center());
+    QTest::mouseClick(variables.lb_names->viewport(), Qt::LeftButton, {},
+                      variables.lb_names->visualItemRect(variables.lb_names->item(0)).center());
+    EXPECT_EQ(variables.ed_name->text(), "V");
+    variables.OKBtnClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 5; }, WAIT_MS))
         << variables.ed_name->text().toStdString() << " " << boxes.join('|').toStdString();
     for (TAPLEditWin* e : Editors())
@@ -577,4 +580,29 @@ TEST_F(EditorSession, SuspendedFunctionIsNotReplaced) {
     Run(")SIC");
     Run("⎕CR 'S'");
     EXPECT_EQ(LastOutput(), "⎕←X");
+}
+
+// A breakpoint cleared by the breakpoints dialog (shell message 401) takes
+// the marker off an unchanged editor of that function only.
+TEST_F(EditorSession, BreakpointClearedElsewhere) {
+    TAPLEditWin* editor = Open("F");
+    ASSERT_NE(editor, nullptr);
+    editor->ToggleBreakpoint(2);
+    editor->ToggleBreakpoint(3);
+    struct Case {
+        const char* name;
+        int line;
+        bool modified;
+        bool markedAfter;
+    };
+    const Case cases[] = {{"G", 2, false, true}, {"F", 2, true, true}, {"F", 1, false, true}, {"F", 2, false, false}};
+    for (const Case& c : cases) {
+        editor->SetModified(c.modified);
+        QString name = QString::fromUtf8(c.name);
+        session.task->shell->SendShellMessage(KIND_NONE, SM_BREAKPOINTS_CHANGED, c.line,
+                                              reinterpret_cast<intptr_t>(&name));
+        EXPECT_EQ(editor->IsLineMarked(2), c.markedAfter) << c.name << c.line << c.modified;
+        EXPECT_TRUE(editor->IsLineMarked(3));
+    }
+    editor->SetModified(false);
 }
