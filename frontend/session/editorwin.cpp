@@ -306,6 +306,9 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     Contents->setPlainText(lines.join(LINE_END));
     shadow_ = Contents->GetText();
     lineCount_ = Contents->GetLineCount();
+    // The debugger and the search results keep no place of their own under
+    // the object's name.
+    const bool followsName = WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
     WindowKind = objectKind == EDIT_FUNCTION ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
     if (objectKind == EDIT_FUNCTION) {
         header = ParseHeader(lines.value(0));
@@ -326,8 +329,8 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     UpdateCaretStatus();
     ClearUndo();
     ApplyTitle();
-    if (Prefs.values.edit_win_default_shrink && !load.text.isEmpty()) ShrinkToText();
-    RestorePosition(HostOfUnicode(objectName).c_str());
+    if (followsName && Prefs.values.edit_win_default_shrink && !load.text.isEmpty()) ShrinkToText();
+    if (followsName) RestorePosition(HostOfUnicode(objectName).c_str());
     shell->AddWindow(this);
     return EDIT_OPENED;
 }
@@ -797,7 +800,7 @@ void TAPLEditWin::closeEvent(QCloseEvent* event) {
     // (any other worker would take the wake-up for a typed line).
     closed->store(true);
     if (task && engineWaits) task->Signal();
-    SavePosition(HostOfUnicode(objectName).c_str());
+    if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellText::closeEvent(event);
 }
 
