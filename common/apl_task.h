@@ -222,6 +222,9 @@ public:
     // Stops and the state indicator.
     // The stopped lines of a function, from 1, below `max`.
     virtual TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) = 0;
+    // The stopped lines among the max - 1 lines from line `first` (from 1):
+    // one piece of a function longer than one answer may cover.
+    virtual TaskResult<std::vector<int32_t>> get_stop_lines_from(const char* name, int first, int max) = 0;
     virtual int set_stop_line(const char* name, int line, bool on) = 0;
     virtual bool no_current_line() = 0;
     // The state-indicator listing: at most `levels` levels (all for 0 or

@@ -982,3 +982,7 @@ uint64_t end_fix_from_text(bool accepted, Workspace* ws) {
     ws->state_flags &= uint16_t(~(SF_DEFINING | SF_FIXING_FROM_TEXT));
     return position;
 }
+
+bool function_running_on_si(uint64_t position, Workspace* ws) {
+    return is_defined_function_class(symbol_class(position, ws)) && !name_free_of_si(position, ws);
+}

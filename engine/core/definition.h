@@ -110,5 +110,10 @@ void store_fix_time(Workspace* ws);
 // finishes the definition when every line was `accepted` and gives the
 // function's symbol position; otherwise it drops what was defined, gives a
 // definition the header replaced back to its name, and gives 0.
+// Whether the symbol at `position` names a defined function that a level
+// of the state indicator runs (pending or suspended) under that name, so
+// that fixing it from text is refused.
+bool function_running_on_si(uint64_t position, Workspace* ws);
+
 void begin_fix_from_text(Workspace* ws);
 uint64_t end_fix_from_text(bool accepted, Workspace* ws);

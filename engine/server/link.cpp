@@ -256,6 +256,11 @@ MessageItem FrontEndLink::item(unsigned n) {
     return message_item(receive_buffer, n);
 }
 
+unsigned FrontEndLink::item_count() {
+    if (!receive_buffer) fail(NO_MESSAGE);
+    return read_message_header(receive_buffer).item_count;
+}
+
 int32_t FrontEndLink::get_int_item(unsigned n) {
     MessageItem it = item(n);
     if (it.kind != ITEM_INT32 && it.kind != ITEM_OFFSET) fail(ITEM_WRONG_KIND);

@@ -66,6 +66,8 @@ public:
     void receive_message();
     uint8_t* next_message();
     int32_t get_int_item(unsigned n);
+    // The number of items of the message received.
+    unsigned item_count();
     double get_float_item();
     const char* get_string_item(unsigned n);
     uint8_t* get_record_item();

@@ -22,6 +22,8 @@ constexpr const char* CONSOLE_ERROR = "KOVA Error: %s\r\n";
 constexpr const char* REQUEST_TABLE_FAULT = "The request table serves a code twice or outside its range";
 constexpr int END_STATUS_LINK_FAILED = 1;
 constexpr int STOP_LINES_FAILED = -1;
+// The optional item of 1029 that gives the first line of a piece.
+constexpr unsigned STOP_LINES_FIRST_ITEM = 2;
 // Room beyond twice the message for the block a definition text becomes.
 constexpr uint64_t FIX_TEXT_MARGIN = 256;
 
@@ -158,7 +160,12 @@ void serve_get_item_text(APLTaskServer& task) {
 // The count first; an error gives the single int -1.
 void serve_get_stop_lines(APLTaskServer& task) {
     std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
-    TaskResult<std::vector<int32_t>> stops = task.get_stop_lines(name.c_str(), task.link.get_int_item(1));
+    // A third item asks for the piece of the lines from that line on.
+    TaskResult<std::vector<int32_t>> stops =
+        task.link.item_count() > STOP_LINES_FIRST_ITEM
+            ? task.get_stop_lines_from(name.c_str(), task.link.get_int_item(STOP_LINES_FIRST_ITEM),
+                                       task.link.get_int_item(1))
+            : task.get_stop_lines(name.c_str(), task.link.get_int_item(1));
     if (!stops.ok()) {
         reply_int(task, STOP_LINES_FAILED);
         return;

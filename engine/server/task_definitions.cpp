@@ -12,6 +12,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "engine/core/definition.h"
 #include "engine/core/names.h"
 #include "engine/core/tokeniser.h"
 #include "engine/runtime/arrays.h"
@@ -20,6 +21,7 @@
 #include "engine/runtime/symbols.h"
 #include "engine/server/task_local.h"
 #include "engine/sysfns/function_text.h"
+#include "engine/workspace/commands.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr int DEFINE_MATRIX = 1;
 constexpr int DEFINE_FUNCTION_TOO = 3;
 // Codes besides the error codes: a mode or a name that cannot be taken.
 constexpr int DEFINE_REFUSED = 12;
+// A function that the state indicator runs cannot be replaced.
+constexpr int FIX_ON_SI = 12;
 // Room kept free beyond a matrix the front end defines.
 constexpr uint64_t DEFINE_MARGIN = 1024;
 constexpr uint64_t MATRIX_HEADER_BYTES = ARRAY_SHAPE + 16;
@@ -67,6 +71,30 @@ bool block_lines(const uint8_t* block, std::vector<FixLine>& lines) {
     return true;
 }
 
+// Whether the signature of a header line (up to its locals or comment)
+// names a defined function that the state indicator runs: such a header is
+// refused because the function is pending or suspended.
+bool header_names_running_function(const std::vector<uint8_t>& header, Workspace* ws) {
+    auto in_name = [](uint8_t c) {
+        return is_name_letter(c) || is_digit_char(c) || c == APL_UNDERSCORE || c == APL_HIGH_MINUS;
+    };
+    size_t end = 0;
+    while (end < header.size() && header[end] != APL_SEMICOLON && header[end] != APL_LAMP) ++end;
+    for (size_t at = 0; at < end;) {
+        if (!is_name_letter(header[at])) {
+            ++at;
+            continue;
+        }
+        size_t from = at;
+        while (at < end && in_name(header[at])) ++at;
+        CommandCursor t{header.data() + from, at - from};
+        uint64_t slot = 0;
+        unsigned length = 0;
+        if (scan_name(t, slot, length, ws) == SCAN_NAME_FOUND && function_running_on_si(slot, ws)) return true;
+    }
+    return false;
+}
+
 // Fixes the lines as a function: 0, or SYNTAX ERROR with the line at fault
 // (the header is line 0).  DEFN ERROR is kept for a workspace that cannot
 // take a definition at all, so that an editor can tell the two apart.
@@ -74,6 +102,7 @@ int fix_lines(const std::vector<FixLine>& lines, int& line, Workspace* ws) {
     uint64_t failed = 0;
     if (fix_definition_from_lines(lines, failed, ws) != 0) return 0;
     line = int(failed);
+    if (failed == 0 && !lines.empty() && lines[0] && header_names_running_function(*lines[0], ws)) return FIX_ON_SI;
     return ERR_SYNTAX;
 }
 

@@ -538,6 +538,23 @@ TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, 
     return lines;
 }
 
+TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines_from(const char* name, int first, int max) {
+    uint64_t rel;
+    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
+    uint64_t h = function_header(ws, rel);
+    if (!h) return {ERR_DOMAIN, {}};
+    if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
+    max = std::clamp(max, 0, STOP_LINE_TABLE);
+    if (first < 1) return {ERR_DOMAIN, {}};
+    const int64_t last = int64_t(first) + max - 2;
+    TaskResult<std::vector<int32_t>> lines;
+    int64_t number = first;
+    for (uint64_t r = function_line_record(ws, h, uint64_t(first)); r != 0 && number <= last;
+         r = next_line_record(ws, r), ++number)
+        if (block_flags(ws, r) & LINE_STOP) lines.value.push_back(int32_t(number));
+    return lines;
+}
+
 int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
     uint64_t rel;
     if (!entry_position(ws, entry_of_name(name), rel)) return ERR_FILE_NOT_IN_SYSTEM;

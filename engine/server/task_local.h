@@ -115,6 +115,9 @@ public:
     bool is_editable(uint32_t entry);
     bool has_latent_expression();
     TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max);
+    // The stopped lines among the max - 1 lines from line `first`: one
+    // piece of a function of any length.
+    TaskResult<std::vector<int32_t>> get_stop_lines_from(const char* name, int first, int max);
     int set_stop_line(const char* name, int line, bool on);
     bool no_current_line();
     std::optional<std::string> get_item_text(uint32_t entry);

@@ -390,25 +390,36 @@ bool APLTaskRemote::is_editable(uint32_t entry) {
 bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_EXPRESSION, 0, nullptr) != 0; }
 
 // The lines come in items c down to 1; they are handed back in order.
-TaskResult<std::vector<int32_t>> APLTaskRemote::get_stop_lines(const char* name, int max) {
-    EngineLink& link = *connection_;
+// With `first` above 0 the request asks for the piece from that line.
+static TaskResult<std::vector<int32_t>> stop_lines_request(EngineLink& link, const char* name, int first, int max) {
     int32_t max_item = max;
+    int32_t first_item = first;
     link.BeginRequest(REQ_GET_STOP_LINES);
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &max_item);
+    if (first > 0) link.PutItem(ITEM_INT32, &first_item);
     link.Transact();
     int count = link.GetInt(0);
     TaskResult<std::vector<int32_t>> result;
     std::vector<int32_t>& lines = result.value;
     result.code = count < 0 ? ERR_DOMAIN_CODE : 0;
+    const int low = std::max(first, 0), high = (first > 0 ? first - 1 : 0) + max;
     for (int i = count; i >= 1 && result.code == 0; --i) {
         int32_t line = link.GetInt(unsigned(i));
-        if (line < 0 || line >= max) result.code = ERR_LENGTH_CODE;
+        if (line < low || line >= high) result.code = ERR_LENGTH_CODE;
         else lines.push_back(line);
     }
     link.Unlock();
     std::sort(lines.begin(), lines.end());
     return result;
+}
+
+TaskResult<std::vector<int32_t>> APLTaskRemote::get_stop_lines(const char* name, int max) {
+    return stop_lines_request(*connection_, name, 0, max);
+}
+
+TaskResult<std::vector<int32_t>> APLTaskRemote::get_stop_lines_from(const char* name, int first, int max) {
+    return stop_lines_request(*connection_, name, std::max(first, 1), max);
 }
 
 int APLTaskRemote::set_stop_line(const char* name, int line, bool on) {

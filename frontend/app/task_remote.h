@@ -141,6 +141,7 @@ public:
 
     // Stops and the state indicator.
     TaskResult<std::vector<int32_t>> get_stop_lines(const char* name, int max) override;
+    TaskResult<std::vector<int32_t>> get_stop_lines_from(const char* name, int first, int max) override;
     int set_stop_line(const char* name, int line, bool on) override;
     bool no_current_line() override;
     std::string get_si_text(int levels, bool with_names, bool with_lines) override;

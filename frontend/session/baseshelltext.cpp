@@ -152,14 +152,16 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
     connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
     connect(EditReplaceItem, &QAction::triggered, this, &TAPLShellText::EditReplaceItemClick);
-    // Ctrl+E edits the name at the caret.
-    EditNameKey = new QAction(this);
+    // Ctrl+E edits the name at the caret, or chooses names to edit.
+    EditNameKey = new QAction("&Edit Function/Variable/Class...", this);
     EditNameKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    addAction(EditNameKey);
+    EditMenu->insertAction(EditChartItem, EditNameKey);
     connect(EditNameKey, &QAction::triggered, this, [this] {
+        if (!shell) return;
         NameFacts facts;
         facts.name = NameAtIndex(Contents->GetText(), Contents->SelStart()).name;
         if (name_commands.edit && !facts.name.isEmpty()) name_commands.edit(*this, facts, -1);
+        else if (name_commands.chooseToEdit && facts.name.isEmpty()) name_commands.chooseToEdit(*this);
     });
     connect(EditSearchItem, &QAction::triggered, this, &TAPLShellText::EditSearchItemClick);
 
@@ -447,5 +449,9 @@ void TAPLShellText::SpecialFontItemClick(int itemSize, int dpi) {
     Contents->SetFontSize(FontSizeForItem(itemSize, dpi));
     CheckFontItem(dpi);
 }
+
+int TAPLShellText::HeaderClassOf(const QString&, int given) const { return given; }
+
+bool TAPLShellText::IsLineMarked(int) const { return false; }
 
 }  // namespace kovawin

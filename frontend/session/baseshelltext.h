@@ -82,6 +82,12 @@ public:
     class TAPLKeymapWin* ShowKeyboardWindow();
     // The Edit menu: enabling before it opens, and its commands.
     virtual void EditMenuClick();
+    // What an editor's function header says of a name: its class there
+    // (the result, an argument, a local, a label, the function's own
+    // name), else `given`.  Windows without a header answer `given`.
+    virtual int HeaderClassOf(const QString& name, int given) const;
+    // Whether the line carries a breakpoint marker (editor windows only).
+    virtual bool IsLineMarked(int line) const;
     void EditUndoItemClick();
     void EditPasteItemClick();
     void EditPasteUniItemClick();

@@ -1,7 +1,10 @@
 // The function editor window.
 #include "frontend/session/editorwin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -14,13 +17,18 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "frontend/app/preferences.h"
+#include "frontend/app/print_lock.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/shell_popup.h"
 
@@ -39,6 +47,20 @@ constexpr int EDITOR_CASCADE_STEP = 16;
 constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
 // Lines above the bottom at which a refused line is shown.
 constexpr int ERROR_LINE_MARGIN = 3;
+// The lines one answer of the interpreter's stopped lines covers.
+constexpr int STOP_PIECE_LINES = 4095;
+// Pixels left beside and below the text by Shrink to text.
+constexpr int TEXT_ROOM = 10;
+
+QString choose_file(QWidget* owner, bool save, const QString& proposed) {
+    QFileDialog dialog(owner);
+    dialog.setNameFilter(TEXT_FILE_FILTER);
+    dialog.setDefaultSuffix(TEXT_FILE_EXTENSION);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog.selectFile(proposed);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
 
 int show_box(QWidget* owner, const QString& title, const QString& text, int buttons) {
     QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
@@ -91,8 +113,22 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
     load.text = UnicodeOfApl(text.text);
     load.text.replace(APL_LINE_END, LINE_END);
     if (load.kind == EDIT_FUNCTION && !load.text.isEmpty()) {
-        auto stops = task.get_stop_lines(host.c_str(), static_cast<int>(load.text.count(LINE_END)) + 2);
-        if (stops.ok()) load.stops.insert(stops.value.begin(), stops.value.end());
+        // One answer covers at most STOP_PIECE_LINES lines: a longer
+        // function is asked in pieces.
+        const int body = static_cast<int>(load.text.count(LINE_END));
+        if (body < STOP_PIECE_LINES) {
+            auto stops = task.get_stop_lines(host.c_str(), body + 2);
+            if (stops.ok()) load.stops.insert(stops.value.begin(), stops.value.end());
+        } else {
+            for (int first = 1; first <= body; first += STOP_PIECE_LINES) {
+                auto stops = task.get_stop_lines_from(host.c_str(), first, STOP_PIECE_LINES + 1);
+                if (!stops.ok()) {
+                    load.stops.clear();
+                    break;
+                }
+                load.stops.insert(stops.value.begin(), stops.value.end());
+            }
+        }
     }
     load.names.Fill(task, NameClassCache::NamesOf(load.text));
     return load;
@@ -174,12 +210,23 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     EditFixItem = FileMenu->addAction("&Save (fix) in Workspace", QKeySequence(Qt::CTRL | Qt::Key_S));
     EditFixItem->setStatusTip("Copies the edited item back into the workspace (does not save to disk)");
     FileMenu->addSeparator();
+    InserttextfileItem = FileMenu->addAction("&Insert Text File...");
+    SaveTextFileItem = FileMenu->addAction("&Save as Text File...");
+    FileMenu->addSeparator();
+    PrintWindowItem = FileMenu->addAction("&Print Window...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    FileMenu->addSeparator();
     Closewindow = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
     Closewindow->setStatusTip("Close window and end edit");
     menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
-    for (QAction* item : {EditFixItem, Closewindow}) addAction(item);
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(engineWaits || InterpreterReady()); });
+    for (QAction* item : {EditFixItem, PrintWindowItem, Closewindow}) addAction(item);
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] {
+        EditFixItem->setEnabled(engineWaits || InterpreterReady());
+        PrintWindowItem->setEnabled(!IsPrintLocked());
+    });
     connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
+    connect(InserttextfileItem, &QAction::triggered, this, &TAPLEditWin::InserttextfileItemClick);
+    connect(SaveTextFileItem, &QAction::triggered, this, &TAPLEditWin::SaveTextFileItemClick);
+    connect(PrintWindowItem, &QAction::triggered, this, &TAPLEditWin::PrintWindowItemClick);
     connect(Closewindow, &QAction::triggered, this, &QWidget::close);
 
     EditMenu->addSeparator();
@@ -189,11 +236,10 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
 
     connect(PopUp->EditPopLocaliseItem, &QAction::triggered, this, [this] {
         QString name = PopUp->Facts().name;
-        if (header.locals.contains(name)) UnlocaliseName(name);
+        if (PopUp->Facts().isLocalised) UnlocaliseName(name);
         else LocaliseName(name);
     });
-    connect(PopUp->EditPopBreakpoint, &QAction::triggered, this,
-            [this] { ToggleBreakpoint(Contents->CharToLineNum(Contents->SelStart())); });
+    connect(PopUp->EditPopBreakpoint, &QAction::triggered, this, [this] { ToggleBreakpoint(PopUp->Line()); });
 
     Contents->OnChange = [this](int start, int removed, int added) { TextChanged(start, removed, added); };
     Contents->OnSelectionChange = [this] { UpdateCaretStatus(); };
@@ -260,6 +306,9 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     Contents->setPlainText(lines.join(LINE_END));
     shadow_ = Contents->GetText();
     lineCount_ = Contents->GetLineCount();
+    // The debugger and the search results keep no place of their own under
+    // the object's name.
+    const bool followsName = WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
     WindowKind = objectKind == EDIT_FUNCTION ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
     if (objectKind == EDIT_FUNCTION) {
         header = ParseHeader(lines.value(0));
@@ -280,8 +329,15 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     UpdateCaretStatus();
     ClearUndo();
     ApplyTitle();
+    if (followsName && Prefs.values.edit_win_default_shrink && !load.text.isEmpty()) ShrinkToText();
+    if (followsName) RestorePosition(HostOfUnicode(objectName).c_str());
     shell->AddWindow(this);
     return EDIT_OPENED;
+}
+
+int TAPLEditWin::HeaderClassOf(const QString& name, int given) const {
+    if (objectKind != EDIT_FUNCTION) return given;
+    return ClassifyHeaderName(name, given, header, labels, isClassMember);
 }
 
 void TAPLEditWin::ColourLine(int line) {
@@ -521,6 +577,56 @@ void TAPLEditWin::GoToLine(int line) {
     Contents->verticalScrollBar()->setValue(line);
 }
 
+QString TAPLEditWin::ChooseFile(bool save, const QString& proposed) {
+    return (editor_boxes.chooseFile ? editor_boxes.chooseFile : choose_file)(this, save, proposed);
+}
+
+void TAPLEditWin::InserttextfileItemClick() {
+    if (Contents->isReadOnly()) return;
+    QString path = ChooseFile(false, {});
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Ask(ERROR_BOX_TITLE, QString(CANNOT_READ_FILE_FORMAT).arg(path), QMessageBox::Ok);
+        return;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace("\r\n", "\n").replace(u'\r', u'\n');
+    Contents->ReplaceSel(text);
+}
+
+void TAPLEditWin::SaveTextFileItemClick() {
+    int dot = static_cast<int>(objectName.indexOf(u'.'));
+    QString path = ChooseFile(true, dot < 0 ? objectName : objectName.mid(dot + 1));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    QByteArray bytes = Contents->GetText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        Ask(ERROR_BOX_TITLE, QString(CANNOT_WRITE_FILE_FORMAT).arg(path), QMessageBox::Ok);
+}
+
+void TAPLEditWin::PrintWindowItemClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool numbered = Prefs.values.print_line_numbers && objectKind == EDIT_FUNCTION;
+    PrintResult result = PrintEditorWindow(*Contents, UnicodeOfHost(GetTitle()), numbered);
+    QApplication::restoreOverrideCursor();
+    if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
+}
+
+void TAPLEditWin::ShrinkToText() {
+    QSize text = Contents->GetTextExtent();
+    if (text.isEmpty()) return;
+    // The text's room is known once the window is laid out for showing.
+    if (!isVisible()) {
+        QMetaObject::invokeMethod(this, &TAPLEditWin::ShrinkToText, Qt::QueuedConnection);
+        return;
+    }
+    QSize room = Contents->viewport()->size();
+    int narrower = std::max(room.width() - (text.width() + TEXT_ROOM), 0);
+    int lower = std::max(room.height() - (text.height() + TEXT_ROOM), 0);
+    if (narrower > 0 || lower > 0) resize(width() - narrower, height() - lower);
+}
+
 void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task || fixPending) return;
@@ -651,6 +757,17 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
         SizeLineNumberMargin();
         break;
     case SM_NAME_CHANGED: ApplyTitle(); break;
+    case SM_BREAKPOINTS_CHANGED: {
+        // A breakpoint cleared elsewhere (the interpreter's stop is already
+        // off): an unchanged window of that function drops its marker.
+        const auto* name = reinterpret_cast<const QString*>(argument2);
+        int line = static_cast<int>(argument1);
+        if (name && !GetModified() && header.valid() && *name == header.name && IsLineMarked(line)) {
+            breakpoints.erase(line);
+            LineNums->update();
+        }
+        break;
+    }
     default: TAPLShellText::ShellMessage(code, argument1, argument2); break;
     }
 }
@@ -683,37 +800,94 @@ void TAPLEditWin::closeEvent(QCloseEvent* event) {
     // (any other worker would take the wake-up for a typed line).
     closed->store(true);
     if (task && engineWaits) task->Signal();
+    if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellText::closeEvent(event);
 }
+
+namespace {
+
+TAPLEditWin* find_open_editor(APLShell* shell, const QString& name) {
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
+        // The debugger is an editor too, of the stopped function only.
+        if (auto* editor = qobject_cast<TAPLEditWin*>(w);
+            editor && editor->WindowKind != KIND_DEBUGGER && editor->objectName == name)
+            return editor;
+    return nullptr;
+}
+
+// A new editor of the session on the object, at `place` when given, else
+// where its constructor puts it (a position saved under the object's name
+// wins), or null when it could not be opened (`result` says why).
+TAPLEditWin* open_new_editor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result,
+                             std::optional<QPoint> place = std::nullopt) {
+    auto* window = new TAPLEditWin(task.shell->sessionWindow);
+    window->engineWaits = engineWaits;
+    if (place) window->move(*place);
+    result = window->OpenObject(load, defaultKind, task.shell);
+    if (result != EDIT_OPENED) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
+}  // namespace
 
 TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result) {
     result = WINDOW_FAILURE;
     APLShell* shell = task.shell;
     if (!shell || !shell->sessionWindow) return nullptr;
+    if (TAPLEditWin* open = find_open_editor(shell, load.name)) {
+        result = EDIT_OPENED;
+        ActivateForm(open);
+        return open;
+    }
     TAPLEditWin* last = nullptr;
-    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
-        auto* editor = qobject_cast<TAPLEditWin*>(w);
-        // The debugger is an editor too, of the stopped function only.
-        if (!editor || editor->WindowKind == KIND_DEBUGGER) continue;
-        if (editor->objectName == load.name) {
-            result = EDIT_OPENED;
-            ActivateForm(editor);
-            return editor;
-        }
-        last = editor;
-    }
-    auto* window = new TAPLEditWin(shell->sessionWindow);
-    window->engineWaits = engineWaits;
-    result = window->OpenObject(load, defaultKind, shell);
-    if (result != EDIT_OPENED) {
-        delete window;
-        return nullptr;
-    }
-    if (last) window->move(last->pos() + QPoint(EDITOR_CASCADE_STEP, EDITOR_CASCADE_STEP));
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
+        if (auto* editor = qobject_cast<TAPLEditWin*>(w); editor && editor->WindowKind != KIND_DEBUGGER) last = editor;
+    std::optional<QPoint> place;
+    if (last) place = last->pos() + QPoint(EDITOR_CASCADE_STEP, EDITOR_CASCADE_STEP);
+    TAPLEditWin* window = open_new_editor(task, load, defaultKind, engineWaits, result, place);
+    if (!window) return nullptr;
     if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
     window->show();
     ActivateForm(window);
     return window;
+}
+
+void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
+    APLTask* t = &task;
+    task.PostErrand([t, names, defaultKind] {
+        std::vector<EditorLoad> loads;
+        for (const QString& name : names) loads.push_back(LoadEditorObject(*t, name));
+        PostToGuiThread([t, loads, defaultKind] {
+            APLShell* shell = t->shell;
+            if (!shell || !shell->sessionWindow) return;
+            // Each new window takes the preferred place, which moves on
+            // by one step per window and is put back afterwards.
+            int& x = Prefs.values.edit_win_default_x;
+            int& y = Prefs.values.edit_win_default_y;
+            const int keptX = x, keptY = y;
+            const QRect area = WorkArea();
+            for (const EditorLoad& load : loads) {
+                if (TAPLEditWin* open = find_open_editor(shell, load.name)) {
+                    ActivateForm(open);
+                    continue;
+                }
+                if (y < area.top() || y > area.bottom() - EDITOR_CASCADE_STEP) y = area.top();
+                if (x < area.left() || x > area.right() - EDITOR_CASCADE_STEP) x = area.left();
+                int result = 0;
+                TAPLEditWin* window = open_new_editor(*t, load, defaultKind, false, result);
+                if (!window) continue;
+                window->show();
+                ActivateForm(window);
+                x += EDITOR_CASCADE_STEP;
+                y += EDITOR_CASCADE_STEP;
+            }
+            x = keptX;
+            y = keptY;
+        });
+    });
 }
 
 void EditNameLater(APLTask& task, const QString& name, int defaultKind) {
@@ -729,6 +903,10 @@ void EditNameLater(APLTask& task, const QString& name, int defaultKind) {
 
 void InstallEditorServices() {
     session_services.open_editor = open_editor_request;
+    name_commands.chooseToEdit = [](TAPLShellText& window) {
+        TAPLEditDialog dialog(&window, window.shell);
+        dialog.exec();
+    };
     name_commands.edit = [](TAPLShellText& window, const NameFacts& facts, int) {
         if (!window.shell || !window.shell->task || facts.name.isEmpty()) return;
         EditNameLater(*window.shell->task, facts.name, facts.nameClass == 3 ? EDIT_CHARACTERS : EDIT_FUNCTION);

@@ -51,6 +51,10 @@ inline constexpr const char* CLOSE_SAVE_QUESTION =
 inline constexpr const char* CLOSE_ABANDON_QUESTION =
     "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing.\r\nClose window and abandon changes?";
 inline constexpr const char* LINE_COLUMN_FORMAT = "Ln %1, Col %2";
+inline constexpr const char* TEXT_FILE_FILTER = "Text files (*.txt);;Any file (*)";
+inline constexpr const char* TEXT_FILE_EXTENSION = "txt";
+inline constexpr const char* CANNOT_READ_FILE_FORMAT = "Cannot read %1";
+inline constexpr const char* CANNOT_WRITE_FILE_FORMAT = "Cannot write %1";
 // The mark after a breakpoint's label in the margin.
 inline constexpr char16_t BREAKPOINT_MARK = u'●';
 // The longest line an object may hold: 1,997 characters and the line end
@@ -83,6 +87,9 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name);
 // answer (a QMessageBox::StandardButton).
 struct EditorBoxes {
     int (*ask)(QWidget* owner, const QString& title, const QString& text, int buttons) = nullptr;
+    // The file dialogs of Insert Text File (`save` false) and Save as
+    // Text File: the chosen path, empty when cancelled.
+    QString (*chooseFile)(QWidget* owner, bool save, const QString& proposed) = nullptr;
 };
 extern EditorBoxes editor_boxes;
 
@@ -121,10 +128,19 @@ public:
     virtual void FixInWorkspace(std::function<void(int)> done = {});
     void CleanUpIndentation();
     void ToggleBreakpoint(int line);
-    bool IsLineMarked(int line) const { return breakpoints.count(line) != 0; }
+    bool IsLineMarked(int line) const override { return breakpoints.count(line) != 0; }
+    int HeaderClassOf(const QString& name, int given) const override;
     void LocaliseName(const QString& name);
     void UnlocaliseName(const QString& name);
     void GoToLine(int line);
+    // File menu: a text file inserted at the caret; the text written to a
+    // file; the text printed, with line numbers for a function when the
+    // preferences say so.
+    void InserttextfileItemClick();
+    void SaveTextFileItemClick();
+    void PrintWindowItemClick();
+    // Narrows and lowers the window to its text (never enlarges it).
+    void ShrinkToText();
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     void EditMenuClick() override;
     // The margin's width for the number of lines.
@@ -139,6 +155,9 @@ public:
     QLabel* StatusLine;
     QMenu* FileMenu;
     QAction* EditFixItem;
+    QAction* InserttextfileItem;
+    QAction* SaveTextFileItem;
+    QAction* PrintWindowItem;
     QAction* Closewindow;
     QAction* EditIndentItem;
 
@@ -177,6 +196,7 @@ private:
     void ApplyTitle();
     void FixDone(int code, int line, const std::function<void(int)>& done);
     int Ask(const QString& title, const QString& text, int buttons);
+    QString ChooseFile(bool save, const QString& proposed);
 
     int lineCount_ = 1;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
@@ -199,6 +219,12 @@ TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, 
 // Asks the worker for the object and opens its editor when the answer
 // comes: the context menu's Edit command and Ctrl+E.
 void EditNameLater(APLTask& task, const QString& name, int defaultKind);
+
+// Opens editors on the names in order, each new one 16 pixels right of
+// and below the last, from the preferred place of a new editor (which is
+// left as it was); a name already open is brought to the front and takes
+// no place.  The objects are read by the task's worker.
+void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind);
 
 // Installs the editor's services: the interpreter's open-editor request
 // and the context menu's Edit command.

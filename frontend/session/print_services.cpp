@@ -249,6 +249,26 @@ PrintResult PrintTextWindow(const MRichEdit& text, const QString& title) {
     return PRINT_DONE;
 }
 
+PrintResult PrintEditorWindow(const MRichEdit& text, const QString& title, bool numbered) {
+    if (!AcquirePrintLock()) return PRINT_PRINTER_IN_USE;
+    QPrinter& printer = ApplicationPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!RunPrintDialog(printer, text.SelLength() > 0)) {
+        ReleasePrintLock();
+        return PRINT_CANCELLED;
+    }
+    printer.setDocName(title);
+    bool selection = printer.printRange() == QPrinter::Selection && text.SelLength() > 0;
+    QStringList lines = WindowLines(text, selection);
+    if (numbered) {
+        int first = selection ? text.CharToLineNum(text.SelStart()) : 0;
+        for (int i = 0; i < lines.size(); ++i) lines[i] = QString("[%1]\t").arg(first + i) + lines[i];
+    }
+    PrintLines(printer, lines, LayoutFromPreferences(text.font(), title, numbered));
+    ReleasePrintLock();
+    return PRINT_DONE;
+}
+
 PrintResult PrintListing(const QStringList& lines, const QString& workspace_name, const QFont& font) {
     QPrinter& printer = ApplicationPrinter();
     printer.setPrintRange(QPrinter::AllPages);

@@ -87,6 +87,11 @@ enum PrintResult : int { PRINT_DONE, PRINT_CANCELLED, PRINT_PRINTER_IN_USE };
 // as the header and job name.
 PrintResult PrintTextWindow(const MRichEdit& text, const QString& title);
 
+// Prints an editor's lines (or its selection) with the window's title as
+// the header and job name; `numbered` puts "[n]" and a tab before each
+// line, numbered from 0.
+PrintResult PrintEditorWindow(const MRichEdit& text, const QString& title, bool numbered);
+
 // Prints lines gathered for the workspace listing of the named workspace.
 PrintResult PrintListing(const QStringList& lines, const QString& workspace_name, const QFont& font);
 

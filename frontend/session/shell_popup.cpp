@@ -47,6 +47,10 @@ void set_variable_flags(NameFacts& f) {
     f.canShowProperties = f.canDisplay = f.canWatch = f.canCopy = true;
 }
 
+constexpr int NAME_CLASS_VARIABLE = 3;
+constexpr int NAME_CLASS_LABEL = 4;
+constexpr int NAME_CLASS_SYSTEM_VARIABLE = 5;
+
 bool is_function_or_operator(int c) { return (c >= 0 && c <= 2) || (c >= 11 && c <= 14); }
 
 // Whether the task is still one of the program's: a session may end while
@@ -128,7 +132,11 @@ ClickedName NameAtIndex(const QString& text, int index) {
     return out;
 }
 
-NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind) {
+bool HasFunctionHeader(int windowKind) {
+    return windowKind == KIND_FUNCTION_EDITOR || windowKind == KIND_SEARCH_RESULTS || windowKind == KIND_DEBUGGER;
+}
+
+NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind, int headerClass) {
     NameFacts f;
     f.name = clicked.name;
     if (clicked.name.isEmpty()) return f;
@@ -150,6 +158,28 @@ NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind
             done = true;
         } else if (clicked.dotted) {
             return f;
+        }
+    }
+    // In an editor the function header classifies the name first: its
+    // result, arguments, locals and labels are the function's own (its
+    // own name counts as any other name).
+    const bool header_window = HasFunctionHeader(windowKind);
+    const bool asked_definition = done;
+    int local_kind = HEADER_CLASS_NONE;
+    if (!done && header_window) {
+        int c = headerClass == SC_FUNCTION ? HEADER_CLASS_NONE : headerClass;
+        if (c == SC_METHOD) return f;
+        if (c == SC_RESULT || c == SC_ARGUMENT || c == SC_LOCAL_VAR || c == SC_LABEL) {
+            local_kind = c;
+            f.nameClass = c == SC_LABEL ? NAME_CLASS_LABEL : NAME_CLASS_VARIABLE;
+            f.canShowProperties = true;
+            f.item = task.find_name(host.c_str());
+            if (f.item != 0 && (task.get_item_class(f.item) & ~NAME_CLASS_LOCAL_BIT) == NAME_CLASS_VARIABLE) {
+                f.canCopy = f.canDisplay = f.canWatch = true;
+                f.canEdit = task.is_editable(f.item);
+                f.canChart = task.can_chart_item(f.item);
+            }
+            done = true;
         }
     }
     if (!done) {
@@ -183,6 +213,13 @@ NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind
                 f.canShowProperties = f.canEdit = true;
             }
         }
+    }
+    int name_class = f.nameClass & ~NAME_CLASS_LOCAL_BIT;
+    if (header_window && !asked_definition &&
+        (name_class == NAME_CLASS_VARIABLE || name_class == NAME_CLASS_SYSTEM_VARIABLE ||
+         name_class == NAME_CLASS_UNDEFINED)) {
+        if (local_kind == HEADER_CLASS_NONE) f.canLocalise = true;
+        else if (local_kind == SC_LOCAL_VAR) f.isLocalised = true;
     }
     if (task.get_state() & STATE_NO_NAME_COMMANDS)
         f.canEdit = f.canWatch = f.canDisplay = f.canChart = f.canCopy = f.canShowProperties = false;
@@ -257,21 +294,31 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     APLTask* task = window->shell ? window->shell->task : nullptr;
     QChar first = clicked.name.isEmpty() ? QChar() : clicked.name[0];
     if (!task || !task->IsAwaitingInput() || (first != QUAD && !starts_name(first))) {
+        SetBreakpointFacts();
         ready();
         return;
     }
     QPointer<APLShellPopUp> self(this);
     int kind = window->WindowKind;
+    int headerClass = HasFunctionHeader(kind) ? window->HeaderClassOf(clicked.name, HEADER_CLASS_NONE) : HEADER_CLASS_NONE;
     ClickedName asked = clicked;
-    task->PostErrand([task, asked, kind, self, mine, ready, help] {
-        NameFacts answer = AskAboutName(*task, asked, kind);
+    task->PostErrand([task, asked, kind, headerClass, self, mine, ready, help] {
+        NameFacts answer = AskAboutName(*task, asked, kind, headerClass);
         answer.hasHelp = help;
         PostToGuiThread([answer, self, mine, ready] {
             if (!self || self->serial != mine) return;
             self->facts = answer;
+            self->SetBreakpointFacts();
             ready();
         });
     });
+}
+
+void APLShellPopUp::SetBreakpointFacts() {
+    // Line 0 is the header: it takes no breakpoint.
+    if (!HasFunctionHeader(window->WindowKind) || line <= 0) return;
+    facts.canToggleBreakpoint = true;
+    facts.hasBreakpoint = window->IsLineMarked(line);
 }
 
 void APLShellPopUp::SetItems() {

@@ -63,9 +63,17 @@ struct NameFacts {
     QString name;  // qualified by the interpreter when it knew the name
 };
 
+// The class of a name that an editor's function header does not name.
+inline constexpr int HEADER_CLASS_NONE = 15;
+
 // On the task's worker, at the prompt: the facts of a name clicked in a
-// window of `windowKind`.
-NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind);
+// window of `windowKind`; in an editor, `headerClass` is what the
+// window's function header says of the name (`HeaderClassOf`).
+NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind,
+                       int headerClass = HEADER_CLASS_NONE);
+// Whether a window of the kind has a function header and breakpoint
+// markers (function editor, search results, debugger).
+bool HasFunctionHeader(int windowKind);
 
 // The commands of the menu that open windows of other kinds.
 struct NameCommands {
@@ -75,6 +83,8 @@ struct NameCommands {
     std::function<void(TAPLShellText& window, const NameFacts& facts)> chart;
     std::function<void(TAPLShellText& window, const NameFacts& facts, QPoint at)> properties;
     std::function<void(TAPLShellText& window, const NameFacts& facts)> help;
+    // The edit chooser, when no name can be taken from the window.
+    std::function<void(TAPLShellText& window)> chooseToEdit;
 };
 extern NameCommands name_commands;
 
@@ -111,6 +121,10 @@ public:
     int Line() const { return line; }
 
 private:
+    // In a window with breakpoint markers: whether the clicked line can
+    // take one and has one.
+    void SetBreakpointFacts();
+
     TAPLShellText* window;
     NameFacts facts;
     ClickedName clicked;

@@ -54,6 +54,7 @@ public:
     TaskResult<DefinitionInfo> get_definition_info(const char*, bool) override { return {}; }
 
     TaskResult<std::vector<int32_t>> get_stop_lines(const char*, int) override { return {}; }
+    TaskResult<std::vector<int32_t>> get_stop_lines_from(const char*, int, int) override { return {}; }
     int set_stop_line(const char*, int, bool) override { return 0; }
     bool no_current_line() override { return false; }
     std::string get_si_text(int, bool, bool) override { return {}; }

@@ -6,14 +6,29 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <map>
+
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/editdialog.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/print_services.h"
+#include "frontend/session/shell_popup.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -97,6 +112,19 @@ protected:
         for (const QTextLayout::FormatRange& r : block.layout()->formats())
             if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
         return {};
+    }
+
+    // The context menu's analysis of a click on the character at `line`,
+    // `column`, its items set as for showing.
+    static void Analyse(TAPLEditWin* editor, int line, int column) {
+        QTextCursor cursor(editor->Contents->document()->findBlockByNumber(line));
+        cursor.setPosition(cursor.position() + column);
+        QRect at = editor->Contents->cursorRect(cursor);
+        int half = editor->Contents->fontMetrics().horizontalAdvance(u'm') / 2;
+        bool ready = false;
+        editor->PopUp->AnalyseClick(QPoint(at.left() + half, at.center().y()), [&] { ready = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready; }, WAIT_MS));
+        editor->PopUp->SetItems();
     }
 
     EngineWindow session;
@@ -321,17 +349,260 @@ TEST_F(EditorSession, LineLengthLimit) {
     EXPECT_EQ(Editors().size(), before);
 }
 
-// A function of 5,000 lines opens, scrolls to its end and fixes.
+// A function of 5,000 lines opens with its stops beyond the first 4,095
+// lines marked, scrolls to its end and fixes keeping them.
 TEST_F(EditorSession, FiveThousandLines) {
     Run("⎕FX (⊂'Z←BIG R'),5000⍴⊂'Z←R+1 ⍝ one of many'");
+    Run("3 4095 4096 4500 ⎕STOP 'BIG'");
     TAPLEditWin* editor = Open("BIG");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Contents->GetLineCount(), 5001);
+    EXPECT_EQ(editor->breakpoints, (std::set<int>{3, 4095, 4096, 4500}));
     editor->GoToLine(5000);
     QCoreApplication::processEvents();
     EXPECT_GE(editor->Contents->GetLastVisibleLine(), 4999);
     ReplaceLine(editor, 5000, "Z←R+2");
     ASSERT_EQ(Fix(editor), 0);
+    Run("⎕STOP 'BIG'");
+    EXPECT_EQ(LastOutput(), "3 4095 4096 4500");
+    Run("(⍳0) ⎕STOP 'BIG'");
     Run("BIG 1");
     EXPECT_EQ(LastOutput(), "3");
+}
+
+// The context menu in an editor offers to localise a name of the body that
+// the header does not name, to unlocalise a local, neither for an
+// argument; its breakpoint item follows the clicked line's marker and is
+// off on the header.
+TEST_F(EditorSession, NameMenuLocalisesAndSetsBreakpoints) {
+    Run("⎕FX 'Z←G R;X' 'X←R' 'Y←X+R' 'Z←Y'");
+    TAPLEditWin* editor = Open("G");
+    ASSERT_NE(editor, nullptr);
+    APLShellPopUp* menu = editor->PopUp;
+    struct Case {
+        int line, column;
+        const char* caption;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1, 0, "Unlocalize", true},  // X, a local
+        {2, 0, "Localize", true},    // Y, not yet local
+        {2, 4, "Localize", false},   // R, the argument
+        {0, 6, "Unlocalize", true},  // X in the header itself
+        {0, 4, "Localize", false},   // G, the function's own name on line 0
+    };
+    for (const Case& c : cases) {
+        Analyse(editor, c.line, c.column);
+        EXPECT_EQ(menu->EditPopLocaliseItem->text(), c.caption) << c.line << "," << c.column;
+        EXPECT_EQ(menu->EditPopLocaliseItem->isEnabled(), c.enabled) << c.line << "," << c.column;
+        EXPECT_EQ(menu->EditPopBreakpoint->isEnabled(), c.line > 0) << c.line;
+    }
+
+    // Localize on Y writes it into the header; the window is modified.
+    Analyse(editor, 2, 0);
+    menu->EditPopLocaliseItem->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->Contents->GetLine(0, 100), "Z←G R;X;Y");
+    ASSERT_EQ(Fix(editor), 0);
+
+    // Set Breakpoint on line 2, then the same item reads Clear Breakpoint.
+    Analyse(editor, 2, 2);
+    EXPECT_EQ(menu->EditPopBreakpoint->text(), "Set Breakpoint");
+    menu->EditPopBreakpoint->trigger();
+    EXPECT_TRUE(editor->IsLineMarked(2));
+    Run("⎕STOP 'G'");
+    EXPECT_EQ(LastOutput(), "2");
+    Analyse(editor, 2, 2);
+    EXPECT_EQ(menu->EditPopBreakpoint->text(), "Clear Breakpoint");
+    menu->EditPopBreakpoint->trigger();
+    EXPECT_FALSE(editor->IsLineMarked(2));
+}
+
+// The edit chooser lists the functions, and the variables on its second
+// kind; chosen names make the text, typing clears the choice; OK opens
+// each name not yet open 16 pixels right of and below the last and
+// brings an open one forward; the preferred place is left as it was.
+TEST_F(EditorSession, EditChooserOpensTheNames) {
+    Run("⎕FX 'G' 'X←1'");
+    Run("⎕FX 'H' 'X←2'");
+    Run("V←2 3⍴'abcdef'");
+    TAPLEditWin* f = Open("F");
+    ASSERT_NE(f, nullptr);
+    Prefs.values.edit_win_default_x = 40;
+    Prefs.values.edit_win_default_y = 50;
+    TAPLEditDialog dialog(session.window, session.task->shell);
+    EXPECT_EQ(dialog.windowTitle(), "Edit Select");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ListArrived(); }, WAIT_MS));
+    QStringList listed;
+    for (int row = 0; row < dialog.lb_names->count(); ++row) listed << dialog.lb_names->item(row)->text();
+    EXPECT_TRUE(listed.contains("F") && listed.contains("G") && listed.contains("H")) << listed.join(' ').toStdString();
+    EXPECT_FALSE(listed.contains("V"));
+    EXPECT_FALSE(dialog.OKBtn->isEnabled());
+
+    for (const char* name : {"H", "F"}) dialog.lb_names->findItems(name, Qt::MatchExactly)[0]->setSelected(true);
+    EXPECT_EQ(dialog.ed_name->text(), "F H");
+    EXPECT_TRUE(dialog.OKBtn->isEnabled());
+    QTest::keyClicks(dialog.ed_name, " G NEWONE");
+    EXPECT_TRUE(dialog.lb_names->selectedItems().isEmpty());
+    EXPECT_EQ(dialog.ed_name->text(), "F H G NEWONE");
+
+    dialog.OKBtnClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 4; }, WAIT_MS));
+    std::map<QString, TAPLEditWin*> by_name;
+    for (TAPLEditWin* e : Editors()) by_name[e->objectName] = e;
+    ASSERT_EQ(by_name.size(), 4u);
+    for (const char* name : {"F", "G", "H", "NEWONE"}) ASSERT_NE(by_name[name], nullptr) << name;
+    EXPECT_EQ(by_name["F"], f);
+    EXPECT_EQ(by_name["H"]->pos(), QPoint(40, 50));
+    EXPECT_EQ(by_name["G"]->pos(), QPoint(56, 66));
+    EXPECT_EQ(by_name["NEWONE"]->pos(), QPoint(72, 82));
+    EXPECT_EQ(by_name["NEWONE"]->Contents->toPlainText(), "NEWONE\n");
+    EXPECT_EQ(Prefs.values.edit_win_default_x, 40);
+    EXPECT_EQ(Prefs.values.edit_win_default_y, 50);
+
+    // The variables: V alone, opened as a character matrix.
+    TAPLEditDialog variables(session.window, session.task->shell);
+    variables.show();
+    variables.rb_variable->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return variables.ListArrived(); }, WAIT_MS));
+    ASSERT_EQ(variables.lb_names->count(), 1);
+    EXPECT_EQ(variables.lb_names->item(0)->text(), "V");
+    QTest::mouseClick(variables.lb_names->viewport(), Qt::LeftButton, {},
+                      variables.lb_names->visualItemRect(variables.lb_names->item(0)).center());
+    EXPECT_EQ(variables.ed_name->text(), "V");
+    variables.OKBtnClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 5; }, WAIT_MS))
+        << variables.ed_name->text().toStdString() << " " << boxes.join('|').toStdString();
+    for (TAPLEditWin* e : Editors())
+        if (e->objectName == "V") {
+            EXPECT_EQ(e->objectKind, EDIT_CHARACTERS);
+        }
+}
+
+// Rows of the interpreter's name list: each name ends at its first blank
+// and is cut to 100 characters.
+TEST(EditChooser, NamesOfTheListRows) {
+    std::string block = AplOfUnicode("F    GH   ∆A1_¯");
+    EXPECT_EQ(NamesOfBlock(block, 3, 5), (QStringList{"F", "GH", "∆A1_¯"}));
+    EXPECT_EQ(NamesOfBlock(AplOfUnicode(QString(120, u'A')), 1, 120), QStringList{QString(100, u'A')});
+    EXPECT_TRUE(NamesOfBlock("", 0, 0).isEmpty());
+}
+
+namespace {
+
+QString chosen_file, proposed_file;
+QString choose_test_file(QWidget*, bool, const QString& proposed) {
+    proposed_file = proposed;
+    return chosen_file;
+}
+
+}  // namespace
+
+// Save as Text File proposes the object's name and writes the lines;
+// Insert Text File puts a file's lines at the caret (any line ends), and
+// a file that cannot be read says so; Print Window prints the numbered
+// lines to the printer (a PDF file here).
+TEST_F(EditorSession, TextFilesAndPrinting) {
+    TAPLEditWin* editor = Open("F");
+    ASSERT_NE(editor, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    editor_boxes.chooseFile = choose_test_file;
+    chosen_file = folder.filePath("F.txt");
+    editor->SaveTextFileItemClick();
+    EXPECT_EQ(proposed_file, "F");
+    QFile saved(chosen_file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), "Z←F R\nZ←R+1\nZ←Z×2\nZ←Z-3");
+    EXPECT_FALSE(editor->GetModified());
+
+    QFile lines(folder.filePath("in.txt"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    lines.write(QString("A←1\r\nB←2\n").toUtf8());
+    lines.close();
+    chosen_file = lines.fileName();
+    editor->Contents->SetSel(editor->Contents->LineToChar(2), 0);
+    editor->InserttextfileItemClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->Contents->toPlainText(), "Z←F R\nZ←R+1\nA←1\nB←2\nZ←Z×2\nZ←Z-3");
+    EXPECT_TRUE(editor->GetModified());
+    chosen_file = folder.filePath("missing.txt");
+    editor->InserttextfileItemClick();
+    EXPECT_EQ(boxes.value(0), "Cannot read " + chosen_file);
+
+    QPrinter& printer = ApplicationPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("F.pdf"));
+    PrintDialogRunner kept = RunPrintDialog;
+    RunPrintDialog = [](QPrinter&, bool) { return true; };
+    Prefs.values.print_line_numbers = true;
+    editor->PrintWindowItemClick();
+    RunPrintDialog = kept;
+    Prefs.values.print_line_numbers = false;
+    printer.setOutputFileName(QString());
+    QProcess text;
+    text.start("pdftotext", {"-layout", folder.filePath("F.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(WAIT_MS));
+    QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QRegularExpression("\\[0\\]\\s+Z←F R"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QRegularExpression("\\[3\\]\\s+B←2"))) << printed.toStdString();
+    editor_boxes.chooseFile = nullptr;
+}
+
+// With Shrink to fit on, a short function's editor is narrower and lower
+// than the default window.
+TEST_F(EditorSession, ShrinkToText) {
+    Prefs.values.edit_win_default_shrink = true;
+    TAPLEditWin* editor = Open("F");
+    Prefs.values.edit_win_default_shrink = false;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->width() < 640; }, WAIT_MS));
+    EXPECT_LT(editor->height(), 438);
+    EXPECT_GE(editor->Contents->viewport()->width(), editor->Contents->GetTextExtent().width());
+}
+
+// Fixing a function that is suspended on the state indicator is refused
+// with the state indicator's message at the header; the workspace keeps
+// the function as it was.
+TEST_F(EditorSession, SuspendedFunctionIsNotReplaced) {
+    Run("⎕FX 'S' 'X←1' '÷0' '⎕←X'");
+    // The error suspends S without asking about the debugger.
+    int action = std::exchange(Prefs.values.function_error_action, 0);
+    Run("S");
+    Prefs.values.function_error_action = action;
+    TAPLEditWin* editor = Open("S");
+    ASSERT_NE(editor, nullptr);
+    ReplaceLine(editor, 1, "X←3");
+    EXPECT_NE(Fix(editor), 0);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), "Cannot fix object - Function is on )SI stack or invalid line 0");
+    EXPECT_TRUE(editor->GetModified());
+    Run(")SIC");
+    Run("⎕CR 'S'");
+    EXPECT_EQ(LastOutput(), "⎕←X");
+}
+
+// A breakpoint cleared by the breakpoints dialog (shell message 401) takes
+// the marker off an unchanged editor of that function only.
+TEST_F(EditorSession, BreakpointClearedElsewhere) {
+    TAPLEditWin* editor = Open("F");
+    ASSERT_NE(editor, nullptr);
+    editor->ToggleBreakpoint(2);
+    editor->ToggleBreakpoint(3);
+    struct Case {
+        const char* name;
+        int line;
+        bool modified;
+        bool markedAfter;
+    };
+    const Case cases[] = {{"G", 2, false, true}, {"F", 2, true, true}, {"F", 1, false, true}, {"F", 2, false, false}};
+    for (const Case& c : cases) {
+        editor->SetModified(c.modified);
+        QString name = QString::fromUtf8(c.name);
+        session.task->shell->SendShellMessage(KIND_NONE, SM_BREAKPOINTS_CHANGED, c.line,
+                                              reinterpret_cast<intptr_t>(&name));
+        EXPECT_EQ(editor->IsLineMarked(2), c.markedAfter) << c.name << c.line << c.modified;
+        EXPECT_TRUE(editor->IsLineMarked(3));
+    }
+    editor->SetModified(false);
 }

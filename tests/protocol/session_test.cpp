@@ -353,6 +353,39 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     Message too_few = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(2)});
     ASSERT_EQ(too_few.item_count, 1);
     EXPECT_EQ(too_few.items[0].as_int(), -1) << "more lines than max - 1";
+
+    // A third item asks for the piece of max - 1 lines from that line, so
+    // a function of any length can be read: here line 2 alone, then from 3.
+    Message piece = s.c.request(REQ_GET_STOP_LINES,
+                                {protocol::string_item("F"), protocol::int_item(2), protocol::int_item(2)});
+    ASSERT_EQ(piece.item_count, 2);
+    EXPECT_EQ(piece.items[1].as_int(), 2);
+    Message beyond = s.c.request(REQ_GET_STOP_LINES,
+                                 {protocol::string_item("F"), protocol::int_item(2), protocol::int_item(3)});
+    ASSERT_EQ(beyond.item_count, 1);
+    EXPECT_EQ(beyond.items[0].as_int(), 0);
+}
+
+// A function longer than one answer of 4,095 lines: the plain request is
+// refused, the pieces give the stops beyond line 4,095.
+TEST(SessionTest, StopFlagsOfALongFunctionInPieces) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("⎕FX (⊂'LONG'),5000⍴⊂'1'");
+    s.run("2 4095 4096 4999 ⎕STOP 'LONG'");
+    Message whole = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("LONG"), protocol::int_item(4096)});
+    EXPECT_EQ(whole.items.at(0).as_int(), -1);
+    std::vector<int32_t> found;
+    for (int first : {1, 4096}) {
+        Message piece = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("LONG"), protocol::int_item(4096),
+                                                         protocol::int_item(first)});
+        ASSERT_GE(piece.item_count, 1);
+        ASSERT_EQ(piece.items[0].as_int(), int32_t(piece.item_count) - 1);
+        for (int i = 1; i < piece.item_count; ++i) found.push_back(piece.items[size_t(i)].as_int());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int32_t>{2, 4095, 4096, 4999}));
 }
 
 // The editors' texts come back as definitions: functions from text (the
