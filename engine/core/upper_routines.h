@@ -58,9 +58,26 @@ struct HostRoutines {
     // task has no front end.  `frame` is the position of the stopped
     // level's frame, by which the step modes tell a call from a return.
     int (*report_stop)(const StopRequest& stop, uint64_t frame);
+    // The account number of the task's user (⎕AI's first element).
+    int64_t (*account_number)();
+    // The front end of the task served: null when it has none (the
+    // terminal session, or no task).
+    FrontEndTools* (*front_end)();
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
+
+// A time stamp of the local clock: the time of day in milliseconds and the
+// date as month × 10000 + day × 100 + (year − 2000).
+struct LocalTimeStamp {
+    uint32_t time_of_day = 0;
+    uint32_t date = 0;
+};
+inline LocalTimeStamp local_time_stamp() {
+    LocalTimeStamp now;
+    host_routines.read_clock(now.time_of_day, now.date);
+    return now;
+}
 
 // The parts of a GUI value (see GuiRoutines::set_property): array blocks.
 using GuiValueParts = std::vector<std::vector<const uint8_t*>>;

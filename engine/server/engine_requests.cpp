@@ -11,8 +11,8 @@
 #include "common/char_tables.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
+#include "engine/runtime/array_record.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
 

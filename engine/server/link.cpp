@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/runtime/array_record.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
 
 namespace {
 

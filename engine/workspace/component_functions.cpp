@@ -19,6 +19,7 @@
 #include "common/char_tables.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/form_results.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/primitives/file_primitives.h"
@@ -28,7 +29,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/workspace/component_files.h"
@@ -97,7 +97,7 @@ ComponentTieTable& table() { return *component_tie_table(); }
     throw FileFault{code};
 }
 
-uint32_t task_user_number() { return uint32_t(current_task_data().account_number); }
+uint32_t task_user_number() { return uint32_t(host_routines.account_number()); }
 
 WriteStamp write_stamp_now() {
     WriteStamp s{};

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/core/sysvars.h"
+#include "engine/runtime/array_record.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/array_record.h"
 #include "engine/workspace/workspace_files.h"
 
 namespace {

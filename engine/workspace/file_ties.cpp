@@ -10,9 +10,9 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/session_output.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
 #include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/task.h"
 
@@ -156,13 +156,13 @@ uint32_t divide_with_remainder(uint32_t& value, uint32_t n) {
 }
 
 uint32_t packed_time_of_day(uint32_t& date) {
-    const LocalTimeStamp* now = read_local_time();
-    uint32_t t = now->time_of_day;
+    const LocalTimeStamp now = local_time_stamp();
+    uint32_t t = now.time_of_day;
     divide_with_remainder(t, 1000);
     uint32_t ss = divide_with_remainder(t, 60);
     uint32_t mm = divide_with_remainder(t, 60);
     uint32_t hh = divide_with_remainder(t, 24);
-    date = now->date;
+    date = now.date;
     return (hh * 100 + mm) * 100 + ss;
 }
 

@@ -10,9 +10,9 @@
 #include "common/char_tables.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/command_line.h"
 #include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/component_functions.h"
 

@@ -14,10 +14,10 @@
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/temporary_files.h"
 
 namespace {

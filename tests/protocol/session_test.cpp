@@ -24,8 +24,8 @@
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "common/textforms/array_image.h"
+#include "engine/runtime/array_record.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/array_record.h"
 #include "protocol_client.h"
 #include "task_process.h"
 

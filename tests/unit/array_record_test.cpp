@@ -1,6 +1,6 @@
 // Array blocks and array records: the record of each kind of array, round
 // trips of every type (nested included), the limits, and the room.
-#include "engine/server/array_record.h"
+#include "engine/runtime/array_record.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // link's little-endian order.  Converting in place goes through a copy of
 // the source, so the record may grow past the block (and the block past the
 // record) without overwriting what is still to be read.
-#include "engine/server/array_record.h"
+#include "engine/runtime/array_record.h"
 
 #include <algorithm>
 #include <bit>
