@@ -63,6 +63,10 @@ struct HostRoutines {
     // The front end of the task served: null when it has none (the
     // terminal session, or no task).
     FrontEndTools* (*front_end)();
+    // Tells the front end the workspace's name when it differs from the
+    // one it was last told (a clear workspace replacing a named one);
+    // nothing without a front end.
+    void (*tell_workspace_name)();
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);

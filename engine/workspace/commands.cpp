@@ -20,7 +20,7 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/workspace/clear_workspace.h"
@@ -572,11 +572,11 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
 
 int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     stop_all_processors(ws);
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     close_all_ties();
     untie_all_component_files();
     if (ws) close_all_bridges(ws);
-    shut_down_task();
+    end_task_session();
 }
 
 int cmd_symbols_set(const CommandCall& call, Workspace* ws) {

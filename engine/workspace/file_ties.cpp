@@ -12,9 +12,9 @@
 #include "engine/core/session_output.h"
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
-#include "engine/server/task.h"
 
 namespace {
 
