@@ -17,7 +17,6 @@
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysfn_results.h"
-#include "engine/workspace/identification.h"
 
 namespace {
 
@@ -175,8 +174,8 @@ int quad_ts(Workspace* ws) {
 }
 
 int quad_time(Workspace* ws) {
-    stamp_current_time(ws);
-    std::vector<uint8_t> text = utf8_to_apl(time_stamp_text(ws));
+    workspace_routines.stamp_current_time(ws);
+    std::vector<uint8_t> text = utf8_to_apl(workspace_routines.time_stamp_text(ws));
     push_character_vector(text.data(), text.size(), ws);
     return niladic_result(ws);
 }

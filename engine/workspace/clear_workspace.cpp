@@ -17,12 +17,13 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/runtime/task_services.h"
+#include "engine/workspace/commands.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/identification.h"
+#include "engine/workspace/workspace_files.h"
 #include "platform/host_system.h"
 
 namespace {
-
-constexpr uint16_t ATTENTION_BITS = 0x7F;
 
 constexpr uint64_t KILOBYTE = uint64_t(1) << 10;
 constexpr uint64_t MEGABYTE = uint64_t(1) << 20;
@@ -52,16 +53,6 @@ void give_up_session_state(Workspace* ws) {
 }
 
 }  // namespace
-
-void set_interrupt_enable(uint16_t v, Workspace* ws) {
-    TaskArea& area = task_area(ws);
-    area.interrupt_enable = v;
-    if (v == INTERRUPTS_OFF) {
-        area.pending_interrupts = 0;
-        ws->state_flags &= uint16_t(~SF_INTERRUPTED);
-    }
-    task_services().set_attention_enabled(task_services().task, (v & ATTENTION_BITS) != 0);
-}
 
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
@@ -144,3 +135,17 @@ void run_session() {
         }
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool workspace_routines_installed = (install_workspace_routines(WorkspaceRoutines{
+    parse_system_command,
+    clear_workspace,
+    close_open_stream,
+    write_workspace_dump,
+    print_stamp,
+    stamp_current_time,
+    time_stamp_text,
+}), true);
+
+}  // namespace

@@ -460,21 +460,6 @@ const SystemCommandEntry system_command_table[SYSTEM_COMMAND_COUNT] = {
 
 CommandHandler command_handler(uint32_t code) { return COMMAND_ROUTINES[code - CMD_HOST]; }
 
-bool skip_blanks(CommandCursor& c) {
-    while (c.left > 0 && is_blank_char(*c.text)) {
-        ++c.text;
-        --c.left;
-    }
-    return c.left == 0;
-}
-
-bool next_text_char(CommandCursor& c, uint8_t& ch) {
-    if (c.left == 0) return false;
-    ch = *c.text++;
-    --c.left;
-    return true;
-}
-
 uint8_t scan_command_word(CommandCursor& c, unsigned& length, Workspace* ws) {
     return scan_word(c, false, command_word(ws), APL_BLANK, length);
 }

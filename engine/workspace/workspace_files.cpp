@@ -211,12 +211,6 @@ int delete_ws_family_file(const FilePlace& place) {
 
 const std::string& last_file_error_text() { return last_error; }
 
-void print_message_line(const char* text, Workspace* ws) {
-    end_line_if_started(ws);
-    print_utf8(text, ws);
-    print_newline(ws);
-}
-
 void report_file_error(Workspace* ws) {
     std::string text = IO_ERROR_TEXT + last_error;
     print_message_line(text.c_str(), ws);

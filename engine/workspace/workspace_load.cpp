@@ -9,6 +9,7 @@
 #include "common/char_tables.h"
 #include "engine/core/execute.h"
 #include "engine/core/immediate.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/objects/aux_processors.h"
