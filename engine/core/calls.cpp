@@ -27,7 +27,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_services.h"
-#include "engine/workspace/clear_workspace.h"
 
 namespace {
 

@@ -24,7 +24,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/workspace/identification.h"
 
 namespace {
 
@@ -593,7 +592,7 @@ void display_function(uint32_t from, Workspace* ws) {
     if (function_fix_time(ws, h, time, date)) {
         print_blank(ws);
         print_blank(ws);
-        print_stamp(time, date, ws);
+        workspace_routines.print_stamp(time, date, ws);
     }
     print_newline(ws);
 }

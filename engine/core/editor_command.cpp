@@ -1,5 +1,6 @@
 // The editor command and its request to the front end.
 #include "engine/core/editor_command.h"
+#include "engine/core/command_call.h"
 #include "engine/core/upper_routines.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
-#include "engine/workspace/commands.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/definition.h"
 #include "engine/core/executor.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"

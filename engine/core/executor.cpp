@@ -33,8 +33,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_dispatch.h"
-#include "engine/workspace/clear_workspace.h"
-#include "engine/workspace/workspace_files.h"
 
 
 void (*profile_hook)(ProfileEvent event, Workspace* ws) = nullptr;
@@ -1305,8 +1303,9 @@ int member_step(Workspace* ws) {
 namespace {
 
 bool running_function_locked(Workspace* ws) { return function_is_locked(ws, running_function_header(ws)); }
-void close_stream(Workspace* ws) { close_open_stream(ws); }
-void write_dump(Workspace* ws) { write_workspace_dump(ws); }
+void close_stream(Workspace* ws) { workspace_routines.close_open_stream(ws); }
+void write_dump(Workspace* ws) { workspace_routines.write_workspace_dump(ws); }
+void clear_active_workspace(Workspace* ws) { workspace_routines.clear_workspace(ws); }
 bool debugger_took_error(Workspace* ws) {
     return error_suspends_function(ws) && report_stop_to_debugger(STOP_KIND_ERROR, ws->error_info, ws) != STOP_HALT;
 }
@@ -1330,7 +1329,7 @@ constexpr ErrorRoutines ERROR_ROUTINES{
     evaluated_input_loop,
     close_stream,
     write_dump,
-    clear_workspace,
+    clear_active_workspace,
 };
 
 // Before every compaction: the objects nothing refers to are collected,

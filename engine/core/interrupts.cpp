@@ -9,6 +9,10 @@
 
 namespace {
 
+// The bits of the interrupt-enable word under which the task takes
+// attentions.
+constexpr uint16_t ATTENTION_BITS = 0x7F;
+
 // The 200 ms poll of the front end: pending output goes out and the link is
 // asked, without waiting, whether an attention has arrived.
 void poll_front_end_on_tick() {
@@ -129,3 +133,13 @@ void raise_interrupt(Workspace* ws) {
 }
 
 void raise_interrupt_error(Workspace* ws) { raise_with_event(ERR_INTERRUPT, EVENT_INTERRUPT, ws); }
+
+void set_interrupt_enable(uint16_t v, Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    area.interrupt_enable = v;
+    if (v == INTERRUPTS_OFF) {
+        area.pending_interrupts = 0;
+        ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+    }
+    task_services().set_attention_enabled(task_services().task, (v & ATTENTION_BITS) != 0);
+}

@@ -176,3 +176,9 @@ void for_polled_stretches(uint64_t n, Workspace* ws, Stretch stretch) {
         check_interrupt(ws);
     }
 }
+
+// Stores the interrupt-enable word; 0 also forgets pending interrupts.  The
+// task takes attentions while the low seven bits are not all 0.
+inline constexpr uint16_t INTERRUPTS_ON = 1;
+inline constexpr uint16_t INTERRUPTS_OFF = 0;
+void set_interrupt_enable(uint16_t v, Workspace* ws);

@@ -97,6 +97,12 @@ void end_line_if_started(Workspace* ws) {
     if (ws->column != 0) print_newline(ws);
 }
 
+void print_message_line(const char* text, Workspace* ws) {
+    end_line_if_started(ws);
+    print_utf8(text, ws);
+    print_newline(ws);
+}
+
 void print_blank(Workspace* ws) { print_char(APL_BLANK, ws); }
 
 void print_blanks_and_newline(unsigned n, Workspace* ws) {

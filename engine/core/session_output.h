@@ -56,6 +56,8 @@ void print_utf8(std::string_view text, Workspace* ws);
 inline void emit_newline(Workspace* ws) { print_newline(ws); }
 // A carriage return only when the column is not 0.
 void end_line_if_started(Workspace* ws);
+// Prints a message (host text) on a line of its own.
+void print_message_line(const char* text, Workspace* ws);
 void print_blank(Workspace* ws);
 void print_blanks_and_newline(unsigned n, Workspace* ws);
 

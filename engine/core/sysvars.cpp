@@ -31,6 +31,9 @@ namespace {
 constexpr uint8_t SYSVAR_NAME_LENGTH = 3;
 constexpr int64_t MAX_RANDOM_LINK = 2147483646;
 constexpr int64_t MAX_COMPATIBILITY_SETTING = 7;
+// The stored variables' table: its entries and their size.
+constexpr unsigned STORED_VARIABLE_ENTRIES = 16;
+constexpr uint64_t STORED_VARIABLE_ENTRY_BYTES = 32;
 constexpr double CLEAR_COMPARISON_TOLERANCE = 3e-15;
 constexpr int64_t MAX_INDEX_ORIGIN = 1;
 
@@ -358,3 +361,11 @@ void assign_system_variable(unsigned slot, uint64_t value_slot, Workspace* ws) {
 }
 
 void read_system_variable(unsigned slot, Workspace* ws) { SYSVAR_READERS[slot](slot, ws); }
+
+int64_t stored_variable_position(uint64_t key, Workspace* ws) {
+    for (unsigned i = 0; i < STORED_VARIABLE_ENTRIES; ++i) {
+        const SymbolEntry& e = symbol_at(ws, STORED_VARIABLE_ENTRY_BYTES * i);
+        if (e.length != 0 && e.name == key) return int64_t(STORED_VARIABLE_ENTRY_BYTES * i);
+    }
+    return -1;
+}

@@ -116,3 +116,7 @@ void assign_system_variable(unsigned slot, uint64_t value_slot, Workspace* ws);
 // Leaves the value of the variable of `slot` in the result register as a new
 // array (the register must not own a block).
 void read_system_variable(unsigned slot, Workspace* ws);
+
+// The stored system variable whose packed name key is `key`: its position
+// relative to the system-variable table, or −1.
+int64_t stored_variable_position(uint64_t key, Workspace* ws);

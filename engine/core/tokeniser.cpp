@@ -18,13 +18,14 @@
 #include "engine/core/number_scan.h"
 #include "engine/core/session_output.h"
 #include "engine/core/system_names.h"
+#include "engine/core/sysvars.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/runtime/task_services.h"
-#include "engine/sysfns/argument_routines.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void read_name(uint8_t first, CommandCursor& t, uint8_t* name, unsigned& kept) {
     };
     keep(first);
     if (first == APL_DOLLAR) {
-        uint8_t ch;
+        uint8_t ch = 0;
         next_text_char(t, ch);
         keep(ch);
     }
@@ -388,7 +389,7 @@ bool tokenise_bracket_command(LineWriter& w, CommandCursor& t, int& result, Work
             start_line_record(w, ws);
             return true;
         case EDITOR_LINE_EDIT: result = TOKENISE_READ_NEXT; break;
-        case EDITOR_COMMAND: result = parse_system_command(t.text, t.left, ws); break;
+        case EDITOR_COMMAND: result = workspace_routines.parse_system_command(t.text, t.left, ws); break;
         default: result = TOKENISE_NOTHING; break;
     }
     return false;
@@ -580,7 +581,7 @@ int tokenise_line(const uint8_t* text, uint64_t length, Workspace* ws) {
     ws->definition_flags &= uint16_t(~(DEF_BRACKET | DEF_CLOSED | DEF_LINE_MARK));
 
     if (t.left != 0 && *t.text == APL_RIGHT_PAREN && !fixing_from_text(ws))
-        return parse_system_command(t.text, t.left, ws);
+        return workspace_routines.parse_system_command(t.text, t.left, ws);
 
     LineWriter w{};
     w.text = text;

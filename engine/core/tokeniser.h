@@ -18,10 +18,10 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
+#include "engine/core/command_call.h"
 #include "engine/core/number_text.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/workspace.h"
-#include "engine/workspace/commands.h"
 
 // Results of tokenise_line (any other value is the system-command parser's).
 inline constexpr int TOKENISE_NOTHING = 0;    // nothing to run
@@ -59,10 +59,6 @@ inline constexpr uint64_t TOKEN_MARGIN = 50;
 // workspace's `jump_nested`): whoever tokenises a line catches it and treats
 // the line as abandoned.
 struct TokeniserJump {};
-
-// The text scanners (a CommandCursor over the line, skip_blanks,
-// next_text_char, is_name_letter, is_digit_char, is_blank_char) are the
-// system commands'.
 
 // Results of scan_name.
 inline constexpr int SCAN_NAME_INVALID = 0;

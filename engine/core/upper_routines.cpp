@@ -8,6 +8,10 @@ void install_external_routines(const ExternalRoutines& routines) { external_rout
 
 void install_host_routines(const HostRoutines& routines) { host_routines = routines; }
 
+WorkspaceRoutines workspace_routines{};
+
+void install_workspace_routines(const WorkspaceRoutines& routines) { workspace_routines = routines; }
+
 GuiRoutines gui_routines{};
 
 void install_gui_routines(const GuiRoutines& routines) { gui_routines = routines; }

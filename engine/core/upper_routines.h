@@ -58,9 +58,53 @@ struct HostRoutines {
     // task has no front end.  `frame` is the position of the stopped
     // level's frame, by which the step modes tell a call from a return.
     int (*report_stop)(const StopRequest& stop, uint64_t frame);
+    // The account number of the task's user (⎕AI's first element).
+    int64_t (*account_number)();
+    // The front end of the task served: null when it has none (the
+    // terminal session, or no task).
+    FrontEndTools* (*front_end)();
+    // Tells the front end the workspace's name when it differs from the
+    // one it was last told (a clear workspace replacing a named one);
+    // nothing without a front end.
+    void (*tell_workspace_name)();
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
+
+// A time stamp of the local clock: the time of day in milliseconds and the
+// date as month × 10000 + day × 100 + (year − 2000).
+struct LocalTimeStamp {
+    uint32_t time_of_day = 0;
+    uint32_t date = 0;
+};
+inline LocalTimeStamp local_time_stamp() {
+    LocalTimeStamp now;
+    host_routines.read_clock(now.time_of_day, now.date);
+    return now;
+}
+
+// The routines of the workspace layer (see workspace/commands.h,
+// clear_workspace.h, workspace_files.h and identification.h).
+struct WorkspaceRoutines {
+    // Runs a line that begins with ")": COMMAND_DONE, COMMAND_NO_PROMPT,
+    // COMMAND_REJECTED or a handler's own result.
+    int (*parse_system_command)(const uint8_t* text, uint64_t length, Workspace* ws);
+    // Clears the active workspace; does not return (it throws
+    // WorkspaceReplaced to the session loop).
+    void (*clear_workspace)(Workspace* ws);
+    // The error unwinder's file steps: the stream a )LOAD or )SAVE left
+    // open is closed, and the dump of a failing workspace written.
+    int (*close_open_stream)(Workspace* ws);
+    bool (*write_workspace_dump)(Workspace* ws);
+    // Prints a time stamp as the system commands show it.
+    void (*print_stamp)(uint32_t time_of_day, uint32_t date, Workspace* ws);
+    // Stores the local time as the workspace's time stamp, and that stamp
+    // as text.
+    void (*stamp_current_time)(Workspace* ws);
+    std::string (*time_stamp_text)(Workspace* ws);
+};
+extern WorkspaceRoutines workspace_routines;
+void install_workspace_routines(const WorkspaceRoutines& routines);
 
 // The parts of a GUI value (see GuiRoutines::set_property): array blocks.
 using GuiValueParts = std::vector<std::vector<const uint8_t*>>;

@@ -7,13 +7,13 @@
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/host_services.h"
 
 namespace {
 
@@ -309,9 +309,9 @@ bool array_holds_object_references(uint64_t b, Workspace* ws) {
 }
 
 void stamp_class_change(uint64_t record, Workspace* ws) {
-    const LocalTimeStamp* now = read_local_time();
-    ws_store<uint32_t>(ws, record + OR_CHANGE_TIME, now->time_of_day);
-    ws_store<uint32_t>(ws, record + OR_CHANGE_DATE, now->date);
+    const LocalTimeStamp now = local_time_stamp();
+    ws_store<uint32_t>(ws, record + OR_CHANGE_TIME, now.time_of_day);
+    ws_store<uint32_t>(ws, record + OR_CHANGE_DATE, now.date);
 }
 
 void push_object_reference(uint64_t n, Workspace* ws) {

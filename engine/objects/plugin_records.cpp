@@ -15,12 +15,11 @@
 #include "common/char_tables.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/task_server.h"
 #include "engine/sysfns/native_arguments.h"
 
 namespace {
@@ -42,7 +41,7 @@ int apl_to_host_char(int c) { return AplToAnsi(uint8_t(c)); }
 int poll_interrupt() { return interrupt_pending(); }
 
 int task_service() {
-    APLTaskServer* t = server_task();
+    FrontEndTools* t = host_routines.front_end();
     return t ? t->read_key() : NO_KEY;
 }
 
@@ -61,13 +60,13 @@ void put_text(const char* text) {
 }
 
 int task_request_int(int value) {
-    APLTaskServer* t = server_task();
+    FrontEndTools* t = host_routines.front_end();
     if (!t) return NO_TASK_ANSWER;
     return t->session_edit_line(value);
 }
 
 int task_request_int2(int value1, int value2) {
-    APLTaskServer* t = server_task();
+    FrontEndTools* t = host_routines.front_end();
     if (!t) return NO_TASK_ANSWER;
     return t->set_session_caret(value1, value2);
 }

@@ -5,12 +5,12 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/engine_requests.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ uint32_t query_front_end_object(const std::string& member, const std::string& ob
                                 uint8_t* area, uint64_t size) {
     if (size < QUERY_AREA_MINIMUM) return KOVA_ERR_WS_FULL;
     write_record_header(area, WSOBJ_INTEGER, {0, 0}, 0);
-    APLTaskServer* task = server_task();
+    FrontEndTools* task = host_routines.front_end();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
     // The front end takes the object's first name, the rest of its path and
     // the member, as ⎕WI sends them.
@@ -55,7 +55,7 @@ uint32_t query_front_end_object(const std::string& member, const std::string& ob
 
 uint32_t gui_set_property_request(const std::string& member, const std::string& object, const std::string& text,
                                   const uint8_t* value) {
-    APLTaskServer* task = server_task();
+    FrontEndTools* task = host_routines.front_end();
     if (!task) return KOVA_ERR_UNIT_NOT_FOUND;
     RecordBuffer empty = empty_value();
     return uint32_t(task->gui_set_property({object, text, member, value ? value : empty.bytes()}));

@@ -17,12 +17,11 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/sysfn_results.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/front_end_files.h"
 #include "engine/workspace/workspace_files.h"
 
 namespace {
@@ -102,7 +101,7 @@ FilePlace place_of(const std::string& name, Workspace* ws) {
         fail(textforms::FORM_FILE_IO, NO_PATH_NAME, ws);
     std::vector<uint8_t> full = utf8_to_apl(path);
     FilePlace place;
-    place.on_front_end = is_client_side_file_name(full);
+    place.on_front_end = front_end_files.is_client_side_file_name(full);
     place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
     return place;
 }
@@ -110,27 +109,27 @@ FilePlace place_of(const std::string& name, Workspace* ws) {
 // The front end's file: created (emptied when it exists), written in
 // pieces and closed.
 void write_front_end_file(const std::string& path, const std::vector<uint8_t>& bytes, Workspace* ws) {
-    int32_t handle = request_nfile_create(path.c_str(), FRONT_END_PERMISSIONS);
+    int32_t handle = front_end_files.request_nfile_create(path.c_str(), FRONT_END_PERMISSIONS);
     if (handle == NFILE_FAILED) fail(textforms::FORM_FILE_IO, CREATE_FAILED, ws);
     bool ok = true;
     for (uint64_t done = 0; ok && done < bytes.size();) {
         int32_t piece = int32_t(std::min(bytes.size() - done, FRONT_END_PIECE));
-        ok = request_nfile_write(handle, piece, bytes.data() + done) == piece;
+        ok = front_end_files.request_nfile_write(handle, piece, bytes.data() + done) == piece;
         done += uint64_t(piece);
     }
-    if (request_nfile_close(handle) != 0) ok = false;
+    if (front_end_files.request_nfile_close(handle) != 0) ok = false;
     if (!ok) fail(textforms::FORM_FILE_IO, SHORT_WRITE, ws);
 }
 
 // The front end's file read whole: its size from a seek to its end, then
 // its bytes in pieces from the start.
 std::vector<uint8_t> read_front_end_file(const std::string& path, Workspace* ws) {
-    int32_t handle = request_nfile_open(path.c_str(), FRONT_END_READ, 0);
+    int32_t handle = front_end_files.request_nfile_open(path.c_str(), FRONT_END_READ, 0);
     if (handle == NFILE_FAILED) fail(textforms::FORM_FILE_IO, OPEN_FAILED, ws);
     std::string problem;
     std::vector<uint8_t> bytes;
     int32_t high = 0, low = 0;
-    if (request_nfile_seek(handle, 0, 0, FROM_END, high, low) != 0) problem = SIZE_FAILED;
+    if (front_end_files.request_nfile_seek(handle, 0, 0, FROM_END, high, low) != 0) problem = SIZE_FAILED;
     uint64_t size = uint64_t(uint32_t(high)) << 32 | uint32_t(low);
     if (problem.empty() && size > IMPORT_FILE_LIMIT) problem = FILE_TOO_LARGE;
     if (problem.empty()) {
@@ -140,14 +139,14 @@ std::vector<uint8_t> read_front_end_file(const std::string& path, Workspace* ws)
             problem = NO_MEMORY;
         }
     }
-    if (problem.empty() && request_nfile_seek(handle, 0, 0, FROM_START, high, low) != 0) problem = SIZE_FAILED;
+    if (problem.empty() && front_end_files.request_nfile_seek(handle, 0, 0, FROM_START, high, low) != 0) problem = SIZE_FAILED;
     for (uint64_t done = 0; problem.empty() && done < size;) {
         int32_t piece = int32_t(std::min(size - done, FRONT_END_PIECE)), read = 0;
-        if (request_nfile_read(handle, piece, bytes.data() + done, size_t(piece), read) != 0 || read != piece)
+        if (front_end_files.request_nfile_read(handle, piece, bytes.data() + done, size_t(piece), read) != 0 || read != piece)
             problem = SHORT_READ;
         done += uint64_t(piece);
     }
-    request_nfile_close(handle);
+    front_end_files.request_nfile_close(handle);
     if (!problem.empty()) fail(textforms::FORM_FILE_IO, problem, ws);
     return bytes;
 }

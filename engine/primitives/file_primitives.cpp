@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "engine/core/sysvars.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/primitives/match_find_iota.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/server/host_services.h"
 #include "engine/server/logical_units.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/workspace/component_functions.h"
@@ -78,7 +78,7 @@ bool parse_file_argument(uint64_t cursor, FileArgument& out, uint64_t unit, Work
     if (n > 1) out.component = read_component_number(cursor, ws);
     if (n > 2) out.user = cursor_next_integer(cursor, ws);
     if (n > 3) out.pass = cursor_next_integer(cursor, ws);
-    if (out.user == 0 && unit != LOGICAL_UNIT_SELECTOR) out.user = current_task_data().account_number;
+    if (out.user == 0 && unit != LOGICAL_UNIT_SELECTOR) out.user = host_routines.account_number();
     return out.tie >= 0 && out.component >= 0;
 }
 

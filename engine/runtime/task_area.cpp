@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
 
 #include "engine/runtime/symbols.h"
@@ -52,6 +53,8 @@ void free_workspace_image(Workspace* ws) {
     forget_symbol_index(ws);
     munmap(reinterpret_cast<uint8_t*>(ws) - HEADER_BYTES, HEADER_BYTES + task_area(ws).workspace_size);
 }
+
+void report_out_of_memory(const char* what) { std::fprintf(stderr, "KOVA Error: Out of memory: %s\r\n", what); }
 
 void release_workspace_pages(Workspace* ws, uint64_t from, uint64_t to) {
     uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));

@@ -67,6 +67,10 @@ struct TaskArea {
 // when the memory cannot be had.  The record is not laid out here.
 Workspace* allocate_workspace_image(uint64_t size);
 void free_workspace_image(Workspace* ws);
+// Prints "KOVA Error: Out of memory: " and `what` as a line on the console
+// (standard error), outside the session.
+void report_out_of_memory(const char* what);
+inline constexpr const char* WORKSPACE_MEMORY = "Could not allocate memory for the workspace";
 // Lets the whole huge pages within the `bytes` at `memory` be backed by
 // huge pages; only a hint, where the system has none the pages stay small.
 void allow_huge_pages(const void* memory, uint64_t bytes);

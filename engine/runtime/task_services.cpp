@@ -1,6 +1,8 @@
 // The task services in force, and the set that reaches no task.
 #include "engine/runtime/task_services.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool send_nowhere(void*, uint8_t) { return false; }
@@ -10,12 +12,18 @@ bool no_attention(void*) { return false; }
 bool no_capture(void*, const uint8_t*&, size_t&) { return false; }
 int default_width(void*) { return DEFAULT_PRINT_WIDTH; }
 void keep_no_width(void*, int) {}
+Workspace* no_workspace(void*) { return nullptr; }
+void keep_no_workspace(void*, Workspace*) {}
+void write_nowhere(void*, const char*) {}
+void take_no_attentions(void*, bool) {}
 
 const PollFlag never_ticks{0};
 const PollFlag never_attends{0};
 
-constexpr TaskServices NO_TASK{nullptr,      send_nowhere, do_nothing, read_nothing,  do_nothing,   no_attention,
-                               do_nothing,   do_nothing,   no_capture, default_width, keep_no_width, &never_ticks, &never_attends};
+constexpr TaskServices NO_TASK{nullptr,       send_nowhere,      do_nothing,    read_nothing,       do_nothing,
+                               no_attention,  do_nothing,        do_nothing,    no_capture,         default_width,
+                               keep_no_width, no_workspace,      keep_no_workspace, write_nowhere, take_no_attentions,
+                               do_nothing,    &never_ticks,      &never_attends};
 
 }  // namespace
 
@@ -26,3 +34,8 @@ void set_task_services(const TaskServices& services) {
     raise_poll_summary();
 }
 void clear_task_services() { task_services_in_force = NO_TASK; }
+
+void end_task_session() {
+    task_services().end_session(task_services().task);
+    std::exit(0);
+}

@@ -13,6 +13,8 @@
 
 #include "common/poll_flags.h"
 
+struct Workspace;
+
 // Characters of a typed line.  Readers keep one more than that of a longer
 // line, so that it is refused rather than cut and run as another line.
 inline constexpr size_t INPUT_LINE_LIMIT = 2047;
@@ -45,6 +47,18 @@ struct TaskServices {
     // The task's working copy of the print width.
     int (*print_width)(void* task);
     void (*set_print_width)(void* task, int width);
+    // The task's workspace, and the one that replaces it (a clear of
+    // another size, a load).
+    Workspace* (*workspace)(void* task);
+    void (*set_workspace)(void* task, Workspace* ws);
+    // Host text (UTF-8; CR LF or a lone LF ends a line) to the session, or
+    // to the output capture while one runs.
+    void (*write_output_text)(void* task, const char* text);
+    // Whether the task takes attentions; turning them off drops a pending
+    // one.
+    void (*set_attention_enabled)(void* task, bool enabled);
+    // Ends the session as OFF does (see end_task_session).
+    void (*end_session)(void* task);
     // The flags the two polls above act on: the poll timer's tick and the
     // task's pending attention.  The interrupt check looks at them once the
     // poll summary is up, and keeps it up while either is.
@@ -60,3 +74,7 @@ inline const TaskServices& task_services() { return task_services_in_force; }
 void set_task_services(const TaskServices& services);
 // Back to the set that reaches no task.
 void clear_task_services();
+inline Workspace* task_workspace() { return task_services().workspace(task_services().task); }
+// Ends the task's session (as OFF does), or the process when no task is
+// served; does not return.
+[[noreturn]] void end_task_session();

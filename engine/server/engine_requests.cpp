@@ -13,6 +13,7 @@
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
 #include "common/array_record.h"
+#include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
 
@@ -879,6 +880,33 @@ int task_event_queue_request(int sub_code, int value1, int value2, uint8_t* dest
     request_object_is_open,
     request_current_event_object,
 }), true);
+
+[[maybe_unused]] const bool front_end_file_routines_installed =
+    (install_front_end_file_routines(FrontEndFileRoutines{
+         library_folder,
+         is_client_side_file_name,
+         request_wsfile_open,
+         send_close_file,
+         request_wsfile_open_ws,
+         request_wsfile_info,
+         request_delete_file,
+         request_save_file,
+         request_file_error_text,
+         request_list_files,
+         request_nfile_create,
+         request_nfile_open,
+         request_nfile_close,
+         request_nfile_erase,
+         request_nfile_seek,
+         request_nfile_read,
+         request_nfile_write,
+         send_rename_file,
+         request_nfile_resize,
+         request_nfile_set_type,
+         request_nfile_info,
+         request_nfile_lock,
+     }),
+     true);
 
 int task_supervisor_request_a(uint8_t* destination, uint64_t room) {
     return request_current_event_object(destination, room);

@@ -33,6 +33,7 @@
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
+#include "engine/workspace/front_end_files.h"
 
 // The largest piece of a file that one 2026 or 2027 request carries, so
 // that a piece and its message fit the default buffer.
@@ -43,18 +44,10 @@ inline constexpr uint64_t GUI_VALUE_LIMIT = 2147479553;       // 2016: value blo
 inline constexpr uint64_t GUI_MESSAGE_MARGIN = 512;
 inline constexpr uint64_t CHART_MESSAGE_MARGIN = 4096;
 inline constexpr uint64_t LOCK_VALUE_LIMIT = 2147483648;      // 2051: third and fourth values
-inline constexpr size_t NFILE_INFO_BYTES = 100;               // 2050: the caller's buffer
 inline constexpr size_t NFILE_TYPE_BYTES = 4;                 // 2049: type and creator blocks
 inline constexpr size_t CHART_TEXT_LIMIT = 127;
 inline constexpr size_t EDITOR_NAME_LIMIT = 100;
 inline constexpr size_t PROFILE_NAME_LIMIT = 260;
-
-// Statuses of the file requests.
-inline constexpr int FILE_STATUS_OK = 0;
-inline constexpr int FILE_STATUS_NO_FILE = 1;
-inline constexpr int FILE_STATUS_FAILED = 3;
-inline constexpr int FILE_STATUS_END = 5;
-inline constexpr int NFILE_FAILED = -1;
 
 // The current task when it serves a front end over a link, else null.
 APLTaskServer* server_task();

@@ -14,11 +14,11 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
-#include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
+#include "engine/workspace/command_line.h"
 #include "platform/host_process.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/workspace.h"
 #include "platform/host_system.h"
 
@@ -42,13 +43,6 @@ struct ClockRecord {
     uint32_t profiler_word = 0;
     uint32_t selected_clock = 0;
     ClockPair pairs[CLOCK_COUNT];      // {0, 0}: the clock is not available
-};
-
-// A time stamp of the local clock: the time of day in milliseconds and the
-// date as month × 10000 + day × 100 + (year − 2000).
-struct LocalTimeStamp {
-    uint32_t time_of_day = 0;
-    uint32_t date = 0;
 };
 
 inline constexpr uint32_t MILLISECONDS_PER_DAY = 86400000;

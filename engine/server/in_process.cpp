@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/command_line.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/task_server.h"
+#include "engine/workspace/command_line.h"
 
 namespace {
 

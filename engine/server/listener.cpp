@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "common/log_on.h"
+#include "engine/runtime/task_area.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/task.h"
 #include "engine/server/task_server.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/command_line.h"
 #include "engine/server/listener.h"
 #include "engine/server/terminal_task.h"
+#include "engine/workspace/command_line.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "engine/server/command_line.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/task_server.h"
+#include "engine/workspace/command_line.h"
 #include "platform/config_store.h"
 #include "platform/folder_search.h"
 

@@ -71,6 +71,11 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     read_clock,
     task_open_editor,
     task_report_stop,
+    [] { return current_task_data().account_number; },
+    []() -> FrontEndTools* { return server_task(); },
+    [] {
+        if (APLTaskServer* server = server_task()) server->tell_workspace_name_if_changed();
+    },
 }), true);
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -193,12 +192,6 @@ void set_attention(uint8_t v) {
     if (current_task) current_task->set_attention(v);
 }
 
-void set_attention_enabled(uint8_t v) {
-    if (!current_task) return;
-    current_task->attention_enabled = v;
-    if (!v) set_attention(0);
-}
-
 int get_print_width() { return current_task ? current_task->print_width : DEFAULT_PRINT_WIDTH; }
 
 namespace {
@@ -259,6 +252,15 @@ bool task_captured_output(void* task, const uint8_t*& text, size_t& length) {
 
 int task_print_width(void* task) { return task_of(task).print_width; }
 void set_task_print_width(void* task, int width) { task_of(task).print_width = width; }
+Workspace* task_workspace(void* task) { return task_of(task).ws; }
+void set_task_workspace(void* task, Workspace* ws) { task_of(task).ws = ws; }
+void write_task_output_text(void* task, const char* text) { task_of(task).write_output_text(text); }
+void set_task_attention_enabled(void* task, bool enabled) {
+    EngineTask& t = task_of(task);
+    t.attention_enabled = uint8_t(enabled);
+    if (!enabled) t.set_attention(0);
+}
+void end_task(void* task) { task_of(task).end_session(0); }
 
 }  // namespace
 
@@ -270,20 +272,13 @@ void set_current_task(EngineTask* task) {
     }
     set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
                                    start_task_capture, free_task_capture, task_captured_output,
-                                   task_print_width, set_task_print_width, &tick_flag, &task->attention_pending});
+                                   task_print_width, set_task_print_width, task_workspace, set_task_workspace,
+                                   write_task_output_text, set_task_attention_enabled, end_task, &tick_flag,
+                                   &task->attention_pending});
 }
 
 void start_output_capture() {
     if (current_task) start_capture(*current_task);
-}
-
-void free_output_capture() {
-    if (current_task) free_capture(*current_task);
-}
-
-void shut_down_task() {
-    if (current_task) current_task->end_session(0);
-    std::exit(0);
 }
 
 void task_write_output_text(const char* text) {
@@ -294,4 +289,3 @@ void task_write_session_string(const char* text) {
     if (current_task) current_task->write_session_string(text);
 }
 
-void report_out_of_memory(const char* what) { std::fprintf(stderr, "KOVA Error: Out of memory: %s\r\n", what); }

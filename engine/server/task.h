@@ -143,17 +143,9 @@ void start_poll_timer();
 void flush_output();
 bool poll_attention();
 void set_attention(uint8_t v);
-void set_attention_enabled(uint8_t v);
 int get_print_width();
 void start_output_capture();
-void free_output_capture();
-// Asks the current task to end the session (as OFF does); does not return.
-[[noreturn]] void shut_down_task();
 // The current task's write_output_text; nothing without a task.
 void task_write_output_text(const char* text);
 // The current task's write_session_string; nothing without a task.
 void task_write_session_string(const char* text);
-// Prints "KOVA Error: Out of memory: " and `what` as a line on the console
-// (standard error), outside the session.
-void report_out_of_memory(const char* what);
-inline constexpr const char* WORKSPACE_MEMORY = "Could not allocate memory for the workspace";

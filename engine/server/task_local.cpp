@@ -21,9 +21,9 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/command_line.h"
 #include "engine/server/session_io.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/si_commands.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The task of a task process: its making and the start of its session.
 #include "engine/server/task_server.h"
 
+#include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 
 APLTaskServer::APLTaskServer() {

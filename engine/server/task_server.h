@@ -15,12 +15,12 @@
 
 #include "engine/server/link.h"
 #include "engine/server/task_local.h"
+#include "engine/workspace/front_end_files.h"
 
 inline constexpr uint32_t SERVER_IMAGE_NUMBER = 70700000;
 inline constexpr size_t CLIENT_LIBRARY_COUNT = 10;
-// The host error number that tells the file layer to fetch the front end's
-// text of its last error (2038).
-inline constexpr int32_t HOST_ERROR_FRONT_END = -2;
+// The host error number of a failure whose text the front end gave with it
+// (HOST_ERROR_FRONT_END, front_end_files.h: its text is still to fetch).
 inline constexpr int32_t HOST_ERROR_TEXT_GIVEN = -1;
 
 // What the front end tells of itself at session start (2001).

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/command_line.h"
 #include "engine/server/task.h"
+#include "engine/workspace/command_line.h"
 
 class TerminalTask final : public EngineTask {
 public:

@@ -9,6 +9,7 @@
 #include "common/apl_chars.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/sysvars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -26,8 +27,6 @@ constexpr uint32_t DAY_UNIT = 100;
 constexpr uint32_t MILLISECONDS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
 constexpr uint32_t MINUTES_PER_HOUR = 60;
-constexpr unsigned STORED_VARIABLE_ENTRIES = 16;
-constexpr uint64_t STORED_VARIABLE_ENTRY_BYTES = 32;
 constexpr unsigned CONNECT_TIME_ITEM = 2;
 // The bytes of a character vector item besides its characters, counted
 // after the block header: the rest of the array header and the shape word.
@@ -117,14 +116,6 @@ int64_t read_decimal_from_text(CommandCursor& text) {
         --text.left;
     }
     return value;
-}
-
-int64_t stored_variable_position(uint64_t key, Workspace* ws) {
-    for (unsigned i = 0; i < STORED_VARIABLE_ENTRIES; ++i) {
-        const SymbolEntry& e = symbol_at(ws, STORED_VARIABLE_ENTRY_BYTES * i);
-        if (e.length != 0 && e.name == key) return int64_t(STORED_VARIABLE_ENTRY_BYTES * i);
-    }
-    return -1;
 }
 
 int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Workspace* ws) {

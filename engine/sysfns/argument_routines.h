@@ -16,9 +16,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/core/command_call.h"
 #include "engine/runtime/extended.h"
 #include "engine/runtime/workspace.h"
-#include "engine/workspace/commands.h"
 
 // A two-digit year below this is in the 2000s, otherwise in the 1900s: the
 // one pivot of every packed date the engine reads.
@@ -55,11 +55,10 @@ int64_t integer_left_scalar(Workspace* ws);
 // when another character comes first.  The cursor moves past the digits.
 int64_t read_decimal_from_text(CommandCursor& text);
 
-// The stored system variable whose packed name key is `key`: its position
-// relative to the system-variable table, or −1.
-int64_t stored_variable_position(uint64_t key, Workspace* ws);
-// The same for the name of `length` characters in the name buffer (−1 for
-// a length above 7); `table_start` receives the table's workspace offset.
+// The position of the stored system variable (stored_variable_position,
+// core/sysvars.h) named by the `length` characters in the name buffer (−1
+// for a length above 7); `table_start` receives the table's workspace
+// offset.
 int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Workspace* ws);
 
 // Milliseconds since the task's session began.

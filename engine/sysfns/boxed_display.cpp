@@ -20,7 +20,6 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/sysfn_results.h"
-#include "engine/workspace/workspace_files.h"
 
 namespace {
 

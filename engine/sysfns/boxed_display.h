@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/command_call.h"
 #include "engine/runtime/workspace.h"
-#include "engine/workspace/commands.h"
 
 // A character matrix of APL codes, row after row, made outside the
 // workspace.

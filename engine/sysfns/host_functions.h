@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/core/command_call.h"
 #include "engine/runtime/workspace.h"
-#include "engine/workspace/commands.h"
 
 // Codes of the handlers in the system-function code tables.
 inline constexpr uint16_t CODE_QUAD_AI = 3338;

@@ -10,14 +10,13 @@
 #include "common/char_tables.h"
 #include "engine/core/calls.h"
 #include "engine/core/executor.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/host_services.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_dispatch.h"
 #include "engine/sysfns/sysfn_results.h"
-#include "engine/workspace/identification.h"
 
 namespace {
 
@@ -167,16 +166,16 @@ int quad_tt(Workspace* ws) {
 }
 
 int quad_ts(Workspace* ws) {
-    const LocalTimeStamp* now = read_local_time();
+    const LocalTimeStamp now = local_time_stamp();
     int64_t values[TIME_STAMP_COUNT];
-    split_date_time(now->time_of_day, now->date, values);
+    split_date_time(now.time_of_day, now.date, values);
     push_integer_vector(values, TIME_STAMP_COUNT, ws);
     return niladic_result(ws);
 }
 
 int quad_time(Workspace* ws) {
-    stamp_current_time(ws);
-    std::vector<uint8_t> text = utf8_to_apl(time_stamp_text(ws));
+    workspace_routines.stamp_current_time(ws);
+    std::vector<uint8_t> text = utf8_to_apl(workspace_routines.time_stamp_text(ws));
     push_character_vector(text.data(), text.size(), ws);
     return niladic_result(ws);
 }

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "common/message_format.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/task_server.h"
 #include "engine/workspace/component_functions.h"
+#include "engine/workspace/front_end_files.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool lock_refused() { return errno == EAGAIN || errno == EACCES; }
 // Moves the front end's file position to `at`.
 void seek_front_end(const BlockFile& file, uint64_t at, int origin, uint64_t& position) {
     int32_t high = 0, low = 0;
-    if (request_nfile_seek(file.handle, int32_t(at >> 32), int32_t(uint32_t(at)), origin, high, low) != 0)
+    if (front_end_files.request_nfile_seek(file.handle, int32_t(at >> 32), int32_t(uint32_t(at)), origin, high, low) != 0)
         fail_on_front_end();
     position = uint64_t(uint32_t(high)) << 32 | uint32_t(low);
 }
@@ -50,8 +50,8 @@ void seek_front_end(const BlockFile& file, uint64_t at, int origin, uint64_t& po
 // it again: FILE_STATUS_OK, FILE_STATUS_NO_FILE or FILE_STATUS_FAILED.
 int front_end_file_status(const std::string& path) {
     int32_t stream = -1;
-    int status = request_wsfile_open(path.c_str(), READ_BYTES_MODE, stream);
-    if (status == FILE_STATUS_OK) send_close_file(stream);
+    int status = front_end_files.request_wsfile_open(path.c_str(), READ_BYTES_MODE, stream);
+    if (status == FILE_STATUS_OK) front_end_files.send_close_file(stream);
     return status == FILE_STATUS_OK || status == FILE_STATUS_NO_FILE ? status : FILE_STATUS_FAILED;
 }
 
@@ -61,7 +61,7 @@ int front_end_lock_type(short type) { return type == F_RDLCK ? LOCK_TYPE_SHARED 
 // the range; any other failure is thrown.
 bool lock_front_end(const BlockFile& file, short type, off_t start, off_t length, int timeout_ms) {
     char text[COMPONENT_MESSAGE_BYTES] = {};
-    int status = request_nfile_lock(file.handle, front_end_lock_type(type), int64_t(length), int64_t(start),
+    int status = front_end_files.request_nfile_lock(file.handle, front_end_lock_type(type), int64_t(length), int64_t(start),
                                     timeout_ms, text, sizeof text);
     if (status == 0) return true;
     if (status == ERR_FILE_IO && std::strcmp(text, SEGMENT_LOCKED_TEXT) == 0) return false;
@@ -77,7 +77,7 @@ bool lock_front_end(const BlockFile& file, short type, off_t start, off_t length
 BlockFile open_block_file(const FilePlace& place, bool writes) {
     BlockFile file{-1, place.on_front_end};
     if (place.on_front_end) {
-        file.handle = request_nfile_open(place.path.c_str(), writes ? OPEN_READ_WRITE : OPEN_READ, 0);
+        file.handle = front_end_files.request_nfile_open(place.path.c_str(), writes ? OPEN_READ_WRITE : OPEN_READ, 0);
         if (file.handle != NFILE_FAILED) return file;
         if (front_end_file_status(place.path) == FILE_STATUS_NO_FILE) fail_on_front_end(ERR_FILE_NOT_IN_SYSTEM);
         fail_on_front_end();
@@ -97,7 +97,7 @@ BlockFile create_block_file(const FilePlace& place, bool only_new) {
             if (status == FILE_STATUS_OK) fail_with_errno(EEXIST);
             if (status != FILE_STATUS_NO_FILE) fail_on_front_end();
         }
-        file.handle = request_nfile_create(place.path.c_str(), NEW_FILE_PERMISSIONS);
+        file.handle = front_end_files.request_nfile_create(place.path.c_str(), NEW_FILE_PERMISSIONS);
         if (file.handle == NFILE_FAILED) fail_on_front_end();
         return file;
     }
@@ -109,7 +109,7 @@ BlockFile create_block_file(const FilePlace& place, bool only_new) {
 
 void close_block_file(BlockFile& file) {
     if (file.handle < 0) return;
-    if (file.on_front_end) request_nfile_close(file.handle);
+    if (file.on_front_end) front_end_files.request_nfile_close(file.handle);
     else ::close(file.handle);
     file.handle = -1;
 }
@@ -124,7 +124,7 @@ void read_block_bytes(const BlockFile& file, uint8_t* data, uint64_t n, uint64_t
         if (n > 0) seek_front_end(file, at, FROM_START, position);
         while (n > 0) {
             int32_t piece = int32_t(std::min(n, FRONT_END_PIECE)), read = 0;
-            if (request_nfile_read(file.handle, piece, data, size_t(piece), read) != 0 || read < 0) fail_on_front_end();
+            if (front_end_files.request_nfile_read(file.handle, piece, data, size_t(piece), read) != 0 || read < 0) fail_on_front_end();
             if (read == 0) throw FileFault{ERR_DATA_DAMAGED};
             data += read;
             n -= uint64_t(read);
@@ -148,7 +148,7 @@ void write_block_bytes(const BlockFile& file, const uint8_t* data, uint64_t n, u
         if (n > 0) seek_front_end(file, at, FROM_START, position);
         while (n > 0) {
             int32_t piece = int32_t(std::min(n, FRONT_END_PIECE));
-            if (request_nfile_write(file.handle, piece, data) != piece) fail_on_front_end();
+            if (front_end_files.request_nfile_write(file.handle, piece, data) != piece) fail_on_front_end();
             data += piece;
             n -= uint64_t(piece);
         }
@@ -192,7 +192,7 @@ void release_file_lock(const BlockFile& file, off_t start, off_t length) noexcep
     try {
         if (file.on_front_end) {
             char text[COMPONENT_MESSAGE_BYTES] = {};
-            request_nfile_lock(file.handle, LOCK_TYPE_NONE, int64_t(length), int64_t(start), LOCK_NO_WAIT, text,
+            front_end_files.request_nfile_lock(file.handle, LOCK_TYPE_NONE, int64_t(length), int64_t(start), LOCK_NO_WAIT, text,
                                sizeof text);
             return;
         }
@@ -228,7 +228,7 @@ bool file_replaced(const BlockFile& file) {
 
 void rename_block_file(const FilePlace& from, const std::string& to) {
     if (from.on_front_end) {
-        if (send_rename_file(from.path.c_str(), to.c_str()) != 0) fail_on_front_end();
+        if (front_end_files.send_rename_file(from.path.c_str(), to.c_str()) != 0) fail_on_front_end();
     } else if (::rename(from.path.c_str(), to.c_str()) != 0) {
         fail_with_errno(errno);
     }
@@ -236,7 +236,7 @@ void rename_block_file(const FilePlace& from, const std::string& to) {
 
 void erase_block_file(const FilePlace& place) {
     if (place.on_front_end) {
-        if (request_nfile_erase(place.path.c_str()) != 0) fail_on_front_end();
+        if (front_end_files.request_nfile_erase(place.path.c_str()) != 0) fail_on_front_end();
     } else if (::unlink(place.path.c_str()) != 0) {
         fail_with_errno(errno);
     }

@@ -9,21 +9,21 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/native_entries.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/task.h"
-#include "engine/server/task_server.h"
+#include "engine/runtime/task_services.h"
+#include "engine/workspace/commands.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/identification.h"
+#include "engine/workspace/workspace_files.h"
 #include "platform/host_system.h"
 
 namespace {
-
-constexpr uint16_t ATTENTION_BITS = 0x7F;
 
 constexpr uint64_t KILOBYTE = uint64_t(1) << 10;
 constexpr uint64_t MEGABYTE = uint64_t(1) << 20;
@@ -41,28 +41,18 @@ void print_size_line(uint64_t size) {
         std::snprintf(line, sizeof line, "WS Size = %lluMB\r\n", static_cast<unsigned long long>(size / MEGABYTE));
     else
         std::snprintf(line, sizeof line, "WS Size = %1.1fMB\r\n", double(size) / double(MEGABYTE));
-    task_write_output_text(line);
+    task_services().write_output_text(task_services().task, line);
 }
 
 // The parts of the session's state that a clear gives up before the
 // workspace memory itself is reset.
 void give_up_session_state(Workspace* ws) {
     retract_all_shared_variables(ws);
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     close_all_ties();
 }
 
 }  // namespace
-
-void set_interrupt_enable(uint16_t v, Workspace* ws) {
-    TaskArea& area = task_area(ws);
-    area.interrupt_enable = v;
-    if (v == INTERRUPTS_OFF) {
-        area.pending_interrupts = 0;
-        ws->state_flags &= uint16_t(~SF_INTERRUPTED);
-    }
-    set_attention_enabled((v & ATTENTION_BITS) != 0);
-}
 
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
@@ -70,7 +60,7 @@ void clear_workspace(Workspace* ws) {
     lay_out_clear_workspace(ws);
     std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK);
     std::memcpy(ws_ptr(ws, FULL_ID_POS), ws->ws_id, 1 + ws->ws_id[0]);
-    if (current_task) current_task->ws = ws;
+    task_services().set_workspace(task_services().task, ws);
     init_system_variables(ws);
     ws->interrupt_setting = INTERRUPTS_ON;
     TaskArea& area = task_area(ws);
@@ -84,7 +74,7 @@ void clear_workspace(Workspace* ws) {
     print_newline(ws);
     // The front end shows the workspace's name: a clear workspace that
     // replaces a named one renames the session.
-    if (APLTaskServer* server = server_task()) server->tell_workspace_name_if_changed();
+    host_routines.tell_workspace_name();
     throw WorkspaceReplaced{};
 }
 
@@ -102,12 +92,11 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws) {
     }
     close_all_bridges(ws);
     give_up_session_state(ws);
-    if (resize_workspace(call.number) == 0) shut_down_task();
-    clear_workspace(current_task->ws);
+    if (resize_workspace(call.number) == 0) end_task_session();
+    clear_workspace(task_workspace());
 }
 
 uint64_t resize_workspace(uint64_t bytes) {
-    EngineTask* task = current_task;
     uint64_t size = std::max(bytes, MIN_CLEAR_SIZE);
     Workspace* fresh = allocate_workspace_image(size);
     while (!fresh) {
@@ -121,12 +110,12 @@ uint64_t resize_workspace(uint64_t bytes) {
     // The task data below the base moves with the workspace; only the
     // memory's own size is the new one's.
     TaskArea& area = task_area(fresh);
-    TaskArea kept = task_area(task->ws);
+    TaskArea kept = task_area(task_workspace());
     kept.memory_end = area.memory_end;
     kept.workspace_size = area.workspace_size;
     area = kept;
-    free_workspace_image(task->ws);
-    task->ws = fresh;
+    free_workspace_image(task_workspace());
+    task_services().set_workspace(task_services().task, fresh);
     print_size_line(size);
     return size;
 }
@@ -138,11 +127,25 @@ void run_session() {
         try {
             if (!cleared) {
                 cleared = true;
-                clear_workspace(current_task->ws);
+                clear_workspace(task_workspace());
             }
-            immediate_execution_loop(current_task->ws);
+            immediate_execution_loop(task_workspace());
         } catch (const WorkspaceReplaced&) {
         } catch (const TaskRestart&) {
         }
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool workspace_routines_installed = (install_workspace_routines(WorkspaceRoutines{
+    parse_system_command,
+    clear_workspace,
+    close_open_stream,
+    write_workspace_dump,
+    print_stamp,
+    stamp_current_time,
+    time_stamp_text,
+}), true);
+
+}  // namespace

@@ -45,12 +45,6 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws);
 // had (the old memory is then kept).
 uint64_t resize_workspace(uint64_t bytes);
 
-// Stores the interrupt-enable word; 0 also forgets pending interrupts.  The
-// task takes attentions while the low seven bits are not all 0.
-inline constexpr uint16_t INTERRUPTS_ON = 1;
-inline constexpr uint16_t INTERRUPTS_OFF = 0;
-void set_interrupt_enable(uint16_t v, Workspace* ws);
-
 // The task's session: clears the workspace, then runs immediate execution
 // for ever, entering it again on the current workspace whenever a command
 // replaces it or the interpreter is reset.

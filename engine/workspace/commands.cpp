@@ -20,7 +20,7 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/host_functions.h"
 #include "engine/workspace/clear_workspace.h"
@@ -460,21 +460,6 @@ const SystemCommandEntry system_command_table[SYSTEM_COMMAND_COUNT] = {
 
 CommandHandler command_handler(uint32_t code) { return COMMAND_ROUTINES[code - CMD_HOST]; }
 
-bool skip_blanks(CommandCursor& c) {
-    while (c.left > 0 && is_blank_char(*c.text)) {
-        ++c.text;
-        --c.left;
-    }
-    return c.left == 0;
-}
-
-bool next_text_char(CommandCursor& c, uint8_t& ch) {
-    if (c.left == 0) return false;
-    ch = *c.text++;
-    --c.left;
-    return true;
-}
-
 uint8_t scan_command_word(CommandCursor& c, unsigned& length, Workspace* ws) {
     return scan_word(c, false, command_word(ws), APL_BLANK, length);
 }
@@ -572,11 +557,11 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
 
 int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
     stop_all_processors(ws);
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     close_all_ties();
     untie_all_component_files();
     if (ws) close_all_bridges(ws);
-    shut_down_task();
+    end_task_session();
 }
 
 int cmd_symbols_set(const CommandCall& call, Workspace* ws) {

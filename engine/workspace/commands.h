@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "common/apl_chars.h"
+#include "engine/core/command_call.h"
 #include "engine/core/number_text.h"
 #include "engine/runtime/workspace.h"
 
@@ -126,33 +127,10 @@ static_assert(sizeof(SystemCommandEntry) == 20);
 inline constexpr unsigned SYSTEM_COMMAND_COUNT = 46;
 extern const SystemCommandEntry system_command_table[SYSTEM_COMMAND_COUNT];
 
-// Parser results.
-inline constexpr int COMMAND_DONE = 0;        // a handler ran or a message was printed
-inline constexpr int COMMAND_NO_PROMPT = 8;   // the line held only ")"
-inline constexpr int COMMAND_REJECTED = 12;   // the command was incorrect
-
 // Runs a line that begins with ")": `text` points at the ")" and `length`
 // counts it.  Result COMMAND_DONE, COMMAND_NO_PROMPT or COMMAND_REJECTED;
 // a one-argument handler's own result is passed on.
 int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws);
-
-// A position on the command line: the next character and how many are left.
-struct CommandCursor {
-    const uint8_t* text;
-    uint64_t left;
-};
-
-// What a handler receives besides the workspace.
-struct CommandCall {
-    uint16_t flags;        // the command-flags word (entry flags and run-time bits)
-    uint64_t number;       // the number, the size in bytes, the first number of
-                           // a list, or the length of the token
-    CommandCursor rest;    // the first list item or number; HOST: after the word
-    bool more_numbers;     // a number list held more than one number
-    uint8_t copy_mode;     // 0 copy, 1 protected copy
-};
-
-using CommandHandler = int (*)(const CommandCall& call, Workspace* ws);
 
 // The routine of a handler code.
 CommandHandler command_handler(uint32_t code);
@@ -163,17 +141,6 @@ CommandHandler command_handler(uint32_t code);
 // SYMBOLS n: resizes the symbol table to n entries rounded up to a multiple
 // of 27, while no user name exists.  Result 0, or 12 after "INCORRECT COMMAND".
 int cmd_symbols_set(const CommandCall& call, Workspace* ws);
-
-// Character classes of the APL code.
-inline bool is_blank_char(uint8_t c) { return c == APL_BLANK || c == APL_TAB; }
-inline bool is_digit_char(uint8_t c) { return c >= 48 && c <= 57; }
-// A to Z and delta, capital or underbarred.
-inline bool is_name_letter(uint8_t c) { return (c & 0x7F) >= 97 && (c & 0x7F) <= 123; }
-
-// Skips blanks; true at the end of the line.
-bool skip_blanks(CommandCursor& c);
-// Takes the next character; false at the end of the line.
-bool next_text_char(CommandCursor& c, uint8_t& ch);
 
 // Scans a word (a name letter, then name letters, digits, "_", high minus
 // or ".") into the text buffer: at most 60 characters are stored, further
@@ -190,21 +157,3 @@ bool scan_command_number(CommandCursor& c, uint64_t& n);
 
 // The 8-byte command lock of a key (the first eight characters count).
 void scramble_lock_key(const uint8_t* key, unsigned length, uint8_t lock[8]);
-
-// Parse results in the workspace record.
-inline constexpr unsigned COMMAND_WORD_LIMIT = 60;
-inline constexpr unsigned COMMAND_LOCK_BYTES = 8;
-inline constexpr unsigned LISTING_NAME_LIMIT = 31;
-inline constexpr unsigned COMMAND_NAME_LIMIT = 166;
-inline constexpr unsigned EDIT_COMMAND_NAME_LIMIT = 60;
-static_assert(2 + COMMAND_NAME_LIMIT <= workspace_field_bytes(COMMAND_NAME_POS));
-
-inline uint16_t& command_flags(Workspace* ws) { return ws_ref<uint16_t>(ws, COMMAND_FLAGS_POS); }
-inline int64_t& command_library(Workspace* ws) { return ws_ref<int64_t>(ws, COMMAND_LIBRARY_POS); }
-inline uint8_t* command_lock(Workspace* ws) { return ws_ptr(ws, COMMAND_LOCK_POS); }
-inline uint8_t& command_name_length(Workspace* ws) { return ws_ref<uint8_t>(ws, COMMAND_NAME_POS); }
-inline uint8_t* command_name(Workspace* ws) { return ws_ptr(ws, COMMAND_NAME_POS + 1); }
-inline uint8_t& editor_name_length(Workspace* ws) { return ws_ref<uint8_t>(ws, EDIT_NAME_POS); }
-inline uint8_t* editor_name(Workspace* ws) { return ws_ptr(ws, EDIT_NAME_POS + 1); }
-inline uint16_t& editor_kind(Workspace* ws) { return ws_ref<uint16_t>(ws, EDIT_FORM_POS); }
-inline uint8_t* command_word(Workspace* ws) { return ws_ptr(ws, COMMAND_WORD_POS); }

@@ -19,6 +19,7 @@
 #include "common/char_tables.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/form_results.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/primitives/file_primitives.h"
@@ -27,12 +28,10 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
-#include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/front_end_files.h"
 #include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_image.h"
 
@@ -97,7 +96,7 @@ ComponentTieTable& table() { return *component_tie_table(); }
     throw FileFault{code};
 }
 
-uint32_t task_user_number() { return uint32_t(current_task_data().account_number); }
+uint32_t task_user_number() { return uint32_t(host_routines.account_number()); }
 
 WriteStamp write_stamp_now() {
     WriteStamp s{};
@@ -140,7 +139,7 @@ FilePlace component_place(const std::vector<uint8_t>& name) {
     if (!make_component_file_name(name.data(), name.size(), path)) fail_with_text(NO_PATH_NAME_TEXT);
     std::vector<uint8_t> full = utf8_to_apl(path);
     FilePlace place;
-    place.on_front_end = is_client_side_file_name(full);
+    place.on_front_end = front_end_files.is_client_side_file_name(full);
     place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
     return place;
 }
@@ -849,7 +848,7 @@ void push_front_end_listing(const std::string& folder, bool component_files_only
     uint64_t free = free_workspace(ws);
     if (free < LISTING_RESERVE) throw FileFault{ERR_WS_FULL};
     std::vector<uint8_t> block(std::min(free - LISTING_RESERVE, LISTING_ROOM_LIMIT));
-    int status = request_list_files(folder.c_str(), component_files_only, block.data(), block.size());
+    int status = front_end_files.request_list_files(folder.c_str(), component_files_only, block.data(), block.size());
     if (status == LISTING_NO_ROOM || status == ERR_WS_FULL) throw FileFault{ERR_WS_FULL};
     if (status != 0) fail_on_front_end();
     uint64_t size = 0;
@@ -871,14 +870,14 @@ int push_folder_listing(bool component_files_only, Workspace* ws) {
         uint64_t n = array_element_count(ws, b);
         if (n > LIBRARY_PATH_LIMIT) length_error(ws);
         folder.assign(array_data(ws, b), array_data(ws, b) + n);
-        if (n == 0) folder = library_folder(0);
+        if (n == 0) folder = front_end_files.library_folder(0);
     } else {
         std::vector<int64_t> v = integers_of(RIGHT_CURSOR_POS, 1, ws);
         if (v[0] < 0) domain_error(ws);
-        folder = library_folder(v[0]);
+        folder = front_end_files.library_folder(v[0]);
     }
     return run_file_operation(ws, [&] {
-        if (is_client_side_file_name(folder)) {
+        if (front_end_files.is_client_side_file_name(folder)) {
             push_front_end_listing(apl_to_host(folder.data(), folder.size()), component_files_only, ws);
             return;
         }

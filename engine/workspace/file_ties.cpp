@@ -10,11 +10,10 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/session_output.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
-#include "engine/server/remote_files.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_area.h"
+#include "engine/workspace/front_end_files.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ void close_all_ties() {
     if (!native_table) return;
     for (NativeTieEntry& e : native_table->entries) {
         if (e.tie == 0) continue;
-        if (e.on_front_end) request_nfile_close(e.handle);
+        if (e.on_front_end) front_end_files.request_nfile_close(e.handle);
         else if (e.handle >= 0) ::close(e.handle);
         e = NativeTieEntry{};
     }
@@ -123,7 +122,7 @@ std::string file_error_text_for_code(int32_t code, const char* own_message) {
         text = NO_MESSAGE;
     } else if (code == HOST_ERROR_FRONT_END) {
         char buffer[ERROR_TEXT_BYTES] = {};
-        request_file_error_text(buffer, sizeof buffer);
+        front_end_files.request_file_error_text(buffer, sizeof buffer);
         text = buffer;
     } else if (code == NATIVE_ERROR_TEXT) {
         text = own_message ? own_message : NO_MESSAGE;
@@ -156,13 +155,13 @@ uint32_t divide_with_remainder(uint32_t& value, uint32_t n) {
 }
 
 uint32_t packed_time_of_day(uint32_t& date) {
-    const LocalTimeStamp* now = read_local_time();
-    uint32_t t = now->time_of_day;
+    const LocalTimeStamp now = local_time_stamp();
+    uint32_t t = now.time_of_day;
     divide_with_remainder(t, 1000);
     uint32_t ss = divide_with_remainder(t, 60);
     uint32_t mm = divide_with_remainder(t, 60);
     uint32_t hh = divide_with_remainder(t, 24);
-    date = now->date;
+    date = now.date;
     return (hh * 100 + mm) * 100 + ss;
 }
 
@@ -187,7 +186,7 @@ bool make_full_path_name(const uint8_t* name, size_t length, std::string& path) 
         if (rest < length) {
             int64_t number = 0;
             for (size_t i = 0; i < at; ++i) number = number * 10 + (name[i] - APL_DIGIT_ZERO);
-            prefix = library_folder(number);
+            prefix = front_end_files.library_folder(number);
             name += rest;
             length -= rest;
             library = true;
@@ -200,7 +199,7 @@ bool make_full_path_name(const uint8_t* name, size_t length, std::string& path) 
                 path = apl_to_utf8(rest.data(), rest.size());
                 return true;
             }
-        prefix = library_folder(0);
+        prefix = front_end_files.library_folder(0);
     }
     std::vector<uint8_t> full = prefix;
     full.insert(full.end(), rest.begin(), rest.end());

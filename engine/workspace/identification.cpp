@@ -7,12 +7,11 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "engine/core/session_output.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/command_line.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
-#include "engine/server/preferences.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
+#include "engine/workspace/preferences.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ std::string format_date(uint32_t date, uint8_t style) {
 bool is_name_separator(uint8_t c) { return c == APL_COLON || c == APL_SLASH || c == APL_BACKSLASH; }
 
 void tell_front_end_the_name() {
-    if (APLTaskServer* server = server_task()) server->set_workspace_name();
+    if (FrontEndTools* front_end = host_routines.front_end()) front_end->set_workspace_name();
 }
 
 }  // namespace
@@ -91,9 +90,9 @@ void print_stamp(uint32_t time_of_day, uint32_t date, Workspace* ws) {
 void print_time_stamp(Workspace* ws) { print_utf8(time_stamp_text(ws), ws); }
 
 void stamp_current_time(Workspace* ws) {
-    const LocalTimeStamp* now = read_local_time();
-    ws_store<uint32_t>(ws, SAVE_TIME_POS, now->time_of_day);
-    ws_store<uint32_t>(ws, SAVE_DATE_POS, now->date);
+    const LocalTimeStamp now = local_time_stamp();
+    ws_store<uint32_t>(ws, SAVE_TIME_POS, now.time_of_day);
+    ws_store<uint32_t>(ws, SAVE_DATE_POS, now.date);
 }
 
 std::string identification_text(Workspace* ws) {

@@ -10,11 +10,11 @@
 #include "common/char_tables.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/command_line.h"
-#include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/component_functions.h"
+#include "engine/workspace/front_end_files.h"
 
 namespace {
 
@@ -53,9 +53,9 @@ enum Inquiry : int64_t {
 // library's folder on the machine the folder lies on.
 FilePlace container_place(uint64_t library) {
     if (library == HELP_LIBRARY) return FilePlace{false, engine_start_up.prefs.help_file};
-    std::vector<uint8_t> folder = library_folder(int64_t(library));
+    std::vector<uint8_t> folder = front_end_files.library_folder(int64_t(library));
     FilePlace place;
-    place.on_front_end = is_client_side_file_name(folder);
+    place.on_front_end = front_end_files.is_client_side_file_name(folder);
     place.path = (place.on_front_end ? apl_to_host(folder.data(), folder.size())
                                      : apl_to_utf8(folder.data(), folder.size())) +
                  engine_start_up.prefs.apl_file;

@@ -14,19 +14,18 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "common/message_format.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/remote_files.h"
-#include "engine/server/task_server.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/native_conversion.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"
+#include "engine/workspace/front_end_files.h"
 
 namespace {
 
@@ -140,7 +139,7 @@ NativePath path_of(const std::vector<uint8_t>& name) {
     NativePath p;
     if (!make_full_path_name(name.data(), name.size(), p.path)) fail_with_text(NO_PATH_NAME_TEXT);
     std::vector<uint8_t> full = utf8_to_apl(p.path);
-    p.on_front_end = is_client_side_file_name(full);
+    p.on_front_end = front_end_files.is_client_side_file_name(full);
     // A name for the front end's machine travels as host text.
     p.path = p.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
     return p;
@@ -157,7 +156,7 @@ NativeTieEntry& entry_of(int64_t tie) {
 int64_t seek(const NativeTieEntry& e, int64_t position, int origin) {
     if (e.on_front_end) {
         int32_t high = 0, low = 0;
-        if (request_nfile_seek(e.handle, int32_t(uint64_t(position) >> 32), int32_t(uint32_t(position)), origin, high,
+        if (front_end_files.request_nfile_seek(e.handle, int32_t(uint64_t(position) >> 32), int32_t(uint32_t(position)), origin, high,
                                low) != 0)
             fail_on_front_end();
         return int64_t((uint64_t(uint32_t(high)) << 32) | uint32_t(low));
@@ -183,7 +182,7 @@ uint64_t read_bytes(const NativeTieEntry& e, uint8_t* into, uint64_t n) {
     while (got < n) {
         if (e.on_front_end) {
             int32_t piece = int32_t(std::min(n - got, NATIVE_FRONT_END_PIECE)), read = 0;
-            if (request_nfile_read(e.handle, piece, into + got, size_t(piece), read) != 0 || read < 0)
+            if (front_end_files.request_nfile_read(e.handle, piece, into + got, size_t(piece), read) != 0 || read < 0)
                 fail_on_front_end();
             if (read == 0) break;
             got += uint64_t(read);
@@ -202,7 +201,7 @@ void write_bytes(const NativeTieEntry& e, const uint8_t* data, uint64_t n) {
     for (uint64_t done = 0; done < n;) {
         if (e.on_front_end) {
             int32_t piece = int32_t(std::min(n - done, NATIVE_FRONT_END_PIECE));
-            if (request_nfile_write(e.handle, piece, data + done) != piece) fail_on_front_end();
+            if (front_end_files.request_nfile_write(e.handle, piece, data + done) != piece) fail_on_front_end();
             done += uint64_t(piece);
         } else {
             ssize_t w = ::write(e.handle, data + done, size_t(std::min(n - done, NATIVE_LOCAL_PIECE)));
@@ -215,7 +214,7 @@ void write_bytes(const NativeTieEntry& e, const uint8_t* data, uint64_t n) {
 
 int open_file(const NativePath& p, uint32_t mode, uint32_t flag) {
     if (p.on_front_end) {
-        int handle = request_nfile_open(p.path.c_str(), int(mode), int(flag));
+        int handle = front_end_files.request_nfile_open(p.path.c_str(), int(mode), int(flag));
         if (handle == NFILE_FAILED) fail_on_front_end();
         return handle;
     }
@@ -227,7 +226,7 @@ int open_file(const NativePath& p, uint32_t mode, uint32_t flag) {
 
 int create_file(const NativePath& p, int64_t permissions) {
     if (p.on_front_end) {
-        int handle = request_nfile_create(p.path.c_str(), int(permissions));
+        int handle = front_end_files.request_nfile_create(p.path.c_str(), int(permissions));
         if (handle == NFILE_FAILED) fail_on_front_end();
         return handle;
     }
@@ -238,7 +237,7 @@ int create_file(const NativePath& p, int64_t permissions) {
 
 // Closes a tie's file and frees its entry; false when the close failed.
 bool close_entry(NativeTieEntry& e) {
-    bool closed = e.on_front_end ? request_nfile_close(e.handle) != NFILE_FAILED : ::close(e.handle) == 0;
+    bool closed = e.on_front_end ? front_end_files.request_nfile_close(e.handle) != NFILE_FAILED : ::close(e.handle) == 0;
     int error = errno;
     e = NativeTieEntry{};
     errno = error;
@@ -449,7 +448,7 @@ void lock_region(const NativeTieEntry& e, int64_t type, int64_t length, int64_t 
     if (offset == -1) offset = position_of(e);
     if (e.on_front_end) {
         char text[NATIVE_MESSAGE_BYTES] = {};
-        int status = request_nfile_lock(e.handle, int(type), length, offset, int(timeout_ms), text, sizeof text);
+        int status = front_end_files.request_nfile_lock(e.handle, int(type), length, offset, int(timeout_ms), text, sizeof text);
         if (status == ERR_INTERRUPT) check_interrupt(ws);
         if (status == ERR_FILE_IO) fail_with_text(text[0] ? text : LOCK_FAILED);
         if (status != 0) fail_on_front_end();
@@ -485,7 +484,7 @@ void erase_file(const std::vector<uint8_t>& name, int64_t tie, Workspace* ws) {
         }
         close_ties_of(p.path, p.on_front_end);
         if (p.on_front_end) {
-            if (request_nfile_erase(p.path.c_str()) != 0) fail_on_front_end();
+            if (front_end_files.request_nfile_erase(p.path.c_str()) != 0) fail_on_front_end();
         } else if (::unlink(p.path.c_str()) != 0) {
             fail_with_errno(errno, ERASE_FAILED);
         }
@@ -604,7 +603,7 @@ int quad_nresize(Workspace* ws) {
         int64_t old_size = size_of(e), here = position_of(e);
         if (old_size != size[0]) {
             if (e.on_front_end) {
-                if (request_nfile_resize(e.handle, old_size, size[0]) != 0) fail_on_front_end();
+                if (front_end_files.request_nfile_resize(e.handle, old_size, size[0]) != 0) fail_on_front_end();
             } else if (::ftruncate(e.handle, off_t(size[0])) != 0) {
                 fail_with_errno(errno, WRITE_FAILED);
             }
@@ -638,12 +637,12 @@ int quad_nrename(Workspace* ws) {
             for (NativeTieEntry& e : table().entries)
                 if (e.tie != 0 && e.on_front_end && e.full_path == from.path) {
                     reopen.push_back({&e, position_of(e)});
-                    request_nfile_close(e.handle);
+                    front_end_files.request_nfile_close(e.handle);
                 }
-            bool renamed = send_rename_file(from.path.c_str(), to.path.c_str()) != NFILE_FAILED;
+            bool renamed = front_end_files.send_rename_file(from.path.c_str(), to.path.c_str()) != NFILE_FAILED;
             for (auto& [e, at] : reopen) {
                 if (renamed) e->full_path = to.path;
-                e->handle = request_nfile_open(e->full_path.c_str(), int(e->mode), int(e->flag));
+                e->handle = front_end_files.request_nfile_open(e->full_path.c_str(), int(e->mode), int(e->flag));
                 if (e->handle != NFILE_FAILED) seek(*e, at, FROM_START);
             }
             if (!renamed) fail_on_front_end();
@@ -688,7 +687,7 @@ int quad_ntype_monadic(Workspace* ws) {
         if (p.on_front_end) {
             uint8_t info[NFILE_INFO_BYTES] = {};
             int32_t type_length = 0, creator_length = 0;
-            if (request_nfile_info(p.path.c_str(), info, sizeof info, type_length, creator_length) != 0)
+            if (front_end_files.request_nfile_info(p.path.c_str(), info, sizeof info, type_length, creator_length) != 0)
                 fail_on_front_end();
             if (size_t(type_length) + size_t(creator_length) > TYPE_TEXT_LIMIT) throw FileFault{ERR_WS_FULL};
             size_t t = std::min<size_t>(size_t(std::max(type_length, 0)), NFILE_INFO_BYTES);
@@ -714,7 +713,7 @@ int quad_ntype_dyadic(Workspace* ws) {
     return run_native_operation(ws, [&] {
         NativePath p = type_target(ws);
         if (p.on_front_end &&
-            request_nfile_set_type(p.path.c_str(), type.data(), type.size(), creator.data(), creator.size()) != 0)
+            front_end_files.request_nfile_set_type(p.path.c_str(), type.data(), type.size(), creator.data(), creator.size()) != 0)
             fail_on_front_end();
         push_empty(ws);
     });

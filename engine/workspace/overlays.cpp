@@ -12,6 +12,7 @@
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
 #include "engine/core/tokeniser.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -19,7 +20,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "common/array_record.h"
-#include "engine/server/host_services.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/function_text.h"
 
@@ -148,12 +148,12 @@ void pack(Workspace* ws) {
     for (const PackedObject& o : objects) total += OBJECT_HEAD + padded(o.name.size()) + padded(o.payload.size());
     if (total > OV_SIZE_LIMIT) system_limit_error_8(ws);
     std::vector<uint8_t> image(total, 0);
-    const LocalTimeStamp* now = read_local_time();
-    put32(image, OV_TIME, now->time_of_day);
-    put32(image, OV_DATE, now->date);
+    const LocalTimeStamp now = local_time_stamp();
+    put32(image, OV_TIME, now.time_of_day);
+    put32(image, OV_DATE, now.date);
     std::memset(image.data() + OV_BANNER, ' ', OV_BANNER_BYTES);
     std::memcpy(image.data() + OV_BANNER, OV_BANNER_TEXT, std::strlen(OV_BANNER_TEXT));
-    put32(image, OV_ACCOUNT, uint32_t(current_task_data().account_number));
+    put32(image, OV_ACCOUNT, uint32_t(host_routines.account_number()));
     put32(image, OV_COUNT, uint32_t(objects.size()));
     uint64_t at = OV_OBJECTS;
     for (const PackedObject& o : objects) {

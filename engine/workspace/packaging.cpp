@@ -12,8 +12,8 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
-#include "engine/server/command_line.h"
 #include "engine/server/request_dispatch.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/workspace_files.h"
 #include "platform/config_store.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ int cmd_cs_set(const CommandCall& call, Workspace* ws) { return set_setting(CS_R
 
 int cmd_width_set(const CommandCall& call, Workspace* ws) {
     int result = set_setting(WIDTH_RANGE, call.number, ws);
-    if (result == COMMAND_DONE && current_task) current_task->print_width = int(call.number);
+    if (result == COMMAND_DONE) task_services().set_print_width(task_services().task, int(call.number));
     return result;
 }
 

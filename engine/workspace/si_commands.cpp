@@ -9,7 +9,7 @@
 #include "engine/core/session_output.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {
@@ -151,7 +151,7 @@ int cmd_si(const CommandCall&, Workspace* ws) {
 int cmd_si_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_PLAIN, ws); }
 
 int quad_si(Workspace* ws) {
-    start_output_capture();
+    task_services().start_output_capture(task_services().task);
     display_state_indicator(UINT64_MAX, SI_PLAIN, ws);
     capture_result(ws);
     return niladic_result(ws);
@@ -168,13 +168,13 @@ int cmd_siv(const CommandCall&, Workspace* ws) {
 int cmd_siv_limited(const CommandCall& call, Workspace* ws) { return limited(call, SI_NAMES, ws); }
 
 int cmd_siclear(const CommandCall&, Workspace* ws) {
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     clear_state_indicator(-1, ws);
     return COMMAND_DONE;
 }
 
 int cmd_siclear_levels(const CommandCall& call, Workspace* ws) {
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     clear_state_indicator(int64_t(call.number), ws);
     return COMMAND_DONE;
 }

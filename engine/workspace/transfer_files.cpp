@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/apl_chars.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"

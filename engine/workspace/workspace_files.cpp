@@ -14,10 +14,9 @@
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/command_line.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
+#include "engine/workspace/front_end_files.h"
 #include "engine/workspace/temporary_files.h"
 
 namespace {
@@ -37,7 +36,7 @@ void set_error_from_errno(int error) { last_error = std::strerror(error); }
 
 void set_error_from_front_end() {
     char text[ERROR_TEXT_BYTES] = {};
-    request_file_error_text(text, sizeof text);
+    front_end_files.request_file_error_text(text, sizeof text);
     last_error = text;
 }
 
@@ -123,10 +122,10 @@ bool header_is_workspace(const uint8_t* h) {
 
 FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* name, size_t length, Workspace* ws) {
     std::vector<uint8_t> full;
-    if (!is_path) full = library_folder(library);
+    if (!is_path) full = front_end_files.library_folder(library);
     full.insert(full.end(), name, name + length);
     FilePlace place;
-    place.on_front_end = is_client_side_file_name(full);
+    place.on_front_end = front_end_files.is_client_side_file_name(full);
     // A name on the front end's machine travels as host text; one here is
     // this machine's (UTF-8) file name.
     place.path = place.on_front_end ? apl_to_host(full.data(), full.size()) : apl_to_utf8(full.data(), full.size());
@@ -137,7 +136,7 @@ FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* nam
 
 int file_size_of(const FilePlace& place, uint64_t& size) {
     if (place.on_front_end) {
-        int64_t answer = request_wsfile_info(place.path.c_str());
+        int64_t answer = front_end_files.request_wsfile_info(place.path.c_str());
         if (answer < 0) {
             set_error_from_front_end();
             return FILE_FAILED;
@@ -159,7 +158,7 @@ int file_size_of(const FilePlace& place, uint64_t& size) {
 }
 
 int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
-    if (place.on_front_end) return front_end_status(request_wsfile_open_ws(place.path.c_str(), length, buffer));
+    if (place.on_front_end) return front_end_status(front_end_files.request_wsfile_open_ws(place.path.c_str(), length, buffer));
     int fd = -1;
     int status = open_for_reading(place.path, fd);
     if (status != FILE_OK) return status;
@@ -173,10 +172,10 @@ int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
 int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail,
                      uint64_t tail_length) {
     if (place.on_front_end) {
-        if (tail_length == 0) return front_end_status(request_save_file(place.path.c_str(), data, length));
+        if (tail_length == 0) return front_end_status(front_end_files.request_save_file(place.path.c_str(), data, length));
         std::vector<uint8_t> whole(data, data + length);
         whole.insert(whole.end(), tail, tail + tail_length);
-        return front_end_status(request_save_file(place.path.c_str(), whole.data(), whole.size()));
+        return front_end_status(front_end_files.request_save_file(place.path.c_str(), whole.data(), whole.size()));
     }
     int fd = open_temporary(place.path);
     if (fd < 0) {
@@ -203,19 +202,13 @@ int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t lengt
 }
 
 int delete_ws_family_file(const FilePlace& place) {
-    if (place.on_front_end) return front_end_status(request_delete_file(place.path.c_str()));
+    if (place.on_front_end) return front_end_status(front_end_files.request_delete_file(place.path.c_str()));
     if (::unlink(place.path.c_str()) == 0) return FILE_OK;
     set_error_from_errno(errno);
     return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
 }
 
 const std::string& last_file_error_text() { return last_error; }
-
-void print_message_line(const char* text, Workspace* ws) {
-    end_line_if_started(ws);
-    print_utf8(text, ws);
-    print_newline(ws);
-}
 
 void report_file_error(Workspace* ws) {
     std::string text = IO_ERROR_TEXT + last_error;

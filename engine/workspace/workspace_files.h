@@ -76,8 +76,6 @@ int delete_ws_family_file(const FilePlace& place);
 const std::string& last_file_error_text();
 // Prints "IO ERROR: " and the text of the last failure on a line.
 void report_file_error(Workspace* ws);
-// Prints a message (host text) on a line of its own.
-void print_message_line(const char* text, Workspace* ws);
 
 // Reads the first IMAGE_PROBE_BYTES of a workspace file and checks its
 // header: FILE_OK, FILE_NOT_FOUND, FILE_FAILED or FILE_NOT_WORKSPACE.

@@ -9,6 +9,7 @@
 #include "common/char_tables.h"
 #include "engine/core/execute.h"
 #include "engine/core/immediate.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/objects/aux_processors.h"
@@ -18,7 +19,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/conversion.h"
 #include "engine/workspace/identification.h"
@@ -87,7 +88,7 @@ Workspace* replace_active(Workspace* fresh, Workspace* old) {
     kept.workspace_size = area.workspace_size;
     area = kept;
     free_workspace_image(old);
-    current_task->ws = fresh;
+    task_services().set_workspace(task_services().task, fresh);
     return fresh;
 }
 
@@ -103,7 +104,7 @@ void resume_after_load(Workspace* ws) {
 // What the loading task sets in the loaded record.
 void adopt_task_settings(const CommandCopy& command, Workspace* ws) {
     ws_store<uint64_t>(ws, WORKSPACE_SIZE_POS, task_area(ws).memory_end);
-    sysvar_entry(ws, SYSVAR_PW).value = uint16_t(get_print_width());
+    sysvar_entry(ws, SYSVAR_PW).value = uint16_t(task_services().print_width(task_services().task));
     set_prompt_replacement(uint16_t(sysvar_entry(ws, SYSVAR_PR).value));
     SymbolEntry& mc = sysvar_entry(ws, SYSVAR_MC);
     if (mc.length == 0) {
@@ -192,7 +193,7 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     Workspace* image = read_workspace_image(place, ws);
     if (!image) return COMMAND_REJECTED;
     retract_all_shared_variables(ws);
-    free_output_capture();
+    task_services().free_output_capture(task_services().task);
     close_all_bridges(ws);
     forget_native_entries();
     ws = replace_active(image, ws);

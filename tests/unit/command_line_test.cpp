@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/command_line.h"
+#include "engine/workspace/command_line.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/sysvars.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"

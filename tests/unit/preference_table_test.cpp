@@ -6,7 +6,7 @@
 
 #include "common/preference_syntax.h"
 #include "common/preference_table.h"
-#include "engine/server/preferences.h"
+#include "engine/workspace/preferences.h"
 #include "tests/preference_rows.h"
 
 namespace {

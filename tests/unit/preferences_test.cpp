@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "engine/server/preferences.h"
+#include "engine/workspace/preferences.h"
 
 namespace {
 

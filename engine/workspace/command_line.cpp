@@ -1,5 +1,5 @@
 // The engine's command line: the option table and its two passes.
-#include "engine/server/command_line.h"
+#include "engine/workspace/command_line.h"
 
 #include <algorithm>
 #include <charconv>

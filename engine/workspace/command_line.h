@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "engine/server/preferences.h"
+#include "engine/workspace/preferences.h"
 
 
 struct StartUp {

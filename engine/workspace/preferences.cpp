@@ -1,5 +1,5 @@
 // The engine's preference table, preference lines and folders.
-#include "engine/server/preferences.h"
+#include "engine/workspace/preferences.h"
 
 namespace {
 
