@@ -3,15 +3,22 @@
       'T' ⎕WI 'interval'
 10
       'T' ⎕WI 'interval' ¯5
-      ⎕WE 30000
-      ⎕WE 30000
-      ⎕WE 30000
+DOMAIN ERROR
+|      'T' ⎕WI 'interval' ¯5
+|          ^
+      ⎕WE 30
+      ⎕WE 30
+      ⎕WE 30
       N
 3
       'T' ⎕WI 'enabled' 0
-      1 ⎕WE 0
+      ⍴1 ⎕WE 0
+0
       M←N
-      ⎕WE 200
+      ⍴⎕WE 0.2
+0
       N=M
 1
+      'T' ⎕WI 'enabled'
+0
       
