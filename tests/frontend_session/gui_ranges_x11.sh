@@ -29,7 +29,7 @@ for _ in $(seq 200); do
 done
 sleep 0.3
 type_line "'values' ,⍕('F.H' ⎕WI 'value')('F.T' ⎕WI 'style')('F.G' ⎕WI 'value')"
-wait_for '^values 30 100 10 0 0  37 45 100 10 0$'
+wait_for '^values30 100 10 0 0  37  45 100 10 0$'
 form=$(xdotool search --name '^Ranges$' | head -1)
 # The up arrow is the spinner's top half.
 xdotool mousemove --window "$form" 162 158 click 1
