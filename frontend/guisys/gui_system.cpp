@@ -19,7 +19,9 @@
 #include "frontend/guisys/qwi_edits.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_timer.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 
@@ -190,6 +192,11 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_ICON: return new QwiIcon(task, name, parent);
         case CLASS_BEVEL: return new QwiBevel(task, name, parent);
         case CLASS_FRAME: return new QwiFrame(task, name, parent);
+        case CLASS_TIMER: return new QwiTimer(task, name, parent);
+        case CLASS_SCROLL: return new QwiScrollBar(task, name, parent);
+        case CLASS_SPINNER: return new QwiSpinner(task, name, parent);
+        case CLASS_TRACKBAR: return new QwiTrackBar(task, name, parent);
+        case CLASS_PROGRESS: return new QwiProgressBar(task, name, parent);
         default: return nullptr;
     }
 }

@@ -238,7 +238,7 @@ Record FloatMatrixRecord(const std::vector<double>& values, uint32_t rows, uint3
     put_word(record, 8, FLOAT_MATRIX_WORD);
     put_word(record, 12, rows);
     put_word(record, 16, columns);
-    std::memcpy(record.data() + 20, values.data(), 8 * values.size());
+    if (!values.empty()) std::memcpy(record.data() + 20, values.data(), 8 * values.size());
     return record;
 }
 

@@ -1,0 +1,726 @@
+// The range controls (see qwi_ranges.h).
+#include "frontend/guisys/qwi_ranges.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int TOO_SMALL = 4;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_WHERE = 1;
+constexpr int MEMBER_VALUE = 2;
+constexpr int MEMBER_SIZE = 3;
+constexpr int MEMBER_EXTENT = 4;
+constexpr int MEMBER_SELECTION = 7;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_RANGE = 79;
+constexpr int MEMBER_SLIDERLEN = 80;
+constexpr int MEMBER_SLIDERWHERE = 81;
+constexpr int MEMBER_TICKINTERVAL = 82;
+constexpr int MEMBER_TICKPOS = 83;
+constexpr int MEMBER_TICKS = 84;
+constexpr int MEMBER_INCREMENT = 85;
+constexpr int MEMBER_WRAP = 94;
+constexpr int MEMBER_STEPIT = 317;
+
+constexpr int EVENT_CHANGE = 23;
+
+// A range that no number gives.
+constexpr int32_t DEFAULT_MINIMUM = 0;
+constexpr int32_t DEFAULT_MAXIMUM = 100;
+
+// Style bits.
+constexpr int SCROLL_HORIZONTAL = 1;
+constexpr int SPINNER_HORIZONTAL = 1;
+constexpr int TRACK_HORIZONTAL = 1;
+constexpr int TRACK_TICKS_TOP_LEFT = 2;
+constexpr int TRACK_TICKS_BOTH = 4;
+constexpr int TRACK_NO_TICKS = 8;
+constexpr int TRACK_SELECTION = 32;
+constexpr int PROGRESS_SMOOTH = 1;
+constexpr int PROGRESS_VERTICAL = 2;
+
+// Settings the constructors make.
+constexpr int TRACK_PAGE_SIZE = 2;
+constexpr int TRACK_THUMB_PIXELS = 20;
+constexpr int PROGRESS_STEP = 10;
+// Length of the drawn manual tick marks, and their gap from the channel.
+constexpr int TICK_PIXELS = 4;
+constexpr int TICK_GAP = 2;
+
+// The integers of a value; no value is refused.
+int read_ints(const uint8_t* value, int32_t* out, uint32_t capacity, uint32_t& count) {
+    if (!value) return DOMAIN;
+    return GetArrayIntegers(value, out, capacity, &count);
+}
+
+int one_int(const uint8_t* value, int32_t& out) {
+    if (!value) return DOMAIN;
+    return GetArraySingleInteger(value, &out);
+}
+
+int one_boolean(const uint8_t* value, bool& out) {
+    int32_t n = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayBoolean(value, &n)) return rc;
+    out = n != 0;
+    return OK;
+}
+
+// The range rule of the Trackbar and Progress: none 0 100, one n > 0 from
+// 0 to n, one n <= 0 from n to 0, or the two given.
+int range_of(const uint8_t* value, int32_t& minimum, int32_t& maximum) {
+    int32_t n[2] = {};
+    uint32_t count = 0;
+    if (int rc = read_ints(value, n, 2, count)) return rc;
+    minimum = DEFAULT_MINIMUM;
+    maximum = DEFAULT_MAXIMUM;
+    if (count == 1) {
+        minimum = std::min(n[0], 0);
+        maximum = std::max(n[0], 0);
+    } else if (count == 2) {
+        minimum = n[0];
+        maximum = n[1];
+    }
+    return minimum <= maximum ? OK : DOMAIN;
+}
+
+// An integer vector; 4 when the area cannot hold it.
+int int_vector(uint8_t* area, uint32_t size, const std::vector<int32_t>& values) {
+    size_t bytes = 16 + 4 * values.size();
+    if (bytes > size) return TOO_SMALL;
+    uint32_t header[4] = {0, uint32_t(bytes), INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(area, header, sizeof header);
+    if (!values.empty()) std::memcpy(area + 16, values.data(), 4 * values.size());
+    return OK;
+}
+
+QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
+
+// Paints the control's background with a colour of the pair: the system
+// colour for the parent's or the default one, nothing when not given.
+void paint_brush(QWidget* control, int32_t colour, QPalette::ColorRole system) {
+    if (colour == COLOUR_NOT_GIVEN) return;
+    QColor brush = colour == COLOUR_PARENT || colour == COLOUR_DEFAULT ? QApplication::palette().color(system)
+                                                                        : colour_of(colour);
+    QPalette palette = control->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) palette.setColor(role, brush);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+    control->update();
+}
+
+// Stores the colour pair as every object does and gives its two colours.
+int colour_pair(QwiObj& object, const uint8_t* value, int32_t& first, int32_t& second) {
+    first = second = COLOUR_NOT_GIVEN;
+    if (!value) return OK;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    int32_t fore = 0, back = 0;
+    return object.SetColours(value, fore, back);
+}
+
+int16_t low16(int32_t n) { return int16_t(uint16_t(uint32_t(n) & 0xFFFF)); }
+
+// The thumb length and visibility of one TrackSlider, in a style of its
+// own (the style asks for the thumb length without naming the widget).
+class TrackStyle : public QProxyStyle {
+public:
+    TrackStyle(QStyle* base, const TrackSlider* slider) : QProxyStyle(base), slider_(slider) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SliderLength) return slider_->thumbLength;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_Slider && !slider_->thumbShown) {
+            QStyleOptionSlider without = *static_cast<const QStyleOptionSlider*>(option);
+            without.subControls &= ~SC_SliderHandle;
+            QProxyStyle::drawComplexControl(control, &without, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+private:
+    const TrackSlider* slider_;
+};
+
+}  // namespace
+
+// The up-down control.
+
+UpDownControl::UpDownControl(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    auto* layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(up_);
+    layout->addWidget(down_);
+    for (QToolButton* b : {up_, down_}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setAutoRepeat(true);
+    }
+    SetHorizontal(false);
+    connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void UpDownControl::SetHorizontal(bool on) {
+    horizontal_ = on;
+    auto* layout = static_cast<QBoxLayout*>(this->layout());
+    // Down (left) first when horizontal; up on top when vertical.
+    layout->removeWidget(up_);
+    layout->removeWidget(down_);
+    layout->setDirection(on ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    layout->addWidget(on ? down_ : up_);
+    layout->addWidget(on ? up_ : down_);
+    up_->setArrowType(on ? Qt::RightArrow : Qt::UpArrow);
+    down_->setArrowType(on ? Qt::LeftArrow : Qt::DownArrow);
+}
+
+void UpDownControl::Step(int direction) {
+    int low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+    int64_t next = int64_t(position) + int64_t(direction) * increment;
+    if (next > high) next = wrap ? low : high;
+    if (next < low) next = wrap ? high : low;
+    position = int16_t(next);
+    if (clicked) clicked();
+}
+
+// The track slider.
+
+TrackSlider::TrackSlider(QWidget* parent) : QSlider(parent) {
+    auto* style = new TrackStyle(QStyleFactory::create(QApplication::style()->name()), this);
+    style->setParent(this);
+    setStyle(style);
+}
+
+QStyleOptionSlider TrackSlider::Option() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return option;
+}
+
+QRect TrackSlider::ThumbRect() const {
+    QStyleOptionSlider option = Option();
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+QRect TrackSlider::ChannelRect() const {
+    QStyleOptionSlider option = Option();
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+}
+
+void TrackSlider::TickEnds(int& first, int& last) const {
+    bool horizontal = orientation() == Qt::Horizontal;
+    QRect thumb = ThumbRect(), channel = ChannelRect();
+    int half = (horizontal ? thumb.width() : thumb.height()) / 2;
+    first = (horizontal ? channel.left() : channel.top()) + half;
+    last = (horizontal ? channel.right() + 1 : channel.bottom() + 1) - half;
+}
+
+double TrackSlider::PositionOf(int value) const {
+    int first = 0, last = 0;
+    TickEnds(first, last);
+    if (maximum() == minimum()) return first;
+    double part = double(value - minimum()) / double(maximum() - minimum());
+    if (Option().upsideDown) part = 1 - part;
+    return first + part * (last - first);
+}
+
+void TrackSlider::ShowTicks() {
+    if (mode != TickMode::Automatic) {
+        setTickPosition(NoTicks);
+        update();
+        return;
+    }
+    setTickInterval(frequency);
+    switch (side) {
+        case TickSide::BottomRight: setTickPosition(TicksBelow); break;
+        case TickSide::TopLeft: setTickPosition(TicksAbove); break;
+        case TickSide::Both: setTickPosition(TicksBothSides); break;
+    }
+}
+
+void TrackSlider::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    QPainter painter(this);
+    bool horizontal = orientation() == Qt::Horizontal;
+    QRect channel = ChannelRect();
+    if (selectionStart != selectionEnd) {
+        double a = PositionOf(selectionStart), b = PositionOf(selectionEnd);
+        QRectF band = horizontal ? QRectF(std::min(a, b), channel.top(), std::abs(b - a), channel.height())
+                                 : QRectF(channel.left(), std::min(a, b), channel.width(), std::abs(b - a));
+        painter.fillRect(band, palette().color(QPalette::Highlight));
+    }
+    if (mode != TickMode::Manual) return;
+    // The first and last marks, and one for each manual tick.
+    std::vector<int32_t> values = manualTicks;
+    values.push_back(minimum());
+    values.push_back(maximum());
+    painter.setPen(palette().color(QPalette::WindowText));
+    int before = (horizontal ? channel.top() : channel.left()) - TICK_GAP;
+    int after = (horizontal ? channel.bottom() : channel.right()) + TICK_GAP;
+    for (int32_t v : values) {
+        if (v < minimum() || v > maximum()) continue;
+        int at = int(PositionOf(v));
+        auto mark = [&](int from, int to) {
+            if (horizontal) painter.drawLine(at, from, at, to);
+            else painter.drawLine(from, at, to, at);
+        };
+        if (side != TickSide::BottomRight) mark(before - TICK_PIXELS, before);
+        if (side != TickSide::TopLeft) mark(after, after + TICK_PIXELS);
+    }
+}
+
+// Scroll.
+
+QwiScrollBar::QwiScrollBar(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_SCROLL;
+    auto* bar = new QScrollBar(Qt::Horizontal, parent_object->control);
+    bar->setRange(DEFAULT_MINIMUM, DEFAULT_MAXIMUM);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    AttachControl(bar);
+    QObject::connect(bar, &QScrollBar::valueChanged, [this] { FireEvent(EVENT_CHANGE); });
+    bar->show();
+}
+
+QScrollBar* QwiScrollBar::Bar() const { return static_cast<QScrollBar*>(control); }
+
+int QwiScrollBar::SetValue(const uint8_t* value) {
+    int32_t n[5] = {};
+    uint32_t count = 0;
+    if (int rc = read_ints(value, n, 5, count)) return rc;
+    QScrollBar* bar = Bar();
+    if (count == 0) return OK;
+    if (count <= 3) {
+        bar->setValue(std::clamp(n[0], bar->minimum(), bar->maximum()));
+        if (count >= 2) {
+            if (n[1] < bar->minimum()) return DOMAIN;
+            bar->setMaximum(n[1]);
+        }
+    } else {
+        if (n[1] < n[3]) return DOMAIN;
+        bar->setRange(n[3], n[1]);
+        bar->setValue(std::clamp(n[0], n[3], n[1]));
+    }
+    if (count >= 3) {
+        largeChange_ = low16(n[2]);
+        bar->setPageStep(std::max<int32_t>(1, std::abs(largeChange_)));
+    }
+    return OK;
+}
+
+int QwiScrollBar::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_VALUE: {
+            QScrollBar* bar = Bar();
+            return int_vector(area, size, {bar->value(), bar->maximum(), largeChange_, bar->minimum(), 0});
+        }
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style < 0 ? 0 : style);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiScrollBar::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_VALUE: return SetValue(value);
+        case MEMBER_STYLE: {
+            int32_t code = 0;
+            if (int rc = one_int(value, code)) return rc;
+            style = code;
+            Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
+            return OK;
+        }
+        case MEMBER_WHERE:
+        case MEMBER_SIZE:
+        case MEMBER_EXTENT: {
+            int rc = QwiVisctrl::SetProperty(member, value);
+            if (rc == OK && style < 0)
+                Bar()->setOrientation(control->height() > control->width() ? Qt::Vertical : Qt::Horizontal);
+            return rc;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = 0, second = 0;
+            if (int rc = colour_pair(*this, value, first, second)) return rc;
+            paint_brush(control, first, QPalette::ButtonText);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// Spinner.
+
+QwiSpinner::QwiSpinner(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_SPINNER;
+    auto* updown = new UpDownControl(parent_object->control);
+    AttachControl(updown);
+    updown->clicked = [this] { ControlSpin(); };
+    updown->show();
+}
+
+UpDownControl* QwiSpinner::Control() const { return static_cast<UpDownControl*>(control); }
+
+void QwiSpinner::ControlSpin() { FireEvent(EVENT_CHANGE); }
+
+int QwiSpinner::GetProperty(int member, uint8_t* area, uint32_t size) {
+    UpDownControl* updown = Control();
+    switch (member) {
+        case MEMBER_VALUE: return MakeIntegerScalar(area, updown->position);
+        case MEMBER_STYLE: return MakeIntegerScalar(area, updown->Horizontal() ? SPINNER_HORIZONTAL : 0);
+        case MEMBER_RANGE: return int_vector(area, size, {updown->minimum, updown->maximum});
+        case MEMBER_INCREMENT: return MakeIntegerScalar(area, updown->increment);
+        case MEMBER_WRAP: return MakeBooleanScalar(area, updown->wrap);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiSpinner::SetProperty(int member, const uint8_t* value) {
+    UpDownControl* updown = Control();
+    switch (member) {
+        case MEMBER_VALUE: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            int16_t low = std::min(updown->minimum, updown->maximum);
+            int16_t high = std::max(updown->minimum, updown->maximum);
+            updown->position = std::clamp(low16(n), low, high);
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            bool horizontal = false;
+            if (int rc = one_boolean(value, horizontal)) return rc;
+            updown->SetHorizontal(horizontal);
+            return OK;
+        }
+        case MEMBER_RANGE: {
+            int32_t n[2] = {DEFAULT_MINIMUM, DEFAULT_MAXIMUM};
+            uint32_t count = 0;
+            if (int rc = read_ints(value, n, 2, count)) return rc;
+            if (count == 1) return DOMAIN;
+            if (count == 0) n[0] = DEFAULT_MINIMUM, n[1] = DEFAULT_MAXIMUM;
+            updown->minimum = low16(n[0]);
+            updown->maximum = low16(n[1]);
+            int16_t low = std::min(updown->minimum, updown->maximum);
+            int16_t high = std::max(updown->minimum, updown->maximum);
+            updown->position = std::clamp(updown->position, low, high);
+            return OK;
+        }
+        case MEMBER_INCREMENT: return one_int(value, updown->increment);
+        case MEMBER_WRAP: return one_boolean(value, updown->wrap);
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// Trackbar.
+
+QwiTrackBar::QwiTrackBar(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_TRACKBAR;
+    auto* slider = new TrackSlider(parent_object->control);
+    slider->setOrientation(Qt::Vertical);
+    // The minimum at the top of a vertical bar.
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+    slider->setRange(DEFAULT_MINIMUM, DEFAULT_MAXIMUM);
+    slider->setPageStep(TRACK_PAGE_SIZE);
+    slider->setSingleStep(1);
+    slider->thumbLength = TRACK_THUMB_PIXELS;
+    slider->ShowTicks();
+    AttachControl(slider);
+    QObject::connect(slider, &QSlider::valueChanged, [this] { FireEvent(EVENT_CHANGE); });
+    slider->show();
+}
+
+TrackSlider* QwiTrackBar::Slider() const { return static_cast<TrackSlider*>(control); }
+
+double QwiTrackBar::AxisFactor() const {
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, false);
+    return Slider()->orientation() == Qt::Horizontal ? x : y;
+}
+
+int QwiTrackBar::GetTickPositions(uint8_t* area, uint32_t size) {
+    TrackSlider* slider = Slider();
+    int64_t rows = 0, step = 1;
+    if (slider->mode == TickMode::Automatic) {
+        rows = (int64_t(slider->maximum()) - slider->minimum() - 1) / slider->frequency + 2;
+        step = slider->frequency;
+    } else if (slider->mode == TickMode::Manual) {
+        rows = int64_t(slider->manualTicks.size()) + 2;
+    }
+    rows = std::max<int64_t>(rows, 0);
+    if (16 * rows + 20 > int64_t(size)) return TOO_SMALL;
+    double factor = AxisFactor();
+    int first = 0, last = 0;
+    slider->TickEnds(first, last);
+    std::vector<double> values;
+    for (int64_t row = 0; row < rows; ++row) {
+        // The first row is the minimum's; the last the maximum's.  A table
+        // of one row holds the minimum alone.
+        if (row == 0) {
+            values.insert(values.end(), {double(slider->minimum()), first / factor});
+        } else if (row == rows - 1) {
+            values.insert(values.end(), {double(slider->maximum()), last / factor});
+        } else {
+            int64_t value = slider->mode == TickMode::Automatic
+                                ? slider->minimum() + row * step
+                                : slider->manualTicks[size_t(row - 1)];
+            values.insert(values.end(), {double(value), slider->PositionOf(int(value)) / factor});
+        }
+    }
+    return WriteRecord(FloatMatrixRecord(values, uint32_t(rows), 2), area, size);
+}
+
+int QwiTrackBar::GetProperty(int member, uint8_t* area, uint32_t size) {
+    TrackSlider* slider = Slider();
+    switch (member) {
+        case MEMBER_VALUE: return MakeIntegerScalar(area, slider->value());
+        case MEMBER_STYLE: {
+            int code = slider->orientation() == Qt::Horizontal ? TRACK_HORIZONTAL : 0;
+            if (slider->side == TickSide::TopLeft) code |= TRACK_TICKS_TOP_LEFT;
+            if (slider->side == TickSide::Both) code |= TRACK_TICKS_BOTH;
+            if (slider->mode == TickMode::None) code |= TRACK_NO_TICKS;
+            if (slider->selectionStart != slider->selectionEnd) code |= TRACK_SELECTION;
+            return MakeIntegerScalar(area, code);
+        }
+        case MEMBER_RANGE: return int_vector(area, size, {slider->minimum(), slider->maximum()});
+        case MEMBER_TICKINTERVAL:
+            return MakeIntegerScalar(area, slider->mode == TickMode::Automatic ? slider->frequency : 0);
+        case MEMBER_INCREMENT: return int_vector(area, size, {slider->pageStep(), slider->singleStep()});
+        case MEMBER_TICKS: return int_vector(area, size, std::vector<int32_t>(ticks.begin(), ticks.begin() + tickCount));
+        case MEMBER_SELECTION:
+            if (slider->selectionStart == slider->selectionEnd) return int_vector(area, size, {});
+            return int_vector(area, size, {slider->selectionStart, slider->selectionEnd});
+        case MEMBER_SLIDERLEN:
+            if (!slider->thumbShown) return MakeIntegerScalar(area, 0);
+            return MakeFloatScalar(area, slider->thumbLength / AxisFactor());
+        case MEMBER_SLIDERWHERE: {
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            QRect thumb = slider->ThumbRect();
+            return WriteRecord(FloatVectorRecord({thumb.top() / y, thumb.left() / x, thumb.height() / y,
+                                                  thumb.width() / x}),
+                               area, size);
+        }
+        case MEMBER_TICKPOS: return GetTickPositions(area, size);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiTrackBar::SetProperty(int member, const uint8_t* value) {
+    TrackSlider* slider = Slider();
+    switch (member) {
+        case MEMBER_VALUE: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            slider->setValue(n);
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t code = 0;
+            if (int rc = one_int(value, code)) return rc;
+            bool horizontal = code & TRACK_HORIZONTAL;
+            slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+            slider->setInvertedAppearance(!horizontal);
+            slider->setInvertedControls(!horizontal);
+            slider->side = code & TRACK_TICKS_TOP_LEFT ? TickSide::TopLeft
+                           : code & TRACK_TICKS_BOTH   ? TickSide::Both
+                                                       : TickSide::BottomRight;
+            if (code & TRACK_NO_TICKS) slider->mode = TickMode::None;
+            slider->ShowTicks();
+            return OK;
+        }
+        case MEMBER_RANGE: {
+            int32_t minimum = 0, maximum = 0;
+            if (int rc = range_of(value, minimum, maximum)) return rc;
+            slider->setRange(minimum, maximum);
+            slider->update();
+            return OK;
+        }
+        case MEMBER_TICKINTERVAL: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            if (n == 0) {
+                slider->mode = TickMode::Manual;
+            } else {
+                if (n < 0) return DOMAIN;
+                slider->mode = TickMode::Automatic;
+                tickCount = 0;
+                slider->manualTicks.clear();
+                slider->frequency = n;
+            }
+            slider->ShowTicks();
+            return OK;
+        }
+        case MEMBER_INCREMENT: {
+            int32_t n[2] = {};
+            uint32_t count = 0;
+            if (int rc = read_ints(value, n, 2, count)) return rc;
+            if (count >= 1 && n[0] != -1) slider->setPageStep(n[0]);
+            if (count >= 2 && n[1] != -1) slider->setSingleStep(n[1]);
+            return OK;
+        }
+        case MEMBER_TICKS: {
+            int32_t n[TRACKBAR_TICK_LIMIT] = {};
+            uint32_t count = 0;
+            if (int rc = read_ints(value, n, TRACKBAR_TICK_LIMIT, count)) return rc;
+            std::copy(n, n + count, ticks.begin());
+            tickCount = int(count);
+            slider->manualTicks.assign(n, n + count);
+            slider->mode = TickMode::Manual;
+            slider->ShowTicks();
+            return OK;
+        }
+        case MEMBER_SELECTION: {
+            int32_t n[2] = {};
+            uint32_t count = 0;
+            if (int rc = read_ints(value, n, 2, count)) return rc;
+            if (count == 1) return LENGTH;
+            slider->selectionStart = count == 2 ? n[0] : 0;
+            slider->selectionEnd = count == 2 ? n[1] : 0;
+            slider->update();
+            return OK;
+        }
+        case MEMBER_SLIDERLEN: {
+            double n[1] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayFloats(value, n, 1, &count)) return rc;
+            if (count != 1) return LENGTH;
+            if (n[0] < 0) return DOMAIN;
+            slider->thumbShown = n[0] != 0;
+            if (slider->thumbShown) slider->thumbLength = std::max(1, int(std::trunc(n[0] * AxisFactor())));
+            slider->update();
+            return OK;
+        }
+        case MEMBER_SLIDERWHERE:
+        case MEMBER_TICKPOS: return DOMAIN;
+        case MEMBER_COLOUR: {
+            int32_t first = 0, second = 0;
+            if (int rc = colour_pair(*this, value, first, second)) return rc;
+            paint_brush(control, first, QPalette::Base);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// Progress.
+
+QwiProgressBar::QwiProgressBar(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object), step_(PROGRESS_STEP) {
+    classId = CLASS_PROGRESS;
+    auto* bar = new QProgressBar(parent_object->control);
+    bar->setTextVisible(false);
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(DEFAULT_MINIMUM, DEFAULT_MAXIMUM);
+    bar->setValue(0);
+    AttachControl(bar);
+    bar->show();
+}
+
+QProgressBar* QwiProgressBar::Bar() const { return static_cast<QProgressBar*>(control); }
+
+void QwiProgressBar::SetRange(int32_t minimum, int32_t maximum) {
+    // The bar forgets a position outside its new range; it is limited to
+    // the range instead.
+    int64_t position = Bar()->value();
+    Bar()->setRange(minimum, maximum);
+    MoveTo(position);
+}
+
+void QwiProgressBar::MoveTo(int64_t position) {
+    QProgressBar* bar = Bar();
+    bar->setValue(int(std::clamp<int64_t>(position, bar->minimum(), bar->maximum())));
+}
+
+int QwiProgressBar::GetProperty(int member, uint8_t* area, uint32_t size) {
+    QProgressBar* bar = Bar();
+    switch (member) {
+        case MEMBER_VALUE: return int_vector(area, size, {bar->value(), bar->maximum(), step_, bar->minimum()});
+        case MEMBER_STYLE:
+            return MakeIntegerScalar(area, (smooth_ ? PROGRESS_SMOOTH : 0) |
+                                               (bar->orientation() == Qt::Vertical ? PROGRESS_VERTICAL : 0));
+        case MEMBER_RANGE: return int_vector(area, size, {bar->minimum(), bar->maximum()});
+        case MEMBER_INCREMENT: return MakeIntegerScalar(area, step_);
+        case MEMBER_STEPIT:
+            MoveTo(int64_t(bar->value()) + step_);
+            return MakeEmptyMatrix(area);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiProgressBar::SetProperty(int member, const uint8_t* value) {
+    QProgressBar* bar = Bar();
+    switch (member) {
+        case MEMBER_VALUE: {
+            int32_t n[4] = {};
+            uint32_t count = 0;
+            if (int rc = read_ints(value, n, 4, count)) return rc;
+            // Position, maximum, step, minimum, each in turn.
+            if (count >= 1) MoveTo(n[0]);
+            if (count >= 2) {
+                if (n[1] < bar->minimum()) return DOMAIN;
+                SetRange(bar->minimum(), n[1]);
+            }
+            if (count >= 3) step_ = n[2];
+            if (count >= 4) {
+                if (n[3] > bar->maximum()) return DOMAIN;
+                SetRange(n[3], bar->maximum());
+            }
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t code = 0;
+            if (int rc = one_int(value, code)) return rc;
+            smooth_ = code & PROGRESS_SMOOTH;
+            bar->setOrientation(code & PROGRESS_VERTICAL ? Qt::Vertical : Qt::Horizontal);
+            return OK;
+        }
+        case MEMBER_RANGE: {
+            int32_t minimum = 0, maximum = 0;
+            if (int rc = range_of(value, minimum, maximum)) return rc;
+            SetRange(minimum, maximum);
+            return OK;
+        }
+        case MEMBER_INCREMENT: return one_int(value, step_);
+        case MEMBER_STEPIT: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            MoveTo(int64_t(bar->value()) + n);
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = 0, second = 0;
+            if (int rc = colour_pair(*this, value, first, second)) return rc;
+            paint_brush(control, second, QPalette::Base);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

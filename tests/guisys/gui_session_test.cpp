@@ -1,0 +1,55 @@
+// GUI classes driven by APL lines typed into kovawin's session window bound
+// to a real engine, under the offscreen platform.  Each case is a
+// transcript in session/ (format of tests/apl/README.md).
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "frontend/guisys/gui_system.h"
+#include "tests/frontend_session/engine_window.h"
+#include "tests/transcript_format.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 60000;
+
+class GuiSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        InstallGuiSystem();
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
+    // Types the transcript's lines and compares what the session shows.
+    void Run(const std::string& name) {
+        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
+        MRichEdit* text = session.window->Contents;
+        int first = text->GetLineCount() - 1;
+        for (const std::string& line : t.typed) {
+            session.Type(line);
+            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
+        }
+        std::string actual;
+        for (int line = first; line < text->GetLineCount(); ++line)
+            actual += text->GetLine(line, 4000).toStdString() + "\n";
+        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
+        bool same = e.size() == a.size();
+        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
+        if (!same) transcript::show_difference(t, actual);
+        EXPECT_TRUE(same) << actual;
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+// A timer's ticks reach its handler through ⎕WE, one per call, and stop
+// once it is disabled: the queue is emptied and nothing more arrives.
+TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
