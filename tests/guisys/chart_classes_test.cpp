@@ -18,8 +18,11 @@
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/guisys/qwi_window.h"
+#include "tests/guisys/gui_test_records.h"
 
 namespace {
+
+using kova_gui_test::apl;
 
 using namespace kovawin;
 
@@ -27,11 +30,6 @@ constexpr int DOMAIN = 12;
 constexpr int RANK = 16;
 constexpr int LENGTH = 20;
 constexpr uint32_t AREA = 1 << 20;
-
-std::string apl(std::string text) {
-    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
-    return text;
-}
 
 ArrayValue text(const std::string& ansi) { return ArrayValue::Chars(apl(ansi)); }
 

@@ -29,8 +29,12 @@
 #include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
+#include "tests/guisys/gui_test_records.h"
 
 namespace {
+
+using kova_gui_test::Bytes;
+using kova_gui_test::ints;
 
 using namespace kovawin;
 
@@ -65,8 +69,6 @@ constexpr int EVENT_CHANGE = 23;
 constexpr int EVENT_CLICK = 24;
 constexpr int EVENT_DBLCLICK = 25;
 
-using Bytes = std::vector<uint8_t>;
-
 // Text in the interpreter's codes, from Unicode.
 std::string apl(const QString& text) { return AplOfUnicode(text); }
 Bytes text(const QString& t) { return CharRecord(apl(t)); }
@@ -78,14 +80,6 @@ Bytes char_matrix(uint32_t rows, uint32_t columns, const QString& t) {
     uint32_t header[5] = {0, uint32_t(r.size()), CHAR_MATRIX_WORD, rows, columns};
     std::memcpy(r.data(), header, sizeof header);
     std::memcpy(r.data() + 20, codes.data(), codes.size());
-    return r;
-}
-
-Bytes ints(std::vector<int32_t> values) {
-    Bytes r(16 + 4 * values.size(), 0);
-    uint32_t header[4] = {0, uint32_t(r.size()), INT_VECTOR_WORD, uint32_t(values.size())};
-    std::memcpy(r.data(), header, sizeof header);
-    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
     return r;
 }
 

@@ -28,8 +28,15 @@
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
+#include "tests/guisys/gui_test_records.h"
 
 namespace {
+
+using kova_gui_test::Bytes;
+using kova_gui_test::apl;
+using kova_gui_test::text;
+using kova_gui_test::ints;
+using kova_gui_test::word;
 
 using namespace kovawin;
 
@@ -88,31 +95,8 @@ constexpr int EVENT_CHANGE = 23;
 constexpr int EVENT_SHOW = 28;
 constexpr int EVENT_HIDE = 29;
 
-using Bytes = std::vector<uint8_t>;
-
-std::string apl(std::string text) {
-    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
-    return text;
-}
-
-Bytes text(const std::string& ansi) { return CharRecord(apl(ansi)); }
-
-Bytes ints(std::vector<int32_t> values) {
-    Bytes r(16 + 4 * values.size(), 0);
-    uint32_t header[4] = {0, uint32_t(r.size()), INT_VECTOR_WORD, uint32_t(values.size())};
-    std::memcpy(r.data(), header, sizeof header);
-    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
-    return r;
-}
-
 Bytes floats(const std::vector<double>& values) { return FloatVectorRecord(values); }
 Bytes number(int32_t n) { return IntegerRecord(n); }
-
-uint32_t word(const Bytes& r, size_t at) {
-    uint32_t w = 0;
-    std::memcpy(&w, r.data() + at, 4);
-    return w;
-}
 
 // The numbers of a numeric answer, whatever its type.
 std::vector<double> numbers_of(const Bytes& r) {

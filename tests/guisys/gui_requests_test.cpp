@@ -27,8 +27,11 @@
 #include "protocol_client.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
+#include "tests/guisys/gui_test_records.h"
 
 namespace {
+
+using kova_gui_test::apl;
 
 using namespace kovawin;
 using protocol::Bytes;
@@ -40,11 +43,6 @@ constexpr int DOMAIN = 12;
 constexpr int NOT_SUPPORTED = 24;
 constexpr int NO_OBJECT = 88;
 constexpr int EVENT_CLICK = 24;
-
-std::string apl(std::string text) {
-    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
-    return text;
-}
 
 void put32(Bytes& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
 

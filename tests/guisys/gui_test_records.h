@@ -1,0 +1,40 @@
+// Array records for the GUI classes' tests: texts in the interpreter's
+// character code, integer vectors, and the words of a record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/char_tables.h"
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+
+namespace kova_gui_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// An ANSI text in the interpreter's character code.
+inline std::string apl(std::string text) {
+    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
+    return text;
+}
+
+inline Bytes text(const std::string& ansi) { return kovawin::CharRecord(apl(ansi)); }
+
+inline Bytes ints(std::vector<int32_t> values) {
+    Bytes r(16 + 4 * values.size(), 0);
+    uint32_t header[4] = {0, uint32_t(r.size()), kovawin::INT_VECTOR_WORD, uint32_t(values.size())};
+    std::memcpy(r.data(), header, sizeof header);
+    if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
+    return r;
+}
+
+inline uint32_t word(const Bytes& r, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, r.data() + at, 4);
+    return w;
+}
+
+}  // namespace kova_gui_test
