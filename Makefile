@@ -50,17 +50,19 @@ test-stress: configure-sanitize
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	@cd $(SANITIZE_BUILD_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -L stress
 
-# The whole tree built a second time with clang, any warning an error, at a
-# light optimisation without debug information to keep the build short; then
+# The whole tree and the benchmarks built a second time with clang, any
+# warning an error, at a light optimisation without debug information to
+# keep the build short; then
 # the interpreter's unit tests against that build (the rest of the suite runs
 # the same code as the main build's run and would only repeat it).
 test-clang: setup
 	@cmake -S . -B $(CLANG_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
 		-DCMAKE_CXX_FLAGS="-O1 -Werror" >/dev/null
-	@cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
+	@cmake --build $(CLANG_BUILD_DIR) -j $(JOBS) --target all kova_benchmarks
 	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS) -L unit
 
 bench: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kova_benchmarks
 	@bash scripts/bench $(BUILD_DIR)
 
 clean:
