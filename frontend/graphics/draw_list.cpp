@@ -14,6 +14,7 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/graphics/emf_canvas.h"
 
@@ -260,6 +261,7 @@ void QwiDraw::ResetState(bool reset_group) {
     x_scale_ = x_units_;
     y_scale_ = y_units_;
     window_mapping_ = false;
+    chart_coordinates_ = false;
 }
 
 int QwiDraw::Reset() {
@@ -377,10 +379,24 @@ int QwiDraw::EnableGroup(const uint8_t* command) {
 
 // Mappings.
 
-int QwiDraw::MapX(double x) const { return int(std::trunc(x * x_scale_ + x_offset_)); }
-int QwiDraw::MapY(double y) const { return int(std::trunc(y * y_scale_ + y_offset_)); }
-int QwiDraw::MapWidth(double w) const { return int(std::trunc(w * x_scale_)); }
-int QwiDraw::MapHeight(double h) const { return int(std::trunc(h * y_scale_)); }
+const MChart* QwiDraw::ChartInUse() const { return chart_coordinates_ ? owner_.ChartControl() : nullptr; }
+
+int QwiDraw::MapX(double x) const {
+    if (const MChart* chart = ChartInUse()) return chart->XToPixel(x);
+    return int(std::trunc(x * x_scale_ + x_offset_));
+}
+int QwiDraw::MapY(double y) const {
+    if (const MChart* chart = ChartInUse()) return chart->YToPixel(y);
+    return int(std::trunc(y * y_scale_ + y_offset_));
+}
+int QwiDraw::MapWidth(double w) const {
+    if (const MChart* chart = ChartInUse()) return chart->XLengthToPixels(w);
+    return int(std::trunc(w * x_scale_));
+}
+int QwiDraw::MapHeight(double h) const {
+    if (const MChart* chart = ChartInUse()) return chart->YLengthToPixels(h);
+    return int(std::trunc(h * y_scale_));
+}
 
 void QwiDraw::UpdateWindowMapping() {
     if (!window_mapping_) return;
@@ -583,11 +599,15 @@ int QwiDraw::SetScale(const uint8_t* command) {
     if (n == 2) {
         int32_t mode;
         if (!integer_item(command, 1, mode)) return DOMAIN;
-        // Chart coordinates need the chart control, which draws its own.
-        if (mode == CHART_SCALE && owner_.ClassId() == DRAW_OWNER_CHART) return NOT_AVAILABLE;
+        if (mode == CHART_SCALE && owner_.ChartControl()) {
+            chart_coordinates_ = true;
+            window_mapping_ = false;
+            return OK;
+        }
         if (mode < SCALE_CELLS || mode > SCALE_MILLIMETRES) return DOMAIN;
         ScaleFactors(mode, x_scale_, y_scale_);
         window_mapping_ = false;
+        chart_coordinates_ = false;
         return OK;
     }
     double v[6] = {0, 0, 0, 0, 0, 0};
@@ -608,6 +628,7 @@ int QwiDraw::SetScale(const uint8_t* command) {
     }
     if (y_extent == 0 || x_extent == 0) return DOMAIN;
     window_mapping_ = true;
+    chart_coordinates_ = false;
     window_follows_resize_ = true;
     window_y_origin_ = y_origin;
     window_x_origin_ = x_origin;

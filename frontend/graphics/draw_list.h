@@ -37,6 +37,8 @@ inline constexpr int FILE_FAILED = 88;
 }  // namespace draw_error
 
 // Class ids of the owners whose drawing differs.
+class MChart;
+
 inline constexpr int DRAW_OWNER_WINDOW = 0;
 inline constexpr int DRAW_OWNER_PRINTER = 20;
 inline constexpr int DRAW_OWNER_CHART = 51;
@@ -67,6 +69,9 @@ public:
     virtual void Repaint() {}
     // End the printed page (a printer's 'clear').
     virtual void Eject() {}
+    // The chart control whose data coordinates 'scale' 7 draws in (a
+    // Chart object's; none elsewhere).
+    virtual const MChart* ChartControl() const { return nullptr; }
 };
 
 // Images and pattern brushes that a command made, kept with its entry so
@@ -127,6 +132,8 @@ private:
     int Run(const uint8_t* command, bool retain, std::shared_ptr<DrawResource>& resource);
     int RunWord(const std::string& word, const uint8_t* command, bool suppressed, DrawResource& resource);
     void ResetState(bool reset_group);
+    // The owner's chart while chart coordinates are on.
+    const MChart* ChartInUse() const;
 
     // Single words.
     int Reset();
@@ -178,6 +185,8 @@ private:
     double y_offset_ = 0, x_offset_ = 0, y_scale_ = 1, x_scale_ = 1;
     double y_units_ = 1, x_units_ = 1;
     bool window_mapping_ = false, window_follows_resize_ = false;
+    // Positions and lengths in the owner chart's data units.
+    bool chart_coordinates_ = false;
     double window_y_extent_ = 0, window_x_extent_ = 0, window_y_origin_ = 0, window_x_origin_ = 0;
     DrawColour text_background_ = WINDOW_COLOUR;
     std::vector<uint8_t> result_;

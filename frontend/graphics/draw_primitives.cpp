@@ -10,6 +10,7 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 
 namespace kovawin {
@@ -448,7 +449,11 @@ int QwiDraw::TextSize(const uint8_t* command) {
         walk.line_start = [&] { width = 0; };
         walk.backspace = [&] { width = std::max(0, width - wrapper_.TextWidth(BACKSPACE_SAMPLE)); };
         if (int rc = WalkText(RecordItem(command, i), walk)) return rc;
-        pairs.push_back(ArrayValue::Floats({lines * line_height / y_scale_, widest / x_scale_}));
+        int high = lines * line_height;
+        if (const MChart* chart = ChartInUse())
+            pairs.push_back(ArrayValue::Floats({chart->PixelsToYLength(high), chart->PixelsToXLength(widest)}));
+        else
+            pairs.push_back(ArrayValue::Floats({high / y_scale_, widest / x_scale_}));
     }
     if (pairs.size() == 1) {
         result_ = EncodeArray(pairs[0]);

@@ -36,6 +36,7 @@ private:
     int ClassId() const override { return kovawin::DRAW_OWNER_CHART; }
     QSize ClientSize() const override;
     void Repaint() override { Invalidate(); }
+    const kovawin::MChart* ChartControl() const override { return chart_; }
 
     int GetFont(std::unique_ptr<kovawin::DrawFont>& part, double ratio, uint8_t* area, uint32_t size);
     int SetFont(std::unique_ptr<kovawin::DrawFont>& part, double& ratio, const uint8_t* value);

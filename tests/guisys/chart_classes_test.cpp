@@ -2,7 +2,9 @@
 // the offscreen platform: members set and read back as APL values, as
 // tables of cases, and the files the chart saves.
 #include <QApplication>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
@@ -310,6 +313,43 @@ TEST_F(ChartClasses, DrawOnFormAndOverChart) {
     ASSERT_EQ(chart->SetProperty(member_id("draw"), circle.data()), 0);
     EXPECT_NE(chars_of(get(*chart, "svg")).find("<circle"), std::string::npos);
     EXPECT_EQ(get(*form, "autodraw").numbers, std::vector<int32_t>{1});
+}
+
+TEST_F(ChartClasses, DrawingInChartCoordinates) {
+    QwiSeries* s = AddSeries("S");
+    ASSERT_EQ(set(*s, "values", ArrayValue::Ints({2, 4, 3})), 0);
+    chart->control->grab();  // one drawing pass fixes the scales
+    MChart* c = chart->Chart();
+    // A black box two tenths wide and half a unit high at x 1.5, y 3.
+    auto draw = [&](ArrayValue v) {
+        std::vector<uint8_t> r = EncodeArray(v);
+        return chart->SetProperty(member_id("draw"), r.data());
+    };
+    auto command = [](const char* word, std::vector<double> numbers) {
+        std::vector<ArrayValue> items{text(word)};
+        for (double d : numbers) items.push_back(ArrayValue::Float(d));
+        return nested(std::move(items));
+    };
+    ArrayValue in_chart = command("scale", {7});
+    ASSERT_EQ(draw(nested({in_chart, command("brush", {1, 0}), command("rect", {3, 1.5, 0.5, 0.2})})), 0);
+    QImage picture = chart->control->grab().toImage();
+    int x = c->XToPixel(1.5) + c->XLengthToPixels(0.1), y = c->YToPixel(3) + c->YLengthToPixels(0.25);
+    ASSERT_TRUE(picture.rect().contains(x, y));
+    EXPECT_EQ(picture.pixelColor(x, y), QColor(Qt::black));
+    EXPECT_NE(c->XToPixel(1.5), int(1.5));  // not the pixel mapping
+
+    // Text is measured in the chart's units too; 'default' leaves them.
+    ASSERT_EQ(draw(nested({in_chart, nested({text("textsize"), text("Kova")})})), 0);
+    std::vector<double> in_units = pending(*chart).floats;
+    ASSERT_EQ(draw(text("default")), 0);
+    ASSERT_EQ(draw(nested({text("textsize"), text("Kova")})), 0);
+    std::vector<double> in_pixels = pending(*chart).floats;
+    ASSERT_EQ(in_units.size(), 2u);
+    ASSERT_EQ(in_pixels.size(), 2u);
+    EXPECT_DOUBLE_EQ(in_units[0], c->PixelsToYLength(int(in_pixels[0])));
+    EXPECT_DOUBLE_EQ(in_units[1], c->PixelsToXLength(int(in_pixels[1])));
+    // Chart coordinates belong to charts alone.
+    EXPECT_EQ(form->SetProperty(member_id("draw"), EncodeArray(in_chart).data()), DOMAIN);
 }
 
 }  // namespace
