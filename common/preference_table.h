@@ -34,7 +34,7 @@ struct PreferenceDefinition {
     PreferenceReaders readers;
 };
 
-inline constexpr size_t PREFERENCE_DEFINITION_COUNT = 117;
+inline constexpr size_t PREFERENCE_DEFINITION_COUNT = 118;
 
 inline constexpr std::array<PreferenceDefinition, PREFERENCE_DEFINITION_COUNT> PREFERENCE_DEFINITIONS = {{
     {"help_file", "Help_file", PreferenceType::String, "", READ_BY_BOTH},
@@ -153,6 +153,7 @@ inline constexpr std::array<PreferenceDefinition, PREFERENCE_DEFINITION_COUNT> P
     {"menu_key_quicksym", "Menu_key_quicksym", PreferenceType::Int, "1", READ_BY_BOTH},
     {"retain_white_space", "Retain_white_space", PreferenceType::Boolean, "True", READ_BY_BOTH},
     {"allow_remote_host_access", "Allow_remote_host_access", PreferenceType::Int, "0", READ_BY_FRONT_END},
+    {"certificate_file", "Certificate_file", PreferenceType::String, "", READ_BY_FRONT_END},
     {"listen_address", "Listen_address", PreferenceType::String, "127.0.0.1", READ_BY_ENGINE},
     {"allowed_users", "Allowed_users", PreferenceType::String, "", READ_BY_ENGINE},
 }};

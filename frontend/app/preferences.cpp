@@ -261,6 +261,7 @@ constexpr std::array<PreferenceField<R>, PREFERENCE_COUNT> PREFERENCE_FIELDS = {
     {"menu_key_quicksym", &R::menu_key_quicksym},
     {"retain_white_space", &R::retain_white_space},
     {"allow_remote_host_access", &R::allow_remote_host_access},
+    {"certificate_file", &R::certificate_file},
 }};
 
 }  // namespace

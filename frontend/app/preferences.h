@@ -74,6 +74,9 @@ struct PreferenceRecord {
     // Whether an engine that this program neither holds nor started may
     // run host commands, reach files and call libraries on this machine.
     int32_t allow_remote_host_access = 0;
+    // The certificates that secure connections (HTTPS, mail over TLS) trust,
+    // in place of the system's own store; empty for the system's.
+    std::string certificate_file;
 };
 
 // One row of `PreferenceTable`: the shared table's row and the field of the

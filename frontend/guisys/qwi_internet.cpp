@@ -13,6 +13,7 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/internet/get_mail.h"
@@ -512,6 +513,7 @@ QwiSendMail::QwiSendMail(APLTask* owner, const std::string& object_name, QwiObj*
     : QwiObj(owner, parent_object), mail_(std::make_unique<MSendMail>()) {
     classId = CLASS_SENDMAIL;
     name = object_name;
+    mail_->server.certificateFile = Prefs.values.certificate_file;
 }
 
 QwiSendMail::~QwiSendMail() = default;
@@ -569,6 +571,7 @@ QwiGetMail::QwiGetMail(APLTask* owner, const std::string& object_name, QwiObj* p
     : QwiObj(owner, parent_object), mail_(std::make_unique<MGetMail>()) {
     classId = CLASS_GETMAIL;
     name = object_name;
+    mail_->server.certificateFile = Prefs.values.certificate_file;
 }
 
 QwiGetMail::~QwiGetMail() = default;
@@ -661,6 +664,7 @@ QwiHTTPClient::QwiHTTPClient(APLTask* owner, const std::string& object_name, Qwi
     : QwiObj(owner, parent_object), http_(std::make_unique<MHTTPClient>()) {
     classId = CLASS_HTTP_CLIENT;
     name = object_name;
+    http_->certificateFile = Prefs.values.certificate_file;
 }
 
 QwiHTTPClient::~QwiHTTPClient() = default;

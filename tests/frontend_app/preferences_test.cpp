@@ -51,7 +51,7 @@ PreferenceState load(const TempFolder& folder, const std::string& file_text, std
 }
 
 TEST(PreferenceTable, HasEveryRowWithItsDefault) {
-    ASSERT_EQ(PreferenceTable.size(), 115u);
+    ASSERT_EQ(PreferenceTable.size(), 116u);
     EXPECT_STREQ(PreferenceTable[0].key, "help_file");
     EXPECT_STREQ(PreferenceTable[113].key, "retain_white_space");
     EXPECT_STREQ(PreferenceTable[114].key, "allow_remote_host_access");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frontend/app/preferences.h"
 #include "frontend/graphics/internet/mail_codec.h"
 #include "frontend/guisys/gui_system.h"
 #include "tests/frontend_session/engine_window.h"
@@ -48,6 +49,7 @@ protected:
     bool WaitForPrompt() {
         return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
     }
+public:
     // Types the transcript's lines and compares what the session shows.
     void Run(const std::string& name, const std::map<std::string, std::string>& values) {
         transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
@@ -134,13 +136,15 @@ TEST_F(InternetClasses, SocketsListenAcceptAndReceiveThroughEvents) {
     Run("socket.apl", {});
 }
 
-// A server whose certificate nobody vouches for (made now, self-signed) is
-// refused: the request answers -1 and no page is read.
-TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
-    auto folder = fresh_folder("https");
+// A TLS server for one request, on a certificate made now (self-signed,
+// for 127.0.0.1), runs the transcript `name` against it.  With `trusted`
+// the preference `certificate_file` names that certificate meanwhile.
+void RunAgainstHttps(InternetClasses& test, const std::string& name, bool trusted) {
+    auto folder = fresh_folder(name);
     std::string key = (folder / "key.pem").string(), certificate = (folder / "certificate.pem").string();
-    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
-                       " -out " + certificate + " >/dev/null 2>&1";
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+                       "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
+                       key + " -out " + certificate + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -157,10 +161,23 @@ TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
     FILE* out = fdopen(pipe_ends[0], "r");
     int port = 0;
     ASSERT_EQ(std::fscanf(out, "%d", &port), 1);
-    Run("https_refused.apl", {{"{PORT}", std::to_string(port)}});
+    Prefs.values.certificate_file = trusted ? certificate : "";
+    test.Run(name + ".apl", {{"{PORT}", std::to_string(port)}});
+    Prefs.values.certificate_file.clear();
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     std::fclose(out);
+}
+
+// A server whose certificate nobody vouches for is refused: the request
+// answers -1 and no page is read.
+TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
+    RunAgainstHttps(*this, "https_refused", false);
+}
+
+// The same server is served once the preference trusts its certificate.
+TEST_F(InternetClasses, HttpsServesWithATrustedCertificate) {
+    RunAgainstHttps(*this, "https_trusted", true);
 }
 
 TEST_F(InternetClasses, ImageLoadScaleTransformAndSave) {

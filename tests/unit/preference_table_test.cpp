@@ -18,7 +18,7 @@ TEST(SharedPreferenceTable, NamesNoRowTwiceAndEveryRowHasAReader) {
         EXPECT_TRUE(preference_read_by(row, READ_BY_ENGINE) || preference_read_by(row, READ_BY_FRONT_END)) << row.key;
     }
     EXPECT_EQ(preference_row_count(READ_BY_ENGINE), 91u);
-    EXPECT_EQ(preference_row_count(READ_BY_FRONT_END), 115u);
+    EXPECT_EQ(preference_row_count(READ_BY_FRONT_END), 116u);
 }
 
 TEST(SharedPreferenceTable, EveryDefaultReadsAsItsType) {

@@ -114,6 +114,7 @@ HttpResult MHTTPClient::request(Method method, std::string_view url, std::string
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verifyCertificates ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verifyCertificates ? 2L : 0L);
+  if (!certificateFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, certificateFile.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(timeoutMs, 1)));
   // The read time-out: a transfer that moves nothing for that long ends.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -47,6 +47,9 @@ class MHTTPClient {
   int proxyPort = 0;
   int timeoutMs = 10000;
   bool verifyCertificates = true;
+  // A file of trusted certificates in place of the system's store ("" for
+  // the system's).
+  std::string certificateFile;
   std::size_t bodyLimit = http_body_limit;
 
   HttpResult get(std::string_view url);

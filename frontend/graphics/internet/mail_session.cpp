@@ -93,6 +93,7 @@ CURLcode MailSession::perform(const MailServer& server, const MailExchange& exch
   curl_easy_setopt(h, CURLOPT_USE_SSL, server.tls == MailTls::when_offered ? CURLUSESSL_TRY : CURLUSESSL_ALL);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, server.verifyCertificates ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, server.verifyCertificates ? 2L : 0L);
+  if (!server.certificateFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, server.certificateFile.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(server.timeoutMs, 1)));
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                    static_cast<long>(std::max((server.timeoutMs + 999) / 1000, 1)));

@@ -30,6 +30,7 @@ struct MailServer {
   std::string password;  // never logged, never read back
   int timeoutMs = 120000;
   bool verifyCertificates = true;
+  std::string certificateFile;  // trusted certificates; "" for the system's store
   MailTls tls = MailTls::when_offered;
 };
 
