@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QString>
 
 #include <cstring>
@@ -89,6 +90,7 @@ constexpr int M_OPEN = 274;
 constexpr int M_PASTE = 275;
 constexpr int M_SEND = 280;
 constexpr int M_RESET = 298;
+constexpr int M_DRAW = 321;
 constexpr int M_SAVE = 327;
 constexpr int M_LOAD = 328;
 constexpr int M_GETMESSAGE = 343;
@@ -750,6 +752,33 @@ int float_numbers(const uint8_t* value, std::vector<double>& numbers, uint32_t f
     return OK;
 }
 
+// The wand's pixels (0x00BBGGRR, row by row) as a bitmap and back.
+QImage image_of_pixels(int rows, int columns, const std::vector<uint32_t>& pixels) {
+    QImage image(columns, rows, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    for (int y = 0; y < rows; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < columns; ++x) {
+            uint32_t p = pixels[size_t(y) * size_t(columns) + size_t(x)];
+            line[x] = qRgb(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF));
+        }
+    }
+    return image;
+}
+
+std::vector<uint32_t> pixels_of_image(const QImage& from) {
+    QImage image = from.convertToFormat(QImage::Format_RGB32);
+    int rows = image.height(), columns = image.width();
+    std::vector<uint32_t> pixels(size_t(rows) * size_t(columns));
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < columns; ++x)
+            pixels[size_t(y) * size_t(columns) + size_t(x)] =
+                uint32_t(qRed(line[x])) | uint32_t(qGreen(line[x])) << 8 | uint32_t(qBlue(line[x])) << 16;
+    }
+    return pixels;
+}
+
 }  // namespace
 
 QwiImage::QwiImage(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -764,6 +793,7 @@ bool QwiImage::valid() const { return wand_->valid(); }
 
 int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
     ImageWand& w = *wand_;
+    if (int rc = SyncFromDrawing()) return rc;
     switch (member) {
         case M_STYLE: return MakeIntegerScalar(area, w.keepImages ? 1 : 0);
         case M_FILE: return text_out(this, area, size, w.file());
@@ -806,15 +836,8 @@ int QwiImage::Copy() {
     std::vector<uint32_t> pixels;
     if (rows < 1 || columns < 1) return DOMAIN;
     if (int rc = wand_->pixels(pixels)) return rc;
-    QImage image(columns, rows, QImage::Format_RGB32);
+    QImage image = image_of_pixels(rows, columns, pixels);
     if (image.isNull()) return NO_MEMORY;
-    for (int y = 0; y < rows; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < columns; ++x) {
-            uint32_t p = pixels[size_t(y) * size_t(columns) + size_t(x)];
-            line[x] = qRgb(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF));
-        }
-    }
     QGuiApplication::clipboard()->setImage(image);
     return OK;
 }
@@ -824,16 +847,40 @@ int QwiImage::Copy() {
 int QwiImage::Paste() {
     QImage image = QGuiApplication::clipboard()->image();
     if (image.isNull()) return OK;
-    image = image.convertToFormat(QImage::Format_RGB32);
-    int rows = image.height(), columns = image.width();
-    std::vector<uint32_t> pixels(size_t(rows) * size_t(columns));
-    for (int y = 0; y < rows; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < columns; ++x)
-            pixels[size_t(y) * size_t(columns) + size_t(x)] =
-                uint32_t(qRed(line[x])) | uint32_t(qGreen(line[x])) << 8 | uint32_t(qBlue(line[x])) << 16;
+    return wand_->set_pixels(image.height(), image.width(), pixels_of_image(image));
+}
+
+// Runs drawing commands on the bitmap copy of the current image, made from
+// the image at the first command after the image last changed.
+int QwiImage::Draw(int member, const uint8_t* value) {
+    if (!drawing_pending_) {
+        int rows = wand_->height(), columns = wand_->width();
+        std::vector<uint32_t> pixels;
+        if (int rc = wand_->pixels(pixels)) return rc;
+        drawing_ = image_of_pixels(rows, columns, pixels);
+        if (rows > 0 && columns > 0 && drawing_.isNull()) return NO_MEMORY;
+        drawing_pending_ = true;
     }
-    return wand_->set_pixels(rows, columns, pixels);
+    if (!draw_) {
+        DrawOwner& owner = *this;
+        draw_ = std::make_unique<QwiDraw>(owner, &canvas_);
+    }
+    QPainter painter;
+    if (!drawing_.isNull()) painter.begin(&drawing_);
+    canvas_.SetPainter(painter.isActive() ? &painter : nullptr);
+    int rc = SetDrawMember(*this, member, value);
+    canvas_.SetPainter(nullptr);
+    return rc;
+}
+
+// Writes a pending drawing into the current image.
+int QwiImage::SyncFromDrawing() {
+    if (!drawing_pending_) return OK;
+    drawing_pending_ = false;
+    QImage drawn = std::move(drawing_);
+    drawing_ = QImage();
+    if (drawn.isNull()) return OK;
+    return wand_->write_pixels(pixels_of_image(drawn));
 }
 
 int QwiImage::Transform(const uint8_t* value) {
@@ -888,13 +935,19 @@ int QwiImage::Overlay(const uint8_t* value) {
         if (error) return DOMAIN;
         from = ImageWand::from_handle(handle);
         // Only an Image of this task may be the source.
+        QwiImage* owner = nullptr;
         std::function<bool(QwiObj*)> ours = [&](QwiObj* o) {
-            for (QwiObj* c = o->firstChild; c; c = c->nextSibling)
-                if ((c->classId == CLASS_IMAGE && static_cast<QwiImage*>(c)->wand_.get() == from) || ours(c))
+            for (QwiObj* c = o->firstChild; c; c = c->nextSibling) {
+                if (c->classId == CLASS_IMAGE && static_cast<QwiImage*>(c)->wand_.get() == from) {
+                    owner = static_cast<QwiImage*>(c);
                     return true;
+                }
+                if (ours(c)) return true;
+            }
             return false;
         };
         if (!from || !ours(System())) return DOMAIN;
+        if (int rc = owner->SyncFromDrawing()) return rc;
     }
     return wand_->overlay(*from, offsets[0], offsets[1], composite);
 }
@@ -902,6 +955,8 @@ int QwiImage::Overlay(const uint8_t* value) {
 int QwiImage::SetProperty(int member, const uint8_t* value) {
     ImageWand& w = *wand_;
     if (!value) return DOMAIN;
+    if (member == M_DRAW) return Draw(member, value);
+    if (int rc = SyncFromDrawing()) return rc;
     switch (member) {
         case M_STYLE: {
             int n = 0;

@@ -10,9 +10,13 @@
 // pending result.
 #pragma once
 
+#include <QImage>
+
 #include <memory>
 #include <string>
 
+#include "frontend/graphics/draw_list.h"
+#include "frontend/graphics/painter_canvas.h"
 #include "frontend/guisys/qwi.h"
 
 namespace kovawin::internet {
@@ -91,18 +95,30 @@ private:
     std::unique_ptr<kovawin::internet::MHTTPClient> http_;
 };
 
-class QwiImage : public QwiObj {
+// Drawing commands paint on a bitmap copy of the current image; the copy
+// is written back into the image before anything else reads or changes it.
+class QwiImage : public QwiObj, private kovawin::DrawOwner {
 public:
     QwiImage(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiImage() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
+    kovawin::QwiDraw* DrawList() override { return draw_.get(); }
     bool valid() const;
 
 private:
+    bool HasControl() const override { return false; }
+    QSize ClientSize() const override { return drawing_.size(); }
+
     int Copy();
     int Paste();
+    int Draw(int member, const uint8_t* value);
+    int SyncFromDrawing();
     int Overlay(const uint8_t* value);
     int Transform(const uint8_t* value);
     std::unique_ptr<kovawin::internet::ImageWand> wand_;
+    QImage drawing_;                // the drawn copy while `drawing_pending_`
+    bool drawing_pending_ = false;  // it holds pixels newer than the image
+    kovawin::MPainterCanvas canvas_;
+    std::unique_ptr<kovawin::QwiDraw> draw_;
 };

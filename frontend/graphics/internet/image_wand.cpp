@@ -280,6 +280,17 @@ int ImageWand::set_pixels(int rows, int columns, const std::vector<std::uint32_t
   return image_ok;
 }
 
+int ImageWand::write_pixels(const std::vector<std::uint32_t>& data) {
+  int h = height(), w = width();
+  if (data.size() != static_cast<std::size_t>(h) * static_cast<std::size_t>(w)) return image_domain_error;
+  if (h == 0 || w == 0) return image_ok;
+  using Set = Bool(Wand, ssize_t, ssize_t, std::size_t, std::size_t, const char*, int, const void*);
+  return entry<Set>(set_image_pixels)(wand_, 0, 0, static_cast<std::size_t>(w), static_cast<std::size_t>(h),
+                                      "RGBP", char_pixel, data.data())
+             ? image_ok
+             : image_file_error;
+}
+
 int ImageWand::scale(int columns, int rows) {
   if (columns < 1 || rows < 1) return image_domain_error;
   using Scale = Bool(Wand, std::size_t, std::size_t);

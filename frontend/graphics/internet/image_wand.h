@@ -65,6 +65,8 @@ class ImageWand {
   // Rows by columns, row by row.
   int pixels(std::vector<std::uint32_t>& data) const;
   int set_pixels(int rows, int columns, const std::vector<std::uint32_t>& data);
+  // Replaces the current image's pixels (as many as it holds) in place.
+  int write_pixels(const std::vector<std::uint32_t>& data);
   int scale(int columns, int rows);
   // An operation by name (case ignored) with its numbers.
   int transform(std::string_view name, const std::vector<double>& numbers, bool has_numbers);

@@ -43,4 +43,13 @@ PNG
       'K' ⎕WI 'paste'
       ('K' ⎕WI 'bitmap')≡'I' ⎕WI 'bitmap'
 1
+      'I' ⎕WI 'draw' (('pen' 1 0)('brush' 1 0)('rect' 0 1 2 2))
+      'I' ⎕WI 'draw' (('pen' 1 16777215)('line' (2 2⍴1 1 1 2)))
+      'I' ⎕WI 'bitmap'
+255        0 0
+  0 16777215 0
+      'I' ⎕WI 'transform' 'flip'
+      'I' ⎕WI 'bitmap'
+  0 16777215 0
+255        0 0
       
