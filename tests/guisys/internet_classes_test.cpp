@@ -136,48 +136,107 @@ TEST_F(InternetClasses, SocketsListenAcceptAndReceiveThroughEvents) {
     Run("socket.apl", {});
 }
 
-// A TLS server for one request, on a certificate made now (self-signed,
-// for 127.0.0.1), runs the transcript `name` against it.  With `trusted`
-// the preference `certificate_file` names that certificate meanwhile.
-void RunAgainstHttps(InternetClasses& test, const std::string& name, bool trusted) {
-    auto folder = fresh_folder(name);
-    std::string key = (folder / "key.pem").string(), certificate = (folder / "certificate.pem").string();
-    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
-                       "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
-                       key + " -out " + certificate + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    pid_t server = spawn_program({"/usr/bin/python3", std::string(TRANSCRIPT_FOLDER) + "/https_server.py",
-                                  certificate, key}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    ASSERT_GT(server, 0);
-    // The server prints its port once it listens; the read blocks until then.
-    FILE* out = fdopen(pipe_ends[0], "r");
+// A server script of internet/ run over TLS on a certificate made now
+// (self-signed, for 127.0.0.1) in a fresh folder, given the certificate,
+// the key and `more`; it prints its port once it listens.  Stopped when the
+// object goes.
+struct TlsServer {
+    std::filesystem::path folder;
+    std::string certificate;
+    pid_t pid = -1;
+    FILE* out = nullptr;
     int port = 0;
-    ASSERT_EQ(std::fscanf(out, "%d", &port), 1);
-    Prefs.values.certificate_file = trusted ? certificate : "";
-    test.Run(name + ".apl", {{"{PORT}", std::to_string(port)}});
+
+    TlsServer(const std::string& name, const std::string& script, std::vector<std::string> more = {}) {
+        folder = fresh_folder(name);
+        std::string key = (folder / "key.pem").string();
+        certificate = (folder / "certificate.pem").string();
+        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
+                           key + " -out " + certificate + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        std::vector<std::string> command = {"/usr/bin/python3", std::string(TRANSCRIPT_FOLDER) + "/" + script,
+                                            certificate, key};
+        command.insert(command.end(), more.begin(), more.end());
+        pid = spawn_program(command, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_ends[1]);
+        // The read blocks until the server listens.
+        out = fdopen(pipe_ends[0], "r");
+        if (pid <= 0 || std::fscanf(out, "%d", &port) != 1) port = 0;
+    }
+    ~TlsServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out) std::fclose(out);
+    }
+};
+
+// Runs a transcript against the server, the preference `certificate_file`
+// naming its certificate meanwhile when `trusted`.
+void RunOverTls(InternetClasses& test, const TlsServer& server, const std::string& transcript, bool trusted) {
+    ASSERT_NE(server.port, 0) << "no server";
+    Prefs.values.certificate_file = trusted ? server.certificate : "";
+    test.Run(transcript, {{"{PORT}", std::to_string(server.port)}});
     Prefs.values.certificate_file.clear();
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    std::fclose(out);
+}
+
+std::vector<std::string> lines_of_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 // A server whose certificate nobody vouches for is refused: the request
-// answers -1 and no page is read.
+// answers -1 and no page is read.  The same server is served once the
+// preference trusts its certificate.
 TEST_F(InternetClasses, HttpsRefusesAnUncheckedCertificate) {
-    RunAgainstHttps(*this, "https_refused", false);
+    TlsServer server("https_refused", "https_server.py");
+    RunOverTls(*this, server, "https_refused.apl", false);
 }
 
-// The same server is served once the preference trusts its certificate.
 TEST_F(InternetClasses, HttpsServesWithATrustedCertificate) {
-    RunAgainstHttps(*this, "https_trusted", true);
+    TlsServer server("https_trusted", "https_server.py");
+    RunOverTls(*this, server, "https_trusted.apl", true);
+}
+
+// A mail server that offers STARTTLS: with its certificate trusted the
+// session is secured before the login and the message; untrusted, the
+// connection ends in the handshake and no login is sent at all.
+TEST_F(InternetClasses, SendmailSecuresTheSessionBeforeTheLogin) {
+    std::filesystem::path record = std::filesystem::path(TEST_OUTPUT_FOLDER) / "internet_classes_starttls.txt";
+    std::filesystem::remove(record);
+    {
+        TlsServer server("starttls", "smtp_starttls_server.py", {record.string()});
+        RunOverTls(*this, server, "smtp_starttls.apl", true);
+    }
+    std::vector<std::string> seen = lines_of_file(record);
+    auto at = [&](const std::string& start) {
+        return std::find_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    ASSERT_NE(at("plain STARTTLS"), seen.end()) << ::testing::PrintToString(seen);
+    ASSERT_NE(at("tls AUTH PLAIN"), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_NE(at("tls DATA"), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(at("plain AUTH"), seen.end());
+    EXPECT_EQ(at("plain MAIL"), seen.end());
+
+    std::filesystem::remove(record);
+    {
+        TlsServer server("starttls_refused", "smtp_starttls_server.py", {record.string()});
+        RunOverTls(*this, server, "smtp_starttls_refused.apl", false);
+    }
+    seen = lines_of_file(record);
+    EXPECT_EQ(at("tls"), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(at("plain AUTH"), seen.end()) << ::testing::PrintToString(seen);
 }
 
 TEST_F(InternetClasses, ImageLoadScaleTransformAndSave) {
