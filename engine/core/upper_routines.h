@@ -36,6 +36,16 @@ struct ExternalRoutines {
     bool (*renew_native_marks)(uint64_t position, uint64_t header, Workspace* ws);
     // Before every compaction: the object table gives back its free room.
     void (*shrink_object_table)(Workspace* ws);
+    // What a clear, a load or the end of the session gives up: every shared
+    // variable offered (retracted, or only its value given back), every
+    // auxiliary processor, every bridge with its objects, and the native
+    // entry points found.
+    void (*retract_all_shared_variables)(Workspace* ws);
+    void (*release_shared_variable_values)(Workspace* ws);
+    void (*stop_all_processors)(Workspace* ws);
+    void (*close_all_bridges)(Workspace* ws);
+    void (*release_all_external_objects)(Workspace* ws);
+    void (*forget_native_entries)();
 };
 extern ExternalRoutines external_routines;
 void install_external_routines(const ExternalRoutines& routines);

@@ -21,6 +21,7 @@
 #include "engine/objects/members.h"
 #include "engine/objects/mixins.h"
 #include "engine/objects/native_calls.h"
+#include "engine/objects/native_entries.h"
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_table.h"
 #include "engine/runtime/arrays.h"
@@ -313,6 +314,12 @@ bool register_object_routines() {
         [](uint64_t value_block, Workspace* w) { ap_retract_shared_variable(shared_link(value_block, w), w); },
         renew_native_marks,
         shrink_object_table,
+        retract_all_shared_variables,
+        release_shared_variable_values,
+        stop_all_processors,
+        close_all_bridges,
+        [](Workspace* w) { release_all_external_objects(ARCHITECTURE_UNNAMED, w); },
+        forget_native_entries,
     });
     return true;
 }

@@ -10,9 +10,6 @@
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/objects/aux_processors.h"
-#include "engine/objects/bridge_host.h"
-#include "engine/objects/native_entries.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
@@ -47,7 +44,7 @@ void print_size_line(uint64_t size) {
 // The parts of the session's state that a clear gives up before the
 // workspace memory itself is reset.
 void give_up_session_state(Workspace* ws) {
-    retract_all_shared_variables(ws);
+    external_routines.retract_all_shared_variables(ws);
     task_services().free_output_capture(task_services().task);
     close_all_ties();
 }
@@ -56,7 +53,7 @@ void give_up_session_state(Workspace* ws) {
 
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
-    forget_native_entries();
+    external_routines.forget_native_entries();
     lay_out_clear_workspace(ws);
     std::fill(ws->ws_id + 1 + ws->ws_id[0], ws->ws_id + 1 + SHORT_ID_LIMIT, APL_BLANK);
     std::memcpy(ws_ptr(ws, FULL_ID_POS), ws->ws_id, 1 + ws->ws_id[0]);
@@ -79,7 +76,7 @@ void clear_workspace(Workspace* ws) {
 }
 
 int cmd_clear(const CommandCall&, Workspace* ws) {
-    close_all_bridges(ws);
+    external_routines.close_all_bridges(ws);
     give_up_session_state(ws);
     clear_workspace(ws);
 }
@@ -90,7 +87,7 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws) {
         cmd_incorrect_command(ws);
         return COMMAND_REJECTED;
     }
-    close_all_bridges(ws);
+    external_routines.close_all_bridges(ws);
     give_up_session_state(ws);
     if (resize_workspace(call.number) == 0) end_task_session();
     clear_workspace(task_workspace());

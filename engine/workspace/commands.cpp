@@ -15,8 +15,7 @@
 #include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
 #include "engine/core/tokeniser.h"
-#include "engine/objects/aux_processors.h"
-#include "engine/objects/bridge_host.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
@@ -556,11 +555,11 @@ int parse_system_command(const uint8_t* text, uint64_t length, Workspace* ws) {
 }
 
 int end_task_and_shut_down(const CommandCall&, Workspace* ws) {
-    stop_all_processors(ws);
+    external_routines.stop_all_processors(ws);
     task_services().free_output_capture(task_services().task);
     close_all_ties();
     untie_all_component_files();
-    if (ws) close_all_bridges(ws);
+    if (ws) external_routines.close_all_bridges(ws);
     end_task_session();
 }
 

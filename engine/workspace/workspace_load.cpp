@@ -12,9 +12,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
-#include "engine/objects/aux_processors.h"
-#include "engine/objects/bridge_host.h"
-#include "engine/objects/native_entries.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
@@ -192,13 +190,13 @@ int cmd_load(const CommandCall& call, Workspace* ws) {
     }
     Workspace* image = read_workspace_image(place, ws);
     if (!image) return COMMAND_REJECTED;
-    retract_all_shared_variables(ws);
+    external_routines.retract_all_shared_variables(ws);
     task_services().free_output_capture(task_services().task);
-    close_all_bridges(ws);
-    forget_native_entries();
+    external_routines.close_all_bridges(ws);
+    external_routines.forget_native_entries();
     ws = replace_active(image, ws);
-    release_all_external_objects(ARCHITECTURE_UNNAMED, ws);
-    release_shared_variable_values(ws);
+    external_routines.release_all_external_objects(ws);
+    external_routines.release_shared_variable_values(ws);
     bool line_in_progress = ws->state_flags & SF_EXECUTING_TEXT;
     if (line_in_progress) resume_after_load(ws);
     adopt_task_settings(command, ws);
