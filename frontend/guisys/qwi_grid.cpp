@@ -3,6 +3,7 @@
 // cell-addressed members and the row operations are in qwi_grid_cells.cpp.
 #include "frontend/guisys/qwi_grid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -293,6 +294,26 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical)
     painter->restore();
 }
 
+bool GridCorner::eventFilter(QObject* watched, QEvent* event) {
+    if (!grid || event->type() != QEvent::Paint) return false;
+    auto* button = static_cast<QWidget*>(watched);
+    QPainter painter(button);
+    painter.fillRect(button->rect(), button->palette().color(QPalette::Button));
+    int y = 0;
+    for (int r = 0; r < grid->cells->HeadRows(); ++r) {
+        int x = 0, h = grid->HeadRowHeight(r);
+        for (int c = 0; c < grid->cells->HeadColumns(); ++c) {
+            int w = grid->HeadColumnWidth(c);
+            painter.save();
+            grid->PaintCell(painter, QRect(x, y, w, h), r, c, false);
+            painter.restore();
+            x += w;
+        }
+        y += h;
+    }
+    return true;
+}
+
 // The view.
 
 void GridView::mousePressEvent(QMouseEvent* event) {
@@ -406,6 +427,12 @@ QwiGrid::QwiGrid(APLTask* owner, const std::string& object_name, QwiObj* parent_
     topHeader->setDefaultSectionSize(DEFAULT_COLUMN_WIDTH);
     leftHeader->setDefaultSectionSize(DEFAULT_ROW_HEIGHT);
     view->setCornerButtonEnabled(false);
+    corner = new GridCorner(view);
+    corner->grid = this;
+    if (auto* button = view->findChild<QAbstractButton*>()) {
+        button->installEventFilter(corner);
+        QObject::connect(cells, &QAbstractItemModel::headerDataChanged, button, [button] { button->update(); });
+    }
     view->setWordWrap(false);
     view->setFrameShape(QFrame::StyledPanel);
     view->setFrameShadow(QFrame::Plain);
@@ -476,6 +503,7 @@ void QwiGrid::Destroy() {
     topHeader->grid = nullptr;
     leftHeader->grid = nullptr;
     selection->grid = nullptr;
+    corner->grid = nullptr;
     static_cast<GridPainter*>(view->itemDelegate())->grid = nullptr;
     QObject::disconnect(view->verticalScrollBar(), nullptr, view, nullptr);
     QObject::disconnect(view->horizontalScrollBar(), nullptr, view, nullptr);

@@ -162,6 +162,15 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
 };
 
+// Paints the heading cells where heading rows and heading columns meet,
+// over the view's corner button.
+class GridCorner : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QwiGrid* grid = nullptr;
+};
+
 class GridView : public QTableView {
 public:
     explicit GridView(QWidget* parent) : QTableView(parent) {}
@@ -222,6 +231,7 @@ public:
     GridSelection* selection = nullptr;
     GridHeader* topHeader = nullptr;
     GridHeader* leftHeader = nullptr;
+    GridCorner* corner = nullptr;
     double conversionErrorValue = -1.7E308;
     int32_t headColour;
     bool openOnEntry = true;
