@@ -27,7 +27,7 @@ constexpr int MEMBER_COLS = 147;
 constexpr int MEMBER_FIRSTVISIBLE = 165;
 
 std::vector<uint8_t> numbers_value(int rows, int columns) {
-    std::vector<int32_t> row_numbers(size_t(rows)), column_numbers(size_t(columns));
+    std::vector<int32_t> row_numbers(static_cast<size_t>(rows)), column_numbers(static_cast<size_t>(columns));
     for (int r = 0; r < rows; ++r) row_numbers[size_t(r)] = r + 1;
     for (int c = 0; c < columns; ++c) column_numbers[size_t(c)] = c + 1;
     std::vector<double> values(size_t(rows) * size_t(columns));

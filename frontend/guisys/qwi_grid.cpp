@@ -530,9 +530,10 @@ void QwiGrid::CommitEdit(int row, int column, const QString& typed) {
     GridSlot& slot = cells->At(row, column);
     QString text = typed.left(GRID_TEXT_LIMIT);
     bool ok = true;
+    TakeSeparators();
     if (slot.hasRecord && slot.record.number) {
         double number = 0;
-        if (ReadGridNumber(text, decimal_separator(), number)) {
+        if (ReadGridNumber(text, decimal_, number)) {
             slot.record.valid = true;
             slot.record.value = number;
             slot.text = NumberText(slot.record);
@@ -556,7 +557,12 @@ void QwiGrid::CommitEdit(int row, int column, const QString& typed) {
 }
 
 QString QwiGrid::NumberText(const GridCell& record) const {
-    return FormatGridNumber(record.value, record.format, decimal_separator(), thousands_separator());
+    return FormatGridNumber(record.value, record.format, decimal_, thousands_);
+}
+
+void QwiGrid::TakeSeparators() {
+    decimal_ = decimal_separator();
+    thousands_ = thousands_separator();
 }
 
 int QwiGrid::HeadRowHeight(int row) const {

@@ -220,8 +220,10 @@ public:
     // Paints one cell into `rect` (heading cells by the headers, data
     // cells by the delegate).
     void PaintCell(QPainter& painter, const QRect& rect, int row, int column, bool selected) const;
-    // The number's text in the cell's format.
+    // The number's text in the cell's format, with the separators of the
+    // locale as TakeSeparators last found them.
     QString NumberText(const GridCell& record) const;
+    void TakeSeparators();
     // Heading row heights and heading column widths, by control position.
     int HeadRowHeight(int row) const;
     int HeadColumnWidth(int column) const;
@@ -266,6 +268,8 @@ private:
     bool gridLines_ = true;
     std::vector<int> headRowHeights_;
     std::vector<int> headColumnWidths_;
+    QChar decimal_ = QLatin1Char('.');
+    QChar thousands_ = QLatin1Char(',');
     int32_t foreground_ = -1;
     int32_t background_ = -1;
 };

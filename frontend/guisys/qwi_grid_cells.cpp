@@ -317,11 +317,11 @@ int QwiGrid::CellMember(int member, const uint8_t* value) {
         }
     }
     if (member == MEMBER_VALID) return DOMAIN;
+    TakeSeparators();
     int rc = OK;
-    size_t done_rows = 0;
-    for (size_t i = 0; i < nr && rc == OK; ++i, ++done_rows)
+    GridValue given;
+    for (size_t i = 0; i < nr && rc == OK; ++i)
         for (size_t j = 0; j < nc; ++j) {
-            GridValue given;
             if (values) rc = given_at(values, uint32_t(matrix ? i * nc + j : i + j), given);
             else given.number = element(value, 2);
             if (rc == OK) rc = SetCell(member, rows[i], columns[j], given);
