@@ -20,6 +20,7 @@
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
+#include "frontend/guisys/qwi_viewport.h"
 
 using namespace kovawin;
 
@@ -444,6 +445,7 @@ QwiGrid::QwiGrid(APLTask* owner, const std::string& object_name, QwiObj* parent_
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     view->setPalette(palette);
     AttachControl(view);
+    mouse_ = new ViewportMouse(this, view->viewport());
     SetStyle(NEW_GRID_STYLE);
     ApplyGridLines();
     cells->editing = true;
@@ -499,6 +501,9 @@ void QwiGrid::DescribeClass(PropertyFlags& flags) {
 
 void QwiGrid::Destroy() {
     // The view outlives the object until its deletion comes round.
+    mouse_->Release();
+    delete mouse_;
+    mouse_ = nullptr;
     view->grid = nullptr;
     topHeader->grid = nullptr;
     leftHeader->grid = nullptr;
@@ -512,7 +517,10 @@ void QwiGrid::Destroy() {
     QwiVisctrl::Destroy();
 }
 
-bool QwiGrid::WidgetEvent(QObject* watched, QEvent* event) { return QwiVisctrl::WidgetEvent(watched, event); }
+bool QwiGrid::WidgetEvent(QObject* watched, QEvent* event) {
+    if (mouse_ && watched == view->viewport()) return mouse_->Forward(*this, watched, event);
+    return QwiVisctrl::WidgetEvent(watched, event);
+}
 
 bool QwiGrid::Selectable(int row, int column) const {
     if (cells->IsHeading(row, column)) return false;
@@ -632,8 +640,6 @@ void QwiGrid::PaintCell(QPainter& painter, const QRect& rect, int row, int colum
 }
 
 void QwiGrid::ApplyColours(int32_t fore, int32_t back) {
-    foreground_ = fore;
-    background_ = back;
     QPalette system = QApplication::palette();
     QPalette palette = view->palette();
     palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::ButtonText) : ColourOfNumber(fore));
@@ -738,7 +744,6 @@ int QwiGrid::SetHeadCount(bool rows, const uint8_t* value) {
     if (GetArraySingleInteger(value, &n) != OK || n < 0) return DOMAIN;
     view->CloseEditor();
     int data = rows ? cells->rowCount() : cells->columnCount();
-    int head = rows ? cells->HeadRows() : cells->HeadColumns();
     QModelIndex current = selection->currentIndex();
     // Sizes stay with positions: heading lines take the sizes of the lines
     // that become headings, and the data lines keep theirs.
@@ -754,7 +759,6 @@ int QwiGrid::SetHeadCount(bool rows, const uint8_t* value) {
     heads.assign(sizes.begin(), sizes.begin() + n);
     for (int i = 0; i < data; ++i)
         if (sizes[size_t(n + i)] != header->defaultSectionSize()) header->resizeSection(i, sizes[size_t(n + i)]);
-    (void)head;
     HeadingsChanged();
     int row = current.isValid() ? std::min(current.row(), cells->rowCount() - 1) : 0;
     int column = current.isValid() ? std::min(current.column(), cells->columnCount() - 1) : 0;

@@ -91,6 +91,7 @@ QString FormatGridNumber(double value, const QString& picture, QChar decimal, QC
 bool ReadGridNumber(const QString& text, QChar decimal, double& value);
 
 class QwiGrid;
+class ViewportMouse;
 
 // Every cell of the grid.  The model's rows and columns are the data rows
 // and columns; the heading cells are read by the headers.
@@ -270,6 +271,5 @@ private:
     std::vector<int> headColumnWidths_;
     QChar decimal_ = QLatin1Char('.');
     QChar thousands_ = QLatin1Char(',');
-    int32_t foreground_ = -1;
-    int32_t background_ = -1;
+    ViewportMouse* mouse_ = nullptr;
 };

@@ -46,6 +46,7 @@ constexpr int ALLOWSELECTION = 139;
 constexpr int AUTOEDITSTART = 140;
 constexpr int BORDERSTYLE = 141;
 constexpr int COL = 142;
+constexpr int COLORHEAD = 143;
 constexpr int COLORTEXT = 144;
 constexpr int COLORBACK = 145;
 constexpr int COLSIZE = 146;
@@ -608,6 +609,39 @@ TEST_F(GridTest, EditsByTheUserAreCommittedOnce) {
     QTest::keyClicks(grid_->view, QStringLiteral("x"));
     EXPECT_EQ(cell(TEXT, 3, 4), txt(""));
     EXPECT_EQ(events(), std::vector<Seen>{});
+}
+
+// Rows dragged to a new place take their cells; the event counts data
+// rows as before the move.
+TEST_F(GridTest, MovedRowsTakeTheirCells) {
+    ASSERT_EQ(set(STYLE, 340 | 512), 0);
+    ASSERT_EQ(set(TEXT, nest({ints({1, 2, 3}), V::Int(1), nest({chars("a"), chars("b"), chars("c")})})), 0);
+    ASSERT_EQ(set(COLORBACK, ints({1, 1, 255})), 0);
+    handle(EVENT_ROW_MOVED);
+    grid_->leftHeader->moveSection(0, 2);
+    EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_ROW_MOVED, 1, 3, 0}}));
+    EXPECT_EQ(column_texts(1), (QStringList{"b", "c", "a", ""}));
+    EXPECT_EQ(cell(COLORBACK, 3, 1), num(255));
+    EXPECT_EQ(grid_->leftHeader->visualIndex(0), 0);
+}
+
+// Cells painted with their own colours; a selected cell with the
+// highlight whatever its background; heading cells in the heading colour.
+TEST_F(GridTest, CellsPaintTheirColours) {
+    ASSERT_EQ(set(COLORBACK, nest({ints({2, 3}), ints({2, 3}), V::Int(255)})), 0);
+    ASSERT_EQ(set(COLORHEAD, V::Int(65280)), 0);
+    ASSERT_EQ(set(SELECTION, ints({3, 3, 1, 1})), 0);
+    form_->control->show();
+    QImage picture = grid_->control->grab().toImage();
+    QPoint origin = grid_->view->viewport()->mapTo(grid_->view, QPoint(0, 0));
+    auto pixel = [&](int row, int column) {
+        QRect rect = grid_->view->visualRect(grid_->cells->index(row - 1, column - 1));
+        return picture.pixelColor(origin + rect.bottomLeft() + QPoint(3, -3));
+    };
+    EXPECT_EQ(pixel(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(pixel(3, 3), grid_->view->palette().color(QPalette::Highlight));
+    EXPECT_EQ(pixel(1, 1), grid_->view->palette().color(QPalette::Base));
+    EXPECT_EQ(picture.pixelColor(origin.x() + 5, origin.y() - 5), QColor(0, 255, 0));
 }
 
 // A large block of numbers in one set and read back.
