@@ -17,6 +17,7 @@
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/guisys/qwi_edits.h"
+#include "frontend/guisys/qwi_grid.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_ranges.h"
@@ -197,6 +198,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_SPINNER: return new QwiSpinner(task, name, parent);
         case CLASS_TRACKBAR: return new QwiTrackBar(task, name, parent);
         case CLASS_PROGRESS: return new QwiProgressBar(task, name, parent);
+        case CLASS_GRID: return new QwiGrid(task, name, parent);
         default: return nullptr;
     }
 }
