@@ -161,8 +161,12 @@ QwiMenu::QwiMenu(APLTask* owner, const std::string& object_name, QwiObj* parent_
 QwiMenu::~QwiMenu() {
     if (imageList) imageList->RemoveUser(this);
     delete item;
-    if (subMenu_) subMenu_->deleteLater();
-    if (popup) popup->deleteLater();
+    // The menus go later: their signals no longer reach the object.
+    for (QMenu* menu : {subMenu_, popup}) {
+        if (!menu) continue;
+        QObject::disconnect(menu, nullptr, nullptr, nullptr);
+        menu->deleteLater();
+    }
 }
 
 QMenu* QwiMenu::SubMenu() {
