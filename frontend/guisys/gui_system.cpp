@@ -176,6 +176,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_DIALOG: return new QwiDialog(task, name, parent);
         case CLASS_DOCUMENT: return new QwiDocument(task, name, parent);
         case CLASS_BUTTON: return new QwiButton(task, name, parent);
+        case CLASS_TOOL_BUTTON: return new QwiToolButton(task, name, parent);
         case CLASS_LABEL: return new QwiLabel(task, name, parent);
         case CLASS_CHECK: return new QwiCheckBox(task, name, parent);
         case CLASS_RADIO: return new QwiRadioButton(task, name, parent);
@@ -303,6 +304,15 @@ int take_event(QwiSystem* system, uint8_t* area, uint32_t size) {
 }
 
 bool attention_wanted(APLTask& task) { return task.attention_pending && task.attention_armed; }
+
+// The user's interrupt ends a wait for events whether or not the task's
+// attention is armed; an armed one is taken here (the interpreter is told
+// by the result), so that a wait begun after it does not end at once.
+bool poll_attention(APLTask& task) {
+    if (!task.attention_pending) return false;
+    if (task.attention_armed) task.attention_pending = 0;
+    return true;
+}
 
 // Waits one slice for an event to be queued.
 void wait_slice(QwiSystem* system) {
@@ -578,7 +588,7 @@ int ServeGuiEventRequest(APLTask& task, int sub_code, int a, int, uint8_t* area,
                 }
                 if (sub_code == QUEUE_TAKE) return MakeEmptyVector(area);
                 wait_slice(system);
-                if (attention_wanted(task)) return INTERRUPT;
+                if (poll_attention(task)) return INTERRUPT;
             }
         }
         case QUEUE_HANDLER_TEXT: {

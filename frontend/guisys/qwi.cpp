@@ -120,6 +120,11 @@ std::vector<Record> marked_members(const PropertyFlags& flags, int first, int la
     return names;
 }
 
+std::string lowered(std::string name) {
+    for (char& c : name) c = char(std::tolower(uint8_t(c)));
+    return name;
+}
+
 // A sorted list of names; an empty character vector when there are none.
 int sorted_names(std::vector<Record> names, uint8_t* area, uint32_t size) {
     if (names.empty()) return MakeCharVector(area, "", size);
@@ -136,6 +141,18 @@ void PropertyFlags::Mark(std::initializer_list<int> member_ids, std::initializer
 void PropertyFlags::Clear(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids) {
     for (int id : member_ids) members[size_t(id)] = 0;
     for (int id : event_ids) events[size_t(id)] = 0;
+}
+
+void PropertyFlags::MarkNamed(std::initializer_list<const char*> member_names,
+                              std::initializer_list<const char*> event_names) {
+    for (const char* name : member_names) members.at(size_t(PropertyNameToId(name))) = 1;
+    for (const char* name : event_names) events.at(size_t(EventNameToId(lowered(name)))) = 1;
+}
+
+void PropertyFlags::ClearNamed(std::initializer_list<const char*> member_names,
+                               std::initializer_list<const char*> event_names) {
+    for (const char* name : member_names) members.at(size_t(PropertyNameToId(name))) = 0;
+    for (const char* name : event_names) events.at(size_t(EventNameToId(lowered(name)))) = 0;
 }
 
 void QwiObj::DescribeClass(PropertyFlags& flags) {

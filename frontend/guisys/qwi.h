@@ -103,6 +103,10 @@ struct PropertyFlags {
     std::array<uint8_t, kovawin::EVENT_COUNT> events{};
     void Mark(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids = {});
     void Clear(std::initializer_list<int> member_ids, std::initializer_list<int> event_ids = {});
+    // The same by the names of the tables (any synonym of a member, an
+    // event's "on" name).
+    void MarkNamed(std::initializer_list<const char*> members, std::initializer_list<const char*> events = {});
+    void ClearNamed(std::initializer_list<const char*> members, std::initializer_list<const char*> events = {});
 };
 
 class QwiSystem;

@@ -3,11 +3,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +32,8 @@ constexpr int MEMBER_CAPTION = 8;
 constexpr int MEMBER_STYLE = 13;
 constexpr int MEMBER_COLOUR = 14;
 constexpr int MEMBER_GROUP = 25;
+constexpr int MEMBER_BITMAP = 75;
+constexpr int MEMBER_IMAGECOUNT = 135;
 constexpr int MEMBER_CLICK = 267;
 
 // Button styles.
@@ -42,6 +49,25 @@ constexpr int LABEL_NO_WRAP = 8;
 constexpr int LABEL_NO_AUTOSIZE = 32;
 constexpr int LABEL_TRANSPARENT = 128;
 constexpr int RADIO_GROUP_LIMIT = 255;
+// Tool-button style: the image's place in the low two bits, then the bits
+// of the flat look, of groups whose buttons may all be up, and of the
+// transparent background.
+constexpr int TOOL_PLACEMENT = 3;
+constexpr int TOOL_IMAGE_RIGHT = 2;
+constexpr int TOOL_IMAGE_LEFT = 3;
+constexpr int TOOL_FLAT = 4;
+constexpr int TOOL_ALL_UP = 8;
+constexpr int TOOL_TRANSPARENT = 16;
+constexpr int TOOL_IMAGE_LIMIT = 4;
+// The pictures of a tool button's image, by state.
+constexpr int PICTURE_UP = 0;
+constexpr int PICTURE_DISABLED = 1;
+constexpr int PICTURE_PRESSED = 2;
+constexpr int PICTURE_DOWN = 3;
+// Room between a tool button's image and its text, and around both.
+constexpr int TOOL_SPACING = 4;
+constexpr int TOOL_MARGIN = 3;
+const QSize TOOL_SMALLEST(23, 22);
 // The header and padding of a character vector's record.
 constexpr size_t TEXT_RECORD_ROOM = 24;
 
@@ -62,6 +88,23 @@ QString without_accelerators(const QString& caption) {
     return shown;
 }
 
+// The text colour of a button's "colour": a default one is the system's
+// button text; the background part is not used.
+int set_button_text_colour(QwiObj& object, const uint8_t* value) {
+    int32_t first = 0, second = 0;
+    if (!value) return OK;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    if (first == COLOUR_NOT_GIVEN) return OK;
+    object.foreColour = first;
+    QPalette palette = object.control->palette();
+    QColor text = first == COLOUR_PARENT || first == COLOUR_DEFAULT
+                      ? QApplication::palette().color(QPalette::ButtonText)
+                      : colour_of(first);
+    palette.setColor(QPalette::ButtonText, text);
+    object.control->setPalette(palette);
+    return OK;
+}
+
 }  // namespace
 
 int BoundedText(const uint8_t* value, uint32_t limit, QString& text) {
@@ -70,6 +113,28 @@ int BoundedText(const uint8_t* value, uint32_t limit, QString& text) {
     if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
     text = UnicodeOfApl(buffer.data());
     return OK;
+}
+
+// What each class has beyond its base.
+
+void QwiButton::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"style", "font", "aquaadjust"});
+}
+
+void QwiLabel::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.MarkNamed({"font", "style"});
+}
+
+void QwiCheckBox::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "font", "aquaadjust"});
+}
+
+void QwiRadioButton::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "font", "aquaadjust", "group"});
 }
 
 // Button.
@@ -127,22 +192,192 @@ int QwiButton::SetProperty(int member, const uint8_t* value) {
             escape_->setEnabled(isCancel_);
             return OK;
         }
-        case MEMBER_COLOUR: {
-            // Only the text colour: the button face is the platform's.
-            int32_t first = 0, second = 0;
-            if (!value) return OK;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            if (first == COLOUR_NOT_GIVEN) return OK;
-            foreColour = first;
-            QPalette palette = control->palette();
-            QColor text = first == COLOUR_PARENT || first == COLOUR_DEFAULT
-                              ? QApplication::palette().color(QPalette::ButtonText)
-                              : colour_of(first);
-            palette.setColor(QPalette::ButtonText, text);
-            control->setPalette(palette);
+        // Only the text colour: the button face is the platform's.
+        case MEMBER_COLOUR: return set_button_text_colour(*this, value);
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// ToolButton.
+
+SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+QImage SpeedButton::Picture(int index) const {
+    if (glyph.isNull() || index >= imageCount) return QImage();
+    int width = glyph.width() / imageCount;
+    return glyph.copy(index * width, 0, width, glyph.height());
+}
+
+QSize SpeedButton::sizeHint() const {
+    QSize picture = Picture(PICTURE_UP).size();
+    QSize words = text().isEmpty() ? QSize() : fontMetrics().size(Qt::TextShowMnemonic, text());
+    int gap = picture.isEmpty() || words.isEmpty() ? 0 : TOOL_SPACING;
+    QSize block = placement == TOOL_IMAGE_RIGHT || placement == TOOL_IMAGE_LEFT
+                      ? QSize(picture.width() + gap + words.width(), std::max(picture.height(), words.height()))
+                      : QSize(std::max(picture.width(), words.width()), picture.height() + gap + words.height());
+    return (block + QSize(2 * TOOL_MARGIN, 2 * TOOL_MARGIN)).expandedTo(TOOL_SMALLEST);
+}
+
+void SpeedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    bool pressed = isDown();
+    if (!transparent) painter.fillRect(rect(), palette().color(QPalette::Button));
+    // A flat button shows its border only under the mouse or when down.
+    if (!flat || underMouse() || pressed || latched) {
+        QStyleOption option;
+        option.initFrom(this);
+        option.state |= pressed || latched ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (latched) option.state |= QStyle::State_On;
+        style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+    }
+    QImage picture;
+    if (!isEnabled()) picture = Picture(PICTURE_DISABLED);
+    else if (pressed) picture = Picture(PICTURE_PRESSED);
+    else if (latched) picture = Picture(PICTURE_DOWN);
+    bool own_picture = !picture.isNull();
+    if (!own_picture) picture = Picture(PICTURE_UP);
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    if (!isEnabled() && !own_picture && !pixmap.isNull()) {
+        QStyleOption option;
+        option.initFrom(this);
+        pixmap = style()->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+    }
+    QString words = text();
+    QSize word_size = words.isEmpty() ? QSize() : fontMetrics().size(Qt::TextShowMnemonic, words);
+    QSize picture_size = pixmap.isNull() ? QSize() : picture.size();
+    int gap = word_size.isEmpty() || picture_size.isEmpty() ? 0 : TOOL_SPACING;
+    bool beside = placement == TOOL_IMAGE_RIGHT || placement == TOOL_IMAGE_LEFT;
+    QSize block = beside ? QSize(picture_size.width() + gap + word_size.width(),
+                                 std::max(picture_size.height(), word_size.height()))
+                         : QSize(std::max(picture_size.width(), word_size.width()),
+                                 picture_size.height() + gap + word_size.height());
+    QPoint origin((width() - block.width()) / 2, (height() - block.height()) / 2);
+    if (pressed || latched) origin += QPoint(1, 1);
+    // The first of the two along the block, then the second after the gap.
+    bool picture_first = placement == 0 || placement == TOOL_IMAGE_LEFT;
+    QSize first = picture_first ? picture_size : word_size;
+    QSize second = picture_first ? word_size : picture_size;
+    QRect first_rect, second_rect;
+    if (beside) {
+        first_rect = QRect(origin + QPoint(0, (block.height() - first.height()) / 2), first);
+        second_rect = QRect(origin + QPoint(first.width() + gap, (block.height() - second.height()) / 2), second);
+    } else {
+        first_rect = QRect(origin + QPoint((block.width() - first.width()) / 2, 0), first);
+        second_rect = QRect(origin + QPoint((block.width() - second.width()) / 2, first.height() + gap), second);
+    }
+    QRect picture_rect = picture_first ? first_rect : second_rect;
+    QRect text_rect = picture_first ? second_rect : first_rect;
+    if (!pixmap.isNull()) painter.drawPixmap(picture_rect.topLeft(), pixmap);
+    if (!words.isEmpty()) {
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, words);
+    }
+}
+
+void QwiToolButton::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.MarkNamed({"style", "bitmap", "group", "value", "caption", "imagecount", "font"});
+}
+
+QwiToolButton::QwiToolButton(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_TOOL_BUTTON;
+    button = new SpeedButton(parent_object->control);
+    AttachControl(button);
+    QObject::connect(button, &QAbstractButton::clicked, [this] { Clicked(); });
+    button->show();
+}
+
+QString QwiToolButton::Caption() const { return button->text(); }
+
+void QwiToolButton::SetCaption(const QString& text) {
+    button->setText(text);
+    button->update();
+}
+
+void QwiToolButton::SetDown(bool down) {
+    button->latched = down;
+    button->update();
+    if (!down || group == 0) return;
+    for (QwiObj* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling) {
+        auto* other = dynamic_cast<QwiToolButton*>(c);
+        if (other && other != this && other->group == group && other->button->latched) other->SetDown(false);
+    }
+}
+
+void QwiToolButton::Clicked() {
+    if (group != 0) {
+        if (!button->latched) SetDown(true);
+        else if (allUp) SetDown(false);
+    }
+    ControlClick();
+}
+
+int QwiToolButton::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_VALUE: return MakeBooleanScalar(area, button->latched);
+        case MEMBER_GROUP: return MakeIntegerScalar(area, group);
+        case MEMBER_STYLE:
+            return MakeIntegerScalar(area, button->placement | (button->flat ? TOOL_FLAT : 0) |
+                                               (allUp ? TOOL_ALL_UP : 0) |
+                                               (button->transparent ? TOOL_TRANSPARENT : 0));
+        case MEMBER_IMAGECOUNT: return MakeIntegerScalar(area, button->imageCount);
+        case MEMBER_BITMAP: {
+            Record record = MatrixOfImage(button->glyph);
+            if (record.size() >= size) return TooLarge(record.size() + 1);
+            return WriteRecord(record, area, size);
+        }
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiToolButton::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_CAPTION: {
+            QString text;
+            if (int rc = caption_value(value, text)) return rc;
+            SetCaption(text);
             return OK;
         }
-        default: return QwiVisctrl::SetProperty(member, value);
+        case MEMBER_VALUE: {
+            int32_t down = 0;
+            if (int rc = GetArraySingleInteger(value, &down)) return rc;
+            SetDown(down != 0);
+            return OK;
+        }
+        case MEMBER_GROUP: return GetArraySingleInteger(value, &group);
+        case MEMBER_STYLE: {
+            int32_t code = 0;
+            if (int rc = GetArraySingleInteger(value, &code)) return rc;
+            button->placement = code & TOOL_PLACEMENT;
+            button->flat = code & TOOL_FLAT;
+            allUp = code & TOOL_ALL_UP;
+            button->transparent = code & TOOL_TRANSPARENT;
+            button->update();
+            return OK;
+        }
+        case MEMBER_IMAGECOUNT: {
+            int32_t count = 0;
+            if (int rc = GetArraySingleInteger(value, &count)) return rc;
+            if (count < 1 || count > TOOL_IMAGE_LIMIT) return DOMAIN;
+            button->imageCount = count;
+            button->update();
+            return OK;
+        }
+        case MEMBER_BITMAP: {
+            // A new image keeps the number of pictures set before.
+            QImage image;
+            if (!value) return DOMAIN;
+            if (int rc = ImageOfMatrix(value, image)) return rc;
+            button->glyph = image;
+            button->update();
+            return OK;
+        }
+        case MEMBER_COLOUR: return set_button_text_colour(*this, value);
+        default: return QwiVisbase::SetProperty(member, value);
     }
 }
 

@@ -67,6 +67,13 @@ Qt::Alignment qt_alignment(int code) {
 
 }  // namespace
 
+void QwiEdit::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"text", "seltext", "selection", "style", "border", "canundo", "font", "limit", "clear", "copy",
+                     "cut", "paste", "undo"},
+                    {"onChange", "onLimit"});
+}
+
 QwiEdit::QwiEdit(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {
     classId = CLASS_EDIT_FIELD;

@@ -107,6 +107,18 @@ void ListItems::Replace(QStringList items) {
     endResetModel();
 }
 
+// What each class has beyond the windowed controls.
+
+void QwiListBox::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"list", "value", "style", "border", "font", "firstvisible"}, {"onChange"});
+}
+
+void QwiCombo::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"text", "list", "value", "style", "limit", "font", "selection", "seltext"}, {"onChange"});
+}
+
 // "List".
 
 QwiListBox::QwiListBox(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -279,7 +291,7 @@ QwiCombo::QwiCombo(APLTask* owner, const std::string& object_name, QwiObj* paren
     layout->addStretch(0);
     AttachControl(holder);
     boxWatcher_ = new QwiWatcher(this, box);
-    box->installEventFilter(boxWatcher_);
+    WatchParts();
     // The user's edits and choices; those of APL code raise nothing.
     QObject::connect(box, &QComboBox::editTextChanged, [this] {
         if (!settingFromApl_ && box->isEditable()) Change();
@@ -297,8 +309,22 @@ QwiCombo::QwiCombo(APLTask* owner, const std::string& object_name, QwiObj* paren
 
 void QwiCombo::Destroy() {
     // The box outlives the object until its deletion comes round.
-    box->removeEventFilter(boxWatcher_);
+    for (QWidget* part : Parts()) part->removeEventFilter(boxWatcher_);
     QwiVisctrl::Destroy();
+}
+
+std::vector<QWidget*> QwiCombo::Parts() const {
+    std::vector<QWidget*> parts{box, shownList->viewport()};
+    if (QLineEdit* edit = box->lineEdit()) parts.push_back(edit);
+    return parts;
+}
+
+void QwiCombo::WatchParts() {
+    for (QWidget* part : Parts()) {
+        // Installing again moves the filter to the front: it is not doubled.
+        part->installEventFilter(boxWatcher_);
+        part->setMouseTracking(true);
+    }
 }
 
 void QwiCombo::Change() { FireEvent(EVENT_CHANGE); }
@@ -307,6 +333,11 @@ bool QwiCombo::WidgetEvent(QObject* watched, QEvent* event) {
     // The keys typed into the box are the control's.
     if (watched == box && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         return QwiVisctrl::WidgetEvent(control, event);
+    // So is the mouse on any of its parts.
+    if (watched != control) {
+        for (QWidget* part : Parts())
+            if (watched == part) return ViewportMouse::ForwardMouse(*this, part, event);
+    }
     return QwiVisctrl::WidgetEvent(watched, event);
 }
 
@@ -319,6 +350,9 @@ void QwiCombo::SetStyle(int style) {
     if (style == style_) return;
     QString text = box->currentText();
     settingFromApl_ = true;
+    // An edit field that the box lets go of goes later: it no longer
+    // reaches the object.
+    if (QLineEdit* edit = box->lineEdit()) edit->removeEventFilter(boxWatcher_);
     box->setEditable(style != COMBO_DROP_DOWN_LIST);
     if (box->isEditable()) {
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -327,6 +361,7 @@ void QwiCombo::SetStyle(int style) {
     }
     box->setStyleSheet(style == COMBO_SIMPLE ? QString::fromLatin1(NO_ARROW) : QString());
     shownList->setVisible(style == COMBO_SIMPLE);
+    WatchParts();
     settingFromApl_ = false;
     style_ = style;
 }

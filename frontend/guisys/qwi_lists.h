@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QStringList>
 
+#include <vector>
+
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/guisys/qwi_visbase.h"
 
@@ -43,6 +45,8 @@ public:
 class QwiListBox : public QwiVisctrl {
 public:
     QwiListBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     void ApplyColours(int32_t fore, int32_t back) override;
@@ -67,6 +71,8 @@ private:
 class QwiCombo : public QwiVisctrl {
 public:
     QwiCombo(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;
@@ -80,6 +86,10 @@ public:
 private:
     void SetStyle(int style);
     void Change();
+    // The parts of the combo whose mouse events are the control's: the box,
+    // its edit field (made anew when the style changes) and the list.
+    void WatchParts();
+    std::vector<QWidget*> Parts() const;
 
     int style_;
     int limit_ = 0;

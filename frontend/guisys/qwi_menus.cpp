@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -15,6 +16,8 @@
 #include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_window.h"
 
 using namespace kovawin;
 
@@ -33,6 +36,9 @@ constexpr int MEMBER_GROUP = 25;
 constexpr int MEMBER_ORDER = 60;
 constexpr int MEMBER_SHORTCUT = 61;
 constexpr int MEMBER_SEPARATOR = 62;
+constexpr int MEMBER_IMAGEINDEX = 129;
+constexpr int MEMBER_MENUIMAGELIST = 130;
+constexpr int MEMBER_IMAGELIST = 131;
 constexpr int MEMBER_POPUP = 299;
 
 constexpr int EVENT_MENU = 5;
@@ -40,6 +46,8 @@ constexpr int EVENT_POPUP = 19;
 constexpr int EVENT_CLICK = 24;
 
 constexpr uint32_t MENU_CAPTION_LIMIT = 255;
+// The longest image-list name a pop-up menu takes.
+constexpr uint32_t IMAGE_LIST_NAME_LIMIT = 359;
 constexpr int GROUP_LIMIT = 255;
 constexpr int LEVEL_WEIGHT = 100;
 constexpr int STYLE_TOGGLES = 1;
@@ -50,25 +58,29 @@ constexpr int ALT_BIT = 4;
 constexpr char SEPARATOR_CAPTION[] = "-";
 constexpr uint32_t TYPE_CHAR = 11;
 
-// Keeps a window's menu bar across the top of its form.
+// Keeps the shown menu bar of a form across its top.
 class MenuBarPlacer : public QObject {
 public:
-    MenuBarPlacer(QMenuBar* bar, QWidget* form) : QObject(bar), bar_(bar) { form->installEventFilter(this); }
+    explicit MenuBarPlacer(QWidget* form) : QObject(form), form_(form) { form->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) Place();
         return false;
     }
     void Place() {
-        QWidget* form = bar_->parentWidget();
-        int height = bar_->sizeHint().height();
-        bar_->setGeometry(0, 0, form->width(), height);
+        QMenuBar* shown = nullptr;
+        for (QMenuBar* bar : form_->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!bar->isHidden()) shown = bar;
+        int height = shown ? shown->sizeHint().height() : 0;
+        if (shown) {
+            shown->setGeometry(0, 0, form_->width(), height);
+            shown->raise();
+        }
         // Children aligned in the form keep below the bar.
-        form->setContentsMargins(0, height, 0, 0);
-        bar_->raise();
+        form_->setContentsMargins(0, height, 0, 0);
     }
 
 private:
-    QMenuBar* bar_;
+    QWidget* form_;
 };
 
 uint32_t type_of(const uint8_t* value) {
@@ -98,14 +110,26 @@ Qt::KeyboardModifiers modifiers_of(int bits) {
 
 }  // namespace
 
-QMenuBar* MenuBarOf(QWidget* form, bool make) {
-    auto* bar = form->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (bar || !make) return bar;
-    bar = new QMenuBar(form);
-    auto* placer = new MenuBarPlacer(bar, form);
+void PlaceMenuBar(QWidget* form) {
+    MenuBarPlacer* placer = nullptr;
+    for (QObject* child : form->children())
+        if (auto* found = dynamic_cast<MenuBarPlacer*>(child)) placer = found;
+    if (!placer) placer = new MenuBarPlacer(form);
     placer->Place();
-    bar->show();
+}
+
+QMenuBar* MakeMenuBar(QWidget* form, bool shown) {
+    auto* bar = new QMenuBar(form);
+    bar->setVisible(shown);
+    PlaceMenuBar(form);
     return bar;
+}
+
+void QwiMenu::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.MarkNamed({"caption", "value", "enabled", "visible", "order", "shortcut", "separator", "style", "group",
+                     "imageindex", "imagelist", "menuimagelist", "popup", "click"},
+                    {"onPopup", "onClick"});
 }
 
 QwiMenu::QwiMenu(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -114,15 +138,18 @@ QwiMenu::QwiMenu(APLTask* owner, const std::string& object_name, QwiObj* parent_
     classId = CLASS_MENU;
     auto* parent_menu = dynamic_cast<QwiMenu*>(parent_object);
     QWidget* holder = nullptr;
-    if (parent_object->classId == CLASS_WINDOW && parent_object->control) {
-        holder = MenuBarOf(parent_object->control, true);
+    if (auto* window = dynamic_cast<QwiWindow*>(parent_object); window && window->control) {
+        holder = window->MenuBar(true);
     } else if (parent_menu && parent_menu->item) {
         holder = parent_menu->SubMenu();
     } else if (parent_menu && parent_menu->popup) {
         holder = parent_menu->popup;
     } else if (parent_object->classId == CLASS_SYSTEM) {
         popup = new QMenu();
-        QObject::connect(popup, &QMenu::aboutToShow, [this] { ControlPopup(); });
+        QObject::connect(popup, &QMenu::aboutToShow, [this] {
+            RefreshImages();
+            ControlPopup();
+        });
     }
     if (!holder) return;
     item = new QAction(UnicodeOfApl(object_name.substr(0, MENU_CAPTION_LIMIT)), holder);
@@ -132,17 +159,71 @@ QwiMenu::QwiMenu(APLTask* owner, const std::string& object_name, QwiObj* parent_
 }
 
 QwiMenu::~QwiMenu() {
+    if (imageList) imageList->RemoveUser(this);
     delete item;
-    if (subMenu_) subMenu_->deleteLater();
-    if (popup) popup->deleteLater();
+    // The menus go later: their signals no longer reach the object.
+    for (QMenu* menu : {subMenu_, popup}) {
+        if (!menu) continue;
+        QObject::disconnect(menu, nullptr, nullptr, nullptr);
+        menu->deleteLater();
+    }
 }
 
 QMenu* QwiMenu::SubMenu() {
     if (!subMenu_) {
         subMenu_ = new QMenu();
         item->setMenu(subMenu_);
+        // The list's images may have changed since the items were made.
+        QObject::connect(subMenu_, &QMenu::aboutToShow, [this] {
+            for (QwiObj* c = firstChild; c; c = c->nextSibling)
+                if (auto* child = dynamic_cast<QwiMenu*>(c)) child->ShowImage();
+        });
     }
     return subMenu_;
+}
+
+QwiImageList* QwiMenu::Images() const {
+    const QwiObj* top = this;
+    while (top->parent && top->parent->classId == CLASS_MENU) top = top->parent;
+    auto* top_menu = static_cast<const QwiMenu*>(top);
+    if (top_menu->popup) return top_menu->imageList;
+    auto* window = dynamic_cast<QwiWindow*>(top->parent);
+    return window ? window->menuImageList : nullptr;
+}
+
+void QwiMenu::ShowImage() {
+    if (!item) return;
+    // A title of a menu bar would show its image in place of its caption.
+    if (dynamic_cast<QwiWindow*>(parent)) return;
+    QwiImageList* list = Images();
+    bool shown = list && imageIndex_ >= 0 && uint64_t(imageIndex_) < list->images.size();
+    item->setIcon(shown ? QIcon(list->images[size_t(imageIndex_)]) : QIcon());
+}
+
+void QwiMenu::RefreshImages() {
+    ShowImage();
+    for (QwiObj* c = firstChild; c; c = c->nextSibling)
+        if (auto* child = dynamic_cast<QwiMenu*>(c)) child->RefreshImages();
+}
+
+void QwiMenu::ForgetImageList(QwiImageList* list) {
+    if (imageList != list) return;
+    imageList = nullptr;
+    RefreshImages();
+}
+
+int QwiMenu::SetImageList(const uint8_t* value) {
+    char buffer[IMAGE_LIST_NAME_LIMIT + 1];
+    if (!value) return DOMAIN;
+    if (int rc = ArrayToRawString(value, buffer, IMAGE_LIST_NAME_LIMIT)) return rc;
+    QwiImageList* list = nullptr;
+    if (buffer[0] != 0)
+        if (int rc = FindImageList(this, buffer, list)) return rc;
+    if (imageList) imageList->RemoveUser(this);
+    imageList = list;
+    if (list) list->AddUser(this);
+    RefreshImages();
+    return OK;
 }
 
 QWidget* QwiMenu::Holder() const {
@@ -239,6 +320,11 @@ int QwiMenu::GetProperty(int member, uint8_t* area, uint32_t size) {
             if (!popup) return DOMAIN;
             ShowPopup(QCursor::pos());
             return MakeEmptyMatrix(area);
+        case MEMBER_IMAGELIST:
+        case MEMBER_MENUIMAGELIST:
+            if (!popup) return DOMAIN;
+            return MakeCharVector(area, imageList ? imageList->GetFullName().c_str() : "", size);
+        case MEMBER_IMAGEINDEX:
         case MEMBER_VALUE:
         case MEMBER_ENABLED:
         case MEMBER_CAPTION:
@@ -256,6 +342,7 @@ int QwiMenu::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_GROUP: return MakeIntegerScalar(area, group_);
         case MEMBER_ORDER: return MakeIntegerScalar(area, Position() + 1);
         case MEMBER_SHORTCUT: return MakeIntegerPair(area, shortcutKey_, shortcutShift_);
+        case MEMBER_IMAGEINDEX: return MakeIntegerScalar(area, int32_t(imageIndex_ + 1));
         default: return MakeBooleanScalar(area, item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)));
     }
 }
@@ -281,6 +368,11 @@ int QwiMenu::SetProperty(int member, const uint8_t* value) {
             ShowPopup(QPoint(int(std::trunc(numbers[1] * x)), int(std::trunc(numbers[0] * y))));
             return OK;
         }
+        case MEMBER_IMAGELIST:
+        case MEMBER_MENUIMAGELIST:
+            if (!popup) return DOMAIN;
+            return SetImageList(value);
+        case MEMBER_IMAGEINDEX:
         case MEMBER_VALUE:
         case MEMBER_ENABLED:
         case MEMBER_VISIBLE:
@@ -293,6 +385,14 @@ int QwiMenu::SetProperty(int member, const uint8_t* value) {
     }
     if (!item) return DOMAIN;
     switch (member) {
+        case MEMBER_IMAGEINDEX: {
+            int32_t index = 0;
+            if (int rc = GetArraySingleInteger(value, &index)) return rc;
+            // Zero and below give no image.
+            imageIndex_ = int64_t(index) - 1;
+            ShowImage();
+            return OK;
+        }
         case MEMBER_VALUE:
         case MEMBER_ENABLED:
         case MEMBER_SEPARATOR: {

@@ -10,6 +10,10 @@
 // pop-up menu) with the item's place as (top, index): top is the title's
 // place in the menu bar from 1 (0 for a pop-up menu), index the places of
 // the item and of the items above it, base 100 per level.
+//
+// Items show the image of their "imageindex" from the image list of their
+// menu: a pop-up menu's "imagelist", or the window's "menuimagelist" for
+// the items under its menu bar (the bar's titles show their captions only).
 #pragma once
 
 #include <QPoint>
@@ -24,12 +28,15 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
+class QwiImageList;
 
 inline constexpr int CLASS_MENU = 21;
 
 class QwiMenu : public QwiObj {
 public:
     QwiMenu(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     ~QwiMenu() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
@@ -39,10 +46,16 @@ public:
     void ControlClick(bool checked);
     // The pop-up menu is about to show.
     void ControlPopup();
+    // A pop-up menu's image list is going.
+    void ForgetImageList(QwiImageList* list) override;
+    // Shows the images of the item and of the items below it anew.
+    void RefreshImages();
 
     QAction* item = nullptr;
     QMenu* popup = nullptr;
     int style = 0;
+    // The images of a pop-up menu's items.
+    QwiImageList* imageList = nullptr;
 
 private:
     // The menu the item's children go into, made when the first is added.
@@ -55,12 +68,22 @@ private:
     void SetChecked(bool on);
     int SetShortcut(const uint8_t* value);
     void ShowPopup(const QPoint& at);
+    // The image list the item's menu shows.
+    QwiImageList* Images() const;
+    void ShowImage();
+    int SetImageList(const uint8_t* value);
 
     QMenu* subMenu_ = nullptr;
     int shortcutKey_ = 0;
     int shortcutShift_ = 0;
     int group_ = 0;
+    // The image's place in the list, from 0; below 0 no image.
+    int64_t imageIndex_ = -1;
 };
 
-// The menu bar of a window's form, made on first use.
-QMenuBar* MenuBarOf(QWidget* form, bool make);
+// A menu bar across the top of a form, shown or hidden.  A form may hold
+// several (an MDI window keeps those of its windows); the one shown is
+// placed at the top and keeps the form's children below it.
+QMenuBar* MakeMenuBar(QWidget* form, bool shown);
+// Places the form's shown menu bar anew (after one was shown or hidden).
+void PlaceMenuBar(QWidget* form);

@@ -294,6 +294,30 @@ void TrackSlider::paintEvent(QPaintEvent* event) {
     }
 }
 
+// What each class has beyond the windowed controls.
+
+void QwiScrollBar::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "style"}, {"onChange"});
+}
+
+void QwiSpinner::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "style", "range", "increment", "wrap"}, {"onChange"});
+}
+
+void QwiTrackBar::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "style", "range", "tickinterval", "increment", "ticks", "selection", "sliderlen",
+                     "tickpos", "sliderwhere"},
+                    {"onChange"});
+}
+
+void QwiProgressBar::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"value", "style", "range", "increment", "stepit"});
+}
+
 // Scroll.
 
 QwiScrollBar::QwiScrollBar(APLTask* owner, const std::string& object_name, QwiObj* parent_object)

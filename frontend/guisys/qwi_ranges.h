@@ -95,6 +95,8 @@ protected:
 class QwiScrollBar : public QwiVisctrl {
 public:
     QwiScrollBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
 
@@ -111,6 +113,8 @@ private:
 class QwiSpinner : public QwiVisctrl {
 public:
     QwiSpinner(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     // An arrow was clicked: "onChange".
@@ -123,6 +127,8 @@ private:
 class QwiTrackBar : public QwiVisctrl {
 public:
     QwiTrackBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
 
@@ -139,6 +145,8 @@ private:
 class QwiProgressBar : public QwiVisctrl {
 public:
     QwiProgressBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
 

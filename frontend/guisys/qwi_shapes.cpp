@@ -113,6 +113,41 @@ void TShapeChild::paintEvent(QPaintEvent*) {
     }
 }
 
+// What each class has beyond its base.  Shapes, icons and bevels have no
+// font; shapes and icons no caption.
+
+void QwiShape::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.MarkNamed({"pensize", "filled"});
+    flags.ClearNamed({"caption"});
+}
+
+void QwiRoundRect::DescribeClass(PropertyFlags& flags) {
+    QwiShape::DescribeClass(flags);
+    flags.MarkNamed({"rounding"});
+}
+
+void QwiArc::DescribeClass(PropertyFlags& flags) {
+    QwiShape::DescribeClass(flags);
+    flags.MarkNamed({"angle"});
+}
+
+void QwiIcon::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.MarkNamed({"icon"});
+    flags.ClearNamed({"caption"});
+}
+
+void QwiBevel::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.MarkNamed({"style"});
+}
+
+void QwiFrame::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.MarkNamed({"style", "font"});
+}
+
 // The shapes.
 
 QwiShape::QwiShape(APLTask* owner, const std::string& object_name, QwiObj* parent_object, int kind)

@@ -48,6 +48,8 @@ protected:
 class QwiShape : public QwiVisbase {
 public:
     QwiShape(kovawin::APLTask* task, const std::string& name, QwiObj* parent, int kind);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     void ApplyColours(int32_t fore, int32_t back) override;
@@ -79,6 +81,8 @@ public:
 class QwiRoundRect : public QwiShape {
 public:
     QwiRoundRect(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
 };
@@ -86,6 +90,8 @@ public:
 class QwiArc : public QwiShape {
 public:
     QwiArc(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
 };
@@ -93,6 +99,8 @@ public:
 class QwiIcon : public QwiVisbase {
 public:
     QwiIcon(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QWidget* FontWidget() const override { return nullptr; }
@@ -114,6 +122,8 @@ protected:
 class QwiBevel : public QwiVisbase {
 public:
     QwiBevel(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QWidget* FontWidget() const override { return nullptr; }
@@ -124,6 +134,8 @@ public:
 class QwiFrame : public QwiVisctrl {
 public:
     QwiFrame(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QString Caption() const override;

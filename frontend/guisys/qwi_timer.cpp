@@ -18,6 +18,11 @@ constexpr int EVENT_TIMER = 18;
 
 }  // namespace
 
+void QwiTimer::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.MarkNamed({"enabled", "interval"}, {"onTimer"});
+}
+
 QwiTimer::QwiTimer(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object), timer(std::make_unique<QTimer>()) {
     classId = CLASS_TIMER;

@@ -22,13 +22,18 @@ public:
     // every other event.
     bool Forward(QwiVisbase& object, QObject* watched, QEvent* event) const {
         if (watched != viewport_) return false;
+        return ForwardMouse(object, viewport_, event);
+    }
+    // A mouse event of `from`, a widget inside the object's control, handed
+    // to the object at the control's coordinates; false for other events.
+    static bool ForwardMouse(QwiVisbase& object, QWidget* from, QEvent* event) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseMove: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                QPointF at = viewport_->mapTo(object.control, e->position().toPoint());
+                QPointF at = from->mapTo(object.control, e->position().toPoint());
                 QMouseEvent moved(e->type(), at, e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
                                   e->modifiers());
                 return object.WidgetEvent(object.control, &moved);

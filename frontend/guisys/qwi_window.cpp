@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -21,6 +22,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_menus.h"
 
 using namespace kovawin;
 
@@ -196,7 +198,22 @@ void QwiWindow::Close(bool now) {
 }
 
 void QwiWindow::ForgetImageList(QwiImageList* list) {
-    if (menuImageList == list) menuImageList = nullptr;
+    if (menuImageList != list) return;
+    menuImageList = nullptr;
+    RefreshMenuImages();
+}
+
+void QwiWindow::RefreshMenuImages() {
+    for (QwiObj* c = firstChild; c; c = c->nextSibling)
+        if (auto* menu = dynamic_cast<QwiMenu*>(c)) menu->RefreshImages();
+}
+
+QMenuBar* QwiWindow::MenuBar(bool make) {
+    if (menuBar || !make) return menuBar;
+    auto* frame_window = dynamic_cast<QwiMDIWindow*>(isMdiChild ? parent : this);
+    menuBar = MakeMenuBar(isMdiChild && frame_window ? frame_window->control : control, !frame_window);
+    if (frame_window) frame_window->ShowActiveMenuBar();
+    return menuBar;
 }
 
 QPoint QwiWindow::ControlPosition() const { return mdiFrame_ ? mdiFrame_->pos() : control->pos(); }
@@ -223,8 +240,16 @@ void QwiWindow::Destroy() {
     menuImageList = nullptr;
     EndModal();
     QMdiSubWindow* frame = mdiFrame_;
+    // A window inside an MDI window keeps its menu bar there: it goes once
+    // the menus in it have gone with the window's children.
+    QMenuBar* kept_bar = isMdiChild ? menuBar : nullptr;
+    auto* frame_window = isMdiChild ? dynamic_cast<QwiMDIWindow*>(parent) : nullptr;
     QwiVisbase::Destroy();
     if (frame) frame->deleteLater();
+    if (kept_bar) {
+        delete kept_bar;
+        if (frame_window) frame_window->ShowActiveMenuBar();
+    }
 }
 
 void QwiWindow::ApplyColours(int32_t fore, int32_t back) {
@@ -422,6 +447,7 @@ int QwiWindow::SetProperty(int member, const uint8_t* value) {
             if (menuImageList) menuImageList->RemoveUser(this);
             menuImageList = list;
             if (list) list->AddUser(this);
+            RefreshMenuImages();
             return OK;
         }
         default: return QwiVisbase::SetProperty(member, value);
@@ -450,6 +476,25 @@ QwiMDIWindow::QwiMDIWindow(APLTask* owner, const std::string& object_name, QwiOb
     area_ = new QMdiArea(control);
     area_->setBackground(QApplication::palette().color(QPalette::Dark));
     layout->addWidget(area_);
+    QObject::connect(area_, &QMdiArea::subWindowActivated, [this] { ShowActiveMenuBar(); });
+}
+
+void QwiMDIWindow::Destroy() {
+    // The area outlives the object until its deletion comes round.
+    QObject::disconnect(area_, nullptr, nullptr, nullptr);
+    QwiWindow::Destroy();
+}
+
+void QwiMDIWindow::ShowActiveMenuBar() {
+    if (!control) return;
+    QMdiSubWindow* active = area_->activeSubWindow();
+    QMenuBar* shown = menuBar;
+    for (QwiObj* c = firstChild; c; c = c->nextSibling)
+        if (auto* w = dynamic_cast<QwiWindow*>(c); w && active && w->MdiFrame() == active && w->menuBar)
+            shown = w->menuBar;
+    for (QMenuBar* bar : control->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setVisible(bar == shown);
+    PlaceMenuBar(control);
 }
 
 int QwiMDIWindow::SetProperty(int member, const uint8_t* value) {

@@ -12,6 +12,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 class QwiImageList;
@@ -49,6 +50,10 @@ public:
     void ResizeControl(QSize size) override;
     // The frame of a window inside an MDI window; null for the others.
     QMdiSubWindow* MdiFrame() const { return mdiFrame_; }
+    // The window's menu bar, made on first use (null when there is none and
+    // `make` is false).  A window inside an MDI window keeps its bar in the
+    // MDI window, which shows it while the window is the active one.
+    QMenuBar* MenuBar(bool make);
 
     int borderStyle = BORDER_SIZEABLE;
     // The images of the window's menu bar.
@@ -56,6 +61,7 @@ public:
     bool systemMenu = true;
     bool minMaxBoxes = true;
     QwiObj* previousModal = nullptr;
+    QMenuBar* menuBar = nullptr;
     bool isMdiFrame = false;
     bool isMdiChild = false;
 
@@ -63,6 +69,8 @@ protected:
     void ApplyBorder();
 
 private:
+    // The window's menus show the images of its menu bar's list anew.
+    void RefreshMenuImages();
     // Makes the window the task's modal window ("wait").
     void Wait();
     // A move or resize has come to rest: one "onResize" when the size
@@ -89,7 +97,11 @@ public:
     void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
     static void DescribeClass(PropertyFlags& flags);
     int SetProperty(int member, const uint8_t* value) override;
+    void Destroy() override;
     QMdiArea* Area() const { return area_; }
+    // Shows the menu bar of the active window inside, when it has one, else
+    // the MDI window's own.
+    void ShowActiveMenuBar();
 
     // Margins kept free by "arrange", in pixels.
     int tileTop = 16;

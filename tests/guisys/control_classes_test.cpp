@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,14 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_edits.h"
 #include "frontend/guisys/qwi_lists.h"
+#include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_timer.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
 #include "tests/guisys/gui_test_records.h"
@@ -65,6 +73,7 @@ constexpr int FIRSTVISIBLE = 165;
 constexpr int UNDO = 300;
 
 constexpr int EVENT_MOUSE_DOWN = 3;
+constexpr int EVENT_MOUSE_UP = 4;
 constexpr int EVENT_CHANGE = 23;
 constexpr int EVENT_CLICK = 24;
 constexpr int EVENT_DBLCLICK = 25;
@@ -591,6 +600,114 @@ TEST_F(ControlClassesTest, IconBevelAndFrame) {
     // A frame holds other controls.
     auto* inner = make<QwiEdit>("E", frame);
     EXPECT_EQ(inner->control->parentWidget(), frame->control);
+}
+
+// Each class declares its own members and events beyond its base's: what
+// "properties", "methods" and "events" list.  A class that reported its
+// base's lists would lack the names of the first column, and a shape or an
+// icon that kept its base's would still list a caption.
+TEST_F(ControlClassesTest, ClassesDeclareTheirOwnMembers) {
+    struct Case {
+        std::function<QwiObj*()> make;
+        std::vector<const char*> has;
+        std::vector<const char*> lacks;
+        std::vector<const char*> raises;
+        std::vector<const char*> never;
+    };
+    const Case cases[] = {
+        {[&] { return make<QwiButton>("Button", form_); }, {"style", "font", "aquaadjust", "tabstop"}, {"value"},
+         {"onKeyPress"}, {"onChange"}},
+        {[&] { return make<QwiToolButton>("Tool", form_); },
+         {"style", "bitmap", "group", "value", "caption", "imagecount", "font"}, {"tabstop"}, {"onClick"},
+         {"onKeyPress"}},
+        {[&] { return make<QwiLabel>("Label", form_); }, {"font", "style"}, {"value", "tabstop"}, {"onClick"},
+         {"onKeyDown"}},
+        {[&] { return make<QwiCheckBox>("Check", form_); }, {"value", "font", "aquaadjust"}, {"group"}, {}, {}},
+        {[&] { return make<QwiRadioButton>("Radio", form_); }, {"value", "group", "font"}, {"list"}, {}, {}},
+        {[&] { return make<QwiListBox>("List", form_); }, {"list", "value", "style", "border", "font", "firstvisible"},
+         {"text"}, {"onChange"}, {"onLimit"}},
+        {[&] { return make<QwiCombo>("Combo", form_); },
+         {"text", "list", "value", "style", "limit", "selection", "seltext"}, {"border"}, {"onChange"}, {}},
+        {[&] { return make<QwiEdit>("Edit", form_); },
+         {"text", "seltext", "selection", "style", "border", "canundo", "limit", "clear", "copy", "cut", "paste",
+          "undo"},
+         {"list"}, {"onChange", "onLimit"}, {}},
+        {[&] { return make<QwiLine>("Line", form_); }, {"pensize", "filled"}, {"caption", "font", "rounding"}, {}, {}},
+        {[&] { return make<QwiRectangle>("Rect", form_); }, {"pensize", "filled"}, {"caption", "angle"}, {}, {}},
+        {[&] { return make<QwiRoundRect>("Round", form_); }, {"rounding", "pensize"}, {"angle"}, {}, {}},
+        {[&] { return make<QwiArc>("Arc", form_); }, {"angle", "filled"}, {"rounding"}, {}, {}},
+        {[&] { return make<QwiIcon>("Icon", form_); }, {"icon"}, {"caption", "font"}, {}, {}},
+        {[&] { return make<QwiBevel>("Bevel", form_); }, {"style"}, {"font"}, {}, {}},
+        {[&] { return make<QwiFrame>("Frame", form_); }, {"style", "font", "tabstop"}, {"value"}, {"onFocus"}, {}},
+        {[&] { return make<QwiTimer>("Timer", form_); }, {"enabled", "interval"}, {"where", "caption"}, {"onTimer"},
+         {"onClick"}},
+        {[&] { return make<QwiScrollBar>("Scroll", form_); }, {"value", "style"}, {"range"}, {"onChange"}, {}},
+        {[&] { return make<QwiSpinner>("Spin", form_); }, {"value", "style", "range", "increment", "wrap"}, {"ticks"},
+         {"onChange"}, {}},
+        {[&] { return make<QwiTrackBar>("Track", form_); },
+         {"value", "style", "range", "tickinterval", "increment", "ticks", "selection", "sliderlen", "tickpos",
+          "sliderwhere"},
+         {"wrap"}, {"onChange"}, {}},
+        {[&] { return make<QwiProgressBar>("Progress", form_); }, {"value", "style", "range", "increment", "stepit"},
+         {"ticks"}, {}, {"onChange"}},
+        {[&] { return make<QwiMenu>("Menu", form_); },
+         {"caption", "value", "enabled", "visible", "order", "shortcut", "separator", "style", "group", "imageindex",
+          "imagelist", "menuimagelist", "popup", "click"},
+         {"where", "font"}, {"onPopup", "onClick"}, {"onMouseDown"}},
+    };
+    for (const Case& c : cases) {
+        QwiObj* object = c.make();
+        PropertyFlags flags;
+        object->Describe(flags);
+        for (const char* m : c.has) EXPECT_EQ(flags.members[size_t(PropertyNameToId(m))], 1) << object->name << " " << m;
+        for (const char* m : c.lacks)
+            EXPECT_EQ(flags.members[size_t(PropertyNameToId(m))], 0) << object->name << " " << m;
+        auto event_id = [](const char* e) {
+            std::string lower = e;
+            for (char& ch : lower) ch = char(std::tolower(uint8_t(ch)));
+            return size_t(EventNameToId(lower));
+        };
+        for (const char* e : c.raises) EXPECT_EQ(flags.events[event_id(e)], 1) << object->name << " " << e;
+        for (const char* e : c.never) EXPECT_EQ(flags.events[event_id(e)], 0) << object->name << " " << e;
+    }
+}
+
+// The mouse on a combo's edit field and on its list is the combo's, at
+// the combo's place in its window.
+TEST_F(ControlClassesTest, ComboMouseOnItsParts) {
+    auto* combo = make<QwiCombo>("C", form_);
+    ASSERT_EQ(combo->SetProperty(WHERE, ints({10, 10, 120, 100}).data()), 0);
+    ASSERT_EQ(combo->SetProperty(LIST, text("one\rtwo").data()), 0);
+    for (int e : {EVENT_MOUSE_DOWN, EVENT_MOUSE_UP}) handle(combo, e);
+    form_->Open();
+    auto mouse = [&] {
+        std::vector<std::array<int, 3>> seen;
+        for (int i = 0; i < system_.eventCount; ++i) {
+            const QueuedEvent& e = system_.events[size_t((system_.eventHead + i) % EVENT_QUEUE_SIZE)];
+            seen.push_back({e.eventId, e.eventArgs[0], e.eventArgs[1]});
+        }
+        system_.ClearEventQueue();
+        return seen;
+    };
+    QLineEdit* edit = combo->box->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QPoint at(4, 5);
+    QPoint in_form = edit->mapTo(form_->control, at);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+    std::vector<std::array<int, 3>> clicked = mouse();
+    ASSERT_EQ(clicked.size(), 2u) << "one press and one release, from the edit field alone";
+    EXPECT_EQ(clicked[0][0], EVENT_MOUSE_DOWN);
+    EXPECT_EQ(clicked[1][0], EVENT_MOUSE_UP);
+    EXPECT_EQ((std::array<int, 2>{clicked[0][1], clicked[0][2]}), (std::array<int, 2>{in_form.y(), in_form.x()}))
+        << "the place is the combo's, in its window";
+    // A new style makes a new edit field: it is watched as well.
+    ASSERT_EQ(combo->SetProperty(STYLE, number(2).data()), 0);
+    ASSERT_EQ(combo->SetProperty(STYLE, number(1).data()), 0);
+    ASSERT_NE(combo->box->lineEdit(), nullptr);
+    QTest::mouseClick(combo->box->lineEdit(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(mouse().size(), 2u);
+    QTest::mouseClick(combo->shownList->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(mouse().size(), 2u) << "the list's mouse";
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,6 +34,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -60,6 +66,15 @@ constexpr int ICON = 34;
 constexpr int ORDER = 60;
 constexpr int SHORTCUT = 61;
 constexpr int SEPARATOR = 62;
+constexpr int ENABLED = 5;
+constexpr int WHERE = 1;
+constexpr int SIZE = 3;
+constexpr int BITMAP = 75;
+constexpr int IMAGEINDEX = 129;
+constexpr int MENUIMAGELIST = 130;
+constexpr int IMAGELIST = 131;
+constexpr int IMAGENAMES = 134;
+constexpr int IMAGECOUNT = 135;
 constexpr int RANGE = 79;
 constexpr int DEFAULT = 90;
 constexpr int FILTER = 91;
@@ -85,6 +100,30 @@ std::vector<double> numbers_of(const Bytes& r) {
         out.push_back(d);
     }
     return out;
+}
+
+// An integer matrix of colour numbers, `columns` wide, in bands of
+// `band` columns whose colours are given in turn.
+Bytes colour_bands(uint32_t rows, uint32_t band, const std::vector<int32_t>& colours) {
+    uint32_t columns = band * uint32_t(colours.size());
+    Bytes m(20 + 4 * size_t(rows) * columns, 0);
+    uint32_t header[5] = {0, uint32_t(m.size()), INT_MATRIX_WORD, rows, columns};
+    std::memcpy(m.data(), header, sizeof header);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c)
+            std::memcpy(m.data() + 20 + 4 * (size_t(r) * columns + c), &colours[c / band], 4);
+    return m;
+}
+
+constexpr int32_t RED = 255;
+constexpr int32_t GREEN = 256 * 255;
+constexpr int32_t BLUE = 65536 * 255;
+constexpr int32_t YELLOW = 255 + 256 * 255;
+
+// The colour in the middle of a widget's picture, as a colour number.
+int32_t middle_colour(QWidget* widget) {
+    QColor c = widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
+    return c.red() + 256 * c.green() + 65536 * c.blue();
 }
 
 std::string text_of(const Bytes& r) {
@@ -186,7 +225,7 @@ TEST_F(ControlsTest, ChosenItemsRaiseClickThenMenuWithTheirPlace) {
     make<QwiMenu>("X1", deep);
     make<QwiMenu>("X2", deep);
     auto* deepest = make<QwiMenu>("X3", deep);
-    QMenuBar* bar = MenuBarOf(form->control, false);
+    QMenuBar* bar = form->menuBar;
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().size(), 2);
     EXPECT_EQ(string(recent, CAPTION), "Recent");
@@ -281,6 +320,214 @@ TEST_F(ControlsTest, MenuItemMembers) {
     b->Open();
     EXPECT_TRUE(b->item->isVisible());
     EXPECT_EQ(set(b, CAPTION, text(std::string(256, 'x'))), LENGTH);
+}
+
+// Items show the image of their index from their menu's list: a pop-up
+// menu's own, or the window's for its menu bar; a list that goes takes
+// its images with it.
+TEST_F(ControlsTest, MenuItemsShowImagesOfTheirMenusList) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* images = make<QwiImageList>("IL", &system_);
+    ASSERT_EQ(set(images, IMAGENAMES, colour_bands(16, 16, {RED, BLUE})), 0);
+    ASSERT_EQ(numbers(images, IMAGECOUNT), std::vector<double>{2});
+    auto* file = make<QwiMenu>("File", form);
+    auto* open = make<QwiMenu>("Open", file);
+    auto* popup = make<QwiMenu>("P", &system_);
+    auto* cut = make<QwiMenu>("Cut", popup);
+    auto icon_colour = [](QwiMenu* m) -> int32_t {
+        if (m->item->icon().isNull()) return -1;
+        QColor c = m->item->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
+        return c.red() + 256 * c.green() + 65536 * c.blue();
+    };
+    EXPECT_EQ(numbers(open, IMAGEINDEX), std::vector<double>{0}) << "no image at first";
+    ASSERT_EQ(set(open, IMAGEINDEX, number(2)), 0);
+    ASSERT_EQ(set(file, IMAGEINDEX, number(1)), 0);
+    EXPECT_EQ(numbers(open, IMAGEINDEX), std::vector<double>{2});
+    EXPECT_EQ(icon_colour(open), -1) << "the window has no list yet";
+    ASSERT_EQ(form->SetProperty(MENUIMAGELIST, text("IL").data()), 0);
+    EXPECT_EQ(icon_colour(open), BLUE);
+    EXPECT_EQ(icon_colour(file), -1) << "a title of the bar shows its caption";
+    auto* recent = make<QwiMenu>("Recent", file);
+    ASSERT_EQ(set(recent, IMAGEINDEX, number(1)), 0);
+    EXPECT_EQ(icon_colour(recent), RED) << "an item made later takes the window's list";
+    ASSERT_EQ(set(recent, IMAGEINDEX, number(0)), 0);
+    EXPECT_EQ(icon_colour(recent), -1);
+    ASSERT_EQ(set(recent, IMAGEINDEX, number(3)), 0);
+    EXPECT_EQ(icon_colour(recent), -1) << "past the list's end";
+
+    ASSERT_EQ(set(cut, IMAGEINDEX, number(1)), 0);
+    EXPECT_EQ(string(popup, IMAGELIST), "");
+    ASSERT_EQ(set(popup, MENUIMAGELIST, text(".IL")), 88) << "relative to the menu: P.IL";
+    ASSERT_EQ(set(popup, IMAGELIST, text("IL")), 0);
+    EXPECT_EQ(string(popup, MENUIMAGELIST), "IL");
+    EXPECT_EQ(icon_colour(cut), RED);
+    struct Refusal {
+        QwiMenu* menu;
+        int member;
+        Bytes value;
+        int code;
+    };
+    const Refusal refusals[] = {
+        {file, IMAGELIST, text("IL"), DOMAIN},   {open, MENUIMAGELIST, text("IL"), DOMAIN},
+        {popup, IMAGELIST, text("F"), DOMAIN},   {popup, IMAGELIST, text("NONE"), 88},
+        {popup, IMAGEINDEX, number(1), DOMAIN},  {open, IMAGEINDEX, text("x"), DOMAIN},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(set(r.menu, r.member, r.value), r.code) << r.member;
+    EXPECT_EQ(get(open, IMAGELIST), DOMAIN);
+    EXPECT_EQ(string(popup, IMAGELIST), "IL") << "a refusal leaves the list";
+
+    images->Destroy();
+    EXPECT_EQ(icon_colour(cut), -1);
+    EXPECT_EQ(icon_colour(open), -1);
+    EXPECT_EQ(string(popup, IMAGELIST), "");
+    EXPECT_EQ(numbers(cut, IMAGEINDEX), std::vector<double>{1}) << "the index stays";
+}
+
+// Tool buttons: a group keeps one down, the user's click puts one down (or
+// up again when the style allows it), and the image shows the picture of
+// the button's state.
+TEST_F(ControlsTest, ToolButtonGroupsStylesAndPictures) {
+    auto* form = make<QwiWindow>("F", &system_);
+    ASSERT_EQ(set(form, SCALE, number(5)), 0);
+    std::vector<QwiToolButton*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = make<QwiToolButton>(std::string(1, char('A' + i)), form);
+        ASSERT_EQ(set(b, WHERE, ints({10, 10 + 40 * i, 30, 30})), 0);
+        handle(b, EVENT_CLICK);
+        buttons.push_back(b);
+    }
+    auto* a = buttons[0];
+    auto* b = buttons[1];
+    auto* c = buttons[2];
+    auto* lone = buttons[3];
+    EXPECT_EQ(numbers(a, STYLE), std::vector<double>{16});
+    EXPECT_EQ(string(a, CAPTION), "");
+    EXPECT_EQ(numbers(a, VALUE), std::vector<double>{0});
+    EXPECT_EQ(numbers(a, IMAGECOUNT), std::vector<double>{1});
+    struct Case {
+        int member;
+        Bytes value;
+        int code;
+        std::vector<double> reads;
+    };
+    const Case cases[] = {
+        {IMAGECOUNT, number(5), DOMAIN, {1}}, {IMAGECOUNT, number(0), DOMAIN, {1}},
+        {IMAGECOUNT, number(4), 0, {4}},      {STYLE, number(1 + 4 + 8), 0, {13}},
+        {STYLE, number(16 + 32), 0, {16}},    {GROUP, number(1), 0, {1}},
+        {VALUE, number(2), 0, {1}},           {VALUE, number(0), 0, {0}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(set(a, k.member, k.value), k.code) << k.member;
+        EXPECT_EQ(numbers(a, k.member), k.reads) << k.member;
+    }
+    EXPECT_EQ(set(a, CAPTION, text(std::string(256, 'x'))), LENGTH);
+    // The image: four pictures of 8 by 8, up, disabled, pressed and down.
+    Bytes strip = colour_bands(8, 8, {RED, GREEN, BLUE, YELLOW});
+    ASSERT_EQ(set(a, BITMAP, strip), 0);
+    EXPECT_EQ(numbers(a, IMAGECOUNT), std::vector<double>{4}) << "the count set before stays";
+    Bytes back;
+    ASSERT_EQ(get(a, BITMAP, &back), 0);
+    EXPECT_EQ(back, strip);
+
+    for (QwiToolButton* t : {b, c}) ASSERT_EQ(set(t, GROUP, number(1)), 0);
+    form->Open();
+    EXPECT_EQ(middle_colour(a->control), RED);
+    auto down = [&] {
+        std::vector<double> on;
+        for (QwiToolButton* t : buttons) on.push_back(numbers(t, VALUE)[0]);
+        return on;
+    };
+    ASSERT_EQ(set(a, VALUE, number(1)), 0);
+    EXPECT_EQ(middle_colour(a->control), YELLOW);
+    QTest::mouseClick(b->control, Qt::LeftButton);
+    EXPECT_EQ(down(), (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EQ(events(), (std::vector<Seen>{{b->tie, EVENT_CLICK, 0, 0}}));
+    EXPECT_EQ(middle_colour(a->control), RED);
+    QTest::mouseClick(b->control, Qt::LeftButton);
+    EXPECT_EQ(down(), (std::vector<double>{0, 1, 0, 0})) << "one of the group stays down";
+    ASSERT_EQ(set(b, STYLE, number(16 + 8)), 0);
+    QTest::mouseClick(b->control, Qt::LeftButton);
+    EXPECT_EQ(down(), (std::vector<double>{0, 0, 0, 0})) << "all may be up";
+    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    QTest::mouseClick(lone->control, Qt::LeftButton);
+    EXPECT_EQ(down(), (std::vector<double>{0, 0, 1, 0})) << "a button of no group does not stay down";
+    events();
+    // The pictures of the other states.
+    ASSERT_EQ(set(a, ENABLED, number(0)), 0);
+    EXPECT_EQ(middle_colour(a->control), GREEN);
+    ASSERT_EQ(set(a, ENABLED, number(1)), 0);
+    QTest::mousePress(a->control, Qt::LeftButton);
+    EXPECT_EQ(middle_colour(a->control), BLUE);
+    QTest::mouseRelease(a->control, Qt::LeftButton);
+    EXPECT_EQ(middle_colour(a->control), YELLOW) << "the click put it down";
+}
+
+// Under a real X server (the script that runs it gives the picture's
+// file): an MDI window whose active window has a menu bar and a row of
+// tool buttons.  Real clicks of the X server put a tool button down and
+// open the active window's menu in the MDI window's bar; a click on the
+// other window brings the MDI window's own bar back.
+TEST_F(ControlsTest, ToolButtonsAndMdiMenusOnScreen) {
+    const char* picture = std::getenv("KOVA_TOOLBAR_PICTURE");
+    if (!picture) GTEST_SKIP() << "runs under a real X server only";
+    auto click = [](QWidget* widget, QPoint at) {
+        QPoint p = widget->mapToGlobal(at);
+        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y()), "click",
+                                                "1"}),
+                  0);
+    };
+    auto* frame = make<QwiMDIWindow>("M", &system_);
+    ASSERT_EQ(set(frame, SCALE, number(5)), 0);
+    ASSERT_EQ(set(frame, CAPTION, text("Workshop")), 0);
+    ASSERT_EQ(set(frame, SIZE, ints({360, 520})), 0);
+    auto* file = make<QwiMenu>("File", frame);
+    make<QwiMenu>("Quit", file);
+    auto* a = make<QwiWindow>("A", frame);
+    auto* b = make<QwiWindow>("B", frame);
+    ASSERT_EQ(set(a, CAPTION, text("Drawing")), 0);
+    ASSERT_EQ(set(b, CAPTION, text("Notes")), 0);
+    auto* tools = make<QwiMenu>("Tools", a);
+    make<QwiMenu>("Pencil", tools);
+    auto* brush = make<QwiMenu>("Brush", tools);
+    ASSERT_EQ(set(brush, VALUE, number(1)), 0);
+    make<QwiMenu>("Help", a);
+    std::vector<QwiToolButton*> row;
+    const int32_t colours[] = {RED, GREEN, BLUE};
+    for (int i = 0; i < 3; ++i) {
+        auto* t = make<QwiToolButton>(std::string(1, char('P' + i)), a);
+        ASSERT_EQ(set(t, WHERE, ints({6, 6 + 64 * i, 54, 60})), 0);
+        ASSERT_EQ(set(t, CAPTION, text(std::string(i == 0 ? "Pen" : i == 1 ? "Fill" : "Erase"))), 0);
+        ASSERT_EQ(set(t, IMAGECOUNT, number(4)), 0);
+        ASSERT_EQ(set(t, BITMAP, colour_bands(16, 16, {colours[i], 0x808080, 0x404040, YELLOW})), 0);
+        ASSERT_EQ(set(t, GROUP, number(1)), 0);
+        ASSERT_EQ(set(t, STYLE, number(16 + 4)), 0);
+        handle(t, EVENT_CLICK);
+        row.push_back(t);
+    }
+    frame->Open();
+    a->Open();
+    b->Open();
+    ASSERT_EQ(set(a, WHERE, ints({10, 10, 150, 220})), 0);
+    ASSERT_EQ(set(b, WHERE, ints({40, 250, 140, 200})), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->control));
+    frame->Area()->setActiveSubWindow(a->MdiFrame());
+    QTest::qWait(300);
+    EXPECT_EQ(frame->menuBar->isHidden(), true);
+    // A real click puts the second button down.
+    click(row[1]->control, QPoint(30, 27));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numbers(row[1], VALUE) == std::vector<double>{1}; }, 10000));
+    EXPECT_EQ(events(), (std::vector<Seen>{{row[1]->tie, EVENT_CLICK, 0, 0}}));
+    // The active window's menu opens from the MDI window's bar.
+    ASSERT_FALSE(a->menuBar->isHidden());
+    click(a->menuBar, a->menuBar->actionGeometry(tools->item).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tools->item->menu()->isVisible(); }, 10000));
+    QTest::qWait(300);
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture)));
+    tools->item->menu()->close();
+    // A click on the other window brings back the MDI window's own bar.
+    click(b->MdiFrame(), QPoint(b->MdiFrame()->width() / 2, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->menuBar->isHidden(); }, 10000));
+    EXPECT_TRUE(a->menuBar->isHidden());
 }
 
 // Radio buttons A B C, a Label, then D E under one form.

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
 #include "tests/guisys/gui_test_records.h"
@@ -832,6 +834,54 @@ TEST_F(GuiMembersTest, MdiWindowArranges) {
     EXPECT_EQ(flags.members[ARRANGE], 1);
     a->Describe(flags = PropertyFlags{});
     EXPECT_EQ(flags.members[ARRANGE], 0);
+}
+
+// A window inside an MDI window keeps its menu bar in the MDI window,
+// which shows the bar of its active window, or its own when that window
+// has none; a window that goes takes its bar with it.
+TEST_F(GuiMembersTest, MdiWindowShowsTheMenuBarOfItsActiveWindow) {
+    auto* frame = make<QwiMDIWindow>("M", &system_);
+    ASSERT_EQ(frame->SetProperty(SCALE, number(5).data()), 0);
+    ASSERT_EQ(frame->SetProperty(SIZE, ints({300, 400}).data()), 0);
+    frame->Open();
+    make<QwiMenu>("File", frame);
+    auto* a = make<QwiWindow>("A", frame);
+    auto* b = make<QwiWindow>("B", frame);
+    a->Open();
+    b->Open();
+    auto* tools = make<QwiMenu>("Tools", a);
+    auto* option = make<QwiMenu>("Option", tools);
+    ASSERT_NE(a->menuBar, nullptr);
+    EXPECT_EQ(a->menuBar->parentWidget(), frame->control) << "not in the window's own form";
+    EXPECT_EQ(b->menuBar, nullptr);
+    auto shown = [&] {
+        std::vector<QMenuBar*> bars;
+        for (QMenuBar* bar : frame->control->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!bar->isHidden()) bars.push_back(bar);
+        EXPECT_EQ(bars.size(), 1u) << "one bar at a time";
+        return bars.empty() ? nullptr : bars[0];
+    };
+    auto titles = [](QMenuBar* bar) {
+        std::vector<std::string> out;
+        for (QAction* action : bar->actions()) out.push_back(action->text().toStdString());
+        return out;
+    };
+    frame->Area()->setActiveSubWindow(a->MdiFrame());
+    EXPECT_EQ(shown(), a->menuBar);
+    EXPECT_EQ(titles(shown()), std::vector<std::string>{"Tools"});
+    EXPECT_EQ(frame->control->contentsMargins().top(), a->menuBar->sizeHint().height()) << "the area is below it";
+    frame->Area()->setActiveSubWindow(b->MdiFrame());
+    EXPECT_EQ(shown(), frame->menuBar);
+    EXPECT_EQ(titles(shown()), std::vector<std::string>{"File"});
+    // The window's items still raise their events on the window.
+    frame->Area()->setActiveSubWindow(a->MdiFrame());
+    handle(a, 5);
+    option->item->trigger();
+    EXPECT_EQ(events(), std::vector<int>{5});
+    a->Destroy();
+    EXPECT_EQ(shown(), frame->menuBar);
+    EXPECT_EQ(frame->control->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
+        << "the window's bar went with it";
 }
 
 TEST_F(GuiMembersTest, WindowBitmapIsItsClientArea) {

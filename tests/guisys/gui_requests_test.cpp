@@ -377,6 +377,26 @@ TEST_F(GuiRequestsTest, TheRingDropsTheOldestAndNothingIsLostToASmallArea) {
     EXPECT_EQ(handler->useCount, 1);
 }
 
+// The user's interrupt ends a wait for events; an armed one is taken, so
+// that the next wait waits again, and one that is not armed is left for
+// the interpreter.
+TEST_F(GuiRequestsTest, AnInterruptEndsTheWaitForEvents) {
+    std::vector<uint8_t> area(64);
+    task_->attention_pending = 1;
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_WAIT_AND_TAKE, 0, 0, area.data(), uint32_t(area.size())), 120);
+    EXPECT_FALSE(task_->attention_pending) << "taken";
+    task_->attention_armed = false;
+    task_->attention_pending = 1;
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_WAIT_AND_TAKE, 0, 0, area.data(), uint32_t(area.size())), 120);
+    EXPECT_TRUE(task_->attention_pending) << "left";
+    task_->attention_pending = 0;
+    task_->attention_armed = true;
+    // With an event queued the wait takes it at once.
+    EXPECT_EQ(make("F", "", {text_record("Form"), text_record("onClick"), text_record("X")}), 0);
+    FindGuiObject(GuiSystemOf(*task_), apl("F"), "")->FireEvent(EVENT_CLICK);
+    EXPECT_EQ(ServeGuiEventRequest(*task_, QUEUE_WAIT_AND_TAKE, 0, 0, area.data(), uint32_t(area.size())), 0);
+}
+
 TEST_F(GuiRequestsTest, EventDataStaysWithItsEvent) {
     EXPECT_EQ(make("F", "", {text_record("Form"), text_record("onClick"), text_record("X")}), 0);
     QwiSystem* system = GuiSystemOf(*task_);
