@@ -19,6 +19,7 @@
 #include "frontend/guisys/qwi_edits.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_movie.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_selector.h"
@@ -204,6 +205,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_PAGE: return new QwiPage(task, name, parent);
         case CLASS_SPLITTER: return new QwiSplitter(task, name, parent);
         case CLASS_PRINTER: return new QwiPrinter(task, name, parent);
+        case CLASS_MOVIE: return new QwiMovie(task, name, parent);
         default: return nullptr;
     }
 }
