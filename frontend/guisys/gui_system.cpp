@@ -20,8 +20,12 @@
 #include "frontend/guisys/qwi_grid.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_movie.h"
+#include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
+#include "frontend/guisys/qwi_selector.h"
 #include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_splitter.h"
 #include "frontend/guisys/qwi_timer.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
@@ -200,6 +204,11 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_TRACKBAR: return new QwiTrackBar(task, name, parent);
         case CLASS_PROGRESS: return new QwiProgressBar(task, name, parent);
         case CLASS_GRID: return new QwiGrid(task, name, parent);
+        case CLASS_SELECTOR: return new QwiSelector(task, name, parent);
+        case CLASS_PAGE: return new QwiPage(task, name, parent);
+        case CLASS_SPLITTER: return new QwiSplitter(task, name, parent);
+        case CLASS_PRINTER: return new QwiPrinter(task, name, parent);
+        case CLASS_MOVIE: return new QwiMovie(task, name, parent);
         default: return nullptr;
     }
 }

@@ -1,0 +1,287 @@
+// The Movie (see qwi_movie.h).
+#include "frontend/guisys/qwi_movie.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMovie>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int NO_MEMORY = 68;
+
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_FILE = 18;
+constexpr int MEMBER_PLAYING = 27;
+constexpr int MEMBER_MOVIEREF = 30;
+constexpr int MEMBER_POSITION = 40;
+constexpr int MEMBER_VOLUME = 41;
+constexpr int MEMBER_RANGE = 79;
+constexpr int MEMBER_PLAY = 277;
+constexpr int MEMBER_HIDE = 273;
+constexpr int MEMBER_REWIND = 279;
+constexpr int MEMBER_SHOW = 281;
+constexpr int MEMBER_STOP = 282;
+constexpr int MEMBER_PREVIEW = 290;
+constexpr int MEMBER_POSTER = 291;
+
+constexpr int EVENT_STOP = 21;
+
+constexpr int STYLE_LOOP = 2;
+constexpr int NOT_READY = -1;
+constexpr int AT_START = 0;
+constexpr int PART_WAY = 1;
+constexpr int AT_END = 2;
+
+bool default_file_dialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+}  // namespace
+
+MovieFileDialogRunner kovawin::RunMovieFileDialog = default_file_dialog;
+
+QwiMovie::QwiMovie(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_MOVIE;
+    auto* display = new QLabel(parent_object->control);
+    display->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = display->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    display->setPalette(palette);
+    display->setAutoFillBackground(true);
+    display->resize(MOVIE_WIDTH, MOVIE_HEIGHT);
+    AttachControl(display);
+
+    bar_ = new QWidget(parent_object->control);
+    auto* layout = new QHBoxLayout(bar_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    struct Button {
+        QStyle::StandardPixmap icon;
+        std::function<void()> action;
+    };
+    const std::vector<Button> buttons = {
+        {QStyle::SP_MediaPlay, [this] { Play(); }},
+        {QStyle::SP_MediaStop, [this] { Stop(); }},
+        {QStyle::SP_MediaSkipBackward, [this] { Rewind(); }},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(bar_);
+        button->setIcon(bar_->style()->standardIcon(b.icon));
+        QObject::connect(button, &QToolButton::clicked, b.action);
+        layout->addWidget(button);
+    }
+    bar_->resize(bar_->sizeHint());
+    PlaceBar();
+    display->show();
+}
+
+QwiMovie::~QwiMovie() = default;
+
+void QwiMovie::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.Mark({MEMBER_FILE, MEMBER_PLAYING, MEMBER_STYLE, MEMBER_RANGE, MEMBER_POSITION, MEMBER_MOVIEREF,
+                MEMBER_VOLUME, MEMBER_PLAY, MEMBER_STOP, MEMBER_REWIND, MEMBER_PREVIEW, MEMBER_POSTER},
+               {EVENT_STOP});
+}
+
+void QwiMovie::Destroy() {
+    if (movie_) movie_->disconnect();
+    if (bar_) {
+        bar_->hide();
+        bar_->deleteLater();
+        bar_ = nullptr;
+    }
+    QwiVisctrl::Destroy();
+}
+
+void QwiMovie::Open() {
+    QwiVisctrl::Open();
+    PlaceBar();
+}
+
+int QwiMovie::LastFrame() const { return movie_ ? std::max(0, movie_->frameCount() - 1) : 0; }
+
+void QwiMovie::PlaceBar() {
+    if (!bar_ || !control) return;
+    QRect d = control->geometry();
+    bar_->move(d.left() + (d.width() - bar_->width()) / 2, d.top() + d.height() - bar_->height());
+    bar_->setVisible(opened && visible && BarShown());
+    bar_->raise();
+}
+
+void QwiMovie::FitToPicture() {
+    if (movie_) {
+        QSize picture = movie_->currentPixmap().size();
+        if (BarShown()) picture.rheight() += bar_->height();
+        control->resize(picture);
+    }
+    PlaceBar();
+}
+
+int QwiMovie::OpenFile(const uint8_t* value) {
+    if (!value) return DOMAIN;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, value + 4, sizeof bytes);
+    std::vector<char> buffer(bytes + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
+    QString name = UnicodeOfApl(buffer.data());
+    if (name.isEmpty()) {
+        QFileDialog dialog(control->window());
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(MOVIE_FILE_FILTER);
+        if (!RunMovieFileDialog(dialog) || dialog.selectedFiles().isEmpty()) return OK;
+        name = dialog.selectedFiles().first();
+    }
+    auto* label = static_cast<QLabel*>(control);
+    label->setMovie(nullptr);
+    movie_.reset();
+    fileName_.clear();
+    auto movie = std::make_unique<QMovie>(name);
+    if (!movie->isValid() || !movie->jumpToFrame(0)) {
+        label->clear();
+        return NO_MEMORY;
+    }
+    movie_ = std::move(movie);
+    fileName_ = name;
+    QMovie* m = movie_.get();
+    QObject::connect(m, &QMovie::frameChanged, m, [this, m](int frame) {
+        if (m->state() == QMovie::Running && frame >= LastFrame() && m->frameCount() > 0) {
+            m->setPaused(true);
+            QTimer::singleShot(0, m, [this] { Completed(); });
+        }
+    });
+    QObject::connect(m, &QMovie::finished, m, [this] { Completed(); });
+    label->setMovie(m);
+    FitToPicture();
+    return OK;
+}
+
+int QwiMovie::Playing() const {
+    if (!movie_ || !movie_->isValid()) return NOT_READY;
+    if (movie_->state() == QMovie::Running) return PART_WAY;
+    int position = movie_->currentFrameNumber();
+    if (position >= LastFrame()) return AT_END;
+    return position <= 0 ? AT_START : PART_WAY;
+}
+
+int QwiMovie::Play() {
+    if (!movie_) return NOT_READY;
+    if (movie_->state() == QMovie::Running) return PART_WAY;
+    if (Playing() == AT_END) return AT_END;
+    stoppedByUser = false;
+    if (movie_->state() == QMovie::Paused) {
+        movie_->setPaused(false);
+    } else {
+        int at = movie_->currentFrameNumber();
+        movie_->start();
+        if (at > 0) movie_->jumpToFrame(at);
+    }
+    return movie_->state() == QMovie::Running ? PART_WAY : NOT_READY;
+}
+
+void QwiMovie::Stop() {
+    stoppedByUser = true;
+    if (movie_ && movie_->state() == QMovie::Running) movie_->setPaused(true);
+}
+
+void QwiMovie::Rewind() {
+    if (movie_) movie_->jumpToFrame(0);
+}
+
+void QwiMovie::Completed() {
+    if (!movie_) return;
+    if ((style & STYLE_LOOP) && !stoppedByUser) {
+        movie_->jumpToFrame(0);
+        movie_->setPaused(false);
+        if (movie_->state() == QMovie::NotRunning) movie_->start();
+    }
+    FireEvent(EVENT_STOP);
+}
+
+int QwiMovie::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_FILE: return MakeCharVector(area, AplOfUnicode(fileName_).c_str(), size);
+        case MEMBER_PLAYING: return MakeIntegerScalar(area, Playing());
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
+        case MEMBER_RANGE: return MakeIntegerPair(area, 0, movie_ ? LastFrame() : 0);
+        case MEMBER_POSITION: return MakeIntegerScalar(area, movie_ ? std::max(0, movie_->currentFrameNumber()) : 0);
+        case MEMBER_MOVIEREF: return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(bar_)));
+        case MEMBER_VOLUME: return MakeFloatScalar(area, 1.0);
+        case MEMBER_PLAY: return MakeIntegerScalar(area, Play());
+        case MEMBER_STOP: Stop(); return MakeEmptyMatrix(area);
+        case MEMBER_REWIND:
+        case MEMBER_POSTER: Rewind(); return MakeEmptyMatrix(area);
+        case MEMBER_PREVIEW:
+            stoppedByUser = false;
+            if (movie_) Play();
+            return MakeEmptyMatrix(area);
+        case MEMBER_SHOW:
+        case MEMBER_HIDE: {
+            int rc = QwiVisctrl::GetProperty(member, area, size);
+            PlaceBar();
+            return rc;
+        }
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiMovie::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_FILE: return OpenFile(value);
+        case MEMBER_STYLE: {
+            int32_t n = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            style = n;
+            FitToPicture();
+            return OK;
+        }
+        case MEMBER_POSITION: {
+            int32_t n = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (movie_) movie_->jumpToFrame(std::clamp(n, 0, LastFrame()));
+            return OK;
+        }
+        case MEMBER_VOLUME: {
+            double v = 0;
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArrayFloats(value, &v, 1, &count)) return rc;
+            return count == 1 && v >= -1 && v <= 1 ? OK : DOMAIN;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+            if (!value) return DOMAIN;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            int32_t fore = 0, back = 0;
+            if (int rc = SetColours(value, fore, back)) return rc;
+            if (second == COLOUR_NOT_GIVEN) return OK;
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Window, second < 0 ? QColor(Qt::black) : ColourOfNumber(second));
+            control->setPalette(palette);
+            control->update();
+            return OK;
+        }
+        default: {
+            int rc = QwiVisctrl::SetProperty(member, value);
+            PlaceBar();
+            return rc;
+        }
+    }
+}

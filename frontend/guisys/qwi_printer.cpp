@@ -1,0 +1,515 @@
+// The Printer object (see qwi_printer.h).
+#include "frontend/guisys/qwi_printer.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/print_lock.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/session/print_services.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int RANK = 16;
+constexpr int LENGTH = 20;
+constexpr int NOT_AVAILABLE = 24;
+constexpr int NO_MEMORY = 68;
+constexpr int PRINTER_BUSY = 84;
+constexpr int NO_OBJECT = 88;
+
+constexpr int MEMBER_SIZE = 3;
+constexpr int MEMBER_EXTENT = 4;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_SCALE = 17;
+constexpr int MEMBER_FONT = 21;
+constexpr int MEMBER_HDC = 28;
+constexpr int MEMBER_HANDLE = 29;
+constexpr int MEMBER_PAGE = 39;
+constexpr int MEMBER_POSITION = 40;
+constexpr int MEMBER_MARGIN = 55;
+constexpr int MEMBER_ORIENTATION = 56;
+constexpr int MEMBER_COPIES = 57;
+constexpr int MEMBER_UNITS = 58;
+constexpr int MEMBER_PRINTERNAME = 59;
+constexpr int MEMBER_PRINTERS = 127;
+constexpr int MEMBER_FONTS = 164;
+constexpr int MEMBER_PITCH = 171;
+constexpr int MEMBER_LINEHEIGHT = 172;
+constexpr int MEMBER_PAGEFORMAT = 261;
+constexpr int MEMBER_PRINTSETTINGS = 262;
+constexpr int MEMBER_CLOSE = 268;
+constexpr int MEMBER_OPEN = 274;
+constexpr int MEMBER_EJECT = 285;
+constexpr int MEMBER_PRINT = 286;
+constexpr int MEMBER_SETUP = 287;
+constexpr int MEMBER_JOB = 288;
+constexpr int MEMBER_ABORT = 316;
+constexpr int MEMBER_DRAW = 321;
+
+// Characters of printed text, as the interpreter codes them.
+constexpr uint8_t CHAR_BACKSPACE = 8;
+constexpr uint8_t CHAR_LINE_FEED = 10;
+constexpr uint8_t CHAR_RETURN = 13;
+constexpr uint8_t CHAR_BACKSPACE_2 = 136;
+constexpr uint8_t CHAR_LINE_FEED_2 = 138;
+constexpr uint8_t CHAR_NEW_PAGE = 140;
+constexpr uint8_t CHAR_LINE_START = 141;
+constexpr uint8_t CHAR_BLANK = 32;
+constexpr uint32_t CHAR_TYPE = 11;
+
+// The setup dialogs.
+constexpr int SETUP_PRINTER = 0;
+constexpr int SETUP_PAGE = 1;
+// The page-setup dialog shows margins to a tenth of a millimetre.
+constexpr double MILLIMETRES_PER_INCH = 25.4;
+constexpr double DIALOG_STEP_MM = 0.1;
+
+uint32_t word_at(const uint8_t* record, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, record + at, sizeof w);
+    return w;
+}
+
+int boolean_record(std::vector<uint8_t>& out, bool on) {
+    out.assign(32, 0);
+    MakeBooleanScalar(out.data(), on);
+    out.resize(word_at(out.data(), 4));
+    return OK;
+}
+
+// Exactly `n` numbers of a value: 20 for another count.
+int numbers(const uint8_t* value, double* out, uint32_t n) {
+    if (!value) return DOMAIN;
+    std::vector<double> buffer(n + 1);
+    uint32_t count = 0;
+    int rc = GetArrayFloats(value, buffer.data(), n + 1, &count);
+    if (rc == LENGTH || (rc == OK && count != n)) return LENGTH;
+    if (rc != OK) return rc;
+    std::copy(buffer.begin(), buffer.begin() + n, out);
+    return OK;
+}
+
+int pixels_of(double units, double factor) {
+    double v = std::trunc(units * factor);
+    return int(std::clamp(v, -1e9, 1e9));
+}
+
+int names_result(const QStringList& names, QwiObj& object, uint8_t* area, uint32_t size) {
+    if (names.isEmpty()) return MakeCharVector(area, "", size);
+    std::vector<Record> items;
+    for (const QString& n : names) items.push_back(CharRecord(AplOfUnicode(n)));
+    Record record = NestedRecord(items);
+    if (record.size() > size) return object.TooLarge(record.size());
+    return WriteRecord(record, area, size);
+}
+
+}  // namespace
+
+QwiPrinter::QwiPrinter(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiObj(owner, parent_object),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      fontHolder_(std::make_unique<QWidget>()) {
+    classId = CLASS_PRINTER;
+    name = object_name;
+    printer_->setResolution(LOGICAL_DPI);
+    printer_->setFullPage(true);
+    printer_->setCopyCount(1);
+    printer_->setPageOrientation(QPageLayout::Portrait);
+    draw_ = std::make_unique<QwiDraw>(*this, &canvas_);
+}
+
+QwiPrinter::~QwiPrinter() {
+    if (opened) EndJob(false);
+}
+
+void QwiPrinter::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.Mark({MEMBER_CAPTION, MEMBER_PRINTERNAME, MEMBER_PRINTERS, MEMBER_FONTS, MEMBER_COPIES,
+                MEMBER_ORIENTATION, MEMBER_MARGIN, MEMBER_POSITION, MEMBER_PITCH, MEMBER_LINEHEIGHT, MEMBER_SIZE,
+                MEMBER_EXTENT, MEMBER_PAGE, MEMBER_HANDLE, MEMBER_HDC, MEMBER_FONT, MEMBER_COLOUR, MEMBER_SCALE,
+                MEMBER_UNITS, MEMBER_OPEN, MEMBER_CLOSE, MEMBER_EJECT, MEMBER_ABORT, MEMBER_PRINT, MEMBER_DRAW,
+                MEMBER_JOB, MEMBER_SETUP});
+}
+
+void QwiPrinter::Factors(double& x, double& y, bool use_parent) const {
+    int mode = use_parent && parent ? parent->scaleMode : scaleMode;
+    ScaleFactors(mode, x, y);
+    // The drawing list's factors are at the logical resolution; the
+    // printer's may differ.
+    x *= double(printer_->logicalDpiX()) / LOGICAL_DPI;
+    y *= double(printer_->logicalDpiY()) / LOGICAL_DPI;
+}
+
+QRect QwiPrinter::PaperPixels() const { return printer_->pageLayout().fullRectPixels(printer_->resolution()); }
+
+QSize QwiPrinter::ClientSize() const { return PaperPixels().size(); }
+
+void QwiPrinter::Open() {}
+
+void QwiPrinter::Close(bool now) {
+    if (now && opened) EndJob(false);
+    QwiObj::Close(now);
+}
+
+void QwiPrinter::Destroy() {
+    if (opened) EndJob(false);
+    QwiObj::Destroy();
+}
+
+int QwiPrinter::StartJob(bool clip) {
+    if (opened) return OK;
+    if (!AcquirePrintLock()) return PRINTER_BUSY;
+    printer_->setCopyCount(copies);
+    printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(printer_.get())) {
+        ReleasePrintLock();
+        return NO_MEMORY;
+    }
+    painter_ = std::move(painter);
+    painter_->setFont(PrintFont());
+    canvas_.SetPainter(painter_.get());
+    opened = true;
+    page = 1;
+    if (clip) ClipToMargins();
+    return OK;
+}
+
+void QwiPrinter::EndJob(bool abort) {
+    if (!opened) return;
+    if (abort) printer_->abort();
+    canvas_.SetPainter(nullptr);
+    if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
+    ReleasePrintLock();
+    opened = false;
+    penX = penY = 0;
+}
+
+void QwiPrinter::NewPage() {
+    if (!opened) return;
+    printer_->newPage();
+    ++page;
+}
+
+void QwiPrinter::ClipToMargins() {
+    if (!painter_) return;
+    QRect paper = PaperPixels();
+    painter_->setClipRect(QRect(QPoint(marginLeft, marginTop),
+                                QPoint(paper.width() - marginRight - 1, paper.height() - marginBottom - 1)));
+}
+
+int QwiPrinter::Print(const uint8_t* value) {
+    if (!value) return DOMAIN;
+    uint32_t type = word_at(value, 8);
+    if ((type & 0xFF) != CHAR_TYPE) return DOMAIN;
+    uint32_t rank = type >> 18;
+    if (rank > 2) return RANK;
+    uint32_t rows = rank == 2 ? word_at(value, 12) : 1;
+    uint32_t columns = rank == 0 ? 1 : word_at(value, 12 + 4 * (rank - 1));
+    const uint8_t* chars = value + 12 + 4 * rank;
+    if (int rc = StartJob(false)) return rc;
+
+    QFont font = PrintFont();
+    painter_->setFont(font);
+    painter_->setPen(textColour_);
+    QFontMetrics metrics(font, printer_.get());
+    int usable = PaperPixels().height() - marginTop - marginBottom;
+    int advance = lineHeight != -1 ? lineHeight : metrics.height();
+    int start_column = penX;
+    QString pending;
+    auto write = [&](const QString& text) {
+        painter_->drawText(QPoint(penX + marginLeft, penY + marginTop + metrics.ascent()), text);
+    };
+    // Writes the pending text; `advance_pen` moves past it.
+    auto flush = [&](bool advance_pen) {
+        if (pitch != -1 || pending.isEmpty()) return;
+        write(pending);
+        if (advance_pen) penX += metrics.horizontalAdvance(pending);
+        pending.clear();
+    };
+    auto line_break = [&] {
+        flush(false);
+        penX = start_column;
+        penY += advance;
+    };
+    for (uint32_t r = 0; r < rows; ++r) {
+        if (r > 0) line_break();
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint8_t ch = chars[size_t(r) * columns + c];
+            switch (ch) {
+                case CHAR_RETURN: line_break(); break;
+                case CHAR_LINE_FEED:
+                case CHAR_LINE_FEED_2:
+                    flush(true);
+                    penY += advance;
+                    break;
+                case CHAR_LINE_START:
+                    flush(false);
+                    penX = 0;
+                    break;
+                case CHAR_NEW_PAGE:
+                    flush(false);
+                    penX = penY = 0;
+                    NewPage();
+                    break;
+                case CHAR_BACKSPACE:
+                case CHAR_BACKSPACE_2:
+                    flush(true);
+                    penX -= pitch != -1 ? pitch : metrics.horizontalAdvance(PRINTER_BACKSPACE_SAMPLE);
+                    penX = std::max(penX, 0);
+                    break;
+                default: {
+                    QString text = UnicodeOfApl(std::string(1, char(ch)));
+                    if (pitch == -1) {
+                        pending += text;
+                        if (pending.size() >= PRINTER_PIECE_LIMIT) flush(true);
+                    } else {
+                        if (ch != CHAR_BLANK) write(text);
+                        penX += pitch;
+                    }
+                    break;
+                }
+            }
+            // Pending text goes on the new page where it would have stood.
+            if (penY + advance > usable) {
+                NewPage();
+                penY = 0;
+            }
+        }
+    }
+    flush(true);
+    return OK;
+}
+
+int QwiPrinter::Setup(int kind, bool& confirmed) {
+    confirmed = false;
+    if (kind != SETUP_PRINTER && kind != SETUP_PAGE) return DOMAIN;
+    printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer_->setCopyCount(copies);
+    double mm_x = MILLIMETRES_PER_INCH / printer_->logicalDpiX();
+    double mm_y = MILLIMETRES_PER_INCH / printer_->logicalDpiY();
+    if (kind == SETUP_PAGE) {
+        auto step = [](double mm) { return std::trunc(mm / DIALOG_STEP_MM + 0.5) * DIALOG_STEP_MM; };
+        printer_->setFullPage(false);
+        printer_->setPageMargins(QMarginsF(step(marginLeft * mm_x), step(marginTop * mm_y),
+                                           step(marginRight * mm_x), step(marginBottom * mm_y)),
+                                 QPageLayout::Millimeter);
+        confirmed = RunPageSetup(*printer_);
+    } else {
+        confirmed = RunPrintDialog(*printer_, false);
+    }
+    if (confirmed) {
+        landscape = printer_->pageLayout().orientation() == QPageLayout::Landscape;
+        copies = printer_->copyCount();
+        if (kind == SETUP_PAGE) {
+            QMarginsF m = printer_->pageLayout().margins(QPageLayout::Millimeter);
+            marginLeft = int(m.left() / mm_x);
+            marginRight = int(m.right() / mm_x);
+            marginTop = int(m.top() / mm_y);
+            marginBottom = int(m.bottom() / mm_y);
+            if (opened) ClipToMargins();
+        }
+    }
+    if (kind == SETUP_PAGE) {
+        printer_->setPageMargins(QMarginsF(), QPageLayout::Millimeter);
+        printer_->setFullPage(true);
+    }
+    return OK;
+}
+
+int QwiPrinter::SetPrinterName(const uint8_t* value) {
+    char buffer[PRINTER_TEXT_LIMIT + 1];
+    if (!value) return DOMAIN;
+    if (int rc = ArrayToRawString(value, buffer, PRINTER_TEXT_LIMIT)) return rc;
+    if (opened) return DOMAIN;
+    QString wanted = UnicodeOfApl(buffer);
+    if (wanted.isEmpty()) {
+        printer_->setPrinterName(QPrinterInfo::defaultPrinterName());
+        return OK;
+    }
+    for (const QString& n : QPrinterInfo::availablePrinterNames())
+        if (n.compare(wanted, Qt::CaseInsensitive) == 0) {
+            printer_->setPrinterName(n);
+            return OK;
+        }
+    return NO_OBJECT;
+}
+
+int QwiPrinter::GetProperty(int member, uint8_t* area, uint32_t size) {
+    double x = 1, y = 1;
+    Factors(x, y);
+    switch (member) {
+        case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(printer_->docName()).c_str(), size);
+        case MEMBER_PRINTERNAME: {
+            QString current = printer_->printerName();
+            if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
+            return MakeCharVector(area, AplOfUnicode(current).c_str(), size);
+        }
+        case MEMBER_PRINTERS: return names_result(QPrinterInfo::availablePrinterNames(), *this, area, size);
+        case MEMBER_FONTS: return names_result(QFontDatabase::families(), *this, area, size);
+        case MEMBER_COPIES: return MakeIntegerScalar(area, copies);
+        case MEMBER_ORIENTATION: return MakeIntegerScalar(area, landscape);
+        case MEMBER_MARGIN: {
+            double m[4] = {marginLeft / x, marginRight / x, marginTop / y, marginBottom / y};
+            return MakeFloatVector(area, m, 4, size);
+        }
+        case MEMBER_POSITION: {
+            double p[2] = {penY / y, penX / x};
+            return MakeFloatVector(area, p, 2, size);
+        }
+        case MEMBER_PITCH: return MakeFloatScalar(area, pitch == -1 ? -1.0 : pitch / x);
+        case MEMBER_LINEHEIGHT: return MakeFloatScalar(area, lineHeight == -1 ? -1.0 : lineHeight / y);
+        case MEMBER_SIZE:
+        case MEMBER_EXTENT: {
+            if (member == MEMBER_EXTENT) Factors(x, y, true);
+            QRect paper = PaperPixels();
+            double s[2] = {paper.height() / y, paper.width() / x};
+            return MakeFloatVector(area, s, 2, size);
+        }
+        case MEMBER_PAGE: return MakeIntegerScalar(area, page);
+        case MEMBER_HANDLE:
+        case MEMBER_HDC: return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(printer_.get())));
+        case MEMBER_OPEN:
+            if (int rc = StartJob(true)) return rc;
+            return MakeEmptyMatrix(area);
+        case MEMBER_CLOSE:
+            EndJob(false);
+            penX = penY = 0;
+            return MakeEmptyMatrix(area);
+        case MEMBER_EJECT:
+            if (int rc = StartJob(false)) return rc;
+            NewPage();
+            penX = penY = 0;
+            return MakeEmptyMatrix(area);
+        case MEMBER_ABORT:
+            EndJob(true);
+            return MakeEmptyMatrix(area);
+        case MEMBER_JOB: {
+            printer_->setCopyCount(copies);
+            bool confirmed = RunPrintDialog(*printer_, false);
+            if (confirmed) {
+                copies = printer_->copyCount();
+                printer_->setCopyCount(copies);
+            }
+            return MakeBooleanScalar(area, confirmed);
+        }
+        case MEMBER_SETUP: {
+            bool confirmed = false;
+            if (int rc = Setup(SETUP_PRINTER, confirmed)) return rc;
+            return MakeBooleanScalar(area, confirmed);
+        }
+        case MEMBER_PAGEFORMAT:
+        case MEMBER_PRINTSETTINGS: return DOMAIN;
+        default: return QwiObj::GetProperty(member, area, size);
+    }
+}
+
+int QwiPrinter::SetProperty(int member, const uint8_t* value) {
+    double x = 1, y = 1;
+    Factors(x, y);
+    switch (member) {
+        case MEMBER_CAPTION: {
+            char buffer[PRINTER_TEXT_LIMIT + 1];
+            if (!value) return DOMAIN;
+            if (int rc = ArrayToRawString(value, buffer, PRINTER_TEXT_LIMIT)) return rc;
+            printer_->setDocName(UnicodeOfApl(buffer));
+            return OK;
+        }
+        case MEMBER_PRINTERNAME: return SetPrinterName(value);
+        case MEMBER_COPIES:
+        case MEMBER_ORIENTATION: {
+            int32_t n = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (opened) return DOMAIN;
+            if (member == MEMBER_COPIES) {
+                if (n < 1) return DOMAIN;
+                copies = n;
+                printer_->setCopyCount(n);
+                return OK;
+            }
+            if (n != 0 && n != 1) return DOMAIN;
+            landscape = n;
+            printer_->setPageOrientation(n ? QPageLayout::Landscape : QPageLayout::Portrait);
+            return OK;
+        }
+        case MEMBER_MARGIN: {
+            double m[4] = {};
+            if (int rc = numbers(value, m, 4)) return rc;
+            marginLeft = pixels_of(m[0], x);
+            marginRight = pixels_of(m[1], x);
+            marginTop = pixels_of(m[2], y);
+            marginBottom = pixels_of(m[3], y);
+            if (opened) ClipToMargins();
+            return OK;
+        }
+        case MEMBER_POSITION: {
+            double p[2] = {};
+            if (int rc = numbers(value, p, 2)) return rc;
+            penY = pixels_of(p[0], y);
+            penX = pixels_of(p[1], x);
+            return OK;
+        }
+        case MEMBER_PITCH:
+        case MEMBER_LINEHEIGHT: {
+            double n = 0;
+            if (int rc = numbers(value, &n, 1)) return rc;
+            if (n < 0 && n != -1) return DOMAIN;
+            int32_t& field = member == MEMBER_PITCH ? pitch : lineHeight;
+            field = n == -1 ? -1 : pixels_of(n, member == MEMBER_PITCH ? x : y);
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+            if (!value) return DOMAIN;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            int32_t fore = 0, back = 0;
+            if (int rc = SetColours(value, fore, back)) return rc;
+            if (first == COLOUR_NOT_GIVEN) return OK;
+            textColour_ = first < 0 ? QColor(Qt::black) : ColourOfNumber(first);
+            return OK;
+        }
+        case MEMBER_PRINT: return Print(value);
+        case MEMBER_DRAW: {
+            if (!draw_) return NOT_AVAILABLE;
+            if (!opened)
+                if (int rc = StartJob(false)) return rc;
+            return SetDrawMember(*this, member, value);
+        }
+        case MEMBER_SETUP: {
+            int32_t kind = SETUP_PRINTER;
+            if (value) {
+                uint32_t count = 0;
+                int32_t n[2] = {};
+                if (int rc = GetArrayIntegers(value, n, 2, &count)) return rc;
+                if (count > 1) return LENGTH;
+                if (count == 1) kind = n[0];
+            }
+            bool confirmed = false;
+            if (int rc = Setup(kind, confirmed)) return rc;
+            std::vector<uint8_t> record;
+            boolean_record(record, confirmed);
+            SetPendingResult(std::move(record));
+            return OK;
+        }
+        case MEMBER_PAGEFORMAT:
+        case MEMBER_PRINTSETTINGS: return DOMAIN;
+        default: return QwiObj::SetProperty(member, value);
+    }
+}

@@ -1,0 +1,321 @@
+// The Selector and its Pages (see qwi_selector.h).
+#include "frontend/guisys/qwi_selector.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/qwi_imagelist.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int RANK = 16;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_VALUE = 2;
+constexpr int MEMBER_VISIBLE = 6;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_FONT = 21;
+constexpr int MEMBER_ORDER = 60;
+constexpr int MEMBER_TABROWS = 88;
+constexpr int MEMBER_IMAGEINDEX = 129;
+constexpr int MEMBER_IMAGELIST = 131;
+constexpr int MEMBER_HIDE = 273;
+constexpr int MEMBER_SHOW = 281;
+
+constexpr int EVENT_CHANGE = 23;
+constexpr int EVENT_SHOW = 28;
+constexpr int EVENT_HIDE = 29;
+
+// Style bits of the selector.
+constexpr int STYLE_BUTTONS = 1;
+constexpr int STYLE_MULTI_LINE = 8;
+constexpr int STYLE_RAGGED_RIGHT = 16;
+
+int one_int(const uint8_t* value, int32_t& out) {
+    if (!value) return DOMAIN;
+    return GetArraySingleInteger(value, &out);
+}
+
+// The rank word of a record.
+uint32_t rank_of(const uint8_t* value) {
+    uint32_t type = 0;
+    std::memcpy(&type, value + 8, sizeof type);
+    return type >> 18;
+}
+
+}  // namespace
+
+// Selector.
+
+QwiSelector::QwiSelector(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_SELECTOR;
+    auto* tabs = new QTabWidget(parent_object->control);
+    tabs->setUsesScrollButtons(true);
+    AttachControl(tabs);
+    QObject::connect(tabs, &QTabWidget::currentChanged, [this](int index) { CurrentChanged(index); });
+    tabs->show();
+}
+
+void QwiSelector::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.Mark({MEMBER_VALUE, MEMBER_STYLE, MEMBER_TABROWS, MEMBER_IMAGELIST, MEMBER_FONT}, {EVENT_CHANGE});
+}
+
+QTabWidget* QwiSelector::Tabs() const { return static_cast<QTabWidget*>(control); }
+
+QwiPage* QwiSelector::PageOf(QWidget* page) const {
+    if (!page) return nullptr;
+    for (QwiObj* c = firstChild; c; c = c->nextSibling)
+        if (c->classId == CLASS_PAGE && c->control == page) return static_cast<QwiPage*>(c);
+    return nullptr;
+}
+
+void QwiSelector::CurrentChanged(int index) {
+    QWidget* now = index < 0 ? nullptr : Tabs()->widget(index);
+    QwiPage* shown = PageOf(now);
+    QwiPage* hidden = PageOf(currentPage.data());
+    currentPage = now;
+    if (shown) shown->ControlShow();
+    if (hidden && hidden != shown) hidden->ControlHide();
+    if (programChanges == 0) FireEvent(EVENT_CHANGE);
+}
+
+void QwiSelector::SetTabImage(int index, int32_t image_index) {
+    bool has = imageList && image_index >= 1 && size_t(image_index) <= imageList->images.size();
+    Tabs()->setTabIcon(index, has ? QIcon(imageList->images[size_t(image_index - 1)]) : QIcon());
+    if (imageList) Tabs()->setIconSize(imageList->imageSize);
+}
+
+void QwiSelector::RefreshImages() {
+    QTabWidget* tabs = Tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (QwiPage* page = PageOf(tabs->widget(i))) SetTabImage(i, page->imageIndex);
+}
+
+void QwiSelector::ForgetImageList(QwiImageList* list) {
+    if (imageList != list) return;
+    imageList = nullptr;
+    RefreshImages();
+}
+
+void QwiSelector::Destroy() {
+    if (imageList) imageList->RemoveUser(this);
+    imageList = nullptr;
+    QwiVisctrl::Destroy();
+}
+
+int QwiSelector::SetImageList(const uint8_t* value) {
+    char buffer[SELECTOR_IMAGELIST_NAME_LIMIT + 1];
+    if (!value) return DOMAIN;
+    if (int rc = ArrayToRawString(value, buffer, SELECTOR_IMAGELIST_NAME_LIMIT)) return rc;
+    std::string given = buffer;
+    if (given.empty()) {
+        if (imageList) imageList->RemoveUser(this);
+        imageList = nullptr;
+        RefreshImages();
+        return OK;
+    }
+    if (given[0] == '.') {
+        given = GetFullName() + given;
+        if (given.size() > size_t(SELECTOR_IMAGELIST_NAME_LIMIT)) given.resize(SELECTOR_IMAGELIST_NAME_LIMIT);
+    }
+    QwiImageList* list = nullptr;
+    if (int rc = FindImageList(this, given, list)) return rc;
+    if (imageList) imageList->RemoveUser(this);
+    imageList = list;
+    list->AddUser(this);
+    RefreshImages();
+    return OK;
+}
+
+int QwiSelector::GetProperty(int member, uint8_t* area, uint32_t size) {
+    QTabWidget* tabs = Tabs();
+    switch (member) {
+        case MEMBER_VALUE: return MakeIntegerScalar(area, tabs->currentIndex() + 1);
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
+        case MEMBER_TABROWS: {
+            int visible_tabs = 0;
+            for (int i = 0; i < tabs->count(); ++i) visible_tabs += tabs->isTabVisible(i);
+            return MakeIntegerScalar(area, visible_tabs > 0 ? 1 : 0);
+        }
+        case MEMBER_IMAGELIST:
+            return MakeCharVector(area, imageList ? imageList->GetFullName().c_str() : "", size);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiSelector::SetProperty(int member, const uint8_t* value) {
+    QTabWidget* tabs = Tabs();
+    switch (member) {
+        case MEMBER_VALUE: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            if (n < 1 || n > tabs->count()) return DOMAIN;
+            ++programChanges;
+            tabs->setCurrentIndex(n - 1);
+            --programChanges;
+            return OK;
+        }
+        case MEMBER_STYLE: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            style_ = n & (STYLE_BUTTONS | STYLE_MULTI_LINE | STYLE_RAGGED_RIGHT);
+            tabs->setDocumentMode((style_ & STYLE_BUTTONS) != 0);
+            tabs->tabBar()->setDrawBase((style_ & STYLE_BUTTONS) == 0);
+            tabs->tabBar()->setExpanding((style_ & STYLE_RAGGED_RIGHT) == 0);
+            tabs->setUsesScrollButtons((style_ & STYLE_MULTI_LINE) == 0);
+            return OK;
+        }
+        case MEMBER_TABROWS: return DOMAIN;
+        case MEMBER_IMAGELIST: return SetImageList(value);
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}
+
+// Page.
+
+QwiPage::QwiPage(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {
+    classId = CLASS_PAGE;
+    // The tab widget shows the current page alone: opening a page must not
+    // show its widget over the current one.
+    showable = false;
+    auto* selector = static_cast<QwiSelector*>(parent_object);
+    auto* page = new QWidget;
+    AttachControl(page);
+    ++selector->programChanges;
+    int index = selector->Tabs()->addTab(page, UnicodeOfApl(object_name.substr(0, PAGE_CAPTION_LIMIT)));
+    --selector->programChanges;
+    selector->SetTabImage(index, imageIndex);
+}
+
+void QwiPage::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.Mark({MEMBER_ORDER, MEMBER_IMAGEINDEX, MEMBER_FONT});
+}
+
+QwiSelector* QwiPage::Selector() const { return static_cast<QwiSelector*>(parent); }
+
+int QwiPage::Index() const { return Selector()->Tabs()->indexOf(control); }
+
+QString QwiPage::Caption() const { return Selector()->Tabs()->tabText(Index()); }
+
+void QwiPage::SetCaption(const QString& text) { Selector()->Tabs()->setTabText(Index(), text); }
+
+void QwiPage::SetTabVisible(bool on) {
+    QwiSelector* selector = Selector();
+    ++selector->programChanges;
+    selector->Tabs()->setTabVisible(Index(), on);
+    --selector->programChanges;
+}
+
+void QwiPage::Open() {
+    bool was_open = opened;
+    QwiVisctrl::Open();
+    if (!was_open) SetTabVisible(visible);
+}
+
+void QwiPage::Destroy() {
+    QwiSelector* selector = Selector();
+    int index = Index();
+    // The page is going: it raises no "onHide" as its tab is removed.
+    if (selector->currentPage == control) selector->currentPage = nullptr;
+    if (index >= 0) {
+        ++selector->programChanges;
+        selector->Tabs()->removeTab(index);
+        --selector->programChanges;
+    }
+    QwiVisctrl::Destroy();
+}
+
+void QwiPage::ControlShow() { FireEvent(EVENT_SHOW); }
+
+void QwiPage::ControlHide() { FireEvent(EVENT_HIDE); }
+
+int QwiPage::SetOrder(const uint8_t* value) {
+    if (!value) return DOMAIN;
+    uint32_t rank = rank_of(value);
+    if (rank > 2) return RANK;
+    if (rank == 2) {
+        uint32_t rows = 0;
+        std::memcpy(&rows, value + 12, sizeof rows);
+        if (rows != 1) return RANK;
+    }
+    double x[2] = {};
+    uint32_t count = 0;
+    int rc = GetArrayFloats(value, x, 2, &count);
+    if (rc == LENGTH || count > 1) return LENGTH;
+    if (rc != OK) return rc;
+    if (count == 0) return OK;
+    QTabWidget* tabs = Selector()->Tabs();
+    double place = std::ceil(x[0]);
+    if (place < 1 || place > tabs->count()) return DOMAIN;
+    QwiSelector* selector = Selector();
+    ++selector->programChanges;
+    tabs->tabBar()->moveTab(Index(), int(place) - 1);
+    --selector->programChanges;
+    return OK;
+}
+
+int QwiPage::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_ORDER: return MakeIntegerScalar(area, Index() + 1);
+        case MEMBER_IMAGEINDEX: return MakeIntegerScalar(area, imageIndex);
+        case MEMBER_SHOW:
+            visible = true;
+            if (opened) SetTabVisible(true);
+            return MakeEmptyMatrix(area);
+        case MEMBER_HIDE:
+            visible = false;
+            if (opened) SetTabVisible(false);
+            setFlags[MEMBER_VISIBLE] = 1;
+            return MakeEmptyMatrix(area);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiPage::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_VISIBLE: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            if (n == 0 || n == -1) {
+                visible = false;
+                SetTabVisible(false);
+                return OK;
+            }
+            if (n != 1) return DOMAIN;
+            visible = true;
+            if (opened) SetTabVisible(true);
+            return OK;
+        }
+        case MEMBER_CAPTION: {
+            char buffer[PAGE_CAPTION_LIMIT + 1];
+            if (!value) return DOMAIN;
+            if (int rc = ArrayToRawString(value, buffer, PAGE_CAPTION_LIMIT)) return rc;
+            SetCaption(UnicodeOfApl(buffer));
+            return OK;
+        }
+        case MEMBER_ORDER: return SetOrder(value);
+        case MEMBER_IMAGEINDEX: {
+            int32_t n = 0;
+            if (int rc = one_int(value, n)) return rc;
+            imageIndex = n;
+            Selector()->SetTabImage(Index(), n);
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

@@ -1,0 +1,219 @@
+// The Splitter (see qwi_splitter.h).
+#include "frontend/guisys/qwi_splitter.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/gui_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_COLOUR = 14;
+constexpr int MEMBER_LIMIT = 26;
+constexpr int MEMBER_ALIGN = 74;
+
+constexpr int EVENT_CHANGE = 23;
+
+constexpr int STYLE_BEVELED = 0;
+constexpr int STYLE_FLAT = 1;
+
+void apply_style(QFrame* bar, int style) {
+    bar->setFrameStyle(style == STYLE_FLAT ? QFrame::NoFrame : (QFrame::Panel | QFrame::Raised));
+    bar->setLineWidth(1);
+}
+
+}  // namespace
+
+SplitterBar::SplitterBar(QWidget* parent) : QFrame(parent) {}
+
+void SplitterBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QFrame::mousePressEvent(event);
+    start_ = event->globalPosition().toPoint();
+    dragging_ = true;
+    if (pressed) pressed();
+}
+
+void SplitterBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QFrame::mouseMoveEvent(event);
+    if (dragged) dragged(event->globalPosition().toPoint() - start_);
+}
+
+void SplitterBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return QFrame::mouseReleaseEvent(event);
+    dragging_ = false;
+    if (dragged) dragged(event->globalPosition().toPoint() - start_);
+    if (released) released();
+}
+
+QwiSplitter::QwiSplitter(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_SPLITTER;
+    auto* bar = new SplitterBar(parent_object->control);
+    apply_style(bar, style);
+    bar->resize(SPLITTER_WIDTH, bar->height());
+    bar->setCursor(Qt::SplitHCursor);
+    AttachControl(bar);
+    align = ALIGN_LEFT;
+    bar->pressed = [this] { StartDrag(); };
+    bar->dragged = [this](QPoint moved) { Drag(moved); };
+    bar->released = [this] { EndDrag(); };
+    bar->show();
+}
+
+void QwiSplitter::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.Mark({MEMBER_STYLE, MEMBER_LIMIT}, {EVENT_CHANGE});
+}
+
+bool QwiSplitter::Horizontal() const { return align == ALIGN_LEFT || align == ALIGN_RIGHT; }
+
+void QwiSplitter::LayOutParent() {
+    if (auto* holder = dynamic_cast<QwiVisbase*>(parent)) holder->LayoutChildren(0, 0);
+}
+
+void QwiSplitter::Open() {
+    bool was_open = opened;
+    QwiVisbase::Open();
+    if (!was_open) LayOutParent();
+}
+
+QwiVisbase* QwiSplitter::Neighbour() const {
+    QRect bar = control->geometry();
+    for (QwiObj* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling) {
+        auto* other = dynamic_cast<QwiVisbase*>(c);
+        if (!other || other == this || !other->control || !other->visible || other->align != align) continue;
+        QRect r = other->control->geometry();
+        bool touches = false;
+        switch (align) {
+            case ALIGN_LEFT: touches = r.right() + 1 == bar.left(); break;
+            case ALIGN_RIGHT: touches = r.left() == bar.right() + 1; break;
+            case ALIGN_TOP: touches = r.bottom() + 1 == bar.top(); break;
+            case ALIGN_BOTTOM: touches = r.top() == bar.bottom() + 1; break;
+            default: break;
+        }
+        if (touches) return other;
+    }
+    return nullptr;
+}
+
+void QwiSplitter::StartDrag() {
+    moved_ = false;
+    resized_ = Neighbour();
+    if (!resized_) return;
+    bool horizontal = Horizontal();
+    QWidget* w = resized_->control;
+    startSize_ = horizontal ? w->width() : w->height();
+    // The room the aligned controls of this axis leave over.
+    int spare = horizontal ? control->parentWidget()->contentsRect().width()
+                           : control->parentWidget()->contentsRect().height();
+    for (QwiObj* c = parent->firstChild; c; c = c->nextSibling) {
+        auto* other = dynamic_cast<QwiVisbase*>(c);
+        if (!other || !other->control || !other->visible) continue;
+        if (horizontal && (other->align == ALIGN_LEFT || other->align == ALIGN_RIGHT))
+            spare -= other->control->width();
+        if (!horizontal && (other->align == ALIGN_TOP || other->align == ALIGN_BOTTOM))
+            spare -= other->control->height();
+    }
+    maximumSize_ = std::max(minimumSize, startSize_ + spare - minimumSize);
+}
+
+void QwiSplitter::Drag(QPoint moved) {
+    if (!resized_) return;
+    int delta = 0;
+    switch (align) {
+        case ALIGN_LEFT: delta = moved.x(); break;
+        case ALIGN_RIGHT: delta = -moved.x(); break;
+        case ALIGN_TOP: delta = moved.y(); break;
+        case ALIGN_BOTTOM: delta = -moved.y(); break;
+        default: return;
+    }
+    int wanted = std::clamp(startSize_ + delta, minimumSize, maximumSize_);
+    QWidget* w = resized_->control;
+    int now = Horizontal() ? w->width() : w->height();
+    if (wanted == now) return;
+    if (Horizontal()) w->resize(wanted, w->height());
+    else w->resize(w->width(), wanted);
+    moved_ = true;
+    LayOutParent();
+}
+
+void QwiSplitter::EndDrag() {
+    bool changed = resized_ && moved_;
+    resized_ = nullptr;
+    moved_ = false;
+    if (changed) FireEvent(EVENT_CHANGE);
+}
+
+int QwiSplitter::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
+        case MEMBER_LIMIT: {
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            return MakeFloatScalar(area, minimumSize / (Horizontal() ? x : y));
+        }
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiSplitter::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_STYLE: {
+            int32_t n = 0;
+            if (!value) return DOMAIN;
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
+            style = n;
+            apply_style(static_cast<QFrame*>(control), style);
+            return OK;
+        }
+        case MEMBER_LIMIT: {
+            double n[2] = {};
+            uint32_t count = 0;
+            if (!value) return DOMAIN;
+            int rc = GetArrayFloats(value, n, 2, &count);
+            if (rc == LENGTH || (rc == OK && count != 1)) return LENGTH;
+            if (rc != OK) return rc;
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            double pixels = std::trunc(n[0] * (Horizontal() ? x : y));
+            if (!(std::abs(pixels) < 1e9)) return DOMAIN;
+            minimumSize = int(pixels);
+            return OK;
+        }
+        case MEMBER_COLOUR: {
+            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+            if (!value) return DOMAIN;
+            if (int rc = ParseColourPair(value, first, second)) return rc;
+            int32_t fore = 0, back = 0;
+            if (int rc = SetColours(value, fore, back)) return rc;
+            if (second == COLOUR_NOT_GIVEN) return OK;
+            QColor brush = second == COLOUR_PARENT || second == COLOUR_DEFAULT
+                               ? QApplication::palette().color(QPalette::Base)
+                               : ColourOfNumber(second);
+            QPalette palette = control->palette();
+            palette.setColor(QPalette::Window, brush);
+            control->setPalette(palette);
+            control->setAutoFillBackground(true);
+            control->update();
+            return OK;
+        }
+        case MEMBER_ALIGN: {
+            int rc = QwiVisbase::SetProperty(member, value);
+            if (rc == OK) control->setCursor(Horizontal() ? Qt::SplitHCursor : Qt::SplitVCursor);
+            return rc;
+        }
+        default: return QwiVisbase::SetProperty(member, value);
+    }
+}
