@@ -22,6 +22,7 @@
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_timer.h"
+#include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 
@@ -197,6 +198,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_SPINNER: return new QwiSpinner(task, name, parent);
         case CLASS_TRACKBAR: return new QwiTrackBar(task, name, parent);
         case CLASS_PROGRESS: return new QwiProgressBar(task, name, parent);
+        case CLASS_TREE: return new QwiTreeView(task, name, parent);
         default: return nullptr;
     }
 }
