@@ -336,6 +336,18 @@ public:
 
 }  // namespace
 
+// The nodes.
+
+TreeNode::~TreeNode() {
+    std::vector<std::unique_ptr<TreeNode>> going = std::move(children);
+    while (!going.empty()) {
+        std::unique_ptr<TreeNode> n = std::move(going.back());
+        going.pop_back();
+        for (auto& c : n->children) going.push_back(std::move(c));
+        n->children.clear();
+    }
+}
+
 // The items.
 
 TreeNodes::TreeNodes(QObject* parent) : QAbstractItemModel(parent) { root_.live = true; }
@@ -917,14 +929,19 @@ void QwiTreeView::Select(TreeNode* node) {
 // Members.
 
 int QwiTreeView::ListResult(uint8_t* area, uint32_t size) {
-    std::vector<std::pair<TreeNode*, int>> rows;
-    walk_subtree(nodes->Root(), [&](TreeNode* n) {
-        if (n != nodes->Root()) rows.push_back({n, 0});
-    });
+    std::vector<std::pair<TreeNode*, int>> rows, stack;
+    TreeNode* root = nodes->Root();
+    for (auto it = root->children.rbegin(); it != root->children.rend(); ++it) stack.push_back({it->get(), 1});
+    while (!stack.empty()) {
+        auto [n, level] = stack.back();
+        stack.pop_back();
+        rows.push_back({n, level});
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back({it->get(), level + 1});
+    }
     RecordWriter out(uint32_t(rows.size() * 5), uint32_t(rows.size()), 5);
     for (auto& [n, level] : rows) {
         out.Integer(n->number);
-        out.Integer(level_of(n));
+        out.Integer(level);
         out.Text(n->label);
         int32_t images[4];
         for (size_t i = 0; i < 4; ++i) images[i] = n->images[i] + 1;

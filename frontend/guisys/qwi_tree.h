@@ -50,6 +50,13 @@ inline constexpr uint32_t NODE_LABEL_LIMIT = 1023;
 inline constexpr qsizetype NODE_INFO_LABEL_LIMIT = 255;
 
 struct TreeNode {
+    TreeNode() = default;
+    // Frees the descendants level by level, so that a branch of any depth
+    // is freed without a call per level.
+    ~TreeNode();
+    TreeNode(const TreeNode&) = delete;
+    TreeNode& operator=(const TreeNode&) = delete;
+
     int32_t number = 0;
     QString label;
     // Image, selected image, overlay and state image: 0-based, ¯1 none.

@@ -272,6 +272,23 @@ TEST_F(TreeTest, NodeNumbersContinueAboveTheHighest) {
     EXPECT_EQ(tree_->highestNodeNumber, 41);
 }
 
+// A branch as deep as it is long is built, read and freed without a
+// call per level.
+TEST_F(TreeTest, DeepBranch) {
+    constexpr int32_t DEPTH = 50000;
+    std::vector<Row> rows;
+    for (int32_t d = 1; d <= DEPTH; ++d) rows.push_back({0, d, "n"});
+    ASSERT_EQ(tree_->SetProperty(LIST, node_list(rows).data()), 0);
+    Bytes r;
+    ASSERT_EQ(call(GETINFO, nested({text("label"), number(1), number(-1)}), &r), 0);
+    EXPECT_EQ(at(r.data(), 12), uint32_t(DEPTH));
+    std::vector<Row> read = rows_of(get(LIST, 1 << 24));
+    ASSERT_EQ(read.size(), size_t(DEPTH));
+    EXPECT_EQ(read.back().depth, DEPTH);
+    ASSERT_EQ(call(DELETENODES, number(1)), 0);
+    EXPECT_TRUE(list().empty());
+}
+
 // Depths are relative to the first row; a row shallower than the first
 // goes to the top level.
 TEST_F(TreeTest, DepthsAreRelative) {
