@@ -600,6 +600,33 @@ TEST_F(TreeTest, HitTest) {
     EXPECT_EQ(call(HITTEST, text("ab")), DOMAIN);
 }
 
+// Style, border and indent read back as set; the typed search text
+// selects the node it finds.
+TEST_F(TreeTest, StyleBorderIndentAndSearch) {
+    fill();
+    for (int32_t style : {0, 1, 2, 4, 8, 16, 31}) {
+        ASSERT_EQ(tree_->SetProperty(STYLE, number(style).data()), 0);
+        EXPECT_EQ(ints_of(get(STYLE).data()), std::vector<int32_t>{style});
+    }
+    EXPECT_TRUE(tree_->view->rootIsDecorated() && !tree_->view->showButtons) << "31: no buttons, lines at root";
+    EXPECT_EQ(tree_->SetProperty(STYLE, text("x").data()), DOMAIN);
+    EXPECT_EQ(ints_of(get(12).data()), std::vector<int32_t>{1});
+    ASSERT_EQ(tree_->SetProperty(12, number(0).data()), 0);
+    EXPECT_EQ(ints_of(get(12).data()), std::vector<int32_t>{0});
+    EXPECT_EQ(tree_->SetProperty(12, number(2).data()), DOMAIN);
+    ASSERT_EQ(tree_->SetProperty(43, FloatVectorRecord({31.7}).data()), 0);
+    EXPECT_EQ(tree_->view->indentation(), 31) << "pixels, truncated";
+    EXPECT_EQ(tree_->SetProperty(43, text("x").data()), DOMAIN);
+    EXPECT_EQ(tree_->SetProperty(43, ints({1, 2}).data()), LENGTH);
+    form_->Open();
+    int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(600000);
+    QTest::keyClick(tree_->view, Qt::Key_B);
+    EXPECT_EQ(string_of(get(44).data()), "b") << "as typed; the search ignores case";
+    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{5});
+    QApplication::setKeyboardInputInterval(interval);
+}
+
 // Labels are edited only with style 16; the editor's text is kept by
 // cancellabeledit 0 and dropped by 1.
 TEST_F(TreeTest, LabelEditing) {
