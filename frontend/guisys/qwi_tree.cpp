@@ -656,7 +656,7 @@ QwiTreeView::QwiTreeView(APLTask* owner, const std::string& object_name, QwiObj*
     SetStyle(0);
     // The selected node carries the selected bit; each change of it, by
     // the user or by APL code, raises "onSelChange".
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
+    connections_.push_back(QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
         QModelIndexList chosen = view->selectionModel()->selectedIndexes();
         TreeNode* now = chosen.isEmpty() ? nullptr : nodes->NodeOf(chosen.first());
         if (now == nodes->selected) return;
@@ -665,15 +665,15 @@ QwiTreeView::QwiTreeView(APLTask* owner, const std::string& object_name, QwiObj*
         if (now) now->state |= NODE_SELECTED;
         view->viewport()->update();
         FireEvent(EVENT_SELCHANGE);
-    });
+    }));
     // The user's expansions (and those of scrolling to a node) set the
     // node's bits; the bits that APL code sets are shown without this.
-    QObject::connect(view, &QTreeView::expanded, [this](const QModelIndex& index) {
+    connections_.push_back(QObject::connect(view, &QTreeView::expanded, [this](const QModelIndex& index) {
         if (TreeNode* n = nodes->NodeOf(index); n && !applying_) n->state |= NODE_EXPANDED | NODE_EXPANDED_ONCE;
-    });
-    QObject::connect(view, &QTreeView::collapsed, [this](const QModelIndex& index) {
+    }));
+    connections_.push_back(QObject::connect(view, &QTreeView::collapsed, [this](const QModelIndex& index) {
         if (TreeNode* n = nodes->NodeOf(index); n && !applying_) n->state &= uint8_t(~NODE_EXPANDED);
-    });
+    }));
     mouse_ = new ViewportMouse(this, view->viewport());
     view->show();
 }
@@ -695,12 +695,14 @@ bool QwiTreeView::WidgetEvent(QObject* watched, QEvent* event) {
 }
 
 void QwiTreeView::Destroy() {
+    // The view outlives the object until its deletion comes round.
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
     mouse_->Release();
     delete mouse_;
     mouse_ = nullptr;
     if (imageList) imageList->RemoveUser(this);
     if (stateImageList) stateImageList->RemoveUser(this);
-    imageList = stateImageList = nullptr;
+    imageList = stateImageList = nodes->images = nodes->stateImages = nullptr;
     QwiVisctrl::Destroy();
 }
 
@@ -722,7 +724,8 @@ void QwiTreeView::ApplyColours(int32_t fore, int32_t back) {
 void QwiTreeView::ApplyPalette() {
     QPalette system = QApplication::palette();
     QPalette palette = view->palette();
-    palette.setColor(QPalette::Text, fore_ == COLOUR_DEFAULT ? system.color(QPalette::ButtonText) : ColourOfNumber(fore_));
+    palette.setColor(QPalette::Text,
+                     fore_ == COLOUR_DEFAULT ? system.color(QPalette::ButtonText) : ColourOfNumber(fore_));
     palette.setColor(QPalette::Base, back_ == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back_));
     bool always = style_ & STYLE_SHOW_SELECTION_ALWAYS;
     palette.setColor(QPalette::Inactive, QPalette::Highlight,

@@ -216,4 +216,5 @@ private:
     int32_t back_ = COLOUR_DEFAULT;
     bool applying_ = false;
     ViewportMouse* mouse_ = nullptr;
+    std::vector<QMetaObject::Connection> connections_;
 };
