@@ -94,6 +94,13 @@ constexpr const char* INFO_NAMES[] = {
 // The state bit of items INFO_BOLD to INFO_EXPANDEDONCE.
 uint8_t info_bit(int item) { return STATE_FLAGS[item - INFO_BOLD].bit; }
 
+// A 1-based image number as the node keeps it: 0-based, ¯1 for none
+// (0 and below).
+int32_t image_index(int32_t number) { return number <= 0 ? -1 : number - 1; }
+
+// A distance in pixels, bounded so that any number given converts.
+int pixels(double units) { return int(std::clamp(units, -1e9, 1e9)); }
+
 // An array record's type, rank, shape and data.
 struct ArrayView {
     const uint8_t* rec = nullptr;
@@ -413,7 +420,7 @@ QPixmap TreeNodes::Picture(const TreeNode* node) const {
         if (const QPixmap* p = image(images, index)) painter.drawPixmap(state_width, 0, *p);
         int32_t overlay = node->images[2];
         if (overlay >= 0 && size_t(overlay) < images->overlays.size())
-            if (const QPixmap* p = image(images, images->overlays[size_t(overlay)] - 1))
+            if (const QPixmap* p = image(images, image_index(images->overlays[size_t(overlay)])))
                 painter.drawPixmap(state_width, 0, *p);
     }
     return picture;
@@ -870,7 +877,7 @@ int QwiTreeView::InsertNodeRows(TreeNode* parent, Place mode, TreeNode* sibling,
         auto node = std::make_unique<TreeNode>();
         node->label = label;
         node->handle = nodes->NewHandle();
-        for (size_t i = 0; i < 4; ++i) node->images[i] = images[i] - 1;
+        for (size_t i = 0; i < 4; ++i) node->images[i] = image_index(images[i]);
         // A row whose flags fail is not inserted.
         if (v.columns > 4 && (rc = SetNodeFlags(node.get(), cell(4)))) break;
         if (r == 0) {
@@ -1074,7 +1081,7 @@ int QwiTreeView::SetProperty(int member, const uint8_t* value) {
             if (GetArrayFloats(value, &d, 1, &count) != OK || count != 1) return LENGTH;
             double x = 1, y = 1;
             GetScaleFactors(x, y, false);
-            view->setIndentation(std::max(0, int(d * x)));
+            view->setIndentation(std::max(0, pixels(d * x)));
             return OK;
         }
         case MEMBER_STYLE: {
@@ -1317,7 +1324,7 @@ int QwiTreeView::HitTest(const uint8_t* value) {
     if (count != 2) return LENGTH;
     double xf = 1, yf = 1;
     GetScaleFactors(xf, yf, false);
-    const int y = int(point[0] * yf), x = int(point[1] * xf);
+    const int y = pixels(point[0] * yf), x = pixels(point[1] * xf);
     QWidget* client = view->viewport();
     view->LayOutNow();
     TreeNode* node = nullptr;
@@ -1574,7 +1581,7 @@ int QwiTreeView::SetNodeInfo(int32_t number, int item, const uint8_t* value, uin
             for (uint32_t i = 0; i < 4; ++i)
                 if (int rc = integer_at(images, i, given[i])) return rc;
             node->label = label.left(NODE_INFO_LABEL_LIMIT);
-            for (size_t i = 0; i < 4; ++i) node->images[i] = given[i] - 1;
+            for (size_t i = 0; i < 4; ++i) node->images[i] = image_index(given[i]);
             nodes->NodeChanged(node);
             return SetNodeFlags(node, item_of(v, first + 2));
         }
@@ -1602,7 +1609,7 @@ int QwiTreeView::SetNodeInfo(int32_t number, int item, const uint8_t* value, uin
             int32_t given[4];
             for (uint32_t i = 0; i < 4; ++i)
                 if (int rc = integer_at(cells, at + i, given[i])) return rc;
-            for (size_t i = 0; i < 4; ++i) node->images[i] = given[i] - 1;
+            for (size_t i = 0; i < 4; ++i) node->images[i] = image_index(given[i]);
             nodes->NodeChanged(node);
             return OK;
         }

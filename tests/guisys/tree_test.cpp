@@ -320,17 +320,19 @@ TEST_F(TreeTest, DepthsAreRelative) {
 // rows are refused with the rows before them kept.
 TEST_F(TreeTest, NodeListColumnsAndRefusals) {
     ASSERT_EQ(tree_->SetProperty(LIST, node_list({{7, 1, "a⍴", {3}, {"HighlightBold", "forceparent"}},
-                                                  {8, 2, "b", {2, 3, 1, 4}, {"", "highlightcut"}}},
+                                                  {8, 2, "b", {2, 3, 1, 4}, {"", "highlightcut"}},
+                                                  {9, 1, "c", {INT32_MIN, 0, -1, INT32_MAX}}},
                                                  5)
                                            .data()),
               0);
     std::vector<Row> rows = list();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].label, "a⍴");
     EXPECT_EQ(rows[0].images, (std::vector<int32_t>{3, 1, 0, 0}));
     EXPECT_EQ(rows[0].flags, (QStringList{"highlightbold", "haschildren", "forceparent"}));
     EXPECT_EQ(rows[1].images, (std::vector<int32_t>{2, 3, 1, 4}));
     EXPECT_EQ(rows[1].flags, QStringList{"highlightcut"});
+    EXPECT_EQ(rows[2].images, (std::vector<int32_t>{0, 0, 0, INT32_MAX})) << "numbers below 1 are no image";
     // One row as a vector.
     ASSERT_EQ(tree_->SetProperty(LIST, nested({number(0), number(1), text("solo")}).data()), 0);
     EXPECT_EQ(list().size(), 1u);
@@ -582,6 +584,7 @@ TEST_F(TreeTest, HitTest) {
         {-5, double(client->width() + 5), 0, "aboveright"},
         {double(client->height() + 5), -1, 0, "belowleft"},
         {10, -3, 0, "toleft"},
+        {1e12, 1e12, 0, "belowright"},
         {10, double(client->width()), 0, "toright"},
         {double(client->height() - 2), 10, 0, "nowhere"},
         {double(cy), double(label.center().x()), 1, "label"},
