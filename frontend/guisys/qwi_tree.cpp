@@ -363,8 +363,6 @@ TreeNode* TreeNodes::NodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
 }
 
-int TreeNodes::RowOf(const TreeNode* node) const { return node_row(node); }
-
 QModelIndex TreeNodes::IndexOf(const TreeNode* node) const {
     if (!node || node == &root_) return QModelIndex();
     return createIndex(node_row(node), 0, const_cast<TreeNode*>(node));

@@ -87,7 +87,6 @@ public:
     TreeNode* Root() { return &root_; }
     TreeNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const TreeNode* node) const;
-    int RowOf(const TreeNode* node) const;
     // The next node in display order; null after the last.
     static TreeNode* Next(const TreeNode* node);
     // Puts `node` among `parent`'s children at `row`; a live parent shows
