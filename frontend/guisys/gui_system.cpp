@@ -27,6 +27,7 @@
 #include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_splitter.h"
 #include "frontend/guisys/qwi_timer.h"
+#include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 
@@ -209,6 +210,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_SPLITTER: return new QwiSplitter(task, name, parent);
         case CLASS_PRINTER: return new QwiPrinter(task, name, parent);
         case CLASS_MOVIE: return new QwiMovie(task, name, parent);
+        case CLASS_TREE: return new QwiTreeView(task, name, parent);
         default: return nullptr;
     }
 }

@@ -53,3 +53,7 @@ protected:
 // A timer's ticks reach its handler through ⎕WE, one per call, and stop
 // once it is disabled: the queue is emptied and nothing more arrives.
 TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
+
+// A tree filled, searched, expanded, sorted, hit-tested and edited from
+// APL lines, and read back.
+TEST_F(GuiSession, TreeFromAplLines) { Run("tree.apl"); }
