@@ -25,17 +25,21 @@ type_line "'F.R' ⎕WI 'selection' 10 6"
 type_line "'F.R' ⎕WI 'selcolor' 0 128 0"
 type_line "'F.R' ⎕WI 'selstyle' ¯1 1"
 type_line "'F.R' ⎕WI 'selection' 0 0"
+type_line "⍴⎕WE 0"
 for _ in $(seq 200); do
     if xwininfo -root -tree | grep -q '"Rich text"'; then break; fi
     sleep 0.05
 done
-sleep 0.3
 type_line "'lines',⍕'F.R' ⎕WI 'linecount'"
 wait_for '^lines6$'
 type_line "'F.R' ⎕WI 'text'"
 wait_for '^Name.*Qty.*Price$'
 type_line "'F.R' ⎕WI 'rtf'"
 wait_for '^{\\rtf1\\ansi'
+# The form in front of the session window for the picture.
+form=$(xdotool search --name '^Rich text$' | head -1)
+xdotool windowraise "$form"
+sleep 0.5
 import -window root "$picture"
 echo "$text"
 echo "saved $picture"
