@@ -53,3 +53,7 @@ protected:
 // A timer's ticks reach its handler through ⎕WE, one per call, and stop
 // once it is disabled: the queue is emptied and nothing more arrives.
 TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
+
+// The rich-edit control's style, line mapping, the selection's formats and
+// rich text, read and set from APL lines; damaged rich text is refused.
+TEST_F(GuiSession, RichEditFromAplLines) { Run("richedit.apl"); }
