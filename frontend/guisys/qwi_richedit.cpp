@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -453,8 +453,8 @@ QByteArray QwiRichEdit::RichText(bool selection) const {
         int line_end = block.position() + block.length() - 1;
         if (block.next().isValid() && line_end >= from && line_end < to) add(QStringLiteral("\n"), block.charFormat());
     }
-    QFont font = editor->font();
-    return WriteRtf(runs, font.family(), font.pointSize() > 0 ? font.pointSize() : 10);
+    // A font given in pixels has its size in points too.
+    return WriteRtf(runs, family, QFontInfo(editor->font()).pointSize());
 }
 
 bool QwiRichEdit::SetRichText(const QByteArray& rtf, bool selection) {
@@ -732,7 +732,11 @@ int QwiRichEdit::GetProperty(int member, uint8_t* area, uint32_t size) {
             return IntegerVectorResult(*this, flags, SELSTYLE_COUNT, area, size);
         }
         case MEMBER_SELALIGN: {
-            Qt::Alignment a = editor->textCursor().blockFormat().alignment();
+            // A paragraph without an alignment of its own has the control's.
+            QTextBlockFormat f = editor->textCursor().blockFormat();
+            Qt::Alignment a = f.hasProperty(QTextFormat::BlockAlignment)
+                                  ? f.alignment()
+                                  : editor->document()->defaultTextOption().alignment();
             const char* word = a & Qt::AlignRight ? "right" : a & Qt::AlignHCenter ? "center" : "left";
             return ControlTextResult(*this, QString::fromLatin1(word), area, size);
         }

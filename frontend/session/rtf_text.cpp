@@ -179,7 +179,7 @@ QByteArray WriteRtf(const std::vector<RtfRun>& runs, const QString& font_family,
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "\\'%02x", b);
                 body += hex;
-            } else if (u >= 0x20) {
+            } else {
                 body += "\\u" + QByteArray::number(int(int16_t(u))) + '?';
             }
         }

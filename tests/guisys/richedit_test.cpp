@@ -153,6 +153,9 @@ TEST_F(RichEditTest, StyleFlagsAsTheControlHasThem) {
         EXPECT_EQ(e->verticalScrollBarPolicy(), c.vertical) << c.set;
     }
     EXPECT_EQ(set(edit_, STYLE, ints({1, 2})), DOMAIN);
+    // Paragraphs without an alignment of their own follow the style's.
+    ASSERT_EQ(set(edit_, TEXT, utext("a")), 0);
+    EXPECT_EQ(string(edit_, SELALIGN), "right");
 }
 
 // Positions count a line end as one character; lines are numbered from 0.
