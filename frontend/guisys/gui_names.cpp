@@ -35,6 +35,7 @@ constexpr GuiName MEMBER_TABLE[GUI_MEMBER_TABLE_ROWS] = {
     {"highlightselect", 49}, {"version", 50}, {"dragsource", 51}, {"droptarget", 52}, {"sourceformats", 53},
     {"targetformats", 54}, {"margin", 55}, {"orientation", 56}, {"copies", 57}, {"units", 58},
     {"printername", 59}, {"order", 60}, {"shortcut", 61}, {"separator", 62}, {"seltext", 63}, {"selcolor", 64},
+    {"selcolour", 64},
     {"selfont", 65}, {"selstyle", 66}, {"rtf", 67}, {"selrtf", 68}, {"selalign", 69}, {"selbullet", 70},
     {"selindents", 71}, {"seltabs", 72}, {"anchors", 73}, {"align", 74}, {"bitmap", 75}, {"bitmapsize", 76},
     {"canundo", 77}, {"pointer", 78}, {"range", 79}, {"sliderlen", 80}, {"sliderwhere", 81},

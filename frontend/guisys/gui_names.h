@@ -16,7 +16,7 @@ struct GuiName {
 };
 
 inline constexpr int GUI_CLASS_TABLE_ROWS = 57;
-inline constexpr int GUI_MEMBER_TABLE_ROWS = 373;
+inline constexpr int GUI_MEMBER_TABLE_ROWS = 374;
 inline constexpr int GUI_EVENT_TABLE_ROWS = 58;
 
 // Member ids: below 264 properties, from 264 methods; 10 a user property.

@@ -23,6 +23,7 @@
 #include "frontend/guisys/qwi_movie.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
+#include "frontend/guisys/qwi_richedit.h"
 #include "frontend/guisys/qwi_selector.h"
 #include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_splitter.h"
@@ -211,6 +212,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_PRINTER: return new QwiPrinter(task, name, parent);
         case CLASS_MOVIE: return new QwiMovie(task, name, parent);
         case CLASS_TREE: return new QwiTreeView(task, name, parent);
+        case CLASS_RICH_EDIT: return new QwiRichEdit(task, name, parent);
         default: return nullptr;
     }
 }

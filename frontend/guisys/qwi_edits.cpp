@@ -107,14 +107,8 @@ void QwiEdit::Destroy() {
 }
 
 void QwiEdit::EnforceLimit() {
-    int length = memo->document()->characterCount() - 1;
-    if (limit_ <= 0 || length <= limit_ || editAdded_ <= 0) return;
-    int excess = std::min(length - limit_, editAdded_);
-    QTextCursor cursor(memo->document());
-    cursor.setPosition(editAt_ + editAdded_ - excess);
-    cursor.setPosition(editAt_ + editAdded_, QTextCursor::KeepAnchor);
     settingFromApl_ = true;
-    cursor.removeSelectedText();
+    TrimEditToLimit(*memo->document(), editAt_, editAdded_, limit_);
     settingFromApl_ = false;
 }
 

@@ -1,6 +1,9 @@
 // Text values of the text-carrying controls (see qwi_text_values.h).
 #include "frontend/guisys/qwi_text_values.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -109,6 +112,16 @@ int ControlTextResult(QwiObj& object, QString text, uint8_t* area, uint32_t size
     store_le32(area + RECORD_SHAPE, uint32_t(codes.size()));
     if (!codes.empty()) std::memcpy(area + VECTOR_DATA, codes.data(), codes.size());
     return OK;
+}
+
+void TrimEditToLimit(QTextDocument& document, int at, int added, int limit) {
+    int length = document.characterCount() - 1;
+    if (limit <= 0 || length <= limit || added <= 0) return;
+    int excess = std::min(length - limit, added);
+    QTextCursor cursor(&document);
+    cursor.setPosition(at + added - excess);
+    cursor.setPosition(at + added, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t size) {

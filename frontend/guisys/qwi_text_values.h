@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class QwiObj;
+class QTextDocument;
 
 namespace kovawin {
 
@@ -44,6 +45,11 @@ int ControlTextResult(QwiObj& object, QString text, uint8_t* area, uint32_t size
 // Rows as a character matrix as wide as the longest, shorter rows padded
 // with blanks; 4 with the size needed when it does not fit.
 int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t size);
+
+// Keeps a document within `limit` characters after an edit that added
+// `added` characters at `at`: as much of the added text as is too much is
+// taken out again, from its end.
+void TrimEditToLimit(QTextDocument& document, int at, int added, int limit);
 
 // An integer vector of the given numbers.
 int IntegerVectorResult(QwiObj& object, const int32_t* numbers, uint32_t count, uint8_t* area, uint32_t size);

@@ -181,7 +181,7 @@ protected:
 
 TEST(GuiNames, TablesAndLookups) {
     EXPECT_EQ(GuiClassTable().size(), 57u);
-    EXPECT_EQ(GuiMemberTable().size(), 373u);
+    EXPECT_EQ(GuiMemberTable().size(), 374u);
     EXPECT_EQ(GuiEventTable().size(), 58u);
     EXPECT_EQ(PropertyNameToId("\x7B"), USER_PROPERTY_ID);
     EXPECT_EQ(PropertyNameToId("\x7B" "abc"), USER_PROPERTY_ID);

@@ -57,3 +57,7 @@ TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
 // A tree filled, searched, expanded, sorted, hit-tested and edited from
 // APL lines, and read back.
 TEST_F(GuiSession, TreeFromAplLines) { Run("tree.apl"); }
+
+// The rich-edit control's style, line mapping, the selection's formats and
+// rich text, read and set from APL lines; damaged rich text is refused.
+TEST_F(GuiSession, RichEditFromAplLines) { Run("richedit.apl"); }
