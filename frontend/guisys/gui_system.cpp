@@ -12,6 +12,7 @@
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/task.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -19,6 +20,7 @@
 #include "frontend/guisys/qwi_edits.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_picture.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_shapes.h"
 #include "frontend/guisys/qwi_timer.h"
@@ -197,6 +199,8 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_SPINNER: return new QwiSpinner(task, name, parent);
         case CLASS_TRACKBAR: return new QwiTrackBar(task, name, parent);
         case CLASS_PROGRESS: return new QwiProgressBar(task, name, parent);
+        case CLASS_PICTURE: return new QwiPicture(task, name, parent);
+        case CLASS_APL_TASK: return new QwiAPLTask(task, name, parent);
         default: return nullptr;
     }
 }
@@ -678,6 +682,7 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     front_end_services.release_gui_system = release_gui_system;
+    InstallChildTaskServices();
 }
 
 }  // namespace kovawin
