@@ -53,3 +53,11 @@ protected:
 // A timer's ticks reach its handler through ⎕WE, one per call, and stop
 // once it is disabled: the queue is emptied and nothing more arrives.
 TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
+
+// A new picture's defaults, its refusals (a name too long, a placement
+// that is none) and a bitmap that comes back as it was given.
+TEST_F(GuiSession, PictureMembersAndRefusals) { Run("picture.apl"); }
+
+// An APL object: refusals before open; after open the child reports it
+// is ready, and a line handed to it is reported with the child's task id.
+TEST_F(GuiSession, AplChildReportsReadyAndExecute) { Run("apl_child.apl"); }
