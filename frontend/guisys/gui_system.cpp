@@ -11,6 +11,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/task.h"
+#include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_buttons.h"
@@ -26,6 +27,7 @@
 #include "frontend/guisys/qwi_timer.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/session/sessionwin.h"
 
 namespace kovawin {
 
@@ -683,6 +685,7 @@ void InstallGuiSystem() {
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     front_end_services.release_gui_system = release_gui_system;
     InstallChildTaskServices();
+    OpenControlBrowser = [](APLShell* shell, QWidget* owner) { ShowControlBrowser(shell, owner); };
 }
 
 }  // namespace kovawin
