@@ -295,6 +295,7 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
     task.awaiting_input = true;
     RunOnGuiThread([&task] {
         if (session_services.ready_for_input) session_services.ready_for_input(task);
+        if (task.child_task && child_task_services.ready) child_task_services.ready(task);
     });
     first_prompt_work(task);
     while (!task.end_session_requested) {
@@ -399,6 +400,8 @@ void report_stop(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
         stop.error_text.assign(record, record + load_le32(record + RECORD_TOTAL));
     stop.name = text_item(link, 4);
     task.stop = std::move(stop);
+    if (task.child_task && task.stop.kind == STOP_KIND_ERROR && child_task_services.error_stop)
+        RunOnGuiThread([&task] { child_task_services.error_stop(task); });
     reply_ints(link, {decide_stop(task)});
 }
 

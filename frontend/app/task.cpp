@@ -21,6 +21,7 @@ void show_on_standard_error(const char* text) { std::fprintf(stderr, "%s: %s\n",
 }  // namespace
 
 FrontEndServices front_end_services;
+ChildTaskServices child_task_services;
 std::atomic<int> APLTask::running_threads{0};
 
 void RunOnGuiThread(const std::function<void()>& work) {
@@ -79,6 +80,7 @@ void APLTask::Execute() {
     } catch (...) {
     }
     if (front_end_services.release_engine_handles) front_end_services.release_engine_handles(*this);
+    if (child_task && child_task_services.ended) RunOnGuiThread([this] { child_task_services.ended(*this); });
     current_task = nullptr;
     delete this;
     running_threads.fetch_sub(1);

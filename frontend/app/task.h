@@ -89,6 +89,23 @@ struct FrontEndServices {
 
 extern FrontEndServices front_end_services;
 
+// What the task machinery tells the GUI object that started a task as its
+// child (the "APL" object), for tasks marked `child_task` only.  Each runs
+// on the GUI thread.
+struct ChildTaskServices {
+    // The interpreter waits for an input line.
+    void (*ready)(APLTask& task) = nullptr;
+    // A line was handed to the task (`input_line`).
+    void (*line_supplied)(APLTask& task) = nullptr;
+    // The interpreter stopped on an error (`stop` says how).
+    void (*error_stop)(APLTask& task) = nullptr;
+    // The task's worker is about to free the task: its session is over, or
+    // it never started.
+    void (*ended)(APLTask& task) = nullptr;
+};
+
+extern ChildTaskServices child_task_services;
+
 // Runs work through the GUI-thread service (inline when there is none).
 void RunOnGuiThread(const std::function<void()>& work);
 // Queues work through the GUI-thread service (inline when there is none).
@@ -185,6 +202,8 @@ public:
     bool peer_is_64_bit = false;
     bool attention_armed = true;
     bool end_session_requested = false;
+    // Started by an "APL" object of the GUI system (see ChildTaskServices).
+    bool child_task = false;
     int printer_echo = 0;
     // The stop the interpreter reported last.
     StopReport stop;

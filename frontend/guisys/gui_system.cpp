@@ -11,7 +11,9 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/task.h"
+#include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -21,6 +23,7 @@
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_movie.h"
+#include "frontend/guisys/qwi_picture.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_richedit.h"
@@ -31,6 +34,7 @@
 #include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/session/sessionwin.h"
 
 namespace kovawin {
 
@@ -213,6 +217,8 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_MOVIE: return new QwiMovie(task, name, parent);
         case CLASS_TREE: return new QwiTreeView(task, name, parent);
         case CLASS_RICH_EDIT: return new QwiRichEdit(task, name, parent);
+        case CLASS_PICTURE: return new QwiPicture(task, name, parent);
+        case CLASS_APL_TASK: return new QwiAPLTask(task, name, parent);
         default: return nullptr;
     }
 }
@@ -703,6 +709,8 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     front_end_services.release_gui_system = release_gui_system;
+    InstallChildTaskServices();
+    OpenControlBrowser = [](APLShell* shell, QWidget* owner) { ShowControlBrowser(shell, owner); };
 }
 
 }  // namespace kovawin

@@ -256,6 +256,9 @@ public:
     std::shared_ptr<void> sockets;
     // The dialog that a "show" opened and the worker waits for.
     std::shared_ptr<ShownDialog> shownDialog;
+    // The "APL" object that started this task as its child, while both
+    // live: it hears of the child's signals.
+    QwiObj* ownerTaskObject = nullptr;
 };
 
 // The 'draw' method and the 'autodraw' property of an object with a

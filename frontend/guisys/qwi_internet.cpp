@@ -1,5 +1,6 @@
 // The internet and image classes of the GUI system (see qwi_internet.h).
 #include "frontend/guisys/qwi_internet.h"
+#include "frontend/guisys/qwi_picture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -785,9 +786,32 @@ QwiImage::QwiImage(APLTask* owner, const std::string& object_name, QwiObj* paren
     : QwiObj(owner, parent_object), wand_(std::make_unique<ImageWand>()) {
     classId = CLASS_IMAGE;
     name = object_name;
+    if (parent_object && parent_object->classId == CLASS_PICTURE) {
+        picture_ = static_cast<QwiPicture*>(parent_object);
+        picture_->imageSource = this;
+    }
 }
 
-QwiImage::~QwiImage() = default;
+QwiImage::~QwiImage() {
+    if (picture_ && picture_->imageSource == this) picture_->imageSource = nullptr;
+}
+
+void QwiImage::MarkChanged() {
+    changed = true;
+    if (picture_) picture_->ImageSourceChanged();
+}
+
+// Drawing not yet written back goes into the image first.
+bool QwiImage::CopyToBitmap(QImage& bitmap) {
+    if (SyncFromDrawing() != OK) return false;
+    int rows = wand_->height(), columns = wand_->width();
+    std::vector<uint32_t> pixels;
+    if (rows < 1 || columns < 1 || wand_->pixels(pixels) != OK) return false;
+    QImage image = image_of_pixels(rows, columns, pixels);
+    if (image.isNull()) return false;
+    bitmap = image;
+    return true;
+}
 
 bool QwiImage::valid() const { return wand_->valid(); }
 
@@ -825,6 +849,7 @@ int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
             return MakeEmptyMatrix(area);
         case M_PASTE:
             if (int rc = Paste()) return rc;
+            MarkChanged();
             return MakeEmptyMatrix(area);
         default: return QwiObj::GetProperty(member, area, size);
     }
@@ -953,6 +978,17 @@ int QwiImage::Overlay(const uint8_t* value) {
 }
 
 int QwiImage::SetProperty(int member, const uint8_t* value) {
+    int rc = SetMember(member, value);
+    if (rc != OK) return rc;
+    switch (member) {
+        case M_FILE: case M_LOAD: case M_BITMAP: case M_BITMAPSIZE: case M_IMAGESIZE: case M_IMAGEINDEX:
+        case M_COLORBACK: case M_SETOPACITY: case M_TRANSFORM: case M_OVERLAY: case M_DRAW: MarkChanged(); break;
+        default: break;
+    }
+    return rc;
+}
+
+int QwiImage::SetMember(int member, const uint8_t* value) {
     ImageWand& w = *wand_;
     if (!value) return DOMAIN;
     if (member == M_DRAW) return Draw(member, value);

@@ -95,8 +95,13 @@ private:
     std::unique_ptr<kovawin::internet::MHTTPClient> http_;
 };
 
+class QwiPicture;
+
 // Drawing commands paint on a bitmap copy of the current image; the copy
 // is written back into the image before anything else reads or changes it.
+// An Image made as a Picture's child renders into that picture: it links
+// itself as the picture's image source, marks itself changed whenever its
+// image changes, and the picture copies the image when it renders.
 class QwiImage : public QwiObj, private kovawin::DrawOwner {
 public:
     QwiImage(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
@@ -105,11 +110,21 @@ public:
     int SetProperty(int member, const uint8_t* value) override;
     kovawin::QwiDraw* DrawList() override { return draw_.get(); }
     bool valid() const;
+    // The current image as a bitmap; false when there is none.
+    bool CopyToBitmap(QImage& bitmap);
+    // The picture goes first (its destruction).
+    void ForgetPicture() { picture_ = nullptr; }
+
+    // Set when the image changes; cleared by the picture that renders it.
+    bool changed = false;
 
 private:
     bool HasControl() const override { return false; }
     QSize ClientSize() const override { return drawing_.size(); }
 
+    int SetMember(int member, const uint8_t* value);
+    void MarkChanged();
+    QwiPicture* picture_ = nullptr;
     int Copy();
     int Paste();
     int Draw(int member, const uint8_t* value);

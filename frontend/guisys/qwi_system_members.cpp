@@ -27,6 +27,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_visbase.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
@@ -406,9 +407,10 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
             screen_pointer = POINTER_DEFAULT;
             return MakeEmptyMatrix(area);
-        // No task of this front end is run by another's object, so there
-        // is no owner to signal.
-        case MEMBER_SIGNAL: return MakeEmptyMatrix(area);
+        // onSignal on the "APL" object that started this task, if any.
+        case MEMBER_SIGNAL:
+            if (system.ownerTaskObject) static_cast<QwiAPLTask*>(system.ownerTaskObject)->ChildSignal(nullptr);
+            return MakeEmptyMatrix(area);
         default: return NOT_HERE;
     }
 }
@@ -455,7 +457,9 @@ int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
             tooltip_switch().enabled = on != 0;
             return OK;
         }
-        case MEMBER_SIGNAL: return value ? OK : DOMAIN;
+        case MEMBER_SIGNAL:
+            if (!value) return DOMAIN;
+            return system.ownerTaskObject ? static_cast<QwiAPLTask*>(system.ownerTaskObject)->ChildSignal(value) : OK;
         default: return NOT_HERE;
     }
 }

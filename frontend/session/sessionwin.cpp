@@ -39,6 +39,8 @@
 
 namespace kovawin {
 
+void (*OpenControlBrowser)(APLShell* shell, QWidget* owner) = nullptr;
+
 namespace {
 
 constexpr char16_t CR = 13;
@@ -235,6 +237,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
     ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
+    ToolsControlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
+    ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
+    connect(ToolsControlBrowserItem, &QAction::triggered, this, [this] {
+        if (OpenControlBrowser) OpenControlBrowser(shell, this);
+    });
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);
     AddMenu(DebugMenu);
     AddMenu(OptionsMenu);
@@ -979,7 +986,10 @@ void TAPLSessionWin::Step(int code) {
     shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);
 }
 
-void TAPLSessionWin::OptionsMenuClick() { ToolsExplorerItem->setEnabled(TaskIdle()); }
+void TAPLSessionWin::OptionsMenuClick() {
+    ToolsExplorerItem->setEnabled(TaskIdle());
+    ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
+}
 
 void TAPLSessionWin::AddRecentWorkspace(const std::string& path) {
     if (!AppDataFile) return;

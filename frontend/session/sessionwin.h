@@ -25,6 +25,7 @@
 namespace kovawin {
 
 inline constexpr int TYPE_AHEAD_LIMIT = 100;
+inline constexpr const char* CONTROL_BROWSER_MENU_CAPTION = "&Control Browser";
 inline constexpr int TYPE_AHEAD_REPLAY_LIMIT = 376;
 inline constexpr int HISTORY_SLOTS = 100;
 inline constexpr int CARET_LINE_LIMIT = 2000;
@@ -185,6 +186,7 @@ public:
     QAction* CloseSessionItem;
     QAction* FileExitItem;
     QAction* ToolsExplorerItem;
+    QAction* ToolsControlBrowserItem;
     QAction* FileImportItem;
     QAction* FileExportItem;
     QMenu* FileSessionMenu;
@@ -262,5 +264,10 @@ std::string WithWorkspaceExtension(const std::string& path);
 
 // The caption of a recent workspace's menu item from its path.
 std::string RecentCaption(const std::string& path);
+
+// Opens the shell's control browser; filled in by the GUI system, which
+// the session windows do not depend on.  The Tools menu's command is
+// disabled while it is not set.
+extern void (*OpenControlBrowser)(APLShell* shell, QWidget* owner);
 
 }  // namespace kovawin

@@ -61,3 +61,11 @@ TEST_F(GuiSession, TreeFromAplLines) { Run("tree.apl"); }
 // The rich-edit control's style, line mapping, the selection's formats and
 // rich text, read and set from APL lines; damaged rich text is refused.
 TEST_F(GuiSession, RichEditFromAplLines) { Run("richedit.apl"); }
+
+// A new picture's defaults, its refusals (a name too long, a placement
+// that is none) and a bitmap that comes back as it was given.
+TEST_F(GuiSession, PictureMembersAndRefusals) { Run("picture.apl"); }
+
+// An APL object: refusals before open; after open the child reports it
+// is ready, and a line handed to it is reported with the child's task id.
+TEST_F(GuiSession, AplChildReportsReadyAndExecute) { Run("apl_child.apl"); }

@@ -1,0 +1,151 @@
+// Class information of the built-in GUI classes (see class_info.h).
+#include "frontend/guisys/class_info.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_chart.h"
+#include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/guisys/qwi_edits.h"
+#include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_internet.h"
+#include "frontend/guisys/qwi_lists.h"
+#include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_picture.h"
+#include "frontend/guisys/qwi_ranges.h"
+#include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_timer.h"
+#include "frontend/guisys/qwi_window.h"
+
+namespace kovawin {
+
+namespace {
+
+// A class's help topic, its description and the describe operation of its
+// objects; the classes of this front end only (a class without a row
+// describes nothing).
+struct BuiltInClass {
+    int id;
+    const char* helpTopic;
+    const char* description;
+    void (*describe)(PropertyFlags&);
+};
+
+constexpr BuiltInClass BUILT_IN_CLASSES[] = {
+    {0, "ch_030_020_120", "Window or form", &QwiWindow::DescribeClass},
+    {1, "ch_030_020_090", "Window with style and border pre-set for dialogs", &QwiDialog::DescribeClass},
+    {2, "ch_030_020_100", "Window with built-in text-editor control", &QwiDocument::DescribeClass},
+    {3, "ch_030_020_030", "Standard button", &QwiButton::DescribeClass},
+    {4, "ch_030_020_150", "Label or static text", &QwiLabel::DescribeClass},
+    {5, "ch_030_020_140", "Control to display standard icons", &QwiIcon::DescribeClass},
+    {6, "ch_030_020_170", "Single- or multi-select List-box object", &QwiListBox::DescribeClass},
+    {7, "ch_030_020_110", "Text input or display object", &QwiEdit::DescribeClass},
+    {8, "ch_030_020_260", "Radio (option) button for selecting one-of-many", &QwiRadioButton::DescribeClass},
+    {9, "ch_030_020_040", "Check-box for selecting or de-selecting an option", &QwiCheckBox::DescribeClass},
+    {11, "ch_030_020_160", "Object for drawing a line", &QwiLine::DescribeClass},
+    {12, "ch_030_020_270", "Object for drawing a rectangle", &QwiRectangle::DescribeClass},
+    {13, "ch_030_020_290", "Object for drawing a rectangle with rounded corners", &QwiRoundRect::DescribeClass},
+    {14, "ch_030_020_010", "Object for drawing a circle, ellipse or arc segment", &QwiArc::DescribeClass},
+    {15, "ch_030_020_360", "Invisible timer control to trigger an event at set intervals", &QwiTimer::DescribeClass},
+    {16, "ch_030_020_310", "Vertical or horizontal scroll bar", &QwiScrollBar::DescribeClass},
+    {17, "ch_030_020_080", "Combo-box with pop-up menu", &QwiCombo::DescribeClass},
+    {18, "ch_030_020_230", "Picture control to display images", &QwiPicture::DescribeClass},
+    {19, "ch_030_020_350", "System object, for system-wide properties and parent of other objects",
+     &QwiSystem::DescribeClass},
+    {21, "ch_030_020_180", "Menu bar or individual menu item", &QwiMenu::DescribeClass},
+    {22, "ch_030_020_130", "Frame or group box to contain other controls", &QwiFrame::DescribeClass},
+    {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &QwiImageList::DescribeClass},
+    {25, "ch_030_020_120", "Multiple Document Window", &QwiMDIWindow::DescribeClass},
+    {28, "ch_030_020_250", "Progress bar to display progress of an operation", &QwiProgressBar::DescribeClass},
+    {30, "ch_030_020_330", "Spin control for incrementing or decrementing a value", &QwiSpinner::DescribeClass},
+    {33, "ch_030_020_370", "Track bar for setting a value", &QwiTrackBar::DescribeClass},
+    {37, "ch_030_020_020", "Bevel or line for dividing up areas of dialogs", &QwiBevel::DescribeClass},
+    {39, "ch_030_020_200", "Pre-defined Message Box dialog", &QwiMsgBox::DescribeClass},
+    {40, "ch_030_020_210", "Pre-defined dialog for selecting a file to open", &QwiDlgFile::DescribeClass},
+    {41, "ch_030_020_300", "Pre-defined dialog for selecting a filename to save to", &QwiDlgFile::DescribeClass},
+    {44, "ch_030_020_060", "Pre-defined dialog for selecting a directory", &QwiDlgDirectory::DescribeClass},
+    {45, "ch_030_020_070", "Pre-defined dialog for selecting a font", &QwiDlgFont::DescribeClass},
+    {46, "ch_030_020_050", "Pre-defined dialog for selecting a color", &QwiDlgColour::DescribeClass},
+    {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
+    {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
+    {52, "ch_030_020_326", "Series object for charts", &QwiSeries::DescribeClass},
+    {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &QwiImage::DescribeClass},
+    {55, "ch_030_020_328", "Networking Socket object", &QwiSocket::DescribeClass},
+    {56, "ch_030_020_132", "Mail-reading (POP3) object", &QwiGetMail::DescribeClass},
+    {57, "ch_030_020_324", "Mail-sending (SMTP) object", &QwiSendMail::DescribeClass},
+    {58, "ch_030_020_142", "HTTP Client (web access) object", &QwiHTTPClient::DescribeClass},
+};
+
+constexpr size_t CLASS_NAME_LIMIT = 79;
+
+// An entry that repeats the id of the entry before it names the same
+// member again.
+bool is_synonym(std::span<const GuiName> table, int index) {
+    return index > 0 && table[size_t(index)].id == table[size_t(index) - 1].id;
+}
+
+}  // namespace
+
+MDescribeControlBuiltIn::MDescribeControlBuiltIn(const std::string& class_name) : MDescribeControl(class_name) {
+    kind = DESCRIBE_BUILT_IN;
+    std::string lower = class_name.substr(0, CLASS_NAME_LIMIT);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const char* table_name = nullptr;
+    classId = LookupGuiClass(lower, &table_name);
+    SetClassDetails();
+}
+
+void MDescribeControlBuiltIn::SetClassDetails() {
+    flags = PropertyFlags{};
+    description = nullptr;
+    helpTopic = nullptr;
+    helpContext = 0;
+    for (const BuiltInClass& c : BUILT_IN_CLASSES) {
+        if (c.id != classId) continue;
+        helpTopic = c.helpTopic;
+        description = c.description;
+        c.describe(flags);
+    }
+}
+
+int MDescribeControlBuiltIn::GetPropertyInfo(int index, DescribeItem** item) {
+    item_ = DescribeItem{};
+    *item = &item_;
+    auto table = GuiMemberTable();
+    if (index < 0 || size_t(index) >= table.size() || table[size_t(index)].id >= FIRST_METHOD_ID) return DESCRIBE_END;
+    const GuiName& row = table[size_t(index)];
+    if (!is_synonym(table, index) && flags.members[size_t(row.id)]) item_.memberName = row.name;
+    return DESCRIBE_OK;
+}
+
+int MDescribeControlBuiltIn::GetMethodInfo(int index, DescribeFunction** function) {
+    function_ = DescribeFunction{};
+    *function = &function_;
+    auto table = GuiMemberTable();
+    if (index < 0 || size_t(index) >= table.size()) return DESCRIBE_END;
+    const GuiName& row = table[size_t(index)];
+    if (is_synonym(table, index) || row.id < FIRST_METHOD_ID || !flags.members[size_t(row.id)]) {
+        function_.hidden = 1;
+        return DESCRIBE_OK;
+    }
+    methodName_ = row.name;
+    if (!methodName_.empty()) methodName_[0] = char(std::toupper(static_cast<unsigned char>(methodName_[0])));
+    function_.memberName = methodName_.c_str();
+    return DESCRIBE_OK;
+}
+
+int MDescribeControlBuiltIn::GetEventInfo(int index, DescribeFunction** function) {
+    function_ = DescribeFunction{};
+    *function = &function_;
+    auto table = GuiEventTable();
+    if (index < 0 || size_t(index) >= table.size()) return DESCRIBE_END;
+    const GuiName& row = table[size_t(index)];
+    if (is_synonym(table, index) || !flags.events[size_t(row.id)]) function_.hidden = 1;
+    else function_.memberName = row.name;
+    return DESCRIBE_OK;
+}
+
+}  // namespace kovawin

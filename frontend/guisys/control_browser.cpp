@@ -1,0 +1,284 @@
+// The control browser (see control_browser.h).
+#include "frontend/guisys/control_browser.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "frontend/app/context_help.h"
+#include "frontend/guisys/gui_names.h"
+#include "frontend/session/aplshell.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int BROWSER_WIDTH = 704;
+constexpr int BROWSER_HEIGHT = 412;
+constexpr int BROWSER_MIN_WIDTH = 340;
+constexpr int BROWSER_MIN_HEIGHT = 300;
+constexpr int TREE_WIDTH = 185;
+constexpr int HEADER_HEIGHT = 80;
+constexpr int PAGES_HEIGHT = 192;
+
+// The pages, in order.
+enum Page { PAGE_PROPERTIES, PAGE_ARRAY_PROPERTIES, PAGE_METHODS, PAGE_EVENTS, PAGE_CONSTANTS };
+
+QLineEdit* header_edit(bool bold) {
+    auto* edit = new QLineEdit;
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    p.setColor(QPalette::Text, Qt::blue);
+    edit->setPalette(p);
+    if (bold) {
+        QFont f = edit->font();
+        f.setBold(true);
+        edit->setFont(f);
+    }
+    return edit;
+}
+
+QListWidget* page_list(QColor colour) {
+    auto* list = new QListWidget;
+    list->setSortingEnabled(true);
+    QPalette p = list->palette();
+    p.setColor(QPalette::Text, colour);
+    list->setPalette(p);
+    return list;
+}
+
+}  // namespace
+
+TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : TAPLShellWindow(owner) {
+    shell = owner_shell;
+    setWindowTitle(QString::fromLatin1(CONTROL_BROWSER_CAPTION));
+    resize(BROWSER_WIDTH, BROWSER_HEIGHT);
+    setMinimumSize(BROWSER_MIN_WIDTH, BROWSER_MIN_HEIGHT);
+
+    TreeViewControls = new QTreeWidget;
+    TreeViewControls->setHeaderHidden(true);
+    TreeViewControls->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewControls->setMinimumWidth(1);
+
+    LabelNameHeader = new QLabel("Name:");
+    LabelProgIDHeader = new QLabel("ProgID:");
+    LabelCLSIDHeader = new QLabel("Class ID:");
+    LabelDescHeader = new QLabel("Details:");
+    EditControlName = header_edit(true);
+    EditProgID = header_edit(false);
+    EditCLSID = header_edit(false);
+    EditControlDesc = header_edit(false);
+    ButtonHelp = new QPushButton("Show &Help");
+    ButtonPreview = new QPushButton("&Preview...");
+    auto* header = new QWidget;
+    header->setFixedHeight(HEADER_HEIGHT);
+    auto* grid = new QGridLayout(header);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
+    QLabel* labels[] = {LabelNameHeader, LabelProgIDHeader, LabelCLSIDHeader, LabelDescHeader};
+    QLineEdit* edits[] = {EditControlName, EditProgID, EditCLSID, EditControlDesc};
+    for (int row = 0; row < 4; ++row) {
+        grid->addWidget(labels[row], row, 0);
+        grid->addWidget(edits[row], row, 1);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonHelp);
+    buttons->addWidget(ButtonPreview);
+    grid->addLayout(buttons, 0, 2, 2, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setMinimumHeight(PAGES_HEIGHT / 2);
+    ListBoxProperties = page_list(QColor(128, 0, 0));
+    ListBoxArrayProperties = page_list(QColor(128, 0, 128));
+    ListBoxMethods = page_list(QColor(0, 0, 128));
+    ListBoxEvents = page_list(palette().color(QPalette::Text));
+    TreeViewConstants = new QTreeWidget;
+    TreeViewConstants->setHeaderHidden(true);
+    QPalette green = TreeViewConstants->palette();
+    green.setColor(QPalette::Text, QColor(0, 102, 0));
+    TreeViewConstants->setPalette(green);
+    PageControl1->addTab(ListBoxProperties, "Properties");
+    PageControl1->addTab(ListBoxArrayProperties, "Array Properties");
+    PageControl1->addTab(ListBoxMethods, "Methods");
+    PageControl1->addTab(ListBoxEvents, "Events");
+    PageControl1->addTab(TreeViewConstants, "Constants");
+
+    LabelItemName = new QLabel("Name");
+    LabelItemSyntax = new QLabel("Syntax");
+    LabelItemDesc = new QLabel("Desc");
+    LabelItemDesc->setWordWrap(true);
+    LabelItemDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* details = new QWidget;
+    details->setAutoFillBackground(true);
+    QPalette tip = details->palette();
+    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
+    details->setPalette(tip);
+    auto* lines = new QVBoxLayout(details);
+    lines->addWidget(LabelItemName);
+    lines->addWidget(LabelItemSyntax);
+    lines->addWidget(LabelItemDesc, 1);
+
+    auto* lower = new QSplitter(Qt::Vertical);
+    lower->addWidget(PageControl1);
+    lower->addWidget(details);
+    lower->setSizes({PAGES_HEIGHT, BROWSER_HEIGHT - HEADER_HEIGHT - PAGES_HEIGHT});
+    auto* right = new QWidget;
+    auto* column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(header);
+    column->addWidget(lower, 1);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(TreeViewControls);
+    split->addWidget(right);
+    split->setSizes({TREE_WIDTH, BROWSER_WIDTH - TREE_WIDTH});
+    split->setStretchFactor(1, 1);
+    setCentralWidget(split);
+
+    EditControlName->clear();
+    EditControlDesc->clear();
+    EditProgID->clear();
+    for (QLabel* l : labels) l->setEnabled(false);
+    ButtonPreview->setEnabled(false);
+    ButtonHelp->setEnabled(false);
+    PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
+    PageControl1->setTabVisible(PAGE_CONSTANTS, false);
+
+    auto group = [this](const char* text) {
+        auto* node = new QTreeWidgetItem(TreeViewControls, {QString::fromLatin1(text)});
+        return node;
+    };
+    activeXNode = group(ACTIVEX_GROUP);
+    builtInNode = group(BUILT_IN_GROUP);
+    insertableNode = group(INSERTABLE_GROUP);
+    serverNode = group(SERVER_GROUP);
+    AddBuiltInClasses();
+    TreeViewControls->sortItems(0, Qt::AscendingOrder);
+
+    connect(TreeViewControls, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { TreeViewControlsChange(node); });
+    connect(ListBoxProperties, &QListWidget::currentRowChanged, this, [this] { ListBoxPropertiesClick(); });
+    connect(ListBoxMethods, &QListWidget::currentRowChanged, this, [this] { ListBoxMethodsClick(); });
+    connect(ListBoxEvents, &QListWidget::currentRowChanged, this, [this] { ListBoxEventsClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageControl1Change(page); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    if (shell) shell->AddWindow(this);
+}
+
+TAPLControlBrowser::~TAPLControlBrowser() = default;
+
+// One node per class: the first of its names.
+void TAPLControlBrowser::AddBuiltInClasses() {
+    auto table = GuiClassTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0 && table[i].id == table[i - 1].id) continue;
+        new QTreeWidgetItem(builtInNode, {QString::fromLatin1(table[i].name)});
+    }
+}
+
+void TAPLControlBrowser::ResetDisplay() {
+    for (QLineEdit* e : {EditControlName, EditProgID, EditCLSID, EditControlDesc}) e->clear();
+    for (QLabel* l : {LabelItemName, LabelItemSyntax, LabelItemDesc}) l->clear();
+    for (QLabel* l : {LabelNameHeader, LabelProgIDHeader, LabelCLSIDHeader, LabelDescHeader}) l->setEnabled(false);
+    for (QListWidget* l : {ListBoxProperties, ListBoxArrayProperties, ListBoxMethods, ListBoxEvents}) {
+        QSignalBlocker quiet(l);
+        l->clear();
+    }
+    TreeViewConstants->clear();
+    ButtonPreview->setEnabled(false);
+    ButtonHelp->setEnabled(false);
+}
+
+void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
+    classInfo.reset();
+    ResetDisplay();
+    if (!node || node->childCount() > 0 || !node->parent()) return;
+    EditControlName->setText(node->text(0));
+    if (node->parent() != builtInNode) return;
+    classInfo = std::make_unique<MDescribeControlBuiltIn>(node->text(0).toStdString());
+    PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
+    PageControl1->setTabVisible(PAGE_CONSTANTS, false);
+    LabelNameHeader->setEnabled(true);
+    LabelDescHeader->setEnabled(true);
+    if (classInfo->description) EditControlDesc->setText(QString::fromLatin1(classInfo->description));
+    FillLists();
+    for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) {
+        QSignalBlocker quiet(l);
+        if (l->count() > 0) l->setCurrentRow(0);
+    }
+    ButtonHelp->setEnabled(classInfo->helpTopic != nullptr);
+    {
+        QSignalBlocker quiet(PageControl1);
+        PageControl1->setCurrentIndex(PAGE_PROPERTIES);
+    }
+    if (ListBoxProperties->count() > 0) ListBoxPropertiesClick();
+}
+
+// The lists of the class's members, each in alphabetical order.
+void TAPLControlBrowser::FillLists() {
+    DescribeItem* item = nullptr;
+    for (int i = 0; classInfo->GetPropertyInfo(i, &item) == DESCRIBE_OK; ++i)
+        if (item->memberName) ListBoxProperties->addItem(QString::fromLatin1(item->memberName));
+    DescribeFunction* function = nullptr;
+    for (int i = 0; classInfo->GetMethodInfo(i, &function) == DESCRIBE_OK; ++i)
+        if (!function->hidden && function->memberName) ListBoxMethods->addItem(QString::fromLatin1(function->memberName));
+    for (int i = 0; classInfo->GetEventInfo(i, &function) == DESCRIBE_OK; ++i)
+        if (!function->hidden && function->memberName) ListBoxEvents->addItem(QString::fromLatin1(function->memberName));
+}
+
+// A built-in class's entries have no syntax line of their own.
+void TAPLControlBrowser::ShowEntry(QListWidget* list, const char* format) {
+    for (QLabel* l : {LabelItemName, LabelItemSyntax, LabelItemDesc}) l->clear();
+    QListWidgetItem* chosen = list->currentItem();
+    if (!chosen || !classInfo) return;
+    LabelItemName->setText(QString::fromLatin1(format).arg(chosen->text()));
+    LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
+}
+
+void TAPLControlBrowser::ListBoxPropertiesClick() { ShowEntry(ListBoxProperties, "%1 property"); }
+void TAPLControlBrowser::ListBoxMethodsClick() { ShowEntry(ListBoxMethods, "%1 method"); }
+void TAPLControlBrowser::ListBoxEventsClick() { ShowEntry(ListBoxEvents, "%1 event"); }
+
+void TAPLControlBrowser::PageControl1Change(int page) {
+    switch (page) {
+        case PAGE_PROPERTIES: ListBoxPropertiesClick(); break;
+        case PAGE_METHODS: ListBoxMethodsClick(); break;
+        case PAGE_EVENTS: ListBoxEventsClick(); break;
+        default:
+            for (QLabel* l : {LabelItemName, LabelItemSyntax, LabelItemDesc}) l->clear();
+            break;
+    }
+}
+
+void TAPLControlBrowser::ButtonHelpClick() {
+    if (classInfo && classInfo->helpTopic) ShowHelpTopic(QString::fromLatin1(classInfo->helpTopic));
+}
+
+TAPLControlBrowser* ShowControlBrowser(APLShell* shell, QWidget* owner) {
+    if (shell) {
+        for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+            if (auto* browser = dynamic_cast<TAPLControlBrowser*>(w)) {
+                if (browser->isMinimized()) browser->showNormal();
+                browser->show();
+                browser->raise();
+                browser->activateWindow();
+                return browser;
+            }
+        }
+    }
+    auto* browser = new TAPLControlBrowser(shell, owner);
+    browser->show();
+    return browser;
+}
+
+}  // namespace kovawin

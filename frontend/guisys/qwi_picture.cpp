@@ -1,0 +1,387 @@
+// The "Picture" class (see qwi_picture.h).
+#include "frontend/guisys/qwi_picture.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/graphics/draw_widget.h"
+#include "frontend/graphics/emf_player.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/guisys/qwi_internet.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int LENGTH = 20;
+constexpr int NO_MEMORY = 68;
+
+constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_UPDATE = 15;
+constexpr int MEMBER_FILE = 18;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_PICTURE = 35;
+constexpr int MEMBER_BITMAP = 75;
+constexpr int MEMBER_BITMAPSIZE = 76;
+constexpr int MEMBER_IMAGESIZE = 104;
+constexpr int MEMBER_REFRESH = 329;
+constexpr int MEMBER_DRAW = 321;
+constexpr int EVENT_PAINT = 9;
+
+// Placements, and the scroll-bar flags added to them.
+constexpr int PLACE_CENTRED = 0;
+constexpr int PLACE_STRETCHED = 4;
+constexpr int PLACE_FILLS_FRAME = 8;
+constexpr int PLACEMENT_BITS = 0xF;
+constexpr int VERTICAL_BAR = 16;
+constexpr int HORIZONTAL_BAR = 64;
+
+// A file name is at most 259 characters.
+constexpr uint32_t FILE_NAME_LIMIT = 259;
+constexpr const char* OPEN_FILTER = "Image files (*.bmp *.jpeg *.jpg *.ico);;All files (*)";
+constexpr const char* METAFILE_SUFFIX = "emf";
+
+constexpr uint32_t VECTOR_HEADER_BYTES = 16;
+
+int truncated(double v) { return int(std::trunc(v)); }
+
+// A character scalar or vector.
+bool rank_is_text(const uint8_t* value) {
+    uint32_t type_word = 0;
+    std::memcpy(&type_word, value + 8, sizeof type_word);
+    return (type_word & 0xFF) == (CHAR_VECTOR_WORD & 0xFF) && (type_word >> 16) <= 4;
+}
+
+// Runs the dialog through the GUI system's runner and waits for its
+// answer in a local event loop.
+bool run_modal(QDialog& dialog) {
+    bool accepted = false, finished = false;
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, [&](int result) {
+        accepted = result == QDialog::Accepted;
+        finished = true;
+        loop.quit();
+    });
+    RunGuiDialog(dialog);
+    if (!finished) loop.exec();
+    return accepted;
+}
+
+}  // namespace
+
+// The image widget.
+
+PictureImage::PictureImage(QwiPicture* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize PictureImage::GraphicSize() const {
+    if (!metafile.isEmpty()) return EmfNaturalSize(metafile);
+    return bitmap.size();
+}
+
+void PictureImage::paintEvent(QPaintEvent*) {
+    owner_->BeforePaint();
+    QSize natural = GraphicSize();
+    if (natural.isEmpty()) return;
+    QRect target = stretched ? rect() : QRect(QPoint(0, 0), natural);
+    if (!stretched && centred) target.moveCenter(rect().center());
+    QPainter painter(this);
+    if (!metafile.isEmpty()) PlayEmf(painter, metafile, target);
+    else painter.drawImage(target, bitmap);
+}
+
+// The picture.
+
+void QwiPicture::DescribeClass(PropertyFlags& flags) {
+    QwiVisbase::DescribeClass(flags);
+    flags.Mark({MEMBER_FILE, MEMBER_PICTURE, MEMBER_BITMAP, MEMBER_BITMAPSIZE, MEMBER_IMAGESIZE, MEMBER_STYLE,
+                MEMBER_BORDER, MEMBER_REFRESH, MEMBER_DRAW},
+               {EVENT_PAINT});
+    flags.Clear({MEMBER_CAPTION});
+}
+
+QwiPicture::QwiPicture(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisbase(owner, object_name, parent_object) {
+    classId = CLASS_PICTURE;
+    auto* frame = new QScrollArea(parent_object->control);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(false);
+    frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image = new PictureImage(this, nullptr);
+    image->resize(frame->viewport()->size());
+    frame->setWidget(image);
+    AttachControl(frame);
+    // The viewport's watcher brings its mouse events and its resizing.
+    viewportMouse_ = new ViewportMouse(this, frame->viewport());
+    frame->show();
+}
+
+QwiPicture::~QwiPicture() = default;
+
+void QwiPicture::Destroy() {
+    if (viewportMouse_) {
+        viewportMouse_->Release();
+        delete viewportMouse_;
+        viewportMouse_ = nullptr;
+    }
+    if (imageSource) imageSource->ForgetPicture();
+    imageSource = nullptr;
+    QwiVisbase::Destroy();
+}
+
+QScrollArea* QwiPicture::Frame() const { return static_cast<QScrollArea*>(control); }
+
+// The drawing list lies over the frame's client area, above the graphic;
+// it is made on the first drawing.
+QwiDraw* QwiPicture::DrawList() {
+    if (!overlay_) {
+        QWidget* client = Frame()->viewport();
+        overlay_ = new DrawWidget(client);
+        overlay_->setAutoFillBackground(false);
+        overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlay_->setGeometry(client->rect());
+        overlay_->raise();
+        overlay_->show();
+    }
+    return &overlay_->List();
+}
+
+void QwiPicture::FitOverlay() {
+    if (overlay_) overlay_->setGeometry(Frame()->viewport()->rect());
+}
+
+bool QwiPicture::WidgetEvent(QObject* watched, QEvent* event) {
+    if (viewportMouse_ && viewportMouse_->Forward(*this, watched, event)) return true;
+    if (watched == Frame()->viewport()) {
+        if (event->type() == QEvent::Resize) FitOverlay();
+        return false;
+    }
+    // onPaint is raised by the image widget's paint (ImageSourceChanged
+    // and BeforePaint), not by the frame's.
+    if (watched == control && event->type() == QEvent::Paint) return false;
+    return QwiVisbase::WidgetEvent(watched, event);
+}
+
+void QwiPicture::BeforePaint() {
+    if (!updatesOff) RenderImageSource(false);
+    FireEvent(EVENT_PAINT);
+}
+
+void QwiPicture::ImageSourceChanged() {
+    if (!updatesOff && image) image->update();
+}
+
+void QwiPicture::RenderImageSource(bool force) {
+    if (!imageSource) return;
+    if (!force && !imageSource->changed) return;
+    imageSource->changed = false;
+    QImage copy;
+    if (!imageSource->CopyToBitmap(copy)) return;
+    image->metafile.clear();
+    image->bitmap = copy;
+    GraphicChanged();
+}
+
+void QwiPicture::GraphicChanged() {
+    if (placement_ != PLACE_FILLS_FRAME) {
+        QSize natural = image->GraphicSize();
+        if (!natural.isEmpty()) image->resize(natural);
+    }
+    image->update();
+}
+
+int QwiPicture::GetProperty(int member, uint8_t* area, uint32_t size) {
+    switch (member) {
+        case MEMBER_FILE: return MakeCharVector(area, fileName.c_str(), size);
+        case MEMBER_PICTURE: return MetafileValue(area, size);
+        case MEMBER_BITMAP: return BitmapValue(area, size);
+        case MEMBER_BITMAPSIZE:
+        case MEMBER_IMAGESIZE: {
+            double fx = 1, fy = 1;
+            GetScaleFactors(fx, fy, false);
+            QSize s = member == MEMBER_BITMAPSIZE ? image->GraphicSize() : image->size();
+            if (s.isEmpty() && member == MEMBER_BITMAPSIZE) s = QSize(0, 0);
+            return WriteRecord(FloatVectorRecord({s.height() / fy, s.width() / fx}), area, size);
+        }
+        case MEMBER_STYLE: {
+            int style = placement_;
+            if (scrolls_) style += (verticalBar_ ? VERTICAL_BAR : 0) + (horizontalBar_ ? HORIZONTAL_BAR : 0);
+            return MakeIntegerScalar(area, style);
+        }
+        case MEMBER_BORDER: return MakeBooleanScalar(area, Frame()->frameShape() != QFrame::NoFrame);
+        case MEMBER_UPDATE: return MakeBooleanScalar(area, !updatesOff);
+        case MEMBER_REFRESH:
+            RenderImageSource(true);
+            return MakeEmptyMatrix(area);
+        default: return QwiVisbase::GetProperty(member, area, size);
+    }
+}
+
+int QwiPicture::MetafileValue(uint8_t* area, uint32_t size) {
+    const QByteArray& bytes = image->metafile;
+    uint32_t count = uint32_t((bytes.size() + 3) / 4);
+    uint64_t total = VECTOR_HEADER_BYTES + uint64_t(4) * count;
+    if (total > size) return TooLarge(size_t(total));
+    uint32_t header[4] = {0, uint32_t(total), INT_VECTOR_WORD, count};
+    std::memcpy(area, header, sizeof header);
+    std::memset(area + VECTOR_HEADER_BYTES, 0, 4 * size_t(count));
+    if (!bytes.isEmpty()) std::memcpy(area + VECTOR_HEADER_BYTES, bytes.constData(), size_t(bytes.size()));
+    return OK;
+}
+
+// A graphic that is not a bitmap is first drawn on a 24-bit bitmap of its
+// size.
+int QwiPicture::BitmapValue(uint8_t* area, uint32_t size) {
+    QImage picture;
+    if (!image->metafile.isEmpty()) {
+        QSize natural = image->GraphicSize();
+        picture = QImage(natural, QImage::Format_RGB888);
+        if (picture.isNull() && !natural.isEmpty()) return NO_MEMORY;
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        PlayEmf(painter, image->metafile, QRect(QPoint(0, 0), natural));
+    } else {
+        picture = image->bitmap;
+    }
+    Record record = MatrixOfImage(picture);
+    if (record.size() > size) return TooLarge(record.size());
+    return WriteRecord(record, area, size);
+}
+
+int QwiPicture::SetProperty(int member, const uint8_t* value) {
+    if (!value) return QwiVisbase::SetProperty(member, value);
+    switch (member) {
+        case MEMBER_FILE:
+            if (rank_is_text(value)) return LoadFile(value);
+            return DOMAIN;
+        case MEMBER_BITMAP: {
+            if (rank_is_text(value)) return LoadFile(value);
+            fileName.clear();
+            QImage picture;
+            if (int rc = ImageOfMatrix(value, picture)) return rc;
+            image->metafile.clear();
+            image->bitmap = picture;
+            GraphicChanged();
+            return OK;
+        }
+        case MEMBER_PICTURE: return SetMetafile(value);
+        case MEMBER_IMAGESIZE: return SetImageSize(value);
+        case MEMBER_STYLE: return SetStyle(value);
+        case MEMBER_BORDER: {
+            int32_t on = 0;
+            if (GetArrayBoolean(value, &on)) return DOMAIN;
+            Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+            return OK;
+        }
+        case MEMBER_UPDATE: {
+            int32_t on = 0;
+            if (GetArrayBoolean(value, &on)) return DOMAIN;
+            updatesOff = on == 0;
+            if (!updatesOff) RenderImageSource(false);
+            return OK;
+        }
+        default: return QwiVisbase::SetProperty(member, value);
+    }
+}
+
+// A failed or cancelled load leaves the graphic and its file name as they
+// were, so that "file" always names what is shown.
+int QwiPicture::LoadFile(const uint8_t* value) {
+    char name[FILE_NAME_LIMIT + 1];
+    if (int rc = ArrayToRawString(value, name, FILE_NAME_LIMIT)) return rc;
+    QString path = UnicodeOfApl(name);
+    if (path.isEmpty()) {
+        auto* dialog = new QFileDialog(control, QString(), QString(), QString::fromLatin1(OPEN_FILTER));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        bool chosen = run_modal(*dialog);
+        QStringList files = dialog->selectedFiles();
+        delete dialog;
+        if (!chosen || files.isEmpty()) return OK;
+        path = files.first();
+        if (uint32_t(path.size()) > FILE_NAME_LIMIT) return LENGTH;
+    }
+    if (QFileInfo(path).suffix().compare(QLatin1String(METAFILE_SUFFIX), Qt::CaseInsensitive) == 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return DOMAIN;
+        QByteArray bytes = file.readAll();
+        if (!IsEmf(bytes)) return DOMAIN;
+        image->bitmap = QImage();
+        image->metafile = bytes;
+    } else {
+        QImageReader reader(path);
+        QImage picture = reader.read();
+        if (picture.isNull()) return DOMAIN;
+        image->metafile.clear();
+        image->bitmap = picture;
+    }
+    fileName = AplOfUnicode(path);
+    GraphicChanged();
+    return OK;
+}
+
+// Bytes that are not an enhanced metafile are refused as DOMAIN.
+int QwiPicture::SetMetafile(const uint8_t* value) {
+    uint32_t type_word = 0, count = 0;
+    std::memcpy(&type_word, value + 8, sizeof type_word);
+    if (type_word != INT_VECTOR_WORD) return DOMAIN;
+    fileName.clear();
+    std::memcpy(&count, value + 12, sizeof count);
+    QByteArray bytes(reinterpret_cast<const char*>(value + VECTOR_HEADER_BYTES), qsizetype(count) * 4);
+    if (!IsEmf(bytes)) return DOMAIN;
+    image->bitmap = QImage();
+    image->metafile = bytes;
+    GraphicChanged();
+    return OK;
+}
+
+int QwiPicture::SetImageSize(const uint8_t* value) {
+    if (placement_ == PLACE_FILLS_FRAME) return OK;
+    double numbers[2] = {};
+    uint32_t count = 0;
+    if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+    if (count != 2) return LENGTH;
+    double fx = 1, fy = 1;
+    GetScaleFactors(fx, fy, false);
+    image->resize(std::max(0, truncated(numbers[1] * fx)), std::max(0, truncated(numbers[0] * fy)));
+    return OK;
+}
+
+int QwiPicture::SetStyle(const uint8_t* value) {
+    int32_t style = 0;
+    if (GetArraySingleInteger(value, &style)) return DOMAIN;
+    int placement = style & PLACEMENT_BITS;
+    if (placement != PLACE_CENTRED && placement != PLACE_STRETCHED && placement != PLACE_FILLS_FRAME) return DOMAIN;
+    placement_ = placement;
+    QScrollArea* frame = Frame();
+    if (placement == PLACE_FILLS_FRAME) style = placement;
+    image->centred = placement == PLACE_CENTRED;
+    image->stretched = placement != PLACE_CENTRED;
+    frame->setWidgetResizable(placement == PLACE_FILLS_FRAME);
+    scrolls_ = (style & (VERTICAL_BAR | HORIZONTAL_BAR)) != 0;
+    verticalBar_ = scrolls_ && (style & VERTICAL_BAR);
+    horizontalBar_ = scrolls_ && (style & HORIZONTAL_BAR);
+    frame->setVerticalScrollBarPolicy(verticalBar_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    frame->setHorizontalScrollBarPolicy(horizontalBar_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    image->update();
+    return OK;
+}

@@ -1,0 +1,159 @@
+// Class information of the built-in classes and the control browser that
+// shows it, on real widgets under the offscreen platform.  With
+// KOVA_BROWSER_PICTURE set (on a real X server) the browser is saved as a
+// picture there.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/guisys/class_info.h"
+#include "frontend/guisys/control_browser.h"
+#include "frontend/guisys/qwi_buttons.h"
+#include "tests/frontend_app/qt_test_support.h"
+
+namespace {
+
+using namespace kovawin;
+
+std::vector<std::string> properties(MDescribeControl& info) {
+    std::vector<std::string> names;
+    DescribeItem* item = nullptr;
+    for (int i = 0; info.GetPropertyInfo(i, &item) == DESCRIBE_OK; ++i)
+        if (item->memberName) names.push_back(item->memberName);
+    return names;
+}
+
+std::vector<std::string> functions(MDescribeControl& info, bool events) {
+    std::vector<std::string> names;
+    DescribeFunction* f = nullptr;
+    for (int i = 0; (events ? info.GetEventInfo(i, &f) : info.GetMethodInfo(i, &f)) == DESCRIBE_OK; ++i)
+        if (!f->hidden) names.push_back(f->memberName);
+    return names;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A Button's members as its objects describe them: each property once, in
+// table order, no synonyms; methods with a capital; events as stored.
+TEST(ClassInfo, ButtonListsItsMembersOnceInTableOrder) {
+    MDescribeControlBuiltIn info("Button");
+    EXPECT_EQ(info.kind, DESCRIBE_BUILT_IN);
+    EXPECT_STREQ(info.helpTopic, "ch_030_020_030");
+    EXPECT_STREQ(info.description, "Standard button");
+    PropertyFlags own;
+    QwiButton::DescribeClass(own);
+    std::vector<std::string> expected;
+    auto table = GuiMemberTable();
+    for (size_t i = 0; i < table.size() && table[i].id < FIRST_METHOD_ID; ++i)
+        if (own.members[size_t(table[i].id)] && !(i > 0 && table[i].id == table[i - 1].id))
+            expected.push_back(table[i].name);
+    std::vector<std::string> got = properties(info);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(contains(got, "caption"));
+    EXPECT_TRUE(contains(got, "color"));
+    EXPECT_FALSE(contains(got, "colour"));
+    EXPECT_FALSE(contains(got, "title"));
+    std::vector<std::string> methods = functions(info, false);
+    ASSERT_FALSE(methods.empty());
+    EXPECT_TRUE(contains(methods, "New"));
+    for (const std::string& m : methods) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(m[0]))) << m;
+    std::vector<std::string> events = functions(info, true);
+    EXPECT_TRUE(contains(events, "onClick"));
+    for (const std::string& e : events) EXPECT_EQ(e.substr(0, 2), "on") << e;
+    DescribeEnum* e = nullptr;
+    EXPECT_EQ(info.GetEnumInfo(0, &e), DESCRIBE_END);
+}
+
+TEST(ClassInfo, NamesInAnyCaseAndNamesOfNoClass) {
+    MDescribeControlBuiltIn upper("BUTTON"), lower("button"), proper("Button");
+    EXPECT_EQ(properties(upper), properties(proper));
+    EXPECT_EQ(functions(lower, true), functions(proper, true));
+    MDescribeControlBuiltIn none("Gadget");
+    EXPECT_EQ(none.classId, NO_CLASS);
+    EXPECT_EQ(none.helpTopic, nullptr);
+    EXPECT_EQ(none.description, nullptr);
+    DescribeItem* item = nullptr;
+    EXPECT_EQ(none.GetPropertyInfo(276, &item), DESCRIBE_OK);
+    EXPECT_EQ(item->memberName, nullptr);
+    EXPECT_EQ(none.GetPropertyInfo(277, &item), DESCRIBE_END);
+    EXPECT_TRUE(functions(none, false).empty());
+    EXPECT_TRUE(functions(none, true).empty());
+    MDescribeControl base("x");
+    EXPECT_EQ(base.kind, DESCRIBE_NONE);
+    EXPECT_EQ(base.GetPropertyInfo(0, &item), DESCRIBE_NOT_SUPPORTED);
+}
+
+QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text) {
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text) return parent->child(i);
+    return nullptr;
+}
+
+// The groups in order, one node per class; a group clears everything;
+// "Button" hides the array properties and constants, lists its members
+// sorted and shows the entry chosen.
+TEST(ControlBrowser, GroupsClassesAndTheEntriesOfAClass) {
+    kovawin_test::application();
+    auto* browser = new TAPLControlBrowser(nullptr, nullptr);
+    QTreeWidget* tree = browser->TreeViewControls;
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    QStringList groups;
+    for (int i = 0; i < 4; ++i) groups << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(groups, QStringList({ACTIVEX_GROUP, INSERTABLE_GROUP, BUILT_IN_GROUP, SERVER_GROUP}));
+    QTreeWidgetItem* built_in = browser->builtInNode;
+    EXPECT_NE(child_named(built_in, "Form"), nullptr);
+    EXPECT_EQ(child_named(built_in, "Window"), nullptr);
+    EXPECT_EQ(child_named(built_in, "Static"), nullptr);
+    EXPECT_NE(child_named(built_in, "ChooseColor"), nullptr);
+    EXPECT_EQ(child_named(built_in, "ChooseColour"), nullptr);
+    EXPECT_EQ(browser->activeXNode->childCount(), 0);
+
+    QTreeWidgetItem* button = child_named(built_in, "Button");
+    ASSERT_NE(button, nullptr);
+    tree->setCurrentItem(button);
+    EXPECT_EQ(browser->EditControlName->text(), "Button");
+    EXPECT_EQ(browser->EditControlDesc->text(), "Standard button");
+    EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
+    EXPECT_FALSE(browser->PageControl1->isTabVisible(4));
+    EXPECT_TRUE(browser->ButtonHelp->isEnabled());
+    EXPECT_FALSE(browser->ButtonPreview->isEnabled());
+    QListWidget* props = browser->ListBoxProperties;
+    ASSERT_GT(props->count(), 1);
+    for (int i = 1; i < props->count(); ++i) EXPECT_LT(props->item(i - 1)->text(), props->item(i)->text());
+    props->setCurrentItem(props->findItems("caption", Qt::MatchExactly).value(0));
+    EXPECT_EQ(browser->LabelItemName->text(), "caption property");
+    EXPECT_EQ(browser->LabelItemDesc->text(), SEE_HELP_TEXT);
+    EXPECT_EQ(browser->LabelItemSyntax->text(), "");
+    EXPECT_GT(browser->ListBoxMethods->findItems("New", Qt::MatchExactly).size(), 0);
+    EXPECT_GT(browser->ListBoxEvents->findItems("onClick", Qt::MatchExactly).size(), 0);
+
+    if (const char* picture = std::getenv("KOVA_BROWSER_PICTURE")) {
+        browser->move(20, 20);
+        browser->show();
+        browser->ListBoxProperties->setFocus();
+        QTest::qWait(500);
+        QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
+    }
+
+    tree->setCurrentItem(built_in);
+    EXPECT_EQ(browser->EditControlName->text(), "");
+    EXPECT_EQ(browser->ListBoxProperties->count(), 0);
+    EXPECT_FALSE(browser->ButtonHelp->isEnabled());
+    delete browser;
+}
+
+}  // namespace
