@@ -419,10 +419,15 @@ void TAPLEditWin::AskForNames(int from, int to) {
         for (const QString& name : NameClassCache::NamesOf(Contents->document()->findBlockByNumber(line).text()))
             if (!names.Has(name) && !missing.contains(name)) missing << name;
     if (missing.isEmpty()) return;
+    // A member is asked about by its class's answer: the classes known
+    // already go with the question.
+    NameClassCache asked;
+    for (const QString& name : missing)
+        if (int dot = static_cast<int>(name.indexOf(u'.')); dot > 0 && names.Has(name.left(dot)))
+            asked.Set(name.left(dot), names.ClassOf(name.left(dot)));
     QPointer<TAPLEditWin> self(this);
     ++namesAsked_;
-    task->PostErrand([task, self, missing] {
-        NameClassCache asked;
+    task->PostErrand([task, self, missing, asked]() mutable {
         asked.Fill(*task, missing);
         std::vector<int> classes;
         for (const QString& name : missing) classes.push_back(asked.ClassOf(name));

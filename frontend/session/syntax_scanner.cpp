@@ -230,22 +230,27 @@ std::vector<ScanToken> ScanLine(const QString& text, const NameClassCache* names
     return tokens;
 }
 
+// Line by line: a comment ends its line's scan, not the text's.
 QStringList NameClassCache::NamesOf(const QString& text) {
     QStringList names;
     QSet<QString> seen;
-    int at = 0;
-    while (at >= 0 && at < text.size()) {
-        ScanToken token;
-        at = ClassifyName(text, at, token, nullptr, nullptr);
-        if (token.tokenClass != SC_UNDEFINED && token.tokenClass != SC_QUAD_NAME) continue;
-        // A name and the members after it: "C", "C.m", "C.m.n".
-        for (int end = token.end; end > 0; end = MemberAccessEnd(text, end)) {
-            QString name = text.mid(token.start, end - token.start);
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names.append(name);
+    for (const QString& line : text.split(u'\n')) {
+        int at = 0;
+        while (at >= 0 && at < line.size()) {
+            ScanToken token;
+            at = ClassifyName(line, at, token, nullptr, nullptr);
+            if (token.tokenClass != SC_UNDEFINED && token.tokenClass != SC_QUAD_NAME) continue;
+            // A name and the members after it: "C", "C.m", "C.m.n" (a
+            // member itself alone).
+            const bool member = token.start > 0 && line[token.start - 1] == u'.';
+            for (int end = token.end; end > 0; end = member ? -1 : MemberAccessEnd(line, end)) {
+                QString name = line.mid(token.start, end - token.start);
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    names.append(name);
+                }
+                if (token.tokenClass == SC_QUAD_NAME) break;
             }
-            if (token.tokenClass == SC_QUAD_NAME) break;
         }
     }
     return names;

@@ -630,16 +630,17 @@ TEST_F(EditorSession, ClassMembersEditedAndFixed) {
     const QString prompt = "      ";
     for (const char* line : {"∇Shape {", "Width←3", "Rows←2 2⍴'abcd'"}) DefinitionLine(session, line, prompt);
     DefinitionLine(session, "∇R←Area", "[1] ");
-    DefinitionLine(session, "R←Width×2", "[2] ");
+    DefinitionLine(session, "R←Width×Shape.Width", "[2] ");
     DefinitionLine(session, "∇", prompt);
     DefinitionLine(session, "}", prompt);
 
-    EditNameLater(*session.task, "Shape.Area", EDIT_FUNCTION);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 1; }, WAIT_MS));
-    TAPLEditWin* editor = Editors()[0];
+    TAPLEditWin* editor = Open("Shape.Area");
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->objectKind, EDIT_METHOD);
     EXPECT_TRUE(editor->isClassMember);
-    EXPECT_EQ(editor->Contents->toPlainText(), "R←Area\nR←Width×2");
+    EXPECT_EQ(editor->Contents->toPlainText(), "R←Area\nR←Width×Shape.Width");
+    EXPECT_EQ(ColourOf(editor, 1, 8), ColourFromPreference(Prefs.values.syntax_class_color)) << "as opened";
+    EXPECT_EQ(ColourOf(editor, 1, 14), ColourFromPreference(Prefs.values.syntax_property_color)) << "as opened";
     EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS: Shape.Area");
     EXPECT_EQ(editor->LineLabel(1), "[1]");
     EXPECT_EQ(ColourOf(editor, 0, 2), ColourFromPreference(Prefs.values.syntax_method_color)) << "its own name";
@@ -649,10 +650,10 @@ TEST_F(EditorSession, ClassMembersEditedAndFixed) {
     // interpreter's answer about it.
     ReplaceLine(editor, 1, "R←Width×Shape.Width+Shape.Nothing");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ColourOf(editor, 1, 14) == ColourFromPreference(Prefs.values.syntax_property_color); }, WAIT_MS));
+        [&] { return ColourOf(editor, 1, 26) == ColourFromPreference(Prefs.values.syntax_undefined_color); }, WAIT_MS));
     EXPECT_EQ(ColourOf(editor, 1, 8), ColourFromPreference(Prefs.values.syntax_class_color));
     EXPECT_EQ(ColourOf(editor, 1, 13), ColourFromPreference(Prefs.values.syntax_property_color)) << "the dot";
-    EXPECT_EQ(ColourOf(editor, 1, 26), ColourFromPreference(Prefs.values.syntax_undefined_color));
+    EXPECT_EQ(ColourOf(editor, 1, 14), ColourFromPreference(Prefs.values.syntax_property_color));
 
     ReplaceLine(editor, 1, "R←Width×10");
     ASSERT_EQ(Fix(editor), 0);
