@@ -504,6 +504,16 @@ bool fix_class_member_matrix(const char* name, const std::vector<FixLine>& rows,
     return true;
 }
 
+bool class_method_definition(const char* name, uint64_t& header, Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    header = 0;
+    if (!class_member_parts(name, c, member, ws)) return false;
+    uint64_t e = c == 0 ? 0 : own_member_named(c, member, ws);
+    if (e != 0 && is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND))) header = ws_load<uint64_t>(ws, e + ME_VALUE);
+    return true;
+}
+
 int member_attributes_by_name(const char* name, Workspace* ws) {
     uint64_t c = 0;
     Text member;

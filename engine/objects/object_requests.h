@@ -69,6 +69,10 @@ bool fix_class_member_method(const char* name, const std::vector<FixLine>& lines
 // dot.  `code` 0, 28 when the class is missing, 12 when the member is a
 // method, 4 when there is no room.
 bool fix_class_member_matrix(const char* name, const std::vector<FixLine>& rows, int& code, Workspace* ws);
+// The definition (its header record) of the method a "Class.member" name
+// names, 0 when the class has no such method of its own: false when the
+// name has no dot.
+bool class_method_definition(const char* name, uint64_t& header, Workspace* ws);
 // The attribute bits (private 1, class-wide 2, read-only 4) of a class's
 // own member named "Class.member"; 0 for any other name.
 int member_attributes_by_name(const char* name, Workspace* ws);

@@ -518,9 +518,8 @@ bool APLTaskLocal::is_editable(uint32_t entry) {
 bool APLTaskLocal::has_latent_expression() { return ws && sysvar_entry(ws, SYSVAR_LX).value != 0; }
 
 TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, int max) {
-    uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
-    uint64_t h = function_header(ws, rel);
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
     if (!h) return {ERR_DOMAIN, {}};
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
@@ -533,9 +532,8 @@ TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, 
 }
 
 TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines_from(const char* name, int first, int max) {
-    uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
-    uint64_t h = function_header(ws, rel);
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
     if (!h) return {ERR_DOMAIN, {}};
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
@@ -549,10 +547,25 @@ TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines_from(const char* n
     return lines;
 }
 
-int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
+uint64_t APLTaskLocal::stop_definition(const char* name, bool& missing) {
+    uint64_t h = 0;
+    missing = false;
+    if (class_method_definition(name ? name : "", h, ws)) {
+        missing = h == 0;
+        return h;
+    }
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_FILE_NOT_IN_SYSTEM;
-    uint64_t h = function_header(ws, rel);
+    if (!entry_position(ws, entry_of_name(name), rel)) {
+        missing = true;
+        return 0;
+    }
+    return function_header(ws, rel);
+}
+
+int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
+    if (missing || !ws) return ERR_FILE_NOT_IN_SYSTEM;
     if (!h) return ERR_DOMAIN;
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
     uint64_t r = line >= 1 ? function_line_record(ws, h, uint64_t(line)) : 0;

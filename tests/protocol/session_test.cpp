@@ -330,6 +330,7 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     s.run("[1] 1");
     s.run("[2] 2");
     s.run("∇");
+    for (const char* line : {"∇Shape {", "Width←3", "∇R←Area", "R←Width", "∇", "}"}) s.run(line);
     Message none = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(10)});
     ASSERT_EQ(none.item_count, 1);
     EXPECT_EQ(none.items[0].as_int(), 0) << "no stop flags: the count alone";
@@ -339,7 +340,10 @@ TEST(SessionTest, StopFlagsOfAFunction) {
         int line;
         int32_t code;
     };
-    for (const Case& k : {Case{"F", 2, 0}, Case{"F", 3, ERR_FILE_NOT_IN_SYSTEM}, Case{"G", 1, ERR_FILE_NOT_IN_SYSTEM}})
+    // A class's method is named Class.method.
+    for (const Case& k : {Case{"F", 2, 0}, Case{"F", 3, ERR_FILE_NOT_IN_SYSTEM}, Case{"G", 1, ERR_FILE_NOT_IN_SYSTEM},
+                          Case{"Shape.Area", 1, 0}, Case{"Shape.Width", 1, ERR_FILE_NOT_IN_SYSTEM},
+                          Case{"Nowhere.Area", 1, ERR_FILE_NOT_IN_SYSTEM}})
         EXPECT_EQ(s.c.request(REQ_SET_STOP_LINE, {protocol::string_item(k.name), protocol::int_item(k.line),
                                                   protocol::int_item(1)})
                       .items.at(0)
@@ -350,6 +354,14 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     ASSERT_EQ(one.item_count, 2);
     EXPECT_EQ(one.items[0].as_int(), 1);
     EXPECT_EQ(one.items[1].as_int(), 2);
+    Message method = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("Shape.Area"), protocol::int_item(10)});
+    ASSERT_EQ(method.item_count, 2);
+    EXPECT_EQ(method.items[1].as_int(), 1);
+    // The method stops there when called.
+    s.stop_answer = STOP_RUN_ON;
+    EXPECT_EQ(s.run("(⎕NEW 'Shape').Area"), "3\r      ");
+    ASSERT_EQ(s.stops.size(), 1u);
+    EXPECT_EQ(s.stops[0].report.items[1].as_int(), 1);
     Message too_few = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(2)});
     ASSERT_EQ(too_few.item_count, 1);
     EXPECT_EQ(too_few.items[0].as_int(), -1) << "more lines than max - 1";
