@@ -37,6 +37,13 @@ struct TaskResult {
 // A copy of an array record, owned by whoever holds it.
 using ArrayCopy = std::vector<uint8_t>;
 
+// The attribute bits of a class member, as the interpreter keeps them and
+// the editors read and set them.
+inline constexpr uint8_t MEMBER_PRIVATE = 1;
+inline constexpr uint8_t MEMBER_SHARED = 2;
+inline constexpr uint8_t MEMBER_READONLY = 4;
+inline constexpr uint8_t MEMBER_ATTRIBUTE_BITS = 7;
+
 // A definition's text, its kind and its last-change stamp (time of day in
 // milliseconds; date as month × 10,000 + day × 100 + year - 2000).
 struct DefinitionText {
@@ -215,7 +222,9 @@ public:
     virtual bool has_latent_expression() = 0;
     // The first line of a defined function; none for another entry.
     virtual std::optional<std::string> get_item_text(uint32_t entry) = 0;
-    virtual int get_name_class(const char* name) = 0;
+    // The attribute bits (private 1, class-wide 2, read-only 4) of a class
+    // member named "Class.member"; 0 for any other name.
+    virtual int get_member_attributes(const char* name) = 0;
     virtual TaskResult<ChangeStamp> get_timestamp(const char* name) = 0;
     virtual TaskResult<DefinitionInfo> get_definition_info(const char* name, bool with_value) = 0;
 
@@ -248,9 +257,9 @@ public:
     virtual int create_instance(const char* name, const char* class_name) = 0;
     virtual std::optional<MemberValue> get_member_value(const char* class_name, const char* member) = 0;
     virtual std::optional<ArrayCopy> get_variable(const char* member, int object) = 0;
-    // Resolves a Class.member name for assignment with the member kind
-    // given (0 or 1).
-    virtual int assign_variable(const char* name, int kind) = 0;
+    // Sets the attribute bits of the class member named "Class.member"
+    // to the low three bits of `attributes`: 0, or the interpreter's code.
+    virtual int set_member_attributes(const char* name, int attributes) = 0;
     virtual int set_class_parent_by_name(const char* class_name, const char* parent) = 0;
     virtual int delete_member(const char* class_name, const char* member) = 0;
     virtual TaskResult<std::string> get_instance_info(int object) = 0;

@@ -7,6 +7,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "engine/core/definition.h"
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
@@ -19,6 +20,7 @@
 #include "engine/runtime/shared_values.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
+#include "engine/sysfns/function_text.h"
 #include "engine/workspace/commands.h"
 
 namespace {
@@ -613,6 +615,56 @@ void set_name_aside(uint64_t rel, Workspace* ws) {
     if (meaning_holds_block(s.name_class) && s.value != 0) block_backref(ws, s.value) = SET_ASIDE_RECORD_POS;
     s.value = 0;
     s.name_class = uint8_t((s.name_class & NC_SHADOWED) | NC_UNDEFINED);
+}
+
+namespace {
+
+void set_meaning_aside(uint64_t rel, Workspace* ws) {
+    if ((symbol_at(ws, rel).name_class & 0x7F) != NC_UNDEFINED) set_name_aside(rel, ws);
+}
+
+// Called by the fix once its text is accepted, when the header names a
+// function other than the one set aside: the definition the method
+// replaces outside the class waits aside in its place instead of being
+// freed, and the name set aside before has its meaning back.
+void set_replaced_definition_aside(uint64_t position, Workspace* ws) {
+    uint64_t replaced = fix_replaced_definition(ws);
+    if (replaced == 0) return;
+    restore_name_set_aside(ws);
+    ws_store<uint16_t>(ws, ASIDE_TOKEN, symbol_token(position));
+    ws_store<uint64_t>(ws, ASIDE_VALUE, replaced);
+    ws_ref<uint8_t>(ws, ASIDE_CLASS) =
+        uint8_t((symbol_at(ws, position).name_class & NC_SHADOWED) | (fix_replaced_class(ws) & 0x7F));
+    block_kind(ws, replaced) = uint8_t((block_kind(ws, replaced) & ~KIND_OWNER_MASK) | OWNER_SYMBOL);
+    block_backref(ws, replaced) = SET_ASIDE_RECORD_POS;
+    fix_replaced_definition(ws) = 0;
+}
+
+}  // namespace
+
+bool class_definition_pending(Workspace* ws) {
+    return class_being_defined(ws) || ws_load<uint16_t>(ws, ASIDE_TOKEN) != 0;
+}
+
+uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std::vector<FixLine>& lines,
+                             uint64_t& failed_line, Workspace* ws) {
+    uint64_t n = class_number(class_record, ws);
+    ObjectNumberHold held(n, ws);
+    if (name_rel >= 0) set_meaning_aside(uint64_t(name_rel), ws);
+    uint16_t kept = ws_load<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS);
+    ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, symbol_token(uint64_t(ws_load<uint32_t>(ws, class_record + OR_NAME))));
+    uint64_t fixed = 0;
+    try {
+        fixed = fix_definition_from_lines(lines, failed_line, ws, set_replaced_definition_aside);
+    } catch (...) {
+        restore_name_set_aside(ws);
+        ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, kept);
+        throw;
+    }
+    if (fixed != 0) take_method_into_class(fixed, ws);
+    else restore_name_set_aside(ws);
+    ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, kept);
+    return fixed;
 }
 
 bool class_field_line_running(Workspace* ws) { return object_flags(ws) & OBJECT_FLAG_FIELD_LINE; }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/runtime/workspace.h"
+#include "engine/sysfns/function_text.h"
 
 // The name of the symbol at `rel` (APL characters).
 std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws);
@@ -105,6 +106,16 @@ void take_method_into_class(uint64_t rel, Workspace* ws);
 // Sets the meaning of the symbol at `rel` aside while a method of that name
 // is defined.
 void set_name_aside(uint64_t rel, Workspace* ws);
+// Whether a class definition typed in the session is open or a name waits
+// aside for a method being defined.
+bool class_definition_pending(Workspace* ws);
+// Fixes the lines (the first the header) as a method of the class: what
+// the method's name (the symbol at `name_rel` when not -1, or else the
+// name the header gives) means outside the class waits aside while the
+// method is defined and has its meaning back afterwards.  The method's symbol
+// position, or 0 with `failed_line` the line at fault (the fix's rules).
+uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std::vector<FixLine>& lines,
+                             uint64_t& failed_line, Workspace* ws);
 // Whether a field line of the class definition is running (its assignment
 // sets the class-wide value).
 bool class_field_line_running(Workspace* ws);

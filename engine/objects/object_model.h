@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/apl_task.h"
 #include "engine/runtime/workspace.h"
 
 inline constexpr uint64_t OR_ARCHITECTURE = 2;
@@ -68,12 +69,6 @@ inline constexpr uint8_t OBJECT_FLAG_MARK = 1u << 2;
 inline constexpr uint8_t MEMBER_FIELD = 3;
 inline constexpr uint8_t MEMBER_FIELD_EMPTY = 15;
 inline constexpr uint8_t MEMBER_NOT_FOUND = 255;
-
-// Member attributes.
-inline constexpr uint8_t MEMBER_PRIVATE = 1;
-inline constexpr uint8_t MEMBER_SHARED = 2;
-inline constexpr uint8_t MEMBER_READONLY = 4;
-inline constexpr uint8_t MEMBER_ATTRIBUTE_BITS = 7;
 
 inline bool is_field_kind(uint8_t kind) { return kind == MEMBER_FIELD || kind == MEMBER_FIELD_EMPTY; }
 inline uint64_t member_entry(uint64_t record, uint64_t i) { return record + OR_MEMBERS + MEMBER_ENTRY_BYTES * i; }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -25,6 +26,7 @@
 #include "engine/server/request_dispatch.h"
 #include "engine/server/task_local.h"
 #include "engine/sysfns/name_functions.h"
+#include "engine/core/listing.h"
 
 namespace {
 
@@ -354,21 +356,170 @@ std::vector<uint8_t> object_field_image(const char* member, int64_t n, Workspace
     return value != 0 ? block_image(value, ws) : std::vector<uint8_t>{};
 }
 
-int dotted_name_class(const char* name, Workspace* ws) {
+namespace {
+
+// The class and member of a name "Class.member": false when the name has no
+// dot; `class_record` 0 when the class is missing or the member part is no
+// name.
+bool class_member_parts(const char* name, uint64_t& class_record, Text& member, Workspace* ws) {
     Text text = apl_name(name);
     auto dot = std::find(text.begin(), text.end(), uint8_t(APL_POINT));
-    if (dot == text.end()) {
-        int64_t rel = symbol_of_name(text, ws);
-        return rel < 0 ? 0 : name_class_of_symbol_class(symbol_at(ws, uint64_t(rel)).name_class & 0x7F);
+    if (dot == text.end()) return false;
+    member.assign(dot + 1, text.end());
+    class_record = class_named(Text(text.begin(), dot), ws);
+    if (member.size() > MAX_NAME_LENGTH || !is_valid_name_text(member.data(), member.size())) class_record = 0;
+    return true;
+}
+
+// The class's own entry of the member, or 0.
+uint64_t own_member_named(uint64_t class_record, const Text& member, Workspace* ws) {
+    int64_t rel = symbol_of_name(member, ws);
+    return rel < 0 ? 0 : own_member_entry(class_record, symbol_token(uint64_t(rel)), ws);
+}
+
+}  // namespace
+
+std::string character_matrix_text(const std::vector<uint8_t>& name, uint64_t b, Workspace* ws) {
+    std::string text(name.begin(), name.end());
+    uint64_t rows = array_shape(ws, b)[0];
+    uint64_t columns = array_shape(ws, b)[1];
+    const char* data = reinterpret_cast<const char*>(array_data(ws, b));
+    for (uint64_t i = 0; i < rows; ++i) {
+        std::string_view row(data + i * columns, columns);
+        size_t end = row.find_last_not_of(char(APL_BLANK));
+        text += char(APL_CARRIAGE_RETURN);
+        text += row.substr(0, end == std::string_view::npos ? 0 : end + 1);
     }
-    uint64_t c = class_named(Text(text.begin(), dot), ws);
-    int64_t rel = symbol_of_name(Text(dot + 1, text.end()), ws);
-    if (c == 0 || rel < 0) return 0;
-    uint64_t owner;
-    uint64_t e = find_class_member(symbol_token(uint64_t(rel)), c, owner, ws);
-    if (e == 0) return 0;
+    return text;
+}
+
+bool member_definition_text(const char* name, bool allow_locked, DefinitionText& text, Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    if (!class_member_parts(name, c, member, ws)) return false;
+    text = DefinitionText{};
+    text.kind = DEFINITION_KIND_NONE;
+    if (c == 0) return true;
+    uint64_t e = own_member_named(c, member, ws);
+    if (e == 0) {
+        // A member the class does not have yet opens as a new method.
+        text.kind = DEFINITION_KIND_MEMBER_FUNCTION;
+        return true;
+    }
     uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
-    return is_field_kind(kind) ? int(MEMBER_ROW_FIELD) : kind <= NC_DYADIC_FUNCTION ? int(MEMBER_ROW_METHOD) : int(MEMBER_ROW_OPERATOR);
+    uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
+    if (is_field_kind(kind)) {
+        if (kind == MEMBER_FIELD && value != 0 && (array_type(ws, value) != TYPE_CHAR || array_rank(ws, value) != 2))
+            return true;
+        text.text = kind == MEMBER_FIELD && value != 0 ? character_matrix_text(member, value, ws)
+                                                       : std::string(member.begin(), member.end());
+        text.kind = DEFINITION_KIND_MEMBER_VARIABLE;
+        return true;
+    }
+    if (!is_defined_function_class(kind) || value == 0) return true;
+    if ((block_flags(ws, value) & BF_LOCKED_HEADER) && !allow_locked) return true;
+    std::string listed;
+    if (!listed_function_text(value, ws, listed)) return true;
+    if (!listed.empty() && listed.back() == char(APL_CARRIAGE_RETURN)) listed.pop_back();
+    uint32_t time = 0, date = 0;
+    if (function_fix_time(ws, value, time, date)) text.time = int32_t(time), text.date = int32_t(date);
+    text.text = std::move(listed);
+    text.kind = DEFINITION_KIND_MEMBER_FUNCTION;
+    return true;
+}
+
+bool fix_class_member_method(const char* name, const std::vector<FixLine>& lines, int& code, uint64_t& failed_line,
+                             Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    if (!class_member_parts(name, c, member, ws)) return false;
+    failed_line = 0;
+    code = 0;
+    if (c == 0) {
+        code = ERR_VALUE;
+        return true;
+    }
+    // A class definition typed in the session holds the names set aside.
+    if (class_definition_pending(ws)) {
+        code = ERR_DEFN;
+        return true;
+    }
+    if (fix_method_of_class(c, symbol_of_name(member, ws), lines, failed_line, ws) == 0) code = ERR_SYNTAX;
+    return true;
+}
+
+bool fix_class_member_matrix(const char* name, const std::vector<FixLine>& rows, int& code, Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    if (!class_member_parts(name, c, member, ws)) return false;
+    code = 0;
+    if (c == 0) {
+        code = ERR_VALUE;
+        return true;
+    }
+    uint64_t e = own_member_named(c, member, ws);
+    if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) {
+        code = ERR_DOMAIN;
+        return true;
+    }
+    uint64_t width = 0;
+    for (const FixLine& row : rows) width = std::max<uint64_t>(width, row ? row->size() : 0);
+    uint64_t count = rows.size();
+    uint64_t bytes = ARRAY_SHAPE + 2 * 8 + count * width - BLOCK_DATA;
+    compact_heap_unless_room(bytes + REQUEST_ROOM, ws);
+    if (ws->stack_top < ws->heap_top + bytes + REQUEST_ROOM) {
+        code = ERR_WS_FULL;
+        return true;
+    }
+    uint16_t token;
+    {
+        KeptNameBuffer kept(ws);
+        put_name_in_buffer(member.data(), unsigned(member.size()), ws);
+        SymbolLookup lookup = lookup_symbol(unsigned(member.size()), ws);
+        if (lookup.absent && lookup.first_free == 0) {
+            code = ERR_SYMBOL_TABLE_FULL;
+            return true;
+        }
+        token = symbol_token(find_or_add_symbol(member.data(), unsigned(member.size()), ws));
+    }
+    uint64_t n = number_of(c, ws);
+    ObjectNumberHold held(n, ws);
+    uint64_t b = alloc_block(bytes, ws);
+    array_type(ws, b) = TYPE_CHAR;
+    array_rank_field(ws, b) = 8;
+    array_shape(ws, b)[0] = count;
+    array_shape(ws, b)[1] = width;
+    uint8_t* data = array_data(ws, b);
+    std::memset(data, APL_BLANK, count * width);
+    for (uint64_t i = 0; i < count; ++i)
+        if (rows[i]) std::copy(rows[i]->begin(), rows[i]->end(), data + i * width);
+    block_kind(ws, b) = OWNER_FIXED;
+    e = own_member_entry(lookup_object(n, ws), token, ws);
+    if (e == 0) e = add_member_entry(n, token, MEMBER_FIELD, ws);
+    uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
+    attach_value(e, b, ws);
+    if (old != 0) free_block(old, ws);
+    stamp_class_change(lookup_object(n, ws), ws);
+    return true;
+}
+
+bool class_method_definition(const char* name, uint64_t& header, Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    header = 0;
+    if (!class_member_parts(name, c, member, ws)) return false;
+    uint64_t e = c == 0 ? 0 : own_member_named(c, member, ws);
+    if (e != 0 && is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND))) header = ws_load<uint64_t>(ws, e + ME_VALUE);
+    return true;
+}
+
+int member_attributes_by_name(const char* name, Workspace* ws) {
+    uint64_t c = 0;
+    Text member;
+    if (!class_member_parts(name, c, member, ws) || c == 0) return 0;
+    uint64_t e = own_member_named(c, member, ws);
+    return e == 0 ? 0 : ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES) & MEMBER_ATTRIBUTE_BITS;
 }
 
 int set_class_parent_by_names(const char* class_name, const char* parent_name, Workspace* ws) {
@@ -391,12 +542,10 @@ int set_member_attributes_by_name(const char* name, int attributes, Workspace* w
     Text text = apl_name(name);
     auto dot = std::find(text.begin(), text.end(), uint8_t(APL_POINT));
     if (dot == text.end()) return ERR_DOMAIN;
-    uint64_t c = class_named(Text(text.begin(), dot), ws);
-    if (c == 0) return ERR_DOMAIN;
     Text member(dot + 1, text.end());
     if (member.size() > MAX_NAME_LENGTH) return ERR_LENGTH;
-    int64_t rel = symbol_of_name(member, ws);
-    uint64_t e = rel < 0 ? 0 : own_member_entry(c, symbol_token(uint64_t(rel)), ws);
+    uint64_t c = class_named(Text(text.begin(), dot), ws);
+    uint64_t e = c == 0 ? 0 : own_member_named(c, member, ws);
     if (e == 0) return ERR_VALUE;
     uint8_t& a = ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES);
     a = uint8_t((a & ~MEMBER_ATTRIBUTE_BITS) | (attributes & MEMBER_ATTRIBUTE_BITS));
@@ -613,9 +762,10 @@ void serve_get_variable(APLTaskServer& task) {
     reply_image(task, task.ws ? object_field_image(member.c_str(), n, task.ws) : std::vector<uint8_t>{});
 }
 
+// 1046: the attribute bits of a class's own member, for the editors.
 void serve_get_name_class(APLTaskServer& task) {
     std::string name = string_item(task, 0);
-    reply_int(task, task.ws ? dotted_name_class(name.c_str(), task.ws) : 0);
+    reply_int(task, task.ws ? member_attributes_by_name(name.c_str(), task.ws) : 0);
 }
 
 void serve_set_class_parent(APLTaskServer& task) {

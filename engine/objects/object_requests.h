@@ -18,6 +18,7 @@
 
 #include "common/apl_task.h"
 #include "engine/runtime/workspace.h"
+#include "engine/sysfns/function_text.h"
 
 // The three texts of a value summary (host text): a header naming the type
 // and shape, the first rows of values, and the size.  False for a rank
@@ -46,9 +47,35 @@ std::vector<uint8_t> class_member_value_image(const char* class_name, const char
 // The value of field `member` of object n as the object reads it: its own
 // value, else its classes'; empty when there is none.
 std::vector<uint8_t> object_field_image(const char* member, int64_t n, Workspace* ws);
-// The name class of a name, or of a Class.member name (2 a field, 3 a
-// function, 4 an operator, 0 none).
-int dotted_name_class(const char* name, Workspace* ws);
+// The text of a character matrix for an editor: the name, then each row
+// without its trailing blanks, after a carriage return.
+std::string character_matrix_text(const std::vector<uint8_t>& name, uint64_t b, Workspace* ws);
+// The definition of a class member named "Class.member" for an editor:
+// false when the name has no dot.  Kind 3 with the listed text for a
+// method (a locked one only when `allow_locked`), and with no text for a
+// name the class does not have yet; kind 4 for a field empty or holding a
+// character matrix (the member's name, then its rows); -1 when the class
+// is missing or the member is something else.
+bool member_definition_text(const char* name, bool allow_locked, DefinitionText& text, Workspace* ws);
+// Fixes the lines as a method of the class a "Class.member" name names:
+// false when the name has no dot.  `code` 0, 28 when the class is missing,
+// 112 while a class definition typed in the session is open, else 8 with
+// `failed_line` the line at fault.
+bool fix_class_member_method(const char* name, const std::vector<FixLine>& lines, int& code, uint64_t& failed_line,
+                             Workspace* ws);
+// Makes the rows a character matrix (blank-padded to the longest) and the
+// class-wide value of the field a "Class.member" name names, declaring the
+// field when the class has no such member: false when the name has no
+// dot.  `code` 0, 28 when the class is missing, 12 when the member is a
+// method, 4 when there is no room.
+bool fix_class_member_matrix(const char* name, const std::vector<FixLine>& rows, int& code, Workspace* ws);
+// The definition (its header record) of the method a "Class.member" name
+// names, 0 when the class has no such method of its own: false when the
+// name has no dot.
+bool class_method_definition(const char* name, uint64_t& header, Workspace* ws);
+// The attribute bits (private 1, class-wide 2, read-only 4) of a class's
+// own member named "Class.member"; 0 for any other name.
+int member_attributes_by_name(const char* name, Workspace* ws);
 // Gives the class named `class_name` the parent named: 28 when either is
 // missing, 12 when the parent is the class or one of its descendants.
 int set_class_parent_by_names(const char* class_name, const char* parent_name, Workspace* ws);
@@ -57,8 +84,8 @@ int set_class_parent_by_names(const char* class_name, const char* parent_name, W
 int erase_class_member_by_names(const char* class_name, const char* member, Workspace* ws);
 // Sets the attribute bits (private 1, class-wide 2, read-only 4) of the
 // member named "Class.member" to the low three bits of `attributes`: 12
-// when the name has no dot or the class is missing, 20 for a member name
-// over 30 characters, 28 when the class has no such member of its own.
+// when the name has no dot, 20 for a member name over 30 characters, 28
+// when the class is missing or has no such member of its own.
 int set_member_attributes_by_name(const char* name, int attributes, Workspace* ws);
 
 // What the editors learn of a name (common/apl_task.h's record): a plain

@@ -15,6 +15,7 @@
 #include "engine/core/definition.h"
 #include "engine/core/names.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/object_requests.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int DEFINE_FUNCTION = 0;
 constexpr int DEFINE_MATRIX = 1;
 constexpr int DEFINE_FUNCTION_TOO = 3;
+constexpr int DEFINE_MEMBER_MATRIX = 4;
 // Codes besides the error codes: a mode or a name that cannot be taken.
 constexpr int DEFINE_REFUSED = 12;
 // A function that the state indicator runs cannot be replaced.
@@ -141,6 +143,13 @@ int define_matrix(const std::vector<FixLine>& lines, Workspace* ws) {
 DefineResult APLTaskLocal::define_from_text(const char* text, int mode, const char* name) {
     if (!ws || (ws->state_flags & SF_DEFINING)) return {ERR_DEFN, 0};
     std::string given = text ? text : "";
+    // A member variable of a class: the lines are its rows.
+    if (mode == DEFINE_MEMBER_MATRIX) {
+        DefineResult result{DEFINE_REFUSED, 0};
+        std::vector<FixLine> rows = lines_of_text(reinterpret_cast<const uint8_t*>(given.data()), given.size(), true);
+        fix_class_member_matrix(name ? name : "", rows, result.code, ws);
+        return result;
+    }
     if (mode == DEFINE_MATRIX) {
         std::vector<uint8_t> apl_name = utf8_to_apl(name ? name : "");
         given = std::string(apl_name.begin(), apl_name.end()) + char(APL_CARRIAGE_RETURN) + given;
@@ -148,7 +157,11 @@ DefineResult APLTaskLocal::define_from_text(const char* text, int mode, const ch
     if (given.empty()) return {ERR_LENGTH, 0};
     std::vector<FixLine> lines = lines_of_text(reinterpret_cast<const uint8_t*>(given.data()), given.size(), true);
     DefineResult result;
-    if (mode == DEFINE_FUNCTION || mode == DEFINE_FUNCTION_TOO) result.code = fix_lines(lines, result.line, ws);
+    uint64_t failed = 0;
+    if ((mode == DEFINE_FUNCTION || mode == DEFINE_FUNCTION_TOO) &&
+        fix_class_member_method(name ? name : "", lines, result.code, failed, ws))
+        result.line = result.code != 0 ? int(failed) : 0;
+    else if (mode == DEFINE_FUNCTION || mode == DEFINE_FUNCTION_TOO) result.code = fix_lines(lines, result.line, ws);
     else if (mode == DEFINE_MATRIX) result.code = define_matrix(lines, ws);
     else result.code = DEFINE_REFUSED;
     return result;

@@ -16,6 +16,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/object_requests.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -230,17 +231,8 @@ bool is_overlay_block(Workspace* ws, uint64_t b) {
 
 // A character matrix's name and rows, each row without trailing blanks.
 std::string matrix_text(Workspace* ws, uint64_t rel, uint64_t b) {
-    std::string text = entry_name(ws, rel);
-    uint64_t rows = array_shape(ws, b)[0];
-    uint64_t columns = array_shape(ws, b)[1];
-    const char* data = reinterpret_cast<const char*>(array_data(ws, b));
-    for (uint64_t i = 0; i < rows; ++i) {
-        std::string_view row(data + i * columns, columns);
-        size_t end = row.find_last_not_of(char(APL_BLANK));
-        text += char(APL_CARRIAGE_RETURN);
-        text += row.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    }
-    return text;
+    std::string name = entry_name(ws, rel);
+    return character_matrix_text(std::vector<uint8_t>(name.begin(), name.end()), b, ws);
 }
 
 // The fix time of a function: false when its header holds none.
@@ -452,6 +444,8 @@ std::string APLTaskLocal::get_text_block(int name_class, int rows, int width) {
 
 DefinitionText APLTaskLocal::lookup_name(const char* name, bool allow_locked) {
     DefinitionText text;
+    if (ws && member_definition_text(first_characters(name ? name : "", NAME_TEXT_LIMIT).c_str(), allow_locked, text, ws))
+        return text;
     text.kind = KIND_FUNCTION;
     uint32_t entry = entry_of_name(name);
     uint64_t rel;
@@ -524,9 +518,8 @@ bool APLTaskLocal::is_editable(uint32_t entry) {
 bool APLTaskLocal::has_latent_expression() { return ws && sysvar_entry(ws, SYSVAR_LX).value != 0; }
 
 TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, int max) {
-    uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
-    uint64_t h = function_header(ws, rel);
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
     if (!h) return {ERR_DOMAIN, {}};
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
@@ -539,9 +532,8 @@ TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines(const char* name, 
 }
 
 TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines_from(const char* name, int first, int max) {
-    uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_DOMAIN, {}};
-    uint64_t h = function_header(ws, rel);
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
     if (!h) return {ERR_DOMAIN, {}};
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return {ERR_FILE_LOCKED, {}};
     max = std::clamp(max, 0, STOP_LINE_TABLE);
@@ -555,10 +547,25 @@ TaskResult<std::vector<int32_t>> APLTaskLocal::get_stop_lines_from(const char* n
     return lines;
 }
 
-int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
+uint64_t APLTaskLocal::stop_definition(const char* name, bool& missing) {
+    uint64_t h = 0;
+    missing = false;
+    if (class_method_definition(name ? name : "", h, ws)) {
+        missing = h == 0;
+        return h;
+    }
     uint64_t rel;
-    if (!entry_position(ws, entry_of_name(name), rel)) return ERR_FILE_NOT_IN_SYSTEM;
-    uint64_t h = function_header(ws, rel);
+    if (!entry_position(ws, entry_of_name(name), rel)) {
+        missing = true;
+        return 0;
+    }
+    return function_header(ws, rel);
+}
+
+int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
+    bool missing = false;
+    uint64_t h = ws ? stop_definition(name, missing) : 0;
+    if (missing || !ws) return ERR_FILE_NOT_IN_SYSTEM;
     if (!h) return ERR_DOMAIN;
     if (block_flags(ws, h) & BF_LOCKED_HEADER) return ERR_FILE_LOCKED;
     uint64_t r = line >= 1 ? function_line_record(ws, h, uint64_t(line)) : 0;

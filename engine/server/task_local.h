@@ -159,6 +159,10 @@ private:
     // The symbol entry (offset from the base) of a name in host text, 0
     // when there is none or no workspace.
     uint32_t entry_of_name(const char* name);
+    // The definition whose stops a name sets: a defined function, or a
+    // class's own method named "Class.method"; 0 when none, `missing` when
+    // the name has no entry or the class no such method.
+    uint64_t stop_definition(const char* name, bool& missing);
 
     std::vector<uint8_t> settings_value_;
 };

@@ -605,15 +605,15 @@ std::optional<ArrayCopy> APLTaskRemote::get_variable(const char* member, int obj
     return value;
 }
 
-int APLTaskRemote::get_name_class(const char* name) {
+int APLTaskRemote::get_member_attributes(const char* name) {
     if (!connection_->PeerSupports(REQ_GET_NAME_CLASS)) return 0;
-    return IntRequest(REQ_GET_NAME_CLASS, ITEM_STRING, name) & 0xFF;
+    return IntRequest(REQ_GET_NAME_CLASS, ITEM_STRING, name) & MEMBER_ATTRIBUTE_BITS;
 }
 
-int APLTaskRemote::assign_variable(const char* name, int kind) {
+int APLTaskRemote::set_member_attributes(const char* name, int attributes) {
     if (!BeginIfSupported(REQ_ASSIGN_VARIABLE)) return ERR_NONCE_CODE;
     EngineLink& link = *connection_;
-    int32_t kind_item = kind ? 1 : 0;
+    int32_t kind_item = attributes & MEMBER_ATTRIBUTE_BITS;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &kind_item);
     link.Transact();

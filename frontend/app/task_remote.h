@@ -135,7 +135,7 @@ public:
     bool is_editable(uint32_t entry) override;
     bool has_latent_expression() override;
     std::optional<std::string> get_item_text(uint32_t entry) override;
-    int get_name_class(const char* name) override;
+    int get_member_attributes(const char* name) override;
     TaskResult<ChangeStamp> get_timestamp(const char* name) override;
     TaskResult<DefinitionInfo> get_definition_info(const char* name, bool with_value) override;
 
@@ -161,7 +161,7 @@ public:
     int create_instance(const char* name, const char* class_name) override;
     std::optional<MemberValue> get_member_value(const char* class_name, const char* member) override;
     std::optional<ArrayCopy> get_variable(const char* member, int object) override;
-    int assign_variable(const char* name, int kind) override;
+    int set_member_attributes(const char* name, int attributes) override;
     int set_class_parent_by_name(const char* class_name, const char* parent) override;
     int delete_member(const char* class_name, const char* member) override;
     TaskResult<std::string> get_instance_info(int object) override;

@@ -278,20 +278,50 @@ QColor SyntaxClassColour(int syntaxClass) {
 }
 
 QList<QTextLayout::FormatRange> SyntaxFormats(const QString& text, const NameClassCache* names,
-                                              const HeaderParts& header, const QStringList& labels,
-                                              bool isClassMember) {
+                                              const MemberTable* members, const HeaderParts& header,
+                                              const QStringList& labels, bool isClassMember) {
     QList<QTextLayout::FormatRange> ranges;
     if (!Prefs.values.syntax_color_on) return ranges;
-    for (const ScanToken& token : ScanLine(text, names, nullptr)) {
+    auto colour = [&](int start, int end, int c) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = end - start;
+        range.format.setForeground(SyntaxClassColour(c));
+        ranges << range;
+    };
+    const int n = static_cast<int>(text.size());
+    int at = 0;
+    while (at >= 0 && at < n) {
+        ScanToken token;
+        int next = ClassifyName(text, at, token, names, members);
         int c = token.tokenClass;
         if (c == SC_QUAD_NAME || c == SC_FUNCTION || c == SC_GLOBAL_VAR || c == SC_UNDEFINED || c == SC_METHOD ||
             c == SC_PROPERTY || c == SC_CLASS)
             c = ClassifyHeaderName(text.mid(token.start, token.end - token.start), c, header, labels, isClassMember);
-        QTextLayout::FormatRange range;
-        range.start = token.start;
-        range.length = token.end - token.start;
-        range.format.setForeground(SyntaxClassColour(c));
-        ranges << range;
+        colour(token.start, token.end, c);
+        // Member access: the dot and the member after the token.
+        int end = token.end;
+        for (int m; next >= 0 && (m = MemberAccessEnd(text, end)) > 0; end = m) {
+            if (c == SC_CLASS) {
+                int nameClass = names && m - token.start <= SCAN_NAME_LIMIT
+                                    ? names->ClassOf(text.mid(token.start, m - token.start))
+                                    : -1;
+                if (nameClass >= 0)
+                    c = IsCallableNameClass(nameClass) ? SC_METHOD
+                        : (nameClass & ~NAME_CLASS_LOCAL_BIT) == 3 ? SC_PROPERTY
+                                                                   : SC_UNDEFINED;
+                colour(end, m, c);
+                // Members after a method, or after a member the
+                // interpreter does not know, are undefined.
+                if (c == SC_METHOD) c = SC_UNDEFINED;
+            } else if (c == SC_QUAD_NAME || c == SC_GLOBAL_VAR || c == SC_LOCAL_VAR || c == SC_ARGUMENT ||
+                       c == SC_RESULT || c == SC_UNDEFINED || c == SC_PROPERTY) {
+                colour(end, m, c);
+            } else {
+                break;
+            }
+        }
+        at = next < 0 ? -1 : end;
     }
     return ranges;
 }

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "frontend/session/syntax_scanner.h"
+
 namespace kovawin {
 
 inline constexpr const char* STATUS_FUNCTION_PREFIX = "Fn: ";
@@ -75,16 +77,20 @@ QString LocaliseHeader(const QString& header, const QString& name);
 // gets the semicolon's position, -1 when nothing was removed.
 QString UnlocaliseHeader(const QString& header, const QString& name, int& removedAt);
 
-class NameClassCache;
 
 // The colour of a syntax class, from the syntax colour preferences.
 QColor SyntaxClassColour(int syntaxClass);
 // The coloured ranges of a line of a definition: its tokens by their
 // class, names classed by the interpreter's answers in `names` and then by
 // the header and labels.  None when syntax colouring is off.
+// A member of a class (C.m after a class C) takes the method, property or
+// undefined colour by the interpreter's answer about C.m; members after a
+// name of another kind take that name's colour.  `members`, when given,
+// is the table of the class whose member is edited: its names are methods
+// and properties.
 QList<QTextLayout::FormatRange> SyntaxFormats(const QString& line, const NameClassCache* names,
-                                              const HeaderParts& header, const QStringList& labels,
-                                              bool isClassMember);
+                                              const MemberTable* members, const HeaderParts& header,
+                                              const QStringList& labels, bool isClassMember);
 
 // The message of a refused fix, by the interpreter's code and the line at
 // fault; empty for 0.

@@ -112,7 +112,15 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
     if (text.kind == DEFINITION_KIND_NONE) return load;
     load.text = UnicodeOfApl(text.text);
     load.text.replace(APL_LINE_END, LINE_END);
-    if (load.kind == EDIT_FUNCTION && !load.text.isEmpty()) {
+    // A member of a class: its attributes, and its class's members for
+    // the colours.
+    if (int dot = static_cast<int>(load.name.indexOf(u'.')); dot > 0) {
+        if (load.kind == EDIT_METHOD || load.kind == EDIT_MEMBER_VARIABLE)
+            load.attributes = task.get_member_attributes(host.c_str());
+        if (uint32_t owner = task.find_name(HostOfUnicode(load.name.left(dot)).c_str()))
+            if (std::optional<ArrayCopy> table = task.get_value_by_index(owner)) load.members = MemberTableOfRecord(*table);
+    }
+    if ((load.kind == EDIT_FUNCTION || load.kind == EDIT_METHOD) && !load.text.isEmpty()) {
         // One answer covers at most STOP_PIECE_LINES lines: a longer
         // function is asked in pieces.
         const int body = static_cast<int>(load.text.count(LINE_END));
@@ -234,6 +242,35 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     addAction(EditIndentItem);
     connect(EditIndentItem, &QAction::triggered, this, &TAPLEditWin::CleanUpIndentation);
 
+    AttributesMenu = menuBar()->addMenu("&Attributes");
+    ScopeItem = AttributesMenu->addMenu("&Scope");
+    AccessItem = AttributesMenu->addMenu("&Access");
+    StorageItem = AttributesMenu->addMenu("S&torage");
+    struct AttributeItem {
+        QMenu* group;
+        QAction*& item;
+        const char* caption;
+        int bit;
+        bool set;
+    } items[] = {
+        {ScopeItem, PublicItem, "&Public", MEMBER_PRIVATE, false},
+        {ScopeItem, PrivateItem, "P&rivate", MEMBER_PRIVATE, true},
+        {AccessItem, ReadWriteItem, "Read/&Write", MEMBER_READONLY, false},
+        {AccessItem, ReadOnlyItem, "&Constant (read-only)", MEMBER_READONLY, true},
+        {StorageItem, InstanceItem, "&Instance (separate copies per instance)", MEMBER_SHARED, false},
+        {StorageItem, ClassWideItem, "&Class-wide (one copy for whole class)", MEMBER_SHARED, true},
+    };
+    for (AttributeItem& a : items) {
+        a.item = a.group->addAction(a.caption);
+        a.item->setCheckable(true);
+        QAction* item = a.item;
+        int bit = a.bit;
+        bool set = a.set;
+        connect(item, &QAction::triggered, this, [this, item, bit, set] { AttributeItemClick(item, bit, set); });
+    }
+    AttributesMenu->setEnabled(false);
+    connect(AttributesMenu, &QMenu::aboutToShow, this, &TAPLEditWin::AttributesMenuClick);
+
     connect(PopUp->EditPopLocaliseItem, &QAction::triggered, this, [this] {
         QString name = PopUp->Facts().name;
         if (PopUp->Facts().isLocalised) UnlocaliseName(name);
@@ -266,7 +303,7 @@ int TAPLEditWin::Ask(const QString& title, const QString& text, int buttons) {
 }
 
 QString TAPLEditWin::LineLabel(int line) const {
-    return objectKind == EDIT_FUNCTION ? QString("[%1]").arg(line) : QString("%1:").arg(line + 1);
+    return HoldsDefinition() ? QString("[%1]").arg(line) : QString("%1:").arg(line + 1);
 }
 
 void TAPLEditWin::SizeLineNumberMargin() {
@@ -287,17 +324,27 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
         Ask(ERROR_BOX_TITLE, QString(COULD_NOT_OPEN_FORMAT).arg(load.name), QMessageBox::Ok);
         return EDIT_NO_OBJECT;
     }
-    objectKind = load.text.isEmpty() ? defaultKind : load.kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION;
+    // A member of a class opens as a method or a member variable.
+    const int dot = static_cast<int>(load.name.indexOf(u'.'));
+    if (dot >= 0) defaultKind = defaultKind == EDIT_FUNCTION ? EDIT_METHOD : EDIT_MEMBER_VARIABLE;
+    objectKind = load.text.isEmpty() ? defaultKind
+                 : load.kind == EDIT_CHARACTERS || load.kind == EDIT_MEMBER_VARIABLE || load.kind == EDIT_METHOD
+                     ? load.kind
+                     : EDIT_FUNCTION;
+    isClassMember = load.kind == EDIT_METHOD || load.kind == EDIT_MEMBER_VARIABLE;
+    memberAttributes = isClassMember ? load.attributes : 0;
+    attributesChanged = false;
+    members = load.members;
+    AttributesMenu->setEnabled(isClassMember);
     QStringList lines = load.text.split(LINE_END);
     for (int i = 0; i < lines.size(); ++i)
         if (lines[i].size() > EDIT_LINE_LIMIT + (i == lines.size() - 1 ? 1 : 0)) {
             Ask(ERROR_BOX_TITLE, QString(LINE_TOO_WIDE_FORMAT).arg(load.name), QMessageBox::Ok);
             return EDIT_LINE_TOO_WIDE;
         }
-    if (load.text.isEmpty() && objectKind == EDIT_FUNCTION) {
-        int dot = static_cast<int>(load.name.indexOf(u'.'));
+    if (load.text.isEmpty() && HoldsDefinition()) {
         lines = QStringList{dot < 0 ? load.name : load.name.mid(dot + 1), QString()};
-    } else if (objectKind == EDIT_CHARACTERS) {
+    } else if (!HoldsDefinition()) {
         lines.removeFirst();
         if (lines.isEmpty()) lines << QString();
     }
@@ -309,8 +356,8 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     // The debugger and the search results keep no place of their own under
     // the object's name.
     const bool followsName = WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
-    WindowKind = objectKind == EDIT_FUNCTION ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
-    if (objectKind == EDIT_FUNCTION) {
+    WindowKind = HoldsDefinition() ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
+    if (HoldsDefinition()) {
         header = ParseHeader(lines.value(0));
         labels = CollectLabels(lines);
         for (int stop : load.stops)
@@ -318,7 +365,7 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
         ColourLines(0, lineCount_ - 1);
     }
     loading_ = false;
-    int caretLine = objectKind == EDIT_CHARACTERS || lineCount_ > 2 ? 0 : 1;
+    int caretLine = !HoldsDefinition() || lineCount_ > 2 ? 0 : 1;
     Contents->SetSel(Contents->LineToChar(caretLine), 0);
     SizeLineNumberMargin();
     SetModified(false);
@@ -336,18 +383,19 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
 }
 
 int TAPLEditWin::HeaderClassOf(const QString& name, int given) const {
-    if (objectKind != EDIT_FUNCTION) return given;
+    if (!HoldsDefinition()) return given;
     return ClassifyHeaderName(name, given, header, labels, isClassMember);
 }
 
 void TAPLEditWin::ColourLine(int line) {
     QTextBlock block = Contents->document()->findBlockByNumber(line);
     if (!block.isValid()) return;
-    block.layout()->setFormats(SyntaxFormats(block.text(), &names, header, labels, isClassMember));
+    block.layout()->setFormats(
+        SyntaxFormats(block.text(), &names, isClassMember ? &members : nullptr, header, labels, isClassMember));
 }
 
 void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {
-    if (objectKind != EDIT_FUNCTION) return;
+    if (!HoldsDefinition()) return;
     int coloured = 0;
     for (int line = std::max(from, 0); line <= to && line < lineCount_; ++line) {
         bool dirty = line >= dirtyFirst_ && line <= dirtyLast_;
@@ -365,16 +413,21 @@ void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {
 
 void TAPLEditWin::AskForNames(int from, int to) {
     APLTask* task = shell ? shell->task : nullptr;
-    if (!task || objectKind != EDIT_FUNCTION) return;
+    if (!task || !HoldsDefinition()) return;
     QStringList missing;
     for (int line = from; line <= to && line < lineCount_; ++line)
         for (const QString& name : NameClassCache::NamesOf(Contents->document()->findBlockByNumber(line).text()))
             if (!names.Has(name) && !missing.contains(name)) missing << name;
     if (missing.isEmpty()) return;
+    // A member is asked about by its class's answer: the classes known
+    // already go with the question.
+    NameClassCache asked;
+    for (const QString& name : missing)
+        if (int dot = static_cast<int>(name.indexOf(u'.')); dot > 0 && names.Has(name.left(dot)))
+            asked.Set(name.left(dot), names.ClassOf(name.left(dot)));
     QPointer<TAPLEditWin> self(this);
     ++namesAsked_;
-    task->PostErrand([task, self, missing] {
-        NameClassCache asked;
+    task->PostErrand([task, self, missing, asked]() mutable {
         asked.Fill(*task, missing);
         std::vector<int> classes;
         for (const QString& name : missing) classes.push_back(asked.ClassOf(name));
@@ -444,7 +497,7 @@ void TAPLEditWin::TextChanged(int start, int removed, int added) {
 // a replaced local or label, when the header or the labels changed).
 void TAPLEditWin::ProcessChange() {
     changeQueued_ = false;
-    if (dirtyLast_ < 0 || objectKind != EDIT_FUNCTION) {
+    if (dirtyLast_ < 0 || !HoldsDefinition()) {
         dirtyFirst_ = dirtyLast_ = -1;
         addedLines_ = 0;
         return;
@@ -461,7 +514,9 @@ void TAPLEditWin::ProcessChange() {
         HeaderParts old = std::exchange(header, ParseHeader(lines.value(0)));
         UpdateStatusHeader();
         if (header.valid() && header.name != old.name) {
-            objectName = header.name;
+            // A method keeps its class: the part after the dot follows.
+            int dot = static_cast<int>(objectName.indexOf(u'.'));
+            objectName = objectKind == EDIT_METHOD && dot >= 0 ? objectName.left(dot + 1) + header.name : header.name;
             ApplyTitle();
         }
         HeaderParts sameLocals = old;
@@ -532,7 +587,7 @@ void TAPLEditWin::AutoIndent(int c) {
 }
 
 void TAPLEditWin::CleanUpIndentation() {
-    if (objectKind != EDIT_FUNCTION) return;
+    if (!HoldsDefinition()) return;
     int caret = Contents->SelStart();
     int line = Contents->CharToLineNum(caret);
     int fromEnd = Contents->LineLength(line) - (caret - Contents->LineToChar(line));
@@ -607,7 +662,7 @@ void TAPLEditWin::SaveTextFileItemClick() {
 
 void TAPLEditWin::PrintWindowItemClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool numbered = Prefs.values.print_line_numbers && objectKind == EDIT_FUNCTION;
+    bool numbered = Prefs.values.print_line_numbers && HoldsDefinition();
     PrintResult result = PrintEditorWindow(*Contents, UnicodeOfHost(GetTitle()), numbered);
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
@@ -649,12 +704,15 @@ void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
         ++k;
         if (breakpoints.count(n)) stops.push_back(k);
     }
+    // A member's attributes chosen in the menu go with a successful fix.
+    const int attributes = isClassMember && attributesChanged ? memberAttributes : -1;
     fixPending = true;
     QPointer<TAPLEditWin> self(this);
-    task->PostErrand([task, self, text, name, mode, stops, done] {
+    task->PostErrand([task, self, text, name, mode, stops, attributes, done] {
         DefineResult result = task->define_from_text(text.c_str(), mode, name.c_str());
         if (result.code == 0)
             for (int line : stops) task->set_stop_line(name.c_str(), line, true);
+        if (result.code == 0 && attributes >= 0) task->set_member_attributes(name.c_str(), attributes);
         PostToGuiThread([self, result, done] {
             if (self) self->FixDone(result.code, result.line, done);
         });
@@ -665,11 +723,12 @@ void TAPLEditWin::FixDone(int code, int line, const std::function<void(int)>& do
     fixPending = false;
     if (code == 0) {
         SetModified(false);
+        attributesChanged = false;
         MarkErrorLine(-1);
         if (shell) shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(this));
     } else {
         Ask(ERROR_BOX_TITLE, FixErrorText(code, line), QMessageBox::Ok);
-        if (objectKind == EDIT_FUNCTION && line >= 0 && line < Contents->GetLineCount() &&
+        if (HoldsDefinition() && line >= 0 && line < Contents->GetLineCount() &&
             code != 4 && code != EDIT_NO_OBJECT) {
             int first = Contents->GetFirstVisibleLine(), last = Contents->GetLastVisibleLine();
             QScrollBar* bar = Contents->verticalScrollBar();
@@ -685,7 +744,7 @@ void TAPLEditWin::FixDone(int code, int line, const std::function<void(int)>& do
 
 void TAPLEditWin::ToggleBreakpoint(int line) {
     APLTask* task = shell ? shell->task : nullptr;
-    if (objectKind != EDIT_FUNCTION || line < 1 || line >= Contents->GetLineCount() || !task) return;
+    if (!HoldsDefinition() || line < 1 || line >= Contents->GetLineCount() || !task) return;
     if (!engineWaits && !InterpreterReady()) {
         Ask(ERROR_BOX_TITLE, BREAKPOINT_BUSY, QMessageBox::Ok);
         return;
@@ -724,22 +783,49 @@ void TAPLEditWin::ReplaceHeader(const QString& text) {
 }
 
 void TAPLEditWin::LocaliseName(const QString& name) {
-    if (objectKind != EDIT_FUNCTION || labels.contains(name)) return;
+    if (!HoldsDefinition() || labels.contains(name)) return;
     QString line = Contents->GetLine(0, EDIT_LINE_LIMIT + 3);
     QString localised = LocaliseHeader(line, name);
     if (localised != line) ReplaceHeader(localised);
 }
 
 void TAPLEditWin::UnlocaliseName(const QString& name) {
-    if (objectKind != EDIT_FUNCTION || !header.locals.contains(name)) return;
+    if (!HoldsDefinition() || !header.locals.contains(name)) return;
     QString line = Contents->GetLine(0, EDIT_LINE_LIMIT + 3);
     int removedAt = -1;
     QString shorter = UnlocaliseHeader(line, name, removedAt);
     if (removedAt >= 0) ReplaceHeader(shorter);
 }
 
+void TAPLEditWin::AttributesMenuClick() {
+    bool scope = isClassMember && InterpreterReady();
+    ScopeItem->setEnabled(scope);
+    // Access and storage belong to member variables only.
+    AccessItem->setEnabled(scope && WindowKind == KIND_VARIABLE_EDITOR);
+    StorageItem->setEnabled(scope && WindowKind == KIND_VARIABLE_EDITOR);
+    PrivateItem->setChecked(memberAttributes & MEMBER_PRIVATE);
+    PublicItem->setChecked(!(memberAttributes & MEMBER_PRIVATE));
+    ReadOnlyItem->setChecked(memberAttributes & MEMBER_READONLY);
+    ReadWriteItem->setChecked(!(memberAttributes & MEMBER_READONLY));
+    ClassWideItem->setChecked(memberAttributes & MEMBER_SHARED);
+    InstanceItem->setChecked(!(memberAttributes & MEMBER_SHARED));
+}
+
+// An item already checked changes nothing; another sets or clears its bit
+// and leaves the change for the next fix.
+void TAPLEditWin::AttributeItemClick(QAction* item, int bit, bool set) {
+    bool was = set ? (memberAttributes & bit) != 0 : (memberAttributes & bit) == 0;
+    if (was) {
+        item->setChecked(true);
+        return;
+    }
+    memberAttributes = set ? memberAttributes | bit : memberAttributes & ~bit;
+    attributesChanged = true;
+    AttributesMenuClick();
+}
+
 void TAPLEditWin::EditMenuClick() {
-    EditIndentItem->setEnabled(objectKind == EDIT_FUNCTION);
+    EditIndentItem->setEnabled(HoldsDefinition());
     TAPLShellText::EditMenuClick();
 }
 
@@ -774,7 +860,7 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
 
 void TAPLEditWin::closeEvent(QCloseEvent* event) {
     APLTask* task = shell ? shell->task : nullptr;
-    if (task && GetModified()) {
+    if (task && (GetModified() || attributesChanged)) {
         if (engineWaits || InterpreterReady()) {
             int answer = Ask(WARNING_BOX_TITLE, QString(CLOSE_SAVE_QUESTION).arg(objectName),
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -68,7 +68,7 @@ inline constexpr int EDIT_NO_OBJECT = 112;
 inline constexpr int EDIT_LINE_TOO_WIDE = 104;
 inline constexpr int FIX_NOT_SENT = -1;
 // Kinds of object in an editor.
-enum EditObjectKind : int { EDIT_FUNCTION = 0, EDIT_CHARACTERS = 1 };
+enum EditObjectKind : int { EDIT_FUNCTION = 0, EDIT_CHARACTERS = 1, EDIT_METHOD = 3, EDIT_MEMBER_VARIABLE = 4 };
 
 // What the worker reads of an object before its editor is made.
 struct EditorLoad {
@@ -77,6 +77,10 @@ struct EditorLoad {
     QString text;           // lines ended by '\n'; empty for a new object
     std::set<int> stops;    // stopped lines
     NameClassCache names;   // the classes of the text's names
+    // A member of a class ("Class.member"): its attribute bits and the
+    // class's member table.
+    int attributes = 0;
+    MemberTable members;
 };
 
 // On the task's worker: the object, its stopped lines and its names'
@@ -143,6 +147,12 @@ public:
     void ShrinkToText();
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     void EditMenuClick() override;
+    // A function, operator or method: a header, colours and breakpoints.
+    bool HoldsDefinition() const { return objectKind == EDIT_FUNCTION || objectKind == EDIT_METHOD; }
+    // The Attributes menu as it opens, and an item chosen: `bit` set or
+    // cleared.
+    void AttributesMenuClick();
+    void AttributeItemClick(QAction* item, int bit, bool set);
     // The margin's width for the number of lines.
     void SizeLineNumberMargin();
     // The label of a line ("[n]" or "n:").
@@ -160,12 +170,28 @@ public:
     QAction* PrintWindowItem;
     QAction* Closewindow;
     QAction* EditIndentItem;
+    // The attributes of a class member: scope, access and storage.
+    QMenu* AttributesMenu;
+    QMenu* ScopeItem;
+    QMenu* AccessItem;
+    QMenu* StorageItem;
+    QAction* PublicItem;
+    QAction* PrivateItem;
+    QAction* ReadWriteItem;
+    QAction* ReadOnlyItem;
+    QAction* InstanceItem;
+    QAction* ClassWideItem;
 
     QString objectName;
     int objectKind = EDIT_FUNCTION;
     bool engineWaits = false;
     bool autoIndent = true;
     bool isClassMember = false;
+    // The member's attribute bits (MEMBER_PRIVATE, MEMBER_SHARED,
+    // MEMBER_READONLY), sent at the next fix when changed.
+    int memberAttributes = 0;
+    bool attributesChanged = false;
+    MemberTable members;
     bool fixPending = false;
     int errorLine = -1;  // the margin label a refused fix made red
     HeaderParts header;

@@ -38,6 +38,10 @@ constexpr char APL_LINE_END = 13;
 // The name class of the interpreter's name lists that holds the defined
 // functions and operators.
 constexpr int NAMES_OF_DEFINITIONS = 0;
+// ... and the one that holds the classes.
+constexpr int NAMES_OF_CLASSES = 2;
+// The definition flag of a method outside the interpreter.
+constexpr int EXTERNAL_METHOD_FLAG = 0x20;
 // Defining from text: the lines make a function or operator.
 constexpr int DEFINE_FUNCTION_TEXT = 0;
 constexpr int RESULT_ITEM_HEIGHT = 20;
@@ -82,25 +86,55 @@ SearchObject LoadObjectText(TaskQueries& task, const QString& name) {
     return object;
 }
 
-// The names of the defined functions and operators come in one block, one
-// row each; a locked definition (or an external one) gives no text and is
-// not searched.
-std::vector<SearchObject> GatherSearchObjects(TaskQueries& task) {
-    std::vector<SearchObject> objects;
-    NameCount names = task.count_names(NAMES_OF_DEFINITIONS);
-    if (names.count <= 0 || names.longest <= 0) return objects;
-    std::string block = task.get_text_block(NAMES_OF_DEFINITIONS, names.count, names.longest);
+namespace {
+
+// The names of one of the interpreter's name lists: they come in one
+// block, one row each.
+QStringList ListedNames(TaskQueries& task, int kind) {
+    QStringList listed;
+    NameCount names = task.count_names(kind);
+    if (names.count <= 0 || names.longest <= 0) return listed;
+    std::string block = task.get_text_block(kind, names.count, names.longest);
     for (int r = 0; r < names.count; ++r) {
         size_t start = size_t(r) * size_t(names.longest);
         if (start >= block.size()) break;
         std::string name = block.substr(start, size_t(names.longest));
         name = name.substr(0, name.find(char(APL_BLANK)));
-        if (name.empty()) continue;
-        SearchObject object = LoadObjectText(task, UnicodeOfApl(name));
-        if (object.status == LOAD_NOT_OPENED) continue;
+        if (!name.empty()) listed << UnicodeOfApl(name);
+    }
+    return listed;
+}
+
+}  // namespace
+
+// The defined functions and operators, then the methods of each class
+// ("Class.method"): those a class defines itself, not those it inherits.
+// A locked definition gives no text and is not searched, nor is an
+// external method.
+std::vector<SearchObject> GatherSearchObjects(TaskQueries& task) {
+    std::vector<SearchObject> objects;
+    // False once a definition's line is too wide: the gathering stops.
+    auto add = [&](const QString& name, uint32_t classItem) {
+        SearchObject object = LoadObjectText(task, name);
+        if (object.status == LOAD_NOT_OPENED) return true;
         object.item = uint32_t(objects.size() + 1);
+        object.classItem = classItem;
         objects.push_back(std::move(object));
-        if (objects.back().status != LOAD_OK) break;
+        return objects.back().status == LOAD_OK;
+    };
+    for (const QString& name : ListedNames(task, NAMES_OF_DEFINITIONS))
+        if (!add(name, 0)) return objects;
+    for (const QString& className : ListedNames(task, NAMES_OF_CLASSES)) {
+        uint32_t handle = task.find_name(HostNameOf(className).c_str());
+        std::optional<ArrayCopy> table = handle != 0 ? task.get_value_by_index(handle) : std::nullopt;
+        if (!table) continue;
+        for (const MemberRow& row : MemberTableOfRecord(*table)) {
+            if (row.className != className || !row.IsMethod()) continue;
+            QString name = className + u'.' + row.name;
+            TaskResult<DefinitionInfo> info = task.get_definition_info(HostNameOf(name).c_str(), false);
+            if (info.code == 0 && (info.value.function_flags & EXTERNAL_METHOD_FLAG)) continue;
+            if (!add(name, handle)) return objects;
+        }
     }
     return objects;
 }
@@ -463,7 +497,7 @@ void TAPLSearchResults::ColourPane() {
     HeaderParts header = ParseHeader(lines.value(0));
     QStringList labels = CollectLabels(lines);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        block.layout()->setFormats(SyntaxFormats(block.text(), &paneNames, header, labels, false));
+        block.layout()->setFormats(SyntaxFormats(block.text(), &paneNames, nullptr, header, labels, false));
     Contents->viewport()->update();
 }
 
@@ -499,8 +533,10 @@ bool TAPLSearchResults::FixLoaded(std::function<void()> then) {
     APLTask* t = task;
     std::string apl = AplDefinition(Contents->GetText());
     QString name = shownName;
-    t->PostErrand([self, t, apl, name, then] {
-        DefineResult result = t->define_from_text(apl.c_str(), DEFINE_FUNCTION_TEXT, "");
+    // A method's "Class.method" name takes the definition into its class.
+    std::string host = HostNameOf(name);
+    t->PostErrand([self, t, apl, name, host, then] {
+        DefineResult result = t->define_from_text(apl.c_str(), DEFINE_FUNCTION_TEXT, host.c_str());
         PostToGuiThread([self, result, name, then] {
             if (!self) return;
             if (result.code != 0) {

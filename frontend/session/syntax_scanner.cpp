@@ -4,6 +4,8 @@
 #include <QSet>
 
 #include "common/apl_chars.h"
+#include "common/message_format.h"
+#include "frontend/app/array_values.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 
@@ -25,6 +27,9 @@ constexpr char16_t LAMP = u'⍝';
 constexpr char16_t DIAMOND = u'⋄';
 constexpr char16_t BRANCH = u'→';
 constexpr char16_t HIGH_MINUS = u'¯';
+// The member table record: six columns, data after the two shape words.
+constexpr uint32_t MEMBER_TABLE_COLUMNS = 6;
+constexpr size_t MATRIX_RECORD_DATA = RECORD_SHAPE + 8;
 
 bool letter(QChar c) {
     uint8_t code = AplOfChar(c);
@@ -101,7 +106,7 @@ int ClassifyName(const QString& text, int from, ScanToken& token, const NameClas
         if (members) {
             for (const MemberRow& row : *members)
                 if (row.name == name) {
-                    token.tokenClass = row.kind == 2 ? SC_PROPERTY : SC_METHOD;
+                    token.tokenClass = row.kind == MEMBER_KIND_PROPERTY ? SC_PROPERTY : SC_METHOD;
                     return done(e);
                 }
         }
@@ -174,6 +179,46 @@ int ClassifyName(const QString& text, int from, ScanToken& token, const NameClas
     return done(scan_other(text, i, token));
 }
 
+int MemberAccessEnd(const QString& text, int at) {
+    int n = static_cast<int>(text.size());
+    if (at + 1 >= n || text[at] != u'.' || !letter(text[at + 1])) return -1;
+    int e = at + 2;
+    while (e < n && e - at - 1 < SCAN_NAME_LIMIT && name_char(text[e])) ++e;
+    return e;
+}
+
+bool IsCallableNameClass(int nameClass) {
+    int c = nameClass & ~NAME_CLASS_LOCAL_BIT;
+    return c <= 2 || (c >= 11 && c <= 14);
+}
+
+MemberTable MemberTableOfRecord(const ArrayCopy& record) {
+    MemberTable table;
+    if (record.size() < MATRIX_RECORD_DATA || record[RECORD_TYPE] != RECORD_NESTED ||
+        load_le16(record.data() + RECORD_RANK_FIELD) != 4 * 2 ||
+        load_le32(record.data() + RECORD_SHAPE + 4) != MEMBER_TABLE_COLUMNS)
+        return table;
+    uint32_t rows = load_le32(record.data() + RECORD_SHAPE);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* items[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            uint64_t at = MATRIX_RECORD_DATA + 4 * (uint64_t(r) * MEMBER_TABLE_COLUMNS + k);
+            if (at + 4 > record.size()) return {};
+            uint32_t offset = load_le32(record.data() + at);
+            if (offset >= record.size()) return {};
+            items[k] = record.data() + offset;
+        }
+        char text[SCAN_NAME_LIMIT + 1];
+        MemberRow row;
+        if (ArrayToRawString(items[0], text, sizeof text) == 0) row.name = UnicodeOfApl(text);
+        if (ArrayToRawString(items[1], text, sizeof text) == 0) row.className = UnicodeOfApl(text);
+        int32_t kind = 0;
+        if (GetArraySingleInteger(items[2], &kind) == 0) row.kind = kind;
+        if (!row.name.isEmpty()) table.push_back(row);
+    }
+    return table;
+}
+
 std::vector<ScanToken> ScanLine(const QString& text, const NameClassCache* names, const MemberTable* members) {
     std::vector<ScanToken> tokens;
     int at = 0;
@@ -185,28 +230,49 @@ std::vector<ScanToken> ScanLine(const QString& text, const NameClassCache* names
     return tokens;
 }
 
+// Line by line: a comment ends its line's scan, not the text's.
 QStringList NameClassCache::NamesOf(const QString& text) {
     QStringList names;
     QSet<QString> seen;
-    int at = 0;
-    while (at >= 0 && at < text.size()) {
-        ScanToken token;
-        at = ClassifyName(text, at, token, nullptr, nullptr);
-        if (token.tokenClass != SC_UNDEFINED && token.tokenClass != SC_QUAD_NAME) continue;
-        QString name = text.mid(token.start, token.end - token.start);
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            names.append(name);
+    for (const QString& line : text.split(u'\n')) {
+        int at = 0;
+        while (at >= 0 && at < line.size()) {
+            ScanToken token;
+            at = ClassifyName(line, at, token, nullptr, nullptr);
+            if (token.tokenClass != SC_UNDEFINED && token.tokenClass != SC_QUAD_NAME) continue;
+            // A name and the members after it: "C", "C.m", "C.m.n" (a
+            // member itself alone).
+            const bool member = token.start > 0 && line[token.start - 1] == u'.';
+            for (int end = token.end; end > 0; end = member ? -1 : MemberAccessEnd(line, end)) {
+                QString name = line.mid(token.start, end - token.start);
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    names.append(name);
+                }
+                if (token.tokenClass == SC_QUAD_NAME) break;
+            }
         }
     }
     return names;
 }
 
+// Plain names first, then each member after its class: a member is asked
+// about only when the name before its dot is a class.
 void NameClassCache::Fill(APLTask& task, const QStringList& names) {
     for (const QString& name : names) {
-        if (classes_.contains(name)) continue;
+        if (classes_.contains(name) || name.contains(u'.')) continue;
         uint32_t handle = task.find_name(HostOfUnicode(name).c_str());
         classes_.insert(name, handle == 0 ? -1 : task.get_item_class(handle));
+    }
+    for (const QString& name : names) {
+        if (classes_.contains(name) || !name.contains(u'.')) continue;
+        int head = classes_.value(name.left(name.indexOf(u'.')), -1);
+        if (head < 0 || (head & ~NAME_CLASS_LOCAL_BIT) != NAME_CLASS_CLASS || name.size() > SCAN_NAME_LIMIT) {
+            classes_.insert(name, -1);
+            continue;
+        }
+        TaskResult<DefinitionInfo> info = task.get_definition_info(HostOfUnicode(name).c_str(), false);
+        classes_.insert(name, info.code == 0 ? info.value.name_class : NAME_CLASS_UNDEFINED);
     }
 }
 

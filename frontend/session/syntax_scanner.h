@@ -52,14 +52,34 @@ struct ControlKeyword {
 };
 extern const ControlKeyword ControlKeywordTable[27];
 
-// A member of the class an editor edits: name, defining class, kind (2 a
-// property; 3, 4 and 10 kinds of method).
+// The kinds of a class's members in the interpreter's member table.
+enum MemberKind : int {
+    MEMBER_KIND_PROPERTY = 2,
+    MEMBER_KIND_METHOD = 3,
+    MEMBER_KIND_OPERATOR = 4,
+    MEMBER_KIND_CONSTRUCTOR = 10,
+};
+
+// A member of the class an editor edits: name, defining class, kind.
 struct MemberRow {
     QString name;
     QString className;
     int kind = 0;
+    bool IsMethod() const {
+        return kind == MEMBER_KIND_METHOD || kind == MEMBER_KIND_OPERATOR || kind == MEMBER_KIND_CONSTRUCTOR;
+    }
 };
 using MemberTable = std::vector<MemberRow>;
+// The rows of the interpreter's member table of a class (a nested matrix
+// record of six columns: name, defining class, kind, ...); empty for any
+// other record.
+MemberTable MemberTableOfRecord(const std::vector<uint8_t>& record);
+
+// The end of the member name after the dot at `at` ("." and a letter), or
+// -1 when no member access starts there.
+int MemberAccessEnd(const QString& text, int at);
+// Whether an interpreter name class is that of a function or operator.
+bool IsCallableNameClass(int nameClass);
 
 // The interpreter's name class per name for one pass; a name it was not
 // asked about, or that it does not know, is undefined.
@@ -74,7 +94,8 @@ public:
     // and quad names), once each.
     static QStringList NamesOf(const QString& text);
     // On the task's worker, at the prompt: asks the interpreter for the
-    // class of each name not yet known (`FindName`, then `GetItemClass`).
+    // class of each name not yet known (`FindName`, then `GetItemClass`),
+    // and of each member "C.m" of a class C (`GetDefinitionInfo`).
     void Fill(APLTask& task, const QStringList& names);
     int size() const { return static_cast<int>(classes_.size()); }
 

@@ -49,7 +49,7 @@ public:
     bool is_editable(uint32_t) override { return false; }
     bool has_latent_expression() override { return false; }
     std::optional<std::string> get_item_text(uint32_t) override { return std::nullopt; }
-    int get_name_class(const char*) override { return 0; }
+    int get_member_attributes(const char*) override { return 0; }
     TaskResult<ChangeStamp> get_timestamp(const char*) override { return {}; }
     TaskResult<DefinitionInfo> get_definition_info(const char*, bool) override { return {}; }
 
@@ -72,7 +72,7 @@ public:
     int create_instance(const char*, const char*) override { return 0; }
     std::optional<MemberValue> get_member_value(const char*, const char*) override { return std::nullopt; }
     std::optional<ArrayCopy> get_variable(const char*, int) override { return std::nullopt; }
-    int assign_variable(const char*, int) override { return 0; }
+    int set_member_attributes(const char*, int) override { return 0; }
     int set_class_parent_by_name(const char*, const char*) override { return 0; }
     int delete_member(const char*, const char*) override { return 0; }
     TaskResult<std::string> get_instance_info(int) override { return {}; }

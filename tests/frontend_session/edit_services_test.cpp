@@ -503,7 +503,18 @@ TEST(SyntaxScanner, TokensOfALine) {
     MemberTable members{{"Size", "C", 2}, {"Run", "C", 3}};
     EXPECT_EQ(ScanLine("Size Run", &names, &members)[0].tokenClass, SC_PROPERTY);
     EXPECT_EQ(ScanLine("Size Run", &names, &members)[2].tokenClass, SC_METHOD);
-    EXPECT_EQ(NameClassCache::NamesOf("a←b+a ⎕IO 'c' ⍝ d"), (QStringList{"a", "b", "⎕IO"}));
+    // The names a pass asks about: each once, a comment ending its line
+    // only, and the members after a name with their prefixes.
+    struct Names {
+        const char* text;
+        QStringList names;
+    } lists[] = {
+        {"a←b+a ⎕IO 'c' ⍝ d", {"a", "b", "⎕IO"}},
+        {"R←F ⍝ e\nR←G", {"R", "F", "G"}},
+        {"C.m.n+⎕IO.x", {"C", "C.m", "C.m.n", "m", "n", "⎕IO", "x"}},
+        {"C.1+C.", {"C"}},
+    };
+    for (const Names& n : lists) EXPECT_EQ(NameClassCache::NamesOf(QString::fromUtf8(n.text)), n.names) << n.text;
 }
 
 TEST(FontItems, SizesAt96And120PixelsPerInch) {

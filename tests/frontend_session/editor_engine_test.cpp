@@ -606,3 +606,89 @@ TEST_F(EditorSession, BreakpointClearedElsewhere) {
     }
     editor->SetModified(false);
 }
+
+namespace {
+
+// Types a line of a class or method definition and waits for the prompt
+// that follows it ("[n] " inside a method, the session's prompt else).
+void DefinitionLine(EngineWindow& session, const std::string& utf8, const QString& next) {
+    session.Type(utf8);
+    MRichEdit* text = session.window->Contents;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == next; }, WAIT_MS))
+        << utf8;
+}
+
+}  // namespace
+
+// A method of a class opened by its dotted name: its class's members and
+// Class.member names coloured by what they are, the Attributes menu for
+// its scope only, the fix putting the method back into its class with the
+// attributes chosen; a member variable opens as rows, with all three
+// attribute groups.
+TEST_F(EditorSession, ClassMembersEditedAndFixed) {
+    const QString prompt = "      ";
+    for (const char* line : {"∇Shape {", "Width←3", "Rows←2 2⍴'abcd'"}) DefinitionLine(session, line, prompt);
+    DefinitionLine(session, "∇R←Area", "[1] ");
+    DefinitionLine(session, "R←Width×Shape.Width", "[2] ");
+    DefinitionLine(session, "∇", prompt);
+    DefinitionLine(session, "}", prompt);
+
+    TAPLEditWin* editor = Open("Shape.Area");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectKind, EDIT_METHOD);
+    EXPECT_TRUE(editor->isClassMember);
+    EXPECT_EQ(editor->Contents->toPlainText(), "R←Area\nR←Width×Shape.Width");
+    EXPECT_EQ(ColourOf(editor, 1, 8), ColourFromPreference(Prefs.values.syntax_class_color)) << "as opened";
+    EXPECT_EQ(ColourOf(editor, 1, 14), ColourFromPreference(Prefs.values.syntax_property_color)) << "as opened";
+    EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS: Shape.Area");
+    EXPECT_EQ(editor->LineLabel(1), "[1]");
+    EXPECT_EQ(ColourOf(editor, 0, 2), ColourFromPreference(Prefs.values.syntax_method_color)) << "its own name";
+    EXPECT_EQ(ColourOf(editor, 1, 2), ColourFromPreference(Prefs.values.syntax_property_color)) << "a member";
+
+    // A Class.member name: the class, then the member by the
+    // interpreter's answer about it.
+    ReplaceLine(editor, 1, "R←Width×Shape.Width+Shape.Nothing");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ColourOf(editor, 1, 26) == ColourFromPreference(Prefs.values.syntax_undefined_color); }, WAIT_MS));
+    EXPECT_EQ(ColourOf(editor, 1, 8), ColourFromPreference(Prefs.values.syntax_class_color));
+    EXPECT_EQ(ColourOf(editor, 1, 13), ColourFromPreference(Prefs.values.syntax_property_color)) << "the dot";
+    EXPECT_EQ(ColourOf(editor, 1, 14), ColourFromPreference(Prefs.values.syntax_property_color));
+
+    ReplaceLine(editor, 1, "R←Width×10");
+    ASSERT_EQ(Fix(editor), 0);
+    Run("(⎕NEW 'Shape').Area");
+    EXPECT_EQ(LastOutput(), "30");
+
+    // The scope alone for a method; Private is sent with the next fix.
+    editor->AttributesMenuClick();
+    EXPECT_TRUE(editor->ScopeItem->isEnabled());
+    EXPECT_FALSE(editor->AccessItem->isEnabled());
+    EXPECT_TRUE(editor->PublicItem->isChecked());
+    editor->PrivateItem->trigger();
+    EXPECT_TRUE(editor->attributesChanged);
+    EXPECT_TRUE(editor->PrivateItem->isChecked());
+    ASSERT_EQ(Fix(editor), 0);
+    EXPECT_FALSE(editor->attributesChanged);
+    Run("⎕MA 1 10⍴'Shape.Area'");
+    EXPECT_EQ(LastOutput(), "1 0 0");
+    editor->close();
+
+    // A member variable: its rows, labels from 1, every attribute group.
+    EditNameLater(*session.task, "Shape.Rows", EDIT_FUNCTION);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 1; }, WAIT_MS));
+    TAPLEditWin* rows = Editors()[0];
+    EXPECT_EQ(rows->objectKind, EDIT_MEMBER_VARIABLE);
+    EXPECT_EQ(rows->Contents->toPlainText(), "ab\ncd");
+    EXPECT_EQ(rows->LineLabel(0), "1:");
+    rows->AttributesMenuClick();
+    EXPECT_TRUE(rows->AccessItem->isEnabled());
+    EXPECT_TRUE(rows->StorageItem->isEnabled());
+    rows->ReadOnlyItem->trigger();
+    ReplaceLine(rows, 1, "cdef");
+    ASSERT_EQ(Fix(rows), 0);
+    Run("⍴Shape.Rows");
+    EXPECT_EQ(LastOutput(), "2 4");
+    Run("⎕MA 1 10⍴'Shape.Rows'");
+    EXPECT_EQ(LastOutput(), "0 0 1");
+}

@@ -310,6 +310,42 @@ TEST_F(EngineSearch, ThePaneIsColouredAsInTheEditor) {
     results->SetModified(false);
 }
 
+// The methods a class defines are searched under "Class.method" (an
+// inherited one only in the class that defines it), and a replacement in
+// one is fixed back into its class.
+TEST_F(EngineSearch, ClassMethodsAreSearchedAndFixedInTheirClass) {
+    Line("total←5");
+    const QString prompt = "      ";
+    DefinitionLine("∇Acc {", prompt);
+    DefinitionLine("∇R←Sum X", "[1] ");
+    DefinitionLine("R←X+total", "[2] ");
+    DefinitionLine("∇", prompt);
+    DefinitionLine("}", prompt);
+    DefinitionLine("∇Sub: Acc {", prompt);
+    DefinitionLine("∇R←Half", "[1] ");
+    DefinitionLine("R←total÷2", "[2] ");
+    DefinitionLine("∇", prompt);
+    DefinitionLine("}", prompt);
+    FindAll("total");
+    QStringList lines = Listed();
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"Acc.Sum [1] R←X+total", "Sub.Half [1] R←total÷2"}));
+
+    Choose(RowOf("Acc.Sum", 0));
+    EXPECT_EQ(results->Contents->GetSelText(), "total");
+    results->EdReplace->setText("sum");
+    // Replace moves on to the other class's method, which asks to fix
+    // this one first.
+    BoxAnswerer answers;
+    QSignalSpy shown(results.data(), &TAPLSearchResults::MatchShown);
+    results->ButtonReplaceClick();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(WAIT_MS));
+    EXPECT_EQ(answers.texts, QStringList({"Save changes to Acc.Sum?"}));
+    EXPECT_EQ(Definition("Acc.Sum"), "R←Sum X\nR←X+sum");
+    Line("sum←1 ⋄ (⎕NEW 'Sub').Sum 2");
+    EXPECT_EQ(session.window->Contents->GetLine(session.window->Contents->GetLineCount() - 2, 80), "3");
+}
+
 TEST_F(EngineSearch, ARegularExpressionReplacementTakesItsGroups) {
     Workspace();
     FindAll("(to)(tal)", true);

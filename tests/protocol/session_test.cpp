@@ -330,6 +330,7 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     s.run("[1] 1");
     s.run("[2] 2");
     s.run("∇");
+    for (const char* line : {"∇Shape {", "Width←3", "∇R←Area", "R←Width", "∇", "}"}) s.run(line);
     Message none = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(10)});
     ASSERT_EQ(none.item_count, 1);
     EXPECT_EQ(none.items[0].as_int(), 0) << "no stop flags: the count alone";
@@ -339,7 +340,10 @@ TEST(SessionTest, StopFlagsOfAFunction) {
         int line;
         int32_t code;
     };
-    for (const Case& k : {Case{"F", 2, 0}, Case{"F", 3, ERR_FILE_NOT_IN_SYSTEM}, Case{"G", 1, ERR_FILE_NOT_IN_SYSTEM}})
+    // A class's method is named Class.method.
+    for (const Case& k : {Case{"F", 2, 0}, Case{"F", 3, ERR_FILE_NOT_IN_SYSTEM}, Case{"G", 1, ERR_FILE_NOT_IN_SYSTEM},
+                          Case{"Shape.Area", 1, 0}, Case{"Shape.Width", 1, ERR_FILE_NOT_IN_SYSTEM},
+                          Case{"Nowhere.Area", 1, ERR_FILE_NOT_IN_SYSTEM}})
         EXPECT_EQ(s.c.request(REQ_SET_STOP_LINE, {protocol::string_item(k.name), protocol::int_item(k.line),
                                                   protocol::int_item(1)})
                       .items.at(0)
@@ -350,6 +354,14 @@ TEST(SessionTest, StopFlagsOfAFunction) {
     ASSERT_EQ(one.item_count, 2);
     EXPECT_EQ(one.items[0].as_int(), 1);
     EXPECT_EQ(one.items[1].as_int(), 2);
+    Message method = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("Shape.Area"), protocol::int_item(10)});
+    ASSERT_EQ(method.item_count, 2);
+    EXPECT_EQ(method.items[1].as_int(), 1);
+    // The method stops there when called.
+    s.stop_answer = STOP_RUN_ON;
+    EXPECT_EQ(s.run("(⎕NEW 'Shape').Area"), "3\r      ");
+    ASSERT_EQ(s.stops.size(), 1u);
+    EXPECT_EQ(s.stops[0].report.items[1].as_int(), 1);
     Message too_few = s.c.request(REQ_GET_STOP_LINES, {protocol::string_item("F"), protocol::int_item(2)});
     ASSERT_EQ(too_few.item_count, 1);
     EXPECT_EQ(too_few.items[0].as_int(), -1) << "more lines than max - 1";
@@ -792,12 +804,6 @@ TEST(SessionTest, ClassesAndObjectsForTheFrontEnd) {
         EXPECT_EQ(v.items[1].as_int(), m.kind) << m.member;
     }
 
-    struct NameCase {
-        const char* name;
-        int32_t name_class;
-    } names[] = {{"V", 2}, {"Shape.Width", 2}, {"Shape.Area", 3}, {"Shape.None", 0}, {"Nothing", 0}, {"Shape", 9}};
-    for (const NameCase& n : names)
-        EXPECT_EQ(s.c.request(REQ_GET_NAME_CLASS, {protocol::string_item(n.name)}).items.at(0).as_int(), n.name_class) << n.name;
 
     Message fields = s.c.request(REQ_LIST_MEMBERS, {protocol::int_item(INSTANCE), protocol::int_item(1)});
     ASSERT_EQ(fields.items.at(0).kind, uint32_t(ITEM_ARRAY));
@@ -901,7 +907,7 @@ TEST(SessionTest, DefinitionInfoAndMemberAttributesForTheEditors) {
         const char* name;
         int32_t bits, code;
     } attributes[] = {{"Shape.Width", 5, 0},          {"Shape.Count", 2 + 8, 0}, {"Width", 1, ERR_DOMAIN},
-                      {"Nowhere.Width", 1, ERR_DOMAIN}, {"Shape.None", 1, ERR_VALUE},
+                      {"Nowhere.Width", 1, ERR_VALUE}, {"Shape.None", 1, ERR_VALUE},
                       {"Shape.AVeryLongNameOfMoreThanThirtyCharacters", 1, ERR_LENGTH}};
     for (const Attributes& a : attributes)
         EXPECT_EQ(s.c.request(REQ_ASSIGN_VARIABLE, {protocol::string_item(a.name), protocol::int_item(a.bits)}).items.at(0).as_int(),
@@ -909,6 +915,83 @@ TEST(SessionTest, DefinitionInfoAndMemberAttributesForTheEditors) {
             << a.name;
     EXPECT_EQ(s.run("⎕MA 2 11⍴'Shape.WidthShape.Count'"), "1 0 1\r0 1 0\r      ");
     EXPECT_EQ(s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item("S.Width"), protocol::int_item(0)}).items.at(7).as_int(), 5);
+
+    // 1046 reads back the bits 1047 set: the class's own members only.
+    struct Read {
+        const char* name;
+        int32_t bits;
+    } reads[] = {{"Shape.Width", 5}, {"Shape.Count", 2}, {"Shape.Area", 0}, {"Shape.None", 0},
+                 {"Nowhere.Width", 0}, {"Width", 0}, {"S.Width", 0}};
+    for (const Read& r : reads)
+        EXPECT_EQ(s.c.request(REQ_GET_NAME_CLASS, {protocol::string_item(r.name)}).items.at(0).as_int(), r.bits) << r.name;
+}
+
+// A member of a class in the function editor: its text read (1013) and
+// fixed back into its class (1014), with what the name means outside the
+// class left as it was.
+TEST(SessionTest, ClassMembersReadAndFixedByTheEditor) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇Shape {", "Width←3", "Rows←2 2⍴'abcd'", "Empty", "∇R←Area", "R←Width*2", "∇", "}",
+                             "∇R←Area", "R←'global'", "∇", "Double←'kept'", "∇R←Triple X", "R←'outside'", "∇"})
+        s.run(line);
+    struct Look {
+        const char* name;
+        int32_t kind;
+        const char* text;
+    } looks[] = {
+        {"Shape.Area", 3, "R←Area\rR←Width*2"}, {"Shape.Rows", 4, "Rows\rab\rcd"}, {"Shape.Empty", 4, "Empty"},
+        {"Shape.Double", 3, ""},                 {"Shape.Width", -1, ""},           {"Nowhere.Area", -1, ""},
+        {"Shape.1x", -1, ""},                    {"Area", 0, "R←Area\rR←'global'"},
+    };
+    for (const Look& l : looks) {
+        Message m = s.c.request(REQ_LOOKUP_NAME, {protocol::string_item(l.name), protocol::int_item(0)});
+        EXPECT_EQ(m.items.at(0).as_int(), l.kind) << l.name;
+        EXPECT_EQ(m.items.at(1).as_string(), apl_text(l.text)) << l.name;
+    }
+    EXPECT_NE(s.c.request(REQ_LOOKUP_NAME, {protocol::string_item("Shape.Area")}).items.at(3).as_int(), 0)
+        << "the method's fix date";
+
+    struct Fix {
+        const char* name;
+        const char* text;
+        int32_t code, line;
+    } fixes[] = {
+        {"Shape.Area", "R←Area\rR←Width×10", 0, 0},
+        {"Shape.Double", "R←Double X\rR←2×X", 0, 0},
+        {"Shape.Area", "R←Triple X\rR←3×X", 0, 0},
+        {"Shape.Area", "R←Area\rR←Width∇", ERR_SYNTAX, 1},
+        {"Nowhere.Area", "R←Area\rR←1", ERR_VALUE, 0},
+    };
+    for (const Fix& f : fixes) {
+        Message m = s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text(f.text)), protocol::int_item(3),
+                                                       protocol::string_item(f.name)});
+        EXPECT_EQ(m.items.at(0).as_int(), f.code) << f.name << " " << f.text;
+        EXPECT_EQ(m.items.at(1).as_int(), f.line) << f.name << " " << f.text;
+    }
+    EXPECT_EQ(s.run("S←⎕NEW 'Shape' ⋄ S.Area ⋄ S.Double 4 ⋄ S.Triple 2"), "30\r8\r6\r      ")
+        << "the methods as fixed last; a header with another name adds that method";
+    EXPECT_EQ(s.run("Area ⋄ Double ⋄ Triple 0"), "global\rkept\routside\r      ")
+        << "the names outside the class as they were";
+
+    // A member variable's rows (mode 4): a character matrix in its class.
+    struct Rows {
+        const char* name;
+        const char* text;
+        int32_t code;
+    } rows[] = {{"Shape.Rows", "xy\rlonger", 0}, {"Shape.Fresh", "one", 0}, {"Shape.Area", "no", ERR_DOMAIN},
+                {"Nowhere.Rows", "no", ERR_VALUE}};
+    for (const Rows& r : rows)
+        EXPECT_EQ(s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text(r.text)), protocol::int_item(4),
+                                                     protocol::string_item(r.name)})
+                      .items.at(0)
+                      .as_int(),
+                  r.code)
+            << r.name;
+    EXPECT_EQ(s.run("⍴Shape.Rows ⋄ Shape.Rows ⋄ Shape.Fresh"), "2 6\rxy\rlonger\rone\r      ");
+    EXPECT_EQ(s.c.request(REQ_LOOKUP_NAME, {protocol::string_item("Shape.Area")}).items.at(1).as_string(),
+              apl_text("R←Area\rR←Width×10"));
 }
 
 // Native files whose names lie on the front end's machine are read and
