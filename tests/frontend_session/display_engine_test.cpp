@@ -52,8 +52,8 @@ protected:
         }
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* display = qobject_cast<TAPLDisplay*>(w)) delete display;
+        for (TAPLDisplay* w : Windows()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool WaitForPrompt() {
         return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
@@ -67,7 +67,7 @@ protected:
     }
     std::vector<TAPLDisplay*> Windows() const {
         std::vector<TAPLDisplay*> found;
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* display = qobject_cast<TAPLDisplay*>(w); display && display->isVisible()) found.push_back(display);
         return found;
     }
@@ -127,11 +127,13 @@ TEST_F(DisplaySession, LongAndWideValuesAreCutWithTheirMarks) {
     EXPECT_EQ(w->WindowKind, KIND_DISPLAY);
 
     ASSERT_EQ(Display("WIDE"), 0);
+    ASSERT_NE(WindowOf("WIDE"), nullptr);
     QStringList wide = WindowOf("WIDE")->Contents->toPlainText().split(u'\n');
     ASSERT_EQ(wide.size(), 2);
     EXPECT_EQ(wide[0], QString("xy").repeated(500) + "...");
 
     ASSERT_EQ(Display("M  rest of the line"), 0) << "the name ends at its first blank";
+    ASSERT_NE(WindowOf("M"), nullptr);
     EXPECT_EQ(WindowOf("M")->Contents->toPlainText(), "1 2 3\n4 5 6");
 }
 
