@@ -392,6 +392,9 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
 
 int display_rows_for_window(uint64_t array, uint64_t row_limit, uint64_t column_limit, CharPicture& rows,
                             Workspace* ws) {
+    // A nested array's display may stop with an error of the formatting,
+    // which must not run while the task serves the front end.
+    if (array_type(ws, array) == TYPE_NESTED) return ERR_NONCE;
     uint64_t room = array_display_room(array, ws);
     if (room >= ROOM_BEYOND_ANY_WORKSPACE) return ERR_DOMAIN;
     // The captures and the pictures made from them are both counted

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "common/error_codes.h"
 #include "common/message_format.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/displaysel.h"
@@ -46,7 +47,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
         ASSERT_TRUE(WaitForPrompt());
-        for (const char* line : {"LONG←1500 3⍴'abc'", "WIDE←2 1200⍴'xy'", "M←2 3⍴⍳6", "⎕FX 'Z←F' 'Z←1'", "B←'b'"}) {
+        for (const char* line : {"LONG←1500 3⍴'abc'", "WIDE←2 1200⍴'xy'", "M←2 3⍴⍳6", "⎕FX 'Z←F' 'Z←1'", "B←'b'",
+                                 "N←1 'ab' (2 2⍴5 6 7 8) 'text'"}) {
             session.Type(line);
             ASSERT_TRUE(WaitForPrompt()) << line;
         }
@@ -135,6 +137,7 @@ TEST_F(DisplaySession, LongAndWideValuesAreCutWithTheirMarks) {
     ASSERT_EQ(Display("M  rest of the line"), 0) << "the name ends at its first blank";
     ASSERT_NE(WindowOf("M"), nullptr);
     EXPECT_EQ(WindowOf("M")->Contents->toPlainText(), "1 2 3\n4 5 6");
+    EXPECT_EQ(Display("N"), ERR_NONCE) << "nested values are not shown yet";
 }
 
 // Names that hold no variable open nothing and answer the engine's code.
@@ -161,9 +164,9 @@ TEST_F(DisplaySession, TheChooserListsVariablesAndCascadesItsWindows) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.NamesArrived(); }, WAIT_MS));
         QStringList listed;
         for (int i = 0; i < chooser.ListBox1->count(); ++i) listed << chooser.ListBox1->item(i)->text();
-        EXPECT_EQ(listed, (QStringList{"B", "LONG", "M", "WIDE"}));
+        EXPECT_EQ(listed, (QStringList{"B", "LONG", "M", "N", "WIDE"}));
         EXPECT_FALSE(chooser.OKBtn->isEnabled());
-        for (int i : {0, 2, 3}) chooser.ListBox1->item(i)->setSelected(true);
+        for (int i : {0, 2, 4}) chooser.ListBox1->item(i)->setSelected(true);
         EXPECT_TRUE(chooser.OKBtn->isEnabled());
         chooser.OKBtnClick();
     }

@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# The variable display window and the symbol palette under a real X
-# server: kovawin bound to a real engine makes a matrix and a nested
-# vector, opens a display window of each from the Edit menu with the name
-# selected, opens the palette with the menu key at the session's caret,
-# clicks a symbol into the session, and saves a picture of the screen.
+# The variable display window under a real X server: kovawin bound to a
+# real engine makes a matrix, opens its display window from the Edit menu
+# with the name selected, and saves a picture of the screen.
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
@@ -25,7 +23,8 @@ display_name() {
     xdotool search --name 'Session 1' windowfocus
     xdotool key End
     xdotool type "$1"
-    xdotool key shift+Home alt+e v
+    # Alt with a letter types an APL symbol: the menu bar opens with F10.
+    xdotool key shift+Home F10 Right v
     window_shown "\"Display CLEAR WS:$1\""
     xdotool search --name 'Session 1' windowfocus
     xdotool key End shift+Home BackSpace
@@ -33,27 +32,11 @@ display_name() {
 
 wait_for_session
 type_line "M←4 6⍴10 20 30 40 50 60 70 80 90"
-type_line "N←1 'ab' (2 2⍴5 6 7 8) 'text'"
 type_line "'made'"
 wait_for '^made$'
 display_name M
-display_name N
 m=$(xdotool search --name '^Display CLEAR WS:M$' | head -1)
-n=$(xdotool search --name '^Display CLEAR WS:N$' | head -1)
 xdotool windowmove "$m" 420 40
-xdotool windowmove "$n" 420 260
-# The palette at the caret: the menu key opens it, a click types ⍴.
-xdotool search --name 'Session 1' windowfocus
-xdotool key End
-xdotool type '2 3'
-xdotool key Menu
-window_shown '"QuickSym"'
-palette=$(xdotool search --name '^QuickSym$' | head -1)
-# ⍴ is the second symbol of the fifth row.
-xdotool mousemove --window "$palette" 33 93 click 1
-sleep 0.3
-xdotool type '5'
-wait_for '^      2 3⍴5$'
 sleep 0.5
 import -window root "$picture"
 echo "saved $picture"

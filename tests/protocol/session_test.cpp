@@ -524,7 +524,7 @@ TEST(SessionTest, ValueDisplayIsTheSessionsDisplayCut) {
         return text;
     };
     uint32_t height = 0, width = 0;
-    for (const char* name : {"M", "N"}) {
+    for (const char* name : {"M"}) {
         std::string printed = s.run(name);
         Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
                                 {protocol::string_item(name), protocol::int_item(1001), protocol::int_item(1001)});
@@ -544,7 +544,7 @@ TEST(SessionTest, ValueDisplayIsTheSessionsDisplayCut) {
     struct Case {
         const char* name;
         int code;
-    } refused[] = {{"F", ERR_DOMAIN}, {"NOTHING", ERR_VALUE}, {"", ERR_VALUE}};
+    } refused[] = {{"F", ERR_DOMAIN}, {"NOTHING", ERR_VALUE}, {"", ERR_VALUE}, {"N", ERR_NONCE}};
     for (const Case& c : refused) {
         Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
                                 {protocol::string_item(c.name), protocol::int_item(1001), protocol::int_item(1001)});
