@@ -237,13 +237,17 @@ public:
     virtual int set_stop_line(const char* name, int line, bool on) = 0;
     virtual bool no_current_line() = 0;
     // The state-indicator listing: at most `levels` levels (all for 0 or
-    // less), with each level's local names or its line when asked.
-    virtual std::string get_si_text(int levels, bool with_names, bool with_lines) = 0;
+    // less), with each level's local names or its line when asked; none
+    // when the interpreter had no room to list it.
+    virtual std::optional<std::string> get_si_text(int levels, bool with_names, bool with_lines) = 0;
 
     // Values.
     virtual TaskResult<ArrayCopy> get_value(uint32_t entry) = 0;
     virtual TaskResult<ArrayCopy> get_value_by_name(const char* name) = 0;
     virtual std::optional<ArrayCopy> get_value_plain(uint32_t entry) = 0;
+    // The session's display of a variable as a character matrix of at most
+    // `rows` rows of `columns` characters, with its error code.
+    virtual TaskResult<ArrayCopy> get_value_display(const char* name, int rows, int columns) = 0;
     virtual std::optional<ArrayCopy> get_value_by_name_plain(const char* name) = 0;
     // A stored system variable named with its quad.
     virtual std::optional<ArrayCopy> get_ws_settings(const char* system_name) = 0;

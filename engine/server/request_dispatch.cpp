@@ -189,7 +189,12 @@ void serve_get_si_text(APLTaskServer& task) {
     int levels = task.link.get_int_item(0);
     int names = task.link.get_int_item(1);
     int lines = task.link.get_int_item(2);
-    reply_string(task, task.get_si_text(levels, names, lines));
+    // A listing that did not fit goes as an absent string, apart from the
+    // empty text of an empty state indicator.
+    std::optional<std::string> text = task.get_si_text(levels, names, lines);
+    task.link.begin_reply(reply_size_for(text ? text->size() : 0));
+    task.link.put_item(ITEM_STRING, text ? text->c_str() : nullptr);
+    task.link.send_reply();
 }
 
 void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_current_line() ? 1 : 0); }
@@ -197,6 +202,15 @@ void serve_no_current_line(APLTaskServer& task) { reply_int(task, task.no_curren
 void serve_get_value(APLTaskServer& task) {
     TaskResult<OwnedValue> copy = task.get_value(uint32_t(task.link.get_int_item(0)));
     reply_code_and_copy(task, copy.code, std::move(copy.value));
+}
+
+// 1067: a variable's display as the session shows it, cut to the rows and
+// columns asked for: the code, then the character matrix.
+void serve_get_value_display(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    TaskResult<OwnedValue> display =
+        task.get_value_display(name.c_str(), task.link.get_int_item(1), task.link.get_int_item(2));
+    reply_code_and_copy(task, display.code, std::move(display.value));
 }
 
 void serve_get_value_plain(APLTaskServer& task) { reply_value(task, task.get_value_plain(uint32_t(task.link.get_int_item(0)))); }
@@ -316,6 +330,7 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_GET_SI_TEXT, serve_get_si_text},
     {REQ_GET_VALUE, serve_get_value},
     {REQ_GET_VALUE_PLAIN, serve_get_value_plain},
+    {REQ_GET_VALUE_DISPLAY, serve_get_value_display},
     {REQ_GET_VALUE_TYPE, serve_get_value_type},
     {REQ_IS_EDITABLE, serve_is_editable},
     {REQ_GET_TIMESTAMP, serve_get_timestamp},

@@ -23,6 +23,7 @@
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/server/session_io.h"
+#include "engine/sysfns/boxed_display.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/si_commands.h"
@@ -575,13 +576,13 @@ int APLTaskLocal::set_stop_line(const char* name, int line, bool on) {
     return 0;
 }
 
-std::string APLTaskLocal::get_si_text(int levels, int names, int lines) {
+std::optional<std::string> APLTaskLocal::get_si_text(int levels, int names, int lines) {
     std::string text;
     if (!ws) return text;
     unsigned mode = (names ? SI_NAMES : SI_PLAIN) | (lines ? SI_LINES : SI_PLAIN);
     uint64_t shown = levels > 0 ? uint64_t(levels) : UINT64_MAX;
     std::string listed;
-    if (!printed_text(ws, [&] { display_state_indicator(shown, mode, ws); }, listed)) return text;
+    if (!printed_text(ws, [&] { display_state_indicator(shown, mode, ws); }, listed)) return std::nullopt;
     // The headings are padded for the session's columns; lines end bare.
     for (char c : listed) {
         if (c == char(APL_CARRIAGE_RETURN))
@@ -625,6 +626,26 @@ TaskResult<std::unique_ptr<uint8_t[]>> APLTaskLocal::get_value_by_name(const cha
     uint64_t rel;
     if (!entry_position(ws, entry, rel) || entry_class(ws, rel) != NC_VARIABLE) return {ERR_DOMAIN, nullptr};
     return get_value(entry);
+}
+
+TaskResult<std::unique_ptr<uint8_t[]>> APLTaskLocal::get_value_display(const char* name, int rows, int columns) {
+    uint32_t entry = entry_of_name(name);
+    uint64_t rel;
+    if (!entry_position(ws, entry, rel)) return {ERR_VALUE, nullptr};
+    if (entry_class(ws, rel) != NC_VARIABLE) return {ERR_DOMAIN, nullptr};
+    uint64_t b = entry_block(ws, rel);
+    if (b == 0) return {ERR_VALUE, nullptr};
+    if (is_overlay_block(ws, b)) return {ERR_DOMAIN, nullptr};
+    CharPicture picture;
+    int code = display_rows_for_window(b, uint64_t(std::max(rows, 0)), uint64_t(std::max(columns, 0)), picture, ws);
+    if (code != 0) return {code, nullptr};
+    std::vector<uint8_t> bytes;
+    uint8_t* made = BuiltArray{bytes}.make(TYPE_CHAR, 2, 0, picture.chars.data(), picture.chars.size());
+    store_le64(made + ARRAY_SHAPE, picture.rows);
+    store_le64(made + ARRAY_SHAPE + sizeof(uint64_t), picture.width);
+    auto copy = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return {0, std::move(copy)};
 }
 
 uint8_t* APLTaskLocal::get_value_plain(uint32_t entry) {

@@ -123,14 +123,20 @@ public:
     std::optional<std::string> get_item_text(uint32_t entry);
     // The state-indicator listing (APL code, lines ended by carriage
     // returns): at most `levels` levels (all for 0 or less), with the local
-    // names (`names`) or each level's line (`lines`); empty when it does not
-    // fit the free workspace.
-    std::string get_si_text(int levels, int names, int lines);
+    // names (`names`) or each level's line (`lines`); none when it does not
+    // fit the free workspace (an empty text is an empty state indicator).
+    std::optional<std::string> get_si_text(int levels, int names, int lines);
     // Values: a copy with its error code (no copy unless the code is 0), or
     // the block in place.
     TaskResult<std::unique_ptr<uint8_t[]>> get_value(uint32_t entry);
     TaskResult<std::unique_ptr<uint8_t[]>> get_value_by_name(const char* name);
     uint8_t* get_value_plain(uint32_t entry);
+    // The session's display of a variable named (host text) as a character
+    // matrix of at most `rows` rows of `columns` characters, built outside
+    // the workspace, with its error code: VALUE ERROR for a name without a
+    // value, DOMAIN ERROR for a name that is not a variable, WS FULL when
+    // the display does not fit.
+    TaskResult<std::unique_ptr<uint8_t[]>> get_value_display(const char* name, int rows, int columns);
     uint8_t* get_value_by_name_plain(const char* name);
     // The value of a stored system variable named with its quad, built
     // outside the workspace; valid until the next call.  Null for other

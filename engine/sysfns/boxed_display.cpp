@@ -390,6 +390,31 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
     return trimmed;
 }
 
+int display_rows_for_window(uint64_t array, uint64_t row_limit, uint64_t column_limit, CharPicture& rows,
+                            Workspace* ws) {
+    // A nested array's display may stop with an error of the formatting,
+    // which must not run while the task serves the front end.
+    if (array_type(ws, array) == TYPE_NESTED) return ERR_NONCE;
+    uint64_t room = array_display_room(array, ws);
+    if (room >= ROOM_BEYOND_ANY_WORKSPACE) return ERR_DOMAIN;
+    // The captures and the pictures made from them are both counted
+    // against the free workspace.
+    uint64_t needed = 2 * room + DISPLAY_MINIMUM_FREE;
+    compact_heap_unless_room(needed, ws);
+    if (ws->stack_top - ws->heap_top < needed) return ERR_WS_FULL;
+    CharPicture whole = format_array_display(array, ws);
+    rows.rows = std::min(whole.rows, row_limit);
+    rows.width = std::min(whole.width, column_limit);
+    if (rows.rows == whole.rows && rows.width == whole.width) {
+        rows.chars = std::move(whole.chars);
+        return 0;
+    }
+    rows.chars.resize(rows.rows * rows.width);
+    for (uint64_t r = 0; r < rows.rows && rows.width != 0; ++r)
+        std::memcpy(&rows.at(r, 0), &whole.at(r, 0), rows.width);
+    return 0;
+}
+
 CharPicture display_frame(const CharPicture& inside, const uint64_t* shape, unsigned rank, BoxContents contents,
                           Workspace* ws) {
     // An empty inside still gets a box around one blank position.

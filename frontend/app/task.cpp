@@ -95,7 +95,11 @@ TaskStatus APLTask::Status() const {
 void APLTask::RefreshStatus() {
     TaskStatus now;
     now.state = get_state();
-    if ((now.state & TASK_BUSY_STATE_BITS) == 0) now.si_text = get_si_text(STATUS_SI_LEVELS, 0, 0);
+    if ((now.state & TASK_BUSY_STATE_BITS) == 0) {
+        std::optional<std::string> listed = get_si_text(STATUS_SI_LEVELS, 0, 0);
+        now.si_unlisted = !listed;
+        now.si_text = listed.value_or("");
+    }
     now.has_stack = !now.si_text.empty();
     now.si_damaged = now.has_stack && no_current_line();
     now.workspace_changed = ws_not_clear();

@@ -145,6 +145,9 @@ struct TaskStatus {
     // ended by a carriage return (the APL character code); empty when
     // nothing is suspended.
     std::string si_text;
+    // The interpreter had no room to list the state indicator (workspace
+    // full): `si_text` is empty, yet the state indicator may not be.
+    bool si_unlisted = false;
 };
 
 inline constexpr int STATUS_SI_LEVELS = 20;

@@ -174,9 +174,13 @@ std::optional<ArrayCopy> APLTaskRemote::RecordRequest(uint16_t code, uint32_t ki
 }
 
 TaskResult<ArrayCopy> APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument) {
+    connection_->BeginRequest(code);
+    connection_->PutItem(kind, argument);
+    return CopiedReply();
+}
+
+TaskResult<ArrayCopy> APLTaskRemote::CopiedReply() {
     EngineLink& link = *connection_;
-    link.BeginRequest(code);
-    link.PutItem(kind, argument);
     link.Transact();
     TaskResult<ArrayCopy> result;
     result.code = link.GetInt(0);
@@ -440,13 +444,14 @@ void APLTaskRemote::set_step_mode(int mode) { step_mode = mode; }
 
 bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0, nullptr) != 0; }
 
-std::string APLTaskRemote::get_si_text(int levels, bool with_names, bool with_lines) {
+std::optional<std::string> APLTaskRemote::get_si_text(int levels, bool with_names, bool with_lines) {
     EngineLink& link = *connection_;
     int32_t items[3] = {levels, with_names ? 1 : 0, with_lines ? 1 : 0};
     link.BeginRequest(REQ_GET_SI_TEXT);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
-    std::string text = text_or_empty(link.GetString(0));
+    std::optional<std::string> text;
+    if (const char* listed = link.GetString(0)) text = listed;
     link.Unlock();
     return text;
 }
@@ -479,6 +484,15 @@ TaskResult<ArrayCopy> APLTaskRemote::get_value(uint32_t entry) {
 
 TaskResult<ArrayCopy> APLTaskRemote::get_value_by_name(const char* name) {
     return CopiedValue(REQ_GET_VALUE_BY_NAME, ITEM_STRING, name);
+}
+
+TaskResult<ArrayCopy> APLTaskRemote::get_value_display(const char* name, int rows, int columns) {
+    EngineLink& link = *connection_;
+    int32_t limits[2] = {rows, columns};
+    link.BeginRequest(REQ_GET_VALUE_DISPLAY);
+    link.PutItem(ITEM_STRING, name);
+    for (int32_t& limit : limits) link.PutItem(ITEM_INT32, &limit);
+    return CopiedReply();
 }
 
 std::optional<ArrayCopy> APLTaskRemote::get_value_plain(uint32_t entry) {

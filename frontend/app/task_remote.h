@@ -144,11 +144,12 @@ public:
     TaskResult<std::vector<int32_t>> get_stop_lines_from(const char* name, int first, int max) override;
     int set_stop_line(const char* name, int line, bool on) override;
     bool no_current_line() override;
-    std::string get_si_text(int levels, bool with_names, bool with_lines) override;
+    std::optional<std::string> get_si_text(int levels, bool with_names, bool with_lines) override;
 
     // Values.
     TaskResult<ArrayCopy> get_value(uint32_t entry) override;
     TaskResult<ArrayCopy> get_value_by_name(const char* name) override;
+    TaskResult<ArrayCopy> get_value_display(const char* name, int rows, int columns) override;
     std::optional<ArrayCopy> get_value_plain(uint32_t entry) override;
     std::optional<ArrayCopy> get_value_by_name_plain(const char* name) override;
     std::optional<ArrayCopy> get_ws_settings(const char* system_name) override;
@@ -215,6 +216,9 @@ private:
     std::optional<ArrayCopy> RecordRequest(uint16_t code, uint32_t kind, const void* argument);
     // A code and, on 0, a copy of the reply's record 1.
     TaskResult<ArrayCopy> CopiedValue(uint16_t code, uint32_t kind, const void* argument);
+    // The reply of a request begun: a code, then a record copied when the
+    // code is 0.
+    TaskResult<ArrayCopy> CopiedReply();
 
     EngineLink* connection_ = nullptr;
     std::string host_;

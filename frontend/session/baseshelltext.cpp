@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -24,8 +25,11 @@
 #include "frontend/session/chartdlg.h"
 #include "frontend/session/keymapwin.h"
 #include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/displaywin.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/msizegrip.h"
+#include "frontend/session/quicksym.h"
 #include "frontend/session/searchresults.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/text_undo.h"
@@ -36,6 +40,8 @@ namespace {
 
 constexpr int FONT_ITEM_SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
 constexpr int LARGE_FONTS_DPI = 120;
+// Pixels left beside and below the text by Shrink to text.
+constexpr int TEXT_ROOM = 10;
 // Keyboard modes.
 constexpr int KEYBOARD_STANDARD = 1;
 constexpr int KEYBOARD_UNIFIED = 2;
@@ -99,6 +105,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
     StatusKB->setPalette(grey);
     statusBar()->addWidget(StatusKB);
+    // The window's own grip sits in its corner, over the status bar's end.
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setContentsMargins(0, 0, SIZE_GRIP_SIDE, 0);
+    SizeGrip = new MSizeGrip(this);
 
     PopUp = new APLShellPopUp(this);
     Contents->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -132,6 +142,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
     EditSearchItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
     EditMenu->addSeparator();
+    EditDisplayItem = EditMenu->addAction("Display &Variable...", this, [this] { DisplaySelectedVariable(*this); });
     EditChartItem = EditMenu->addAction("C&hart Variable...", this, [this] { ChartSelectedVariable(*this); });
     connect(EditMenu, &QMenu::aboutToShow, this, [this] { EditMenuClick(); });
     connect(EditUndoItem, &QAction::triggered, this, &TAPLShellText::EditUndoItemClick);
@@ -155,7 +166,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     // Ctrl+E edits the name at the caret, or chooses names to edit.
     EditNameKey = new QAction("&Edit Function/Variable/Class...", this);
     EditNameKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    EditMenu->insertAction(EditChartItem, EditNameKey);
+    EditMenu->insertAction(EditDisplayItem, EditNameKey);
     connect(EditNameKey, &QAction::triggered, this, [this] {
         if (!shell) return;
         NameFacts facts;
@@ -204,6 +215,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         connect(item, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_UNIFIED); });
     connect(KBPopNonAPLItem, &QAction::triggered, this, [] { ChangeKeyboardMode(KEYBOARD_OFF); });
     StatusKB->installEventFilter(this);
+    Contents->installEventFilter(this);
     connect(OptionsMenu, &QMenu::aboutToShow, this, [this] {
         CheckKeyboardItems();
         CheckFontItem(ScreenDpi(this));
@@ -216,6 +228,20 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     ShellMessage(SM_KEYBOARD_MODE, 0, 0);
 }
 
+void TAPLShellText::ShrinkToText() {
+    QSize text = Contents->GetTextExtent();
+    if (text.isEmpty()) return;
+    // The text's room is known once the window is laid out for showing.
+    if (!isVisible()) {
+        QMetaObject::invokeMethod(this, &TAPLShellText::ShrinkToText, Qt::QueuedConnection);
+        return;
+    }
+    QSize room = Contents->viewport()->size();
+    int narrower = std::max(room.width() - (text.width() + TEXT_ROOM), 0);
+    int lower = std::max(room.height() - (text.height() + TEXT_ROOM), 0);
+    if (narrower > 0 || lower > 0) resize(width() - narrower, height() - lower);
+}
+
 void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     switch (code) {
     case SM_KEYBOARD_MODE:
@@ -224,6 +250,12 @@ void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument
                                                           : "KB: Std APL");
         break;
     case SM_TEXT_FONT: Contents->SetFontSize(TextWindowFont().pointSize()); break;
+    case SM_SYMBOL_PALETTE:
+        if (Prefs.values.menu_key_quicksym && isActiveWindow() && Contents->isVisible()) {
+            QPoint caret = Contents->viewport()->mapToGlobal(Contents->cursorRect().topLeft());
+            QuickSym()->ShowAt(this, Contents, caret, Contents->fontMetrics().height());
+        }
+        break;
     default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
     }
 }
@@ -316,6 +348,7 @@ void TAPLShellText::EditMenuClick() {
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
     EditSearchItem->setEnabled(shell && shell->task);
+    EditDisplayItem->setEnabled(shell && shell->task);
     EditChartItem->setEnabled(shell && shell->task);
 }
 
@@ -415,6 +448,13 @@ void TAPLShellText::CheckKeyboardItems() {
 
 // A click on the keyboard status opens its menu at the mouse.
 bool TAPLShellText::eventFilter(QObject* watched, QEvent* event) {
+    // The menu key opens the symbol palette at the caret when the
+    // preferences ask for it, else the text's context menu as usual.
+    if (watched == Contents && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu && Prefs.values.menu_key_quicksym) {
+        ShellMessage(SM_SYMBOL_PALETTE, 0, 0);
+        return true;
+    }
     if (watched == StatusKB && event->type() == QEvent::MouseButtonRelease) {
         KBPopMenu->popup(QCursor::pos());
         return true;

@@ -13,10 +13,13 @@ class QLabel;
 namespace kovawin {
 
 class MRichEdit;
+class MSizeGrip;
 class TextUndo;
 class APLShellPopUp;
 
 inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
+// The file types the windows' "Save as Text File..." offers.
+inline constexpr const char* TEXT_FILE_FILTER = "Text files (*.txt);;Any file (*)";
 
 // Whether the character at index i of a text is a word delimiter under the
 // APL word rules (an index outside the text is one).
@@ -33,6 +36,7 @@ public:
 
     MRichEdit* Contents;
     QLabel* StatusKB;
+    MSizeGrip* SizeGrip;
     QMenu* EditMenu;
     QAction* EditUndoItem;
     QAction* EditCutItem;
@@ -49,6 +53,7 @@ public:
     QAction* EditReplaceItem;
     QAction* EditNameKey;
     QAction* EditSearchItem;
+    QAction* EditDisplayItem;
     QAction* EditChartItem;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
@@ -68,6 +73,9 @@ public:
     std::vector<QAction*> FontItems;
 
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    // Narrows and lowers the window to its text plus a margin (never
+    // enlarges it); waits for the window's first showing to know its room.
+    void ShrinkToText();
     virtual void AppendText(const QString& text);
     virtual void AppendColouredText(const QString& text, const QColor& colour);
 

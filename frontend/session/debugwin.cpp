@@ -311,6 +311,10 @@ void TAPLDebugWin::Refresh() {
         NothingToDebug(QString("\n") + SI_DAMAGED_TEXT, QStyle::SP_MessageBoxCritical, true, SI_DAMAGED_ENTRY);
         return;
     }
+    if (status.si_unlisted) {
+        NothingToDebug(QString("\n") + WORKSPACE_FULL_TEXT, QStyle::SP_MessageBoxWarning, false, WORKSPACE_FULL_ENTRY);
+        return;
+    }
     if (entries.empty()) {
         NothingToDebug(QString("\n") + EXECUTION_FINISHED_TEXT, QStyle::SP_MessageBoxInformation, true, NO_SI_ENTRY);
         return;

@@ -49,8 +49,6 @@ constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
 constexpr int ERROR_LINE_MARGIN = 3;
 // The lines one answer of the interpreter's stopped lines covers.
 constexpr int STOP_PIECE_LINES = 4095;
-// Pixels left beside and below the text by Shrink to text.
-constexpr int TEXT_ROOM = 10;
 
 QString choose_file(QWidget* owner, bool save, const QString& proposed) {
     QFileDialog dialog(owner);
@@ -666,20 +664,6 @@ void TAPLEditWin::PrintWindowItemClick() {
     PrintResult result = PrintEditorWindow(*Contents, UnicodeOfHost(GetTitle()), numbered);
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
-}
-
-void TAPLEditWin::ShrinkToText() {
-    QSize text = Contents->GetTextExtent();
-    if (text.isEmpty()) return;
-    // The text's room is known once the window is laid out for showing.
-    if (!isVisible()) {
-        QMetaObject::invokeMethod(this, &TAPLEditWin::ShrinkToText, Qt::QueuedConnection);
-        return;
-    }
-    QSize room = Contents->viewport()->size();
-    int narrower = std::max(room.width() - (text.width() + TEXT_ROOM), 0);
-    int lower = std::max(room.height() - (text.height() + TEXT_ROOM), 0);
-    if (narrower > 0 || lower > 0) resize(width() - narrower, height() - lower);
 }
 
 void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {

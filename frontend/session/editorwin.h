@@ -51,7 +51,6 @@ inline constexpr const char* CLOSE_SAVE_QUESTION =
 inline constexpr const char* CLOSE_ABANDON_QUESTION =
     "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing.\r\nClose window and abandon changes?";
 inline constexpr const char* LINE_COLUMN_FORMAT = "Ln %1, Col %2";
-inline constexpr const char* TEXT_FILE_FILTER = "Text files (*.txt);;Any file (*)";
 inline constexpr const char* TEXT_FILE_EXTENSION = "txt";
 inline constexpr const char* CANNOT_READ_FILE_FORMAT = "Cannot read %1";
 inline constexpr const char* CANNOT_WRITE_FILE_FORMAT = "Cannot write %1";
@@ -143,8 +142,6 @@ public:
     void InserttextfileItemClick();
     void SaveTextFileItemClick();
     void PrintWindowItemClick();
-    // Narrows and lowers the window to its text (never enlarges it).
-    void ShrinkToText();
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     void EditMenuClick() override;
     // A function, operator or method: a header, colours and breakpoints.

@@ -17,6 +17,7 @@
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/chartdlg.h"
+#include "frontend/session/displaywin.h"
 #include "frontend/session/chartwin.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/shell_popup.h"
@@ -267,6 +268,9 @@ void InstallSessionServices() {
     session_services.show_chart = ShowQuickChart;
     name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
         ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});
+    };
+    name_commands.display = [](TAPLShellText& window, const NameFacts& facts) {
+        DisplayVariable(window.shell, facts.name, QRect(), [](int) {});
     };
     name_commands.properties = [](TAPLShellText& window, const NameFacts& facts, QPoint at) {
         ShowPropertiesLater(window, facts.name, facts.item, facts.nameClass, at);

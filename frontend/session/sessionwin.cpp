@@ -433,7 +433,9 @@ void TAPLSessionWin::SaveAsExecutable(const QString& file) {
     std::string path = HostOfUnicode(file);
     task->PostErrand([self, task, path] {
         int result;
-        if (!task->get_si_text(PACKAGE_SI_LEVELS, false, false).empty())
+        // A listing the interpreter had no room for cannot show it clear.
+        std::optional<std::string> listed = task->get_si_text(PACKAGE_SI_LEVELS, false, false);
+        if (!listed || !listed->empty())
             result = PACKAGE_SI_NOT_CLEAR;
         else if (!task->has_latent_expression())
             result = PACKAGE_NO_LATENT_EXPRESSION;

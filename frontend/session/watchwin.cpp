@@ -111,7 +111,7 @@ TAPLWatchWindow::TAPLWatchWindow(QWidget* owner) : TAPLShellText(owner) {
     FileCloseItem = FileMenu->addAction("&Close");
     connect(save, &QAction::triggered, this, [this] {
         QString file =
-            QFileDialog::getSaveFileName(this, {}, {}, "Text files (*.txt);;Any file (*)");
+            QFileDialog::getSaveFileName(this, {}, {}, TEXT_FILE_FILTER);
         if (file.isEmpty()) return;
         QFile out(file);
         if (out.open(QIODevice::WriteOnly | QIODevice::Text)) out.write(Contents->GetText().toUtf8());

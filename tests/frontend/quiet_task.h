@@ -57,10 +57,11 @@ public:
     TaskResult<std::vector<int32_t>> get_stop_lines_from(const char*, int, int) override { return {}; }
     int set_stop_line(const char*, int, bool) override { return 0; }
     bool no_current_line() override { return false; }
-    std::string get_si_text(int, bool, bool) override { return {}; }
+    std::optional<std::string> get_si_text(int, bool, bool) override { return std::string(); }
 
     TaskResult<ArrayCopy> get_value(uint32_t) override { return {}; }
     TaskResult<ArrayCopy> get_value_by_name(const char*) override { return {}; }
+    TaskResult<ArrayCopy> get_value_display(const char*, int, int) override { return {}; }
     std::optional<ArrayCopy> get_value_plain(uint32_t) override { return std::nullopt; }
     std::optional<ArrayCopy> get_value_by_name_plain(const char*) override { return std::nullopt; }
     std::optional<ArrayCopy> get_ws_settings(const char*) override { return std::nullopt; }

@@ -110,10 +110,10 @@ TEST_F(NameMenu, EachClassOfNameGetsItsMenu) {
     for (const Case& c : cases) {
         ASSERT_TRUE(ClickAt(base + c.offset)) << c.caption;
         EXPECT_EQ(popup->EditPopEditItem->text(), c.caption) << popup->Clicked().name.toStdString();
-        // Every name that can be edited opens the editor; no display
-        // window exists yet: its item stays disabled, never dead.
+        // Every name that can be edited opens the editor; a variable opens
+        // a display window.
         EXPECT_EQ(popup->EditPopEditItem->isEnabled(), std::string(c.caption) != "Can't edit") << c.caption;
-        EXPECT_FALSE(popup->EditPopDisplayItem->isEnabled()) << c.caption;
+        EXPECT_EQ(popup->EditPopDisplayItem->isEnabled(), c.display) << c.caption;
         EXPECT_EQ(popup->Facts().canDisplay, c.display) << c.caption;
         EXPECT_EQ(popup->EditPopCopyItem->isEnabled(), c.copy) << c.caption;
         EXPECT_EQ(popup->EditPopWatchItem->isEnabled(), c.watch) << c.caption;

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStringListModel>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -35,6 +37,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/app/task.h"
+#include "frontend/session/debugwin.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
@@ -63,7 +66,7 @@ public:
     std::vector<std::string> lines;  // as UTF-8 for reading
     int state = 0;
     int print_width = 0;
-    std::string si_text;
+    std::optional<std::string> si_text = std::string();
     bool not_clear = false;
     std::string mount_table;
     int retain_white_space = -1;
@@ -77,7 +80,7 @@ public:
     int get_print_width() override { return print_width; }
     std::string get_workspace_name() override { return "CLEAR WS"; }
     std::string get_session_caption() override { return "Kova Session 1"; }
-    std::string get_si_text(int, bool, bool) override { return si_text; }
+    std::optional<std::string> get_si_text(int, bool, bool) override { return si_text; }
     bool ws_not_clear() override { return not_clear; }
     bool poll_r_events() override { return false; }
     int get_max_path() override { return 12; }
@@ -363,6 +366,31 @@ TEST_F(SessionWindow, MenusEnableByTaskState) {
     window->Contents->SetSel(0, 2);
     window->EditMenuClick();
     EXPECT_TRUE(window->EditCopyItem->isEnabled());
+}
+
+// A state indicator the interpreter had no room to list shows as a full
+// workspace in the debugger, an empty one as finished execution.
+TEST_F(SessionWindow, TheDebuggerTellsAnUnlistedStateIndicatorFromAnEmptyOne) {
+    struct Case {
+        std::optional<std::string> listed;
+        const char* entry;
+        const char* reason;
+    } cases[] = {{std::nullopt, WORKSPACE_FULL_ENTRY, WORKSPACE_FULL_TEXT},
+                 {std::string(), NO_SI_ENTRY, EXECUTION_FINISHED_TEXT}};
+    for (const Case& c : cases) {
+        task.si_text = c.listed;
+        prompt();
+        shell->ShowDebugWindow(2, {});
+        TAPLDebugWin* debugger = shell->debugWindow;
+        ASSERT_NE(debugger, nullptr);
+        debugger->ShellMessage(SM_READY, 0, 0);
+        EXPECT_EQ(task.Status().si_unlisted, !c.listed.has_value());
+        EXPECT_EQ(debugger->CallStackModel->stringList(), QStringList{c.entry});
+        EXPECT_EQ(debugger->ErrorMsg->text(), QString("\n") + c.reason);
+        EXPECT_FALSE(debugger->BtnRun->isEnabled());
+    }
+    shell->debugWindow->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SessionWindow, ResumeAndClearStackSendTheirLines) {

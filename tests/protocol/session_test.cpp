@@ -512,6 +512,81 @@ TEST(SessionTest, StateIndicatorText) {
     }
 }
 
+// A variable's display for the front end's display window: the rows the
+// session prints for it, as a character matrix, cut to the rows and columns
+// asked for; a name without a variable answers the error's code and no
+// matrix.
+TEST(SessionTest, ValueDisplayIsTheSessionsDisplayCut) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("M←2 3⍴⍳6 ⋄ N←1 'ab' (2 2⍴⍳4) ⋄ E←0⍴0");
+    s.run("∇Z←F");
+    s.run("[1] Z←1");
+    s.run("∇");
+    // The rows of a character matrix record as host text, each ended by a
+    // carriage return, and the matrix's shape.
+    auto rows_of = [](const Message& m, uint32_t& height, uint32_t& width) {
+        const protocol::Bytes& r = m.items.at(1).data;
+        height = load_le32(&r[12]);
+        width = load_le32(&r[16]);
+        std::string text;
+        for (uint32_t row = 0; row < height; ++row)
+            text += apl_to_host(&r[20 + row * width], width) + "\r";
+        return text;
+    };
+    uint32_t height = 0, width = 0;
+    for (const char* name : {"M"}) {
+        std::string printed = s.run(name);
+        Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
+                                {protocol::string_item(name), protocol::int_item(1001), protocol::int_item(1001)});
+        ASSERT_EQ(m.items.at(0).as_int(), 0) << name;
+        ASSERT_EQ(m.items.at(1).kind, uint32_t(ITEM_ARRAY)) << name;
+        EXPECT_EQ(load_le32(&m.items[1].data[8]), 0x8000Bu) << "a character matrix";
+        EXPECT_EQ(rows_of(m, height, width) + "      ", printed) << name;
+    }
+    Message cut = s.c.request(REQ_GET_VALUE_DISPLAY,
+                              {protocol::string_item("M"), protocol::int_item(1), protocol::int_item(3)});
+    EXPECT_EQ(rows_of(cut, height, width), "1 2\r");
+    EXPECT_EQ(height, 1u);
+    Message empty = s.c.request(REQ_GET_VALUE_DISPLAY,
+                                {protocol::string_item("E"), protocol::int_item(1001), protocol::int_item(1001)});
+    ASSERT_EQ(empty.items.at(0).as_int(), 0);
+    EXPECT_EQ(rows_of(empty, height, width), s.run("E").substr(0, 1)) << "as the session shows it";
+    struct Case {
+        const char* name;
+        int code;
+    } refused[] = {{"F", ERR_DOMAIN}, {"NOTHING", ERR_VALUE}, {"", ERR_VALUE}, {"N", ERR_NONCE}};
+    for (const Case& c : refused) {
+        Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
+                                {protocol::string_item(c.name), protocol::int_item(1001), protocol::int_item(1001)});
+        EXPECT_EQ(m.items.at(0).as_int(), c.code) << c.name;
+        EXPECT_EQ(m.items.at(1).kind, uint32_t(ITEM_ABSENT)) << c.name;
+    }
+    EXPECT_EQ(s.run("⍴M"), "2 3\r      ") << "the session goes on";
+}
+
+// A state indicator the free workspace has no room to list (the thousands
+// of levels of a recursion that filled the workspace) is answered with no
+// text at all, unlike an empty one, which is an empty text.
+TEST(SessionTest, AStateIndicatorWithoutRoomToListIsNoText) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("∇R←F N");
+    s.run("[1] R←F N+1");
+    s.run("∇");
+    EXPECT_EQ(s.run("F 1").substr(0, 8), "WS FULL\r");
+    auto listing = [&s] {
+        return s.c.request(REQ_GET_SI_TEXT, {protocol::int_item(0), protocol::int_item(0), protocol::int_item(0)});
+    };
+    EXPECT_EQ(listing().items.at(0).kind, uint32_t(ITEM_ABSENT));
+    s.run(")SICL");
+    Message cleared = listing();
+    ASSERT_EQ(cleared.items.at(0).kind, uint32_t(ITEM_STRING));
+    EXPECT_EQ(cleared.items[0].as_string(), "");
+}
+
 TEST(SessionTest, NamesOfTheWorkspace) {
     Session s;
     s.start();
