@@ -10,14 +10,21 @@
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_edits.h"
+#include "frontend/guisys/qwi_grid.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_movie.h"
 #include "frontend/guisys/qwi_picture.h"
+#include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
+#include "frontend/guisys/qwi_richedit.h"
+#include "frontend/guisys/qwi_selector.h"
 #include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_splitter.h"
 #include "frontend/guisys/qwi_timer.h"
+#include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 
 namespace kovawin {
@@ -45,6 +52,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {7, "ch_030_020_110", "Text input or display object", &QwiEdit::DescribeClass},
     {8, "ch_030_020_260", "Radio (option) button for selecting one-of-many", &QwiRadioButton::DescribeClass},
     {9, "ch_030_020_040", "Check-box for selecting or de-selecting an option", &QwiCheckBox::DescribeClass},
+    {10, "ch_030_020_190", "Control to run a movie, sound or other media file", &QwiMovie::DescribeClass},
     {11, "ch_030_020_160", "Object for drawing a line", &QwiLine::DescribeClass},
     {12, "ch_030_020_270", "Object for drawing a rectangle", &QwiRectangle::DescribeClass},
     {13, "ch_030_020_290", "Object for drawing a rectangle with rounded corners", &QwiRoundRect::DescribeClass},
@@ -55,14 +63,22 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {18, "ch_030_020_230", "Picture control to display images", &QwiPicture::DescribeClass},
     {19, "ch_030_020_350", "System object, for system-wide properties and parent of other objects",
      &QwiSystem::DescribeClass},
+    {20, "ch_030_020_240", "Invisible object representing a printer", &QwiPrinter::DescribeClass},
     {21, "ch_030_020_180", "Menu bar or individual menu item", &QwiMenu::DescribeClass},
     {22, "ch_030_020_130", "Frame or group box to contain other controls", &QwiFrame::DescribeClass},
     {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &QwiImageList::DescribeClass},
     {25, "ch_030_020_120", "Multiple Document Window", &QwiMDIWindow::DescribeClass},
+    {26, "ch_030_020_220", "Page (or tab) control within a Selector", &QwiPage::DescribeClass},
+    {27, "ch_030_020_320", "Container for page (tab) controls", &QwiSelector::DescribeClass},
     {28, "ch_030_020_250", "Progress bar to display progress of an operation", &QwiProgressBar::DescribeClass},
+    {29, "ch_030_020_280", "Rich-edit control for holding text with formatting", &QwiRichEdit::DescribeClass},
     {30, "ch_030_020_330", "Spin control for incrementing or decrementing a value", &QwiSpinner::DescribeClass},
     {33, "ch_030_020_370", "Track bar for setting a value", &QwiTrackBar::DescribeClass},
+    {34, "ch_030_020_380", "Treeview control for displaying/selecting hierarchical information",
+     &QwiTreeView::DescribeClass},
+    {36, "ch_030_020_135", "Spreadsheet-like Grid object", &QwiGrid::DescribeClass},
     {37, "ch_030_020_020", "Bevel or line for dividing up areas of dialogs", &QwiBevel::DescribeClass},
+    {38, "ch_030_020_340", "Splitter to allow user to change window layout", &QwiSplitter::DescribeClass},
     {39, "ch_030_020_200", "Pre-defined Message Box dialog", &QwiMsgBox::DescribeClass},
     {40, "ch_030_020_210", "Pre-defined dialog for selecting a file to open", &QwiDlgFile::DescribeClass},
     {41, "ch_030_020_300", "Pre-defined dialog for selecting a filename to save to", &QwiDlgFile::DescribeClass},
@@ -77,6 +93,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {56, "ch_030_020_132", "Mail-reading (POP3) object", &QwiGetMail::DescribeClass},
     {57, "ch_030_020_324", "Mail-sending (SMTP) object", &QwiSendMail::DescribeClass},
     {58, "ch_030_020_142", "HTTP Client (web access) object", &QwiHTTPClient::DescribeClass},
+    {60, "ch_030_020_365", "Toolbutton object", &QwiToolButton::DescribeClass},
 };
 
 constexpr size_t CLASS_NAME_LIMIT = 79;

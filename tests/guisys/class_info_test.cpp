@@ -87,9 +87,13 @@ TEST(ClassInfo, NamesInAnyCaseAndNamesOfNoClass) {
     EXPECT_EQ(none.helpTopic, nullptr);
     EXPECT_EQ(none.description, nullptr);
     DescribeItem* item = nullptr;
-    EXPECT_EQ(none.GetPropertyInfo(276, &item), DESCRIBE_OK);
+    // The last of the properties, which come before the methods.
+    auto table = GuiMemberTable();
+    int last = 0;
+    while (size_t(last + 1) < table.size() && table[size_t(last + 1)].id < FIRST_METHOD_ID) ++last;
+    EXPECT_EQ(none.GetPropertyInfo(last, &item), DESCRIBE_OK);
     EXPECT_EQ(item->memberName, nullptr);
-    EXPECT_EQ(none.GetPropertyInfo(277, &item), DESCRIBE_END);
+    EXPECT_EQ(none.GetPropertyInfo(last + 1, &item), DESCRIBE_END);
     EXPECT_TRUE(functions(none, false).empty());
     EXPECT_TRUE(functions(none, true).empty());
     MDescribeControl base("x");
