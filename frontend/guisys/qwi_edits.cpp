@@ -2,7 +2,6 @@
 #include "frontend/guisys/qwi_edits.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -159,31 +158,13 @@ void QwiEdit::SetStyle(int32_t style) {
     memo->setReadOnly(style & STYLE_READ_ONLY);
     enterInserts_ = style & STYLE_ENTER;
     memo->setTabChangesFocus(!(style & STYLE_TAB));
-    // A selection hidden while the field is not focused: the inactive
-    // highlight is the field's own background.
-    QPalette palette = memo->palette();
-    QPalette system = QApplication::palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::Highlight)
-                                     : palette.color(QPalette::Active, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::HighlightedText)
-                                     : palette.color(QPalette::Active, QPalette::Text));
-    memo->setPalette(palette);
+    ShowInactiveSelection(*memo, selectionShown_);
 }
 
 bool QwiEdit::WidgetEvent(QObject* watched, QEvent* event) {
     if (mouse_ && watched == memo->viewport()) return mouse_->Forward(*this, watched, event);
     bool used = QwiVisctrl::WidgetEvent(watched, event);
-    if (watched == control && event->type() == QEvent::KeyPress && !enterInserts_) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Enter is not the field's unless its style says so: it goes on to
-        // the window (a default button).
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            event->ignore();
-            return true;
-        }
-    }
+    if (watched == control && !enterInserts_ && LeaveEnterToWindow(event)) return true;
     return used;
 }
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
-#include <QKeyEvent>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -393,31 +392,13 @@ void QwiRichEdit::SetStyle(int32_t style) {
     editor->setReadOnly(style & STYLE_READ_ONLY);
     enterInserts_ = style & STYLE_ENTER;
     editor->setTabChangesFocus(!(style & STYLE_TAB));
-    // A selection hidden while the control is not focused: the inactive
-    // highlight is the control's own background.
-    QPalette palette = editor->palette();
-    QPalette system = QApplication::palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::Highlight)
-                                     : palette.color(QPalette::Active, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     selectionShown_ ? system.color(QPalette::Inactive, QPalette::HighlightedText)
-                                     : palette.color(QPalette::Active, QPalette::Text));
-    editor->setPalette(palette);
+    ShowInactiveSelection(*editor, selectionShown_);
 }
 
 bool QwiRichEdit::WidgetEvent(QObject* watched, QEvent* event) {
     if (mouse_ && watched == editor->viewport()) return mouse_->Forward(*this, watched, event);
     bool used = QwiVisctrl::WidgetEvent(watched, event);
-    if (watched == control && event->type() == QEvent::KeyPress && !enterInserts_) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Enter is not the control's unless its style says so: it goes on
-        // to the window (a default button).
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            event->ignore();
-            return true;
-        }
-    }
+    if (watched == control && !enterInserts_ && LeaveEnterToWindow(event)) return true;
     return used;
 }
 

@@ -1,8 +1,12 @@
 // Text values of the text-carrying controls (see qwi_text_values.h).
 #include "frontend/guisys/qwi_text_values.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -122,6 +126,26 @@ void TrimEditToLimit(QTextDocument& document, int at, int added, int limit) {
     cursor.setPosition(at + added - excess);
     cursor.setPosition(at + added, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+}
+
+void ShowInactiveSelection(QWidget& editor, bool shown) {
+    QPalette palette = editor.palette();
+    QPalette system = QApplication::palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     shown ? system.color(QPalette::Inactive, QPalette::Highlight)
+                           : palette.color(QPalette::Active, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     shown ? system.color(QPalette::Inactive, QPalette::HighlightedText)
+                           : palette.color(QPalette::Active, QPalette::Text));
+    editor.setPalette(palette);
+}
+
+bool LeaveEnterToWindow(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    event->ignore();
+    return true;
 }
 
 int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t size) {

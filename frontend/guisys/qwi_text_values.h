@@ -12,7 +12,9 @@
 #include <cstdint>
 
 class QwiObj;
+class QEvent;
 class QTextDocument;
+class QWidget;
 
 namespace kovawin {
 
@@ -50,6 +52,15 @@ int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t 
 // `added` characters at `at`: as much of the added text as is too much is
 // taken out again, from its end.
 void TrimEditToLimit(QTextDocument& document, int at, int added, int limit);
+
+// The selection of a text control while it is not focused: in the system's
+// inactive highlight when `shown`, else in the control's own colours.
+void ShowInactiveSelection(QWidget& editor, bool shown);
+
+// A key press of Enter that a text control does not take (its style says
+// so): left for the window, where a default button may take it.  True when
+// the event was such a key.
+bool LeaveEnterToWindow(QEvent* event);
 
 // An integer vector of the given numbers.
 int IntegerVectorResult(QwiObj& object, const int32_t* numbers, uint32_t count, uint8_t* area, uint32_t size);
