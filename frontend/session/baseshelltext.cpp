@@ -2,6 +2,7 @@
 #include "frontend/session/baseshelltext.h"
 
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -452,9 +453,16 @@ bool TAPLShellText::eventFilter(QObject* watched, QEvent* event) {
     // preferences ask for it, else the text's context menu as usual.
     if (watched == Contents && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu && Prefs.values.menu_key_quicksym) {
+        event->accept();
         ShellMessage(SM_SYMBOL_PALETTE, 0, 0);
         return true;
     }
+    // Qt turns the menu key into a context-menu request of its own as well:
+    // the palette has taken the key, so the menu stays shut.
+    if (watched == Contents && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
+        Prefs.values.menu_key_quicksym)
+        return true;
     if (watched == StatusKB && event->type() == QEvent::MouseButtonRelease) {
         KBPopMenu->popup(QCursor::pos());
         return true;

@@ -10,6 +10,9 @@ kovawin=$1 engine=$2 reader=$3 find_picture=$4 menu_picture=$5 paste_picture=$6
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
+# The menu key opens the name menu here, not the symbol palette.
+mkdir -p "$work"
+echo '*menu_key_quicksym: 0' > "$work/preferences"
 start_bound_session
 
 wait_for_session
@@ -52,11 +55,11 @@ sleep 0.5
 import -window root "$menu_picture"
 echo "saved $menu_picture"
 
-# Copy Data to Clipboard (the keys pass over the disabled items), then
+# Copy Data to Clipboard (the fourth item for a variable), then
 # "copy←" and Edit > Paste as Array type the array back as an expression;
 # the line gives the same array.  The Edit menu is the third picture.  The
 # session is read through the clipboard only after the paste.
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Return
 sleep 1
 xdotool search --name 'Session 1' windowfocus
 xdotool key ctrl+End
