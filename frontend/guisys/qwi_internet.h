@@ -18,6 +18,7 @@
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/painter_canvas.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_dialogs.h"
 
 namespace kovawin::internet {
 class ImageWand;
@@ -123,6 +124,8 @@ private:
     QSize ClientSize() const override { return drawing_.size(); }
 
     int SetMember(int member, const uint8_t* value);
+    int AskForFile(int member);
+    int LoadOrSave(int member, const std::string& file);
     void MarkChanged();
     QwiPicture* picture_ = nullptr;
     int Copy();
@@ -136,4 +139,6 @@ private:
     bool drawing_pending_ = false;  // it holds pixels newer than the image
     kovawin::MPainterCanvas canvas_;
     std::unique_ptr<kovawin::QwiDraw> draw_;
+    // The file dialog of an empty name; it goes first, with the object.
+    OpenedDialog fileDialog_;
 };
