@@ -953,17 +953,20 @@ int QwiImage::Overlay(const uint8_t* value) {
         }
         source = type_of(value) == TYPE_NESTED ? item_of(value, 0) : value;
     }
-    std::unique_ptr<ImageWand> loaded;
-    const ImageWand* from = nullptr;
     if (type_of(source) == TYPE_CHAR) {
         std::string file;
         if (int rc = long_text_in(source, file)) return rc;
-        if (file.empty()) return DOMAIN;
-        loaded = std::make_unique<ImageWand>();
-        if (!loaded->valid()) return NO_MEMORY;
-        if (int rc = loaded->load(file)) return rc;
-        from = loaded.get();
-    } else {
+        int x = offsets[0], y = offsets[1];
+        if (file.empty())
+            return AskForFile(false, [this, x, y, composite](const std::string& chosen) {
+                if (int rc = OverlayFile(chosen, x, y, composite)) return rc;
+                MarkChanged();
+                return OK;
+            });
+        return OverlayFile(file, x, y, composite);
+    }
+    const ImageWand* from = nullptr;
+    {
         bool error = false;
         int handle = int(GetArrayElement(0, source, 7, &error));
         if (error) return DOMAIN;
@@ -984,6 +987,14 @@ int QwiImage::Overlay(const uint8_t* value) {
         if (int rc = owner->SyncFromDrawing()) return rc;
     }
     return wand_->overlay(*from, offsets[0], offsets[1], composite);
+}
+
+// The image of a file laid over the current one.
+int QwiImage::OverlayFile(const std::string& file, int x, int y, int composite) {
+    ImageWand loaded;
+    if (!loaded.valid()) return NO_MEMORY;
+    if (int rc = loaded.load(file)) return rc;
+    return wand_->overlay(loaded, x, y, composite);
 }
 
 int QwiImage::SetProperty(int member, const uint8_t* value) {
@@ -1012,7 +1023,12 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
         case M_FILE: case M_LOAD: case M_SAVE: {
             std::string file;
             if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
-            if (file.empty()) return AskForFile(member);
+            if (file.empty())
+                return AskForFile(member == M_SAVE, [this, member](const std::string& chosen) {
+                    if (int rc = LoadOrSave(member, chosen)) return rc;
+                    if (member != M_SAVE) MarkChanged();
+                    return OK;
+                });
             return LoadOrSave(member, file);
         }
         case M_BITMAP: {
@@ -1070,27 +1086,24 @@ int QwiImage::LoadOrSave(int member, const std::string& file) {
     return member == M_SAVE ? wand_->save(file) : wand_->load(file);
 }
 
-// An empty name asks for one: the open dialog for "load" and "file", the
-// save dialog for "save".  Only a set of the member alone shows it (see
-// QwiSystem::dialogSetAllowed); cancelling changes nothing and answers 0,
-// and a chosen name is loaded or saved as a named one is.
-int QwiImage::AskForFile(int member) {
+// An empty name asks for one: the open dialog for "load", "file" and
+// "overlay", the save dialog for "save".  Only a set of the member alone
+// shows it (see QwiSystem::dialogSetAllowed); cancelling changes nothing
+// and answers 0, and a chosen name goes to `use` as a named one would.
+int QwiImage::AskForFile(bool save, std::function<int(const std::string&)> use) {
     QwiSystem* system = System();
     if (!system->dialogSetAllowed) return NOT_SUPPORTED;
-    bool save = member == M_SAVE;
     auto* dialog = new QFileDialog;
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(NameFiltersOf(QString::fromLatin1(save ? IMAGE_SAVE_FILTER : IMAGE_OPEN_FILTER)));
-    return fileDialog_.Show(system, dialog, [this, member](QDialog& finished, int result) {
+    return fileDialog_.Show(system, dialog, [this, use = std::move(use)](QDialog& finished, int result) {
         if (result != QDialog::Accepted) return OK;
         QStringList chosen = static_cast<QFileDialog&>(finished).selectedFiles();
         // A name too long to take fails as an unreadable file would.
         if (chosen.isEmpty() || chosen.first().isEmpty() || chosen.first().size() >= qsizetype(TEXT_LIMIT)) return DOMAIN;
         if (int rc = SyncFromDrawing()) return rc;
-        if (int rc = LoadOrSave(member, chosen.first().toStdString())) return rc;
-        if (member != M_SAVE) MarkChanged();
-        return OK;
+        return use(chosen.first().toStdString());
     });
 }

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -124,7 +125,7 @@ private:
     QSize ClientSize() const override { return drawing_.size(); }
 
     int SetMember(int member, const uint8_t* value);
-    int AskForFile(int member);
+    int AskForFile(bool save, std::function<int(const std::string&)> use);
     int LoadOrSave(int member, const std::string& file);
     void MarkChanged();
     QwiPicture* picture_ = nullptr;
@@ -133,6 +134,7 @@ private:
     int Draw(int member, const uint8_t* value);
     int SyncFromDrawing();
     int Overlay(const uint8_t* value);
+    int OverlayFile(const std::string& file, int x, int y, int composite);
     int Transform(const uint8_t* value);
     std::unique_ptr<kovawin::internet::ImageWand> wand_;
     QImage drawing_;                // the drawn copy while `drawing_pending_`

@@ -427,7 +427,7 @@ TEST_F(GuiRequestsTest, EventDataStaysWithItsEvent) {
     EXPECT_EQ(std::vector<int32_t>(words, words + 9), (std::vector<int32_t>{0, 999, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-// An Image's "load", "file" and "save" with an empty name ask for the name
+// An Image's "load", "file", "overlay" and "save" with an empty name ask for the name
 // in a file dialog that the worker waits for: a chosen file is loaded or
 // written, a cancel changes nothing, an attention closes the dialog, and
 // inside a 'set' list no dialog is offered.
@@ -467,9 +467,10 @@ TEST_F(GuiRequestsTest, AnImageAsksForAnEmptyFileName) {
         };
     };
 
-    // Both open members read the chosen file.
-    for (const char* member : {"load", "file"}) {
-        ASSERT_EQ(set("J", "", "bitmap", int_matrix(1, 1, {0})), 0);
+    // The open members read the chosen file; "overlay" lays it over the
+    // image of the same size.
+    for (const char* member : {"load", "file", "overlay"}) {
+        ASSERT_EQ(set("J", "", "bitmap", int_matrix(2, 3, std::vector<int32_t>(6, 0))), 0);
         choose(drawn);
         EXPECT_EQ(set("J", "", member, text_record("")), 0) << member;
         EXPECT_EQ(mode, QFileDialog::AcceptOpen);
