@@ -502,9 +502,17 @@ TEST_F(GuiRequestsTest, AnImageAsksForAnEmptyFileName) {
     EXPECT_EQ(bitmap("J"), std::vector<int32_t>{0});
     task_->attention_pending = 0;
 
+    // The object going while its dialog is open closes the dialog as
+    // cancelled, and the waiting set finds nothing to finish.
+    answer = [this](QFileDialog&) {
+        QTimer::singleShot(0, [this] { FindGuiObject(GuiSystemOf(*task_), apl("J"), "")->Destroy(); });
+    };
+    EXPECT_EQ(set("J", "", "load", text_record("")), 0);
+    EXPECT_EQ(get("J", "", "bitmap"), NO_OBJECT);
+
     // Inside a 'set' list, or at creation, no dialog is shown.
     int before = shown;
-    EXPECT_EQ(set("J", "", "set", nested_record({text_record("load"), text_record("")})), NOT_SUPPORTED);
+    EXPECT_EQ(set("I", "", "set", nested_record({text_record("load"), text_record("")})), NOT_SUPPORTED);
     EXPECT_EQ(make("K", "", {text_record("Image"), text_record("load"), text_record("")}), NOT_SUPPORTED);
     EXPECT_EQ(shown, before);
 }
