@@ -486,7 +486,7 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
     if (object && event == NO_EVENT && ServedOnWorker(object->classId) && id != MEMBER_NEW && id != MEMBER_CREATE &&
         id != MEMBER_SET)
         return set_member(object, id, value);
-    return on_gui_thread([&]() -> int {
+    int rc = on_gui_thread([&]() -> int {
         QwiObj* target = system->requestTarget;
         if (event != NO_EVENT) {
             if (!target) return NO_OBJECT;
@@ -501,8 +501,17 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         if (id == MEMBER_NEW || id == MEMBER_CREATE) return CreateGuiObject(system, first, rest, value);
         if (!target) return NO_OBJECT;
         if (id == MEMBER_SET) return SetPropertyList(target, value);
+        system->dialogSetAllowed = true;
+        struct Allowed {
+            bool& flag;
+            ~Allowed() { flag = false; }
+        } allowed{system->dialogSetAllowed};
         return set_member(target, id, value);
     });
+    // A dialog opened by the set: the worker waits for it here, and the
+    // routine that finishes it gives the set's result.
+    if (rc == DIALOG_SHOWN) rc = AwaitShownDialog(system, [&task] { return attention_wanted(task); }, nullptr);
+    return rc;
 }
 
 int GuiGetProperty(APLTask& task, const std::string& first, const std::string& rest, const std::string& member,

@@ -254,8 +254,12 @@ public:
     QwiObj* modalWindow = nullptr;
     // The task's socket table, made with its first Socket object.
     std::shared_ptr<void> sockets;
-    // The dialog that a "show" opened and the worker waits for.
+    // The dialog that a get or set opened and the worker waits for.
     std::shared_ptr<ShownDialog> shownDialog;
+    // True while a set request sets one member directly: only such a set
+    // may open a dialog, never one inside a 'set' or creation list, whose
+    // later pairs could not wait for it.
+    bool dialogSetAllowed = false;
     // The "APL" object that started this task as its child, while both
     // live: it hears of the child's signals.
     QwiObj* ownerTaskObject = nullptr;

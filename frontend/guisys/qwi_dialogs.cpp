@@ -185,10 +185,22 @@ int FinishShownDialog(QwiSystem* system, uint8_t* area) {
     if (!shown || !shown->done) return DOMAIN;
     QDialog* dialog = shown->dialog;
     shown->dialog = nullptr;
-    int answer = 0;
-    if (shown->object && dialog) answer = shown->object->Finish(*dialog, shown->result);
+    DialogFinish finish;
+    finish.swap(shown->finish);
+    int answer = finish && dialog ? finish(*dialog, shown->result) : 0;
     if (dialog) dialog->deleteLater();
-    return MakeIntegerScalar(area, answer);
+    return area ? MakeIntegerScalar(area, answer) : answer;
+}
+
+QStringList NameFiltersOf(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return filters;
 }
 
 }  // namespace kovawin
@@ -200,27 +212,22 @@ QwiCommonDialog::QwiCommonDialog(APLTask* owner, const std::string& object_name,
     name = object_name;
 }
 
-QwiCommonDialog::~QwiCommonDialog() {
-    // A dialog still open ends as cancelled; its waiting worker finds no
-    // object to read.
-    if (!shown_) return;
-    QDialog* dialog = nullptr;
-    {
-        std::lock_guard hold(shown_->lock);
-        shown_->object = nullptr;
-        dialog = shown_->done ? nullptr : shown_->dialog;
-    }
-    if (dialog) dialog->reject();
-}
-
 int QwiCommonDialog::GetProperty(int member, uint8_t* area, uint32_t size) {
     if (member != MEMBER_SHOW) return QwiObj::GetProperty(member, area, size);
-    QwiSystem* system = System();
-    if (system->shownDialog) return DOMAIN;
-    QDialog* dialog = MakeDialog();
+    return opened_.Show(System(), MakeDialog(), [this](QDialog& dialog, int result) { return Finish(dialog, result); });
+}
+
+// The dialog an object opened.
+
+int OpenedDialog::Show(QwiSystem* system, QDialog* dialog, DialogFinish finish) {
+    if (system->shownDialog) {
+        delete dialog;
+        return DOMAIN;
+    }
+    Forget();
     shown_ = std::make_shared<ShownDialog>();
-    shown_->object = this;
     shown_->dialog = dialog;
+    shown_->finish = std::move(finish);
     std::weak_ptr<ShownDialog> record = shown_;
     QObject::connect(dialog, &QDialog::finished, [record](int result) {
         auto shown = record.lock();
@@ -241,22 +248,25 @@ int QwiCommonDialog::GetProperty(int member, uint8_t* area, uint32_t size) {
     return DIALOG_SHOWN;
 }
 
+void OpenedDialog::Forget() {
+    // A dialog still open ends as cancelled; its waiting worker finds no
+    // routine to run.
+    if (!shown_) return;
+    QDialog* dialog = nullptr;
+    {
+        std::lock_guard hold(shown_->lock);
+        shown_->finish = nullptr;
+        dialog = shown_->done ? nullptr : shown_->dialog;
+    }
+    shown_.reset();
+    if (dialog) dialog->reject();
+}
+
 // OpenFile and SaveFile.
 
 QwiDlgFile::QwiDlgFile(APLTask* owner, const std::string& object_name, QwiObj* parent_object, bool save_dialog)
     : QwiCommonDialog(owner, object_name, parent_object), save(save_dialog) {
     classId = save ? CLASS_SAVEFILE : CLASS_OPENFILE;
-}
-
-QStringList QwiDlgFile::NameFilters() const {
-    QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return filters;
 }
 
 QDialog* QwiDlgFile::MakeDialog() {
@@ -271,7 +281,7 @@ QDialog* QwiDlgFile::MakeDialog() {
     } else {
         dialog->setFileMode(style & OPEN_FILE_MUST_EXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
-    QStringList filters = NameFilters();
+    QStringList filters = NameFiltersOf(filter);
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
         if (filterIndex >= 1 && filterIndex <= filters.size()) dialog->selectNameFilter(filters[filterIndex - 1]);

@@ -8,8 +8,11 @@
 // "show" does not run a nested event loop: the GUI thread opens the dialog
 // modally and returns at once (the get answers DIALOG_SHOWN), and the
 // task's worker then waits for the dialog to finish, an attention closing
-// it as cancelled, before it reads the answer on the GUI thread.  Dialogs
-// are opened through one replaceable runner, so that tests answer them.
+// it as cancelled, before it runs the dialog's finishing routine on the GUI
+// thread.  A set may open a dialog the same way (an Image's "load" with an
+// empty name): it answers DIALOG_SHOWN and its finishing routine gives the
+// set's result.  Dialogs are opened through one replaceable runner, so that
+// tests answer them.
 #pragma once
 
 #include <QFont>
@@ -36,8 +39,13 @@ inline constexpr int CLASS_CHOOSEDIR = 44;
 inline constexpr int CLASS_CHOOSEFONT = 45;
 inline constexpr int CLASS_CHOOSECOLOUR = 46;
 
-// The answer of a get that has opened a dialog; never given to the engine.
+// The answer of a get or set that has opened a dialog; never given to the
+// engine.
 inline constexpr int DIALOG_SHOWN = -2;
+
+// Takes the user's choice from a finished dialog, on the GUI thread: for a
+// get the number it answers, for a set the set's result code.
+using DialogFinish = std::function<int(QDialog& dialog, int result)>;
 
 // Opens a dialog made by "show"; by default application-modal, without
 // waiting.  The dialog's "finished" ends the wait.
@@ -47,37 +55,64 @@ extern GuiDialogRunner RunGuiDialog;
 bool IsDialogClass(int id);
 QwiObj* ConstructDialogObject(int id, APLTask* task, const std::string& name, QwiObj* parent);
 
-// On the worker, after a get answered DIALOG_SHOWN: waits for the dialog
-// (closing it as cancelled when `interrupted` says so, then answering 120)
-// and writes the answer into the area.
+// On the worker, after a get or set answered DIALOG_SHOWN: waits for the
+// dialog (closing it as cancelled when `interrupted` says so, then
+// answering 120) and finishes it.  A get passes its area, which receives
+// the answer as an integer scalar; a set passes none and is answered the
+// finishing routine's code.
 int AwaitShownDialog(QwiSystem* system, const std::function<bool()>& interrupted, uint8_t* area);
-// On the GUI thread, once the dialog has finished: the answer.
+// On the GUI thread, once the dialog has finished: runs its finishing
+// routine (0 when its object has gone) and answers as AwaitShownDialog.
 int FinishShownDialog(QwiSystem* system, uint8_t* area);
+
+// The Qt name filters ("desc (pat pat)") of a filter text of the form
+// "desc|pat;pat|desc|pat".
+QStringList NameFiltersOf(const QString& filter);
 
 }  // namespace kovawin
 
-// A dialog opened by "show", shared by the object and the waiting worker.
+// A dialog opened by a get or set, shared by the object that opened it and
+// the waiting worker.
 struct ShownDialog {
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
     int result = 0;
-    class QwiCommonDialog* object = nullptr;
     QDialog* dialog = nullptr;
+    // Empty once the object that opened the dialog has gone.
+    kovawin::DialogFinish finish;
+};
+
+// What an object keeps of the dialog it opened.  Opening registers the
+// dialog as the system's shown dialog for the worker to wait for; when the
+// object goes first, the dialog closes as cancelled and the worker finds
+// nothing to finish.
+class OpenedDialog {
+public:
+    OpenedDialog() = default;
+    OpenedDialog(const OpenedDialog&) = delete;
+    OpenedDialog& operator=(const OpenedDialog&) = delete;
+    ~OpenedDialog() { Forget(); }
+    // Takes the dialog and opens it through the runner: DIALOG_SHOWN, or
+    // DOMAIN ERROR (the dialog deleted) while another is shown.
+    int Show(QwiSystem* system, QDialog* dialog, kovawin::DialogFinish finish);
+    void Forget();
+
+private:
+    std::shared_ptr<ShownDialog> shown_;
 };
 
 class QwiCommonDialog : public QwiObj {
 public:
     QwiCommonDialog(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    ~QwiCommonDialog() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     // The dialog for "show", made from the settings.
     virtual QDialog* MakeDialog() = 0;
     // Takes the user's choice from the finished dialog: the answer.
     virtual int Finish(QDialog& dialog, int result) = 0;
 
-protected:
-    std::shared_ptr<ShownDialog> shown_;
+private:
+    OpenedDialog opened_;
 };
 
 class QwiDlgFile : public QwiCommonDialog {
@@ -87,9 +122,6 @@ public:
     int SetProperty(int member, const uint8_t* value) override;
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
-
-    // The name filters in Qt's form ("desc (pat pat)").
-    QStringList NameFilters() const;
 
     bool save;
     QString caption;

@@ -3,6 +3,7 @@
 #include "frontend/guisys/qwi_picture.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -110,6 +111,14 @@ constexpr int M_OVERLAY = 357;
 
 // Limits of texts going in.
 constexpr uint32_t TEXT_LIMIT = 999;
+// The filters of the Image's open and save dialogs.
+constexpr char IMAGE_OPEN_FILTER[] =
+    "JPEG (*.jpeg,*.jpg)|*.jpeg;*.jpg|BMP (*.bmp)|*.bmp|GIF (*.gif)|*.gif|ICO (*.ico)|*.ico|PICT (*.pict)|*.pict|"
+    "PNG (*.png)|*.png|SVG (*.svg)|*.svg|XPM (*.xpm)|*.xpm|All files|*.*";
+constexpr char IMAGE_SAVE_FILTER[] =
+    "JPEG (*.jpeg,*.jpg)|*.jpeg;*.jpg|BMP (*.bmp)|*.bmp|EPS (*.eps)|*.eps|GIF (*.gif)|*.gif|ICO (*.ico)|*.ico|"
+    "PDF (*.pdf)|*.pdf|PICT (*.pict)|*.pict|PNG (*.png)|*.png|PS (*.ps)|*.ps|SVG (*.svg)|*.svg|XPM (*.xpm)|*.xpm|"
+    "All files|*.*";
 constexpr uint32_t HTTP_TEXT_LIMIT = 1999;
 constexpr uint32_t ATTACHMENT_ROW_LIMIT = 1023;
 constexpr uint32_t TRANSFORM_NAME_LIMIT = 199;
@@ -944,17 +953,20 @@ int QwiImage::Overlay(const uint8_t* value) {
         }
         source = type_of(value) == TYPE_NESTED ? item_of(value, 0) : value;
     }
-    std::unique_ptr<ImageWand> loaded;
-    const ImageWand* from = nullptr;
     if (type_of(source) == TYPE_CHAR) {
         std::string file;
         if (int rc = long_text_in(source, file)) return rc;
-        if (file.empty()) return DOMAIN;
-        loaded = std::make_unique<ImageWand>();
-        if (!loaded->valid()) return NO_MEMORY;
-        if (int rc = loaded->load(file)) return rc;
-        from = loaded.get();
-    } else {
+        int x = offsets[0], y = offsets[1];
+        if (file.empty())
+            return AskForFile(false, [this, x, y, composite](const std::string& chosen) {
+                if (int rc = OverlayFile(chosen, x, y, composite)) return rc;
+                MarkChanged();
+                return OK;
+            });
+        return OverlayFile(file, x, y, composite);
+    }
+    const ImageWand* from = nullptr;
+    {
         bool error = false;
         int handle = int(GetArrayElement(0, source, 7, &error));
         if (error) return DOMAIN;
@@ -975,6 +987,14 @@ int QwiImage::Overlay(const uint8_t* value) {
         if (int rc = owner->SyncFromDrawing()) return rc;
     }
     return wand_->overlay(*from, offsets[0], offsets[1], composite);
+}
+
+// The image of a file laid over the current one.
+int QwiImage::OverlayFile(const std::string& file, int x, int y, int composite) {
+    ImageWand loaded;
+    if (!loaded.valid()) return NO_MEMORY;
+    if (int rc = loaded.load(file)) return rc;
+    return wand_->overlay(loaded, x, y, composite);
 }
 
 int QwiImage::SetProperty(int member, const uint8_t* value) {
@@ -1003,9 +1023,13 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
         case M_FILE: case M_LOAD: case M_SAVE: {
             std::string file;
             if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
-            // The file dialogs of an empty name are not offered here.
-            if (file.empty()) return NOT_SUPPORTED;
-            return member == M_SAVE ? w.save(file) : w.load(file);
+            if (file.empty())
+                return AskForFile(member == M_SAVE, [this, member](const std::string& chosen) {
+                    if (int rc = LoadOrSave(member, chosen)) return rc;
+                    if (member != M_SAVE) MarkChanged();
+                    return OK;
+                });
+            return LoadOrSave(member, file);
         }
         case M_BITMAP: {
             if (rank_of(value) != 2) return DOMAIN;
@@ -1056,4 +1080,30 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
         case M_HANDLE: case M_IMAGECOUNT: case M_FORMATS: case M_COPY: case M_PASTE: return DOMAIN;
         default: return QwiObj::SetProperty(member, value);
     }
+}
+
+int QwiImage::LoadOrSave(int member, const std::string& file) {
+    return member == M_SAVE ? wand_->save(file) : wand_->load(file);
+}
+
+// An empty name asks for one: the open dialog for "load", "file" and
+// "overlay", the save dialog for "save".  Only a set of the member alone
+// shows it (see QwiSystem::dialogSetAllowed); cancelling changes nothing
+// and answers 0, and a chosen name goes to `use` as a named one would.
+int QwiImage::AskForFile(bool save, std::function<int(const std::string&)> use) {
+    QwiSystem* system = System();
+    if (!system->dialogSetAllowed) return NOT_SUPPORTED;
+    auto* dialog = new QFileDialog;
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters(NameFiltersOf(QString::fromLatin1(save ? IMAGE_SAVE_FILTER : IMAGE_OPEN_FILTER)));
+    return fileDialog_.Show(system, dialog, [this, use = std::move(use)](QDialog& finished, int result) {
+        if (result != QDialog::Accepted) return OK;
+        QStringList chosen = static_cast<QFileDialog&>(finished).selectedFiles();
+        // A name too long to take fails as an unreadable file would.
+        if (chosen.isEmpty() || chosen.first().isEmpty() || chosen.first().size() >= qsizetype(TEXT_LIMIT)) return DOMAIN;
+        if (int rc = SyncFromDrawing()) return rc;
+        return use(chosen.first().toStdString());
+    });
 }

@@ -12,12 +12,14 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/painter_canvas.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_dialogs.h"
 
 namespace kovawin::internet {
 class ImageWand;
@@ -123,6 +125,8 @@ private:
     QSize ClientSize() const override { return drawing_.size(); }
 
     int SetMember(int member, const uint8_t* value);
+    int AskForFile(bool save, std::function<int(const std::string&)> use);
+    int LoadOrSave(int member, const std::string& file);
     void MarkChanged();
     QwiPicture* picture_ = nullptr;
     int Copy();
@@ -130,10 +134,13 @@ private:
     int Draw(int member, const uint8_t* value);
     int SyncFromDrawing();
     int Overlay(const uint8_t* value);
+    int OverlayFile(const std::string& file, int x, int y, int composite);
     int Transform(const uint8_t* value);
     std::unique_ptr<kovawin::internet::ImageWand> wand_;
     QImage drawing_;                // the drawn copy while `drawing_pending_`
     bool drawing_pending_ = false;  // it holds pixels newer than the image
     kovawin::MPainterCanvas canvas_;
     std::unique_ptr<kovawin::QwiDraw> draw_;
+    // The file dialog of an empty name; it goes first, with the object.
+    OpenedDialog fileDialog_;
 };

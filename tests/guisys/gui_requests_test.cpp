@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "protocol_client.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -41,6 +44,7 @@ using protocol::ProtocolClient;
 
 constexpr int DOMAIN = 12;
 constexpr int NOT_SUPPORTED = 24;
+constexpr int INTERRUPT = 120;
 constexpr int NO_OBJECT = 88;
 constexpr int EVENT_CLICK = 24;
 
@@ -78,6 +82,14 @@ Bytes nested_record(const std::vector<Bytes>& items) {
         std::memcpy(r.data() + at, items[i].data(), items[i].size());
         at += items[i].size();
     }
+    return r;
+}
+
+Bytes int_matrix(uint32_t rows, uint32_t columns, const std::vector<int32_t>& values) {
+    Bytes r(20 + 4 * values.size(), 0);
+    uint32_t header[5] = {0, uint32_t(r.size()), INT_MATRIX_WORD, rows, columns};
+    std::memcpy(r.data(), header, sizeof header);
+    std::memcpy(r.data() + 20, values.data(), 4 * values.size());
     return r;
 }
 
@@ -413,6 +425,96 @@ TEST_F(GuiRequestsTest, EventDataStaysWithItsEvent) {
     int32_t words[9];
     std::memcpy(words, area.data() + 16, sizeof words);
     EXPECT_EQ(std::vector<int32_t>(words, words + 9), (std::vector<int32_t>{0, 999, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// An Image's "load", "file", "overlay" and "save" with an empty name ask for the name
+// in a file dialog that the worker waits for: a chosen file is loaded or
+// written, a cancel changes nothing, an attention closes the dialog, and
+// inside a 'set' list no dialog is offered.
+TEST_F(GuiRequestsTest, AnImageAsksForAnEmptyFileName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string drawn = folder.filePath(QStringLiteral("drawn.png")).toStdString();
+    const std::string saved = folder.filePath(QStringLiteral("saved.png")).toStdString();
+    const Bytes pixels = int_matrix(2, 3, {255, 65280, 16711680, 0, 16777215, 8421504});
+    ASSERT_EQ(make("I", "", {text_record("Image"), text_record("bitmap"), pixels}), 0);
+    ASSERT_EQ(set("I", "", "save", text_record(drawn)), 0);
+    ASSERT_EQ(make("J", "", {text_record("Image")}), 0);
+    auto bitmap = [this](const std::string& name) {
+        Bytes value;
+        EXPECT_EQ(get(name, "", "bitmap", &value), 0);
+        return ints_of(value);
+    };
+    int shown = 0;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    std::function<void(QFileDialog&)> answer;
+    struct Restore {
+        GuiDialogRunner kept = RunGuiDialog;
+        ~Restore() { RunGuiDialog = kept; }
+    } restore;
+    RunGuiDialog = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        ++shown;
+        mode = f.acceptMode();
+        filters = f.nameFilters();
+        answer(f);
+    };
+    auto choose = [&](const std::string& file) {
+        answer = [file](QFileDialog& f) {
+            f.selectFile(QString::fromStdString(file));
+            static_cast<QDialog&>(f).accept();
+        };
+    };
+
+    // The open members read the chosen file; "overlay" lays it over the
+    // image of the same size.
+    for (const char* member : {"load", "file", "overlay"}) {
+        ASSERT_EQ(set("J", "", "bitmap", int_matrix(2, 3, std::vector<int32_t>(6, 0))), 0);
+        choose(drawn);
+        EXPECT_EQ(set("J", "", member, text_record("")), 0) << member;
+        EXPECT_EQ(mode, QFileDialog::AcceptOpen);
+        EXPECT_EQ(bitmap("J"), bitmap("I")) << member;
+    }
+    ASSERT_EQ(filters.size(), 9);
+    EXPECT_EQ(filters.first(), QStringLiteral("JPEG (*.jpeg,*.jpg) (*.jpeg *.jpg)"));
+    EXPECT_EQ(filters.last(), QStringLiteral("All files (*.*)"));
+
+    // A cancelled dialog leaves the image as it was.
+    answer = [](QFileDialog& f) { static_cast<QDialog&>(f).reject(); };
+    ASSERT_EQ(set("J", "", "bitmap", int_matrix(1, 2, {255, 255})), 0);
+    EXPECT_EQ(set("J", "", "load", text_record("")), 0);
+    EXPECT_EQ(bitmap("J"), (std::vector<int32_t>{255, 255}));
+
+    // "save" writes the chosen file through the save dialog.
+    choose(saved);
+    EXPECT_EQ(set("I", "", "save", text_record("")), 0);
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(filters.size(), 12);
+    ASSERT_EQ(set("J", "", "load", text_record(saved)), 0);
+    EXPECT_EQ(bitmap("J"), bitmap("I"));
+
+    // An attention closes a dialog left open: the set is interrupted and
+    // the image unchanged.
+    answer = [this](QFileDialog&) { task_->attention_pending = 1; };
+    ASSERT_EQ(set("J", "", "bitmap", int_matrix(1, 1, {0})), 0);
+    EXPECT_EQ(set("J", "", "load", text_record("")), INTERRUPT);
+    EXPECT_EQ(bitmap("J"), std::vector<int32_t>{0});
+    task_->attention_pending = 0;
+
+    // The object going while its dialog is open closes the dialog as
+    // cancelled, and the waiting set finds nothing to finish.
+    answer = [this](QFileDialog&) {
+        QTimer::singleShot(0, [this] { FindGuiObject(GuiSystemOf(*task_), apl("J"), "")->Destroy(); });
+    };
+    EXPECT_EQ(set("J", "", "load", text_record("")), 0);
+    EXPECT_EQ(get("J", "", "bitmap"), NO_OBJECT);
+
+    // Inside a 'set' list, or at creation, no dialog is shown.
+    int before = shown;
+    EXPECT_EQ(set("I", "", "set", nested_record({text_record("load"), text_record("")})), NOT_SUPPORTED);
+    EXPECT_EQ(make("K", "", {text_record("Image"), text_record("load"), text_record("")}), NOT_SUPPORTED);
+    EXPECT_EQ(shown, before);
 }
 
 }  // namespace

@@ -91,6 +91,19 @@ TEST_F(InternetClasses, HttpGetPostHeadAndFailures) {
     EXPECT_EQ(seen[2].body, "a=1&b=2");
 }
 
+// Cookies come back to their server, the last response's header lines
+// read back, and a proxy takes the request for another address.
+TEST_F(InternetClasses, HttpCookieHeaderAndProxy) {
+    std::vector<HttpRequest> seen;
+    int port = 0;
+    LoopbackServer server(http_conversation(seen, port), 2);
+    port = server.port();
+    Run("http_settings.apl", {{"{PORT}", std::to_string(port)}});
+    server.finish();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].path, "http://127.0.0.1:9/text") << "asked of the proxy";
+}
+
 TEST_F(InternetClasses, SendmailSendsAMessageAsBuilt) {
     auto folder = fresh_folder("smtp");
     std::ofstream(folder / "data.txt") << "attached";
