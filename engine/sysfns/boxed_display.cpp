@@ -392,17 +392,23 @@ CharPicture format_array_display(uint64_t array, Workspace* ws) {
 
 int display_rows_for_window(uint64_t array, uint64_t row_limit, uint64_t column_limit, CharPicture& rows,
                             Workspace* ws) {
-    // A nested array's display may stop with an error of the formatting,
-    // which must not run while the task serves the front end.
-    if (array_type(ws, array) == TYPE_NESTED) return ERR_NONCE;
     uint64_t room = array_display_room(array, ws);
     if (room >= ROOM_BEYOND_ANY_WORKSPACE) return ERR_DOMAIN;
     // The captures and the pictures made from them are both counted
-    // against the free workspace.
+    // against the free workspace.  Compacting may move the array's block:
+    // it is found again through the slot that owns it.
     uint64_t needed = 2 * room + DISPLAY_MINIMUM_FREE;
+    uint64_t slot = owning_slot(array, ws, HEAP_OWN_LOCATION);
     compact_heap_unless_room(needed, ws);
+    array = ws_u64(ws, slot);
     if (ws->stack_top - ws->heap_top < needed) return ERR_WS_FULL;
+    // A nested array is laid out to the session's depth, whatever budget
+    // the last primitive left: an exhausted one would signal SYSTEM LIMIT
+    // in the middle of the reply.
+    int16_t budget = ws->depth_budget;
+    ws->depth_budget = DISPLAY_DEPTH_BUDGET;
     CharPicture whole = format_array_display(array, ws);
+    ws->depth_budget = budget;
     rows.rows = std::min(whole.rows, row_limit);
     rows.width = std::min(whole.width, column_limit);
     if (rows.rows == whole.rows && rows.width == whole.width) {

@@ -50,9 +50,10 @@ uint64_t array_display_room(uint64_t array, Workspace* ws);
 // The session's display of the array block for a window that shows it:
 // at most `row_limit` rows of at most `column_limit` characters, the rest
 // cut off.  0, or ERR_WS_FULL (and no picture) when formatting it might not
-// fit the free workspace, ERR_DOMAIN for a value the display cannot show,
-// ERR_NONCE for a nested array (not yet shown this way).
-// It signals no error: it serves the front end while the task waits.
+// fit the free workspace, ERR_DOMAIN for a value the display cannot show
+// (nesting deeper than the session displays among them).  The block is
+// owned by a slot (it may move).  It signals no error: it serves the front
+// end while the task waits.
 int display_rows_for_window(uint64_t array, uint64_t row_limit, uint64_t column_limit, CharPicture& rows,
                             Workspace* ws);
 

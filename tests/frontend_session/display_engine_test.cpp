@@ -137,7 +137,15 @@ TEST_F(DisplaySession, LongAndWideValuesAreCutWithTheirMarks) {
     ASSERT_EQ(Display("M  rest of the line"), 0) << "the name ends at its first blank";
     ASSERT_NE(WindowOf("M"), nullptr);
     EXPECT_EQ(WindowOf("M")->Contents->toPlainText(), "1 2 3\n4 5 6");
-    EXPECT_EQ(Display("N"), ERR_NONCE) << "nested values are not shown yet";
+    // A nested value shows as the session prints it; the rows of its
+    // matrix are padded to the widest.
+    ASSERT_EQ(Display("N"), 0) << "a nested value";
+    ASSERT_NE(WindowOf("N"), nullptr);
+    QStringList nested = WindowOf("N")->Contents->toPlainText().split(u'\n');
+    ASSERT_EQ(nested.size(), 2);
+    EXPECT_EQ(nested[0], "1 ab   5 6   text");
+    EXPECT_EQ(nested[1].trimmed(), "7 8");
+    EXPECT_EQ(nested[1].indexOf(u'7'), nested[0].indexOf(u'5'));
 }
 
 // Names that hold no variable open nothing and answer the engine's code.

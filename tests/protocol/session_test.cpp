@@ -520,26 +520,32 @@ TEST(SessionTest, ValueDisplayIsTheSessionsDisplayCut) {
     Session s;
     s.start();
     s.output_until_input();
-    s.run("M←2 3⍴⍳6 ⋄ N←1 'ab' (2 2⍴⍳4) ⋄ E←0⍴0");
+    // No line here runs a primitive that walks nested arrays, so the
+    // workspace's nesting budget is as a fresh session leaves it.
+    s.run("M←2 3⍴1 2 3 4 5 6 ⋄ N←1 'ab' (2 2⍴5 6 7 8) 'text' ⋄ E←0⍴0");
+    s.run("D←(1 2)(3 (4 'xy')) ⋄ Q←2 2⍴'a' (1 2 3) 'xyz' (2 2⍴1.5 2 'q' (⊂'r'))");
     s.run("∇Z←F");
     s.run("[1] Z←1");
     s.run("∇");
     // The rows of a character matrix record as host text, each ended by a
-    // carriage return, and the matrix's shape.
+    // carriage return as the session ends its lines (without the blanks
+    // that pad a row to the matrix's width), and the matrix's shape.
     auto rows_of = [](const Message& m, uint32_t& height, uint32_t& width) {
         const protocol::Bytes& r = m.items.at(1).data;
         height = load_le32(&r[12]);
         width = load_le32(&r[16]);
         std::string text;
-        for (uint32_t row = 0; row < height; ++row)
-            text += apl_to_host(&r[20 + row * width], width) + "\r";
+        for (uint32_t row = 0; row < height; ++row) {
+            std::string line = apl_to_host(&r[20 + row * width], width);
+            text += line.substr(0, line.find_last_not_of(' ') + 1) + "\r";
+        }
         return text;
     };
     uint32_t height = 0, width = 0;
-    for (const char* name : {"M"}) {
-        std::string printed = s.run(name);
+    for (const char* name : {"M", "N", "D", "Q"}) {
         Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
                                 {protocol::string_item(name), protocol::int_item(1001), protocol::int_item(1001)});
+        std::string printed = s.run(name);
         ASSERT_EQ(m.items.at(0).as_int(), 0) << name;
         ASSERT_EQ(m.items.at(1).kind, uint32_t(ITEM_ARRAY)) << name;
         EXPECT_EQ(load_le32(&m.items[1].data[8]), 0x8000Bu) << "a character matrix";
@@ -556,7 +562,7 @@ TEST(SessionTest, ValueDisplayIsTheSessionsDisplayCut) {
     struct Case {
         const char* name;
         int code;
-    } refused[] = {{"F", ERR_DOMAIN}, {"NOTHING", ERR_VALUE}, {"", ERR_VALUE}, {"N", ERR_NONCE}};
+    } refused[] = {{"F", ERR_DOMAIN}, {"NOTHING", ERR_VALUE}, {"", ERR_VALUE}};
     for (const Case& c : refused) {
         Message m = s.c.request(REQ_GET_VALUE_DISPLAY,
                                 {protocol::string_item(c.name), protocol::int_item(1001), protocol::int_item(1001)});
