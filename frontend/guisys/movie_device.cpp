@@ -82,7 +82,11 @@ public:
     void Open(const QString& file) override {
         loaded_ = false;
         atEnd_ = false;
-        player_.setSource(QUrl::fromLocalFile(file));
+        // The player ignores the source it already has: opening the same
+        // file again must load it again.
+        QUrl source = QUrl::fromLocalFile(file);
+        if (player_.source() == source) player_.setSource(QUrl());
+        player_.setSource(source);
     }
 
     Mode CurrentMode() const override {

@@ -354,6 +354,11 @@ TEST_F(MovieTest, ARealVideoPlays) {
     EXPECT_EQ(numbers(POSITION), Numbers{range[1]});
     method(REWIND);
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    // Opening the same file again loads it again.
+    ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
 }
 
 }  // namespace
