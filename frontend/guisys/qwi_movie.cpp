@@ -112,6 +112,7 @@ void QwiMovie::DescribeClass(PropertyFlags& flags) {
 
 void QwiMovie::Destroy() {
     device_.reset();
+    fileName_.clear();
     if (bar_) {
         bar_->hide();
         bar_->deleteLater();
@@ -163,8 +164,14 @@ int QwiMovie::OpenFile(const uint8_t* value) {
     // The device opens the file in the background: a file that cannot be
     // read is refused here, one the device cannot play is found later
     // and leaves the movie not ready.
+    // As with a file that does not open, what was open before is closed.
     QFileInfo info(name);
-    if (!info.isFile() || !info.isReadable()) return NO_MEMORY;
+    if (!info.isFile() || !info.isReadable()) {
+        if (IsOpen()) device_->Stop();
+        fileName_.clear();
+        PlaceBar();
+        return NO_MEMORY;
+    }
     fileName_ = name;
     stoppedByUser = false;
     device_->Open(name);

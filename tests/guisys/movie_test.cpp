@@ -287,6 +287,13 @@ TEST_F(MovieTest, PlaysStopsRunsToTheEndAndRewinds) {
         EXPECT_EQ(numbers(POSITION), Numbers{c.position}) << c.to;
         EXPECT_EQ(numbers(PLAYING), Numbers{c.playing}) << c.to;
     }
+
+    // A file that cannot be read stops and closes what was playing.
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(file(), "");
 }
 
 // Style 2 starts again after each end and still raises onStop; the stop
