@@ -2,10 +2,9 @@
 #include "frontend/guisys/qwi_movie.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMovie>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -48,6 +47,10 @@ constexpr int AT_START = 0;
 constexpr int PART_WAY = 1;
 constexpr int AT_END = 2;
 
+// Positions fit an APL integer: a media file of more than 24 days reads
+// its last position as the largest one.
+int32_t Milliseconds(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)); }
+
 bool default_file_dialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 }  // namespace
@@ -57,14 +60,22 @@ MovieFileDialogRunner kovawin::RunMovieFileDialog = default_file_dialog;
 QwiMovie::QwiMovie(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {
     classId = CLASS_MOVIE;
-    auto* display = new QLabel(parent_object->control);
-    display->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* display = new QWidget(parent_object->control);
     QPalette palette = display->palette();
     palette.setColor(QPalette::Window, Qt::black);
     display->setPalette(palette);
     display->setAutoFillBackground(true);
     display->resize(MOVIE_WIDTH, MOVIE_HEIGHT);
     AttachControl(display);
+    device_ = MakeMovieDevice();
+    device_->Display()->setParent(display);
+    MovieDevice* device = device_.get();
+    QObject::connect(device, &MovieDevice::Loaded, display, [this] { FitToPicture(); });
+    QObject::connect(device, &MovieDevice::Failed, display, [this] {
+        fileName_.clear();
+        PlaceBar();
+    });
+    QObject::connect(device, &MovieDevice::Ended, display, [this] { Completed(); });
 
     bar_ = new QWidget(parent_object->control);
     auto* layout = new QHBoxLayout(bar_);
@@ -100,7 +111,8 @@ void QwiMovie::DescribeClass(PropertyFlags& flags) {
 }
 
 void QwiMovie::Destroy() {
-    if (movie_) movie_->disconnect();
+    device_.reset();
+    fileName_.clear();
     if (bar_) {
         bar_->hide();
         bar_->deleteLater();
@@ -114,19 +126,21 @@ void QwiMovie::Open() {
     PlaceBar();
 }
 
-int QwiMovie::LastFrame() const { return movie_ ? std::max(0, movie_->frameCount() - 1) : 0; }
-
 void QwiMovie::PlaceBar() {
     if (!bar_ || !control) return;
     QRect d = control->geometry();
     bar_->move(d.left() + (d.width() - bar_->width()) / 2, d.top() + d.height() - bar_->height());
     bar_->setVisible(opened && visible && BarShown());
     bar_->raise();
+    if (!device_) return;
+    QWidget* picture = device_->Display();
+    picture->setGeometry(0, 0, d.width(), std::max(0, d.height() - (BarShown() ? bar_->height() : 0)));
+    picture->setVisible(IsOpen());
 }
 
 void QwiMovie::FitToPicture() {
-    if (movie_) {
-        QSize picture = movie_->currentPixmap().size();
+    if (IsOpen() && device_->CurrentMode() != MovieDevice::Mode::NotReady) {
+        QSize picture = device_->PictureSize();
         if (BarShown()) picture.rheight() += bar_->height();
         control->resize(picture);
     }
@@ -147,68 +161,59 @@ int QwiMovie::OpenFile(const uint8_t* value) {
         if (!RunMovieFileDialog(dialog) || dialog.selectedFiles().isEmpty()) return OK;
         name = dialog.selectedFiles().first();
     }
-    auto* label = static_cast<QLabel*>(control);
-    label->setMovie(nullptr);
-    movie_.reset();
-    fileName_.clear();
-    auto movie = std::make_unique<QMovie>(name);
-    if (!movie->isValid() || !movie->jumpToFrame(0)) {
-        label->clear();
+    // The device opens the file in the background: a file that cannot be
+    // read is refused here, one the device cannot play is found later
+    // and leaves the movie not ready.
+    // As with a file that does not open, what was open before is closed.
+    QFileInfo info(name);
+    if (!info.isFile() || !info.isReadable()) {
+        if (IsOpen()) device_->Stop();
+        fileName_.clear();
+        PlaceBar();
         return NO_MEMORY;
     }
-    movie_ = std::move(movie);
     fileName_ = name;
-    QMovie* m = movie_.get();
-    QObject::connect(m, &QMovie::frameChanged, m, [this, m](int frame) {
-        if (m->state() == QMovie::Running && frame >= LastFrame() && m->frameCount() > 0) {
-            m->setPaused(true);
-            QTimer::singleShot(0, m, [this] { Completed(); });
-        }
-    });
-    QObject::connect(m, &QMovie::finished, m, [this] { Completed(); });
-    label->setMovie(m);
-    FitToPicture();
+    stoppedByUser = false;
+    device_->Open(name);
+    PlaceBar();
     return OK;
 }
 
 int QwiMovie::Playing() const {
-    if (!movie_ || !movie_->isValid()) return NOT_READY;
-    if (movie_->state() == QMovie::Running) return PART_WAY;
-    int position = movie_->currentFrameNumber();
-    if (position >= LastFrame()) return AT_END;
-    return position <= 0 ? AT_START : PART_WAY;
+    if (!IsOpen()) return NOT_READY;
+    switch (device_->CurrentMode()) {
+        case MovieDevice::Mode::Playing: return PART_WAY;
+        case MovieDevice::Mode::Stopped: break;
+        case MovieDevice::Mode::NotReady:
+        case MovieDevice::Mode::Busy: return NOT_READY;
+    }
+    int64_t position = device_->Position();
+    if (position == device_->Length()) return AT_END;
+    return position == 0 ? AT_START : PART_WAY;
 }
 
 int QwiMovie::Play() {
-    if (!movie_) return NOT_READY;
-    if (movie_->state() == QMovie::Running) return PART_WAY;
+    if (!IsOpen() || device_->CurrentMode() == MovieDevice::Mode::NotReady) return NOT_READY;
     if (Playing() == AT_END) return AT_END;
     stoppedByUser = false;
-    if (movie_->state() == QMovie::Paused) {
-        movie_->setPaused(false);
-    } else {
-        int at = movie_->currentFrameNumber();
-        movie_->start();
-        if (at > 0) movie_->jumpToFrame(at);
-    }
-    return movie_->state() == QMovie::Running ? PART_WAY : NOT_READY;
+    device_->Play();
+    return device_->CurrentMode() == MovieDevice::Mode::Playing ? PART_WAY : NOT_READY;
 }
 
 void QwiMovie::Stop() {
     stoppedByUser = true;
-    if (movie_ && movie_->state() == QMovie::Running) movie_->setPaused(true);
+    if (IsOpen()) device_->Stop();
 }
 
 void QwiMovie::Rewind() {
-    if (movie_) movie_->jumpToFrame(0);
+    if (IsOpen()) device_->Seek(0);
 }
 
 void QwiMovie::Completed() {
-    if (!movie_) return;
+    if (!IsOpen()) return;
     if ((style & STYLE_LOOP) && !stoppedByUser) {
-        movie_->jumpToFrame(0);
-        movie_->setPaused(false);
-        if (movie_->state() == QMovie::NotRunning) movie_->start();
+        device_->Seek(0);
+        device_->Play();
     }
     FireEvent(EVENT_STOP);
 }
@@ -218,8 +223,8 @@ int QwiMovie::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_FILE: return MakeCharVector(area, AplOfUnicode(fileName_).c_str(), size);
         case MEMBER_PLAYING: return MakeIntegerScalar(area, Playing());
         case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_RANGE: return MakeIntegerPair(area, 0, movie_ ? LastFrame() : 0);
-        case MEMBER_POSITION: return MakeIntegerScalar(area, movie_ ? std::max(0, movie_->currentFrameNumber()) : 0);
+        case MEMBER_RANGE: return MakeIntegerPair(area, 0, IsOpen() ? Milliseconds(device_->Length()) : 0);
+        case MEMBER_POSITION: return MakeIntegerScalar(area, IsOpen() ? Milliseconds(device_->Position()) : 0);
         case MEMBER_MOVIEREF: return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(bar_)));
         case MEMBER_VOLUME: return MakeFloatScalar(area, 1.0);
         case MEMBER_PLAY: return MakeIntegerScalar(area, Play());
@@ -228,7 +233,7 @@ int QwiMovie::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_POSTER: Rewind(); return MakeEmptyMatrix(area);
         case MEMBER_PREVIEW:
             stoppedByUser = false;
-            if (movie_) Play();
+            if (IsOpen()) Play();
             return MakeEmptyMatrix(area);
         case MEMBER_SHOW:
         case MEMBER_HIDE: {
@@ -255,7 +260,8 @@ int QwiMovie::SetProperty(int member, const uint8_t* value) {
             int32_t n = 0;
             if (!value) return DOMAIN;
             if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (movie_) movie_->jumpToFrame(std::clamp(n, 0, LastFrame()));
+            if (IsOpen() && device_->CurrentMode() != MovieDevice::Mode::NotReady)
+                device_->Seek(std::clamp<int64_t>(n, 0, device_->Length()));
             return OK;
         }
         case MEMBER_VOLUME: {

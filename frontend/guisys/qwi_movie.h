@@ -1,29 +1,29 @@
-// "Movie" (class 10, also "Media"): an animation file (GIF, or any format
-// Qt's QMovie reads) shown in a display area, with a bar of play, stop and
-// rewind buttons over the bottom band of the area unless the style hides
-// it.  Positions and the range count frames: a file of n frames has the
-// range (0, n-1), and the movie is at its end on frame n-1.
+// "Movie" (class 10, also "Media"): a video or sound file played by a
+// media device (see movie_device.h) in a display area, with a bar of play,
+// stop and rewind buttons over the bottom band of the area unless the
+// style hides it.  Positions and the range are the device's milliseconds:
+// a file of length n has the range (0, n), and the movie is at its end at
+// position n.
 //
-// The movie plays once to its last frame and stops there, raising
-// "onStop"; with style bit 2 it then starts again from the first frame,
-// until the stop method (or the bar's stop button) stops it.
+// The movie plays once to its end and stops there, raising "onStop"; with
+// style bit 2 it then starts again from the start, until the stop method
+// (or the bar's stop button) stops it.
 #pragma once
-
-#include <QLabel>
 
 #include <functional>
 #include <memory>
 
+#include "frontend/guisys/movie_device.h"
 #include "frontend/guisys/qwi_visbase.h"
 
 class QFileDialog;
-class QMovie;
 
 inline constexpr int CLASS_MOVIE = 10;
 inline constexpr int MOVIE_WIDTH = 320;
 inline constexpr int MOVIE_HEIGHT = 240;
 inline constexpr const char* MOVIE_FILE_FILTER =
-    "Video files (*.gif *.mng *.webp);;Audio files (*.wav *.mp3);;All files (*)";
+    "Video files (*.avi *.mpeg *.mpg *.ivf *.mov *.qt *.wmv *.mp4 *.mkv *.webm *.ogv);;"
+    "Audio files (*.wma *.wav *.mp3 *.ogg *.flac);;All files (*)";
 
 namespace kovawin {
 
@@ -54,7 +54,7 @@ public:
     void Rewind();
 
     QWidget* Bar() const { return bar_; }
-    QMovie* Player() const { return movie_.get(); }
+    MovieDevice* Device() const { return device_.get(); }
 
     int32_t style = 0;
     bool stoppedByUser = false;
@@ -62,15 +62,17 @@ public:
 private:
     bool BarShown() const { return (style & 3) == 0; }
     int OpenFile(const uint8_t* value);
-    // The display takes the picture's size (and the bar's band); the bar
-    // is placed and shown or hidden.
+    bool IsOpen() const { return !fileName_.isEmpty(); }
+    // With a file open, the display takes the picture's size (and the
+    // bar's band); the bar is placed and shown or hidden.
     void FitToPicture();
+    // The picture fills the display above the bar's band; the bar is
+    // placed over that band and shown or hidden.
     void PlaceBar();
-    // The last frame was shown, or the file ended.
+    // The device played to the end.
     void Completed();
-    int LastFrame() const;
 
-    std::unique_ptr<QMovie> movie_;
+    std::unique_ptr<MovieDevice> device_;
     QWidget* bar_ = nullptr;
     QString fileName_;
 };

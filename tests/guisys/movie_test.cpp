@@ -1,17 +1,22 @@
-// The Movie on real widgets under the offscreen platform, playing a small
-// animated GIF that the test writes: the members with no
+// The Movie on real widgets.  Under the offscreen platform it drives a
+// stand-in media device that the test moves by hand: the members with no
 // file, opening (by name and through the file dialog, which the test
-// answers), the bar's place, playing to the end, and looping.  Waits are
-// for queued events, with generous limits only as a safety net.
+// answers), the bar's place, playing, stopping, rewinding, the end and
+// looping.  With KOVA_MOVIE_VIDEO set (on a real X server) a real video
+// file plays on Qt's own media device and the screen is saved as a
+// picture at KOVA_MOVIE_PICTURE.
 #include <QApplication>
-#include <QFileDialog>
-#include <QMovie>
 #include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,20 +60,66 @@ constexpr int WAIT_MS = 30000;
 
 using Numbers = std::vector<double>;
 
-const char THREE_FRAMES[] =
-    "\x47\x49\x46\x38\x39\x61\x10\x00\x0c\x00\xf0\x00\x00\xff\x00\x00\x00\x00\x00\x21\xf9\x04\x00\x01"
-    "\x00\x00\x00\x21\xff\x0b\x4e\x45\x54\x53\x43\x41\x50\x45\x32\x2e\x30\x03\x01\x00\x00\x00\x2c\x00"
-    "\x00\x00\x00\x10\x00\x0c\x00\x00\x02\x0c\x84\x8f\xa9\xcb\xed\x0f\xa3\x9c\xb4\xda\x6b\x0a\x00\x21"
-    "\xf9\x04\x00\x01\x00\x00\x00\x2c\x00\x00\x00\x00\x10\x00\x0c\x00\x80\x00\xff\x00\x00\x00\x00\x02"
-    "\x0c\x84\x8f\xa9\xcb\xed\x0f\xa3\x9c\xb4\xda\x6b\x0a\x00\x21\xf9\x04\x00\x01\x00\x00\x00\x2c\x00"
-    "\x00\x00\x00\x10\x00\x0c\x00\x80\x00\x00\xff\x00\x00\x00\x02\x0c\x84\x8f\xa9\xcb\xed\x0f\xa3\x9c"
-    "\xb4\xda\x6b\x0a\x00\x3b";
+// A media device that does what it is told at once and moves only when
+// the test moves it: a 2000 ms file with a 160 by 120 picture.
+class FakeDevice : public MovieDevice {
+public:
+    static constexpr int64_t LENGTH = 2000;
+    ~FakeDevice() override {
+        if (display_ && !display_->parent()) delete display_.data();
+    }
+    QWidget* Display() override { return display_.data(); }
+    void Open(const QString& file) override {
+        opened.push_back(file);
+        mode = Mode::NotReady;
+        position = 0;
+    }
+    Mode CurrentMode() const override { return mode; }
+    int64_t Length() const override { return mode == Mode::NotReady ? 0 : LENGTH; }
+    int64_t Position() const override { return position; }
+    void Seek(int64_t to) override { position = to; }
+    void Play() override {
+        if (position == LENGTH) position = 0;
+        mode = Mode::Playing;
+    }
+    void Stop() override { mode = Mode::Stopped; }
+    QSize PictureSize() const override { return {160, 120}; }
+
+    void Load() {
+        mode = Mode::Stopped;
+        emit Loaded();
+    }
+    void Fail() {
+        mode = Mode::NotReady;
+        emit Failed();
+    }
+    void RunToEnd() {
+        position = LENGTH;
+        mode = Mode::Stopped;
+        emit Ended();
+    }
+
+    Mode mode = Mode::NotReady;
+    int64_t position = 0;
+    std::vector<QString> opened;
+
+private:
+    QPointer<QWidget> display_ = new QWidget;
+};
 
 class MovieTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kovawin_test::application();
         ASSERT_TRUE(folder_.isValid());
+        realDevice_ = MakeMovieDevice;
+        if (!std::getenv("KOVA_MOVIE_VIDEO")) {
+            MakeMovieDevice = [this] {
+                auto device = std::make_unique<FakeDevice>();
+                fake_ = device.get();
+                return device;
+            };
+        }
         form_ = new QwiWindow(nullptr, apl("F"), &system_);
         system_.firstChild = form_;
         form_->tie = 10;
@@ -81,16 +132,21 @@ protected:
     }
     void TearDown() override {
         RunMovieFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+        MakeMovieDevice = realDevice_;
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // A GIF of three 16 by 12 frames (red, green, blue), 10 ms each.
-    QString gif() {
-        QString path = folder_.filePath("three.gif");
+    // A file for the stand-in device to open: only its name matters.
+    QString clip() {
+        QString path = folder_.filePath("clip.avi");
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(THREE_FRAMES, sizeof THREE_FRAMES - 1);
+        out.write("clip");
         return path;
+    }
+    void method(int member) {
+        Bytes area(64);
+        ASSERT_EQ(movie_->GetProperty(member, area.data(), uint32_t(area.size())), 0) << member;
     }
     Bytes path_record(const QString& path) { return CharRecord(AplOfUnicode(path)); }
     Numbers numbers(int member) {
@@ -114,16 +170,13 @@ protected:
         return buffer.data();
     }
     int set(int member, const Bytes& value) { return movie_->SetProperty(member, value.data()); }
-    // Waits until `n` onStop events are queued; their number.
-    int wait_for_stops(int n) {
-        (void)QTest::qWaitFor([&] { return system_.eventCount >= n; }, WAIT_MS);
-        return system_.eventCount;
-    }
 
     QwiSystem system_{nullptr};
     QwiWindow* form_ = nullptr;
     QwiMovie* movie_ = nullptr;
     QTemporaryDir folder_;
+    MovieDeviceMaker realDevice_;
+    FakeDevice* fake_ = nullptr;
 };
 
 TEST_F(MovieTest, WithNoFileNothingPlays) {
@@ -154,62 +207,165 @@ TEST_F(MovieTest, WithNoFileNothingPlays) {
 }
 
 TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
-    QString path = gif();
-    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.gif")), NO_MEMORY);
+    QString path = clip();
+    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
     EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_TRUE(fake_->opened.empty());
     RunMovieFileDialog = [&](QFileDialog& dialog) {
         dialog.selectFile(path);
         return true;
     };
     ASSERT_EQ(set(FILE_MEMBER, text("")), 0);
+    EXPECT_EQ(fake_->opened, std::vector<QString>{path});
     EXPECT_EQ(file(), AplOfUnicode(path));
-    EXPECT_EQ(numbers(RANGE), (Numbers{0, 2}));
+    // Until the device has loaded the file, nothing plays.
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(numbers(PLAY), Numbers{-1});
+    EXPECT_EQ(numbers(RANGE), (Numbers{0, 0}));
+    fake_->Load();
+    EXPECT_EQ(numbers(RANGE), (Numbers{0, 2000}));
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
     RunMovieFileDialog = [](QFileDialog&) { return false; };
     ASSERT_EQ(set(FILE_MEMBER, text("")), 0);
     EXPECT_EQ(file(), AplOfUnicode(path));
+    EXPECT_EQ(fake_->opened.size(), 1u);
 
-    // The display takes the picture's size, with the bar's band below it
-    // unless the style hides the bar.
+    // The display takes the picture's size, with the bar's band below the
+    // picture unless the style hides the bar.
     int band = movie_->Bar()->height();
-    EXPECT_EQ(numbers(SIZE), (Numbers{double(12 + band), 16}));
+    QWidget* picture = fake_->Display();
+    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, 160, 120));
+    EXPECT_EQ(movie_->Bar()->geometry().bottom(), movie_->control->geometry().bottom());
     ASSERT_EQ(set(STYLE, ints({1})), 0);
-    EXPECT_EQ(numbers(SIZE), (Numbers{12, 16}));
+    EXPECT_EQ(numbers(SIZE), (Numbers{120, 160}));
+    EXPECT_FALSE(movie_->Bar()->isVisibleTo(form_->control));
     ASSERT_EQ(set(STYLE, ints({0})), 0);
-    EXPECT_EQ(numbers(SIZE), (Numbers{double(12 + band), 16}));
+    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+
+    // A file the device cannot play leaves the movie with nothing open.
+    ASSERT_EQ(set(FILE_MEMBER, path_record(path)), 0);
+    fake_->Fail();
+    EXPECT_EQ(file(), "");
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(numbers(PLAY), Numbers{-1});
+    EXPECT_EQ(numbers(RANGE), (Numbers{0, 0}));
 }
 
-TEST_F(MovieTest, PlaysToTheEndRaisingStopAndRewinds) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(gif())), 0);
+// Positions are the device's milliseconds; stop keeps the place, the end
+// raises onStop and stays there until rewound or moved.
+TEST_F(MovieTest, PlaysStopsRunsToTheEndAndRewinds) {
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->Load();
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
     EXPECT_EQ(numbers(PLAY), Numbers{1});
     EXPECT_EQ(numbers(PLAYING), Numbers{1});
-    EXPECT_EQ(wait_for_stops(1), 1);
-    EXPECT_EQ(numbers(PLAYING), Numbers{2});
-    EXPECT_EQ(numbers(POSITION), Numbers{2});
-    EXPECT_EQ(numbers(PLAY), Numbers{2});
-    EXPECT_NE(movie_->Player()->state(), QMovie::Running);
-    Bytes area(64);
-    ASSERT_EQ(movie_->GetProperty(REWIND, area.data(), uint32_t(area.size())), 0);
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
-    ASSERT_EQ(set(POSITION, ints({1})), 0);
+    fake_->position = 500;
+    method(STOP);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
     EXPECT_EQ(numbers(PLAYING), Numbers{1});
+    EXPECT_EQ(numbers(POSITION), Numbers{500});
+    EXPECT_EQ(system_.eventCount, 0);
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(fake_->position, 500);
+
+    fake_->RunToEnd();
+    EXPECT_EQ(system_.eventCount, 1);
+    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(POSITION), Numbers{2000});
+    EXPECT_EQ(numbers(PLAY), Numbers{2});
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
+    method(REWIND);
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+
+    struct Case {
+        int to;
+        double position, playing;
+    };
+    for (const Case& c : std::vector<Case>{{700, 700, 1}, {99999, 2000, 2}, {-5, 0, 0}}) {
+        ASSERT_EQ(set(POSITION, ints({c.to})), 0);
+        EXPECT_EQ(numbers(POSITION), Numbers{c.position}) << c.to;
+        EXPECT_EQ(numbers(PLAYING), Numbers{c.playing}) << c.to;
+    }
+
+    // A file that cannot be read stops and closes what was playing.
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(file(), "");
 }
 
 // Style 2 starts again after each end and still raises onStop; the stop
 // method ends the loop.
 TEST_F(MovieTest, LoopRestartsUntilStopped) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(gif())), 0);
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->Load();
     ASSERT_EQ(set(STYLE, ints({2})), 0);
     EXPECT_FALSE(movie_->Bar()->isVisibleTo(form_->control));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
     EXPECT_EQ(numbers(PLAY), Numbers{1});
-    EXPECT_GE(wait_for_stops(3), 3);
-    EXPECT_EQ(movie_->Player()->state(), QMovie::Running);
-    Bytes area(64);
-    ASSERT_EQ(movie_->GetProperty(STOP, area.data(), uint32_t(area.size())), 0);
-    EXPECT_NE(movie_->Player()->state(), QMovie::Running);
+    for (int end = 1; end <= 2; ++end) {
+        fake_->RunToEnd();
+        EXPECT_EQ(system_.eventCount, end);
+        EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing) << end;
+        EXPECT_EQ(fake_->position, 0) << end;
+    }
+    method(STOP);
     EXPECT_TRUE(movie_->stoppedByUser);
+    fake_->RunToEnd();
+    EXPECT_EQ(system_.eventCount, 3);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
+    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+}
+
+// The bar's buttons play, stop and rewind.
+TEST_F(MovieTest, TheBarPlaysStopsAndRewinds) {
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->Load();
+    QList<QToolButton*> buttons = movie_->Bar()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    buttons[0]->click();
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
+    fake_->position = 800;
+    buttons[1]->click();
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
+    EXPECT_EQ(fake_->position, 800);
+    buttons[2]->click();
+    EXPECT_EQ(fake_->position, 0);
+}
+
+// A real video file on Qt's media device: it loads, takes its picture's
+// size, plays (the screen is saved part-way) and raises onStop at its end.
+TEST_F(MovieTest, ARealVideoPlays) {
+    const char* video = std::getenv("KOVA_MOVIE_VIDEO");
+    const char* shot = std::getenv("KOVA_MOVIE_PICTURE");
+    if (!video || !shot) GTEST_SKIP() << "needs KOVA_MOVIE_VIDEO and KOVA_MOVIE_PICTURE";
+    form_->control->setGeometry(20, 40, 400, 320);
+    form_->control->show();
+    ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    Numbers range = numbers(RANGE);
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_GT(range[1], 1500);
+    EXPECT_LT(range[1], 2500);
+    int band = movie_->Bar()->height();
+    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+    ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(POSITION)[0] > 700; }, WAIT_MS));
+    QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system_.eventCount >= 1; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(POSITION), Numbers{range[1]});
+    method(REWIND);
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    // Opening the same file again loads it again.
+    ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
+    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
 }
 
 }  // namespace
