@@ -14,6 +14,7 @@
 #include "frontend/guisys/qwi_grid.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_session/engine_window.h"
+#include "bench/session/control_form.h"
 #include "bench/session/window_session.h"
 
 namespace {
@@ -36,23 +37,16 @@ std::vector<uint8_t> numbers_value(int rows, int columns) {
                                            ArrayValue::FloatMatrix(uint32_t(rows), uint32_t(columns), values)}));
 }
 
-struct GridForm {
-    QwiSystem system{nullptr};
-    QwiWindow* form;
+struct GridForm : kovawin::bench::ControlForm {
     QwiGrid* grid;
     GridForm(int rows, int columns) {
-        kovawin::engine_window::offscreen_application();
-        form = new QwiWindow(nullptr, "F", &system);
-        system.firstChild = form;
         form->control->resize(800, 600);
-        grid = new QwiGrid(nullptr, "G", form);
-        form->firstChild = grid;
+        grid = Add<QwiGrid>("G");
         grid->control->setGeometry(0, 0, 780, 580);
         form->control->show();
         grid->SetProperty(MEMBER_ROWS, IntegerRecord(rows).data());
         grid->SetProperty(MEMBER_COLS, IntegerRecord(columns).data());
     }
-    ~GridForm() { system.Destroy(); }
     // Paints the grid now, as a frame of the screen would.
     void Paint() { grid->control->grab(); }
 };

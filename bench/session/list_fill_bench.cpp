@@ -15,11 +15,13 @@
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_session/engine_window.h"
+#include "bench/session/control_form.h"
 #include "bench/session/window_session.h"
 
 namespace {
 
 using namespace kovawin;
+using kovawin::bench::ControlForm;
 using kovawin::bench::seconds_of;
 
 constexpr int ITEMS = 100000;
@@ -43,14 +45,10 @@ double widget_item_seconds() {
 
 // Argument: fill (0) or read back (1).
 void BM_ListOfHundredThousand(benchmark::State& state) {
-    kovawin::engine_window::offscreen_application();
     bool read = state.range(0) != 0;
     state.SetLabel(read ? "read back" : "fill");
-    QwiSystem system(nullptr);
-    auto* form = new QwiWindow(nullptr, "F", &system);
-    system.firstChild = form;
-    auto* list = new QwiListBox(nullptr, "L", form);
-    form->firstChild = list;
+    ControlForm shown;
+    auto* list = shown.Add<QwiListBox>("L");
     Record value = CharRecord(AplOfUnicode(item_texts().join(QLatin1Char('\r'))));
     std::vector<uint8_t> area(size_t(24) + size_t(ITEMS) * 16);
     double total = 0;
@@ -64,7 +62,6 @@ void BM_ListOfHundredThousand(benchmark::State& state) {
     }
     state.counters["items_per_second"] = double(ITEMS) * double(state.iterations()) / total;
     if (!read) state.counters["ratio"] = total / double(state.iterations()) / widget_item_seconds();
-    system.Destroy();
 }
 BENCHMARK(BM_ListOfHundredThousand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/session/control_form.h"
 #include "bench/session/window_session.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace kovawin;
+using kovawin::bench::ControlForm;
 using kovawin::bench::seconds_of;
 
 constexpr int TOP_NODES = 1000;
@@ -38,14 +40,10 @@ Record node_list() {
 
 // Argument: fill (0) or read back (1).
 void BM_TreeOfHundredThousand(benchmark::State& state) {
-    kovawin::engine_window::offscreen_application();
     bool read = state.range(0) != 0;
     state.SetLabel(read ? "read back" : "fill");
-    QwiSystem system(nullptr);
-    auto* form = new QwiWindow(nullptr, "F", &system);
-    system.firstChild = form;
-    auto* tree = new QwiTreeView(nullptr, "T", form);
-    form->firstChild = tree;
+    ControlForm shown;
+    auto* tree = shown.Add<QwiTreeView>("T");
     Record value = node_list();
     std::vector<uint8_t> area(size_t(NODES) * 160);
     double total = 0;
@@ -61,7 +59,6 @@ void BM_TreeOfHundredThousand(benchmark::State& state) {
         }
     }
     state.counters["nodes_per_second"] = double(NODES) * double(state.iterations()) / total;
-    system.Destroy();
 }
 BENCHMARK(BM_TreeOfHundredThousand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
