@@ -274,6 +274,20 @@ protected:
     Outcome run(const Value& left, unsigned f, const Value& right) { return run(&left, f, right); }
 
     void set_index_origin(int io) { sysvar_entry(ws, SYSVAR_IO).value = uint64_t(io); }
+
+    // A line executing with interrupts enabled, every poll due, and an
+    // attention waiting or not.
+    void arm_attention(bool waiting) {
+        task_area(ws).interrupt_enable = 1;
+        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
+        ws->poll_countdown = 0;
+        ws->poll_interval = 0;
+        task.attention_pending = waiting ? 1 : 0;
+    }
+    void disarm_attention() {
+        task.attention_pending = 0;
+        ws->state_flags &= uint16_t(~SF_EXECUTING);
+    }
 };
 
 // ---------------------------------------------------------------- expected answers
@@ -1202,21 +1216,13 @@ TEST_F(SearchTest, LongGradesAndSearchesTakeAnAttention) {
         {"∪ of widely spread integers", nullptr, CUP, wide},
         {"∪ of integers in a short range", nullptr, CUP, narrow},
     };
-    auto arm = [&](bool waiting) {
-        task_area(ws).interrupt_enable = 1;
-        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
-        ws->poll_countdown = 0;
-        ws->poll_interval = 0;
-        task.attention_pending = waiting ? 1 : 0;
-    };
     for (const Case& c : cases) {
-        arm(false);
+        arm_attention(false);
         EXPECT_EQ(run(c.left, c.f, c.right).error, 0u) << c.name;
-        arm(true);
+        arm_attention(true);
         EXPECT_EQ(run(c.left, c.f, c.right).error, uint32_t(ERR_INTERRUPT)) << c.name;
     }
-    task.attention_pending = 0;
-    ws->state_flags &= uint16_t(~SF_EXECUTING);
+    disarm_attention();
 }
 
 // Where no table finds room the searches, unique, without and membership
@@ -1272,21 +1278,52 @@ TEST_F(SearchTest, StraightSearchesTakeAnAttentionWithinTheirScans) {
         {"∊ of integers among scalar items", &wide, EPSILON, items, member_room(wide, items), true},
         {"⍳ hashing a long item", &searched, IOTA, sought, index_of_room(searched, sought), false},
     };
-    auto arm = [&](bool waiting) {
-        task_area(ws).interrupt_enable = 1;
-        ws->state_flags = uint16_t((ws->state_flags | SF_EXECUTING) & ~SF_FIRST_INTERRUPT);
-        ws->poll_countdown = 0;
-        ws->poll_interval = 0;
-        task.attention_pending = waiting ? 1 : 0;
-    };
     for (const Case& c : cases) {
-        arm(false);
+        arm_attention(false);
         EXPECT_EQ(run(c.left, c.f, c.right, c.squeeze, c.room.result, c.room.table - 8).error, 0u) << c.name;
-        arm(true);
+        arm_attention(true);
         EXPECT_EQ(run(c.left, c.f, c.right, c.squeeze, c.room.result, c.room.table - 8).error, uint32_t(ERR_INTERRUPT)) << c.name;
     }
-    task.attention_pending = 0;
-    ws->state_flags &= uint16_t(~SF_EXECUTING);
+    disarm_attention();
+}
+
+// One element sought through a long vector, on the straight scan: nothing
+// outside the scan polls (a short vector with an attention waiting runs to
+// its end), so the INTERRUPT a long one gives is taken inside the scan.
+TEST_F(SearchTest, OneSoughtElementTakesAnAttentionInsideItsScan) {
+    auto spread = [](uint64_t n) {
+        std::vector<int64_t> v(n);
+        for (uint64_t i = 0; i < n; ++i) v[i] = int64_t(i) * 7919;
+        return ints(v);
+    };
+    auto halves = [](uint64_t n) {
+        std::vector<double> v(n);
+        for (uint64_t i = 0; i < n; ++i) v[i] = double(i) + 0.5;
+        return floats(v);
+    };
+    const Value one = ints({-1}), one_real = floats({-0.5});
+    for (uint64_t n : {uint64_t(1000), uint64_t(300000)}) {
+        const Value searched = spread(n), searched_reals = halves(n);
+        struct Case {
+            const char* name;
+            const Value& left;
+            unsigned f;
+            const Value& right;
+            Room room;
+        };
+        const Case cases[] = {
+            {"⍳ of integers", searched, IOTA, one, index_of_room(searched, one)},
+            {"⍳ of floats", searched_reals, IOTA, one_real, index_of_room(searched_reals, one_real)},
+            {"∊ of integers", one, EPSILON, searched, member_room(one, searched)},
+            {"~ of integers", one, TILDE, searched, keep_room(one, searched)},
+        };
+        const uint32_t want = n > WORK_POLL_BLOCK ? uint32_t(ERR_INTERRUPT) : 0u;
+        for (const Case& c : cases) {
+            arm_attention(true);
+            EXPECT_EQ(run(&c.left, c.f, c.right, true, c.room.result, c.room.table - 8).error, want) << c.name << " " << n;
+        }
+    }
+    disarm_attention();
 }
 
 // ---------------------------------------------------------------- grade
