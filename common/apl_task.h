@@ -367,6 +367,11 @@ struct GuiGetRequest {
 // The session numbers a front end gives (2008).
 using SessionInfo = std::array<int32_t, 4>;
 
+// Session actions of engine request 2006 that output characters cause.
+inline constexpr int SESSION_ACTION_NEW_LINE = 5;
+inline constexpr int SESSION_ACTION_BACKSPACE = 6;
+inline constexpr int SESSION_ACTION_35 = 35;
+
 // What the interpreter asks of a front end with windows.  Each answers the
 // front end's completion code unless it says otherwise.
 class FrontEndTools {

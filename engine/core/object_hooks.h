@@ -67,6 +67,10 @@ struct ObjectRoutines {
     // pushed, when it names a method of an outside object mixed into the
     // current object, which its own side runs.
     bool (*outside_method_call)(uint64_t function, uint64_t argument, Workspace* ws);
+    // Runs the call of the function that ⎕NA marked native, from the call
+    // items the named-function dispatch leaves (`valence` 0, 1 or 2);
+    // returns the executor's next state.
+    int (*call_native_function)(unsigned valence, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

@@ -33,13 +33,6 @@ inline constexpr size_t NATIVE_DECLARATION_LIMIT = 512;
 int quad_na_monadic(Workspace* ws);
 int quad_na_dyadic(Workspace* ws);
 
-// True when the defined function of the name item at `function_item`
-// carries the native mark.  Inline: every call of a defined function asks.
-inline bool is_native_function(uint64_t function_item, Workspace* ws) {
-    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
-    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
-}
-
 // A native function's definition closed in the ∇ editor: while its first
 // line holds a declaration, the function takes the marks that declaration
 // gives as ⎕NA gives them, and the answer is true; false when the edit

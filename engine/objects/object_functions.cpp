@@ -23,6 +23,7 @@
 #include "engine/objects/native_calls.h"
 #include "engine/objects/native_entries.h"
 #include "engine/objects/object_model.h"
+#include "engine/objects/object_system_functions.h"
 #include "engine/objects/object_table.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -307,6 +308,8 @@ bool register_object_routines() {
     object_routines.line_ended = line_ended;
     object_routines.is_current_member = is_current_member;
     object_routines.outside_method_call = outside_method_call;
+    object_routines.call_native_function = call_native_function;
+    install_object_system_functions();
     add_error_cleanup(restore_pending_method);
     install_external_routines(ExternalRoutines{
         reference_shared_variable,

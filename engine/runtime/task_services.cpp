@@ -16,6 +16,7 @@ Workspace* no_workspace(void*) { return nullptr; }
 void keep_no_workspace(void*, Workspace*) {}
 void write_nowhere(void*, const char*) {}
 void take_no_attentions(void*, bool) {}
+void keep_no_value(void*, int32_t, int32_t) {}
 
 const PollFlag never_ticks{0};
 const PollFlag never_attends{0};
@@ -23,7 +24,7 @@ const PollFlag never_attends{0};
 constexpr TaskServices NO_TASK{nullptr,       send_nowhere,      do_nothing,    read_nothing,       do_nothing,
                                no_attention,  do_nothing,        do_nothing,    no_capture,         default_width,
                                keep_no_width, no_workspace,      keep_no_workspace, write_nowhere, take_no_attentions,
-                               do_nothing,    &never_ticks,      &never_attends};
+                               do_nothing,    keep_no_value,     &never_ticks,  &never_attends};
 
 }  // namespace
 

@@ -59,6 +59,8 @@ struct TaskServices {
     void (*set_attention_enabled)(void* task, bool enabled);
     // Ends the session as OFF does (see end_task_session).
     void (*end_session)(void* task);
+    // Hands the task a pending value of two numbers (⎕CC code 0).
+    void (*set_pending_value)(void* task, int32_t first, int32_t second);
     // The flags the two polls above act on: the poll timer's tick and the
     // task's pending attention.  The interrupt check looks at them once the
     // poll summary is up, and keeps it up while either is.

@@ -30,10 +30,6 @@
 #include "engine/runtime/workspace.h"
 #include "engine/server/task_server.h"
 
-// Session actions of engine request 2006 that output characters cause.
-inline constexpr int SESSION_ACTION_NEW_LINE = 5;
-inline constexpr int SESSION_ACTION_BACKSPACE = 6;
-inline constexpr int SESSION_ACTION_35 = 35;
 inline constexpr uint8_t APL_CHARACTER_135 = 135;
 // The answer of 2005 that leaves the print width alone.
 inline constexpr int WIDTH_UNCHANGED = -1;

@@ -261,6 +261,10 @@ void set_task_attention_enabled(void* task, bool enabled) {
     if (!enabled) t.set_attention(0);
 }
 void end_task(void* task) { task_of(task).end_session(0); }
+void set_task_pending_value(void* task, int32_t first, int32_t second) {
+    task_of(task).pending_value[0] = first;
+    task_of(task).pending_value[1] = second;
+}
 
 }  // namespace
 
@@ -273,7 +277,8 @@ void set_current_task(EngineTask* task) {
     set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
                                    start_task_capture, free_task_capture, task_captured_output,
                                    task_print_width, set_task_print_width, task_workspace, set_task_workspace,
-                                   write_task_output_text, set_task_attention_enabled, end_task, &tick_flag,
+                                   write_task_output_text, set_task_attention_enabled, end_task,
+                                   set_task_pending_value, &tick_flag,
                                    &task->attention_pending});
 }
 

@@ -1,21 +1,15 @@
 // The named-function dispatch by valence, and the table of system-function
 // codes.
-#include "engine/objects/class_functions.h"
-#include "engine/objects/member_table.h"
-#include "engine/objects/mixins.h"
-#include "engine/objects/object_functions.h"
 #include "engine/sysfns/sysfn_dispatch.h"
+
+#include <cstdlib>
 
 #include "engine/core/calls.h"
 #include "engine/core/executor.h"
+#include "engine/core/function_record.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/objects/external_objects.h"
-#include "engine/objects/native_calls.h"
-#include "engine/objects/sql_host.h"
-#include "engine/objects/string_search_function.h"
-#include "engine/objects/text_form_functions.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
@@ -40,10 +34,6 @@
 #include "engine/sysfns/shared_variables.h"
 #include "engine/sysfns/terminal_control.h"
 #include "engine/sysfns/transfer_form.h"
-#include "engine/workspace/component_functions.h"
-#include "engine/workspace/native_files.h"
-#include "engine/workspace/overlays.h"
-#include "engine/workspace/si_commands.h"
 
 namespace {
 
@@ -103,12 +93,7 @@ uint8_t load_argument(uint64_t cursor, uint64_t item, Workspace* ws) {
     return array_type(ws, b);
 }
 
-// The system functions' handlers by code; each returns the executor's next
-// state.
-struct SystemFunctionHandler {
-    uint16_t code;
-    int (*run)(Workspace* ws);
-};
+// The handlers of the system functions this layer serves, by code.
 constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_EA_DYADIC, quad_ea_dyadic},
     {CODE_QUAD_EC_MONADIC, quad_ec_monadic},
@@ -197,113 +182,15 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_ID, quad_id},
     {CODE_QUAD_TT, quad_tt},
     {CODE_QUAD_TS, quad_ts},
-    {CODE_QUAD_NEW_MONADIC, quad_new_monadic},
-    {CODE_QUAD_NEW_DYADIC, quad_new_dyadic},
-    {CODE_QUAD_MIXIN_DYADIC, quad_mixin_dyadic},
-    {CODE_QUAD_SETUP_DYADIC, quad_setup_dyadic},
-    {CODE_QUAD_EVAL_DYADIC, quad_eval_dyadic},
-    {CODE_QUAD_CALL_DYADIC, quad_call_dyadic},
-    {CODE_QUAD_GETCLASS_DYADIC, quad_getclass_dyadic},
-    {CODE_QUAD_LE_MONADIC, quad_le_monadic},
-    {CODE_QUAD_LE_DYADIC, quad_le_dyadic},
-    {CODE_QUAD_EVT, quad_evt},
-    {CODE_QUAD_EVN, quad_evn},
-    {CODE_QUAD_EVA, quad_eva},
-    {CODE_QUAD_THIS, quad_this},
-    {CODE_QUAD_NULL, quad_null},
-    {CODE_QUAD_OID, quad_object_value},
-    {CODE_QUAD_CLASSES, quad_classes},
-    {CODE_QUAD_CLASSNAME, quad_object_value},
-    {CODE_QUAD_BASE, quad_object_value},
-    {CODE_QUAD_PARENT, quad_object_value},
-    {CODE_QUAD_HANDLE, quad_object_value},
-    {CODE_QUAD_DS, quad_object_value},
-    {CODE_QUAD_CHILDREN, quad_object_value},
-    {CODE_QUAD_CLASSREF, quad_object_value},
-    {CODE_QUAD_DF_MONADIC, quad_df_monadic},
-    {CODE_QUAD_CLONE_MONADIC, quad_clone_monadic},
-    {CODE_QUAD_CLASS_MONADIC, quad_class_monadic},
-    {CODE_QUAD_GETCLASS_MONADIC, quad_getclass_monadic},
-    {CODE_QUAD_REPARENT_DYADIC, quad_reparent_dyadic},
-    {CODE_QUAD_RECLASS_DYADIC, quad_reclass_dyadic},
-    {CODE_QUAD_MIXINS, quad_object_value},
-    {CODE_QUAD_MA_MONADIC, quad_ma_monadic},
-    {CODE_QUAD_MA_DYADIC, quad_ma_dyadic},
-    {CODE_QUAD_RC_DYADIC, quad_rc_dyadic},
-    {CODE_QUAD_IC_DYADIC, quad_ic_dyadic},
-    {CODE_QUAD_MEMBERS, quad_object_value},
-    {CODE_QUAD_STATE_MONADIC, quad_state_monadic},
-    {CODE_QUAD_MIXIN_MONADIC, quad_mixin_monadic},
-    {CODE_QUAD_UNMIX_MONADIC, quad_unmix_monadic},
-    {CODE_QUAD_INSTANCES_MONADIC, quad_instances_monadic},
-    {CODE_QUAD_INSTANCES_DYADIC, quad_instances_dyadic},
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
-    {CODE_QUAD_FCREATE, quad_fcreate},
-    {CODE_QUAD_FTIE, quad_ftie},
-    {CODE_QUAD_FSTIE, quad_fstie},
-    {CODE_QUAD_FUNTIE, quad_funtie},
-    {CODE_QUAD_FAPPEND, quad_fappend},
-    {CODE_QUAD_FREPLACE, quad_freplace},
-    {CODE_QUAD_FREAD, quad_fread},
-    {CODE_QUAD_FDROP, quad_fdrop},
-    {CODE_QUAD_FDELETE, quad_fdelete},
-    {CODE_QUAD_FSIZE, quad_fsize},
-    {CODE_QUAD_FRESIZE, quad_fresize},
-    {CODE_QUAD_FRDCI, quad_frdci},
-    {CODE_QUAD_FCSIZE, quad_fcsize},
-    {CODE_QUAD_FRDFI, quad_frdfi},
-    {CODE_QUAD_FRDAC, quad_frdac},
-    {CODE_QUAD_FSTAC, quad_fstac},
-    {CODE_QUAD_FWRITE, quad_fwrite},
-    {CODE_QUAD_FHOLD, quad_fhold},
-    {CODE_QUAD_FDUP, quad_fdup},
-    {CODE_QUAD_FRENAME, quad_frename},
-    {CODE_QUAD_FERASE_MONADIC, quad_ferase_monadic},
-    {CODE_QUAD_FERASE_DYADIC, quad_ferase_dyadic},
-    {CODE_QUAD_FLIB, quad_flib},
-    {CODE_QUAD_LIB_MONADIC, quad_lib},
-    {CODE_QUAD_LIB_DYADIC, quad_lib},
-    {CODE_QUAD_SI, quad_si},
-    {CODE_QUAD_FNAMES, quad_fnames},
-    {CODE_QUAD_FNUMS, quad_fnums},
-    {CODE_QUAD_FERROR, quad_ferror},
-    {CODE_QUAD_NTIE, quad_ntie},
-    {CODE_QUAD_NCREATE, quad_ncreate},
-    {CODE_QUAD_NUNTIE, quad_nuntie},
-    {CODE_QUAD_NREAD, quad_nread},
-    {CODE_QUAD_NWRITE, quad_nwrite},
-    {CODE_QUAD_NREPLACE, quad_nreplace},
-    {CODE_QUAD_NAPPEND, quad_nappend},
-    {CODE_QUAD_NSIZE, quad_nsize},
-    {CODE_QUAD_NRESIZE, quad_nresize},
-    {CODE_QUAD_NRENAME, quad_nrename},
-    {CODE_QUAD_NERASE_MONADIC, quad_nerase_monadic},
-    {CODE_QUAD_NERASE_DYADIC, quad_nerase_dyadic},
-    {CODE_QUAD_NLOCK, quad_nlock},
-    {CODE_QUAD_NTYPE_MONADIC, quad_ntype_monadic},
-    {CODE_QUAD_NTYPE_DYADIC, quad_ntype_dyadic},
-    {CODE_QUAD_NNUMS, quad_nnums},
-    {CODE_QUAD_NNAMES, quad_nnames},
-    {CODE_QUAD_NERROR, quad_nerror},
     {CODE_QUAD_PROFILE, quad_profile},
-    {CODE_QUAD_OV_DYADIC, quad_ov_dyadic},
-    {CODE_QUAD_SS_MONADIC, quad_ss_monadic},
-    {CODE_QUAD_SS_DYADIC, quad_ss_dyadic},
-    {CODE_QUAD_EXPORT, quad_export_dyadic},
-    {CODE_QUAD_IMPORT, quad_import_monadic},
     {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
     {CODE_QUAD_SVO_DYADIC, quad_svo_dyadic},
     {CODE_QUAD_SVR, quad_svr},
     {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
     {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
     {CODE_QUAD_SVQ, quad_svq},
-    {CODE_QUAD_XML_MONADIC, quad_xml_monadic},
-    {CODE_QUAD_XML_DYADIC, quad_xml_dyadic},
-    {CODE_QUAD_NA_MONADIC, quad_na_monadic},
-    {CODE_QUAD_NA_DYADIC, quad_na_dyadic},
-    {CODE_QUAD_SQL_MONADIC, quad_sql_monadic},
-    {CODE_QUAD_SQL_DYADIC, quad_sql_dyadic},
     {CODE_QUAD_WI_MONADIC, quad_wi_monadic},
     {CODE_QUAD_WI_DYADIC, quad_wi_dyadic},
     {CODE_QUAD_WE_MONADIC, quad_we_monadic},
@@ -312,13 +199,32 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_WSELF, quad_wself},
 };
 
+// The handlers the layers above installed: a list for each layer.
+struct InstalledHandlers {
+    const SystemFunctionHandler* first;
+    size_t count;
+};
+constexpr size_t INSTALLED_LISTS = 4;
+InstalledHandlers installed_handlers[INSTALLED_LISTS];
+size_t installed_lists;
+
 // Runs the operation a code names, or raises the error it stands for.
 int run_code(uint16_t code, Workspace* ws) {
     if (code == NO) nonce_error(ws);
     if (code == VA) valence_error(ws);
     for (const SystemFunctionHandler& h : SYSTEM_FUNCTION_HANDLERS)
         if (h.code == code) return h.run(ws);
+    for (size_t list = 0; list < installed_lists; ++list)
+        for (size_t i = 0; i < installed_handlers[list].count; ++i)
+            if (installed_handlers[list].first[i].code == code) return installed_handlers[list].first[i].run(ws);
     sysfn_not_built(ws);
+}
+
+// True when the defined function of the name item at `function_item`
+// carries the native mark that ⎕NA gives it.
+bool is_native_function(uint64_t function_item, Workspace* ws) {
+    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
+    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
 }
 
 }  // namespace
@@ -370,6 +276,13 @@ const SystemFunctionCodes system_function_codes[SYSTEM_NAME_COUNT] = {
     {NO, 3495, 3497},  // 172
 };
 
+void install_system_function_handlers(const SystemFunctionHandler* first, size_t count) {
+    for (size_t list = 0; list < installed_lists; ++list)
+        if (installed_handlers[list].first == first) return;
+    if (installed_lists == INSTALLED_LISTS) std::abort();
+    installed_handlers[installed_lists++] = {first, count};
+}
+
 uint8_t sysfn_table_entry(uint64_t rel_pos, uint32_t& code_field, Workspace* ws) {
     code_field = uint32_t(symbol_at(ws, rel_pos).value);
     return system_function_flags[code_field / 4];
@@ -397,7 +310,7 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws))
         return niladic_result(ws);
     if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return call_native_function(0, ws);
+        if (is_native_function(function, ws)) return object_routines.call_native_function(0, ws);
         call_valence(ws) = 0;
         return call_defined_function(ws->tokens_read, ws);
     }
@@ -420,7 +333,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
         return STATE_FUNCTION_RESULT;
     if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return call_native_function(1, ws);
+        if (is_native_function(function, ws)) return object_routines.call_native_function(1, ws);
         call_valence(ws) = 1;
         return call_defined_function(reached - 1, ws);
     }
@@ -433,7 +346,6 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     if (!(flags & SYSFN_RIGHT_REFS)) reject_object_right(ws);
     uint16_t code = system_function_codes[index].monadic;
     if (code == CODE_DESC_MONADIC) domain_error(ws);
-    if (code == CODE_QUAD_EVAL_MONADIC) valence_error(ws);
     return run_code(code, ws);
 }
 
@@ -445,7 +357,7 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     uint32_t reached = report_at_function(function, ws);
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return call_native_function(2, ws);
+        if (is_native_function(function, ws)) return object_routines.call_native_function(2, ws);
         call_valence(ws) = 2;
         return call_defined_function(reached - 1, ws);
     }

@@ -14,6 +14,7 @@
 // - Errors raised by a dispatcher are reported at the function's token.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/system_names.h"
@@ -36,6 +37,22 @@ extern const SystemFunctionCodes system_function_codes[SYSTEM_NAME_COUNT];
 // index) and the valence (1 monadic, 0 dyadic or niladic).
 inline uint16_t& current_system_function(Workspace* ws) { return ws_ref<uint16_t>(ws, SYSFN_CODE_FIELD_POS); }
 inline uint8_t& system_function_valence(Workspace* ws) { return ws_ref<uint8_t>(ws, SYSFN_VALENCE_POS); }
+
+// A system function's handler by the code that names its operation; it
+// returns the executor's next state.
+struct SystemFunctionHandler {
+    uint16_t code;
+    int (*run)(Workspace* ws);
+};
+
+// The handlers of the system functions a layer above serves (files,
+// objects and the like), installed by that layer as the program starts;
+// a list installed again is taken once.
+void install_system_function_handlers(const SystemFunctionHandler* first, size_t count);
+template <size_t N>
+void install_system_function_handlers(const SystemFunctionHandler (&handlers)[N]) {
+    install_system_function_handlers(handlers, N);
+}
 
 // The niladic name is in the result register: its value replaces it there.
 // Returns the executor's next state.

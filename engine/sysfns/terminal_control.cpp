@@ -16,13 +16,12 @@
 
 #include "engine/core/executor.h"
 #include "engine/core/session_output.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/session_io.h"
-#include "engine/server/task.h"
+#include "engine/runtime/task_services.h"
 #include "engine/sysfns/argument_routines.h"
 
 namespace {
@@ -98,35 +97,27 @@ void push_shy_empty(Workspace* ws) {
 // One key from the front end, or in the terminal the first character of
 // the next input line (a carriage return for an empty line).
 uint8_t read_one_key(Workspace* ws) {
-    if (APLTaskServer* t = server_task()) return uint8_t(t->read_key());
+    if (FrontEndTools* f = host_routines.front_end()) return uint8_t(f->read_key());
     std::vector<uint8_t> line;
     uint32_t flags = 0;
-    if (!current_task || !current_task->read_line(line, flags)) signal_error(ERR_INTERRUPT, ws);
+    if (!task_services().read_line(task_services().task, line, flags)) signal_error(ERR_INTERRUPT, ws);
     ws->column = 0;
     return line.empty() ? APL_CARRIAGE_RETURN : line[0];
 }
 
 // The front end's session numbers in the order ⎕CC gives them.
 std::vector<int64_t> session_numbers() {
-    APLTaskServer* t = server_task();
-    if (!t) return {0, 0, 0};
-    SessionInfo info = t->get_session_info();
+    FrontEndTools* f = host_routines.front_end();
+    if (!f) return {0, 0, 0};
+    SessionInfo info = f->get_session_info();
     return {info[1], info[0], info[2]};
 }
 
 // A session action: its error number (0 when it was carried out).
 uint32_t session_action(int64_t code, Workspace* ws) {
-    if (APLTaskServer* t = server_task()) {
-        return uint32_t(t->session_edit_line(int32_t(code)));
-    }
+    if (FrontEndTools* f = host_routines.front_end()) return uint32_t(f->session_edit_line(int32_t(code)));
     if (code == SESSION_ACTION_NEW_LINE) print_newline(ws);
     return 0;
-}
-
-void set_pending_value(int64_t first, int64_t second) {
-    if (!current_task) return;
-    current_task->pending_value[0] = int32_t(first);
-    current_task->pending_value[1] = int32_t(second);
 }
 
 void run_codes(Workspace* ws) {
@@ -147,7 +138,7 @@ void run_codes(Workspace* ws) {
         }
         if (code == CODE_PENDING_VALUE) {
             if (codes.size() - i < 3) length_error(ws);
-            set_pending_value(codes[i + 1], codes[i + 2]);
+            task_services().set_pending_value(task_services().task, int32_t(codes[i + 1]), int32_t(codes[i + 2]));
             i += 2;
             continue;
         }

@@ -18,6 +18,7 @@
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/workspace_files.h"
+#include "engine/workspace/workspace_system_functions.h"
 #include "platform/host_system.h"
 
 namespace {
@@ -143,6 +144,6 @@ namespace {
     print_stamp,
     stamp_current_time,
     time_stamp_text,
-}), true);
+}), install_workspace_system_functions(), true);
 
 }  // namespace
