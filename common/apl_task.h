@@ -313,6 +313,9 @@ struct EditorRequest {
     int modal = 0;
 };
 
+// Characters of a chart's title or option text that the front end takes.
+inline constexpr size_t CHART_TEXT_LIMIT = 127;
+
 // A quick chart of an array (2011); the arrays are engine array blocks.
 struct ChartRequest {
     const uint8_t* data = nullptr;

@@ -77,6 +77,33 @@ struct HostRoutines {
     // one it was last told (a clear workspace replacing a named one);
     // nothing without a front end.
     void (*tell_workspace_name)();
+    // Waits `milliseconds` unless an interrupt comes first (⎕DL): the
+    // milliseconds waited.
+    int64_t (*delay)(int64_t milliseconds, Workspace* ws);
+    // ⎕AI's value pushed as the new result.
+    void (*push_account_info)(Workspace* ws);
+    // The front end's chart of the data array `data` (and `second`, 0 for
+    // none) titled by the character vector `title` (0 for none): 0 or its
+    // failure code.
+    int (*show_chart)(Workspace* ws, uint64_t data, uint64_t second, uint64_t title);
+    // Printing of the session switched on or off (⎕HC): the front end's
+    // answer.
+    int (*print_request)(int on);
+    // A function key's text (an array block) set, or read as an array
+    // image into `destination`: 0 or the front end's failure code.
+    int (*set_function_key)(int key, const uint8_t* text);
+    int (*get_function_key)(int key, uint8_t* destination, uint64_t room);
+    // A host command: its output to the session ()HOST; `buffer_size` is
+    // the room the command and its output may use), or into `result`, at
+    // most `size` characters, within `seconds` (⎕HOST).  0, or the code of
+    // the failure to report.
+    uint32_t (*host_command_output)(const uint8_t* command, size_t length, size_t buffer_size);
+    uint32_t (*host_command_result)(const uint8_t* command, size_t length, std::vector<uint8_t>& result, size_t size,
+                                    uint32_t seconds);
+    // The folder of a library number as APL text, and the )LIB listing of
+    // a folder: the names that begin with `flag` (0 for all).
+    std::vector<uint8_t> (*library_folder)(int64_t library);
+    void (*list_library)(const std::vector<uint8_t>& folder, uint8_t flag);
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);

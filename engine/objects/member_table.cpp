@@ -15,7 +15,6 @@
 #include "engine/objects/bridge_host.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/external_objects.h"
-#include "engine/objects/form_results.h"
 #include "engine/objects/object_model.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -23,6 +22,7 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/form_results.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/sysvars.h"
-#include "engine/objects/form_results.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/task_area.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/form_results.h"
 
 namespace {
 

@@ -45,7 +45,6 @@ inline constexpr uint64_t GUI_MESSAGE_MARGIN = 512;
 inline constexpr uint64_t CHART_MESSAGE_MARGIN = 4096;
 inline constexpr uint64_t LOCK_VALUE_LIMIT = 2147483648;      // 2051: third and fourth values
 inline constexpr size_t NFILE_TYPE_BYTES = 4;                 // 2049: type and creator blocks
-inline constexpr size_t CHART_TEXT_LIMIT = 127;
 inline constexpr size_t EDITOR_NAME_LIMIT = 100;
 inline constexpr size_t PROFILE_NAME_LIMIT = 260;
 

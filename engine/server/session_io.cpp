@@ -15,6 +15,7 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
+#include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
 
 namespace {
@@ -76,6 +77,16 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     [] {
         if (APLTaskServer* server = server_task()) server->tell_workspace_name_if_changed();
     },
+    wait_delay_interruptible,
+    make_account_info_vector,
+    task_show_chart,
+    task_print_request,
+    request_set_function_key,
+    request_get_function_key,
+    host_command_output,
+    quad_host_result_text,
+    library_folder,
+    list_library,
 }), true);
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "engine/core/editor_command.h"
 #include "engine/core/executor.h"
-#include "engine/objects/form_results.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -15,10 +15,8 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/engine_requests.h"
-#include "engine/server/host_services.h"
-#include "engine/server/remote_files.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/form_results.h"
 
 namespace {
 
@@ -102,7 +100,7 @@ uint64_t push_chart_title(Workspace* ws) {
 int quad_chart(uint64_t second_cursor, Workspace* ws) {
     uint64_t title = push_chart_title(ws);
     uint64_t second = second_cursor != 0 ? cursor_array(ws, second_cursor) : 0;
-    raise_front_end_failure(task_show_chart(ws, cursor_array(ws, RIGHT_CURSOR_POS), second, title), ws);
+    raise_front_end_failure(host_routines.show_chart(ws, cursor_array(ws, RIGHT_CURSOR_POS), second, title), ws);
     if (title != 0) drop_items(1, ws);
     return quiet_empty_result(ws);
 }
@@ -115,7 +113,7 @@ void quad_host(uint32_t seconds, Workspace* ws) {
     std::vector<uint8_t> command(text, text + array_element_count(ws, b));
     std::vector<uint8_t> output;
     uint32_t failed =
-        quad_host_result_text(command.data(), command.size(), output, free - QUAD_HOST_RESERVE, seconds);
+        host_routines.host_command_result(command.data(), command.size(), output, free - QUAD_HOST_RESERVE, seconds);
     if (failed != 0) raise_with_event(failed, EVENT_RAISED_BY_CODE, ws);
     push_character_vector(output.data(), output.size(), ws);
 }
@@ -124,7 +122,7 @@ void quad_host(uint32_t seconds, Workspace* ws) {
 
 // The value replaces the call's three items and goes to the result register.
 int quad_ai(Workspace* ws) {
-    make_account_info_vector(ws);
+    host_routines.push_account_info(ws);
     return niladic_result(ws);
 }
 
@@ -138,7 +136,7 @@ int quad_dl(Workspace* ws) {
     extended_floor_exact(ws);
     int64_t milliseconds = 0;
     if (!extended_to_integer(ext_b(ws), milliseconds)) domain_error(ws);
-    int64_t waited = wait_delay_interruptible(milliseconds, ws);
+    int64_t waited = host_routines.delay(milliseconds, ws);
     uint64_t* shape = alloc_array(1, 0, TYPE_FLOAT, 0, ws);
     *reinterpret_cast<double*>(shape) = double(waited) * SECONDS_PER_MILLISECOND;
     finish_result(ws);
@@ -160,7 +158,7 @@ int quad_pfkey_monadic(Workspace* ws) {
     uint64_t free = free_workspace(ws);
     if (free < QUAD_PFKEY_RESERVE) ws_full_error(ws);
     std::vector<uint8_t> block(std::min(free - QUAD_PFKEY_RESERVE, QUAD_PFKEY_ROOM));
-    raise_front_end_failure(request_get_function_key(key, block.data(), block.size()), ws);
+    raise_front_end_failure(host_routines.get_function_key(key, block.data(), block.size()), ws);
     uint64_t size = 0;
     std::memcpy(&size, block.data() + BLOCK_SIZE, sizeof size);
     if (size < BLOCK_HEADER_BYTES || size > block.size()) raise_with_event(ERR_DOMAIN, EVENT_RAISED_BY_CODE, ws);
@@ -172,13 +170,13 @@ int quad_pfkey_monadic(Workspace* ws) {
 int quad_pfkey_dyadic(Workspace* ws) {
     int key = front_end_int(RIGHT_CURSOR_POS, ws);
     uint64_t text = cursor_array(ws, LEFT_CURSOR_POS);
-    raise_front_end_failure(request_set_function_key(key, ws_ptr(ws, text)), ws);
+    raise_front_end_failure(host_routines.set_function_key(key, ws_ptr(ws, text)), ws);
     return quiet_empty_result(ws);
 }
 
 int quad_hc(Workspace* ws) {
     int code = front_end_int(RIGHT_CURSOR_POS, ws);
-    push_integer_scalar(task_print_request(code), ws);
+    push_integer_scalar(host_routines.print_request(code), ws);
     return STATE_FUNCTION_RESULT;
 }
 
@@ -201,12 +199,12 @@ int cmd_host(const CommandCall& call, Workspace* ws) {
     CommandCursor rest = call.rest;
     skip_blanks(rest);
     std::vector<uint8_t> command(rest.text, rest.text + rest.left);
-    uint32_t failed = host_command_output(command.data(), command.size(), ws->stack_top - ws->heap_top);
+    uint32_t failed = host_routines.host_command_output(command.data(), command.size(), ws->stack_top - ws->heap_top);
     return failed == 0 ? COMMAND_DONE : COMMAND_REJECTED;
 }
 
 int cmd_lib(const CommandCall&, Workspace*) {
-    list_library(library_folder(0), 0);
+    host_routines.list_library(host_routines.library_folder(0), 0);
     return COMMAND_DONE;
 }
 
@@ -218,7 +216,7 @@ int cmd_lib_directory(const CommandCall&, Workspace* ws) {
         flag = name[0];
         length = 0;
     }
-    if (length == 0) list_library(library_folder(command_library(ws)), flag);
-    else list_library(std::vector<uint8_t>(name, name + length), flag);
+    if (length == 0) host_routines.list_library(host_routines.library_folder(command_library(ws)), flag);
+    else host_routines.list_library(std::vector<uint8_t>(name, name + length), flag);
     return COMMAND_DONE;
 }

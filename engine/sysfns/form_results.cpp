@@ -1,5 +1,5 @@
 // Results and errors of the text-form and string-search handlers.
-#include "engine/objects/form_results.h"
+#include "engine/sysfns/form_results.h"
 
 #include <cstring>
 
