@@ -589,6 +589,10 @@ uint32_t profile_control(int operation, int clock) {
             }
             if (chosen < 0) return ERR_DOMAIN;
             free_tree();
+            // The profile's date and time, which request 1062 reports.
+            const LocalTimeStamp* now = read_local_time();
+            c->profiler_words[0] = now->date;
+            c->profiler_words[1] = now->time_of_day;
             c->selected_clock = uint32_t(chosen);
             c->state = PROFILE_STARTED;
             profile.last_reading = clock_now();

@@ -78,6 +78,10 @@ void set_columns(QStandardItemModel* model, QTreeView* view) {
     view->header()->setSortIndicator(-1, Qt::DescendingOrder);
 }
 
+// The heading's triangle points down for a descending sort: the header
+// draws its down triangle for Qt's ascending order.
+Qt::SortOrder indicator_order(int direction) { return direction < 0 ? Qt::AscendingOrder : Qt::DescendingOrder; }
+
 QStandardItem* plain(const QString& text, bool right = false) {
     auto* item = new QStandardItem(text);
     if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -224,7 +228,7 @@ bool TAPLProfilerWin::SortBy(SortState& state, int column) {
 
 void TAPLProfilerWin::LineViewColumnClick(int column) {
     if (!SortBy(line_sort_, column)) {
-        LineView->header()->setSortIndicator(line_sort_.column, line_sort_.direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
         return;
     }
     const ProfileRowRef* selected = nullptr;
@@ -248,13 +252,12 @@ void TAPLProfilerWin::FillLineView() {
     LineModel->removeRows(0, LineModel->rowCount());
     for (const ProfileRowRef& ref : profile_->data.lines)
         LineModel->appendRow(TimeRow(line_caption(*ref.entry, ref.line), LineText(*ref.entry, ref.line), ref.Times(), &ref));
-    LineView->header()->setSortIndicator(line_sort_.column, line_sort_.direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
 }
 
 void TAPLProfilerWin::FunctionViewColumnClick(int column) {
     if (!SortBy(function_sort_, column)) {
-        FunctionView->header()->setSortIndicator(function_sort_.column,
-                                                 function_sort_.direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        FunctionView->header()->setSortIndicator(function_sort_.column, indicator_order(function_sort_.direction));
         return;
     }
     ProfileData& data = profile_->data;
@@ -275,8 +278,7 @@ void TAPLProfilerWin::FillFunctionView() {
         FunctionModel->appendRow(row);
         if (!f->Locked()) AddFunctionDetails(row[0], f);
     }
-    FunctionView->header()->setSortIndicator(function_sort_.column,
-                                             function_sort_.direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    FunctionView->header()->setSortIndicator(function_sort_.column, indicator_order(function_sort_.direction));
     RestoreFunctionExpansion();
 }
 

@@ -11,10 +11,12 @@ source "$(dirname "$0")/session_text.sh"
 start_bound_session
 
 wait_for_session
-type_line "⎕FX 'R←F N' 'R←N' '→(N≤1)/0' 'R←N+F N-1'"
-type_line "⎕FX 'R←G N' 'R←+/⍳N'"
-type_line "⎕FX 'R←H N' 'R←⍴⍕⍳N'"
-type_line "⎕FX 'R←MAIN' 'R←F 20' 'R←R+G 200000' 'R←R+G 10' 'R←R,H 20000'"
+# Only a few APL characters have keys here: the branch line is made with
+# ⎕UCS (→ and ≤).
+type_line "⎕FX 'R←F N' 'R←N' ((⎕UCS 8594 40),'N',(⎕UCS 8804),'1)/0') 'R←N+F N-1'"
+type_line "⎕FX 'R←G N' 'R←⍴⍕N⍴1.5'"
+type_line "⎕FX 'R←H N' 'R←⍴⍕N⍴2'"
+type_line "⎕FX 'R←MAIN' 'R←F 20' 'R←R+G 20000' 'R←R+G 10' 'R←R,H 5000'"
 type_line "⎕PROFILE 'on'"
 type_line "MAIN"
 type_line "⎕PROFILE 'show'"

@@ -1143,6 +1143,8 @@ TEST(SessionTest, TheProfilersCallTree) {
     Message state = s.c.request(REQ_GET_PROFILE_STATE);
     ASSERT_EQ(state.items.size(), 7u);
     EXPECT_EQ(state.items.at(0).as_int(), 3) << "nodes";
+    EXPECT_GT(state.items.at(5).as_int(), 10000) << "the date of the start: month, day, year";
+    EXPECT_LT(state.items.at(6).as_int(), 24 * 3600 * 1000) << "its time of day";
     Message root = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(0)});
     EXPECT_EQ(root.items.at(0).as_int(), 0);
     EXPECT_EQ(root.items.at(1).as_int(), 3) << "lines";
