@@ -38,9 +38,10 @@ double scaled_total(const TimeScale& scale) { return double(scale.total * scale.
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
-    char buffer[600];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
-    return buffer;
+    int length = std::snprintf(nullptr, 0, pattern, args...);
+    std::string text(size_t(std::max(length, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, args...);
+    return text;
 }
 
 // -1, 0 or 1 as x orders before, with or after y ascending.

@@ -181,6 +181,23 @@ TEST(ProfileDataTest, BadLinksAreNone) {
     EXPECT_EQ(ListOf(data.functions).size(), 1u);
 }
 
+// Two erased functions of one name stay apart; a long name is kept whole.
+TEST(ProfileDataTest, DeletedFunctionsStayApart) {
+    std::string long_name(700, 'N');
+    std::vector<ProfileEntry> nodes = {node(5, "MAIN", -1, 1, -1, 1, 10, 30), node(-3, "OLD", 0, -1, 2, 1, 10, 0),
+                                       node(-4, "OLD", 0, -1, 3, 1, 20, 0), node(-5, long_name.c_str(), 0, -1, -1, 1, 0, 0)};
+    ProfileState state;
+    state.pair = {1, 1};
+    ProfileData data;
+    data.Load(state, nodes);
+    int old = 0;
+    for (ProfileRecord* f : ListOf(data.functions)) old += f->name == "OLD (deleted)";
+    EXPECT_EQ(old, 2);
+    ProfileRecord probe;
+    probe.id = -5;
+    EXPECT_EQ(data.FunctionOf(probe)->name, long_name + " (deleted)");
+}
+
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
