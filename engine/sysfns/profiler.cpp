@@ -54,6 +54,7 @@ struct LineTotals {
 // that a method's calls on every instance of a class count together.
 using Context = uint64_t;
 constexpr unsigned CONTEXT_OBJECT_SHIFT = 32;
+constexpr Context CONTEXT_TOKEN_MASK = 0xFFFF;
 
 struct Node {
     Context token = 0;
@@ -380,6 +381,16 @@ void run_simple_keyword(const std::string& k, Workspace* ws) {
     push_empty_matrix(ws);
 }
 
+// The one number of an integer or boolean item (a 1 is boolean).
+int64_t integer_item(uint64_t v, Workspace* ws) {
+    int64_t value = 0;
+    uint8_t type = array_type(ws, v);
+    if (type == TYPE_INT) std::memcpy(&value, array_data(ws, v), 8);
+    else if (type == TYPE_BOOL) value = bool_element(reinterpret_cast<const uint64_t*>(array_data(ws, v)), 0);
+    else domain_error(ws);
+    return value;
+}
+
 void run_nested(uint64_t b, Workspace* ws) {
     if (array_rank(ws, b) != 1) domain_error(ws);
     uint64_t n = array_element_count(ws, b);
@@ -390,11 +401,7 @@ void run_nested(uint64_t b, Workspace* ws) {
         uint64_t v = nested_item(ws, b, 1);
         if (array_type(ws, v) == TYPE_CHAR || array_type(ws, v) == TYPE_NESTED) domain_error(ws);
         if (array_element_count(ws, v) != 1) length_error(ws);
-        int64_t clock = 0;
-        uint8_t type = array_type(ws, v);
-        if (type == TYPE_INT) std::memcpy(&clock, array_data(ws, v), 8);
-        else if (type == TYPE_BOOL) clock = bool_element(reinterpret_cast<const uint64_t*>(array_data(ws, v)), 0);
-        else domain_error(ws);
+        int64_t clock = integer_item(v, ws);
         if (clock < 1 || clock > int64_t(CLOCK_COUNT)) domain_error(ws);
         uint32_t code = profile_control(PROFILE_OP_START, int(clock - 1));
         if (code != 0) signal_error(code, ws);
@@ -415,8 +422,8 @@ void run_nested(uint64_t b, Workspace* ws) {
         int64_t option = 0;
         if (n == 3) {
             uint64_t v = nested_item(ws, b, 2);
-            if (array_type(ws, v) != TYPE_INT || array_element_count(ws, v) != 1) domain_error(ws);
-            std::memcpy(&option, array_data(ws, v), 8);
+            if (array_element_count(ws, v) != 1) domain_error(ws);
+            option = integer_item(v, ws);
         }
         raise_front_end_failure(task_save_profile(file.c_str(), int(option)), ws);
         push_empty_matrix(ws);
@@ -480,6 +487,17 @@ void serve_profile_state(APLTaskServer& task) {
     task.link.send_reply();
 }
 
+// The own time of the calls of function `token` anywhere below n.
+uint64_t recursive_self(const Node& n, Context token) {
+    uint64_t t = 0;
+    for (const auto& c : n.children) {
+        if (c->token == token)
+            for (const LineTotals& l : c->lines) t += l.self;
+        t += recursive_self(*c, token);
+    }
+    return t;
+}
+
 void serve_profile_entry(APLTaskServer& task) {
     std::vector<Node*> nodes = numbered_nodes();
     int32_t index = task.link.get_int_item(0);
@@ -503,12 +521,29 @@ void serve_profile_entry(APLTaskServer& task) {
     for (size_t i = 0; i + 1 < siblings.size(); ++i)
         if (siblings[i].get() == &n) next_sibling = number_of(siblings[i + 1].get(), nodes);
     std::string name = apl_to_host(n.name.data(), n.name.size());
-    int64_t totals[ENTRY_VALUES] = {int64_t(n.count), int64_t(all.self), int64_t(all.total), 0,
-                                    int64_t(std::min(all.min, all.max)), int64_t(all.max), 0};
+    // The time of everything the node called, and the same without the
+    // own time of the calls of its own function below it: the viewer adds
+    // the function's own time from every depth to the second, taken from
+    // its outermost calls only, so recursion never counts twice.
+    uint64_t children = all.total - std::min(all.total, all.self);
+    uint64_t recursive = recursive_self(n, n.token);
+    int64_t totals[ENTRY_VALUES] = {int64_t(n.count),
+                                    int64_t(all.self),
+                                    int64_t(children),
+                                    int64_t(children - std::min(children, recursive)),
+                                    int64_t(std::min(all.min, all.max)),
+                                    int64_t(all.max),
+                                    0};
+    // The identity of the node's function: its token and the class it
+    // runs in, so that the viewer merges the nodes of one function.
+    int32_t id = int32_t(n.token & CONTEXT_TOKEN_MASK), id2 = int32_t(n.token >> CONTEXT_OBJECT_SHIFT);
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &zero);
     task.link.put_item(ITEM_INT32, &lines);
-    for (int i = 0; i < 4; ++i) task.link.put_item(ITEM_INT32, &zero);
+    task.link.put_item(ITEM_INT32, &zero);
+    task.link.put_item(ITEM_INT32, &zero);
+    task.link.put_item(ITEM_INT32, &id);
+    task.link.put_item(ITEM_INT32, &id2);
     task.link.put_item(ITEM_STRING, name.c_str());
     task.link.put_item(ITEM_INT32, &index);
     for (int64_t& v : totals) task.link.put_item(ITEM_INT64, &v);
@@ -554,6 +589,10 @@ uint32_t profile_control(int operation, int clock) {
             }
             if (chosen < 0) return ERR_DOMAIN;
             free_tree();
+            // The profile's date and time, which request 1062 reports.
+            const LocalTimeStamp* now = read_local_time();
+            c->profiler_words[0] = now->date;
+            c->profiler_words[1] = now->time_of_day;
             c->selected_clock = uint32_t(chosen);
             c->state = PROFILE_STARTED;
             profile.last_reading = clock_now();

@@ -276,6 +276,22 @@ int32_t decide_stop(APLTaskRemote& task) {
     return answer;
 }
 
+// The first prompt after a run that the profiler setup started profiling:
+// profiling is paused (action 2; the engine keeps the profile, where its
+// action 3 would resume it) and the profile is shown.
+void show_finished_profile(APLTaskRemote& task) {
+    if (task.profiling_state != PROFILE_ACTION_START || (task.Status().state & TASK_BUSY_STATE_BITS) ||
+        !session_services.profiler)
+        return;
+    int status = task.get_profile_status();
+    if (status != PROFILE_STATUS_STARTED && status != PROFILE_STATUS_RESUMED) {
+        task.profiling_state = status;
+        return;
+    }
+    task.control_profiler(PROFILE_ACTION_PAUSE, 0);
+    session_services.profiler(task, nullptr, 0);
+}
+
 // The interpreter waits for input: the worker takes its status for the
 // windows, tells them, and serves their errands and event polls until a
 // line is typed or the session is to end.
@@ -292,6 +308,7 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
             return;
         }
     }
+    show_finished_profile(task);
     task.awaiting_input = true;
     RunOnGuiThread([&task] {
         if (session_services.ready_for_input) session_services.ready_for_input(task);
@@ -767,9 +784,17 @@ void nfile_lock(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-void show_profiler(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
+// The profiler window (2054), or the profile's report written to a file
+// of a kind (2055): the profile is read from the engine before the result
+// goes back.
+void show_profiler(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
+    bool save = header.code == ENG_SAVE_PROFILE;
+    std::string file_name = save ? text_item(link, 0) : std::string();
+    int kind = save ? link.GetInt(1) : 0;
     reply_empty(link);
-    send_result_request(link, REQ_SET_PROFILE_RESULT, WINDOW_FAILURE);
+    int32_t result = WINDOW_FAILURE;
+    if (session_services.profiler) result = session_services.profiler(task, save ? &file_name : nullptr, kind);
+    send_result_request(link, REQ_SET_PROFILE_RESULT, result);
 }
 
 // A call into a library here: the engine sends the right argument's record,

@@ -19,6 +19,15 @@
 namespace kovawin {
 
 class APLTask;
+class APLTaskRemote;
+
+// Actions of the profiler control (request 1060), and the engine's
+// profiler status words (request 1059) of a profile being taken.
+inline constexpr int PROFILE_ACTION_STOP = 0;
+inline constexpr int PROFILE_ACTION_START = 1;
+inline constexpr int PROFILE_ACTION_PAUSE = 2;
+inline constexpr int PROFILE_STATUS_STARTED = 1;
+inline constexpr int PROFILE_STATUS_RESUMED = 2;
 
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner
@@ -58,6 +67,10 @@ struct SessionServices {
     // name (host text), on the GUI thread: 0 or an error number.
     int (*show_chart)(APLTask& task, const uint8_t* value, const uint8_t* options, const std::string& name,
                       int index_origin) = nullptr;
+    // The interpreter's profiler requests: the window (no file name) or
+    // the report written to the file in a kind (0 summary, 1 detailed).
+    // On the worker, which reads the profile; the front end's result.
+    int (*profiler)(APLTaskRemote& task, const std::string* file_name, int kind) = nullptr;
 };
 
 extern SessionServices session_services;

@@ -960,13 +960,14 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
     });
 }
 
-void EditNameLater(APLTask& task, const QString& name, int defaultKind) {
+void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line) {
     APLTask* t = &task;
-    task.PostErrand([t, name, defaultKind] {
+    task.PostErrand([t, name, defaultKind, line] {
         EditorLoad load = LoadEditorObject(*t, name);
-        PostToGuiThread([t, load, defaultKind] {
+        PostToGuiThread([t, load, defaultKind, line] {
             int result = 0;
-            ShowEditor(*t, load, defaultKind, false, result);
+            if (TAPLEditWin* window = ShowEditor(*t, load, defaultKind, false, result); window && line > 0)
+                window->GoToLine(line);
         });
     });
 }

@@ -240,8 +240,9 @@ private:
 TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result);
 
 // Asks the worker for the object and opens its editor when the answer
-// comes: the context menu's Edit command and Ctrl+E.
-void EditNameLater(APLTask& task, const QString& name, int defaultKind);
+// comes: the context menu's Edit command and Ctrl+E.  A line above 0 is
+// the one the editor shows (the profiler's double-click).
+void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line = 0);
 
 // Opens editors on the names in order, each new one 16 pixels right of
 // and below the last, from the preferred place of a new editor (which is

@@ -29,6 +29,7 @@
 #include "frontend/session/propertieswin.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/watchwin.h"
+#include "frontend/tools/profilerwin.h"
 
 namespace kovawin {
 
@@ -265,6 +266,7 @@ void InstallSessionServices() {
     session_services.report_stop = report_stop;
     session_services.next_watch_line = next_watch_line;
     InstallEditorServices();
+    session_services.profiler = ProfilerRequest;
     session_services.show_chart = ShowQuickChart;
     name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
         ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});

@@ -36,6 +36,7 @@
 #include "frontend/session/session_history.h"
 #include "frontend/session/watchwin.h"
 #include "frontend/session/wsexplorer.h"
+#include "frontend/tools/profilersetupdialog.h"
 
 namespace kovawin {
 
@@ -237,6 +238,10 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
     ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
+    ToolsProfileItem = OptionsMenu->addAction(PROFILE_MENU_CAPTION);
+    connect(ToolsProfileItem, &QAction::triggered, this, [this] {
+        if (shell && shell->task) ProfileSetupLater(*shell->task, this);
+    });
     ToolsControlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
     connect(ToolsControlBrowserItem, &QAction::triggered, this, [this] {
@@ -990,6 +995,7 @@ void TAPLSessionWin::Step(int code) {
 
 void TAPLSessionWin::OptionsMenuClick() {
     ToolsExplorerItem->setEnabled(TaskIdle());
+    ToolsProfileItem->setEnabled(TaskIdle());
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
 }
 

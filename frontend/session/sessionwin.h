@@ -187,6 +187,7 @@ public:
     QAction* FileExitItem;
     QAction* ToolsExplorerItem;
     QAction* ToolsControlBrowserItem;
+    QAction* ToolsProfileItem;
     QAction* FileImportItem;
     QAction* FileExportItem;
     QMenu* FileSessionMenu;

@@ -1143,6 +1143,8 @@ TEST(SessionTest, TheProfilersCallTree) {
     Message state = s.c.request(REQ_GET_PROFILE_STATE);
     ASSERT_EQ(state.items.size(), 7u);
     EXPECT_EQ(state.items.at(0).as_int(), 3) << "nodes";
+    EXPECT_GT(state.items.at(5).as_int(), 10000) << "the date of the start: month, day, year";
+    EXPECT_LT(state.items.at(6).as_int(), 24 * 3600 * 1000) << "its time of day";
     Message root = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(0)});
     EXPECT_EQ(root.items.at(0).as_int(), 0);
     EXPECT_EQ(root.items.at(1).as_int(), 3) << "lines";
@@ -1155,6 +1157,19 @@ TEST(SessionTest, TheProfilersCallTree) {
     Message last = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(2)});
     EXPECT_EQ(last.items.at(15).as_int(), 1);
     EXPECT_EQ(last.items.at(16).as_int(), -1);
+    // Every depth names the same function, by an identity that is not the
+    // immediate-execution level's 0; the times with children leave out the
+    // node's own time, and the innermost call called nothing.
+    EXPECT_NE(root.items.at(4).as_int(), 0);
+    EXPECT_EQ(last.items.at(4).as_int(), root.items.at(4).as_int());
+    EXPECT_EQ(last.items.at(5).as_int(), root.items.at(5).as_int());
+    EXPECT_EQ(last.items.at(10).as_int64(), 0) << "inclusive less self";
+    EXPECT_EQ(last.items.at(11).as_int64(), 0);
+    // The outermost call's time with children leaves out the own time of
+    // the calls below it, which the viewer adds from every depth.
+    Message middle = s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(1)});
+    int64_t inner_self = middle.items.at(9).as_int64() + last.items.at(9).as_int64();
+    EXPECT_EQ(root.items.at(11).as_int64(), root.items.at(10).as_int64() - inner_self);
     EXPECT_EQ(s.c.request(REQ_GET_PROFILE_ENTRY, {protocol::int_item(3)}).items.at(0).as_int(), int(ERR_DOMAIN));
     EXPECT_EQ(s.c.request(REQ_PROFILE_CONTROL, {protocol::int_item(0), protocol::int_item(0)}).items.at(0).as_int(), 0);
     EXPECT_EQ(s.c.request(REQ_GET_PROFILE_STATE).items.at(0).as_int(), 0) << "stopping frees the tree";
