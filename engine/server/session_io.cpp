@@ -26,6 +26,16 @@ constexpr int MAX_MESSAGE_WAIT_MS = 100;
 
 uint8_t to_flag(bool on) { return on ? 1 : 0; }
 
+// The session's own errors are the interpreter's to handle while the
+// request that starts it runs the session.
+struct SessionOutsideRequests {
+    int held = requests_in_service;
+    SessionOutsideRequests() { requests_in_service = 0; }
+    ~SessionOutsideRequests() { requests_in_service = held; }
+    SessionOutsideRequests(const SessionOutsideRequests&) = delete;
+    SessionOutsideRequests& operator=(const SessionOutsideRequests&) = delete;
+};
+
 // 1002: the reply goes first; from the start of the session on, the
 // engine's own requests follow it.  A session runs once; a second start is
 // refused.
@@ -39,6 +49,7 @@ void serve_start_session(APLTaskServer& task) {
     bool local = task.link.get_int_item(1) != 0;
     reply_done(task);
     if (local) task.is_local = 1;
+    SessionOutsideRequests session;
     task.start_session(workspace.c_str());
 }
 
