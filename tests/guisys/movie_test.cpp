@@ -83,7 +83,7 @@ public:
         mode = Mode::Playing;
     }
     void Stop() override { mode = Mode::Stopped; }
-    QSize PictureSize() const override { return {160, 120}; }
+    QSize PictureSize() const override { return picture; }
 
     void Load() {
         mode = Mode::Stopped;
@@ -101,6 +101,8 @@ public:
 
     Mode mode = Mode::NotReady;
     int64_t position = 0;
+    // No size for a file of sound alone.
+    QSize picture{160, 120};
     std::vector<QString> opened;
 
 private:
@@ -317,6 +319,48 @@ TEST_F(MovieTest, LoopRestartsUntilStopped) {
     EXPECT_EQ(system_.eventCount, 3);
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
     EXPECT_EQ(numbers(PLAYING), Numbers{2});
+}
+
+// "preview" plays from where the file stands and ends a loop's stop;
+// "poster" goes back to the first frame without stopping.
+TEST_F(MovieTest, PreviewPlaysAndPosterShowsTheFirstFrame) {
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->Load();
+    ASSERT_EQ(set(STYLE, ints({2})), 0);
+    method(STOP);
+    ASSERT_TRUE(movie_->stoppedByUser);
+    fake_->position = 900;
+    method(PREVIEW);
+    EXPECT_FALSE(movie_->stoppedByUser);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
+    EXPECT_EQ(numbers(POSITION), Numbers{900});
+    fake_->RunToEnd();
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing) << "the loop goes on after a preview";
+    fake_->position = 1200;
+    method(POSTER);
+    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
+    method(STOP);
+    fake_->position = 700;
+    method(POSTER);
+    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+}
+
+// A file of sound alone has no picture: the control keeps its size (the
+// bar stays where it was) and the file plays, stops and ends as a video.
+TEST_F(MovieTest, ASoundFileKeepsTheControlsSize) {
+    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->picture = QSize();
+    fake_->Load();
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    fake_->RunToEnd();
+    EXPECT_EQ(system_.eventCount, 1);
+    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
 }
 
 // The bar's buttons play, stop and rewind.
