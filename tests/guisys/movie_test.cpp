@@ -4,7 +4,8 @@
 // answers), the bar's place, playing, stopping, rewinding, the end and
 // looping.  With KOVA_MOVIE_VIDEO set (on a real X server) a real video
 // file plays on Qt's own media device and the screen is saved as a
-// picture at KOVA_MOVIE_PICTURE.
+// picture at KOVA_MOVIE_PICTURE; with KOVA_MOVIE_SOUND set a real file of
+// sound alone plays.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -115,7 +116,7 @@ protected:
         kovawin_test::application();
         ASSERT_TRUE(folder_.isValid());
         realDevice_ = MakeMovieDevice;
-        if (!std::getenv("KOVA_MOVIE_VIDEO")) {
+        if (!std::getenv("KOVA_MOVIE_VIDEO") && !std::getenv("KOVA_MOVIE_SOUND")) {
             MakeMovieDevice = [this] {
                 auto device = std::make_unique<FakeDevice>();
                 fake_ = device.get();
@@ -409,6 +410,31 @@ TEST_F(MovieTest, ARealVideoPlays) {
     ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
     EXPECT_EQ(numbers(PLAYING), Numbers{-1});
     ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+}
+
+// A real file of sound alone on Qt's media device: it loads with its
+// length, the control keeps its size, and it plays, stops and rewinds (on
+// a machine with no audio device too, where the player is given no sound
+// output: its sound renderer would write to a missing device).
+TEST_F(MovieTest, ARealSoundFilePlays) {
+    const char* sound = std::getenv("KOVA_MOVIE_SOUND");
+    if (!sound) GTEST_SKIP() << "needs KOVA_MOVIE_SOUND";
+    form_->control->setGeometry(20, 40, 400, 320);
+    form_->control->show();
+    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(FILE_MEMBER, text(sound)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    Numbers range = numbers(RANGE);
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_GT(range[1], 700);
+    EXPECT_LT(range[1], 1300);
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(numbers(PLAYING), Numbers{1});
+    method(STOP);
+    method(REWIND);
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
 }
 
