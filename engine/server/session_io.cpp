@@ -27,7 +27,7 @@ constexpr int MAX_MESSAGE_WAIT_MS = 100;
 uint8_t to_flag(bool on) { return on ? 1 : 0; }
 
 // The session's own errors are the interpreter's to handle while the
-// request that starts it runs the session.
+// request that starts or ends it runs the session.
 struct SessionOutsideRequests {
     int held = requests_in_service;
     SessionOutsideRequests() { requests_in_service = 0; }
@@ -53,9 +53,11 @@ void serve_start_session(APLTaskServer& task) {
     task.start_session(workspace.c_str());
 }
 
-// 1003: the reply goes before the session's end.
+// 1003: the reply goes before the session's end, which is the
+// interpreter's own (its reply is gone, so nothing may answer it again).
 void serve_end_session(APLTaskServer& task) {
     reply_done(task);
+    SessionOutsideRequests session;
     task.end_session(0);
 }
 
