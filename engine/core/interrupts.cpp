@@ -123,6 +123,7 @@ int interrupt_pending() {
 }
 
 void raise_interrupt(Workspace* ws) {
+    if (requests_in_service > 0) throw RequestError{ERR_INTERRUPT};
     uint16_t flags = ws->state_flags;
     ws->output_flags = 0;
     ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_PICTURE_MODE));

@@ -326,6 +326,7 @@ void run_error_cleanups(Workspace* ws) {
 }  // namespace
 
 uint64_t statements_started = 0;
+int requests_in_service = 0;
 
 void install_error_routines(const ErrorRoutines& routines) { above = routines; }
 
@@ -342,6 +343,7 @@ void signal_error(uint32_t code, Workspace* ws) {
 
 void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message_length, const uint8_t* message,
                            Workspace* ws) {
+    if (requests_in_service > 0) throw RequestError{code & ~uint32_t(3)};
     // The error abandons any value being laid down in the scratch area:
     // what runs next, up to the next token the executor shifts, allocates
     // on the heap.

@@ -84,6 +84,18 @@ inline void set_event(Workspace* ws, EventType event) {
 // line got anywhere.
 extern uint64_t statements_started;
 
+// Thrown in place of an error's handling while the task serves a request of
+// the front end (requests_in_service above 0): the request is answered with
+// the error's code, and the session's traps, state indicator and report
+// are left as they were.  An interrupt taken then comes as ERR_INTERRUPT.
+struct RequestError {
+    uint32_t code;
+};
+
+// The front end's requests being served on this interpreter thread; the
+// request that runs the session itself sets it back to 0 while it runs.
+extern int requests_in_service;
+
 // Raisers: each stores its event type and signals; none returns.
 [[noreturn]] void ws_full_error(Workspace* ws);
 [[noreturn]] void syntax_error_missing_argument(Workspace* ws);

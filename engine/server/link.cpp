@@ -195,12 +195,12 @@ void FrontEndLink::take_message(uint8_t* message) {
     peer_level = message[HEADER_LEVEL];
 }
 
-void FrontEndLink::send_error_reply() {
+void FrontEndLink::send_error_reply(uint32_t status) {
     MessageHeader h;
     h.code = REPLY_VALUE;
     h.word_size = ENGINE_WORD_SIZE;
     h.level = PROTOCOL_LEVEL;
-    h.value = ERR_NONCE;
+    h.value = status;
     write_message_header(send_buffer, h);
     send_reply();
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "common/error_codes.h"
 #include "common/message_format.h"
 
 class FrontEndLink;
@@ -59,8 +60,9 @@ public:
     uint64_t send_message();
     void send_and_wait();
     void send_reply();
-    // Sends the reply begun as 3001 with the value NONCE ERROR and no items.
-    void send_error_reply();
+    // Sends the reply begun as 3001 with the value `status` (NONCE ERROR
+    // unless given) and no items.
+    void send_error_reply(uint32_t status = ERR_NONCE);
 
     // Receiving.
     void receive_message();

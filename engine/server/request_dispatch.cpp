@@ -15,6 +15,7 @@
 
 #include "engine/objects/text_form_functions.h"
 #include "engine/runtime/errors.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 
@@ -367,6 +368,70 @@ void send_small_messages_at_once(int socket) {
 
 void mark_reply_as_value(APLTaskServer& task) { store_le16(task.link.send_buffer + HEADER_CODE, REPLY_VALUE); }
 
+// What a request's routine may have changed in the workspace before an
+// error stopped it: the operand stack, the flags of output, allocation and
+// state, the output column and capture place, and the event type the
+// raiser set.
+struct ServedState {
+    uint64_t stack_top;
+    uint16_t state_flags, definition_flags, column, event_class, event_subclass;
+    uint8_t output_flags, output_flags_2, alloc_flags, alloc_flags_2, aux_flags;
+    uint32_t output_line_count;
+    uint64_t capture_pointer;
+};
+
+ServedState served_state(const Workspace* ws) {
+    return {ws->stack_top,     ws->state_flags,   ws->definition_flags, ws->column,      ws->event_class,
+            ws->event_subclass, ws->output_flags, ws->output_flags_2,   ws->alloc_flags, ws->alloc_flags_2,
+            ws->aux_flags,     ws->output_line_count, ws->capture_pointer};
+}
+
+void restore_served_state(const ServedState& s, Workspace* ws) {
+    if (ws->stack_top < s.stack_top) drop_items((s.stack_top - ws->stack_top) / sizeof(StackItem), ws);
+    ws->state_flags = s.state_flags;
+    ws->definition_flags = s.definition_flags;
+    ws->column = s.column;
+    ws->event_class = s.event_class;
+    ws->event_subclass = s.event_subclass;
+    ws->output_flags = s.output_flags;
+    ws->output_flags_2 = s.output_flags_2;
+    ws->alloc_flags = s.alloc_flags;
+    ws->alloc_flags_2 = s.alloc_flags_2;
+    ws->aux_flags = s.aux_flags;
+    ws->output_line_count = s.output_line_count;
+    ws->capture_pointer = s.capture_pointer;
+}
+
+// Counts a request in service for as long as its routine runs, however it
+// ends.
+struct RequestInService {
+    RequestInService() { ++requests_in_service; }
+    ~RequestInService() { --requests_in_service; }
+    RequestInService(const RequestInService&) = delete;
+    RequestInService& operator=(const RequestInService&) = delete;
+};
+
+// Runs a request's routine.  An interpreter error raised inside it (an
+// allocation that finds the workspace full, a symbol table with no free
+// entry, the user's interrupt) comes here instead of to the session: what
+// the routine changed in the workspace is put back and the request is
+// answered with the error, so that the front end always has its reply and
+// the session goes on as before.  An interrupt so taken is left pending for
+// the interpreter, as if the request had never polled.
+void serve_guarded(APLTaskServer& task, RequestRoutine routine) {
+    Workspace* ws = task.ws;
+    ServedState before = ws ? served_state(ws) : ServedState{};
+    try {
+        RequestInService counted;
+        routine(task);
+    } catch (const RequestError& error) {
+        if (ws) restore_served_state(before, ws);
+        if (error.code == ERR_INTERRUPT) task.attention_pending = 1;
+        task.link.begin_reply(0);
+        task.link.send_error_reply(error.code);
+    }
+}
+
 }  // namespace
 
 RequestFamily workspace_request_rows() { return WORKSPACE_ROWS; }
@@ -418,7 +483,7 @@ const RequestTable& request_table() {
 void dispatch_request(APLTaskServer& task, uint8_t* message) {
     uint16_t code = read_message_header(message).code;
     if (code < REQ_FIRST || code > REQ_LAST) reply_not_served(task);
-    else request_table()[code - REQ_FIRST](task);
+    else serve_guarded(task, request_table()[code - REQ_FIRST]);
     mark_reply_as_value(task);
 }
 

@@ -14,6 +14,10 @@
 //   request whose subsystem is not built yet answers NONCE ERROR until that
 //   subsystem adds its row.
 // - No code is served by two families (build_request_table refuses it).
+// - An interpreter error raised while a routine serves its request never
+//   reaches the session: the routine is abandoned, what it changed in the
+//   workspace's stack and flags is put back, and the request is answered
+//   3001 with the error's code as the value and no items.
 // - After any request has been answered, the send buffer's code is 3001, as
 //   a host that takes replies from the buffer expects.
 #pragma once

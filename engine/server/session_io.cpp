@@ -27,6 +27,16 @@ constexpr int MAX_MESSAGE_WAIT_MS = 100;
 
 uint8_t to_flag(bool on) { return on ? 1 : 0; }
 
+// The session's own errors are the interpreter's to handle while the
+// request that starts or ends it runs the session.
+struct SessionOutsideRequests {
+    int held = requests_in_service;
+    SessionOutsideRequests() { requests_in_service = 0; }
+    ~SessionOutsideRequests() { requests_in_service = held; }
+    SessionOutsideRequests(const SessionOutsideRequests&) = delete;
+    SessionOutsideRequests& operator=(const SessionOutsideRequests&) = delete;
+};
+
 // 1002: the reply goes first; from the start of the session on, the
 // engine's own requests follow it.  A session runs once; a second start is
 // refused.
@@ -40,12 +50,15 @@ void serve_start_session(APLTaskServer& task) {
     bool local = task.link.get_int_item(1) != 0;
     reply_done(task);
     if (local) task.is_local = 1;
+    SessionOutsideRequests session;
     task.start_session(workspace.c_str());
 }
 
-// 1003: the reply goes before the session's end.
+// 1003: the reply goes before the session's end, which is the
+// interpreter's own (its reply is gone, so nothing may answer it again).
 void serve_end_session(APLTaskServer& task) {
     reply_done(task);
+    SessionOutsideRequests session;
     task.end_session(0);
 }
 

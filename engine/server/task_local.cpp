@@ -16,6 +16,7 @@
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/class_text.h"
 #include "engine/objects/object_requests.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -167,6 +168,7 @@ constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
 constexpr unsigned CHART_LABEL_LIMIT = 99;
 constexpr int KIND_FUNCTION = 0;
 constexpr int KIND_CHARACTER_MATRIX = 1;
+constexpr int KIND_CLASS = 2;
 constexpr int KIND_ERROR = -1;
 constexpr int TIME_FORM_MASK = 0x7F;
 constexpr int DATE_BEFORE_TIME = 0x80;
@@ -452,6 +454,17 @@ DefinitionText APLTaskLocal::lookup_name(const char* name, bool allow_locked) {
     uint64_t rel;
     if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return text;
     text.kind = KIND_ERROR;
+    if (entry_class(ws, rel) == NC_OBJECT_REFERENCE) {
+        // A class: its class text, as ⎕CR gives it, a row a line.
+        std::vector<std::vector<uint8_t>> rows;
+        if (!class_text_rows(host_to_apl(first_characters(name, NAME_TEXT_LIMIT)), rows, ws)) return text;
+        for (const std::vector<uint8_t>& row : rows) {
+            if (!text.text.empty()) text.text += char(APL_CARRIAGE_RETURN);
+            text.text.append(row.begin(), row.end());
+        }
+        text.kind = KIND_CLASS;
+        return text;
+    }
     if (uint64_t h = function_header(ws, rel)) {
         if ((block_flags(ws, h) & BF_LOCKED_HEADER) && !allow_locked) return text;
         std::string listed;

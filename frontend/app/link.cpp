@@ -262,9 +262,11 @@ void EngineLink::Transact() {
 
 void EngineLink::Unlock() { lock_.release(); }
 
-bool EngineLink::ReplyRefused() const {
+bool EngineLink::ReplyRefused() const { return RefusalCode() != 0; }
+
+uint32_t EngineLink::RefusalCode() const {
     MessageHeader header = read_message_header(receive_);
-    return header.code == REPLY_VALUE && header.value != 0;
+    return header.code == REPLY_VALUE ? header.value : 0;
 }
 
 MessageItem EngineLink::Item(unsigned n, uint32_t kind, uint32_t other_kind) {

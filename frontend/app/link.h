@@ -92,6 +92,9 @@ public:
     // Whether the reply received refused the request: code 3001 with an
     // error number as its value (a peer that does not serve the code).
     bool ReplyRefused() const;
+    // The error number of a refused reply (an error the engine met while
+    // serving the request comes so, with no items); 0 for any other reply.
+    uint32_t RefusalCode() const;
 
     // Items of the received message, by index from 0.  Strings, byte blocks
     // and records point into the receive buffer until the next message.

@@ -183,7 +183,7 @@ TaskResult<ArrayCopy> APLTaskRemote::CopiedReply() {
     EngineLink& link = *connection_;
     link.Transact();
     TaskResult<ArrayCopy> result;
-    result.code = link.GetInt(0);
+    result.code = link.ReplyRefused() ? int(link.RefusalCode()) : link.GetInt(0);
     if (result.code == 0) {
         if (const uint8_t* record = link.GetArray(1)) {
             try {
@@ -317,8 +317,8 @@ DefineResult APLTaskRemote::define_from_text(const char* text, int mode, const c
     link.PutItem(ITEM_STRING, name);
     link.Transact();
     DefineResult result;
-    result.code = link.GetInt(0);
-    result.line = link.GetInt(1);
+    result.code = link.ReplyRefused() ? int(link.RefusalCode()) : link.GetInt(0);
+    result.line = link.ReplyRefused() ? 0 : link.GetInt(1);
     link.Unlock();
     return result;
 }
@@ -337,7 +337,7 @@ int APLTaskRemote::fix_definition(const char* name, const uint8_t* lines, int fl
     link.PutItem(ITEM_ARRAY, lines);
     link.PutItem(ITEM_INT32, &flags_item);
     link.Transact();
-    int result = link.GetInt(0);
+    int result = link.ReplyRefused() ? int(link.RefusalCode()) : link.GetInt(0);
     link.Unlock();
     return result;
 }
@@ -451,7 +451,7 @@ std::optional<std::string> APLTaskRemote::get_si_text(int levels, bool with_name
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
     std::optional<std::string> text;
-    if (const char* listed = link.GetString(0)) text = listed;
+    if (const char* listed = link.ReplyRefused() ? nullptr : link.GetString(0)) text = listed;
     link.Unlock();
     return text;
 }
@@ -526,6 +526,11 @@ ArrayText APLTaskRemote::array_text_form(const uint8_t* array, int form) {
     link.PutItem(ITEM_INT32, &form_item);
     link.PutItem(ITEM_ARRAY, array);
     link.Transact();
+    if (link.ReplyRefused()) {
+        result.code = int(link.RefusalCode());
+        link.Unlock();
+        return result;
+    }
     result.code = link.GetInt(0);
     result.message = text_or_empty(link.GetString(1));
     if (result.code == 0) {

@@ -7,6 +7,8 @@
 
 #include <QAudioOutput>
 #include <QImage>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPainter>
@@ -43,7 +45,10 @@ private:
 class MediaPlayerDevice : public MovieDevice {
 public:
     MediaPlayerDevice() : video_(new FrameDisplay) {
-        player_.setAudioOutput(&audio_);
+        // With no audio device the player's sound renderer writes to a
+        // device that is not there (and the process ends); without an
+        // output the sound is skipped and the file still plays.
+        if (!QMediaDevices::audioOutputs().isEmpty()) player_.setAudioOutput(&audio_);
         player_.setVideoSink(&sink_);
         // Frames may come from the decoder's thread: the display's context
         // makes them arrive on the GUI thread.

@@ -42,6 +42,10 @@ inline constexpr int CLASS_CHOOSECOLOUR = 46;
 // The answer of a get or set that has opened a dialog; never given to the
 // engine.
 inline constexpr int DIALOG_SHOWN = -2;
+// The answer of a set that would need a dialog where none may be shown
+// (inside a 'set' list or a creation list, whose later pairs could not
+// wait for it).
+inline constexpr int DIALOG_NOT_ALLOWED = 24;
 
 // Takes the user's choice from a finished dialog, on the GUI thread: for a
 // get the number it answers, for a set the set's result code.

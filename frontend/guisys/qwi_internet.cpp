@@ -1092,7 +1092,7 @@ int QwiImage::LoadOrSave(int member, const std::string& file) {
 // and answers 0, and a chosen name goes to `use` as a named one would.
 int QwiImage::AskForFile(bool save, std::function<int(const std::string&)> use) {
     QwiSystem* system = System();
-    if (!system->dialogSetAllowed) return NOT_SUPPORTED;
+    if (!system->dialogSetAllowed) return DIALOG_NOT_ALLOWED;
     auto* dialog = new QFileDialog;
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -139,8 +139,9 @@ void QwiMovie::PlaceBar() {
 }
 
 void QwiMovie::FitToPicture() {
-    if (IsOpen() && device_->CurrentMode() != MovieDevice::Mode::NotReady) {
-        QSize picture = device_->PictureSize();
+    // A file with no picture (sound alone) leaves the control's size.
+    QSize picture = IsOpen() && device_->CurrentMode() != MovieDevice::Mode::NotReady ? device_->PictureSize() : QSize();
+    if (picture.isValid()) {
         if (BarShown()) picture.rheight() += bar_->height();
         control->resize(picture);
     }

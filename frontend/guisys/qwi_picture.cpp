@@ -3,7 +3,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QImageReader>
 #include <QPainter>
 #include <QScrollArea>
@@ -64,21 +63,6 @@ bool rank_is_text(const uint8_t* value) {
     uint32_t type_word = 0;
     std::memcpy(&type_word, value + 8, sizeof type_word);
     return (type_word & 0xFF) == (CHAR_VECTOR_WORD & 0xFF) && (type_word >> 16) <= 4;
-}
-
-// Runs the dialog through the GUI system's runner and waits for its
-// answer in a local event loop.
-bool run_modal(QDialog& dialog) {
-    bool accepted = false, finished = false;
-    QEventLoop loop;
-    QObject::connect(&dialog, &QDialog::finished, [&](int result) {
-        accepted = result == QDialog::Accepted;
-        finished = true;
-        loop.quit();
-    });
-    RunGuiDialog(dialog);
-    if (!finished) loop.exec();
-    return accepted;
 }
 
 }  // namespace
@@ -302,24 +286,32 @@ int QwiPicture::SetProperty(int member, const uint8_t* value) {
 }
 
 // A failed or cancelled load leaves the graphic and its file name as they
-// were, so that "file" always names what is shown.
+// were, so that "file" always names what is shown.  An empty name asks for
+// one in the open-file dialog, which the worker waits for (only a set of
+// the member alone may show it; see QwiSystem::dialogSetAllowed).
 int QwiPicture::LoadFile(const uint8_t* value) {
     char name[FILE_NAME_LIMIT + 1];
     if (int rc = ArrayToRawString(value, name, FILE_NAME_LIMIT)) return rc;
     QString path = UnicodeOfApl(name);
-    if (path.isEmpty()) {
-        auto* dialog = new QFileDialog(control, QString(), QString(), QString::fromLatin1(OPEN_FILTER));
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        bool chosen = run_modal(*dialog);
-        QStringList files = dialog->selectedFiles();
-        delete dialog;
-        if (!chosen || files.isEmpty()) return OK;
-        path = files.first();
-        if (uint32_t(path.size()) > FILE_NAME_LIMIT) return LENGTH;
-    }
+    if (!path.isEmpty()) return LoadPath(path);
+    QwiSystem* system = System();
+    if (!system->dialogSetAllowed) return DIALOG_NOT_ALLOWED;
+    // Without a parent: the waiting worker deletes it, even after the
+    // picture has gone.
+    auto* dialog = new QFileDialog(nullptr, QString(), QString(), QString::fromLatin1(OPEN_FILTER));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return fileDialog_.Show(system, dialog, [this](QDialog& finished, int result) {
+        if (result != QDialog::Accepted) return OK;
+        QStringList files = static_cast<QFileDialog&>(finished).selectedFiles();
+        if (files.isEmpty() || files.first().isEmpty()) return OK;
+        if (uint32_t(files.first().size()) > FILE_NAME_LIMIT) return LENGTH;
+        return LoadPath(files.first());
+    });
+}
+
+int QwiPicture::LoadPath(const QString& path) {
     if (QFileInfo(path).suffix().compare(QLatin1String(METAFILE_SUFFIX), Qt::CaseInsensitive) == 0) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return DOMAIN;

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/guisys/qwi_visbase.h"
 
@@ -80,6 +81,7 @@ public:
 private:
     QScrollArea* Frame() const;
     int LoadFile(const uint8_t* value);
+    int LoadPath(const QString& path);
     int SetStyle(const uint8_t* value);
     int SetImageSize(const uint8_t* value);
     int SetMetafile(const uint8_t* value);
@@ -88,6 +90,8 @@ private:
     // The image widget takes the graphic's size (unless it fills the frame)
     // and repaints.
     void GraphicChanged();
+
+    OpenedDialog fileDialog_;
     void FitOverlay();
 
     int placement_ = 0;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -25,6 +26,7 @@
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
+#include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
 
 using namespace kovawin;
@@ -104,6 +106,31 @@ constexpr double POINTS_PER_INCH = 72;
 constexpr double TWIPS_PER_POINT = 20;
 // The selection's protected attribute, kept in its character format.
 constexpr int PROTECTED_PROPERTY = QTextFormat::UserProperty + 1;
+
+// Whether a character from `from` up to `to` carries the protected
+// attribute.
+bool protected_between(const QTextDocument& doc, int from, int to) {
+    for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() < to; block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            QTextFragment piece = it.fragment();
+            if (piece.position() < to && piece.position() + piece.length() > from &&
+                piece.charFormat().boolProperty(PROTECTED_PROPERTY))
+                return true;
+        }
+    return false;
+}
+
+// The keys that delete from the caret onwards, with the move that spans
+// what they delete.
+struct ForwardDelete {
+    QKeySequence::StandardKey key;
+    QTextCursor::MoveOperation spans;
+};
+constexpr ForwardDelete FORWARD_DELETES[] = {
+    {QKeySequence::Delete, QTextCursor::NextCharacter},
+    {QKeySequence::DeleteEndOfWord, QTextCursor::NextWord},
+    {QKeySequence::DeleteEndOfLine, QTextCursor::EndOfBlock},
+};
 
 Qt::Alignment qt_alignment(RtfAlignment a) {
     switch (a) {
@@ -303,6 +330,9 @@ QwiRichEdit::QwiRichEdit(APLTask* owner, const std::string& object_name, QwiObj*
     };
     QObject::connect(editor, &QTextEdit::selectionChanged, selection_moved);
     QObject::connect(editor, &QTextEdit::cursorPositionChanged, selection_moved);
+    QObject::connect(editor, &QTextEdit::cursorPositionChanged, [this] { GuardProtectedText(); });
+    QObject::connect(editor, &QTextEdit::selectionChanged, [this] { GuardProtectedText(); });
+    QObject::connect(editor, &QTextEdit::currentCharFormatChanged, [this] { GuardProtectedText(); });
     mouse_ = new ViewportMouse(this, editor->viewport());
     editor->show();
 }
@@ -337,6 +367,8 @@ void QwiRichEdit::Quietly(const std::function<void()>& change) {
     change();
     editor->document()->setModified(modified);
     settingFromApl_ = was;
+    // The change may have protected or freed the text at the caret.
+    GuardProtectedText();
 }
 
 void QwiRichEdit::SetPlainText(const QString& text) {
@@ -364,7 +396,7 @@ int QwiRichEdit::Style() const {
     if (wrap_) style |= STYLE_WORD_WRAP;
     if (horizontalBar_) style |= STYLE_HORIZONTAL_BAR;
     if (selectionShown_) style |= STYLE_KEEP_SELECTION;
-    if (editor->isReadOnly()) style |= STYLE_READ_ONLY;
+    if (readOnly_) style |= STYLE_READ_ONLY;
     if (enterInserts_) style |= STYLE_ENTER;
     if (barsAlways_) style |= STYLE_BARS_ALWAYS;
     if (!editor->tabChangesFocus()) style |= STYLE_TAB;
@@ -389,14 +421,39 @@ void QwiRichEdit::SetStyle(int32_t style) {
     wrap_ = (style & STYLE_MULTI_LINE) && (style & STYLE_WORD_WRAP);
     editor->setLineWrapMode(wrap_ ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     selectionShown_ = style & STYLE_KEEP_SELECTION;
-    editor->setReadOnly(style & STYLE_READ_ONLY);
+    readOnly_ = style & STYLE_READ_ONLY;
+    GuardProtectedText();
     enterInserts_ = style & STYLE_ENTER;
     editor->setTabChangesFocus(!(style & STYLE_TAB));
     ShowInactiveSelection(*editor, selectionShown_);
 }
 
+void QwiRichEdit::GuardProtectedText() {
+    editor->setReadOnly(readOnly_);
+    if (readOnly_) return;
+    QTextCursor c = editor->textCursor();
+    int from = c.selectionStart(), to = c.selectionEnd();
+    if (from == to) from = std::max(from - 1, 0);
+    if (protected_between(*editor->document(), from, to))
+        editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool QwiRichEdit::DeletesProtectedText(QEvent* event) const {
+    if (event->type() != QEvent::KeyPress || editor->isReadOnly()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QTextCursor c = editor->textCursor();
+    if (c.hasSelection()) return false;
+    for (const ForwardDelete& d : FORWARD_DELETES) {
+        if (!key->matches(d.key)) continue;
+        c.movePosition(d.spans, QTextCursor::KeepAnchor);
+        return protected_between(*editor->document(), c.selectionStart(), c.selectionEnd());
+    }
+    return false;
+}
+
 bool QwiRichEdit::WidgetEvent(QObject* watched, QEvent* event) {
     if (mouse_ && watched == editor->viewport()) return mouse_->Forward(*this, watched, event);
+    if (watched == control && DeletesProtectedText(event)) return true;
     bool used = QwiVisctrl::WidgetEvent(watched, event);
     if (watched == control && !enterInserts_ && LeaveEnterToWindow(event)) return true;
     return used;
@@ -601,9 +658,11 @@ int QwiRichEdit::MapLines(int member, const uint8_t* value) {
     return OK;
 }
 
+// Through the application's printer, as the session's windows print (its
+// page set-up and destination are the user's).
 int QwiRichEdit::Print(const QString& title) {
     if (!AcquirePrintLock()) return DOMAIN;
-    QPrinter printer;
+    QPrinter& printer = ApplicationPrinter();
     printer.setDocName(title);
     editor->document()->print(&printer);
     ReleasePrintLock();

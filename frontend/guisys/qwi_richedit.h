@@ -78,6 +78,12 @@ private:
     int Load(const uint8_t* value);
     // Pixels of the control per point.
     double PixelsPerPoint() const;
+    // The user may not edit protected text: while the selection holds a
+    // protected character, or the caret follows one (typing there would
+    // add to it, Backspace would remove it), the control takes no edits;
+    // a key that deletes forward into protected text is swallowed.
+    void GuardProtectedText();
+    bool DeletesProtectedText(QEvent* event) const;
 
     int alignment_ = 0;
     bool wrap_ = false;
@@ -86,6 +92,7 @@ private:
     bool horizontalBar_ = false;
     bool barsAlways_ = false;
     bool selectionShown_ = false;
+    bool readOnly_ = false;
     int limit_ = 0;
     bool settingFromApl_ = false;
     // The last edit: where, and how many characters it added.

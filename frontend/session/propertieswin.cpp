@@ -21,6 +21,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/syntax_scanner.h"
 
 namespace kovawin {
 
@@ -130,8 +131,45 @@ void system_name_details(Runs& out, const QString& name) {
     out.add(description, DETAIL_COLOUR);
 }
 
-void class_details(Runs& out, APLTask& task, const QString& name, const QString& kind) {
-    DefinitionText text = task.lookup_name(HostOfUnicode(name).c_str(), false);
+// The passes over a class's member table: its own methods, inherited
+// methods, its own properties, inherited properties.
+struct MemberPass {
+    const char* heading;
+    bool own;
+    bool properties;
+};
+constexpr MemberPass MEMBER_PASSES[] = {
+    {"\r\nPublic Methods:       ", true, false},
+    {"\r\nInherited Methods:    ", false, false},
+    {"\r\nPublic Properties:    ", true, true},
+    {"\r\nInherited Properties: ", false, true},
+};
+constexpr const char* MEMBER_LINE_CUT = "...";
+
+void class_members(Runs& out, const MemberTable& members, const QString& name) {
+    for (const MemberPass& pass : MEMBER_PASSES) {
+        QString line;
+        bool started = false;
+        for (const MemberRow& row : members) {
+            if ((row.className == name) != pass.own || (row.kind == MEMBER_KIND_PROPERTY) != pass.properties) continue;
+            if (!started) {
+                out.add(pass.heading, KIND_COLOUR);
+                started = true;
+            } else if (line.size() > PROPERTIES_MEMBER_LINE_LIMIT) {
+                line += MEMBER_LINE_CUT;
+                break;
+            } else {
+                line += u',';
+            }
+            line += row.name;
+        }
+        if (started) out.add(line, DETAIL_COLOUR);
+    }
+}
+
+void class_details(Runs& out, APLTask& task, const QString& name, uint32_t item, const QString& kind) {
+    std::string host = HostOfUnicode(name);
+    DefinitionText text = task.lookup_name(host.c_str(), false);
     if (text.kind == DEFINITION_KIND_NONE || text.text.empty()) {
         out.add(" " + kind, KIND_COLOUR);
         return;
@@ -139,6 +177,9 @@ void class_details(Runs& out, APLTask& task, const QString& name, const QString&
     out.runs.clear();
     out.add(header_of(definition_lines(text).value(0)), NAME_COLOUR);
     out.add(" " + kind, KIND_COLOUR);
+    if (item == 0) item = task.find_name(host.c_str());
+    if (std::optional<ArrayCopy> table = item != 0 ? task.get_value_by_index(item) : std::nullopt)
+        class_members(out, MemberTableOfRecord(*table), name);
     QString saved = last_saved(text);
     if (!saved.isEmpty()) out.add(saved, QUIET_COLOUR);
 }
@@ -193,7 +234,7 @@ std::vector<ColouredRun> DescribeName(APLTask& task, const QString& name, uint32
         if (is_local(task, item)) out.add(" Undefined local name", KIND_COLOUR);
         else out.add(" Undefined", WARNING_COLOUR);
         break;
-    case 16: class_details(out, task, name, "Class definition"); break;
+    case 16: class_details(out, task, name, item, "Class definition"); break;
     default: out.add(" Unknown type", WARNING_COLOUR); break;
     }
     return out.runs;

@@ -25,6 +25,9 @@ class TAPLShellText;
 inline constexpr int PROPERTIES_COMMENT_LIMIT = 5;
 inline constexpr int PROPERTIES_TEXT_LIMIT = 2000;
 inline constexpr const char* LAST_SAVED_TEXT = "\r\nLast saved ";
+// A class's member line ends with "..." once it passes this many
+// characters.
+inline constexpr int PROPERTIES_MEMBER_LINE_LIMIT = 80;
 inline constexpr const char* PROPERTIES_FAILURE = "Cannot display properties";
 
 // One run of the description in its colour.

@@ -11,6 +11,7 @@
 
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/propertieswin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -85,6 +86,44 @@ TEST_F(PropertiesSession, NamesAreDescribedByTheirKind) {
     EXPECT_EQ(undefined.back().colour, QColor(Qt::red));
     QString system = PlainTextOf(Describe("⎕FX"));
     EXPECT_TRUE(system.startsWith("⎕FX System function")) << system.toStdString();
+}
+
+// A class shows its header and kind, then its members in four lines (its
+// own methods, inherited methods, its own properties, inherited
+// properties), each line given only when it has members and ended by "..."
+// once it passes 80 characters.
+TEST_F(PropertiesSession, AClassListsItsMembers) {
+    std::vector<std::string> lines = {"∇Base {", "Colour←1", "∇R←Paint", "R←1", "∇", "}",
+                                      "∇Big: Base {", "Size←2", "Weight←3", "∇R←Grow", "R←2", "∇"};
+    for (int i = 1; i <= 9; ++i)
+        for (const std::string& line : {"∇R←MethodWithALongName" + std::to_string(i), std::string("R←0"), std::string("∇")})
+            lines.push_back(line);
+    lines.push_back("}");
+    // Each line waits for the bare prompt that follows it: the session's,
+    // or a method's line number.
+    MRichEdit* text = session.window->Contents;
+    auto bare_prompt = [text] {
+        QString last = text->GetLine(text->GetLineCount() - 1, 80);
+        return last == "      " || (last.startsWith(u'[') && last.endsWith("] "));
+    };
+    for (const std::string& line : lines) {
+        session.Type(line.c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.task->IsAwaitingInput() && bare_prompt(); }, WAIT_MS))
+            << line;
+    }
+    QString big = PlainTextOf(Describe("Big"));
+    QStringList shown = big.split(u'\n');
+    ASSERT_GE(shown.size(), 5) << big.toStdString();
+    EXPECT_EQ(shown[0], "Big : Base  Class definition") << "the class text's header, cut at its brace";
+    EXPECT_TRUE(shown[1].startsWith("Public Methods:       Grow,MethodWithALongName1,")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith("...")) << shown[1].toStdString();
+    EXPECT_LT(shown[1].size(), 22 + 80 + 25 + 3) << "cut after the first name past 80 characters";
+    EXPECT_EQ(shown[2], "Inherited Methods:    Paint");
+    EXPECT_EQ(shown[3], "Public Properties:    Size,Weight");
+    EXPECT_EQ(shown[4], "Inherited Properties: Colour");
+    QString base = PlainTextOf(Describe("Base"));
+    EXPECT_TRUE(base.contains("\nPublic Methods:       Paint\nPublic Properties:    Colour")) << base.toStdString();
+    EXPECT_FALSE(base.contains("Inherited")) << base.toStdString();
 }
 
 // The window fits its text, opens right of and below the point, and flips

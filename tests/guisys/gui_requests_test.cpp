@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -514,6 +515,80 @@ TEST_F(GuiRequestsTest, AnImageAsksForAnEmptyFileName) {
     int before = shown;
     EXPECT_EQ(set("I", "", "set", nested_record({text_record("load"), text_record("")})), NOT_SUPPORTED);
     EXPECT_EQ(make("K", "", {text_record("Image"), text_record("load"), text_record("")}), NOT_SUPPORTED);
+    EXPECT_EQ(shown, before);
+}
+
+// A Picture's "file" or "bitmap" with an empty name asks for the file in
+// the open-file dialog that the worker waits for: the chosen picture shows,
+// a cancel or an attention leaves the graphic as it was, the picture going
+// while its dialog is open leaves nothing to finish, and inside a 'set'
+// list no dialog is offered.
+TEST_F(GuiRequestsTest, APictureAsksForAnEmptyFileName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString photo = folder.filePath(QStringLiteral("p.jpg"));
+    QImage jpeg(16, 12, QImage::Format_RGB32);
+    jpeg.fill(Qt::white);
+    ASSERT_TRUE(jpeg.save(photo, "JPEG"));
+    ASSERT_EQ(make("F", "", {text_record("Form")}), 0);
+    ASSERT_EQ(make("F", "P", {text_record("Picture")}), 0);
+    ASSERT_EQ(set("F", "P", "scale", ints_record({5})), 0) << "pixels";
+    auto size = [this] {
+        Bytes value;
+        EXPECT_EQ(get("F", "P", "bitmapsize", &value), 0);
+        std::vector<double> rows_columns(2);
+        for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(GetArrayFloat(value.data(), &rows_columns[i], i), 0);
+        return rows_columns;
+    };
+    int shown = 0;
+    std::function<void(QFileDialog&)> answer;
+    struct Restore {
+        GuiDialogRunner kept = RunGuiDialog;
+        ~Restore() { RunGuiDialog = kept; }
+    } restore;
+    RunGuiDialog = [&](QDialog& d) {
+        ++shown;
+        EXPECT_EQ(static_cast<QFileDialog&>(d).acceptMode(), QFileDialog::AcceptOpen);
+        answer(static_cast<QFileDialog&>(d));
+    };
+    const Bytes small = int_matrix(2, 2, std::vector<int32_t>(4, 255));
+
+    for (const char* member : {"file", "bitmap"}) {
+        ASSERT_EQ(set("F", "P", "bitmap", small), 0);
+        answer = [&photo](QFileDialog& f) {
+            f.selectFile(photo);
+            static_cast<QDialog&>(f).accept();
+        };
+        EXPECT_EQ(set("F", "P", member, text_record("")), 0) << member;
+        EXPECT_EQ(size(), (std::vector<double>{12, 16})) << member;
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(QFileDialog&)> answer;
+        int code;
+    };
+    const Case unchanged[] = {
+        {"cancelled", [](QFileDialog& f) { static_cast<QDialog&>(f).reject(); }, 0},
+        {"interrupted", [this](QFileDialog&) { task_->attention_pending = 1; }, INTERRUPT},
+    };
+    for (const Case& c : unchanged) {
+        ASSERT_EQ(set("F", "P", "bitmap", small), 0);
+        answer = c.answer;
+        EXPECT_EQ(set("F", "P", "file", text_record("")), c.code) << c.what;
+        EXPECT_EQ(size(), (std::vector<double>{2, 2})) << c.what;
+        task_->attention_pending = 0;
+    }
+
+    answer = [this](QFileDialog&) {
+        QTimer::singleShot(0, [this] { FindGuiObject(GuiSystemOf(*task_), apl("F"), apl("P"))->Destroy(); });
+    };
+    EXPECT_EQ(set("F", "P", "file", text_record("")), 0);
+    EXPECT_EQ(get("F", "P", "bitmapsize"), NO_OBJECT);
+
+    int before = shown;
+    ASSERT_EQ(make("F", "Q", {text_record("Picture")}), 0);
+    EXPECT_EQ(set("F", "Q", "set", nested_record({text_record("file"), text_record("")})), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(shown, before);
 }
 

@@ -4,7 +4,8 @@
 // answers), the bar's place, playing, stopping, rewinding, the end and
 // looping.  With KOVA_MOVIE_VIDEO set (on a real X server) a real video
 // file plays on Qt's own media device and the screen is saved as a
-// picture at KOVA_MOVIE_PICTURE.
+// picture at KOVA_MOVIE_PICTURE; with KOVA_MOVIE_SOUND set a real file of
+// sound alone plays.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -83,7 +84,7 @@ public:
         mode = Mode::Playing;
     }
     void Stop() override { mode = Mode::Stopped; }
-    QSize PictureSize() const override { return {160, 120}; }
+    QSize PictureSize() const override { return picture; }
 
     void Load() {
         mode = Mode::Stopped;
@@ -101,6 +102,8 @@ public:
 
     Mode mode = Mode::NotReady;
     int64_t position = 0;
+    // No size for a file of sound alone.
+    QSize picture{160, 120};
     std::vector<QString> opened;
 
 private:
@@ -113,7 +116,7 @@ protected:
         kovawin_test::application();
         ASSERT_TRUE(folder_.isValid());
         realDevice_ = MakeMovieDevice;
-        if (!std::getenv("KOVA_MOVIE_VIDEO")) {
+        if (!std::getenv("KOVA_MOVIE_VIDEO") && !std::getenv("KOVA_MOVIE_SOUND")) {
             MakeMovieDevice = [this] {
                 auto device = std::make_unique<FakeDevice>();
                 fake_ = device.get();
@@ -319,6 +322,48 @@ TEST_F(MovieTest, LoopRestartsUntilStopped) {
     EXPECT_EQ(numbers(PLAYING), Numbers{2});
 }
 
+// "preview" plays from where the file stands and ends a loop's stop;
+// "poster" goes back to the first frame without stopping.
+TEST_F(MovieTest, PreviewPlaysAndPosterShowsTheFirstFrame) {
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->Load();
+    ASSERT_EQ(set(STYLE, ints({2})), 0);
+    method(STOP);
+    ASSERT_TRUE(movie_->stoppedByUser);
+    fake_->position = 900;
+    method(PREVIEW);
+    EXPECT_FALSE(movie_->stoppedByUser);
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
+    EXPECT_EQ(numbers(POSITION), Numbers{900});
+    fake_->RunToEnd();
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing) << "the loop goes on after a preview";
+    fake_->position = 1200;
+    method(POSTER);
+    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
+    method(STOP);
+    fake_->position = 700;
+    method(POSTER);
+    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+}
+
+// A file of sound alone has no picture: the control keeps its size (the
+// bar stays where it was) and the file plays, stops and ends as a video.
+TEST_F(MovieTest, ASoundFileKeepsTheControlsSize) {
+    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    fake_->picture = QSize();
+    fake_->Load();
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    fake_->RunToEnd();
+    EXPECT_EQ(system_.eventCount, 1);
+    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+}
+
 // The bar's buttons play, stop and rewind.
 TEST_F(MovieTest, TheBarPlaysStopsAndRewinds) {
     ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
@@ -365,6 +410,31 @@ TEST_F(MovieTest, ARealVideoPlays) {
     ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
     EXPECT_EQ(numbers(PLAYING), Numbers{-1});
     ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+}
+
+// A real file of sound alone on Qt's media device: it loads with its
+// length, the control keeps its size, and it plays, stops and rewinds (on
+// a machine with no audio device too, where the player is given no sound
+// output: its sound renderer would write to a missing device).
+TEST_F(MovieTest, ARealSoundFilePlays) {
+    const char* sound = std::getenv("KOVA_MOVIE_SOUND");
+    if (!sound) GTEST_SKIP() << "needs KOVA_MOVIE_SOUND";
+    form_->control->setGeometry(20, 40, 400, 320);
+    form_->control->show();
+    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(FILE_MEMBER, text(sound)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    Numbers range = numbers(RANGE);
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_GT(range[1], 700);
+    EXPECT_LT(range[1], 1300);
+    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(numbers(PLAYING), Numbers{1});
+    method(STOP);
+    method(REWIND);
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
 }
 

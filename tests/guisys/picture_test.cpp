@@ -4,7 +4,6 @@
 // to it.
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -200,8 +199,8 @@ TEST_F(PictureTest, BitmapMatrixRoundTripsAndIsShown) {
 }
 
 // Files load by name; a name too long, a name that is not text, a file
-// that is not a picture and a cancelled choice leave the file name naming
-// the graphic still shown.
+// that is not a picture and an empty name with no dialog allowed leave the
+// file name naming the graphic still shown.
 TEST_F(PictureTest, FileLoadsAndFailedLoadsKeepWhatIsShown) {
     QTemporaryDir dir;
     QImage jpeg(16, 12, QImage::Format_RGB32);
@@ -225,18 +224,11 @@ TEST_F(PictureTest, FileLoadsAndFailedLoadsKeepWhatIsShown) {
     EXPECT_EQ(set(picture, FILE_MEMBER, IntegerRecord(1)), DOMAIN);
     EXPECT_EQ(set(picture, FILE_MEMBER, text(junk)), DOMAIN);
     EXPECT_EQ(set(picture, BITMAP, text(dir.path().toStdString() + "/none.bmp")), DOMAIN);
-    EXPECT_EQ(set(picture, FILE_MEMBER, text("")), 0);
+    // The file dialog of an empty name is shown only to a set that the
+    // worker waits for (tested through a task's worker elsewhere).
+    EXPECT_EQ(set(picture, FILE_MEMBER, text("")), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(file_name(), apl(good));
     EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{12, 16}));
-
-    // The open-file dialog of an empty name: the file chosen loads.
-    answer = [&](QDialog& d) {
-        static_cast<QFileDialog&>(d).selectFile(QString::fromStdString(good));
-        d.accept();
-    };
-    ASSERT_EQ(set(picture, BITMAP, matrix(2, 2, RED)), 0);
-    ASSERT_EQ(set(picture, BITMAP, text("")), 0);
-    EXPECT_EQ(file_name(), apl(good));
 }
 
 // Metafile bytes come back as given, are played at their size, and give

@@ -3,9 +3,12 @@
 // out (round trips of formatted texts, damaged rich text), files, and its
 // events.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_richedit.h"
 #include "frontend/guisys/qwi_window.h"
+#include "frontend/session/print_services.h"
 #include "tests/frontend_app/qt_test_support.h"
 #include "tests/guisys/gui_test_records.h"
 
@@ -62,6 +67,7 @@ constexpr int LINETOCHAR = 305;
 constexpr int LINELENGTH = 306;
 constexpr int SAVE = 327;
 constexpr int LOAD = 328;
+constexpr int PRINT = 286;
 
 constexpr int EVENT_CHANGE = 23;
 constexpr int EVENT_SELCHANGE = 40;
@@ -102,6 +108,10 @@ protected:
         int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
         EXPECT_EQ(rc, 0) << member;
         return rc == 0 ? DecodeArray(area.data()) : ArrayValue{};
+    }
+    int get_code(QwiObj* o, int member) {
+        Bytes area(1 << 16);
+        return o->GetProperty(member, area.data(), uint32_t(area.size()));
     }
     QString string(QwiObj* o, int member) { return UnicodeOfApl(get(o, member).chars); }
     std::vector<double> numbers(QwiObj* o, int member) {
@@ -421,6 +431,91 @@ TEST_F(RichEditTest, EventsFollowTheUserAndTheSelection) {
     ASSERT_EQ(set(edit_, LIMIT, ints({6})), 0);
     QTest::keyClicks(edit_->editor, "fg");
     EXPECT_EQ(string(edit_, TEXT), "abcdef");
+}
+
+// The user's edits that would change protected characters are refused,
+// whatever way they come (typing, Backspace and Delete, cutting, pasting);
+// edits beside protected text that leave it whole go through, and APL code
+// still sets the text.
+TEST_F(RichEditTest, ProtectedTextRefusesTheUsersEdits) {
+    QApplication::clipboard()->setText(QStringLiteral("Z"));
+    struct Case {
+        const char* what;
+        int start, length;
+        std::function<void(QWidget*)> edit;
+        QString after;
+    };
+    auto type = [](QWidget* w) { QTest::keyClicks(w, "x"); };
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](QWidget* w) { QTest::keyClick(w, k, m); };
+    };
+    const QString whole = QStringLiteral("abcDEFghi");
+    const Case cases[] = {
+        {"typing before the protected run", 3, 0, type, QStringLiteral("abcxDEFghi")},
+        {"typing inside it", 4, 0, type, whole},
+        {"typing just after it", 6, 0, type, whole},
+        {"Backspace just after it", 6, 0, key(Qt::Key_Backspace), whole},
+        {"Delete just before it", 3, 0, key(Qt::Key_Delete), whole},
+        {"Backspace just before it", 3, 0, key(Qt::Key_Backspace), QStringLiteral("abDEFghi")},
+        {"Backspace beyond it", 7, 0, key(Qt::Key_Backspace), QStringLiteral("abcDEFhi")},
+        {"deleting a word that holds it", 0, 0, key(Qt::Key_Delete, Qt::ControlModifier), whole},
+        {"typing over a selection that holds part of it", 2, 2, type, whole},
+        {"cutting such a selection", 2, 2, key(Qt::Key_X, Qt::ControlModifier), whole},
+        {"pasting inside it", 4, 0, key(Qt::Key_V, Qt::ControlModifier), whole},
+        {"deleting a selection beside it", 0, 3, key(Qt::Key_Backspace), QStringLiteral("DEFghi")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(set(edit_, TEXT, utext(whole)), 0);
+        select(edit_, 3, 3);
+        ASSERT_EQ(set(edit_, SELSTYLE, ints({-1, -1, -1, -1, 1})), 0);
+        select(edit_, c.start, c.length);
+        c.edit(edit_->editor);
+        EXPECT_EQ(string(edit_, TEXT), c.after) << c.what;
+    }
+    EXPECT_EQ(numbers(edit_, STYLE), std::vector<double>{8244}) << "not read-only";
+}
+
+// "print" prints the whole content, formats and all lines, through the
+// application's printer, with the given title (or the object's name) as
+// the document's title; here into a PDF file read back by pdftotext.
+TEST_F(RichEditTest, PrintsTheContentToThePrinter) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QPrinter& printer = ApplicationPrinter();
+    struct Restore {
+        QPrinter& printer;
+        ~Restore() {
+            printer.setOutputFileName(QString());
+            printer.setOutputFormat(QPrinter::NativeFormat);
+        }
+    } restore{printer};
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(10000)) << program.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 {\\b Bold words}\\par second line\\par \\u955?mbda}")), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> print;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a title given", [this] { return set(edit_, PRINT, utext("Report")); }, QStringLiteral("Report")},
+        {"no title", [this] { return get_code(edit_, PRINT); }, QStringLiteral("R")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QString pdf = folder.filePath(QStringLiteral("p%1.pdf").arg(++n));
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(c.print(), 0) << c.what;
+        QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const char* line : {"Bold words", "second line", "λmbda"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << c.what << ": " << line << " in " << text.toStdString();
+        EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("Title:           ") + c.title)) << c.what;
+    }
 }
 
 TEST_F(RichEditTest, DescribesItsMembersAndEvents) {

@@ -400,6 +400,46 @@ TEST(SessionTest, StopFlagsOfALongFunctionInPieces) {
     EXPECT_EQ(found, (std::vector<int32_t>{2, 4095, 4096, 4999}));
 }
 
+// An interpreter error raised while a request is served (here a symbol
+// table with no free entry, met by a matrix defined under a new name) is
+// that request's reply: 3001 with the error's code and no items.  The
+// session shows nothing of it, keeps its state indicator and error state,
+// and goes on.
+TEST(SessionTest, AnErrorInsideARequestIsItsReply) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run(")SYMBOLS 54");
+    s.run("∇FILL;I");
+    s.run("[1] :For I :In ⍳100");
+    s.run("[2] ⍎'Q',(⍕I),'←I'");
+    s.run("[3] :EndFor");
+    s.run("∇");
+    ASSERT_EQ(s.run("FILL").substr(0, 18), "SYMBOL TABLE FULL\r");
+    auto listing = [&s] {
+        return s.c.request(REQ_GET_SI_TEXT, {protocol::int_item(0), protocol::int_item(0), protocol::int_item(0)})
+            .items.at(0)
+            .as_string();
+    };
+    std::string stack = listing();
+    std::string event = s.run("⎕ET");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Message m = s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text("AB\rCD")), protocol::int_item(1),
+                                                       protocol::string_item("NEWNAME")});
+        EXPECT_EQ(m.code, REPLY_VALUE) << attempt;
+        EXPECT_EQ(m.value, uint32_t(ERR_SYMBOL_TABLE_FULL)) << attempt;
+        EXPECT_EQ(m.item_count, 0) << attempt;
+    }
+    EXPECT_EQ(listing(), stack);
+    EXPECT_EQ(s.run("⎕ET"), event);
+    EXPECT_EQ(s.run("2+3"), "5\r      ") << "no report in the session";
+    Message matrix = s.c.request(REQ_DEFINE_FROM_TEXT,
+                                 {protocol::string_item(apl_text("AB\rCD")), protocol::int_item(1), protocol::string_item("Q1")});
+    ASSERT_EQ(matrix.item_count, 2) << "a name the table holds is defined";
+    EXPECT_EQ(matrix.items[0].as_int(), 0);
+    EXPECT_EQ(s.run("Q1"), "AB\rCD\r      ");
+}
+
 // The editors' texts come back as definitions: functions from text (the
 // header is line 0 of a failing text), a character matrix named apart, and
 // a function from an array of lines.
