@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "frontend/tools/compare_setup.h"
 #include "frontend/tools/comparewin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -186,6 +191,91 @@ TEST_F(CompareSession, TextsWithMixedLineEndsAndAnInsertionAtTheEnd) {
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetText(), "a\nb\nc");
     window->SetModified(false);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST_F(CompareSession, TextFilesAndBinaryFiles) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt"), b = dir.filePath("b.txt"), nul = dir.filePath("nul.bin"),
+                  nul2 = dir.filePath("nul2.bin"), longer = dir.filePath("longer.bin");
+    WriteBytes(a, "a\nb\nc\n");
+    WriteBytes(b, "a\nB\nc\nd\n");
+    WriteBytes(nul, QByteArray("x\0y", 3));
+    WriteBytes(nul2, QByteArray("x\0y", 3));
+    WriteBytes(longer, QByteArray("x\0yz", 4));
+
+    TAPLCompareWin* window = NewWindow();
+    window->Granularity = 0;
+    ASSERT_EQ(CompareTextFiles(window, a, b), COMPARE_DONE);
+    EXPECT_EQ(Spans(*window), (std::vector<Span>{{1, 1, 1, 1}, {3, 0, 3, 1}}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+
+    // Files holding binary bytes are only compared byte for byte.
+    struct {
+        QString source, destination;
+        const char* box;
+    } binary[] = {{nul, nul2, "Binary files match"}, {nul, longer, "Binary files are different"},
+                  {a, nul, "Binary files are different"}};
+    for (const auto& c : binary) {
+        boxes.clear();
+        TAPLCompareWin* other = NewWindow();
+        EXPECT_EQ(CompareTextFiles(other, c.source, c.destination), COMPARE_NO_MEMORY);
+        EXPECT_EQ(boxes, QStringList{c.box});
+        EXPECT_EQ(other->Differences.items.size(), 0u);
+    }
+    boxes.clear();
+    EXPECT_EQ(CompareTextFiles(NewWindow(), dir.filePath("missing.txt"), a), COMPARE_NO_MEMORY);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Could not open file " + dir.filePath("missing.txt") + "\r\n\r\n"));
+    window->SetModified(false);
+}
+
+TEST_F(CompareSession, WrittenTextTakesTheGivenLineEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.txt");
+    ASSERT_EQ(WriteTextToFile(nullptr, path, "a\r\nb\rc\nd\n", "\r\n"), COMPARE_DONE);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+    EXPECT_EQ(WriteTextToFile(nullptr, dir.filePath("no/such/dir/x.txt"), "a", "\n"), COMPARE_NO_MEMORY);
+}
+
+TEST_F(CompareSession, SetupDialogEnablesCompareAndStartsIt) {
+    Run("⎕FX 'Z←P R' 'Z←R' 'Z←Z+1'");
+    Run("⎕FX 'Z←Q R' 'Z←R' 'Z←Z+2'");
+    TAPLCompareSetupDialog dialog;
+    dialog.ShowForShell(session.task);
+    EXPECT_FALSE(dialog.OKBtn->isEnabled());
+    dialog.EditSourceFunction->setText("P");
+    dialog.EditDestinationFunction->setText("p");
+    EXPECT_TRUE(dialog.OKBtn->isEnabled()) << "names differing by case are two functions";
+    dialog.PageControl1->setCurrentIndex(PAGE_TEXT_FILES);
+    dialog.EditSourceFile->setText("/tmp/A.txt");
+    dialog.EditDestinationFile->setText(" /tmp/a.txt ");
+    EXPECT_FALSE(dialog.OKBtn->isEnabled()) << "file names differing by case are one file";
+
+    dialog.PageControl1->setCurrentIndex(PAGE_FUNCTIONS);
+    dialog.EditDestinationFunction->setText("Q");
+    dialog.OKBtn->click();
+    TAPLCompareWin* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&window, this] {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if ((window = qobject_cast<TAPLCompareWin*>(w)) && window->ResultsShown) return true;
+        return false;
+    }, WAIT_MS));
+    windows.push_back(window);
+    EXPECT_EQ(window->Granularity, 2) << "the list's third choice";
+    EXPECT_EQ(Spans(*window), (std::vector<Span>{{0, 3, 0, 3}})) << "one matching line between: joined";
+
+    // Another task's shell empties the item fields; the file fields stay.
+    dialog.ShowForShell(nullptr);
+    EXPECT_TRUE(dialog.EditSourceFunction->text().isEmpty());
+    EXPECT_EQ(dialog.EditSourceFile->text(), "/tmp/A.txt");
 }
 
 }  // namespace
