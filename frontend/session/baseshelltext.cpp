@@ -1,5 +1,6 @@
 // The text-window base: its control, menus, shell messages and word rules.
 #include "frontend/session/baseshelltext.h"
+#include "frontend/tools/compare_setup.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -182,6 +183,9 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
     OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
+    OptionsCompareItem = OptionsMenu->addAction("&Compare...");
+    connect(OptionsCompareItem, &QAction::triggered, this,
+            [this] { CompareSetupDialog()->ShowForShell(shell ? shell->task : nullptr); });
     SpecialFontItem = OptionsMenu->addMenu("&Font Size");
     SpecialFontItem->setToolTip("Choose the font for the current window");
     auto* sizes = new QActionGroup(this);
