@@ -1,6 +1,8 @@
 // Key events to virtual-key codes and APL characters.
 #include "frontend/app/key_translation.h"
 
+#include <QAbstractItemView>
+
 #include <QApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -130,10 +132,21 @@ bool is_apl_key(const QKeyEvent& event, uint16_t key) {
            KeyToAplChar(key, ModifiersOf(event)) != 0;
 }
 
+// Only a widget that takes typed text gets the APL keyboard's characters:
+// in a list, a button or a check box, Space, Return and Alt+letter keep
+// their own meaning (choose, press, the label's mnemonic).  An item view
+// takes text when any key starts an edit in it (every view takes input
+// methods, for its keyboard search).
+bool takes_typed_text(QObject* target) {
+    if (auto* view = qobject_cast<QAbstractItemView*>(target))
+        return view->editTriggers().testFlag(QAbstractItemView::AnyKeyPressed);
+    return static_cast<QWidget*>(target)->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 }  // namespace
 
 bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
-    if (!target->isWidgetType()) return false;
+    if (!target->isWidgetType() || !takes_typed_text(target)) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A function key that has a text types it, before any shortcut of
         // the key (F5, F10) is looked at.

@@ -79,6 +79,13 @@ TAPLEditDialog::TAPLEditDialog(QWidget* owner, APLShell* shellOfOwner) : TAPLStd
         OKBtnClick();
     });
     connect(ed_name, &QLineEdit::textEdited, this, &TAPLEditDialog::ed_nameChange);
+    // From the keyboard: the list first, then the kinds (the arrow keys
+    // move among them; Alt+letter types APL symbols here), the name box and
+    // the buttons.
+    QWidget* const order[] = {lb_names, rb_function, rb_variable, rb_class, ed_name, OKBtn, CancelBtn};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    lb_names->setFocus();
     OKBtn->setEnabled(false);
     FillNameList();
 }
@@ -114,6 +121,9 @@ void TAPLEditDialog::SetNames(const QStringList& names) {
     updating = true;
     lb_names->clear();
     lb_names->addItems(names);
+    // The first name is current (not chosen), where the arrow keys and
+    // Space start.
+    if (!names.isEmpty()) lb_names->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     updating = false;
     listArrived = true;
 }

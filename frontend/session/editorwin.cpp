@@ -101,6 +101,15 @@ int open_editor_request(APLTask& task, const std::string& host_name, int kind, b
 
 }  // namespace
 
+MemberTable OwnerClassMembers(APLTask& task, const QString& member) {
+    int dot = static_cast<int>(member.indexOf(u'.'));
+    if (dot <= 0) return {};
+    uint32_t owner = task.find_name(HostOfUnicode(member.left(dot)).c_str());
+    if (owner == 0) return {};
+    std::optional<ArrayCopy> table = task.get_value_by_index(owner);
+    return table ? MemberTableOfRecord(*table) : MemberTable{};
+}
+
 EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
     EditorLoad load;
     load.name = name.left(EDIT_NAME_LIMIT);
@@ -115,8 +124,7 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
     if (int dot = static_cast<int>(load.name.indexOf(u'.')); dot > 0) {
         if (load.kind == EDIT_METHOD || load.kind == EDIT_MEMBER_VARIABLE)
             load.attributes = task.get_member_attributes(host.c_str());
-        if (uint32_t owner = task.find_name(HostOfUnicode(load.name.left(dot)).c_str()))
-            if (std::optional<ArrayCopy> table = task.get_value_by_index(owner)) load.members = MemberTableOfRecord(*table);
+        load.members = OwnerClassMembers(task, load.name);
     }
     if ((load.kind == EDIT_FUNCTION || load.kind == EDIT_METHOD) && !load.text.isEmpty()) {
         // One answer covers at most STOP_PIECE_LINES lines: a longer
@@ -142,39 +150,56 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
 
 // ---- The margin ----
 
-EditorMargin::EditorMargin(TAPLEditWin* editor) : QWidget(editor), editor_(editor) {
+LineNumberMargin::LineNumberMargin(MRichEdit* text, QWidget* parent) : QWidget(parent), text_(text) {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette menu = palette();
     menu.setColor(QPalette::Window, menu.color(QPalette::Button));
     setPalette(menu);
+    connect(text, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) { update(); });
 }
 
-QSize EditorMargin::sizeHint() const { return {width(), 0}; }
+QSize LineNumberMargin::sizeHint() const { return {width(), 0}; }
 
-void EditorMargin::paintEvent(QPaintEvent*) {
+void LineNumberMargin::SizeToLines(int extra) {
+    int digits = margin_digits(text_->GetLineCount()) + extra;
+    int w = QFontMetrics(text_->font()).horizontalAdvance(u'm');
+    setFixedWidth(digits * w + w / 2 + 2);
+}
+
+QString LineNumberMargin::Label(int line) const { return QString("[%1]").arg(line); }
+
+bool LineNumberMargin::IsRed(int) const { return false; }
+
+void LineNumberMargin::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setFont(editor_->Contents->font());
-    int lineHeight = editor_->Contents->fontMetrics().height();
-    int offset = editor_->Contents->viewport()->y() + editor_->Contents->frameWidth();
-    for (auto [line, top] : editor_->Contents->VisibleLines()) {
-        bool marked = editor_->IsLineMarked(line);
-        bool red = marked || line == editor_->errorLine;
-        QString label = editor_->LineLabel(line);
-        if (marked) label += BREAKPOINT_MARK;
-        painter.setPen(red ? Qt::red : Qt::black);
-        painter.drawText(QRect(2, top + offset - editor_->Contents->frameWidth(), width() - 2, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.setFont(text_->font());
+    int lineHeight = text_->fontMetrics().height();
+    int offset = text_->viewport()->y() + text_->frameWidth();
+    for (auto [line, top] : text_->VisibleLines()) {
+        painter.setPen(IsRed(line) ? Qt::red : Qt::black);
+        painter.drawText(QRect(2, top + offset - text_->frameWidth(), width() - 2, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, Label(line));
     }
 }
 
-int EditorMargin::LineAt(int y) const {
-    int lineHeight = editor_->Contents->fontMetrics().height();
-    for (auto [line, top] : editor_->Contents->VisibleLines())
+int LineNumberMargin::LineAt(int y) const {
+    int lineHeight = text_->fontMetrics().height();
+    for (auto [line, top] : text_->VisibleLines())
         if (y >= top && y < top + lineHeight) return line;
     return -1;
 }
+
+EditorMargin::EditorMargin(TAPLEditWin* editor) : LineNumberMargin(editor->Contents, editor), editor_(editor) {}
+
+QString EditorMargin::Label(int line) const {
+    QString label = editor_->LineLabel(line);
+    if (editor_->IsLineMarked(line)) label += BREAKPOINT_MARK;
+    return label;
+}
+
+bool EditorMargin::IsRed(int line) const { return editor_->IsLineMarked(line) || line == editor_->errorLine; }
 
 void EditorMargin::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) pressLine_ = LineAt(event->position().toPoint().y());
@@ -278,7 +303,6 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
 
     Contents->OnChange = [this](int start, int removed, int added) { TextChanged(start, removed, added); };
     Contents->OnSelectionChange = [this] { UpdateCaretStatus(); };
-    connect(Contents, &QPlainTextEdit::updateRequest, LineNums, [this](const QRect&, int) { LineNums->update(); });
     SetUndoEnabled(true);
 
     QRect area = WorkArea();
@@ -305,9 +329,7 @@ QString TAPLEditWin::LineLabel(int line) const {
 }
 
 void TAPLEditWin::SizeLineNumberMargin() {
-    int digits = margin_digits(Contents->GetLineCount()) + (WindowKind == KIND_DEBUGGER ? 1 : 0);
-    int w = QFontMetrics(Contents->font()).horizontalAdvance(u'm');
-    LineNums->setFixedWidth(digits * w + w / 2 + 2);
+    LineNums->SizeToLines(WindowKind == KIND_DEBUGGER ? 1 : 0);
 }
 
 void TAPLEditWin::ApplyTitle() {
@@ -353,7 +375,7 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     lineCount_ = Contents->GetLineCount();
     // The debugger and the search results keep no place of their own under
     // the object's name.
-    const bool followsName = WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
+    const bool followsName = !embedded && WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
     WindowKind = HoldsDefinition() ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
     if (HoldsDefinition()) {
         header = ParseHeader(lines.value(0));
@@ -376,7 +398,7 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     ApplyTitle();
     if (followsName && Prefs.values.edit_win_default_shrink && !load.text.isEmpty()) ShrinkToText();
     if (followsName) RestorePosition(HostOfUnicode(objectName).c_str());
-    shell->AddWindow(this);
+    if (!embedded) shell->AddWindow(this);
     return EDIT_OPENED;
 }
 
@@ -433,6 +455,24 @@ void TAPLEditWin::AskForNames(int from, int to) {
             if (!self) return;
             for (int i = 0; i < missing.size(); ++i) self->names.Set(missing[i], classes[size_t(i)]);
             self->ColourLines(0, self->lineCount_ - 1, missing);
+        });
+    });
+}
+
+void TAPLEditWin::RefreshNames() {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || !HoldsDefinition()) return;
+    namesStale_ = false;
+    QStringList asked = NameClassCache::NamesOf(Contents->GetText());
+    if (asked.isEmpty()) return;
+    QPointer<TAPLEditWin> self(this);
+    task->PostErrand([task, self, asked] {
+        NameClassCache fresh;
+        fresh.Fill(*task, asked);
+        PostToGuiThread([self, fresh] {
+            if (!self) return;
+            QStringList changed = self->names.Update(fresh);
+            if (!changed.isEmpty()) self->ColourLines(0, self->lineCount_ - 1, changed);
         });
     });
 }
@@ -826,7 +866,21 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
         TAPLShellText::ShellMessage(code, argument1, argument2);
         SizeLineNumberMargin();
         break;
-    case SM_NAME_CHANGED: ApplyTitle(); break;
+    case SM_NAME_CHANGED:
+        ApplyTitle();
+        namesStale_ = true;
+        break;
+    // Names may change while a line runs and when an object is fixed: their
+    // classes are asked again at the next prompt, and after a fix at once.
+    case SM_BUSY:
+        namesStale_ = true;
+        TAPLShellText::ShellMessage(code, argument1, argument2);
+        break;
+    case SM_READY:
+        TAPLShellText::ShellMessage(code, argument1, argument2);
+        if (namesStale_) RefreshNames();
+        break;
+    case SM_FIXED: RefreshNames(); break;
     case SM_BREAKPOINTS_CHANGED: {
         // A breakpoint cleared elsewhere (the interpreter's stop is already
         // off): an unchanged window of that function drops its marker.
@@ -867,9 +921,12 @@ void TAPLEditWin::closeEvent(QCloseEvent* event) {
         }
     }
     // Wakes a worker that serves this editor for a waiting interpreter
-    // (any other worker would take the wake-up for a typed line).
+    // (any other worker would take the wake-up for a typed line).  The
+    // wake-up is an empty errand, not a bare signal: when the worker's wait
+    // ends on an earlier errand, the signal left behind is then one for an
+    // errand, never taken at the prompt for a typed line.
     closed->store(true);
-    if (task && engineWaits) task->Signal();
+    if (task && engineWaits) task->PostErrand([] {});
     if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellText::closeEvent(event);
 }

@@ -85,6 +85,9 @@ struct EditorLoad {
 // On the task's worker: the object, its stopped lines and its names'
 // classes.
 EditorLoad LoadEditorObject(APLTask& task, const QString& name);
+// On the task's worker: the member table of the class of a member
+// "Class.member"; empty for any other name.
+MemberTable OwnerClassMembers(APLTask& task, const QString& member);
 
 // The message boxes of the editor, replaceable for tests: the box's
 // answer (a QMessageBox::StandardButton).
@@ -96,22 +99,39 @@ struct EditorBoxes {
 };
 extern EditorBoxes editor_boxes;
 
-// The line-number margin: labels "[n]" painted beside each visible line of
-// the text, a breakpoint's label red with its mark, the label of the line a
-// fix refused red; a click on a label toggles its breakpoint.
-class EditorMargin : public QWidget {
+// A line-number margin: a label beside each visible line of a text, "[n]"
+// unless a descendant says otherwise, black or red.  The editors' margin
+// and the search results pane's.
+class LineNumberMargin : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorMargin(TAPLEditWin* editor);
+    LineNumberMargin(MRichEdit* text, QWidget* parent);
     QSize sizeHint() const override;
+    // The width for the text's line count and `extra` more digit cells.
+    void SizeToLines(int extra = 0);
+    virtual QString Label(int line) const;
+    virtual bool IsRed(int line) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    int LineAt(int y) const;
+    MRichEdit* text_;
+};
+
+// The editor's margin: a breakpoint's label red with its mark, the label
+// of the line a fix refused red; a click on a label toggles its breakpoint.
+class EditorMargin : public LineNumberMargin {
+    Q_OBJECT
+public:
+    explicit EditorMargin(TAPLEditWin* editor);
+    QString Label(int line) const override;
+    bool IsRed(int line) const override;
+
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    int LineAt(int y) const;
     TAPLEditWin* editor_;
     int pressLine_ = -1;
 };
@@ -156,6 +176,8 @@ public:
     QString LineLabel(int line) const;
     // Whether the interpreter can take a fix or a breakpoint now.
     bool InterpreterReady() const;
+    // A message box through `editor_boxes`: the answer.
+    int Ask(const QString& title, const QString& text, int buttons);
 
     EditorMargin* LineNums;
     QLabel* StatusHdr;
@@ -182,6 +204,9 @@ public:
     QString objectName;
     int objectKind = EDIT_FUNCTION;
     bool engineWaits = false;
+    // Set for the pane of another window (the workspace explorer's): the
+    // editor is no window of its shell and keeps no place of its own.
+    bool embedded = false;
     bool autoIndent = true;
     bool isClassMember = false;
     // The member's attribute bits (MEMBER_PRIVATE, MEMBER_SHARED,
@@ -210,6 +235,9 @@ private:
     void ColourLines(int from, int to, const QStringList& onlyWith = {});
     void ColourLine(int line);
     void AskForNames(int from, int to);
+    // Asks the classes of every name of the text again and recolours the
+    // lines holding a name whose class changed.
+    void RefreshNames();
     void AutoIndent(int caretLine);
     void SetLineText(int line, const QString& text);
     void ReplaceHeader(const QString& text);
@@ -218,7 +246,6 @@ private:
     void MarkErrorLine(int line);
     void ApplyTitle();
     void FixDone(int code, int line, const std::function<void(int)>& done);
-    int Ask(const QString& title, const QString& text, int buttons);
     QString ChooseFile(bool save, const QString& proposed);
 
     int lineCount_ = 1;
@@ -231,6 +258,8 @@ private:
     bool indenting_ = false;
     int addedLines_ = 0;
     int namesAsked_ = 0;
+    // Set when the workspace's names may have changed since they were asked.
+    bool namesStale_ = false;
 };
 
 // Opens an editor on the name in the task's session (made on the GUI

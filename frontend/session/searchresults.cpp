@@ -25,6 +25,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editor_text.h"
+#include "frontend/session/editorwin.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
@@ -224,9 +225,12 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     // The text control moves from the window's centre into the lower panel.
     takeCentralWidget();
     Panel1 = new QWidget;
-    auto* bottom = new QVBoxLayout(Panel1);
+    auto* bottom = new QHBoxLayout(Panel1);
     bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->addWidget(Contents);
+    bottom->setSpacing(0);
+    LineNums = new LineNumberMargin(Contents, Panel1);
+    bottom->addWidget(LineNums);
+    bottom->addWidget(Contents, 1);
     Splitter1 = new QSplitter(Qt::Vertical);
     Splitter1->setHandleWidth(7);
     Splitter1->setChildrenCollapsible(false);
@@ -238,6 +242,7 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     Contents->setReadOnly(true);
     Contents->setLineWrapMode(QPlainTextEdit::NoWrap);
     Contents->hide();
+    LineNums->hide();
     Contents->installEventFilter(this);
 
     connect(ListBoxResults, &QListWidget::itemClicked, this, [this] { ListBoxResultsClick(); });
@@ -246,6 +251,7 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     connect(ButtonReplace, &QPushButton::clicked, this, &TAPLSearchResults::ButtonReplaceClick);
     // After the text undo's own handler, which is connected first.
     connect(Contents->document(), &QTextDocument::contentsChange, this, &TAPLSearchResults::TrackEdit);
+    connect(Contents->document(), &QTextDocument::blockCountChanged, LineNums, [this] { LineNums->SizeToLines(); });
     connect(Contents->document(), &QTextDocument::contentsChange, this, [this] {
         if (!tracking || colourQueued) return;
         colourQueued = true;
@@ -363,14 +369,19 @@ void TAPLSearchResults::LoadMatchObject(int index) {
         SearchObject object = LoadObjectText(*t, name);
         // The classes of the definition's names, for its colours.
         NameClassCache names;
-        if (object.status == LOAD_OK) names.Fill(*t, NameClassCache::NamesOf(object.text));
-        PostToGuiThread([self, index, object, names] {
-            if (self) self->ShowLoaded(index, object, names);
+        MemberTable members;
+        if (object.status == LOAD_OK) {
+            members = OwnerClassMembers(*t, name);
+            names.Fill(*t, NameClassCache::NamesOf(object.text));
+        }
+        PostToGuiThread([self, index, object, names, members] {
+            if (self) self->ShowLoaded(index, object, names, members);
         });
     });
 }
 
-void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const NameClassCache& names) {
+void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const NameClassCache& names,
+                                   const MemberTable& members) {
     if (object.status != LOAD_OK) {
         const char* format = object.status == LOAD_LINE_TOO_WIDE ? SEARCH_LINE_TOO_WIDE : SEARCH_COULD_NOT_OPEN;
         QMessageBox::critical(this, ERROR_BOX_TITLE, QString(format).arg(object.name));
@@ -384,7 +395,11 @@ void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const 
     Contents->SetText(object.text);
     shadow = Contents->GetText();
     paneNames = names;
+    paneMembers = members;
+    paneNamesStale = false;
     ColourPane();
+    LineNums->SizeToLines();
+    LineNums->show();
     loadedItem = m.item;
     loadedClass = m.classItem;
     shownName = m.name;
@@ -496,9 +511,29 @@ void TAPLSearchResults::ColourPane() {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) lines << block.text();
     HeaderParts header = ParseHeader(lines.value(0));
     QStringList labels = CollectLabels(lines);
+    bool member = !paneMembers.empty();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        block.layout()->setFormats(SyntaxFormats(block.text(), &paneNames, nullptr, header, labels, false));
+        block.layout()->setFormats(SyntaxFormats(block.text(), &paneNames, member ? &paneMembers : nullptr, header,
+                                                 labels, member));
     Contents->viewport()->update();
+}
+
+void TAPLSearchResults::RefreshPaneNames() {
+    if (!task || loadedItem == 0) return;
+    paneNamesStale = false;
+    QStringList asked = NameClassCache::NamesOf(Contents->GetText());
+    if (asked.isEmpty()) return;
+    QPointer<TAPLSearchResults> self(this);
+    APLTask* t = task;
+    uint32_t item = loadedItem;
+    t->PostErrand([self, t, asked, item] {
+        NameClassCache fresh;
+        fresh.Fill(*t, asked);
+        PostToGuiThread([self, fresh, item] {
+            if (!self || self->loadedItem != item) return;
+            if (!self->paneNames.Update(fresh).isEmpty()) self->ColourPane();
+        });
+    });
 }
 
 void TAPLSearchResults::Repaint(int index) {
@@ -596,16 +631,20 @@ void TAPLSearchResults::ShellMessage(int code, intptr_t argument1, intptr_t argu
     case SM_BUSY:
         Contents->setCursor(Qt::WaitCursor);
         ListBoxResults->setCursor(Qt::WaitCursor);
-        for (QWidget* w : std::initializer_list<QWidget*>{ListBoxResults, Contents, ButtonDown, ButtonUp})
+        for (QWidget* w : std::initializer_list<QWidget*>{ListBoxResults, Contents, LineNums, ButtonDown, ButtonUp})
             w->setEnabled(false);
+        paneNamesStale = true;
         break;
     case SM_READY:
         Contents->unsetCursor();
         ListBoxResults->unsetCursor();
         ListBoxResults->setEnabled(true);
         Contents->setEnabled(true);
+        LineNums->setEnabled(true);
         UpdateArrows();
+        if (paneNamesStale) RefreshPaneNames();
         break;
+    case SM_FIXED: RefreshPaneNames(); break;
     default: TAPLShellText::ShellMessage(code, argument1, argument2);
     }
 }

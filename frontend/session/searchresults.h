@@ -127,6 +127,8 @@ void SearchObjects(const std::vector<SearchObject>& objects, const QString& find
 QString SearchSummary(const QString& find, int count);
 QString SearchTitle(const QString& find);
 
+class LineNumberMargin;
+
 class TAPLSearchResults : public TAPLShellText {
     Q_OBJECT
 public:
@@ -156,6 +158,8 @@ public:
     QLineEdit* EdReplace;
     QLabel* Label1;
     QPushButton* ButtonReplace;
+    // The pane's line labels "[n]", shown with a definition.
+    LineNumberMargin* LineNums;
 
 signals:
     // The search has listed its matches (or ended without).
@@ -172,7 +176,10 @@ protected:
 private:
     void ApplySearch(const std::vector<SearchObject>& objects);
     void LoadMatchObject(int index);
-    void ShowLoaded(int index, const SearchObject& object, const NameClassCache& names);
+    void ShowLoaded(int index, const SearchObject& object, const NameClassCache& names, const MemberTable& members);
+    // Asks the classes of the pane's names again and recolours it when
+    // one changed.
+    void RefreshPaneNames();
     void ColourPane();
     void ShowSelected(int index);
     void TrackEdit(int start, int removed, int added);
@@ -195,6 +202,11 @@ private:
     QString shownName;
     QString searchText;
     NameClassCache paneNames;
+    // A class member's pane: its class's members, coloured as methods and
+    // properties.
+    MemberTable paneMembers;
+    // Set when the workspace's names may have changed since they were asked.
+    bool paneNamesStale = false;
     bool colourQueued = false;
     // The pane's text as last seen, to tell edits from changes of colour.
     QString shadow;

@@ -276,4 +276,15 @@ void NameClassCache::Fill(APLTask& task, const QStringList& names) {
     }
 }
 
+QStringList NameClassCache::Update(const NameClassCache& fresh) {
+    QStringList changed;
+    for (auto it = fresh.classes_.cbegin(); it != fresh.classes_.cend(); ++it) {
+        auto was = classes_.find(it.key());
+        if (was != classes_.end() && *was == it.value()) continue;
+        if (was != classes_.end()) changed << it.key();
+        classes_.insert(it.key(), it.value());
+    }
+    return changed;
+}
+
 }  // namespace kovawin

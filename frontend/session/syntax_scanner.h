@@ -98,6 +98,9 @@ public:
     // and of each member "C.m" of a class C (`GetDefinitionInfo`).
     void Fill(APLTask& task, const QStringList& names);
     int size() const { return static_cast<int>(classes_.size()); }
+    // Takes the classes of `fresh`, asked again after the workspace may
+    // have changed: the names whose class is not what it was.
+    QStringList Update(const NameClassCache& fresh);
 
 private:
     QHash<QString, int> classes_;

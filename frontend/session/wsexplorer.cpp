@@ -1,7 +1,10 @@
 #include "frontend/session/wsexplorer.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTreeView>
@@ -14,6 +17,10 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/searchresults.h"
 #include "frontend/session/sessionwin.h"
 
 namespace kovawin {
@@ -23,7 +30,6 @@ namespace {
 // The role the tree is sorted by: the caption without case, then the
 // caption, so that names differing in case only keep a fixed order.
 constexpr int SORT_ROLE = Qt::UserRole + 3;
-constexpr char APL_LINE_END = 13;
 constexpr std::array<const char*, 15> LOCKED_KINDS = {
     "Locked niladic function", "Locked monadic function", "Locked dyadic function", nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, "Locked monadic operator", "Locked monadic operator",
@@ -47,32 +53,11 @@ struct PaneText {
     bool shown = false;
 };
 
-QString DefinitionLines(const std::string& apl) {
-    QStringList lines;
-    size_t start = 0;
-    while (start <= apl.size()) {
-        size_t end = apl.find(APL_LINE_END, start);
-        if (end == std::string::npos) end = apl.size();
-        lines << UnicodeOfApl(std::string_view(apl).substr(start, end - start));
-        start = end + 1;
-    }
-    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines.join('\n');
-}
-
 // On the worker: the pane's text for an item node.
 PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handle, const QString& name) {
     PaneText pane;
     std::string host = HostNameOf(name);
     switch (category) {
-    case CATEGORY_FUNCTIONS:
-    case CATEGORY_OPERATORS: {
-        DefinitionText text = task.lookup_name(host.c_str(), false);
-        if (text.kind < 0 || text.text.empty()) return pane;
-        pane.status = STATUS_FUNCTION;
-        pane.body = DefinitionLines(text.text);
-        break;
-    }
     case CATEGORY_VARIABLES: {
         std::optional<ValueDescription> value = task.describe_value(host.c_str(), true);
         if (!value) return pane;
@@ -221,6 +206,27 @@ TAPLExplorer::TAPLExplorer(APLShell* owner_shell, QWidget* owner) : TAPLShellWin
     pane_layout->setContentsMargins(0, 0, 0, 0);
     pane_layout->addWidget(StatusHdr);
     pane_layout->addWidget(Contents, 1);
+    // The function editor, a part of this window: its File and Edit menus
+    // are this window's, its own menu bar goes, and closing it closes the
+    // explorer.
+    Editor = new TAPLEditWin(pane);
+    Editor->setWindowFlags(Qt::Widget);
+    Editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    Editor->embedded = true;
+    Editor->menuBar()->clear();
+    Editor->menuBar()->hide();
+    Editor->removeAction(Editor->MenuBarKey);
+    disconnect(Editor->Closewindow, &QAction::triggered, Editor, nullptr);
+    connect(Editor->Closewindow, &QAction::triggered, this, &QWidget::close);
+    AddMenu(Editor->FileMenu);
+    AddMenu(Editor->EditMenu);
+    connect(Editor->FileMenu, &QMenu::aboutToShow, this, [this] {
+        if (Editor->isVisibleTo(this)) return;
+        for (QAction* item : {Editor->EditFixItem, Editor->InserttextfileItem, Editor->SaveTextFileItem,
+                              Editor->PrintWindowItem})
+            item->setEnabled(false);
+    });
+    pane_layout->addWidget(Editor, 1);
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->addWidget(TreeViewObjects);
     Splitter1->addWidget(pane);
@@ -238,9 +244,23 @@ TAPLExplorer::TAPLExplorer(APLShell* owner_shell, QWidget* owner) : TAPLShellWin
 }
 
 void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    // The editor pane hears what an editor window hears.
+    switch (code) {
+    case SM_SYNTAX_COLOURS:
+    case SM_KEYBOARD_MODE:
+    case SM_TEXT_FONT:
+    case SM_BUSY:
+    case SM_READY:
+    case SM_FIXED:
+    case SM_BREAKPOINTS_CHANGED: Editor->ShellMessage(code, argument1, argument2); break;
+    default: break;
+    }
     switch (code) {
     case SM_NAME_CHANGED:
         if (task) SetTitle(std::string(EXPLORER_CAPTION) + " " + task->get_workspace_name());
+        // A new workspace: the tree is built again, unless the pane holds
+        // changes not yet fixed.
+        if (HoldsChanges()) break;
         if (Model->rowCount() > 0) {
             building = true;
             Model->clear();
@@ -254,7 +274,11 @@ void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2
         TreeViewObjects->setEnabled(true);
         RefreshTree();
         break;
-    case SM_FIXED: RefreshTree(); break;
+    case SM_FIXED:
+        // A fix in the pane: the object's node under the name it has now.
+        if (argument2 == reinterpret_cast<intptr_t>(Editor) && !leaving) SelectAfterRefresh(Editor->objectName);
+        RefreshTree();
+        break;
     default: TAPLShellWindow::ShellMessage(code, argument1, argument2);
     }
 }
@@ -290,7 +314,7 @@ void TAPLExplorer::ApplyItems(const std::vector<ExplorerItem>& items) {
     QModelIndex now = TreeViewObjects->currentIndex();
     if (!now.isValid() && shown.isValid())
         SelectFirstNode();
-    else if (now.isValid() && now.parent().isValid())
+    else if (now.isValid() && now.parent().isValid() && !HoldsChanges() && !leaving)
         ShowSelection(now);  // the object may have changed: show it again
     ++refreshCount;
     emit TreeRefreshed();
@@ -309,11 +333,113 @@ void TAPLExplorer::SelectFirstNode() {
 
 void TAPLExplorer::HidePane() {
     StatusHdr->clear();
+    StatusHdr->show();
     Contents->clear();
     Contents->hide();
+    Editor->SetModified(false);
+    Editor->attributesChanged = false;
+    Editor->hide();
+    shownName.clear();
+}
+
+bool TAPLExplorer::HoldsChanges() const {
+    return Editor->isVisibleTo(this) && (Editor->GetModified() || Editor->attributesChanged);
+}
+
+bool TAPLExplorer::LeavePane(const QModelIndex& node) {
+    if (!HoldsChanges()) return true;
+    QString name = Editor->header.valid() ? Editor->header.name : shownName;
+    if (name.isEmpty()) return true;
+    if (Editor->InterpreterReady()) {
+        int answer = Editor->Ask(WARNING_BOX_TITLE, QString(SEARCH_SAVE_CHANGES).arg(name),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) return true;
+        if (answer == QMessageBox::Yes) {
+            leaving = true;
+            QPointer<TAPLExplorer> self(this);
+            QPersistentModelIndex wanted(node);
+            Editor->FixInWorkspace([self, wanted](int code) {
+                if (!self) return;
+                self->leaving = false;
+                if (code != 0) {
+                    self->BackToLastShown();
+                    return;
+                }
+                QModelIndex next = wanted.isValid() ? QModelIndex(wanted) : self->TreeViewObjects->currentIndex();
+                self->building = true;
+                self->TreeViewObjects->setCurrentIndex(next);
+                self->building = false;
+                self->ShowSelection(next);
+            });
+            return false;
+        }
+    } else if (Editor->Ask(WARNING_BOX_TITLE, QString(EXPLORER_NOT_SAVED_BUSY).arg(name),
+                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+        return true;
+    }
+    BackToLastShown();
+    return false;
+}
+
+void TAPLExplorer::BackToLastShown() {
+    building = true;
+    if (lastShown.isValid()) TreeViewObjects->setCurrentIndex(lastShown);
+    building = false;
+}
+
+void TAPLExplorer::ShowFunction(const EditorLoad& load) {
+    if (load.kind == DEFINITION_KIND_NONE || load.text.isEmpty()) {
+        HidePane();
+        return;
+    }
+    // The same definition stays as it is, with its caret and scrolling.
+    bool same = Editor->isVisibleTo(this) && Editor->objectName == load.name &&
+                Editor->Contents->toPlainText() == load.text;
+    if (!same && Editor->OpenObject(load, EDIT_FUNCTION, shell) != EDIT_OPENED) {
+        HidePane();
+        return;
+    }
+    shownName = load.name;
+    StatusHdr->clear();
+    StatusHdr->hide();
+    Contents->clear();
+    Contents->hide();
+    Editor->show();
+}
+
+void TAPLExplorer::closeEvent(QCloseEvent* event) {
+    // The end of the session (which has taken the window from its shell)
+    // closes at once.
+    if (shell && HoldsChanges()) {
+        if (Editor->InterpreterReady()) {
+            int answer = Editor->Ask(WARNING_BOX_TITLE, QString(CLOSE_SAVE_QUESTION).arg(Editor->objectName),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) {
+                event->ignore();
+                return;
+            }
+            if (answer == QMessageBox::Yes) {
+                event->ignore();
+                QPointer<TAPLExplorer> self(this);
+                Editor->FixInWorkspace([self](int code) {
+                    if (self && code == 0) self->close();
+                });
+                return;
+            }
+        } else if (Editor->Ask(WARNING_BOX_TITLE, QString(EXPLORER_NOT_SAVED_BUSY).arg(Editor->objectName),
+                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+    }
+    TAPLShellWindow::closeEvent(event);
 }
 
 void TAPLExplorer::ShowText(const QString& status, const QString& heading, const QString& body) {
+    Editor->SetModified(false);
+    Editor->hide();
+    shownName.clear();
+    StatusHdr->show();
     StatusHdr->setText(status);
     Contents->clear();
     QTextCursor cursor(Contents->document());
@@ -330,6 +456,10 @@ void TAPLExplorer::ShowText(const QString& status, const QString& heading, const
 }
 
 void TAPLExplorer::ShowSelection(const QModelIndex& node) {
+    // A fix made here is on its way: its refresh selects the node.
+    if (!pendingName.isEmpty() || leaving) return;
+    if (!LeavePane(node)) return;
+    lastShown = node;
     // Categories have no parent; they show nothing.
     if (!node.isValid() || !node.parent().isValid() || !task) {
         HidePane();
@@ -343,6 +473,17 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
     QPointer<TAPLExplorer> self(this);
     APLTask* t = task;
     QPersistentModelIndex asked(node);
+    if (category == CATEGORY_FUNCTIONS || category == CATEGORY_OPERATORS) {
+        t->PostErrand([self, t, asked, name] {
+            EditorLoad load = LoadEditorObject(*t, name);
+            PostToGuiThread([self, asked, load] {
+                if (!self || asked != self->TreeViewObjects->currentIndex()) return;
+                self->ShowFunction(load);
+                emit self->PaneShown();
+            });
+        });
+        return;
+    }
     t->PostErrand([=] {
         PaneText pane = PaneFor(*t, category, item_class, handle, name);
         PostToGuiThread([self, asked, pane] {

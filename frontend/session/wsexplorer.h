@@ -11,6 +11,11 @@
 // (`GatherExplorerItems`) and the GUI thread merges them into the model
 // (`MergeExplorerItems`): nodes whose item is unchanged are kept, with
 // their selection and expansion, others are removed and new ones added.
+// A function or operator opens in the pane's embedded function editor,
+// where it is edited and fixed (Ctrl+S, or Yes to the question asked when
+// another node is chosen); a fix that renames it selects its new node.
+// Other items are described read-only; categories show nothing.
+//
 // The GUI thread never asks the interpreter itself; every question goes to
 // the worker as an errand and its answer comes back queued.
 #pragma once
@@ -69,7 +74,8 @@ inline constexpr const char* EXPLORER_MENU_CAPTION = "&Workspace Explorer";
 inline constexpr const char* STATUS_EXTERNAL = "External fn";
 inline constexpr const char* STATUS_LOCKED = "Locked fn/op";
 inline constexpr const char* STATUS_CLASS = "Class";
-inline constexpr const char* STATUS_FUNCTION = "Function";
+inline constexpr const char* EXPLORER_NOT_SAVED_BUSY =
+    "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing\r\nAbandon changes?";
 inline constexpr int EXPLORER_WIDTH = 567;
 inline constexpr int EXPLORER_HEIGHT = 418;
 inline constexpr int EXPLORER_TREE_WIDTH = 152;
@@ -104,6 +110,9 @@ std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task);
 QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<ExplorerItem>& items,
                                const QString& select);
 
+class TAPLEditWin;
+struct EditorLoad;
+
 class TAPLExplorer : public TAPLShellWindow {
     Q_OBJECT
 public:
@@ -121,7 +130,13 @@ public:
     QTreeView* TreeViewObjects;
     QSplitter* Splitter1;
     QLabel* StatusHdr;
+    // The pane of a description (variables, locked and external
+    // functions, classes).
     QPlainTextEdit* Contents;
+    // The pane of a function or operator.
+    TAPLEditWin* Editor;
+    // The name of the object in the editor pane; empty for any other pane.
+    QString shownName;
     // Merges done, for those who wait for a refresh.
     int refreshCount = 0;
 
@@ -129,17 +144,32 @@ signals:
     void TreeRefreshed();
     void PaneShown();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ApplyItems(const std::vector<ExplorerItem>& items);
     void ShowSelection(const QModelIndex& node);
     void ShowText(const QString& status, const QString& heading, const QString& body);
+    void ShowFunction(const EditorLoad& load);
     void HidePane();
+    // Whether the editor pane holds changes not fixed.
+    bool HoldsChanges() const;
+    // Before the pane leaves its object for `node`: the changes are fixed
+    // (the node is shown after), dropped or kept.  False when the pane
+    // stays as it is for now.
+    bool LeavePane(const QModelIndex& node);
+    // Selects the node the pane shows again.
+    void BackToLastShown();
 
     APLTask* task = nullptr;
     QString pendingName;
     bool building = false;
     bool refreshing = false;
     bool refreshAgain = false;
+    // Set while the pane's object is fixed on the way to another node.
+    bool leaving = false;
+    QPersistentModelIndex lastShown;
 };
 
 // Shows the shell's explorer, making it first when there is none.

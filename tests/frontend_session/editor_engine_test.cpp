@@ -297,6 +297,47 @@ TEST_F(EditorSession, IndentOnEnterAndLocalise) {
     EXPECT_EQ(editor->Contents->GetLine(0, 100), "G R ⍝ note");
 }
 
+// Names defined, assigned or erased after the editor opened take their new
+// class: at the prompt after the line that changed them, and at once after
+// another editor's fix.  Only the lines holding such a name are recoloured.
+TEST_F(EditorSession, NamesRecolouredWhenTheWorkspaceChanges) {
+    Run("⎕FX 'H' 'HELPER 1' 'COUNT←2' 'Z←3'");
+    TAPLEditWin* editor = Open("H");
+    ASSERT_NE(editor, nullptr);
+    const QColor undefined = ColourFromPreference(Prefs.values.syntax_undefined_color);
+    ASSERT_EQ(ColourOf(editor, 1, 0), undefined);
+    ASSERT_EQ(ColourOf(editor, 2, 0), undefined);
+
+    TAPLEditWin* helper = Open("HELPER");
+    ASSERT_NE(helper, nullptr);
+    ReplaceLine(helper, 0, "R←HELPER X");
+    ReplaceLine(helper, 1, "R←X");
+    editor->lastColouredLines = -1;
+    ASSERT_EQ(Fix(helper), 0);
+
+    struct Step {
+        const char* line;  // run in the session; none: the fix above
+        int row;
+        int32_t colour;
+    };
+    const Step steps[] = {
+        {nullptr, 1, Prefs.values.syntax_function_color},
+        {"COUNT←5", 2, Prefs.values.syntax_globalvar_color},
+        {")ERASE HELPER", 1, Prefs.values.syntax_undefined_color},
+    };
+    for (const Step& step : steps) {
+        if (step.line) {
+            editor->lastColouredLines = -1;
+            Run(step.line);
+        }
+        QColor wanted = ColourFromPreference(step.colour);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ColourOf(editor, step.row, 0) == wanted; }, WAIT_MS))
+            << (step.line ? step.line : "the fix");
+        EXPECT_EQ(editor->lastColouredLines, 1) << (step.line ? step.line : "the fix");
+    }
+    EXPECT_FALSE(editor->GetModified());
+}
+
 // Fixing while the interpreter runs a line is refused without a request.
 TEST_F(EditorSession, NoFixWhileExecuting) {
     TAPLEditWin* editor = Open("F");

@@ -1,15 +1,19 @@
 // The workspace explorer: the category of each kind of item, the merge of a
 // new gathering into the tree (nodes kept, changed ones replaced, empty
 // categories gone), and the explorer bound to a real engine, following the
-// workspace line by line and showing the selected object.
+// workspace line by line and showing the selected object, a function in
+// its embedded editor, fixed from there.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
+#include "frontend/session/editorwin.h"
 #include "frontend/session/wsexplorer.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -170,8 +174,9 @@ TEST_F(EngineExplorer, TheTreeFollowsTheWorkspaceLineByLine) {
     Select("INC");
     QStandardItem* inc = NodeNamed(*explorer->Model, "INC");
     QPersistentModelIndex inc_index(inc->index());
-    EXPECT_TRUE(explorer->Contents->isVisibleTo(explorer));
-    EXPECT_TRUE(explorer->Contents->toPlainText().contains("R←INC X")) << explorer->Contents->toPlainText().toStdString();
+    EXPECT_TRUE(explorer->Editor->isVisibleTo(explorer));
+    EXPECT_FALSE(explorer->Contents->isVisibleTo(explorer));
+    EXPECT_EQ(explorer->Editor->Contents->toPlainText(), "R←INC X\nR←X+1");
 
     // A new variable is added, an erased one goes, the selected function's
     // node is the same node with the same selection.
@@ -186,14 +191,94 @@ TEST_F(EngineExplorer, TheTreeFollowsTheWorkspaceLineByLine) {
     // A redefinition is shown again in the pane; erasing the last operator
     // removes its category.
     Line("⎕FX 'R←INC X' 'R←X+2'");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return explorer->Contents->toPlainText().contains("R←X+2"); }, WAIT_MS))
-        << explorer->Contents->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return explorer->Editor->Contents->toPlainText().contains("R←X+2"); }, WAIT_MS))
+        << explorer->Editor->Contents->toPlainText().toStdString();
     Line("⎕EX 'TWICE'");
     EXPECT_EQ(TreeText(*explorer->Model), QStringList({"Functions: INC", "Variables: alpha gamma"}));
 
     Select("alpha");
     EXPECT_EQ(explorer->StatusHdr->text(), "Variable");
     EXPECT_TRUE(explorer->Contents->toPlainText().startsWith("alpha: "));
+    EXPECT_TRUE(explorer->Contents->isVisibleTo(explorer));
+    EXPECT_FALSE(explorer->Editor->isVisibleTo(explorer));
+}
+
+namespace {
+
+QStringList boxes;
+int answer = QMessageBox::Ok;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return answer;
+}
+
+}  // namespace
+
+// A function opens in the pane's editor with its line labels; leaving it
+// changed asks to save: Cancel stays, No drops the change, Yes fixes it and
+// goes on.  A fix in the pane that renames the function selects the node
+// of its new name; a category hides the pane.
+TEST_F(EngineExplorer, TheFunctionPaneEditsAndFixes) {
+    editor_boxes.ask = record_box;
+    boxes.clear();
+    Line("⎕FX 'R←INC X' 'R←X+1'");
+    Line("alpha←1");
+    Open();
+    Select("INC");
+    TAPLEditWin* editor = explorer->Editor;
+    ASSERT_TRUE(editor->isVisibleTo(explorer));
+    EXPECT_EQ(editor->LineNums->Label(1), "[1]");
+    EXPECT_EQ(editor->StatusHdr->text(), "Fn: R←INC X");
+    auto change_body = [&](const QString& text) {
+        QTextCursor cursor(editor->Contents->document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(editor->GetModified());
+    };
+    QModelIndex inc = NodeNamed(*explorer->Model, "INC")->index();
+    QModelIndex alpha = NodeNamed(*explorer->Model, "alpha")->index();
+
+    change_body("R←X+5");
+    answer = QMessageBox::Cancel;
+    explorer->TreeViewObjects->setCurrentIndex(alpha);
+    EXPECT_EQ(boxes, QStringList{"Save changes to INC?"});
+    EXPECT_EQ(explorer->TreeViewObjects->currentIndex(), inc);
+    EXPECT_EQ(editor->Contents->GetLine(1, 100), "R←X+5");
+
+    answer = QMessageBox::No;
+    Select("alpha");
+    EXPECT_EQ(explorer->StatusHdr->text(), "Variable");
+    Line("INC 1");
+    EXPECT_EQ(session.window->Contents->GetLine(session.window->Contents->GetLineCount() - 2, 80), "2");
+
+    Select("INC");
+    change_body("R←X+5");
+    answer = QMessageBox::Yes;
+    Select("alpha");
+    EXPECT_EQ(explorer->StatusHdr->text(), "Variable");
+    Line("INC 1");
+    EXPECT_EQ(session.window->Contents->GetLine(session.window->Contents->GetLineCount() - 2, 80), "6");
+    EXPECT_EQ(boxes.size(), 3);
+
+    // Renamed by its header and fixed with the File menu's item.
+    Select("INC");
+    QTextCursor header(editor->Contents->document()->findBlockByNumber(0));
+    header.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    header.insertText("R←ADD X");
+    QCoreApplication::processEvents();
+    int before = explorer->refreshCount;
+    editor->EditFixItem->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explorer->refreshCount > before && !editor->GetModified(); }, WAIT_MS));
+    EXPECT_EQ(TreeText(*explorer->Model), QStringList({"Functions: ADD INC", "Variables: alpha"}));
+    EXPECT_EQ(explorer->TreeViewObjects->currentIndex().data().toString(), "ADD");
+    EXPECT_EQ(boxes.size(), 3);
+
+    // A category shows nothing.
+    explorer->TreeViewObjects->setCurrentIndex(explorer->Model->index(0, 0));
+    EXPECT_FALSE(editor->isVisibleTo(explorer));
+    EXPECT_FALSE(explorer->Contents->isVisibleTo(explorer));
+    editor_boxes.ask = nullptr;
 }
 
 TEST_F(EngineExplorer, ALockedFunctionIsListedApartAndDescribed) {

@@ -21,6 +21,7 @@
 #include <set>
 
 #include "frontend/session/editor_text.h"
+#include "frontend/session/editorwin.h"
 #include "frontend/session/searchresults.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -304,9 +305,16 @@ TEST_F(EngineSearch, ThePaneIsColouredAsInTheEditor) {
     EXPECT_EQ(colour_at(0, 6), SyntaxClassColour(SC_ARGUMENT));  // X
     EXPECT_EQ(colour_at(1, 0), SyntaxClassColour(SC_GLOBAL_VAR));
     EXPECT_EQ(colour_at(2, 2), SyntaxClassColour(SC_GLOBAL_VAR));  // total in R←total×2
+    // The margin labels the definition's lines.
+    EXPECT_TRUE(results->LineNums->isVisibleTo(results));
+    EXPECT_EQ(results->LineNums->Label(2), "[2]");
     results->Contents->SetSel(results->Contents->TextLength(), 0);
     results->Contents->ReplaceSel("\n⍝ note");
     ASSERT_TRUE(QTest::qWaitFor([&] { return colour_at(3, 0) == SyntaxClassColour(SC_COMMENT); }, WAIT_MS));
+    // A name erased in the session loses its colour at the next prompt.
+    Line(")ERASE total");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour_at(2, 2) == SyntaxClassColour(SC_UNDEFINED); }, WAIT_MS));
+    EXPECT_EQ(colour_at(0, 0), SyntaxClassColour(SC_RESULT));
     results->SetModified(false);
 }
 
@@ -333,6 +341,24 @@ TEST_F(EngineSearch, ClassMethodsAreSearchedAndFixedInTheirClass) {
 
     Choose(RowOf("Acc.Sum", 0));
     EXPECT_EQ(results->Contents->GetSelText(), "total");
+    // The method's own name in its header takes the method colour.
+    Prefs.values.syntax_color_on = true;
+    const int second = results->Contents->LineToChar(1);
+    results->Contents->SetSel(second, 0);
+    results->Contents->ReplaceSel("Sum\n");
+    auto colour_at = [this](int line, int column) {
+        QTextBlock block = results->Contents->document()->findBlockByNumber(line);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+        return QColor();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour_at(1, 0) == SyntaxClassColour(SC_METHOD); }, WAIT_MS));
+    EXPECT_EQ(colour_at(0, 2), SyntaxClassColour(SC_METHOD));
+    results->Contents->SetSel(second, 4);
+    results->Contents->ReplaceSel("");
+    results->SetModified(false);
+    results->SelectMatch(RowOf("Acc.Sum", 0));
+    ASSERT_EQ(results->Contents->GetSelText(), "total");
     results->EdReplace->setText("sum");
     // Replace moves on to the other class's method, which asks to fix
     // this one first.
