@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/gui_names.h"
 #include "platform/config_store.h"
@@ -216,11 +219,18 @@ int QwiOLESupport::List(int id, uint8_t* out, uint32_t size) const {
         }
     }
     if (names.isEmpty()) return MakeCharVector(out, "", size);
+    // Sorted as the session sorts names: by character code, the high bit
+    // left out (the items stay in the order of their offsets).
+    std::sort(names.begin(), names.end(), [](const QVariant& a, const QVariant& b) {
+        std::string x = AplOfUnicode(a.toString()), y = AplOfUnicode(b.toString());
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+            return (uint8_t(c) & 0x7F) < (uint8_t(d) & 0x7F);
+        });
+    });
     std::vector<uint8_t> record;
     if (int rc = VariantToRecord(names, record)) return rc;
     if (record.size() > size) return owner_ ? owner_->TooLarge(record.size()) : 4;
     std::memcpy(out, record.data(), record.size());
-    SortNestedCharVectors(out);
     return OK;
 }
 

@@ -3,6 +3,7 @@
 // that the tests see exactly the members below.  It prints "ready" once
 // its name is taken and runs until it is killed.
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -43,7 +44,9 @@ public:
         QList<QVariant> a = m.arguments();
         QList<QVariant> out;
         QString member = m.member();
-        if (m.interface() == "org.freedesktop.DBus.Properties" && member == "Get" && a.size() == 2) {
+        if (m.interface() == "org.freedesktop.DBus.Introspectable" && member == "Introspect") {
+            out << QString("<node>") + DESCRIPTION + "</node>";
+        } else if (m.interface() == "org.freedesktop.DBus.Properties" && member == "Get" && a.size() == 2) {
             QVariant v = property(a[1].toString());
             if (!v.isValid()) return reply_error(m, bus);
             out << QVariant::fromValue(QDBusVariant(v));

@@ -118,7 +118,9 @@ TEST(AutomationValues, ArgumentsOfAplValues) {
     for (const Case& c : cases) {
         QVariant out;
         EXPECT_EQ(ArrayToVariant(c.value.data(), c.i, out), c.rc) << c.what;
-        if (c.rc == 0) EXPECT_TRUE(same_variant(out, c.expected)) << c.what << ": " << out.typeName();
+        if (c.rc == 0) {
+            EXPECT_TRUE(same_variant(out, c.expected)) << c.what << ": " << out.typeName();
+        }
     }
 }
 
@@ -278,3 +280,16 @@ protected:
 // an unknown name, and a signal whose handler runs from ⎕WE with its
 // arguments.
 TEST_F(AutomationSession, ServerFromAplLines) { Run("server.apl"); }
+
+// The ProgID's description file is found regardless of case, and the
+// bridge reads the server's members from the bus.
+TEST_F(AutomationSession, ProgIdReachesTheServer) {
+    AutomationEntry entry;
+    ASSERT_TRUE(FindAutomationClass("kova.testserver", entry));
+    EXPECT_EQ(entry.path, "/Server");
+    EXPECT_FALSE(FindAutomationClass("kova.other", entry));
+    QwiOLESupport bridge(nullptr);
+    ASSERT_EQ(bridge.Connect(entry), 0);
+    EXPECT_EQ(bridge.TypeInfo().properties.size(), 5u);
+    EXPECT_EQ(bridge.TypeInfo().events.size(), 2u);
+}
