@@ -85,19 +85,40 @@ void add_names(QVariantList& names, const std::vector<AutomationMember>& members
 
 }  // namespace
 
-bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
-    if (progid.empty()) return false;
+namespace {
+
+// Every readable description, in the order of the folders and file names.
+std::vector<AutomationEntry> all_entries() {
+    std::vector<AutomationEntry> entries;
     for (const QString& folder : automation_folders()) {
         QDir dir(folder);
         for (const QString& file : dir.entryList({FILE_PATTERN}, QDir::Files, QDir::Name)) {
-            AutomationEntry candidate;
-            if (read_entry(dir.filePath(file), candidate) && same_name(QString::fromStdString(candidate.progid), progid)) {
-                entry = candidate;
-                return true;
-            }
+            AutomationEntry entry;
+            if (read_entry(dir.filePath(file), entry)) entries.push_back(entry);
         }
     }
+    return entries;
+}
+
+}  // namespace
+
+bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
+    for (const AutomationEntry& candidate : all_entries())
+        if (same_name(QString::fromStdString(candidate.progid), progid)) {
+            entry = candidate;
+            return true;
+        }
     return false;
+}
+
+std::vector<std::string> ListAutomationClasses() {
+    std::vector<std::string> progids;
+    for (const AutomationEntry& e : all_entries()) {
+        bool seen = false;
+        for (const std::string& p : progids) seen = seen || same_name(QString::fromStdString(p), e.progid);
+        if (!seen) progids.push_back(e.progid);
+    }
+    return progids;
 }
 
 bool ParseIntrospection(const QString& xml, const QString& interface, AutomationTypeInfo& info) {

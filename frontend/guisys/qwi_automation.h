@@ -46,6 +46,8 @@ struct AutomationEntry {
 // The entry of a ProgID (compared regardless of case); false when no
 // description file names it.
 bool FindAutomationClass(const std::string& progid, AutomationEntry& entry);
+// The registered ProgIDs, each once, in the order of the folders.
+std::vector<std::string> ListAutomationClasses();
 
 // One argument of a member: its name and D-Bus type.
 struct AutomationArgument {

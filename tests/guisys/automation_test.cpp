@@ -7,12 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <cstring>
 
 #include "frontend/guisys/automation_values.h"
+#include "frontend/guisys/class_info.h"
+#include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_automation.h"
 #include "tests/frontend_session/engine_window.h"
@@ -292,4 +297,47 @@ TEST_F(AutomationSession, ProgIdReachesTheServer) {
     ASSERT_EQ(bridge.Connect(entry), 0);
     EXPECT_EQ(bridge.TypeInfo().properties.size(), 5u);
     EXPECT_EQ(bridge.TypeInfo().events.size(), 2u);
+}
+
+// The class information of a ProgID comes from the same introspection:
+// types as automation value types, the by-reference argument in and out,
+// an event's id its event id negated; the control browser lists the
+// ProgID and its members under their APL names.
+TEST_F(AutomationSession, ClassInformationAndBrowser) {
+    MDescribeControlOCX info("Kova.TestServer");
+    ASSERT_EQ(info.kind, DESCRIBE_AUTOMATION);
+    DescribeItem* item = nullptr;
+    ASSERT_EQ(info.GetPropertyInfo(2, &item), DESCRIBE_OK);
+    EXPECT_STREQ(item->memberName, "Big");
+    EXPECT_EQ(item->varType, 19);
+    EXPECT_EQ(info.GetPropertyInfo(5, &item), DESCRIBE_END);
+    DescribeFunction* f = nullptr;
+    ASSERT_EQ(info.GetMethodInfo(2, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Twice");
+    EXPECT_EQ(f->result->varType, 3);
+    ASSERT_NE(f->params, nullptr);
+    EXPECT_STREQ(f->params->memberName, "value");
+    EXPECT_EQ(f->params->direction, 3);
+    EXPECT_EQ(f->params->indirection, 1);
+    EXPECT_EQ(f->params->next, nullptr);
+    ASSERT_EQ(info.GetEventInfo(0, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Changed");
+    EXPECT_EQ(f->memberId, 1);
+    ASSERT_NE(f->params, nullptr);
+    EXPECT_EQ(f->params->varType, 8);
+    EXPECT_EQ(f->result->varType, 24);
+    MDescribeControlOCX none("Kova.Missing");
+    EXPECT_EQ(none.GetMethodInfo(0, &f), DESCRIBE_NO_TYPE_INFO);
+
+    TAPLControlBrowser browser(nullptr, nullptr);
+    QList<QTreeWidgetItem*> found = browser.TreeViewControls->findItems("Kova.TestServer", Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->parent(), browser.serverNode);
+    browser.TreeViewControls->setCurrentItem(found[0]);
+    EXPECT_EQ(browser.EditProgID->text(), "Kova.TestServer");
+    ASSERT_EQ(browser.ListBoxMethods->count(), 6);
+    EXPECT_EQ(browser.ListBoxMethods->item(5)->text(), "XTwice");
+    EXPECT_EQ(browser.ListBoxProperties->item(0)->text(), "xBig");
+    EXPECT_EQ(browser.ListBoxEvents->count(), 2);
+    EXPECT_EQ(browser.ListBoxEvents->item(0)->text(), "onXChanged");
 }
