@@ -5,14 +5,18 @@
 // session bus the server's cases are skipped.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontend/guisys/automation_values.h"
@@ -224,11 +228,24 @@ namespace {
 
 constexpr int WAIT_MS = 60000;
 
+// The application, made once: offscreen unless the environment chooses a
+// platform (a picture is taken on a real X server).
+QApplication& application() {
+    if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return *own;
+    static int argc = 1;
+    static char name[] = "kova_automation_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
 // The test server on the session bus, and its description file.
-class AutomationSession : public ::testing::Test {
+class AutomationServer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+        application();
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath("test.automation"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -236,21 +253,36 @@ protected:
                    "interface=org.kova.TestServer\n");
         file.close();
         qputenv("KOVA_AUTOMATIONPATH", folder.path().toUtf8());
-        session = std::make_unique<engine_window::EngineWindow>();
         server.start(AUTOMATION_SERVER_PROGRAM, {});
         ASSERT_TRUE(server.waitForStarted(WAIT_MS));
         ASSERT_TRUE(server.waitForReadyRead(WAIT_MS));
         ASSERT_EQ(server.readLine().trimmed(), "ready");
+    }
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(WAIT_MS);
+        }
+    }
+
+    QTemporaryDir folder;
+    QProcess server;
+};
+
+// The server and a session window bound to a real engine.
+class AutomationSession : public AutomationServer {
+protected:
+    void SetUp() override {
+        AutomationServer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        session = std::make_unique<engine_window::EngineWindow>();
         ASSERT_NE(session->window, nullptr) << "no engine";
         InstallGuiSystem();
         ASSERT_TRUE(WaitForPrompt());
     }
     void TearDown() override {
         session.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(WAIT_MS);
-        }
+        AutomationServer::TearDown();
     }
     bool WaitForPrompt() {
         return QTest::qWaitFor([this] { return session->AtPrompt(); }, WAIT_MS);
@@ -273,8 +305,6 @@ protected:
         EXPECT_TRUE(same) << actual;
     }
 
-    QTemporaryDir folder;
-    QProcess server;
     std::unique_ptr<engine_window::EngineWindow> session;
 };
 
@@ -288,7 +318,7 @@ TEST_F(AutomationSession, ServerFromAplLines) { Run("server.apl"); }
 
 // The ProgID's description file is found regardless of case, and the
 // bridge reads the server's members from the bus.
-TEST_F(AutomationSession, ProgIdReachesTheServer) {
+TEST_F(AutomationServer, ProgIdReachesTheServer) {
     AutomationEntry entry;
     ASSERT_TRUE(FindAutomationClass("kova.testserver", entry));
     EXPECT_EQ(entry.path, "/Server");
@@ -303,7 +333,7 @@ TEST_F(AutomationSession, ProgIdReachesTheServer) {
 // types as automation value types, the by-reference argument in and out,
 // an event's id its event id negated; the control browser lists the
 // ProgID and its members under their APL names.
-TEST_F(AutomationSession, ClassInformationAndBrowser) {
+TEST_F(AutomationServer, ClassInformationAndBrowser) {
     MDescribeControlOCX info("Kova.TestServer");
     ASSERT_EQ(info.kind, DESCRIBE_AUTOMATION);
     DescribeItem* item = nullptr;
@@ -340,4 +370,13 @@ TEST_F(AutomationSession, ClassInformationAndBrowser) {
     EXPECT_EQ(browser.ListBoxProperties->item(0)->text(), "xBig");
     EXPECT_EQ(browser.ListBoxEvents->count(), 2);
     EXPECT_EQ(browser.ListBoxEvents->item(0)->text(), "onXChanged");
+
+    if (const char* picture = std::getenv("KOVA_AUTOMATION_PICTURE")) {
+        browser.move(20, 20);
+        browser.show();
+        browser.PageControl1->setCurrentIndex(2);
+        browser.ListBoxMethods->setFocus();
+        QTest::qWait(500);
+        QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
+    }
 }
