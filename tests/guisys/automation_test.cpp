@@ -252,6 +252,11 @@ protected:
         file.write("# the tests' server\nprogid=Kova.TestServer\nservice=org.kova.TestServer\npath=/Server\n"
                    "interface=org.kova.TestServer\n");
         file.close();
+        // A ProgID whose service nothing on the bus offers.
+        QFile gone(folder.filePath("gone.automation"));
+        ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+        gone.write("progid=Kova.Gone\nservice=org.kova.Nobody\npath=/Nobody\ninterface=org.kova.Nobody\n");
+        gone.close();
         qputenv("KOVA_AUTOMATIONPATH", folder.path().toUtf8());
         server.start(AUTOMATION_SERVER_PROGRAM, {});
         ASSERT_TRUE(server.waitForStarted(WAIT_MS));
@@ -365,6 +370,7 @@ TEST_F(AutomationServer, ClassInformationAndBrowser) {
     EXPECT_EQ(found[0]->parent(), browser.serverNode);
     browser.TreeViewControls->setCurrentItem(found[0]);
     EXPECT_EQ(browser.EditProgID->text(), "Kova.TestServer");
+    EXPECT_EQ(browser.serverNode->childCount(), 2);
     ASSERT_EQ(browser.ListBoxMethods->count(), 6);
     EXPECT_EQ(browser.ListBoxMethods->item(5)->text(), "XTwice");
     EXPECT_EQ(browser.ListBoxProperties->item(0)->text(), "xBig");

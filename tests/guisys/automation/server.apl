@@ -1,3 +1,11 @@
+      ⎕WI 'G' 'New' 'Kova.Gone'
+DOMAIN ERROR
+|      ⎕WI 'G' 'New' 'Kova.Gone'
+|      ^
+      ⎕WI 'G' 'New' 'Kova.Unknown'
+DOMAIN ERROR
+|      ⎕WI 'G' 'New' 'Kova.Unknown'
+|      ^
       ⎕WI 'A' 'New' 'Kova.TestServer'
       'A' ⎕WI 'progid'
 kova.testserver
