@@ -26,6 +26,7 @@ namespace {
 constexpr int QUEUE_LIST_AND_EMPTY = 3;
 constexpr int QUEUE_RUN_NEXT = 7;
 constexpr int QUEUE_CURRENT_EVENT = 8;
+constexpr int QUEUE_CURRENT_DATA = 9;
 // Asks the front end to wait a short while when no event is queued.
 constexpr int WAIT_WHEN_EMPTY = 1;
 
@@ -357,6 +358,15 @@ int quad_ev(Workspace* ws) {
     if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
     AnswerArea area = answer_area(ANSWER_RESERVE, ws);
     raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_EVENT, 0, 0, area.data(), area.size), ws);
+    push_block_image(area, ws);
+    return niladic_result(ws);
+}
+
+int quad_warg(Workspace* ws) {
+    if (!gui_routines.event_queue) nonce_error(ws);
+    if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
+    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
+    raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_DATA, 0, 0, area.data(), area.size), ws);
     push_block_image(area, ws);
     return niladic_result(ws);
 }

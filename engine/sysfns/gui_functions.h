@@ -23,6 +23,7 @@ inline constexpr uint16_t CODE_QUAD_WE_MONADIC = 3405;
 inline constexpr uint16_t CODE_QUAD_WE_DYADIC = 3427;
 inline constexpr uint16_t CODE_QUAD_EV = 3366;
 inline constexpr uint16_t CODE_QUAD_WSELF = 3367;
+inline constexpr uint16_t CODE_QUAD_WARG = 3368;
 
 // ⎕WI R: R a text names an object whose pending method result is read;
 // R a nested vector is the object, then the request.  The request is a
@@ -47,3 +48,7 @@ int quad_ev(Workspace* ws);
 // ⎕WSELF: inside an event handler run by ⎕WE, the dotted name of its
 // object; otherwise an empty character vector.
 int quad_wself(Workspace* ws);
+// ⎕WARG: the data that came with the event whose handler runs (an
+// automation object's event arguments, say); an empty character vector
+// when it has none.
+int quad_warg(Workspace* ws);

@@ -197,6 +197,7 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_WE_DYADIC, quad_we_dyadic},
     {CODE_QUAD_EV, quad_ev},
     {CODE_QUAD_WSELF, quad_wself},
+    {CODE_QUAD_WARG, quad_warg},
 };
 
 // The handlers the layers above installed: a list for each layer.

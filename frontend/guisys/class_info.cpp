@@ -166,3 +166,102 @@ int MDescribeControlBuiltIn::GetEventInfo(int index, DescribeFunction** function
 }
 
 }  // namespace kovawin
+
+namespace kovawin {
+
+namespace {
+
+constexpr uint16_t VT_EMPTY = 0;
+constexpr uint16_t VT_VOID = 24;
+constexpr uint8_t DIRECTION_IN = 1;
+constexpr uint8_t DIRECTION_IN_OUT = 3;
+constexpr uint8_t DIRECTION_RESULT = 4;
+constexpr uint8_t INVOKE_METHOD = 1;
+
+}  // namespace
+
+MDescribeControlOCX::MDescribeControlOCX(const std::string& progid) : MDescribeControl(progid) {
+    AutomationEntry entry;
+    if (!FindAutomationClass(progid, entry)) return;
+    QwiOLESupport bridge(nullptr);
+    if (bridge.Connect(entry) != 0) return;
+    info_ = bridge.TypeInfo();
+    kind = DESCRIBE_AUTOMATION;
+}
+
+MDescribeControlOCX::MDescribeControlOCX(const std::string& name, const AutomationTypeInfo& info)
+    : MDescribeControl(name), info_(info) {
+    kind = DESCRIBE_AUTOMATION;
+}
+
+uint16_t MDescribeControlOCX::VarTypeOf(const QString& signature) {
+    QString base = signature;
+    while (base.startsWith('a')) base = base.mid(1);
+    if (base.isEmpty()) return VT_EMPTY;
+    switch (base[0].unicode()) {
+        case 'y': return 17;
+        case 'b': return 11;
+        case 'n': return 2;
+        case 'q': return 18;
+        case 'i': case 'h': return 3;
+        case 'u': return 19;
+        case 'x': return 20;
+        case 't': return 21;
+        case 'd': return 5;
+        case 's': case 'o': case 'g': return 8;
+        default: return 12;
+    }
+}
+
+int MDescribeControlOCX::GetPropertyInfo(int index, DescribeItem** item) {
+    item_ = DescribeItem{};
+    *item = &item_;
+    if (kind != DESCRIBE_AUTOMATION) return DESCRIBE_NO_TYPE_INFO;
+    if (index < 0 || size_t(index) >= info_.properties.size()) return DESCRIBE_END;
+    const AutomationMember& p = info_.properties[size_t(index)];
+    itemName_ = p.name.toStdString();
+    item_.memberName = itemName_.c_str();
+    item_.varType = VarTypeOf(p.signature);
+    return DESCRIBE_OK;
+}
+
+int MDescribeControlOCX::Function(const std::vector<AutomationMember>& list, int index, DescribeFunction& record,
+                                  std::deque<DescribeItem>& items, std::deque<std::string>& texts) {
+    record = DescribeFunction{};
+    items.clear();
+    texts.clear();
+    if (kind != DESCRIBE_AUTOMATION) return DESCRIBE_NO_TYPE_INFO;
+    if (index < 0 || size_t(index) >= list.size()) return DESCRIBE_END;
+    const AutomationMember& m = list[size_t(index)];
+    record.memberName = texts.emplace_back(m.name.toStdString()).c_str();
+    record.memberId = index + 1;
+    record.invokeKind = INVOKE_METHOD;
+    DescribeItem& result = items.emplace_back();
+    result.direction = DIRECTION_RESULT;
+    result.varType = m.signature.isEmpty() ? VT_VOID : VarTypeOf(m.signature);
+    record.result = &result;
+    DescribeItem* last = nullptr;
+    for (const AutomationArgument& a : m.arguments) {
+        DescribeItem& p = items.emplace_back();
+        if (!a.name.isEmpty()) p.memberName = texts.emplace_back(a.name.toStdString()).c_str();
+        p.varType = VarTypeOf(a.signature);
+        p.direction = a.byReference ? DIRECTION_IN_OUT : DIRECTION_IN;
+        p.indirection = a.byReference ? 1 : 0;
+        if (last) last->next = &p;
+        else record.params = &p;
+        last = &p;
+    }
+    return DESCRIBE_OK;
+}
+
+int MDescribeControlOCX::GetMethodInfo(int index, DescribeFunction** function) {
+    *function = &method_;
+    return Function(info_.methods, index, method_, methodItems_, methodTexts_);
+}
+
+int MDescribeControlOCX::GetEventInfo(int index, DescribeFunction** function) {
+    *function = &event_;
+    return Function(info_.events, index, event_, eventItems_, eventTexts_);
+}
+
+}  // namespace kovawin

@@ -3,8 +3,8 @@
 // `MDescribeControl` is the interface and answers "not supported" (-2) to
 // every query; `MDescribeControlBuiltIn` describes a built-in GUI class
 // from the name tables filtered by the class's own describe operation.
-// Component classes of other systems have no type information on this
-// platform: no class information of that kind exists here.
+// `MDescribeControlOCX` describes an automation object from the members
+// its introspection gives (the same that its GUI object uses).
 //
 // Queries answer 0 (the record for the index is filled; it may still be
 // hidden or nameless, and is then skipped), -1 (no entry at this index:
@@ -15,15 +15,18 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_automation.h"
 
 namespace kovawin {
 
 // The kinds of class information.
 inline constexpr uint8_t DESCRIBE_NONE = 0;
 inline constexpr uint8_t DESCRIBE_BUILT_IN = 1;
+inline constexpr uint8_t DESCRIBE_AUTOMATION = 2;
 
 inline constexpr int DESCRIBE_OK = 0;
 inline constexpr int DESCRIBE_END = -1;
@@ -109,6 +112,40 @@ private:
     DescribeFunction function_;
     // The method name with its first letter a capital.
     std::string methodName_;
+};
+
+// An automation object's members: properties with their types, methods and
+// events with their results and arguments (types as the numbers of the
+// automation value types, by-reference arguments in and out with one
+// pointer level).  Member ids count from 1 in each list, so that an
+// event's id is its event id negated.
+class MDescribeControlOCX : public MDescribeControl {
+public:
+    // The members of a registered ProgID's object, read from the object
+    // itself; with no such object, no type information (kind 0).
+    explicit MDescribeControlOCX(const std::string& progid);
+    MDescribeControlOCX(const std::string& name, const AutomationTypeInfo& info);
+
+    int GetPropertyInfo(int index, DescribeItem** item) override;
+    int GetMethodInfo(int index, DescribeFunction** function) override;
+    int GetEventInfo(int index, DescribeFunction** function) override;
+    int GetEnumInfo(int, DescribeEnum**) override { return DESCRIBE_END; }
+    int GetConstantInfo(int, int, DescribeConstant**) override { return DESCRIBE_END; }
+
+    // The automation value type of a D-Bus type: its first element type
+    // (an array's flag is not kept).
+    static uint16_t VarTypeOf(const QString& signature);
+
+private:
+    int Function(const std::vector<AutomationMember>& list, int index, DescribeFunction& record,
+                 std::deque<DescribeItem>& items, std::deque<std::string>& texts);
+
+    AutomationTypeInfo info_;
+    DescribeItem item_;
+    std::string itemName_;
+    DescribeFunction method_, event_;
+    std::deque<DescribeItem> methodItems_, eventItems_;
+    std::deque<std::string> methodTexts_, eventTexts_;
 };
 
 }  // namespace kovawin

@@ -163,6 +163,8 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
     insertableNode = group(INSERTABLE_GROUP);
     serverNode = group(SERVER_GROUP);
     AddBuiltInClasses();
+    for (const std::string& progid : ListAutomationClasses())
+        new QTreeWidgetItem(serverNode, {QString::fromStdString(progid)});
     TreeViewControls->sortItems(0, Qt::AscendingOrder);
 
     connect(TreeViewControls, &QTreeWidget::currentItemChanged, this,
@@ -204,6 +206,10 @@ void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
     ResetDisplay();
     if (!node || node->childCount() > 0 || !node->parent()) return;
     EditControlName->setText(node->text(0));
+    if (node->parent() == serverNode) {
+        ShowAutomationClass(node->text(0));
+        return;
+    }
     if (node->parent() != builtInNode) return;
     classInfo = std::make_unique<MDescribeControlBuiltIn>(node->text(0).toStdString());
     PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
@@ -224,16 +230,43 @@ void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
     if (ListBoxProperties->count() > 0) ListBoxPropertiesClick();
 }
 
-// The lists of the class's members, each in alphabetical order.
+// An automation object's members under the names APL code gives them.
+void TAPLControlBrowser::ShowAutomationClass(const QString& progid) {
+    classInfo = std::make_unique<MDescribeControlOCX>(progid.toStdString());
+    PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
+    PageControl1->setTabVisible(PAGE_CONSTANTS, false);
+    LabelNameHeader->setEnabled(true);
+    LabelProgIDHeader->setEnabled(true);
+    EditProgID->setText(progid);
+    FillLists();
+    for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) {
+        QSignalBlocker quiet(l);
+        if (l->count() > 0) l->setCurrentRow(0);
+    }
+    {
+        QSignalBlocker quiet(PageControl1);
+        PageControl1->setCurrentIndex(PAGE_PROPERTIES);
+    }
+    if (ListBoxProperties->count() > 0) ListBoxPropertiesClick();
+}
+
+// The lists of the class's members, each in alphabetical order; an
+// automation object's with their prefixes.
 void TAPLControlBrowser::FillLists() {
+    bool automation = classInfo->kind == DESCRIBE_AUTOMATION;
+    QString property = automation ? "x" : "", method = automation ? "X" : "", event = automation ? "onX" : "";
     DescribeItem* item = nullptr;
     for (int i = 0; classInfo->GetPropertyInfo(i, &item) == DESCRIBE_OK; ++i)
-        if (item->memberName) ListBoxProperties->addItem(QString::fromLatin1(item->memberName));
+        if (item->memberName) ListBoxProperties->addItem(property + QString::fromLatin1(item->memberName));
     DescribeFunction* function = nullptr;
     for (int i = 0; classInfo->GetMethodInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName) ListBoxMethods->addItem(QString::fromLatin1(function->memberName));
+        if (!function->hidden && function->memberName)
+            ListBoxMethods->addItem(method + QString::fromLatin1(function->memberName));
     for (int i = 0; classInfo->GetEventInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName) ListBoxEvents->addItem(QString::fromLatin1(function->memberName));
+        if (!function->hidden && function->memberName)
+            ListBoxEvents->addItem(event + QString::fromLatin1(function->memberName));
+    if (automation)
+        for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) l->sortItems();
 }
 
 // A built-in class's entries have no syntax line of their own.

@@ -72,6 +72,8 @@ public:
     QTreeWidgetItem* insertableNode = nullptr;
     QTreeWidgetItem* serverNode = nullptr;
     std::unique_ptr<MDescribeControl> classInfo;
+    // Shows a registered ProgID's members.
+    void ShowAutomationClass(const QString& progid);
 
 private:
     void AddBuiltInClasses();

@@ -14,6 +14,7 @@
 #include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_automation.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -138,7 +139,7 @@ bool is_window_class(int id) { return id == CLASS_WINDOW || id == CLASS_DIALOG |
 bool top_level_class(int id) {
     switch (id) {
         case 0: case 1: case 2: case 15: case 21: case 23: case 20: case 39: case 40: case 41: case 44:
-        case 45: case 46: case 50: case 55: case 56: case 57: case 58: case 54: return true;
+        case 45: case 46: case 49: case 50: case 55: case 56: case 57: case 58: case 54: return true;
         default: return false;
     }
 }
@@ -387,6 +388,14 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     const char* class_name = nullptr;
     int id = LookupGuiClass(lower, &class_name);
+    // A registered ProgID: an automation object at the top level (a
+    // control hosted in a form is not built on this front end yet).
+    AutomationEntry automation;
+    if (id == NO_CLASS && FindAutomationClass(lower, automation)) {
+        if (!rest.empty()) return NOT_SUPPORTED;
+        id = CLASS_AUTOMATION;
+        class_name = "";
+    }
     if (id == NO_CLASS) return DOMAIN;
 
     QwiObj* parent = system;
@@ -411,6 +420,8 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
     QwiObj* object = nullptr;
     if (IsInternetClass(id)) {
         if (int rc = ConstructInternetObject(id, system->task, name, parent, object)) return rc;
+    } else if (id == CLASS_AUTOMATION) {
+        if (int rc = QwiOLEClient::Make(system->task, name, parent, automation, object)) return rc;
     } else if (IsDialogClass(id)) {
         object = ConstructDialogObject(id, system->task, name, parent);
     } else {
@@ -474,10 +485,16 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         object = FindGuiObject(system, first, rest);
         system->requestTarget = object;
     }
-    int event = object ? EventNameToId(member) : NO_EVENT;
+    QwiOLEClient* automation = object ? AsAutomationObject(object) : nullptr;
+    int event = automation ? automation->EventNameToId(member) : object ? EventNameToId(member) : NO_EVENT;
     int id = NO_MEMBER;
     if (event == NO_EVENT) {
         id = PropertyNameToId(member);
+        // An automation object's own members are served on the worker, by
+        // name, after its built-in ones.
+        if (automation && id != MEMBER_NEW && id != MEMBER_CREATE && id != MEMBER_SET && id != MEMBER_DELETE &&
+            id != USER_PROPERTY_ID)
+            return automation->SetAutomationProperty(id, value, member);
         if (object && id == NO_MEMBER) return DOMAIN;
         // User properties are kept by the worker, under the System lock.
         if (id == USER_PROPERTY_ID) return object ? object->SetUserProperty(member, value) : NO_OBJECT;
@@ -543,13 +560,15 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
         system->pendingResult.clear();
     }
     int id = PropertyNameToId(member);
+    QwiOLEClient* requested_automation = nullptr;
     {
         // What the worker serves itself it reads under the lock, which the
         // GUI thread holds while it changes the tree or the handlers.
         std::lock_guard guard(system->lock);
         QwiObj* object = FindGuiObject(system, first, rest);
+        QwiOLEClient* automation = object ? AsAutomationObject(object) : nullptr;
         if (object) {
-            int event = EventNameToId(member);
+            int event = automation ? automation->EventNameToId(member) : EventNameToId(member);
             if (event != NO_EVENT) return object->GetEventHandler(event, area, size);
         }
         if (!object) {
@@ -564,10 +583,20 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
             needed = system->neededSize;
             return rc;
         }
-        if (id == NO_MEMBER) return DOMAIN;
+        if (automation && id != MEMBER_DELETE) {
+            requested_automation = automation;
+        } else if (id == NO_MEMBER) {
+            return DOMAIN;
+        }
         system->requestTarget = object;
     }
     QwiObj* target = system->requestTarget;
+    if (requested_automation) {
+        int rc = requested_automation->GetAutomationProperty(id, area, size, member);
+        too_large = system->tooLarge;
+        needed = system->neededSize;
+        return rc;
+    }
     if (ServedOnWorker(target->classId) && id != MEMBER_DELETE) {
         int rc = target->GetProperty(id, area, size);
         too_large = system->tooLarge;

@@ -1,0 +1,504 @@
+// Values of automation objects (see automation_values.h).
+#include "frontend/guisys/automation_values.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
+#include <QStringList>
+#include <cmath>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int TOO_SMALL = 4;
+constexpr int DOMAIN = 12;
+constexpr int RANK = 16;
+constexpr int LENGTH = 20;
+constexpr int NOT_SUPPORTED = 24;
+constexpr int SYSTEM_LIMIT = 104;
+
+constexpr uint8_t TYPE_BOOLEAN = 5;
+constexpr uint8_t TYPE_INTEGER = 7;
+constexpr uint8_t TYPE_FLOAT = 9;
+constexpr uint8_t TYPE_CHARACTER = 11;
+constexpr uint8_t TYPE_NESTED = 15;
+constexpr uint32_t HEADER_BYTES = 12;
+
+// What a record says of itself.
+struct Shape {
+    uint8_t type = 0;
+    uint32_t rank = 0;
+    uint32_t count = 1;
+    std::vector<uint32_t> axes;
+};
+
+uint32_t word_at(const uint8_t* p) {
+    uint32_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+Shape shape_of(const uint8_t* record) {
+    Shape s;
+    uint32_t type_word = word_at(record + 8);
+    s.type = uint8_t(type_word & 0xFF);
+    s.rank = (type_word >> 16) / 4;
+    for (uint32_t axis = 0; axis < s.rank; ++axis) {
+        s.axes.push_back(word_at(record + HEADER_BYTES + 4 * axis));
+        s.count *= s.axes.back();
+    }
+    return s;
+}
+
+const uint8_t* data_of(const uint8_t* record, const Shape& s) { return record + HEADER_BYTES + 4 * s.rank; }
+
+const uint8_t* item_of(const uint8_t* record, const Shape& s, uint32_t i) {
+    return record + word_at(data_of(record, s) + 4 * size_t(i));
+}
+
+// A character scalar, vector or one-row matrix as text.
+int text_of(const uint8_t* record, const Shape& s, QVariant& out) {
+    if (s.rank > 2 || (s.rank == 2 && s.axes[0] != 1)) return RANK;
+    const char* chars = reinterpret_cast<const char*>(data_of(record, s));
+    out = UnicodeOfApl(std::string_view(chars, s.count));
+    return OK;
+}
+
+int element_of(const uint8_t* record, const Shape& s, uint32_t i, QVariant& out) {
+    const uint8_t* data = data_of(record, s);
+    switch (s.type) {
+        case TYPE_BOOLEAN: out = int((word_at(data + 4 * size_t(i / 32)) >> (31 - i % 32)) & 1); return OK;
+        case TYPE_INTEGER: out = int32_t(word_at(data + 4 * size_t(i))); return OK;
+        case TYPE_FLOAT: {
+            double d = 0;
+            std::memcpy(&d, data + 8 * size_t(i), sizeof d);
+            out = d;
+            return OK;
+        }
+        case TYPE_NESTED: return ArrayToVariant(item_of(record, s, i), 0, out);
+        default: return NOT_SUPPORTED;
+    }
+}
+
+// --- Building records.
+
+void put_word(std::vector<uint8_t>& r, size_t at, uint32_t w) { std::memcpy(r.data() + at, &w, sizeof w); }
+
+// A record's header with room for `data_bytes` of data (rounded up to 4).
+size_t begin_record(std::vector<uint8_t>& r, uint8_t type, const std::vector<uint32_t>& axes, size_t data_bytes) {
+    size_t start = r.size();
+    size_t bytes = HEADER_BYTES + 4 * axes.size() + (data_bytes + 3) / 4 * 4;
+    r.resize(start + bytes, 0);
+    put_word(r, start + 4, uint32_t(bytes));
+    put_word(r, start + 8, uint32_t(type) | uint32_t(4 * axes.size()) << 16);
+    for (size_t k = 0; k < axes.size(); ++k) put_word(r, start + HEADER_BYTES + 4 * k, axes[k]);
+    return start + HEADER_BYTES + 4 * axes.size();
+}
+
+void finish_size(std::vector<uint8_t>& r, size_t start) { put_word(r, start + 4, uint32_t(r.size() - start)); }
+
+void put_integer(std::vector<uint8_t>& r, const QVariant& v) {
+    size_t at = begin_record(r, TYPE_INTEGER, {}, 4);
+    put_word(r, at, uint32_t(v.toInt()));
+}
+
+int32_t integer_bits(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::UInt: return int32_t(v.toUInt());
+        case QMetaType::Bool: return v.toBool() ? 1 : 0;
+        default: return v.toInt();
+    }
+}
+
+void put_text(std::vector<uint8_t>& r, const QString& text) {
+    std::string apl = AplOfUnicode(text);
+    size_t at = begin_record(r, TYPE_CHARACTER, {uint32_t(apl.size())}, apl.size());
+    std::memcpy(r.data() + at, apl.data(), apl.size());
+}
+
+int build(const QVariant& v, std::vector<uint8_t>& r);
+
+// Items as a nested array of the shape; an empty one as the empty integer
+// vector.
+int build_nested(const QVariantList& items, const std::vector<uint32_t>& axes, std::vector<uint8_t>& r) {
+    size_t start = r.size();
+    if (items.isEmpty()) {
+        begin_record(r, TYPE_INTEGER, {0}, 0);
+        return OK;
+    }
+    size_t table = begin_record(r, TYPE_NESTED, axes, 4 * size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        put_word(r, table + 4 * size_t(i), uint32_t(r.size() - start));
+        if (int rc = build(items[i], r)) return rc;
+    }
+    finish_size(r, start);
+    return OK;
+}
+
+int build_array(const AutomationArray& a, std::vector<uint8_t>& r) {
+    if (a.shape.size() > size_t(AUTOMATION_RANK_LIMIT)) return SYSTEM_LIMIT;
+    size_t n = size_t(a.values.size());
+    switch (a.elementType) {
+        case QMetaType::Int: {
+            size_t at = begin_record(r, TYPE_INTEGER, a.shape, 4 * n);
+            for (size_t i = 0; i < n; ++i) put_word(r, at + 4 * i, uint32_t(integer_bits(a.values[qsizetype(i)])));
+            return OK;
+        }
+        case QMetaType::Double: {
+            size_t at = begin_record(r, TYPE_FLOAT, a.shape, 8 * n);
+            for (size_t i = 0; i < n; ++i) {
+                double d = a.values[qsizetype(i)].toDouble();
+                std::memcpy(r.data() + at + 8 * i, &d, sizeof d);
+            }
+            return OK;
+        }
+        case QMetaType::QVariant: return build_nested(a.values, a.shape, r);
+        default: return NOT_SUPPORTED;
+    }
+}
+
+int build(const QVariant& v, std::vector<uint8_t>& r) {
+    if (!v.isValid()) {
+        begin_record(r, TYPE_INTEGER, {0}, 0);
+        return OK;
+    }
+    if (v.canConvert<AutomationArray>() && v.typeId() == qMetaTypeId<AutomationArray>())
+        return build_array(v.value<AutomationArray>(), r);
+    switch (v.typeId()) {
+        case QMetaType::Bool: {
+            size_t at = begin_record(r, TYPE_BOOLEAN, {}, 4);
+            put_word(r, at, v.toBool() ? 0x80000000u : 0);
+            return OK;
+        }
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::SChar:
+        case QMetaType::Char:
+        case QMetaType::UShort:
+        case QMetaType::UChar: put_integer(r, v); return OK;
+        case QMetaType::UInt: {
+            size_t at = begin_record(r, TYPE_INTEGER, {}, 4);
+            put_word(r, at, v.toUInt());
+            return OK;
+        }
+        case QMetaType::QString: put_text(r, v.toString()); return OK;
+        case QMetaType::QStringList: {
+            QVariantList items;
+            for (const QString& s : v.toStringList()) items.push_back(s);
+            return build_nested(items, {uint32_t(items.size())}, r);
+        }
+        case QMetaType::QVariantList: {
+            QVariantList items = v.toList();
+            return build_nested(items, {uint32_t(items.size())}, r);
+        }
+        case QMetaType::QByteArray: {
+            QByteArray bytes = v.toByteArray();
+            size_t at = begin_record(r, TYPE_INTEGER, {uint32_t(bytes.size())}, 4 * size_t(bytes.size()));
+            for (qsizetype i = 0; i < bytes.size(); ++i) put_word(r, at + 4 * size_t(i), uint8_t(bytes[i]));
+            return OK;
+        }
+        default: break;
+    }
+    // 64-bit integers, floats and anything else a float converts to.
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    if (ok) {
+        size_t at = begin_record(r, TYPE_FLOAT, {}, 8);
+        std::memcpy(r.data() + at, &d, sizeof d);
+        return OK;
+    }
+    if (v.canConvert<QString>()) {
+        put_text(r, v.toString());
+        return OK;
+    }
+    return NOT_SUPPORTED;
+}
+
+// --- D-Bus.
+
+bool numeric_signature(QChar c) { return QStringLiteral("ybnqiuxtd").contains(c); }
+
+QVariant read_argument(const QDBusArgument& arg);
+
+QVariant read_container(const QDBusArgument& arg) {
+    QVariantList items;
+    switch (arg.currentType()) {
+        case QDBusArgument::ArrayType: {
+            QString element = arg.currentSignature().mid(1);
+            arg.beginArray();
+            while (!arg.atEnd()) items.push_back(read_argument(arg));
+            arg.endArray();
+            if (element.size() == 1 && numeric_signature(element[0])) {
+                AutomationArray a;
+                a.elementType = QStringLiteral("dxt").contains(element[0]) ? QMetaType::Double : QMetaType::Int;
+                a.shape = {uint32_t(items.size())};
+                a.values = items;
+                return QVariant::fromValue(a);
+            }
+            return items;
+        }
+        case QDBusArgument::StructureType:
+            arg.beginStructure();
+            while (!arg.atEnd()) items.push_back(read_argument(arg));
+            arg.endStructure();
+            return items;
+        case QDBusArgument::MapType:
+            arg.beginMap();
+            while (!arg.atEnd()) {
+                arg.beginMapEntry();
+                QVariant key = read_argument(arg);
+                QVariant value = read_argument(arg);
+                arg.endMapEntry();
+                items.push_back(QVariantList{key, value});
+            }
+            arg.endMap();
+            return items;
+        default: return {};
+    }
+}
+
+QVariant read_argument(const QDBusArgument& arg) {
+    switch (arg.currentType()) {
+        case QDBusArgument::BasicType: return VariantFromDBus(arg.asVariant());
+        case QDBusArgument::VariantType: {
+            QDBusVariant inner;
+            arg >> inner;
+            return VariantFromDBus(inner.variant());
+        }
+        default: return read_container(arg);
+    }
+}
+
+// The form a value takes inside a D-Bus variant.
+QVariant natural_dbus(const QVariant& v) {
+    if (!v.isValid()) return QVariantList{};
+    if (v.typeId() != qMetaTypeId<AutomationArray>()) return v;
+    AutomationArray a = v.value<AutomationArray>();
+    QVariantList flat;
+    for (const QVariant& item : a.values) flat.push_back(natural_dbus(item));
+    if (a.shape.size() == 1 && a.elementType == QMetaType::Int) {
+        QList<int> ints;
+        for (const QVariant& item : a.values) ints.push_back(integer_bits(item));
+        return QVariant::fromValue(ints);
+    }
+    if (a.shape.size() == 1 && a.elementType == QMetaType::Double) {
+        QList<double> doubles;
+        for (const QVariant& item : a.values) doubles.push_back(item.toDouble());
+        return QVariant::fromValue(doubles);
+    }
+    // Higher ranks as lists of rows, the last axis innermost.
+    for (size_t k = a.shape.size(); k > 1; --k) {
+        QVariantList rows;
+        qsizetype width = qsizetype(a.shape[k - 1]);
+        for (qsizetype start = 0; width > 0 && start < flat.size(); start += width)
+            rows.push_back(QVariant(flat.mid(start, width)));
+        flat = rows;
+    }
+    return flat;
+}
+
+bool whole_number(const QVariant& v, qlonglong& n) {
+    switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::Bool: case QMetaType::LongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::UChar: case QMetaType::SChar:
+            n = v.toLongLong();
+            return true;
+        case QMetaType::Double: {
+            double d = v.toDouble();
+            if (d != std::floor(d) || std::fabs(d) > 9.2e18) return false;
+            n = qlonglong(d);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The elements of a value given for an array argument.
+QVariantList elements_of(const QVariant& v) {
+    if (!v.isValid()) return {};
+    if (v.typeId() == qMetaTypeId<AutomationArray>()) return v.value<AutomationArray>().values;
+    return {v};
+}
+
+template <typename T>
+int typed_list(const QVariantList& items, const QString& element, QVariant& out) {
+    QList<T> list;
+    for (const QVariant& item : items) {
+        QVariant converted;
+        if (int rc = VariantToDBus(item, element, converted)) return rc;
+        list.push_back(converted.value<T>());
+    }
+    out = QVariant::fromValue(list);
+    return OK;
+}
+
+}  // namespace
+
+int ArrayToVariant(const uint8_t* value, uint32_t i, QVariant& out) {
+    out = QVariant();
+    Shape whole = shape_of(value);
+    const uint8_t* argument = value;
+    if (whole.type == TYPE_NESTED && whole.rank == 1) {
+        if (i >= whole.count) return LENGTH;
+        argument = item_of(value, whole, i);
+        i = 0;
+    } else if (whole.type == TYPE_NESTED && whole.rank == 0) {
+        if (i > 0) return LENGTH;
+        argument = item_of(value, whole, 0);
+    }
+    Shape s = argument == value ? whole : shape_of(argument);
+    bool scalar_form = s.type != TYPE_NESTED &&
+                       (whole.type != TYPE_NESTED || s.rank == 0 || (s.type == TYPE_CHARACTER && s.rank == 1));
+    if (scalar_form) {
+        switch (s.type) {
+            case TYPE_BOOLEAN:
+            case TYPE_INTEGER: {
+                int32_t n = 0;
+                if (int rc = GetArrayInteger(argument, &n, i)) return rc;
+                out = int(n);
+                return OK;
+            }
+            case TYPE_FLOAT: {
+                double d = 0;
+                if (int rc = GetArrayFloat(argument, &d, i)) return rc;
+                out = d;
+                return OK;
+            }
+            case TYPE_CHARACTER:
+                if (i > 0) return LENGTH;
+                return text_of(argument, s, out);
+            default: return DOMAIN;
+        }
+    }
+    if (s.rank == 1 && s.count == 0) return OK;
+    if (s.rank > uint32_t(AUTOMATION_RANK_LIMIT)) return SYSTEM_LIMIT;
+    AutomationArray a;
+    switch (s.type) {
+        case TYPE_NESTED: a.elementType = QMetaType::QVariant; break;
+        case TYPE_FLOAT: a.elementType = QMetaType::Double; break;
+        case TYPE_BOOLEAN:
+        case TYPE_INTEGER: a.elementType = QMetaType::Int; break;
+        default: return NOT_SUPPORTED;
+    }
+    a.shape = s.axes;
+    for (uint32_t e = 0; e < s.count; ++e) {
+        QVariant element;
+        if (element_of(argument, s, e, element) != OK) return DOMAIN;
+        a.values.push_back(element);
+    }
+    out = QVariant::fromValue(a);
+    return OK;
+}
+
+int VariantToRecord(const QVariant& v, std::vector<uint8_t>& record) {
+    record.clear();
+    return build(v, record);
+}
+
+uint32_t VariantResultSize(const QVariant& v) {
+    std::vector<uint8_t> record;
+    return build(v, record) == OK ? uint32_t(record.size()) : 0;
+}
+
+int VariantToArray(const QVariant& v, uint8_t* out, uint32_t size) {
+    std::vector<uint8_t> record;
+    if (int rc = build(v, record)) return rc;
+    if (record.size() > size) return TOO_SMALL;
+    std::memcpy(out, record.data(), record.size());
+    return OK;
+}
+
+int VariantToDBus(const QVariant& v, const QString& signature, QVariant& out) {
+    out = QVariant();
+    if (signature.size() == 1) {
+        QChar c = signature[0];
+        if (c == 'v') {
+            out = QVariant::fromValue(QDBusVariant(natural_dbus(v)));
+            return OK;
+        }
+        if (c == 's' || c == 'o' || c == 'g') {
+            if (v.typeId() != QMetaType::QString) return DOMAIN;
+            if (c == 'o') out = QVariant::fromValue(QDBusObjectPath(v.toString()));
+            else if (c == 'g') out = QVariant::fromValue(QDBusSignature(v.toString()));
+            else out = v;
+            return OK;
+        }
+        if (c == 'd') {
+            bool ok = v.typeId() != QMetaType::QString && v.isValid();
+            double d = v.toDouble();
+            if (!ok) return DOMAIN;
+            out = d;
+            return OK;
+        }
+        qlonglong n = 0;
+        if (!whole_number(v, n)) return DOMAIN;
+        switch (c.unicode()) {
+            case 'b': out = n != 0; return OK;
+            case 'y': out = QVariant::fromValue(uchar(n)); return OK;
+            case 'n': out = QVariant::fromValue(short(n)); return OK;
+            case 'q': out = QVariant::fromValue(ushort(n)); return OK;
+            case 'i': out = int(n); return OK;
+            case 'u': out = uint(n); return OK;
+            case 'x': out = n; return OK;
+            case 't': out = qulonglong(n); return OK;
+            default: return NOT_SUPPORTED;
+        }
+    }
+    if (signature.startsWith('a') && signature.size() == 2) {
+        QString element = signature.mid(1);
+        QVariantList items = elements_of(v);
+        switch (element[0].unicode()) {
+            case 'i': return typed_list<int>(items, element, out);
+            case 'u': return typed_list<uint>(items, element, out);
+            case 'x': return typed_list<qlonglong>(items, element, out);
+            case 't': return typed_list<qulonglong>(items, element, out);
+            case 'd': return typed_list<double>(items, element, out);
+            case 'b': return typed_list<bool>(items, element, out);
+            case 's': {
+                QStringList list;
+                for (const QVariant& item : items) {
+                    if (item.typeId() != QMetaType::QString) return DOMAIN;
+                    list.push_back(item.toString());
+                }
+                out = list;
+                return OK;
+            }
+            case 'y': {
+                QByteArray bytes;
+                for (const QVariant& item : items) {
+                    qlonglong n = 0;
+                    if (!whole_number(item, n)) return DOMAIN;
+                    bytes.push_back(char(uchar(n)));
+                }
+                out = bytes;
+                return OK;
+            }
+            case 'v': {
+                QVariantList list;
+                for (const QVariant& item : items) list.push_back(natural_dbus(item));
+                out = list;
+                return OK;
+            }
+            default: return NOT_SUPPORTED;
+        }
+    }
+    return NOT_SUPPORTED;
+}
+
+QVariant VariantFromDBus(const QVariant& v) {
+    int type = v.userType();
+    if (type == qMetaTypeId<QDBusArgument>()) return read_argument(v.value<QDBusArgument>());
+    if (type == qMetaTypeId<QDBusVariant>()) return VariantFromDBus(v.value<QDBusVariant>().variant());
+    if (type == qMetaTypeId<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+    if (type == qMetaTypeId<QDBusSignature>()) return v.value<QDBusSignature>().signature();
+    return v;
+}
+
+}  // namespace kovawin

@@ -1,0 +1,433 @@
+// Automation objects on the D-Bus session bus (see qwi_automation.h).
+#include "frontend/guisys/qwi_automation.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/automation_values.h"
+#include "frontend/guisys/gui_names.h"
+#include "platform/config_store.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int NOT_SUPPORTED = 24;
+constexpr int NO_VALUE = 28;
+constexpr int SYSTEM_LIMIT = 104;
+
+constexpr int MEMBER_PROPERTIES = 96;
+constexpr int MEMBER_METHODS = 97;
+constexpr int MEMBER_EVENTS = 98;
+constexpr int MEMBER_PROGID = 125;
+constexpr int MEMBER_VALUEOF = 326;
+// A method takes at most this many arguments.
+constexpr size_t ARGUMENT_LIMIT = 29;
+
+constexpr const char* FOLDERS_VALUE = "AUTOMATIONPATH";
+constexpr const char* FOLDER_NAME = "automation";
+constexpr const char* FILE_PATTERN = "*.automation";
+constexpr const char* PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
+constexpr const char* INTROSPECTABLE_INTERFACE = "org.freedesktop.DBus.Introspectable";
+
+bool same_name(const QString& a, const std::string& b) {
+    return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<QString> automation_folders() {
+    std::vector<QString> folders;
+    if (std::optional<std::string> list = config_value(FOLDERS_VALUE)) {
+        for (const QString& f : QString::fromStdString(*list).split(':', Qt::SkipEmptyParts)) folders.push_back(f);
+        return folders;
+    }
+    folders.push_back(QString::fromStdString(user_config_folder()) + "/" + FOLDER_NAME);
+    folders.push_back(QString::fromStdString(program_path(FOLDER_NAME, "")));
+    return folders;
+}
+
+bool read_entry(const QString& file, AutomationEntry& entry) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        qsizetype eq = line.indexOf('=');
+        if (eq < 0) continue;
+        QString key = line.left(eq).trimmed().toLower(), value = line.mid(eq + 1).trimmed();
+        if (key == "progid") entry.progid = value.toStdString();
+        else if (key == "service") entry.service = value;
+        else if (key == "path") entry.path = value;
+        else if (key == "interface") entry.interface = value;
+    }
+    return !entry.progid.empty() && !entry.service.isEmpty() && !entry.path.isEmpty() &&
+           !entry.interface.isEmpty();
+}
+
+QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+
+// The APL names of a list, with their prefix.
+void add_names(QVariantList& names, const std::vector<AutomationMember>& members, const char* prefix) {
+    for (const AutomationMember& m : members) names.push_back(QString(prefix) + m.name);
+}
+
+}  // namespace
+
+namespace {
+
+// Every readable description, in the order of the folders and file names.
+std::vector<AutomationEntry> all_entries() {
+    std::vector<AutomationEntry> entries;
+    for (const QString& folder : automation_folders()) {
+        QDir dir(folder);
+        for (const QString& file : dir.entryList({FILE_PATTERN}, QDir::Files, QDir::Name)) {
+            AutomationEntry entry;
+            if (read_entry(dir.filePath(file), entry)) entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
+    for (const AutomationEntry& candidate : all_entries())
+        if (same_name(QString::fromStdString(candidate.progid), progid)) {
+            entry = candidate;
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> ListAutomationClasses() {
+    std::vector<std::string> progids;
+    for (const AutomationEntry& e : all_entries()) {
+        bool seen = false;
+        for (const std::string& p : progids) seen = seen || same_name(QString::fromStdString(p), e.progid);
+        if (!seen) progids.push_back(e.progid);
+    }
+    return progids;
+}
+
+bool ParseIntrospection(const QString& xml, const QString& interface, AutomationTypeInfo& info) {
+    QXmlStreamReader reader(xml);
+    bool inside = false, found = false;
+    AutomationMember* member = nullptr;
+    std::vector<std::pair<QString, QString>> outs;  // a method's out arguments: name, type
+    auto finish_method = [&] {
+        AutomationMember& m = *member;
+        for (const auto& [name, type] : outs) {
+            int param = -1;
+            for (size_t k = 0; k < m.arguments.size(); ++k)
+                if (!name.isEmpty() && m.arguments[k].name == name && !m.arguments[k].byReference) {
+                    m.arguments[k].byReference = true;
+                    param = int(k);
+                    break;
+                }
+            if (param < 0 && m.signature.isEmpty()) m.signature = type;
+            m.outputs.push_back(param);
+        }
+        outs.clear();
+    };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        QStringView tag = reader.name();
+        QXmlStreamAttributes a = reader.attributes();
+        if (reader.isStartElement() && tag == u"interface") {
+            inside = a.value("name") == interface;
+            found = found || inside;
+        } else if (reader.isEndElement() && tag == u"interface") {
+            inside = false;
+        } else if (!inside) {
+            continue;
+        } else if (reader.isStartElement() && (tag == u"method" || tag == u"signal" || tag == u"property")) {
+            std::vector<AutomationMember>& list = tag == u"method" ? info.methods
+                                                  : tag == u"signal" ? info.events : info.properties;
+            list.push_back(AutomationMember{});
+            member = &list.back();
+            member->name = a.value("name").toString();
+            if (tag == u"property") {
+                member->signature = a.value("type").toString();
+                member->writable = a.value("access").contains(u"write");
+            }
+        } else if (reader.isEndElement() && tag == u"method" && member) {
+            finish_method();
+            member = nullptr;
+        } else if (reader.isEndElement() && (tag == u"signal" || tag == u"property")) {
+            member = nullptr;
+        } else if (reader.isStartElement() && tag == u"arg" && member) {
+            QString name = a.value("name").toString(), type = a.value("type").toString();
+            if (a.value("direction") == u"out") outs.emplace_back(name, type);
+            else member->arguments.push_back({name, type, false});
+        }
+    }
+    return found && !reader.hasError();
+}
+
+// --- The event sink.
+
+void MEventSink::Signal(const QDBusMessage& message) {
+    if (target_) target_->FireOleEvent(message);
+}
+
+// --- The bridge.
+
+QwiOLESupport::~QwiOLESupport() {
+    if (!sink_) return;
+    for (const AutomationMember& e : info_.events)
+        bus().disconnect(entry_.service, entry_.path, entry_.interface, e.name, sink_.get(),
+                         SLOT(Signal(QDBusMessage)));
+}
+
+int QwiOLESupport::Connect(const AutomationEntry& entry) {
+    entry_ = entry;
+    if (!bus().isConnected()) return DOMAIN;
+    QDBusMessage call = QDBusMessage::createMethodCall(entry.service, entry.path, INTROSPECTABLE_INTERFACE, "Introspect");
+    QDBusMessage reply = bus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return DOMAIN;
+    if (!ParseIntrospection(reply.arguments().first().toString(), entry.interface, info_)) return DOMAIN;
+    sink_ = std::make_unique<MEventSink>(this);
+    for (const AutomationMember& e : info_.events)
+        bus().connect(entry.service, entry.path, entry.interface, e.name, sink_.get(), SLOT(Signal(QDBusMessage)));
+    return OK;
+}
+
+const AutomationMember* QwiOLESupport::Find(const std::vector<AutomationMember>& members,
+                                            const std::string& name) const {
+    if (!name.empty() && (name[0] == 'x' || name[0] == 'X'))
+        for (const AutomationMember& m : members)
+            if (same_name(m.name, name.substr(1))) return &m;
+    for (const AutomationMember& m : members)
+        if (same_name(m.name, name)) return &m;
+    return nullptr;
+}
+
+int QwiOLESupport::List(int id, uint8_t* out, uint32_t size) const {
+    QVariantList names;
+    PropertyFlags flags;
+    if (owner_) owner_->Describe(flags);
+    if (id == MEMBER_EVENTS) {
+        add_names(names, info_.events, "onX");
+        std::span<const GuiName> table = GuiEventTable();
+        for (size_t r = 0; owner_ && r < table.size(); ++r)
+            if (table[r].id >= 0 && table[r].id < EVENT_COUNT && flags.events[size_t(table[r].id)] &&
+                (r == 0 || table[r].id != table[r - 1].id))
+                names.push_back(QString::fromLatin1(table[r].name));
+    } else {
+        bool methods = id == MEMBER_METHODS;
+        add_names(names, methods ? info_.methods : info_.properties, methods ? "X" : "x");
+        std::span<const GuiName> table = GuiMemberTable();
+        for (size_t r = 0; owner_ && r < table.size(); ++r) {
+            int m = table[r].id;
+            if (m < 0 || m >= MEMBER_COUNT || (m >= FIRST_METHOD_ID) != methods || !flags.members[size_t(m)] ||
+                (r > 0 && m == table[r - 1].id))
+                continue;
+            QString name = QString::fromLatin1(table[r].name);
+            if (methods && !name.isEmpty()) name[0] = name[0].toUpper();
+            names.push_back(name);
+        }
+    }
+    if (names.isEmpty()) return MakeCharVector(out, "", size);
+    // Sorted as the session sorts names: by character code, the high bit
+    // left out (the items stay in the order of their offsets).
+    std::sort(names.begin(), names.end(), [](const QVariant& a, const QVariant& b) {
+        std::string x = AplOfUnicode(a.toString()), y = AplOfUnicode(b.toString());
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+            return (uint8_t(c) & 0x7F) < (uint8_t(d) & 0x7F);
+        });
+    });
+    std::vector<uint8_t> record;
+    if (int rc = VariantToRecord(names, record)) return rc;
+    if (record.size() > size) return owner_ ? owner_->TooLarge(record.size()) : 4;
+    std::memcpy(out, record.data(), record.size());
+    return OK;
+}
+
+int QwiOLESupport::ReadProperty(const AutomationMember& property, QVariant& value) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Get");
+    call.setArguments({entry_.interface, property.name});
+    QDBusMessage reply = bus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return DOMAIN;
+    value = VariantFromDBus(reply.arguments().first());
+    return OK;
+}
+
+// A zero of the type, for an argument that the value does not supply.
+QVariant missing_argument(const QString& signature) {
+    QVariant out;
+    if (signature == "s") return QString();
+    if (signature.startsWith('a') || signature == "v") {
+        VariantToDBus(QVariant(), signature, out);
+        return out;
+    }
+    VariantToDBus(0, signature, out);
+    return out;
+}
+
+int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result) {
+    if (method.arguments.size() > ARGUMENT_LIMIT) return SYSTEM_LIMIT;
+    QList<QVariant> arguments;
+    for (size_t k = 0; k < method.arguments.size(); ++k) {
+        const AutomationArgument& a = method.arguments[k];
+        QVariant v, converted;
+        int rc = ArrayToVariant(value, uint32_t(k), v);
+        if (rc == 20) {
+            arguments.push_back(missing_argument(a.signature));
+            continue;
+        }
+        if (rc == OK) rc = VariantToDBus(v, a.signature, converted);
+        if (rc != OK) return rc;
+        arguments.push_back(converted);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, entry_.interface, method.name);
+    call.setArguments(arguments);
+    QDBusMessage reply = bus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage) return DOMAIN;
+    // The result first, then the by-reference arguments in their order.
+    QList<QVariant> values = reply.arguments();
+    QVariantList outputs;
+    for (size_t o = 0; o < method.outputs.size() && o < size_t(values.size()); ++o)
+        if (method.outputs[o] < 0) outputs.push_back(VariantFromDBus(values[qsizetype(o)]));
+    for (size_t k = 0; k < method.arguments.size(); ++k)
+        for (size_t o = 0; o < method.outputs.size() && o < size_t(values.size()); ++o)
+            if (method.outputs[o] == int(k)) outputs.push_back(VariantFromDBus(values[qsizetype(o)]));
+    result.clear();
+    if (outputs.isEmpty()) return OK;
+    int rc = VariantToRecord(outputs.size() == 1 ? outputs.first() : QVariant(outputs), result);
+    return rc == OK ? OK : NOT_SUPPORTED;
+}
+
+int QwiOLESupport::GetProperty(int id, uint8_t* out, uint32_t size, const std::string& name) {
+    if (id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS) return List(id, out, size);
+    if (id == MEMBER_PROGID) return MakeCharVectorFromAnsi(out, entry_.progid.c_str(), size);
+    if (id != NO_MEMBER && owner_) {
+        int rc = owner_->QwiObj::GetProperty(id, out, size);
+        if (rc != DOMAIN) return rc;
+    }
+    if (const AutomationMember* p = Find(info_.properties, name)) {
+        QVariant v;
+        if (int rc = ReadProperty(*p, v)) return rc;
+        uint32_t needed = VariantResultSize(v);
+        if (needed == 0) return NOT_SUPPORTED;
+        if (needed > size) return owner_ ? owner_->TooLarge(needed) : 4;
+        return VariantToArray(v, out, size);
+    }
+    if (const AutomationMember* m = Find(info_.methods, name)) {
+        std::vector<uint8_t> result;
+        uint8_t none[16] = {};
+        MakeEmptyVector(none);
+        if (int rc = CallMethod(*m, none, result)) return rc;
+        if (result.empty()) return MakeEmptyMatrix(out);
+        if (result.size() > size) return owner_ ? owner_->TooLarge(result.size()) : 4;
+        std::memcpy(out, result.data(), result.size());
+        return OK;
+    }
+    return NO_VALUE;
+}
+
+int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& name) {
+    // There are no named constants in a bus object's description.
+    if (id == MEMBER_VALUEOF) return NO_VALUE;
+    if (id != NO_MEMBER && owner_) {
+        int rc = owner_->QwiObj::SetProperty(id, value);
+        if (rc != DOMAIN) return rc;
+    }
+    if (!value) return DOMAIN;
+    if (const AutomationMember* m = Find(info_.methods, name)) {
+        std::vector<uint8_t> result;
+        if (int rc = CallMethod(*m, value, result)) return rc;
+        if (!result.empty() && owner_) owner_->SetPendingResult(std::move(result));
+        return OK;
+    }
+    if (const AutomationMember* p = Find(info_.properties, name)) {
+        QVariant v, converted;
+        if (int rc = ArrayToVariant(value, 0, v)) return rc;
+        if (int rc = VariantToDBus(v, p->signature, converted)) return rc;
+        QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Set");
+        call.setArguments({entry_.interface, p->name, QVariant::fromValue(QDBusVariant(converted))});
+        QDBusMessage reply = bus().call(call);
+        return reply.type() == QDBusMessage::ReplyMessage ? OK : DOMAIN;
+    }
+    return NO_VALUE;
+}
+
+int QwiOLESupport::EventNameToId(const std::string& name) const {
+    if (name.size() < 2) return NO_EVENT;
+    std::string rest = name.substr(2);
+    bool had_x = !rest.empty() && (rest[0] == 'x' || rest[0] == 'X');
+    for (int pass = had_x ? 0 : 1; pass < 2; ++pass) {
+        std::string wanted = pass == 0 ? rest.substr(1) : rest;
+        for (size_t e = 0; e < info_.events.size(); ++e)
+            if (same_name(info_.events[e].name, wanted)) return -int(e + 1);
+    }
+    return NO_EVENT;
+}
+
+void QwiOLESupport::FireOleEvent(const QDBusMessage& message) {
+    if (!owner_) return;
+    int id = 0;
+    for (size_t e = 0; e < info_.events.size() && id == 0; ++e)
+        if (info_.events[e].name == message.member()) id = -int(e + 1);
+    if (id == 0) return;
+    QwiSystem* system = owner_->System();
+    std::lock_guard guard(system->lock);
+    if (owner_->FireEvent(id) != 3 || message.arguments().isEmpty()) return;
+    QVariantList values;
+    for (const QVariant& v : message.arguments()) values.push_back(VariantFromDBus(v));
+    std::vector<uint8_t> record;
+    // Arguments that cannot be converted leave the event without data.
+    if (VariantToRecord(values.size() == 1 ? values.first() : QVariant(values), record) == OK)
+        system->AttachEventData(std::move(record));
+}
+
+// --- The class.
+
+QwiOLEClient::QwiOLEClient(APLTask* task, const std::string& object_name, QwiObj* parent) : QwiObj(task, parent) {
+    classId = CLASS_AUTOMATION;
+    name = object_name;
+}
+
+int QwiOLEClient::Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
+                       QwiObj*& object) {
+    auto client = std::make_unique<QwiOLEClient>(task, name, parent);
+    if (int rc = client->bridge.Connect(entry)) return rc;
+    client->progid = QString::fromStdString(entry.progid).toLower().toStdString();
+    object = client.release();
+    return OK;
+}
+
+void QwiOLEClient::DescribeClass(PropertyFlags& flags) {
+    QwiObj::DescribeClass(flags);
+    flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
+}
+
+int QwiOLEClient::GetAutomationProperty(int id, uint8_t* out, uint32_t size, const std::string& member) {
+    if (id == MEMBER_PROGID) return MakeCharVectorFromAnsi(out, progid.c_str(), size);
+    return bridge.GetProperty(id, out, size, member);
+}
+
+int QwiOLEClient::SetAutomationProperty(int id, const uint8_t* value, const std::string& member) {
+    return bridge.SetProperty(id, value, member);
+}
+
+int QwiOLEClient::EventNameToId(const std::string& event) const {
+    if (event.size() < 2 || event[0] != 'o' || event[1] != 'n') return NO_EVENT;
+    int id = kovawin::EventNameToId(event);
+    return id != NO_EVENT ? id : bridge.EventNameToId(event);
+}
+
+QwiOLEClient* AsAutomationObject(QwiObj* object) { return dynamic_cast<QwiOLEClient*>(object); }
+
+}  // namespace kovawin

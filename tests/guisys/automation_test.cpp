@@ -1,0 +1,388 @@
+// Automation objects: the value conversions as tables, and a test
+// automation server on a private session bus driven from APL lines typed
+// into kovawin's session window bound to a real engine (transcripts in
+// automation/).  The whole program runs under dbus-run-session; without a
+// session bus the server's cases are skipped.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/guisys/automation_values.h"
+#include "frontend/guisys/class_info.h"
+#include "frontend/guisys/control_browser.h"
+#include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/qwi_automation.h"
+#include "tests/frontend_session/engine_window.h"
+#include "tests/guisys/gui_test_records.h"
+#include "tests/transcript_format.h"
+
+using namespace kovawin;
+using namespace kova_gui_test;
+
+namespace {
+
+// A record of a type, a shape and its data words.
+Bytes record(uint8_t type, std::vector<uint32_t> shape, std::vector<uint32_t> data) {
+    Bytes r(12 + 4 * shape.size() + 4 * data.size(), 0);
+    uint32_t header[3] = {0, uint32_t(r.size()), uint32_t(type) | uint32_t(4 * shape.size()) << 16};
+    std::memcpy(r.data(), header, sizeof header);
+    if (!shape.empty()) std::memcpy(r.data() + 12, shape.data(), 4 * shape.size());
+    if (!data.empty()) std::memcpy(r.data() + 12 + 4 * shape.size(), data.data(), 4 * data.size());
+    return r;
+}
+
+Bytes floats(std::vector<double> values, std::vector<uint32_t> shape) {
+    std::vector<uint32_t> words(2 * values.size());
+    if (!values.empty()) std::memcpy(words.data(), values.data(), 8 * values.size());
+    return record(9, shape, words);
+}
+
+Bytes chars(const std::string& ansi, std::vector<uint32_t> shape) {
+    std::string codes = apl(ansi);
+    std::vector<uint32_t> words((codes.size() + 3) / 4);
+    if (!codes.empty()) std::memcpy(words.data(), codes.data(), codes.size());
+    return record(11, shape, words);
+}
+
+Bytes nested(std::vector<uint32_t> shape, const std::vector<Bytes>& items) {
+    std::vector<uint32_t> offsets;
+    Bytes r = record(15, shape, std::vector<uint32_t>(items.size()));
+    for (const Bytes& item : items) {
+        offsets.push_back(uint32_t(r.size()));
+        r.insert(r.end(), item.begin(), item.end());
+    }
+    uint32_t size = uint32_t(r.size());
+    std::memcpy(r.data() + 4, &size, 4);
+    std::memcpy(r.data() + 12 + 4 * shape.size(), offsets.data(), 4 * offsets.size());
+    return r;
+}
+
+QVariant array(QMetaType::Type type, std::vector<uint32_t> shape, QVariantList values) {
+    return QVariant::fromValue(AutomationArray{type, shape, values});
+}
+
+bool same_variant(const QVariant& a, const QVariant& b) {
+    if (a.typeId() == qMetaTypeId<AutomationArray>() && b.typeId() == qMetaTypeId<AutomationArray>()) {
+        AutomationArray x = a.value<AutomationArray>(), y = b.value<AutomationArray>();
+        if (x.elementType != y.elementType || x.shape != y.shape || x.values.size() != y.values.size()) return false;
+        for (qsizetype i = 0; i < x.values.size(); ++i)
+            if (!same_variant(x.values[i], y.values[i])) return false;
+        return true;
+    }
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// A rank-9 integer array of one element.
+Bytes rank_nine() { return record(7, std::vector<uint32_t>(9, 1), {5}); }
+
+}  // namespace
+
+// Argument i of an APL value: a simple vector gives its elements one by
+// one, an enclosed array one array, a text one string; and the refusals.
+TEST(AutomationValues, ArgumentsOfAplValues) {
+    struct Case {
+        const char* what;
+        Bytes value;
+        uint32_t i;
+        int rc;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"second element of 10 20 30", ints({10, 20, 30}), 1, 0, QVariant(20)},
+        {"past the end", ints({10, 20, 30}), 3, 20, QVariant()},
+        {"Boolean element", record(5, {3}, {0xA0000000u}), 2, 0, QVariant(1)},
+        {"float", floats({1.5, -2}, {2}), 1, 0, QVariant(-2.0)},
+        {"text whole", chars("abc", {3}), 0, 0, QVariant(QString("abc"))},
+        {"text has one argument", chars("abc", {3}), 1, 20, QVariant()},
+        {"one-row character matrix", chars("ab", {1, 2}), 0, 0, QVariant(QString("ab"))},
+        {"two-row character matrix", chars("abcd", {2, 2}), 0, 16, QVariant()},
+        {"empty text", chars("", {0}), 0, 0, QVariant(QString(""))},
+        {"empty vector whole", ints({}), 0, 20, QVariant()},
+        {"empty vector item", nested({1}, {ints({})}), 0, 0, QVariant()},
+        {"enclosed vector", nested({}, {ints({1, 2, 3})}), 0, 0,
+         array(QMetaType::Int, {3}, {1, 2, 3})},
+        {"enclosed vector has one argument", nested({}, {ints({1, 2, 3})}), 1, 20, QVariant()},
+        {"item of a nested vector", nested({2}, {chars("ab", {2}), floats({1, 2}, {2})}), 1, 0,
+         array(QMetaType::Double, {2}, {1.0, 2.0})},
+        {"nested matrix whole, a vector item gives its first element",
+         nested({2, 1}, {ints({7, 8}), chars("x", {1})}), 0, 0,
+         array(QMetaType::QVariant, {2, 1}, {7, QString("x")})},
+        {"rank-2 numbers enclosed", nested({}, {record(7, {2, 3}, {1, 2, 3, 4, 5, 6})}), 0, 0,
+         array(QMetaType::Int, {2, 3}, {1, 2, 3, 4, 5, 6})},
+        {"character matrix inside a nested value", nested({1}, {chars("abcd", {2, 2})}), 0, 24, QVariant()},
+        {"rank 9 refused", nested({}, {rank_nine()}), 0, 104, QVariant()},
+    };
+    for (const Case& c : cases) {
+        QVariant out;
+        EXPECT_EQ(ArrayToVariant(c.value.data(), c.i, out), c.rc) << c.what;
+        if (c.rc == 0) {
+            EXPECT_TRUE(same_variant(out, c.expected)) << c.what << ": " << out.typeName();
+        }
+    }
+}
+
+// Values back to APL: the record built, and its size told in advance.
+TEST(AutomationValues, RecordsOfValues) {
+    struct Case {
+        const char* what;
+        QVariant value;
+        int rc;
+        Bytes expected;
+    };
+    double five_billion = 5e9;
+    uint32_t fb[2];
+    std::memcpy(fb, &five_billion, 8);
+    const Case cases[] = {
+        {"nothing", QVariant(), 0, ints({})},
+        {"integer", QVariant(-7), 0, record(7, {}, {uint32_t(-7)})},
+        {"unsigned 32 bits keep their bits", QVariant(4294967295u), 0, record(7, {}, {0xFFFFFFFFu})},
+        {"unsigned 16 bits zero-extended", QVariant::fromValue(ushort(65535)), 0, record(7, {}, {65535})},
+        {"signed 16 bits sign-extended", QVariant::fromValue(short(-2)), 0, record(7, {}, {uint32_t(-2)})},
+        {"64-bit integer as a float", QVariant(qlonglong(5000000000)), 0, record(9, {}, {fb[0], fb[1]})},
+        {"Boolean", QVariant(true), 0, record(5, {}, {0x80000000u})},
+        {"text", QVariant(QString("abc")), 0, chars("abc", {3})},
+        {"list", QVariant(QVariantList{QString("ab"), 3}), 0,
+         nested({2}, {chars("ab", {2}), record(7, {}, {3})})},
+        {"matrix", array(QMetaType::Int, {2, 2}, {1, 2, 3, 4}), 0, record(7, {2, 2}, {1, 2, 3, 4})},
+        {"rank 9 refused", array(QMetaType::Int, std::vector<uint32_t>(9, 1), {1}), 104, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        EXPECT_EQ(VariantToRecord(c.value, out), c.rc) << c.what;
+        if (c.rc != 0) {
+            EXPECT_EQ(VariantResultSize(c.value), 0u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_EQ(VariantResultSize(c.value), out.size()) << c.what;
+        Bytes small(out.size() - 4);
+        EXPECT_EQ(VariantToArray(c.value, small.data(), uint32_t(small.size())), 4) << c.what;
+    }
+}
+
+// An array goes out and comes back as it was.
+TEST(AutomationValues, ArraysComeBackAsTheyWent) {
+    const Bytes values[] = {record(7, {2, 3}, {1, 2, 3, 4, 5, 6}), floats({0.5, 1, 2, 3}, {2, 1, 2}),
+                            nested({2}, {chars("ab", {2}), record(7, {}, {3})})};
+    for (const Bytes& v : values) {
+        QVariant out;
+        Bytes enclosed = nested({}, {v});
+        ASSERT_EQ(ArrayToVariant(enclosed.data(), 0, out), 0);
+        std::vector<uint8_t> back;
+        ASSERT_EQ(VariantToRecord(out, back), 0);
+        EXPECT_EQ(back, v);
+    }
+}
+
+// D-Bus argument types from values: the declared type decides.
+TEST(AutomationValues, DBusArgumentsByDeclaredType) {
+    QVariant out;
+    EXPECT_EQ(VariantToDBus(QVariant(-1), "u", out), 0);
+    EXPECT_EQ(out, QVariant(4294967295u));
+    EXPECT_EQ(VariantToDBus(QVariant(3.0), "i", out), 0);
+    EXPECT_EQ(out, QVariant(3));
+    EXPECT_EQ(VariantToDBus(QVariant(3.5), "i", out), 12);
+    EXPECT_EQ(VariantToDBus(QVariant(QString("a")), "i", out), 12);
+    EXPECT_EQ(VariantToDBus(QVariant(2), "s", out), 12);
+    EXPECT_EQ(VariantToDBus(array(QMetaType::Int, {2}, {1, 2}), "ad", out), 0);
+    EXPECT_EQ(out.value<QList<double>>(), (QList<double>{1.0, 2.0}));
+    EXPECT_EQ(VariantToDBus(QVariant(1), "(ii)", out), 24);
+}
+
+// Introspection: members by kind, a by-reference argument found by its
+// out argument's name, and the result the first other out argument.
+TEST(AutomationValues, IntrospectionGivesTheMembers) {
+    const char* xml = R"(<node><interface name="other"><method name="Not"/></interface>
+      <interface name="i"><property name="P" type="s" access="readwrite"/>
+      <method name="M"><arg name="a" type="i" direction="in"/><arg name="r" type="d" direction="out"/>
+      <arg name="a" type="i" direction="out"/></method><signal name="S"><arg type="s"/></signal>
+      </interface></node>)";
+    AutomationTypeInfo info;
+    ASSERT_TRUE(ParseIntrospection(xml, "i", info));
+    ASSERT_EQ(info.properties.size(), 1u);
+    EXPECT_TRUE(info.properties[0].writable);
+    ASSERT_EQ(info.methods.size(), 1u);
+    const AutomationMember& m = info.methods[0];
+    EXPECT_EQ(m.signature, "d");
+    ASSERT_EQ(m.arguments.size(), 1u);
+    EXPECT_TRUE(m.arguments[0].byReference);
+    EXPECT_EQ(m.outputs, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(info.events.size(), 1u);
+    AutomationTypeInfo none;
+    EXPECT_FALSE(ParseIntrospection(xml, "missing", none));
+}
+
+namespace {
+
+constexpr int WAIT_MS = 60000;
+
+// The application, made once: offscreen unless the environment chooses a
+// platform (a picture is taken on a real X server).
+QApplication& application() {
+    if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return *own;
+    static int argc = 1;
+    static char name[] = "kova_automation_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The test server on the session bus, and its description file.
+class AutomationServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+        application();
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath("test.automation"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# the tests' server\nprogid=Kova.TestServer\nservice=org.kova.TestServer\npath=/Server\n"
+                   "interface=org.kova.TestServer\n");
+        file.close();
+        // A ProgID whose service nothing on the bus offers.
+        QFile gone(folder.filePath("gone.automation"));
+        ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+        gone.write("progid=Kova.Gone\nservice=org.kova.Nobody\npath=/Nobody\ninterface=org.kova.Nobody\n");
+        gone.close();
+        qputenv("KOVA_AUTOMATIONPATH", folder.path().toUtf8());
+        server.start(AUTOMATION_SERVER_PROGRAM, {});
+        ASSERT_TRUE(server.waitForStarted(WAIT_MS));
+        ASSERT_TRUE(server.waitForReadyRead(WAIT_MS));
+        ASSERT_EQ(server.readLine().trimmed(), "ready");
+    }
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(WAIT_MS);
+        }
+    }
+
+    QTemporaryDir folder;
+    QProcess server;
+};
+
+// The server and a session window bound to a real engine.
+class AutomationSession : public AutomationServer {
+protected:
+    void SetUp() override {
+        AutomationServer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        session = std::make_unique<engine_window::EngineWindow>();
+        ASSERT_NE(session->window, nullptr) << "no engine";
+        InstallGuiSystem();
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    void TearDown() override {
+        session.reset();
+        AutomationServer::TearDown();
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session->AtPrompt(); }, WAIT_MS);
+    }
+    void Run(const std::string& name) {
+        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
+        MRichEdit* text = session->window->Contents;
+        int first = text->GetLineCount() - 1;
+        for (const std::string& line : t.typed) {
+            session->Type(line);
+            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
+        }
+        std::string actual;
+        for (int line = first; line < text->GetLineCount(); ++line)
+            actual += text->GetLine(line, 4000).toStdString() + "\n";
+        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
+        bool same = e.size() == a.size();
+        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
+        if (!same) transcript::show_difference(t, actual);
+        EXPECT_TRUE(same) << actual;
+    }
+
+    std::unique_ptr<engine_window::EngineWindow> session;
+};
+
+}  // namespace
+
+// The server made by its ProgID: members listed, properties read and set,
+// methods called with their arguments in order, a by-reference argument,
+// an unknown name, and a signal whose handler runs from ⎕WE with its
+// arguments.
+TEST_F(AutomationSession, ServerFromAplLines) { Run("server.apl"); }
+
+// The ProgID's description file is found regardless of case, and the
+// bridge reads the server's members from the bus.
+TEST_F(AutomationServer, ProgIdReachesTheServer) {
+    AutomationEntry entry;
+    ASSERT_TRUE(FindAutomationClass("kova.testserver", entry));
+    EXPECT_EQ(entry.path, "/Server");
+    EXPECT_FALSE(FindAutomationClass("kova.other", entry));
+    QwiOLESupport bridge(nullptr);
+    ASSERT_EQ(bridge.Connect(entry), 0);
+    EXPECT_EQ(bridge.TypeInfo().properties.size(), 5u);
+    EXPECT_EQ(bridge.TypeInfo().events.size(), 2u);
+}
+
+// The class information of a ProgID comes from the same introspection:
+// types as automation value types, the by-reference argument in and out,
+// an event's id its event id negated; the control browser lists the
+// ProgID and its members under their APL names.
+TEST_F(AutomationServer, ClassInformationAndBrowser) {
+    MDescribeControlOCX info("Kova.TestServer");
+    ASSERT_EQ(info.kind, DESCRIBE_AUTOMATION);
+    DescribeItem* item = nullptr;
+    ASSERT_EQ(info.GetPropertyInfo(2, &item), DESCRIBE_OK);
+    EXPECT_STREQ(item->memberName, "Big");
+    EXPECT_EQ(item->varType, 19);
+    EXPECT_EQ(info.GetPropertyInfo(5, &item), DESCRIBE_END);
+    DescribeFunction* f = nullptr;
+    ASSERT_EQ(info.GetMethodInfo(2, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Twice");
+    EXPECT_EQ(f->result->varType, 3);
+    ASSERT_NE(f->params, nullptr);
+    EXPECT_STREQ(f->params->memberName, "value");
+    EXPECT_EQ(f->params->direction, 3);
+    EXPECT_EQ(f->params->indirection, 1);
+    EXPECT_EQ(f->params->next, nullptr);
+    ASSERT_EQ(info.GetEventInfo(0, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Changed");
+    EXPECT_EQ(f->memberId, 1);
+    ASSERT_NE(f->params, nullptr);
+    EXPECT_EQ(f->params->varType, 8);
+    EXPECT_EQ(f->result->varType, 24);
+    MDescribeControlOCX none("Kova.Missing");
+    EXPECT_EQ(none.GetMethodInfo(0, &f), DESCRIBE_NO_TYPE_INFO);
+
+    TAPLControlBrowser browser(nullptr, nullptr);
+    QList<QTreeWidgetItem*> found = browser.TreeViewControls->findItems("Kova.TestServer", Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->parent(), browser.serverNode);
+    browser.TreeViewControls->setCurrentItem(found[0]);
+    EXPECT_EQ(browser.EditProgID->text(), "Kova.TestServer");
+    EXPECT_EQ(browser.serverNode->childCount(), 2);
+    ASSERT_EQ(browser.ListBoxMethods->count(), 6);
+    EXPECT_EQ(browser.ListBoxMethods->item(5)->text(), "XTwice");
+    EXPECT_EQ(browser.ListBoxProperties->item(0)->text(), "xBig");
+    EXPECT_EQ(browser.ListBoxEvents->count(), 2);
+    EXPECT_EQ(browser.ListBoxEvents->item(0)->text(), "onXChanged");
+
+    if (const char* picture = std::getenv("KOVA_AUTOMATION_PICTURE")) {
+        browser.move(20, 20);
+        browser.show();
+        browser.PageControl1->setCurrentIndex(2);
+        browser.ListBoxMethods->setFocus();
+        QTest::qWait(500);
+        QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
+    }
+}
