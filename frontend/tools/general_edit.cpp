@@ -375,7 +375,9 @@ void TAPLGeneralEditWin::BuildPlaneTabs() {
                 for (int t = 0; t < PlaneTabs[inner]->count(); ++t)
                     PlaneTabs[inner]->setTabText(
                         t, QString::fromStdString(PlaneTabLabel(array.Rank(), planes, int(inner), t, indexOrigin)));
+            QModelIndex kept = Grid->currentIndex();
             Model->Reload();
+            Grid->setCurrentIndex(Model->index(std::max(kept.row(), 0), std::max(kept.column(), 0)));
             SelectCell();
         });
     }
