@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -158,4 +159,28 @@ TEST_F(ArrayEditorSession, EmptyPlanesAndRanks) {
     EXPECT_EQ(cube->StatusHdr->text(), "[2;1;1]");
     EXPECT_EQ(Open("S"), nullptr);
     EXPECT_TRUE(boxes.contains("Could not open S - rank is greater than 5"));
+}
+
+// While the interpreter reads a line the fix is refused; closing a changed
+// window asks, and No drops the changes.
+TEST_F(ArrayEditorSession, FixAndCloseFollowTheInterpreter) {
+    Run("V←1 0 1");
+    TAPLGeneralEditWin* editor = Open("V");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type(editor, 0, 1, "3"));
+    EXPECT_EQ(editor->TextType->text(), "Numeric");
+    session.Type("W←⍞");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.task->IsAwaitingInput(); }, WAIT_MS));
+    EXPECT_EQ(Fix(editor), FIX_NOT_SENT);
+    EXPECT_TRUE(boxes.contains(FIX_REFUSED_EXECUTING));
+    Run("typed");
+    boxes.clear();
+    answer = QMessageBox::No;
+    QPointer<TAPLGeneralEditWin> window(editor);
+    editor->close();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString(ARRAY_CLOSE_SAVE_QUESTION).arg("V"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, WAIT_MS));
+    Run("V");
+    EXPECT_EQ(LastOutput(), "1 0 1");
 }
