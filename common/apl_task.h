@@ -210,6 +210,10 @@ public:
     virtual DefineResult define_from_text(const char* text, int mode, const char* name) = 0;
     // Fixes a function from an array of its lines.
     virtual int fix_definition(const char* name, const uint8_t* lines, int flags) = 0;
+    // Makes an array record the value of the variable named: 0, or the
+    // interpreter's refusal (DOMAIN ERROR, WS FULL, DEFN ERROR while a
+    // definition is open).
+    virtual int set_value(const char* name, const uint8_t* record) = 0;
     virtual int get_symbol_count() = 0;
     virtual void reset_iteration() = 0;
     virtual uint32_t next_item() = 0;

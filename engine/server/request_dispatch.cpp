@@ -280,6 +280,14 @@ void serve_fix_definition(APLTaskServer& task) {
     reply_int(task, task.fix_definition(name.c_str(), block.data(), flags));
 }
 
+// 1068: a variable's value from the front end's record: the code.
+void serve_set_value(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    std::vector<uint8_t> block(2 * uint64_t(task.link.receive_capacity) + FIX_TEXT_MARGIN);
+    int code = task.link.record_item_to_array(block.data(), block.size());
+    reply_int(task, code != 0 ? code : task.set_value(name.c_str(), block.data(), block.size()));
+}
+
 // 1055: the text form of an array for the front end's clipboard: the code,
 // the message and the text.
 void serve_array_text_form(APLTaskServer& task) {
@@ -312,6 +320,7 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_LOOKUP_NAME, serve_lookup_name},
     {REQ_DEFINE_FROM_TEXT, serve_define_from_text},
     {REQ_FIX_DEFINITION, serve_fix_definition},
+    {REQ_SET_VALUE, serve_set_value},
     {REQ_ARRAY_TEXT_FORM, serve_array_text_form},
     {REQ_GET_SYMBOL_COUNT, serve_get_symbol_count},
     {REQ_RESET_ITERATION, serve_reset_iteration},

@@ -16,6 +16,7 @@
 #include "engine/core/names.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/object_requests.h"
+#include "engine/objects/plugin_records.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -173,4 +174,28 @@ int APLTaskLocal::fix_definition(const char*, uint8_t* text, int) {
     if (!text || !block_lines(text, lines)) return ERR_FILE_IO;
     int line = 0;
     return fix_lines(lines, line, ws);
+}
+
+int APLTaskLocal::set_value(const char* name, uint8_t* block, uint64_t room) {
+    if (!ws || (ws->state_flags & SF_DEFINING)) return ERR_DEFN;
+    // Object numbers are the workspace's own: a value from outside never
+    // names one.
+    if (check_wsobj_record(block, room, false) != 0) return DEFINE_REFUSED;
+    std::vector<uint8_t> apl_name = utf8_to_apl(name ? name : "");
+    CommandCursor t{apl_name.data(), apl_name.size()};
+    uint64_t rel;
+    unsigned length;
+    if (apl_name.empty() || scan_name(t, rel, length, ws) == SCAN_NAME_INVALID) return DEFINE_REFUSED;
+    uint8_t scanned[MAX_NAME_LENGTH];
+    std::memcpy(scanned, ws->name_buffer, length);
+    uint64_t bytes = record_length(block) - BLOCK_HEADER_BYTES;
+    compact_heap_unless_room(bytes + DEFINE_MARGIN, ws);
+    if (ws->stack_top - ws->heap_top < bytes + DEFINE_MARGIN) return ERR_WS_FULL;
+    rel = find_or_add_symbol(scanned, length, ws);
+    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return DEFINE_REFUSED;
+    uint64_t b = alloc_block(bytes, ws);
+    std::memcpy(ws_ptr(ws, b + BLOCK_HEADER_BYTES), block + BLOCK_HEADER_BYTES, bytes);
+    give_block_to_symbol(b, rel, ws);
+    return 0;
 }

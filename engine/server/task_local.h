@@ -104,6 +104,12 @@ public:
     // with line ends or a vector of lines): 0, DEFN ERROR, or FILE I/O ERROR
     // when the array holds no such text.
     int fix_definition(const char* name, uint8_t* text, int flags);
+    // Makes the array block at `block` (within `room` bytes) the value of
+    // the variable named (host text), a new name or one that is a variable:
+    // 0; DEFN ERROR while a definition is open; DOMAIN ERROR for a name that
+    // cannot be taken or a block holding object references; WS FULL when
+    // the value does not fit.
+    int set_value(const char* name, uint8_t* block, uint64_t room);
     int get_symbol_count();
     void reset_iteration();
     uint32_t next_item();

@@ -124,6 +124,9 @@ public:
     DefinitionText lookup_name(const char* name, bool allow_locked) override;
     DefineResult define_from_text(const char* text, int mode, const char* name) override;
     int fix_definition(const char* name, const uint8_t* lines, int flags) override;
+    // FILE I/O ERROR when the record does not fit a message, NONCE ERROR
+    // when the peer lacks the request.
+    int set_value(const char* name, const uint8_t* record) override;
     int get_symbol_count() override;
     void reset_iteration() override;
     uint32_t next_item() override;

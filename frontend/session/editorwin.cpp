@@ -31,6 +31,8 @@
 #include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/shell_popup.h"
+#include "frontend/session/wsexplorer.h"
+#include "frontend/tools/general_edit.h"
 
 namespace kovawin {
 
@@ -82,12 +84,18 @@ QStringList lines_of(const MRichEdit* text) {
 }
 
 int open_editor_request(APLTask& task, const std::string& host_name, int kind, bool modal) {
-    EditorLoad load = LoadEditorObject(task, UnicodeOfHost(host_name));
+    int defaultKind = kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION;
+    EditorLoad load = LoadEditorObject(task, UnicodeOfHost(host_name), defaultKind, true);
     int result = WINDOW_FAILURE;
     std::shared_ptr<std::atomic<bool>> closed;
     RunOnGuiThread([&] {
         if (!task.shell || !task.shell->sessionWindow) return;
-        TAPLEditWin* window = ShowEditor(task, load, kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION, modal, result);
+        if (load.array) {
+            TAPLGeneralEditWin* window = ShowArrayEditor(task, load, modal, result);
+            if (window && modal && result == EDIT_OPENED) closed = window->closed;
+            return;
+        }
+        TAPLEditWin* window = ShowEditor(task, load, defaultKind, modal, result);
         if (window && modal && result == EDIT_OPENED) closed = window->closed;
     });
     // The interpreter waits for this editor: its fixes and breakpoints are
@@ -110,12 +118,27 @@ MemberTable OwnerClassMembers(APLTask& task, const QString& member) {
     return table ? MemberTableOfRecord(*table) : MemberTable{};
 }
 
-EditorLoad LoadEditorObject(APLTask& task, const QString& name) {
+EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind, bool newAsArray) {
     EditorLoad load;
     load.name = name.left(EDIT_NAME_LIMIT);
     std::string host = HostOfUnicode(load.name);
     DefinitionText text = task.lookup_name(host.c_str(), false);
     load.kind = text.kind;
+    // A variable that is no character matrix goes to the array editor.
+    if (!load.name.contains(u'.') && (text.kind == DEFINITION_KIND_NONE ||
+                                      (newAsArray && defaultKind == EDIT_CHARACTERS && text.text.empty()))) {
+        uint32_t entry = task.find_name(host.c_str());
+        int name_class = entry ? task.get_item_class(entry) & ITEM_CLASS_MASK : ITEM_CLASS_UNUSED;
+        if (name_class == ITEM_CLASS_VARIABLE || (name_class == ITEM_CLASS_UNUSED && text.kind != DEFINITION_KIND_NONE)) {
+            load.array = true;
+            load.indexOrigin = task.get_index_origin();
+            if (entry && name_class == ITEM_CLASS_VARIABLE) {
+                load.editable = task.is_editable(entry);
+                if (load.editable) load.value = task.get_value_plain(entry);
+            }
+            return load;
+        }
+    }
     if (text.kind == DEFINITION_KIND_NONE) return load;
     load.text = UnicodeOfApl(text.text);
     load.text.replace(APL_LINE_END, LINE_END);
@@ -997,6 +1020,11 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
             const int keptX = x, keptY = y;
             const QRect area = WorkArea();
             for (const EditorLoad& load : loads) {
+                if (load.array) {
+                    int result = 0;
+                    ShowArrayEditor(*t, load, false, result);
+                    continue;
+                }
                 if (TAPLEditWin* open = find_open_editor(shell, load.name)) {
                     ActivateForm(open);
                     continue;

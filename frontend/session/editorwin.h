@@ -22,9 +22,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "common/apl_task.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editor_text.h"
 #include "frontend/session/syntax_scanner.h"
@@ -80,11 +82,20 @@ struct EditorLoad {
     // class's member table.
     int attributes = 0;
     MemberTable members;
+    // A variable, for the array editor: its value (none when it has none),
+    // whether the interpreter lets it be edited, and the index origin.
+    bool array = false;
+    std::optional<ArrayCopy> value;
+    bool editable = true;
+    int indexOrigin = 1;
 };
 
 // On the task's worker: the object, its stopped lines and its names'
-// classes.
-EditorLoad LoadEditorObject(APLTask& task, const QString& name);
+// classes; a variable's value instead for the array editor, and so for a
+// name not in use asked for as a variable (`defaultKind` EDIT_CHARACTERS)
+// when `newAsArray`.
+EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind = EDIT_FUNCTION,
+                            bool newAsArray = false);
 // On the task's worker: the member table of the class of a member
 // "Class.member"; empty for any other name.
 MemberTable OwnerClassMembers(APLTask& task, const QString& member);

@@ -1368,3 +1368,55 @@ TEST(SessionTest, StepModesChooseTheNextStop) {
     EXPECT_EQ(s.stops.size(), 1u) << "no step without a step mode";
     EXPECT_EQ(s.run("A"), "9\r      ");
 }
+
+namespace {
+
+// A record of rank 0 or 1 with 4-byte data words, as the front end writes
+// its own.
+protocol::Bytes word_record(uint8_t type, std::initializer_list<uint32_t> shape, std::initializer_list<uint32_t> words) {
+    protocol::Bytes r(RECORD_HEADER_BYTES + 4 * (shape.size() + words.size()), 0);
+    store_le32(r.data() + RECORD_TOTAL, uint32_t(r.size()));
+    r[RECORD_TYPE] = type;
+    store_le16(r.data() + RECORD_RANK_FIELD, uint16_t(4 * shape.size()));
+    uint8_t* p = r.data() + RECORD_SHAPE;
+    for (uint32_t w : shape) store_le32(p, w), p += 4;
+    for (uint32_t w : words) store_le32(p, w), p += 4;
+    return r;
+}
+
+}  // namespace
+
+// The array editor hands a whole value back (1068): the name takes it as an
+// assignment would, and only a variable or a new name takes one.
+TEST(SessionTest, SetValueAssignsARecord) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("M←2 2⍴'ab' 1.5 (2 2⍴⍳4) 7 ⋄ ⎕FX 'R←F' 'R←1'");
+    Message m = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("M")});
+    ASSERT_EQ(m.items.at(1).kind, uint32_t(ITEM_ARRAY));
+    auto set = [&](const char* name, const protocol::Bytes& record) {
+        return s.c.request(REQ_SET_VALUE, {protocol::string_item(name), protocol::array_item(record)}).items.at(0).as_int();
+    };
+    EXPECT_EQ(set("Q", m.items[1].data), 0);
+    EXPECT_EQ(s.run("Q≡M"), "1\r      ");
+    EXPECT_EQ(set("M", word_record(RECORD_INT, {3}, {4, 5, 6})), 0) << "a variable is replaced";
+    EXPECT_EQ(s.run("M"), "4 5 6\r      ");
+    // Bits past the last Boolean carry nothing, whatever the sender left.
+    EXPECT_EQ(set("B", word_record(RECORD_BOOL, {3}, {0xFFFFFFFF})), 0);
+    EXPECT_EQ(s.run("B≡1 1 1"), "1\r      ");
+    struct Refusal {
+        const char* name;
+        protocol::Bytes record;
+        int code;
+    } refusals[] = {
+        {"F", word_record(RECORD_INT, {}, {1}), ERR_DOMAIN},
+        {"2X", word_record(RECORD_INT, {}, {1}), ERR_DOMAIN},
+        {"⎕IO", word_record(RECORD_INT, {}, {0}), ERR_DOMAIN},
+        {"R", word_record(RECORD_REF, {}, {1}), ERR_DOMAIN},
+        {"R", word_record(99, {}, {1}), ERR_NONCE},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(set(r.name, r.record), r.code) << r.name;
+    EXPECT_EQ(s.run("⎕NC 'R'"), "0\r      ") << "a refused value names nothing";
+    EXPECT_EQ(s.run("F"), "1\r      ");
+}

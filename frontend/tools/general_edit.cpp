@@ -1,0 +1,605 @@
+#include "frontend/tools/general_edit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "common/message_format.h"
+#include "frontend/app/array_values.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/sessionwin.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int ALL_WINDOW_KINDS = 0xFFFF;
+constexpr int WINDOW_FAILURE = 68;
+constexpr QRgb NUMBER_BACKGROUND = qRgb(255, 255, 255);
+constexpr QRgb CHARACTER_BACKGROUND = qRgb(255, 255, 224);
+constexpr QRgb OBJECT_BACKGROUND = qRgb(240, 240, 255);
+constexpr int CELL_MARGIN = 2;
+constexpr int NUMBER_RIGHT_MARGIN = 4;
+constexpr int SHORTEN_STEPS = 10;
+constexpr int SHORTEST_DOTTED = 4;
+constexpr int NO_DATA_LEFT = 20, NO_DATA_TOP = 50;
+// An element editor opens this far right of and below its opener.
+constexpr int ELEMENT_EDITOR_STEP = 20;
+// The widest number and integer a column is sized for.
+constexpr const char* FLOAT_COLUMN_SAMPLE = "-0.123456789012E-999";
+constexpr const char* INTEGER_COLUMN_SAMPLE = "1234567890";
+// A preview shows at most these rows and elements of a row.
+constexpr uint32_t PREVIEW_ROWS = 10, PREVIEW_ELEMENTS = 20;
+
+QString type_text(uint8_t type) {
+    switch (type) {
+    case RECORD_CHAR: return "Character";
+    case RECORD_REF: return "Object ref";
+    case RECORD_NESTED: return "Nested/Mixed";
+    default: return "Numeric";
+    }
+}
+
+// The preview of an element that a cell cannot show as a value: the rows
+// of a simple vector or matrix, else "<Array>".
+QString preview_text(const Record& element) {
+    std::optional<EditArray> a = EditArray::FromRecord(element.data(), element.size());
+    if (!a || a->Rank() > 2 || a->Type() == RECORD_NESTED || a->Type() == RECORD_REF) return ARRAY_PREVIEW_TEXT;
+    uint32_t rows = a->Rank() == 2 ? a->Shape()[0] : 1;
+    uint32_t columns = a->Rank() == 0 ? 1 : a->Shape()[a->Rank() - 1];
+    QStringList lines;
+    for (uint32_t r = 0; r < std::min(rows, PREVIEW_ROWS); ++r) {
+        QStringList row;
+        for (uint32_t c = 0; c < std::min(columns, PREVIEW_ELEMENTS); ++c) {
+            uint64_t i = uint64_t(r) * columns + c;
+            row << (a->Type() == RECORD_CHAR ? QString(UnicodeOfAplCode(a->CharacterAt(i)))
+                                             : UnicodeOfApl(NumberText(a->NumberAt(i))));
+        }
+        lines << row.join(a->Type() == RECORD_CHAR ? "" : " ");
+    }
+    return lines.join(u'\n');
+}
+
+// The preview font for a grid font of `size` points.
+int preview_point_size(int size) {
+    if (size >= 28) return 18;
+    if (size >= 24) return 16;
+    if (size >= 18) return 14;
+    if (size >= 14) return 11;
+    if (size >= 11) return 9;
+    return 8;
+}
+
+}  // namespace
+
+QString ShortenNumberText(const QString& text, int width, const QFontMetrics& metrics) {
+    QString shown = text;
+    for (int step = 0; step < SHORTEN_STEPS && width < metrics.horizontalAdvance(shown) + NUMBER_RIGHT_MARGIN; ++step) {
+        QString dotted = shown + "...";
+        if (width >= metrics.horizontalAdvance(dotted) + NUMBER_RIGHT_MARGIN || dotted.size() <= SHORTEST_DOTTED)
+            return dotted;
+        shown.chop(1);
+    }
+    return shown;
+}
+
+bool ArrayGrid::CommitPendingEdit() {
+    if (state() != EditingState) return true;
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor->parentWidget() != viewport()) return true;
+    storeSucceeded = true;
+    commitData(editor);
+    if (storeSucceeded) closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return storeSucceeded;
+}
+
+// ---- The model ----
+
+ArrayTableModel::ArrayTableModel(TAPLGeneralEditWin* editor) : QAbstractTableModel(editor), editor_(editor) {}
+
+int ArrayTableModel::rowCount(const QModelIndex& parent) const {
+    const EditArray& a = editor_->array;
+    if (parent.isValid() || a.HasZeroAxis()) return 0;
+    return a.Rank() < 2 ? 1 : int(a.Shape()[a.Rank() - 2]);
+}
+
+int ArrayTableModel::columnCount(const QModelIndex& parent) const {
+    const EditArray& a = editor_->array;
+    if (parent.isValid() || a.HasZeroAxis()) return 0;
+    return a.Rank() == 0 ? 1 : int(a.Shape()[a.Rank() - 1]);
+}
+
+uint64_t ArrayTableModel::ElementAt(const QModelIndex& index) const {
+    return CellToElementIndex(editor_->array.Shape(), index.row(), index.column(), editor_->planes);
+}
+
+CellKind ArrayTableModel::KindAt(uint64_t element) const {
+    const EditArray& a = editor_->array;
+    if (a.IsNumeric()) return CellKind::Number;
+    if (a.Type() == RECORD_CHAR) return CellKind::Character;
+    if (a.Type() == RECORD_REF) return CellKind::Object;
+    const Record& item = a.ItemAt(element);
+    uint32_t word = RecordTypeWord(item);
+    if (word == RECORD_BOOL || word == RECORD_INT || word == RECORD_FLOAT) return CellKind::Number;
+    if (word == RECORD_CHAR || (word == CHAR_VECTOR_WORD && a.CellText(element))) return CellKind::Character;
+    return CellKind::Preview;
+}
+
+QString ArrayTableModel::DisplayText(uint64_t element) const {
+    const EditArray& a = editor_->array;
+    if (a.Type() == RECORD_CHAR) return QString(UnicodeOfAplCode(a.CharacterAt(element)));
+    if (a.Type() == RECORD_REF) return a.HandleAt(element) == 0 ? NULL_OBJECT_TEXT : OBJECT_TEXT;
+    if (KindAt(element) == CellKind::Preview) return preview_text(a.ItemAt(element));
+    return UnicodeOfApl(a.CellText(element).value_or(std::string()));
+}
+
+QVariant ArrayTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    uint64_t element = ElementAt(index);
+    switch (role) {
+    case Qt::DisplayRole: return DisplayText(element);
+    case Qt::EditRole: return UnicodeOfApl(editor_->array.CellText(element).value_or(std::string()));
+    default: return {};
+    }
+}
+
+QVariant ArrayTableModel::headerData(int section, Qt::Orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    return section + editor_->indexOrigin;
+}
+
+Qt::ItemFlags ArrayTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && editor_->array.CellEditable(ElementAt(index))) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ArrayTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid()) return false;
+    if (!editor_->StoreCellText(index, value.toString())) return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+void ArrayTableModel::Reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- The delegate ----
+
+ArrayCellDelegate::ArrayCellDelegate(ArrayTableModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+void ArrayCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    uint64_t element = model_->ElementAt(index);
+    CellKind kind = model_->KindAt(element);
+    QString text = model_->DisplayText(element);
+    bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    QRect cell = option.rect;
+    if (selected) {
+        painter->fillRect(cell, option.palette.highlight());
+        painter->setPen(option.palette.color(QPalette::HighlightedText));
+    } else {
+        QRgb background = kind == CellKind::Number      ? NUMBER_BACKGROUND
+                          : kind == CellKind::Character ? CHARACTER_BACKGROUND
+                                                        : OBJECT_BACKGROUND;
+        painter->fillRect(cell, QColor(background));
+        painter->setPen(Qt::black);
+    }
+    painter->setFont(option.font);
+    painter->setClipRect(cell);
+    QRect inner = cell.adjusted(CELL_MARGIN, CELL_MARGIN, -NUMBER_RIGHT_MARGIN, 0);
+    if (kind == CellKind::Number) {
+        text = ShortenNumberText(text, cell.width(), QFontMetrics(option.font));
+        painter->drawText(inner, Qt::AlignRight | Qt::AlignTop, text);
+    } else if (kind == CellKind::Preview) {
+        QFont small = option.font;
+        small.setPointSize(preview_point_size(option.font.pointSize()));
+        painter->setFont(small);
+        int line = QFontMetrics(small).height(), y = inner.top();
+        for (const QString& part : text.split(u'\n')) {
+            if (y > cell.bottom()) break;
+            painter->drawText(QRect(inner.left(), y, inner.width(), line), Qt::AlignLeft | Qt::AlignTop, part);
+            y += line;
+        }
+    } else {
+        painter->drawText(inner, Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    painter->restore();
+}
+
+// ---- The window ----
+
+TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) {
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
+    auto* labels = new QHBoxLayout;
+    auto blue = [this](QLabel* label) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        label->setPalette(p);
+        return label;
+    };
+    TextType = blue(new QLabel(panel));
+    TextRank = blue(new QLabel(panel));
+    LabelShape = new QLabel("Shape:", panel);
+    TextShape = blue(new QLabel(panel));
+    labels->addWidget(new QLabel("Array Type:", panel));
+    labels->addWidget(TextType);
+    labels->addSpacing(16);
+    labels->addWidget(new QLabel("Rank:", panel));
+    labels->addWidget(TextRank);
+    labels->addSpacing(16);
+    labels->addWidget(LabelShape);
+    labels->addWidget(TextShape);
+    labels->addStretch(1);
+    column->addLayout(labels);
+    planeArea_ = new QVBoxLayout;
+    planeArea_->setSpacing(0);
+    column->addLayout(planeArea_);
+    Grid = new ArrayGrid(panel);
+    Model = new ArrayTableModel(this);
+    Grid->setModel(Model);
+    Grid->setItemDelegate(new ArrayCellDelegate(Model, Grid));
+    Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::SelectedClicked);
+    NoDataLabel = new QLabel(panel);
+    NoDataLabel->setContentsMargins(NO_DATA_LEFT, NO_DATA_TOP, 0, 0);
+    NoDataLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(Grid, 1);
+    column->addWidget(NoDataLabel, 1);
+    GroupBoxElement = new QGroupBox("Selected Element ", panel);
+    auto* element = new QHBoxLayout(GroupBoxElement);
+    LabelElementType = blue(new QLabel(GroupBoxElement));
+    ButtonElementEdit = new QPushButton("&Edit Element...", GroupBoxElement);
+    element->addWidget(LabelElementType, 1);
+    element->addWidget(ButtonElementEdit);
+    column->addWidget(GroupBoxElement);
+    setCentralWidget(panel);
+
+    StatusHdr = new QLabel(this);
+    statusBar()->addWidget(StatusHdr, 1);
+    FileMenu = new QMenu("&File", this);
+    EditFixItem = FileMenu->addAction("&Save (fix) in Workspace", QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileMenu->addSeparator();
+    Closewindow = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
+    menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
+    for (QAction* item : {EditFixItem, Closewindow}) addAction(item);
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(!elementEditor && (engineWaits || InterpreterReady())); });
+    connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
+    connect(Closewindow, &QAction::triggered, this, &QWidget::close);
+    connect(ButtonElementEdit, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonElementEditClick);
+    connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!(Model->flags(index) & Qt::ItemIsEditable)) ButtonElementEditClick();
+    });
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectCell(); });
+    resize(640, 438);
+}
+
+TAPLGeneralEditWin::~TAPLGeneralEditWin() { closed->store(true); }
+
+bool TAPLGeneralEditWin::InterpreterReady() const {
+    APLTask* task = shell ? shell->task : nullptr;
+    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
+}
+
+int TAPLGeneralEditWin::Ask(const QString& title, const QString& text, int buttons) {
+    if (editor_boxes.ask) return editor_boxes.ask(this, title, text, buttons);
+    QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
+    QMessageBox box(icon, title, QString(text).replace("\r\n", "\n"), QMessageBox::StandardButtons(buttons), this);
+    return box.exec();
+}
+
+void TAPLGeneralEditWin::ApplyTitle() {
+    QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName).toStdString());
+}
+
+int TAPLGeneralEditWin::OpenArray(const QString& name, const std::optional<ArrayCopy>& value, int origin,
+                                  APLShell* owner) {
+    shell = owner;
+    objectName = name;
+    indexOrigin = origin;
+    std::optional<EditArray> copy = value ? EditArray::FromRecord(value->data(), value->size()) : std::nullopt;
+    noValue = !copy;
+    if (!copy) {
+        Record empty = CharVectorRecord("");
+        empty[RECORD_TYPE] = RECORD_INT;
+        copy = EditArray::FromRecord(empty.data(), empty.size());
+    }
+    if (copy->Rank() > EDIT_RANK_LIMIT) {
+        Ask(ERROR_BOX_TITLE, QString(RANK_TOO_HIGH_FORMAT).arg(name).arg(EDIT_RANK_LIMIT), QMessageBox::Ok);
+        return EDIT_RANK_TOO_HIGH;
+    }
+    array = std::move(*copy);
+    WindowKind = KIND_VARIABLE_EDITOR;
+    ShowEditArray();
+    if (!elementEditor) {
+        ApplyTitle();
+        RestorePosition(HostOfUnicode(objectName).c_str());
+        shell->AddWindow(this);
+    } else {
+        SetTitle(objectName.toStdString());
+    }
+    return EDIT_OPENED;
+}
+
+void TAPLGeneralEditWin::ShowShapeLabels() {
+    TextType->setText(type_text(array.Type()));
+    unsigned rank = array.Rank();
+    LabelShape->setVisible(rank > 0);
+    TextShape->setVisible(rank > 0);
+    LabelShape->setText(rank == 1 ? "Length:" : "Shape:");
+    TextRank->setText(rank == 0 ? "0 (Scalar)" : rank == 1 ? "1 (Vector)" : rank == 2 ? "2 (Matrix)" : QString::number(rank));
+    QStringList axes;
+    for (uint32_t axis : array.Shape()) axes << QString::number(axis);
+    TextShape->setText(axes.join(u'x'));
+}
+
+void TAPLGeneralEditWin::BuildPlaneTabs() {
+    for (QTabBar* bar : PlaneTabs) delete bar;
+    PlaneTabs.clear();
+    unsigned rank = array.Rank();
+    planes.assign(rank >= 3 ? rank - 2 : 0, 0);
+    for (size_t level = 0; level < planes.size(); ++level) {
+        auto* bar = new QTabBar(centralWidget());
+        bar->setExpanding(false);
+        for (uint32_t i = 0; i < array.Shape()[level]; ++i) bar->addTab(QString());
+        planeArea_->addWidget(bar);
+        PlaneTabs.push_back(bar);
+        connect(bar, &QTabBar::currentChanged, this, [this, level](int index) {
+            if (index < 0) return;
+            planes[level] = index;
+            // The labels of the inner levels carry this level's index.
+            for (size_t inner = level + 1; inner < PlaneTabs.size(); ++inner)
+                for (int t = 0; t < PlaneTabs[inner]->count(); ++t)
+                    PlaneTabs[inner]->setTabText(
+                        t, QString::fromStdString(PlaneTabLabel(array.Rank(), planes, int(inner), t, indexOrigin)));
+            QModelIndex kept = Grid->currentIndex();
+            Model->Reload();
+            Grid->setCurrentIndex(Model->index(std::max(kept.row(), 0), std::max(kept.column(), 0)));
+            SelectCell();
+        });
+    }
+    for (size_t level = 0; level < PlaneTabs.size(); ++level)
+        for (int t = 0; t < PlaneTabs[level]->count(); ++t)
+            PlaneTabs[level]->setTabText(t, QString::fromStdString(PlaneTabLabel(rank, planes, int(level), t, indexOrigin)));
+}
+
+void TAPLGeneralEditWin::ShowEditArray() {
+    ShowShapeLabels();
+    BuildPlaneTabs();
+    Model->Reload();
+    bool data = !array.HasZeroAxis();
+    Grid->setVisible(data);
+    NoDataLabel->setVisible(!data);
+    NoDataLabel->setText(noValue ? NO_VALUE_TEXT : ZERO_AXIS_TEXT);
+    unsigned rank = array.Rank();
+    Grid->horizontalHeader()->setVisible(rank >= 1);
+    Grid->verticalHeader()->setVisible(rank >= 2);
+    ButtonElementEdit->setEnabled(data && (rank > 0 || array.Type() == RECORD_NESTED));
+    SizeGridCells();
+    if (data) Grid->setCurrentIndex(Model->index(0, 0));
+    SelectCell();
+}
+
+void TAPLGeneralEditWin::SizeGridCells() {
+    QFont font = TextWindowFont();
+    Grid->setFont(font);
+    QFontMetrics metrics(font);
+    bool wide = array.Type() == RECORD_FLOAT || array.Type() == RECORD_NESTED;
+    Grid->horizontalHeader()->setDefaultSectionSize(
+        metrics.horizontalAdvance(wide ? FLOAT_COLUMN_SAMPLE : INTEGER_COLUMN_SAMPLE));
+    int h = metrics.height();
+    int row = h + h / 3;
+    if (array.Type() == RECORD_NESTED) row = row * 3 / 2;
+    Grid->verticalHeader()->setDefaultSectionSize(row);
+}
+
+void TAPLGeneralEditWin::SelectCell() {
+    QModelIndex current = Grid->currentIndex();
+    if (!Grid->isVisible() && array.HasZeroAxis()) current = {};
+    if (!current.isValid()) {
+        LabelElementType->clear();
+        StatusHdr->clear();
+        return;
+    }
+    uint64_t element = Model->ElementAt(current);
+    if (array.Type() == RECORD_NESTED) LabelElementType->setText(QString::fromStdString(ElementKindText(array.ItemAt(element))));
+    else if (array.Type() == RECORD_REF) LabelElementType->setText("Object ref");
+    else if (array.Type() == RECORD_CHAR) LabelElementType->setText("Character Scalar");
+    else LabelElementType->setText("Numeric Scalar");
+    StatusHdr->setText(QString::fromStdString(ElementIndexText(array.Shape(), element, indexOrigin)));
+}
+
+bool TAPLGeneralEditWin::StoreCellText(const QModelIndex& index, const QString& text) {
+    switch (array.StoreCellText(Model->ElementAt(index), AplOfUnicode(text))) {
+    case CellStore::Stored:
+        SetArrayChanged(true);
+        TextType->setText(type_text(array.Type()));
+        SelectCell();
+        return true;
+    case CellStore::NotANumber:
+        Grid->storeSucceeded = false;
+        Ask(ERROR_BOX_TITLE, NOT_A_NUMBER_TEXT, QMessageBox::Ok);
+        return false;
+    case CellStore::NeedsElementEdit: Ask(ERROR_BOX_TITLE, USE_EDIT_ELEMENT_TEXT, QMessageBox::Ok); return false;
+    }
+    return false;
+}
+
+void TAPLGeneralEditWin::ButtonElementEditClick() {
+    QModelIndex current = Grid->currentIndex();
+    if (!current.isValid() || !ButtonElementEdit->isEnabled()) return;
+    uint64_t element = Model->ElementAt(current);
+    QString index = QString::fromStdString(ElementIndexText(array.Shape(), element, indexOrigin));
+    auto* sub = new TAPLGeneralEditWin(this);
+    sub->setWindowFlag(Qt::Window);
+    sub->elementEditor = true;
+    Record value = array.ElementRecord(element);
+    sub->OpenArray(objectName + (elementEditor ? ":" : "") + index, ArrayCopy(value.begin(), value.end()), indexOrigin,
+                   shell);
+    sub->move(pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
+    sub->setWindowModality(Qt::ApplicationModal);
+    // The element editor hands its array back as it closes.
+    QEventLoop loop;
+    std::optional<Record> result;
+    connect(sub, &QObject::destroyed, &loop, &QEventLoop::quit);
+    sub->closedWithArray = [&result](const EditArray& changed) { result = changed.ToRecord(); };
+    sub->show();
+    loop.exec();
+    if (!result) return;
+    if (array.ReplaceElement(element, *result) != EDIT_DONE) {
+        Ask(ERROR_BOX_TITLE, QString(FATAL_ERROR_FORMAT).replace("%s", CONVERT_NESTED_FAILED), QMessageBox::Ok);
+        return;
+    }
+    SetArrayChanged(true);
+    TextType->setText(type_text(array.Type()));
+    SizeGridCells();
+    Model->Reload();
+    Grid->setCurrentIndex(current);
+    SelectCell();
+}
+
+void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task || fixPending || elementEditor) {
+        if (done) done(FIX_NOT_SENT);
+        return;
+    }
+    if (!engineWaits && !InterpreterReady()) {
+        Ask(ERROR_BOX_TITLE, FIX_REFUSED_EXECUTING, QMessageBox::Ok);
+        if (done) done(FIX_NOT_SENT);
+        return;
+    }
+    if (!Grid->CommitPendingEdit()) {
+        if (done) done(FIX_NOT_SENT);
+        return;
+    }
+    array.Compact();
+    Record record = array.ToRecord();
+    std::string name = HostOfUnicode(objectName);
+    fixPending = true;
+    QPointer<TAPLGeneralEditWin> self(this);
+    task->PostErrand([task, self, record, name, done] {
+        int code = task->set_value(name.c_str(), record.data());
+        PostToGuiThread([self, code, done] {
+            if (!self) return;
+            self->fixPending = false;
+            if (code == 0) {
+                self->SetArrayChanged(false);
+                self->noValue = false;
+                self->ShowEditArray();
+                if (self->shell)
+                    self->shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(self.data()));
+            } else {
+                self->Ask(ERROR_BOX_TITLE,
+                          code == 4 ? ASSIGN_WS_FULL : code == EDIT_NO_OBJECT ? ASSIGN_IN_DEL_EDITOR : ASSIGN_DOMAIN,
+                          QMessageBox::Ok);
+            }
+            if (done) done(code);
+        });
+    });
+}
+
+void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!Grid->CommitPendingEdit()) {
+        event->ignore();
+        return;
+    }
+    if (elementEditor) {
+        if (arrayChanged && closedWithArray) {
+            array.Compact();
+            closedWithArray(array);
+        }
+    } else if (task && arrayChanged) {
+        if (engineWaits || InterpreterReady()) {
+            int answer = Ask(WARNING_BOX_TITLE, QString(ARRAY_CLOSE_SAVE_QUESTION).arg(objectName),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) {
+                event->ignore();
+                return;
+            }
+            if (answer == QMessageBox::Yes) {
+                event->ignore();
+                QPointer<TAPLGeneralEditWin> self(this);
+                FixInWorkspace([self](int code) {
+                    if (self && code == 0) self->close();
+                });
+                return;
+            }
+        } else if (Ask(WARNING_BOX_TITLE, QString(CLOSE_ABANDON_QUESTION).arg(objectName),
+                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+    }
+    closed->store(true);
+    if (task && engineWaits) task->Signal();
+    if (!elementEditor) SavePosition(HostOfUnicode(objectName).c_str());
+    TAPLShellWindow::closeEvent(event);
+}
+
+void TAPLGeneralEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
+    switch (code) {
+    case SM_TEXT_FONT: SizeGridCells(); break;
+    case SM_NAME_CHANGED:
+        if (!elementEditor) ApplyTitle();
+        break;
+    default: TAPLShellWindow::ShellMessage(code, argument1, argument2); break;
+    }
+}
+
+TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool engineWaits, int& result) {
+    result = WINDOW_FAILURE;
+    APLShell* shell = task.shell;
+    if (!shell || !shell->sessionWindow) return nullptr;
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
+        if (auto* open = qobject_cast<TAPLGeneralEditWin*>(w); open && open->objectName == load.name) {
+            result = EDIT_OPENED;
+            ActivateForm(open);
+            return open;
+        }
+    if (!load.editable) {
+        QMessageBox box(QMessageBox::Critical, ERROR_BOX_TITLE, QString(NOT_EDITABLE_FORMAT).arg(load.name),
+                        QMessageBox::Ok, shell->sessionWindow);
+        if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, box.text(), QMessageBox::Ok);
+        else box.exec();
+        result = EDIT_NO_OBJECT;
+        return nullptr;
+    }
+    auto* window = new TAPLGeneralEditWin(shell->sessionWindow);
+    window->engineWaits = engineWaits;
+    result = window->OpenArray(load.name, load.value, load.indexOrigin, shell);
+    if (result != EDIT_OPENED) {
+        delete window;
+        return nullptr;
+    }
+    if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    ActivateForm(window);
+    return window;
+}
+
+}  // namespace kovawin

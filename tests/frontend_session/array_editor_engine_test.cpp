@@ -1,0 +1,186 @@
+// The array editor bound to a real engine over TCP: opened by ⎕EDIT on a
+// variable, typed into, an element opened in its own editor, and fixed
+// back into the workspace.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "frontend/session/editorwin.h"
+#include "frontend/tools/general_edit.h"
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+QStringList boxes;
+int answer = QMessageBox::Ok;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return answer;
+}
+
+class ArrayEditorSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        editor_boxes.ask = record_box;
+        boxes.clear();
+        answer = QMessageBox::Ok;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS));
+    }
+    void TearDown() override {
+        for (TAPLGeneralEditWin* editor : Editors()) {
+            editor->SetArrayChanged(false);
+            editor->close();
+        }
+        editor_boxes.ask = nullptr;
+    }
+    void Run(const char* line) {
+        session.Type(line);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS)) << line;
+    }
+    QString LastOutput() const {
+        QStringList lines = session.window->Contents->toPlainText().split(u'\n');
+        return lines.size() >= 2 ? lines[lines.size() - 2] : QString();
+    }
+    std::vector<TAPLGeneralEditWin*> Editors() const {
+        std::vector<TAPLGeneralEditWin*> found;
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w)) found.push_back(e);
+        return found;
+    }
+    TAPLGeneralEditWin* Open(const char* name) {
+        session.Type(std::string("⎕EDIT '") + name + "'");
+        TAPLGeneralEditWin* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (TAPLGeneralEditWin* e : Editors())
+                    if (e->objectName == QString::fromUtf8(name)) found = e;
+                return session.AtPrompt();
+            },
+            WAIT_MS);
+        return found;
+    }
+    int Fix(TAPLGeneralEditWin* editor) {
+        int result = -2;
+        editor->FixInWorkspace([&](int code) { result = code; });
+        (void)QTest::qWaitFor([&] { return result != -2; }, WAIT_MS);
+        return result;
+    }
+    static bool Type(TAPLGeneralEditWin* editor, int row, int column, const QString& text) {
+        return editor->Model->setData(editor->Model->index(row, column), text, Qt::EditRole);
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+// A matrix opens in the grid with its labels; a typed 2.5 makes it a float
+// matrix, and the fix puts it in the workspace, where the session shows it.
+TEST_F(ArrayEditorSession, OpenTypeAndFix) {
+    Run("X←2 3⍴⍳6");
+    TAPLGeneralEditWin* editor = Open("X");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS: X");
+    EXPECT_EQ(editor->TextRank->text(), "2 (Matrix)");
+    EXPECT_EQ(editor->TextShape->text(), "2x3");
+    EXPECT_EQ(editor->TextType->text(), "Numeric");
+    EXPECT_EQ(editor->Model->rowCount(), 2);
+    EXPECT_EQ(editor->Model->data(editor->Model->index(1, 2), Qt::DisplayRole).toString(), "6");
+    EXPECT_FALSE(Type(editor, 0, 0, "abc"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Not a valid numeric scalar."));
+    EXPECT_FALSE(editor->arrayChanged);
+    ASSERT_TRUE(Type(editor, 1, 2, "2.5"));
+    ASSERT_TRUE(Type(editor, 0, 0, "¯1"));
+    EXPECT_TRUE(editor->arrayChanged);
+    EXPECT_EQ(Fix(editor), 0);
+    EXPECT_FALSE(editor->arrayChanged);
+    Run("X");
+    EXPECT_EQ(LastOutput(), " 4 5 2.5");
+    Run("⍴X");
+    EXPECT_EQ(LastOutput(), "2 3");
+    Run("X[1;1]");
+    EXPECT_EQ(LastOutput(), "¯1");
+}
+
+// Edit Element opens the element of a nested matrix in its own editor; a
+// number typed there comes back into the parent when it closes, and the
+// status line names the selected element.
+TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
+    Run("N←2 2⍴'ab' (1 2 3) 7 (2 2⍴⍳4)");
+    TAPLGeneralEditWin* editor = Open("N");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->TextType->text(), "Nested/Mixed");
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
+    EXPECT_EQ(editor->StatusHdr->text(), "[1;2]");
+    EXPECT_EQ(editor->LabelElementType->text(), "Numeric Vector, length = 3");
+    QTimer::singleShot(0, [this] {
+        TAPLGeneralEditWin* sub = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->GetTitle(), "N[1;2]");
+        EXPECT_EQ(sub->StatusHdr->text(), "[1]");
+        EXPECT_TRUE(sub->Model->setData(sub->Model->index(0, 1), "2.5", Qt::EditRole));
+        sub->close();
+    });
+    editor->ButtonElementEditClick();
+    EXPECT_TRUE(editor->arrayChanged);
+    EXPECT_EQ(Fix(editor), 0);
+    Run("N[1;2]");
+    EXPECT_EQ(LastOutput(), "1 2.5 3");
+}
+
+// Views with nothing to show, and arrays the editor refuses.
+TEST_F(ArrayEditorSession, EmptyPlanesAndRanks) {
+    Run("Z←0 3⍴0 ⋄ C←2 3 4⍴⍳24 ⋄ S←2 2 2 2 2 2⍴1");
+    TAPLGeneralEditWin* empty = Open("Z");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->NoDataLabel->text(), ZERO_AXIS_TEXT);
+    EXPECT_TRUE(empty->Grid->isHidden());
+    EXPECT_FALSE(empty->ButtonElementEdit->isEnabled());
+    TAPLGeneralEditWin* cube = Open("C");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(cube->PlaneTabs.size(), 1u);
+    EXPECT_EQ(cube->PlaneTabs[0]->tabText(1), "[2;;]");
+    cube->PlaneTabs[0]->setCurrentIndex(1);
+    EXPECT_EQ(cube->Model->data(cube->Model->index(0, 0), Qt::DisplayRole).toString(), "13");
+    EXPECT_EQ(cube->StatusHdr->text(), "[2;1;1]");
+    EXPECT_EQ(Open("S"), nullptr);
+    EXPECT_TRUE(boxes.contains("Could not open S - rank is greater than 5"));
+}
+
+// While the interpreter reads a line the fix is refused; closing a changed
+// window asks, and No drops the changes.
+TEST_F(ArrayEditorSession, FixAndCloseFollowTheInterpreter) {
+    Run("V←1 0 1");
+    TAPLGeneralEditWin* editor = Open("V");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type(editor, 0, 1, "3"));
+    EXPECT_EQ(editor->TextType->text(), "Numeric");
+    session.Type("W←⍞");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.task->IsAwaitingInput(); }, WAIT_MS));
+    EXPECT_EQ(Fix(editor), FIX_NOT_SENT);
+    EXPECT_TRUE(boxes.contains(FIX_REFUSED_EXECUTING));
+    Run("typed");
+    boxes.clear();
+    answer = QMessageBox::No;
+    QPointer<TAPLGeneralEditWin> window(editor);
+    editor->close();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString(ARRAY_CLOSE_SAVE_QUESTION).arg("V"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, WAIT_MS));
+    Run("V");
+    EXPECT_EQ(LastOutput(), "1 0 1");
+}
