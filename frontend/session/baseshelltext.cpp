@@ -182,6 +182,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
     OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
+    SpecialScrapbookItem = OptionsMenu->addAction("Scrapbook");
+    connect(SpecialScrapbookItem, &QAction::triggered, this, [this] {
+        if (name_commands.scrapbook) name_commands.scrapbook(*this);
+    });
     SpecialFontItem = OptionsMenu->addMenu("&Font Size");
     SpecialFontItem->setToolTip("Choose the font for the current window");
     auto* sizes = new QActionGroup(this);

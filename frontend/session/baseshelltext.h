@@ -58,6 +58,7 @@ public:
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
+    QAction* SpecialScrapbookItem;
     QMenu* SpecialFontItem;
     QAction* SpecialUseAPLKeyboard;
     QMenu* SpecialKeyboard;
