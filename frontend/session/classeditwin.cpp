@@ -34,7 +34,6 @@ namespace {
 constexpr int TREE_WIDTH = 105;
 constexpr int TREE_INDENT = 19;
 constexpr int SPLITTER_WIDTH = 3;
-constexpr int SPLITTER_MIN_PERCENT = 10, SPLITTER_MAX_PERCENT = 90;
 // The class names of the workspace, in the interpreter's name lists.
 constexpr int CLASS_NAME_LIST = LIST_CLASSES;
 
@@ -189,12 +188,6 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     StatusHdr->clear();
     SetModified(false);
     WindowKind = KIND_CLASS_EDITOR;
-}
-
-void TAPLClassOrGeneralEditWin::SetSplitterPosition(int percent) {
-    percent = std::clamp(percent, SPLITTER_MIN_PERCENT, SPLITTER_MAX_PERCENT);
-    int tree = percent * width() / 100;
-    Splitter1->setSizes({tree, std::max(width() - tree, 1)});
 }
 
 void TAPLClassOrGeneralEditWin::ApplyClassTitle() {

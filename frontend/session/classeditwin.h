@@ -29,8 +29,6 @@ inline constexpr const char* CLASS_TITLE_FORMAT = "Edit %1: Class %2";
 inline constexpr const char* CLASS_TREE_HINT = "Click on name to edit, or right-click here for new";
 inline constexpr const char* CLASS_INVALID_NAME = "Could not open %1 - invalid name";
 inline constexpr const char* CLASS_NOT_A_CLASS = "Cannot edit - %1 is not a class definition";
-inline constexpr const char* CLASS_NOT_FOUND = "Class not found";
-inline constexpr const char* CLASS_NO_MEMBERS = "Could not find class members of %1 - WS FULL or not a valid class";
 inline constexpr const char* MEMBER_NAME_NOT_VALID = "Name not valid";
 inline constexpr const char* MEMBER_NAME_IN_USE = "Name already in use as a member of this class";
 inline constexpr const char* PROPERTY_NAMED_LIKE_CLASS = "A property cannot have the same name as the class";
@@ -92,8 +90,6 @@ public:
     void NewPropertyItemClick() { NewMember(true); }
     void EraseItemClick();
     void ReparentItemClick();
-    // Tree width as a percentage of the window's, clamped to 10..90.
-    void SetSplitterPosition(int percent);
 
     // The first node with a parent whose text is `name`; null when none.
     QTreeWidgetItem* FindMemberNode(const QString& name) const;

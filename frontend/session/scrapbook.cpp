@@ -23,7 +23,6 @@
 
 #include "frontend/app/file_services.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/print_lock.h"
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
