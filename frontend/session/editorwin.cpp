@@ -905,6 +905,8 @@ TAPLEditWin* open_new_editor(APLTask& task, const EditorLoad& load, int defaultK
                              std::optional<QPoint> place = std::nullopt) {
     if (load.classLoad) {
         auto* window = new TAPLClassOrGeneralEditWin(task.shell->sessionWindow);
+        // An interpreter waiting for the editor is woken when it closes.
+        window->engineWaits = engineWaits;
         if (place) window->move(*place);
         result = window->OpenClass(task.shell, *load.classLoad);
         if (result != EDIT_OPENED) {
