@@ -63,4 +63,32 @@ FormStatus xml_array_to_text(const ArrayImage& array, const XmlOptions& options,
 // text begins with one, line feeds as line ends.
 FormStatus xml_export_to_utf8(const ArrayImage& array, const DisplayFormatter& format, std::vector<uint8_t>& out);
 
+// Scrapbook documents: the idiom library and the text cuttings file, line
+// oriented, one element per line, no attributes.  Texts are UTF-8; a file
+// holds pure ASCII, every other character as a decimal character
+// reference to its code point.
+struct ScrapIdiom {
+    std::string id, description, arguments, expression, apl2, example;
+};
+struct ScrapCutting {
+    std::string name;
+    std::string text;  // lines separated by CR LF
+};
+enum ScrapKind : int { SCRAP_SECTION, SCRAP_IDIOM, SCRAP_CUTTING, SCRAP_PROBLEM };
+// One entry of a document, in document order: a section (`text` its
+// name), an idiom or a cutting (of the section before it, if any), or the
+// text of a faulty idiom's problem remark.
+struct ScrapEntry {
+    ScrapKind kind = SCRAP_SECTION;
+    std::string text;
+    ScrapIdiom idiom;
+    ScrapCutting cutting;
+};
+
+// Reads a document: idioms only when `idioms`, cuttings only otherwise;
+// sections in either.
+std::vector<ScrapEntry> scrapbook_read(const std::string& document, bool idioms);
+// The cuttings file's text.
+std::string scrapbook_write(const std::vector<ScrapCutting>& cuttings);
+
 }  // namespace textforms

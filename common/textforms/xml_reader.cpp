@@ -422,3 +422,218 @@ FormStatus xml_import(const uint8_t* bytes, uint64_t length, std::vector<uint8_t
 }
 
 }  // namespace textforms
+
+// ---- Scrapbook documents ----
+
+namespace textforms {
+
+namespace {
+
+// A line is read in pieces of at most this many bytes, its LF counted.
+constexpr size_t SCRAP_PIECE = 1999;
+// An element's text keeps at most this many bytes.
+constexpr size_t SCRAP_TEXT_LIMIT = 1999;
+// A tag is cut after this many bytes before its ">".
+constexpr size_t SCRAP_TAG_LIMIT = 98;
+constexpr const char* SCRAP_DIAMOND = "\xE2\x8B\x84";  // ⋄
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+class ScrapReader {
+public:
+    explicit ScrapReader(const std::string& document) : doc_(document) {}
+
+    // The next piece of a line; false at the end of the document.
+    bool next_line() {
+        if (at_ >= doc_.size()) return false;
+        size_t end = doc_.find('\n', at_);
+        end = end == std::string::npos ? doc_.size() : end + 1;
+        end = std::min(end, at_ + SCRAP_PIECE);
+        line_.assign(doc_, at_, end - at_);
+        at_ = end;
+        return true;
+    }
+    const std::string& line() const { return line_; }
+
+    // The text of the element whose opening tag ends before `from` in the
+    // current line, up to its end tag over as many lines as it takes.
+    std::string element_text(const std::string& tag, size_t from) {
+        std::string end_tag = "</" + tag.substr(1);
+        std::string text;
+        size_t i = from;
+        for (;;) {
+            if (i >= line_.size()) {
+                if (!next_line()) break;
+                i = 0;
+            }
+            if (line_.compare(i, end_tag.size(), end_tag) == 0) break;
+            char c = line_[i];
+            if (c == '\r' || c == '\n') {
+                // CR LF, a lone CR or a lone LF: one CR.
+                i += c == '\r' && i + 1 < line_.size() && line_[i + 1] == '\n' ? 2 : 1;
+                if (c == '\r' && i >= line_.size() && at_ < doc_.size() && doc_[at_] == '\n') {
+                    if (!next_line()) break;
+                    i = 1;
+                }
+                keep(text, "\r");
+                continue;
+            }
+            if (c == '&') {
+                i = entity(i, text);
+                continue;
+            }
+            keep(text, std::string(1, c));
+            ++i;
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+        return text;
+    }
+
+private:
+    static void keep(std::string& text, const std::string& more) {
+        if (text.size() + more.size() <= SCRAP_TEXT_LIMIT) text += more;
+    }
+    // Decodes the reference at `i` (or keeps a plain "&"); the position
+    // after it.
+    size_t entity(size_t i, std::string& text) {
+        static const struct {
+            const char* name;
+            char c;
+        } named[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+        for (const auto& n : named)
+            if (line_.compare(i, std::strlen(n.name), n.name) == 0) {
+                keep(text, std::string(1, n.c));
+                return i + std::strlen(n.name);
+            }
+        if (i + 1 < line_.size() && line_[i + 1] == '#') {
+            bool hex = i + 2 < line_.size() && (line_[i + 2] == 'x' || line_[i + 2] == 'X');
+            size_t d = i + (hex ? 3 : 2), start = d;
+            uint32_t n = 0;
+            while (d < line_.size()) {
+                char c = line_[d];
+                int v = c >= '0' && c <= '9' ? c - '0'
+                        : hex && (c | 32) >= 'a' && (c | 32) <= 'f' ? (c | 32) - 'a' + 10
+                                                                    : -1;
+                if (v < 0) break;
+                n = (n * (hex ? 16 : 10) + uint32_t(v)) & 0xFFFF;
+                ++d;
+            }
+            if (d > start) {
+                if (d < line_.size() && line_[d] == ';') ++d;
+                std::string c;
+                append_utf8(c, n);
+                keep(text, c);
+                return d;
+            }
+        }
+        keep(text, "&");
+        return i + 1;
+    }
+
+    const std::string& doc_;
+    size_t at_ = 0;
+    std::string line_;
+};
+
+// An expression written over several lines made one line, its statements
+// put in reverse order.
+std::string reshape_expression(const std::string& text) {
+    std::string one;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            one += text[i];
+            continue;
+        }
+        bool blank_before = i > 0 && text[i - 1] == ' ', blank_after = i + 1 < text.size() && text[i + 1] == ' ';
+        if (!blank_before && !blank_after) one += ' ';
+    }
+    std::vector<std::string> statements;
+    for (size_t from = 0;;) {
+        size_t d = one.find(SCRAP_DIAMOND, from);
+        statements.push_back(one.substr(from, d == std::string::npos ? std::string::npos : d - from));
+        if (d == std::string::npos) break;
+        from = d + std::strlen(SCRAP_DIAMOND);
+    }
+    for (size_t k = 0; k < statements.size(); ++k) {
+        std::string& s = statements[k];
+        if (k > 0) s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+        if (k + 1 < statements.size())
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+    }
+    std::string result;
+    for (size_t k = statements.size(); k-- > 0;) {
+        result += statements[k];
+        if (k > 0) result += std::string(" ") + SCRAP_DIAMOND + " ";
+    }
+    size_t lead = result.find_first_not_of(' ');
+    return lead == std::string::npos ? std::string() : result.substr(lead);
+}
+
+}  // namespace
+
+std::vector<ScrapEntry> scrapbook_read(const std::string& document, bool idioms) {
+    std::vector<ScrapEntry> entries;
+    ScrapReader reader(document);
+    ScrapIdiom idiom;
+    ScrapCutting cutting;
+    std::string lines;
+    while (reader.next_line()) {
+        const std::string& line = reader.line();
+        size_t open = line.find('<');
+        if (open == std::string::npos) continue;
+        size_t close = line.find('>', open);
+        std::string tag = line.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        if (close == std::string::npos || close - open > SCRAP_TAG_LIMIT + 1) tag = tag.substr(0, SCRAP_TAG_LIMIT + 1);
+        size_t after = open + tag.size();
+        auto text = [&] { return reader.element_text(tag, after); };
+        if (tag == "<Cutting>") {
+            cutting = {};
+            lines.clear();
+        } else if (tag == "<Name>") {
+            cutting.name = text();
+        } else if (tag == "<Line>") {
+            lines += text() + "\r\n";
+        } else if (tag == "</Cutting>") {
+            if (!idioms) {
+                cutting.text += lines;
+                entries.push_back({SCRAP_CUTTING, {}, {}, cutting});
+            }
+            lines.clear();
+        } else if (tag == "<SectionName>") {
+            entries.push_back({SCRAP_SECTION, text(), {}, {}});
+        } else if (tag == "<Idiom>") {
+            idiom = {};
+        } else if (tag == "<ID>") {
+            idiom.id = text();
+            if (!idiom.id.empty() && idiom.id.back() == '.') idiom.id.pop_back();
+        } else if (tag == "<Description>") {
+            idiom.description = text();
+        } else if (tag == "<Problem>") {
+            entries.push_back({SCRAP_PROBLEM, "Problem with Idiom " + idiom.id + ":" + text() + "\n", {}, {}});
+        } else if (tag == "<APL2>") {
+            idiom.apl2 = text();
+        } else if (tag == "<Arguments>") {
+            idiom.arguments = text();
+        } else if (tag == "<Expression>") {
+            idiom.expression = reshape_expression(text());
+        } else if (tag == "<Example>") {
+            idiom.example = text();
+        } else if (tag == "</Idiom>") {
+            if (idioms) entries.push_back({SCRAP_IDIOM, idiom.id + ". " + idiom.description, idiom, {}});
+        }
+    }
+    return entries;
+}
+
+}  // namespace textforms

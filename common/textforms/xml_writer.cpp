@@ -347,3 +347,75 @@ FormStatus xml_export_to_utf8(const ArrayImage& array, const DisplayFormatter& f
 }
 
 }  // namespace textforms
+
+// ---- Scrapbook documents ----
+
+namespace textforms {
+
+namespace {
+
+// The next code point of UTF-8 text; a byte that starts no sequence
+// stands for itself.
+uint32_t next_code_point(const std::string& text, size_t& i) {
+    auto byte = [&](size_t k) { return uint8_t(text[k]); };
+    uint8_t b = byte(i);
+    int more = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (b < 0x80 || more == 0 || i + more >= text.size()) {
+        ++i;
+        return b;
+    }
+    uint32_t c = b & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return b;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    i += more + 1;
+    return c;
+}
+
+void escape_into(std::string& out, const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        uint32_t c = next_code_point(text, i);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (c >= 32 && c <= 126) out += char(c);
+            else out += "&#" + std::to_string(c) + ";";
+        }
+    }
+}
+
+}  // namespace
+
+std::string scrapbook_write(const std::vector<ScrapCutting>& cuttings) {
+    std::string out = "<TextCuttings>\n";
+    for (const ScrapCutting& cutting : cuttings) {
+        out += "    <Cutting>\n        <Name>";
+        escape_into(out, cutting.name.substr(0, cutting.name.find_first_of("\r\n")));
+        out += "</Name>\n";
+        // Lines end at CR LF, a lone CR or a lone LF; a break at the very
+        // end starts no further line.
+        const std::string& t = cutting.text;
+        size_t from = 0;
+        do {
+            size_t end = t.find_first_of("\r\n", from);
+            out += "        <Line>";
+            escape_into(out, t.substr(from, end == std::string::npos ? std::string::npos : end - from));
+            out += "</Line>\n";
+            if (end == std::string::npos) break;
+            from = end + (t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n' ? 2 : 1);
+        } while (from < t.size());
+        out += "    </Cutting>\n";
+    }
+    out += "</TextCuttings>\n";
+    return out;
+}
+
+}  // namespace textforms

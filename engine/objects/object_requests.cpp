@@ -13,6 +13,7 @@
 #include "common/textforms/array_image.h"
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
+#include "engine/objects/class_text.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/member_table.h"
 #include "engine/objects/object_functions.h"
@@ -393,6 +394,28 @@ std::string character_matrix_text(const std::vector<uint8_t>& name, uint64_t b, 
     return text;
 }
 
+bool class_change_stamp(const char* name, int32_t& time, int32_t& date, Workspace* ws) {
+    Text cls = apl_name(name);
+    uint64_t c = find_class_by_name(cls.data(), unsigned(cls.size()), ws);
+    if (c == 0) return false;
+    time = int32_t(ws_load<uint32_t>(ws, c + OR_CHANGE_TIME));
+    date = int32_t(ws_load<uint32_t>(ws, c + OR_CHANGE_DATE));
+    return true;
+}
+
+bool class_definition_text(const char* name, DefinitionText& text, Workspace* ws) {
+    std::vector<Text> rows;
+    if (!class_text_rows(apl_name(name), rows, ws)) return false;
+    text = DefinitionText{};
+    text.kind = DEFINITION_KIND_OBJECT;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0) text.text += char(APL_CARRIAGE_RETURN);
+        text.text.append(rows[k].begin(), rows[k].end());
+    }
+    class_change_stamp(name, text.time, text.date, ws);
+    return true;
+}
+
 bool member_definition_text(const char* name, bool allow_locked, DefinitionText& text, Workspace* ws) {
     uint64_t c = 0;
     Text member;
@@ -524,8 +547,10 @@ int member_attributes_by_name(const char* name, Workspace* ws) {
 
 int set_class_parent_by_names(const char* class_name, const char* parent_name, Workspace* ws) {
     uint64_t c = class_named(apl_name(class_name), ws);
-    uint64_t p = class_named(apl_name(parent_name), ws);
-    if (c == 0 || p == 0) return ERR_VALUE;
+    // An empty parent name takes the class's parent away.
+    const bool none = parent_name[0] == 0;
+    uint64_t p = none ? 0 : class_named(apl_name(parent_name), ws);
+    if (c == 0 || (p == 0 && !none)) return ERR_VALUE;
     return set_class_parent(c, p, ws) ? 0 : int(ERR_DOMAIN);
 }
 

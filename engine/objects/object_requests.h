@@ -57,6 +57,12 @@ std::string character_matrix_text(const std::vector<uint8_t>& name, uint64_t b, 
 // character matrix (the member's name, then its rows); -1 when the class
 // is missing or the member is something else.
 bool member_definition_text(const char* name, bool allow_locked, DefinitionText& text, Workspace* ws);
+// The text of the class a name names, as ⎕CR gives it (rows ended by
+// carriage returns), with the class's last-change stamp: false when the
+// name is no class.
+bool class_definition_text(const char* name, DefinitionText& text, Workspace* ws);
+// The last-change stamp of the class a name names: false when it is no class.
+bool class_change_stamp(const char* name, int32_t& time, int32_t& date, Workspace* ws);
 // Fixes the lines as a method of the class a "Class.member" name names:
 // false when the name has no dot.  `code` 0, 28 when the class is missing,
 // 112 while a class definition typed in the session is open, else 8 with

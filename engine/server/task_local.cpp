@@ -453,6 +453,7 @@ DefinitionText APLTaskLocal::lookup_name(const char* name, bool allow_locked) {
     uint32_t entry = entry_of_name(name);
     uint64_t rel;
     if (!entry_position(ws, entry, rel) || entry_class(ws, rel) == NC_UNDEFINED) return text;
+    if (class_definition_text(name, text, ws)) return text;
     text.kind = KIND_ERROR;
     if (entry_class(ws, rel) == NC_OBJECT_REFERENCE) {
         // A class: its class text, as ⎕CR gives it, a row a line.
@@ -721,9 +722,10 @@ uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
 TaskResult<ChangeStamp> APLTaskLocal::get_timestamp(const char* name) {
     uint64_t rel;
     if (!entry_position(ws, entry_of_name(name), rel)) return {ERR_VALUE, {}};
+    TaskResult<ChangeStamp> stamp;
+    if (class_change_stamp(name, stamp.value.time, stamp.value.date, ws)) return stamp;
     uint64_t h = function_header(ws, rel);
     if (!h) return {ERR_DOMAIN, {}};
-    TaskResult<ChangeStamp> stamp;
     function_stamp(ws, h, stamp.value.time, stamp.value.date);
     return stamp;
 }

@@ -186,6 +186,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     OptionsCompareItem = OptionsMenu->addAction("&Compare...");
     connect(OptionsCompareItem, &QAction::triggered, this,
             [this] { CompareSetupDialog()->ShowForShell(shell ? shell->task : nullptr); });
+    SpecialScrapbookItem = OptionsMenu->addAction("Scrapbook");
+    connect(SpecialScrapbookItem, &QAction::triggered, this, [this] {
+        if (name_commands.scrapbook) name_commands.scrapbook(*this);
+    });
     SpecialFontItem = OptionsMenu->addMenu("&Font Size");
     SpecialFontItem->setToolTip("Choose the font for the current window");
     auto* sizes = new QActionGroup(this);

@@ -59,6 +59,7 @@ public:
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
     QAction* OptionsCompareItem;
+    QAction* SpecialScrapbookItem;
     QMenu* SpecialFontItem;
     QAction* SpecialUseAPLKeyboard;
     QMenu* SpecialKeyboard;

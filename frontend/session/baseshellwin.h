@@ -33,6 +33,7 @@ inline constexpr int KIND_DISPLAY = 0x20;
 inline constexpr int KIND_SEARCH_RESULTS = 0x80;
 inline constexpr int KIND_CLASS_EDITOR = 0x100;
 inline constexpr int KIND_KEYMAP = 0x1000;
+inline constexpr int KIND_SCRAPBOOK = 0x4000;
 inline constexpr int KIND_NONE = 0xFFFF;
 
 // Shell messages.

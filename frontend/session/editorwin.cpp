@@ -26,9 +26,11 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
+#include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/wsexplorer.h"
@@ -140,6 +142,11 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind,
         }
     }
     if (text.kind == DEFINITION_KIND_NONE) return load;
+    // A class opens in the class editor.
+    if (text.kind == DEFINITION_KIND_OBJECT && !load.name.contains(u'.')) {
+        load.classLoad = std::make_shared<const ClassLoad>(LoadClass(task, load.name));
+        return load;
+    }
     load.text = UnicodeOfApl(text.text);
     load.text.replace(APL_LINE_END, LINE_END);
     // A member of a class: its attributes, and its class's members for
@@ -398,7 +405,8 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     lineCount_ = Contents->GetLineCount();
     // The debugger and the search results keep no place of their own under
     // the object's name.
-    const bool followsName = !embedded && WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS;
+    const bool followsName =
+        !embedded && WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS && !memberPane_;
     WindowKind = HoldsDefinition() ? KIND_FUNCTION_EDITOR : KIND_VARIABLE_EDITOR;
     if (HoldsDefinition()) {
         header = ParseHeader(lines.value(0));
@@ -418,6 +426,7 @@ int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* o
     UpdateStatusHeader();
     UpdateCaretStatus();
     ClearUndo();
+    if (memberPane_) return EDIT_OPENED;
     ApplyTitle();
     if (followsName && Prefs.values.edit_win_default_shrink && !load.text.isEmpty()) ShrinkToText();
     if (followsName) RestorePosition(HostOfUnicode(objectName).c_str());
@@ -950,7 +959,8 @@ void TAPLEditWin::closeEvent(QCloseEvent* event) {
     // errand, never taken at the prompt for a typed line.
     closed->store(true);
     if (task && engineWaits) task->PostErrand([] {});
-    if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS) SavePosition(HostOfUnicode(objectName).c_str());
+    if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS)
+        SavePosition(HostOfUnicode(memberPane_ ? objectName.section(u'.', 0, 0) : objectName).c_str());
     TAPLShellText::closeEvent(event);
 }
 
@@ -959,9 +969,13 @@ namespace {
 TAPLEditWin* find_open_editor(APLShell* shell, const QString& name) {
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
         // The debugger is an editor too, of the stopped function only.
-        if (auto* editor = qobject_cast<TAPLEditWin*>(w);
-            editor && editor->WindowKind != KIND_DEBUGGER && editor->objectName == name)
-            return editor;
+        if (auto* editor = qobject_cast<TAPLEditWin*>(w)) {
+            if (auto* classEditor = qobject_cast<TAPLClassOrGeneralEditWin*>(editor)) {
+                if (classEditor->EditedClassName == name) return editor;
+            } else if (editor->WindowKind != KIND_DEBUGGER && editor->objectName == name) {
+                return editor;
+            }
+        }
     return nullptr;
 }
 
@@ -970,6 +984,18 @@ TAPLEditWin* find_open_editor(APLShell* shell, const QString& name) {
 // wins), or null when it could not be opened (`result` says why).
 TAPLEditWin* open_new_editor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result,
                              std::optional<QPoint> place = std::nullopt) {
+    if (load.classLoad) {
+        auto* window = new TAPLClassOrGeneralEditWin(task.shell->sessionWindow);
+        // An interpreter waiting for the editor is woken when it closes.
+        window->engineWaits = engineWaits;
+        if (place) window->move(*place);
+        result = window->OpenClass(task.shell, *load.classLoad);
+        if (result != EDIT_OPENED) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    }
     auto* window = new TAPLEditWin(task.shell->sessionWindow);
     window->engineWaits = engineWaits;
     if (place) window->move(*place);
@@ -1063,6 +1089,7 @@ void InstallEditorServices() {
         TAPLEditDialog dialog(&window, window.shell);
         dialog.exec();
     };
+    name_commands.scrapbook = [](TAPLShellText& window) { TAPLScrapbook::Open(window.shell); };
     name_commands.edit = [](TAPLShellText& window, const NameFacts& facts, int) {
         if (!window.shell || !window.shell->task || facts.name.isEmpty()) return;
         EditNameLater(*window.shell->task, facts.name, facts.nameClass == 3 ? EDIT_CHARACTERS : EDIT_FUNCTION);

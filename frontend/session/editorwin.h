@@ -37,6 +37,7 @@ namespace kovawin {
 
 class APLTask;
 class TAPLEditWin;
+struct ClassLoad;
 
 inline constexpr const char* EDIT_TITLE_FORMAT = "Edit %1: %2";
 inline constexpr const char* WARNING_BOX_TITLE = "Kova Warning";
@@ -88,6 +89,8 @@ struct EditorLoad {
     std::optional<ArrayCopy> value;
     bool editable = true;
     int indexOrigin = 1;
+    // A class: what its editor shows.
+    std::shared_ptr<const ClassLoad> classLoad;
 };
 
 // On the task's worker: the object, its stopped lines and its names'
@@ -239,6 +242,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Set while the text is loaded or written by the window itself: the
+    // change handler leaves it alone.
+    bool loading_ = false;
+    // Set in a window that shows one member after another of a class: an
+    // object opened keeps the window's place, title and entry in the
+    // shell's list.
+    bool memberPane_ = false;
 
 private:
     void TextChanged(int start, int removed, int added);
@@ -262,8 +272,6 @@ private:
     int lineCount_ = 1;
     int dirtyFirst_ = -1, dirtyLast_ = -1;
     bool changeQueued_ = false;
-    // Set while the text is loaded.
-    bool loading_ = false;
     // The text as the change handler saw it last.
     QString shadow_;
     bool indenting_ = false;

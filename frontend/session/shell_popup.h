@@ -85,6 +85,8 @@ struct NameCommands {
     std::function<void(TAPLShellText& window, const NameFacts& facts)> help;
     // The edit chooser, when no name can be taken from the window.
     std::function<void(TAPLShellText& window)> chooseToEdit;
+    // The Tools menu's scrapbook, opened for the window's shell.
+    std::function<void(TAPLShellText& window)> scrapbook;
 };
 extern NameCommands name_commands;
 

@@ -29,6 +29,8 @@ constexpr char16_t BRANCH = u'→';
 constexpr char16_t HIGH_MINUS = u'¯';
 // The member table record: six columns, data after the two shape words.
 constexpr uint32_t MEMBER_TABLE_COLUMNS = 6;
+// A member's description is read up to this many characters.
+constexpr uint32_t MEMBER_DESCRIPTION_LIMIT = 1999;
 constexpr size_t MATRIX_RECORD_DATA = RECORD_SHAPE + 8;
 
 bool letter(QChar c) {
@@ -200,8 +202,8 @@ MemberTable MemberTableOfRecord(const ArrayCopy& record) {
         return table;
     uint32_t rows = load_le32(record.data() + RECORD_SHAPE);
     for (uint32_t r = 0; r < rows; ++r) {
-        const uint8_t* items[3];
-        for (uint32_t k = 0; k < 3; ++k) {
+        const uint8_t* items[MEMBER_TABLE_COLUMNS];
+        for (uint32_t k = 0; k < MEMBER_TABLE_COLUMNS; ++k) {
             uint64_t at = MATRIX_RECORD_DATA + 4 * (uint64_t(r) * MEMBER_TABLE_COLUMNS + k);
             if (at + 4 > record.size()) return {};
             uint32_t offset = load_le32(record.data() + at);
@@ -214,6 +216,11 @@ MemberTable MemberTableOfRecord(const ArrayCopy& record) {
         if (ArrayToRawString(items[1], text, sizeof text) == 0) row.className = UnicodeOfApl(text);
         int32_t kind = 0;
         if (GetArraySingleInteger(items[2], &kind) == 0) row.kind = kind;
+        int32_t number = 0;
+        if (GetArraySingleInteger(items[3], &number) == 0) row.flags = number;
+        row.readOnly = GetArraySingleInteger(items[4], &number) == 0 && number == 1;
+        char description[MEMBER_DESCRIPTION_LIMIT + 1];
+        if (ArrayToRawString(items[5], description, sizeof description) == 0) row.description = UnicodeOfApl(description);
         if (!row.name.isEmpty()) table.push_back(row);
     }
     return table;

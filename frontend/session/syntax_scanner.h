@@ -60,19 +60,24 @@ enum MemberKind : int {
     MEMBER_KIND_CONSTRUCTOR = 10,
 };
 
-// A member of the class an editor edits: name, defining class, kind.
+// A member of the class an editor edits: name, defining class, kind,
+// attribute flags (bit 0 private, bit 1 class-wide), read-only, and the
+// description (empty when it is not character data).
 struct MemberRow {
     QString name;
     QString className;
     int kind = 0;
+    int flags = 0;
+    bool readOnly = false;
+    QString description;
     bool IsMethod() const {
         return kind == MEMBER_KIND_METHOD || kind == MEMBER_KIND_OPERATOR || kind == MEMBER_KIND_CONSTRUCTOR;
     }
 };
 using MemberTable = std::vector<MemberRow>;
 // The rows of the interpreter's member table of a class (a nested matrix
-// record of six columns: name, defining class, kind, ...); empty for any
-// other record.
+// record of six columns: name, defining class, kind, flags, read-only,
+// description); empty for any other record.
 MemberTable MemberTableOfRecord(const std::vector<uint8_t>& record);
 
 // The end of the member name after the dot at `at` ("." and a letter), or

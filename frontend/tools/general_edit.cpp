@@ -556,7 +556,7 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
         }
     }
     closed->store(true);
-    if (task && engineWaits) task->Signal();
+    if (task && engineWaits) task->PostErrand([] {});
     if (!elementEditor) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellWindow::closeEvent(event);
 }

@@ -500,7 +500,7 @@ TEST(SyntaxScanner, TokensOfALine) {
     ClassifyName("foo", 0, token, nullptr, nullptr);
     EXPECT_EQ(token.tokenClass, SC_UNDEFINED);
     // Members of the class being edited.
-    MemberTable members{{"Size", "C", 2}, {"Run", "C", 3}};
+    MemberTable members{{"Size", "C", 2, 0, false, {}}, {"Run", "C", 3, 0, false, {}}};
     EXPECT_EQ(ScanLine("Size Run", &names, &members)[0].tokenClass, SC_PROPERTY);
     EXPECT_EQ(ScanLine("Size Run", &names, &members)[2].tokenClass, SC_METHOD);
     // The names a pass asks about: each once, a comment ending its line

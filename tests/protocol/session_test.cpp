@@ -958,6 +958,9 @@ TEST(SessionTest, ClassesAndObjectsForTheFrontEnd) {
                   p.code)
             << p.cls << " " << p.parent;
     EXPECT_EQ(s.run("Shape.⎕PARENT"), host_text("{Base}\r      "));
+    // An empty parent name takes the parent away.
+    EXPECT_EQ(s.c.request(REQ_SET_CLASS_PARENT, {protocol::string_item("Shape"), protocol::string_item("")}).items.at(0).as_int(), 0);
+    EXPECT_EQ(s.run("Shape.⎕PARENT"), host_text("[NULL OBJECT]\r      "));
 
     struct Erase {
         const char* cls;
@@ -1073,6 +1076,15 @@ TEST(SessionTest, ClassMembersReadAndFixedByTheEditor) {
     }
     EXPECT_NE(s.c.request(REQ_LOOKUP_NAME, {protocol::string_item("Shape.Area")}).items.at(3).as_int(), 0)
         << "the method's fix date";
+    // A class: its definition text as ⎕CR gives it, and its change date,
+    // which its change stamp repeats.
+    Message cls = s.c.request(REQ_LOOKUP_NAME, {protocol::string_item("Shape"), protocol::int_item(0)});
+    EXPECT_EQ(cls.items.at(0).as_int(), 2);
+    EXPECT_EQ(cls.items.at(1).as_string().substr(0, 8), apl_text("Shape {\r"));
+    EXPECT_NE(cls.items.at(3).as_int(), 0);
+    Message stamp = s.c.request(REQ_GET_TIMESTAMP, {protocol::string_item("Shape")});
+    EXPECT_EQ(stamp.items.at(0).as_int(), 0);
+    EXPECT_EQ(stamp.items.at(2).as_int(), cls.items.at(3).as_int());
 
     struct Fix {
         const char* name;

@@ -1,0 +1,146 @@
+// TAPLClassOrGeneralEditWin: the editor of one class of the workspace.  A
+// member tree on the left lists the class's own constructor, methods and
+// properties by group; choosing a member loads it into the editor on the
+// right (a method as function text, a property as its rows), choosing a
+// group or nothing shows the class summary read-only.  Its File menu and
+// the tree's context menu add, erase and re-parent members.
+//
+// Everything the window knows of the class is read by the task's worker
+// (`LoadClass`) and applied when the answer comes: the GUI thread never
+// waits for the interpreter.
+#pragma once
+
+#include <QDialog>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "frontend/session/class_summary.h"
+#include "frontend/session/editorwin.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSplitter;
+
+namespace kovawin {
+
+inline constexpr const char* CLASS_TITLE_FORMAT = "Edit %1: Class %2";
+inline constexpr const char* CLASS_TREE_HINT = "Click on name to edit, or right-click here for new";
+inline constexpr const char* CLASS_INVALID_NAME = "Could not open %1 - invalid name";
+inline constexpr const char* CLASS_NOT_A_CLASS = "Cannot edit - %1 is not a class definition";
+inline constexpr const char* MEMBER_NAME_NOT_VALID = "Name not valid";
+inline constexpr const char* MEMBER_NAME_IN_USE = "Name already in use as a member of this class";
+inline constexpr const char* PROPERTY_NAMED_LIKE_CLASS = "A property cannot have the same name as the class";
+inline constexpr const char* ERASE_MEMBER_QUESTION =
+    "Do you want to erase %1 from the class definition? (This operation cannot be undone)";
+inline constexpr const char* ERASE_MEMBER_FAILED = "Error erasing class member";
+inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
+inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
+inline constexpr const char* NO_PARENT_ITEM = "<None>";
+// The group nodes of the member tree.
+inline constexpr const char* GROUP_CONSTRUCTOR = "Constructor";
+inline constexpr const char* GROUP_METHODS = "Methods";
+inline constexpr const char* GROUP_PROPERTIES = "Properties";
+inline constexpr const char* GROUP_EXTERNAL = "External Methods";
+
+// The name of a new method or property.
+class TAPLNewMemberDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAPLNewMemberDialog(QWidget* owner);
+    QLabel* LabelEnter;
+    QLineEdit* EditMemberName;
+};
+
+// The new parent of a class: "<None>" and the other classes of the
+// workspace.
+class TAPLCreateClassDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAPLCreateClassDialog(QWidget* owner);
+    // Fills the list: "<None>" selected first, then every class name but
+    // `className`, in workspace order.
+    void Setup(const QString& className, const QStringList& classes);
+    // The chosen parent; empty for none.
+    QString Parent() const;
+    QLabel* LabelPrompt;
+    QLineEdit* EditClassName;
+    QLabel* LabelInherit;
+    QListWidget* ListBoxParent;
+};
+
+// How the window runs its dialogs: exec by default; the tests fill them in.
+extern std::function<int(QDialog&)> run_class_dialog;
+
+class TAPLClassOrGeneralEditWin : public TAPLEditWin {
+    Q_OBJECT
+public:
+    explicit TAPLClassOrGeneralEditWin(QWidget* owner = nullptr);
+
+    // Fills the window from the worker's reading of the class: 0, or the
+    // interpreter error number of a refusal (already reported).
+    int OpenClass(APLShell* shell, const ClassLoad& load);
+    void FixInWorkspace(std::function<void(int)> done = {}) override;
+    void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+
+    // The commands.
+    void NewConstructorItemClick();
+    void NewMethodItemClick() { NewMember(false); }
+    void NewPropertyItemClick() { NewMember(true); }
+    void EraseItemClick();
+    void ReparentItemClick();
+
+    // The first node with a parent whose text is `name`; null when none.
+    QTreeWidgetItem* FindMemberNode(const QString& name) const;
+    QTreeWidgetItem* GroupNode(const QString& text) const;
+    // Set once a member's text or the summary is in place after a change
+    // of selection (the tests wait on it).
+    bool Settled() const { return settled_; }
+
+    QSplitter* Splitter1;
+    QTreeWidget* TreeViewObjects;
+    QMenu* ClassPopupMenu;
+    QAction* PopNewConstructorItem;
+    QAction* PopNewMethodItem;
+    QAction* PopNewPropertyItem;
+    QMenu* NewMemberItem;
+    QAction* NewConstructorItem;
+    QAction* NewMethodItem;
+    QAction* NewPropertyItem;
+    QAction* ReparentItem;
+    QAction* EraseItem;
+    QAction* PrintWindow2Item;
+
+    QString EditedClassName;
+    ClassLoad classLoad;
+    bool SummaryShown = false;
+    bool ExternalShown = false;
+    QString CurrentMember;
+
+private:
+    void FillMemberTree();
+    void TreeViewObjectsChange(QTreeWidgetItem* node);
+    void ShowSelectedMember(QTreeWidgetItem* node);
+    void ShowMember(QTreeWidgetItem* node);
+    void LoadMember(const EditorLoad& load, bool isProperty);
+    void ShowExternalMethod(const QString& member);
+    void ShowClassSummary();
+    void NewMember(bool property);
+    // Adds `name` under the group, selects it and saves it at once.
+    void AddAndSave(const QString& group, const QString& name);
+    void SelectSilently(QTreeWidgetItem* node);
+    void Reload(std::function<void()> then);
+    void ClassChanged(int code, bool fromHere);
+    void ApplyClassTitle();
+    bool TaskIdle() const { return InterpreterReady(); }
+
+    QTreeWidgetItem* CurrentNode = nullptr;
+    bool SuppressTreeChange = false;
+    bool settled_ = false;
+    // Run once when the next member has loaded.
+    std::function<void()> afterLoad_;
+    ChangeStamp ClassChangeStamp;
+};
+
+}  // namespace kovawin

@@ -1,0 +1,332 @@
+// The class editor: the summary text laid out from a member table (a
+// table of cases), and the window bound to a real engine over TCP, opened
+// by ⎕EDIT and by the edit chooser, with its member tree, its loaded
+// members and its structure commands.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+
+#include "frontend/session/classeditwin.h"
+#include "frontend/session/editdialog.h"
+#include "tests/frontend_session/engine_window.h"
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+QString joined(const std::vector<SummaryPiece>& pieces) {
+    QString text;
+    for (const SummaryPiece& p : pieces) text += p.text;
+    return text;
+}
+
+MemberRow row(const char* name, const char* owner, int kind, int flags = 0, bool readOnly = false,
+              const char* description = "") {
+    return MemberRow{name, owner, kind, flags, readOnly, description};
+}
+
+ClassLoad load_of(const char* definition, MemberTable rows) {
+    ClassLoad load;
+    load.name = "C";
+    load.handle = 1;
+    load.nameClass = NAME_CLASS_CLASS;
+    load.definition = definition;
+    load.rows = std::move(rows);
+    load.haveTable = !load.rows.empty();
+    return load;
+}
+
+}  // namespace
+
+TEST(ClassSummary, LaysOutSectionsAndPaddedMemberLines) {
+    struct Case {
+        const char* what;
+        ClassLoad load;
+        const char* text;
+    } cases[] = {
+        {"properties only: no constructor or method headings",
+         load_of("C: P {\rX←1\r}", {row("X", "C", 2), row("Yes", "C", 2, MEMBER_SHARED, true, "a constant")}),
+         "Class C: P \r\n\r\nProperties in C:\r\n  X   R/W Instance Public  \r\n  Yes R/O Class    Public  a constant"
+         "\r\n"},
+        {"two ancestors, names padded to the longest of all rows",
+         load_of("C;x", {row("C", "C", 10), row("Go", "C", 3, MEMBER_PRIVATE, false, "runs"), row("Op", "C", 4),
+                         row("Longest", "P", 3), row("Q", "G", 3), row("W", "P", 2, MEMBER_SHARED)}),
+         "Class C\r\n\r\nConstructor in C:\r\n  C       Constructor  Public  "
+         "\r\n\r\nMethods in C:\r\n  Go      Function     Private runs\r\n  Op      Operator     Public  "
+         "\r\n\r\nMethods inherited from P:\r\n  Longest Function     Public  "
+         "\r\n\r\nMethods inherited from G:\r\n  Q       Function     Public  "
+         "\r\n\r\nProperties inherited from P:\r\n  W       R/W Class    Public  \r\n"},
+        {"no member table: the header alone", load_of("C{", {}), "Class C\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(joined(ClassSummaryPieces(c.load)).toStdString(), c.text) << c.what;
+
+    // An external method shows no description; a class without text
+    // shows nothing.
+    ClassLoad external = load_of("C", {row("Ext", "C", 3, 0, false, "hidden")});
+    external.externals.insert("C.Ext");
+    EXPECT_EQ(joined(ClassSummaryPieces(external)).toStdString(), "Class C\r\n\r\nMethods in C:\r\n  Ext External     Public  \r\n");
+    EXPECT_TRUE(ClassSummaryPieces(load_of("", {row("X", "C", 2)})).empty());
+
+    // The colours of a member line's pieces, and the grey last change.
+    ClassLoad dated = load_of("C", {row("M", "C", 3, 0, false, "d")});
+    dated.stamp.year = 2024;
+    dated.stamp.month = 5;
+    dated.stamp.day = 6;
+    std::vector<SummaryPiece> pieces = ClassSummaryPieces(dated);
+    std::vector<SummaryColour> colours;
+    for (const SummaryPiece& p : pieces) colours.push_back(p.colour);
+    EXPECT_EQ(colours, (std::vector<SummaryColour>{SUMMARY_PLAIN, SUMMARY_CLASS, SUMMARY_PLAIN, SUMMARY_CLASS,
+                                                   SUMMARY_PLAIN, SUMMARY_PLAIN, SUMMARY_METHOD, SUMMARY_COLUMN,
+                                                   SUMMARY_COLUMN, SUMMARY_COMMENT, SUMMARY_GREY, SUMMARY_GREY,
+                                                   SUMMARY_PLAIN}));
+    EXPECT_TRUE(pieces[10].text.startsWith("\r\n\r\nClass last modified "));
+}
+
+namespace {
+
+QStringList boxes;
+int answer = QMessageBox::Yes;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return answer;
+}
+// What the dialogs are given: the new member's name, the parent's row.
+QString typed_name;
+QStringList parents_offered;
+QString parent_chosen;
+
+class ClassEditorSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        editor_boxes.ask = record_box;
+        boxes.clear();
+        answer = QMessageBox::Yes;
+        run_class_dialog = [](QDialog& dialog) {
+            if (auto* named = qobject_cast<TAPLNewMemberDialog*>(&dialog)) named->EditMemberName->setText(typed_name);
+            if (auto* parent = qobject_cast<TAPLCreateClassDialog*>(&dialog)) {
+                parents_offered.clear();
+                for (int i = 0; i < parent->ListBoxParent->count(); ++i)
+                    parents_offered << parent->ListBoxParent->item(i)->text();
+                EXPECT_EQ(parent->ListBoxParent->currentRow(), 0);
+                auto found = parent->ListBoxParent->findItems(parent_chosen, Qt::MatchExactly);
+                if (!found.isEmpty()) parent->ListBoxParent->setCurrentItem(found[0]);
+            }
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    void TearDown() override {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w;) {
+            TAPLShellWindow* next = w->nextWindow;
+            if (auto* e = qobject_cast<TAPLEditWin*>(w)) {
+                e->SetModified(false);
+                e->close();
+            }
+            w = next;
+        }
+        editor_boxes.ask = nullptr;
+        run_class_dialog = [](QDialog& dialog) { return dialog.exec(); };
+    }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
+    void Line(const std::string& utf8, const QString& next = "      ") {
+        session.Type(utf8);
+        MRichEdit* text = session.window->Contents;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == next; },
+            WAIT_MS))
+            << utf8;
+    }
+    QString LastOutput() const {
+        QStringList lines = session.window->Contents->toPlainText().split(u'\n');
+        return lines.size() >= 2 ? lines[lines.size() - 2] : QString();
+    }
+    TAPLClassOrGeneralEditWin* Find(const QString& name) const {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLClassOrGeneralEditWin*>(w); e && e->EditedClassName == name) return e;
+        return nullptr;
+    }
+    TAPLClassOrGeneralEditWin* Open(const char* name) {
+        session.Type(std::string("⎕EDIT '") + name + "'");
+        TAPLClassOrGeneralEditWin* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = Find(name)) && found->Settled() && session.AtPrompt(); },
+                              WAIT_MS);
+        return found;
+    }
+    // The tree as "Group:member,member" lines joined by "|".
+    static std::string Tree(TAPLClassOrGeneralEditWin* editor) {
+        QStringList lines;
+        for (int i = 0; i < editor->TreeViewObjects->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* group = editor->TreeViewObjects->topLevelItem(i);
+            QStringList members;
+            for (int k = 0; k < group->childCount(); ++k) members << group->child(k)->text(0);
+            lines << group->text(0) + ":" + members.join(',');
+        }
+        return lines.join('|').toStdString();
+    }
+    static bool Choose(TAPLClassOrGeneralEditWin* editor, const QString& member) {
+        editor->TreeViewObjects->setCurrentItem(editor->FindMemberNode(member));
+        return QTest::qWaitFor([&] { return editor->Settled(); }, WAIT_MS);
+    }
+    // Lines of class definitions, a method's body lines answered with
+    // its line-number prompts.
+    void Define(std::initializer_list<const char*> lines) {
+        int body = 0;
+        for (const char* line : lines) {
+            const std::string text = line;
+            if (text.rfind("∇", 0) == 0 && text != "∇" && text.find('{') == std::string::npos) body = 1;
+            else if (text == "∇") body = 0;
+            else if (body > 0) ++body;
+            Line(text, body > 0 ? QString("[%1] ").arg(body) : QString("      "));
+        }
+    }
+    void DefineShapes() {
+        Define({"∇Base {", "Size←1", "∇R←Twice", "R←2×Size", "∇", "}"});
+        Define({"∇Shape: Base {", "Width←3", "Rows←2 2⍴'abcd'", "∇Shape", "Width←4", "∇", "∇R←Area ⍝ the area",
+                "R←Width×Width", "∇", "}"});
+        Line("∇Square: Shape {}");
+    }
+
+    EngineWindow session;
+};
+
+}  // namespace
+
+// ⎕EDIT of a class opens the class editor: its own members in sorted
+// groups (the inherited ones left out), the summary while a group is
+// chosen, a method as its text and a property as its rows.
+TEST_F(ClassEditorSession, OpensOnTheClassWithSortedGroupsAndSummary) {
+    DefineShapes();
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Tree(editor), "Constructor:Shape|Methods:Area|Properties:Rows,Width");
+    EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS: Class Shape");
+    EXPECT_TRUE(editor->SummaryShown);
+    EXPECT_EQ(editor->WindowKind, KIND_CLASS_EDITOR);
+    QString summary = editor->Contents->toPlainText();
+    EXPECT_TRUE(summary.startsWith("Class Shape : Base \n\nConstructor in Shape:\n  Shape Constructor  Public  Shape\n"
+                                   "\nMethods in Shape:\n  Area  Function     Public  R←Area ⍝ the area\n"
+                                   "\nMethods inherited from Base:\n  Twice Function     Public  R←Twice\n"
+                                   "\nProperties in Shape:\n  Rows  R/W Instance Public  \n  Width R/W Instance Public  \n"
+                                   "\nProperties inherited from Base:\n  Size  R/W Instance Public  \n"
+                                   "\nClass last modified "))
+        << summary.toStdString();
+    EXPECT_TRUE(editor->Contents->isReadOnly());
+
+    ASSERT_TRUE(Choose(editor, "Area"));
+    EXPECT_FALSE(editor->SummaryShown);
+    EXPECT_EQ(editor->objectKind, EDIT_METHOD);
+    EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "R←Area ⍝ the area\nR←Width×Width");
+    EXPECT_EQ(editor->WindowKind, KIND_FUNCTION_EDITOR);
+    ASSERT_TRUE(Choose(editor, "Rows"));
+    EXPECT_EQ(editor->objectKind, EDIT_MEMBER_VARIABLE);
+    EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncd");
+
+    // A change kept, then the save question answered Cancel: the member
+    // stays chosen.
+    editor->Contents->CaretToEnd();
+    editor->Contents->ReplaceSel("x");
+    answer = QMessageBox::Cancel;
+    editor->TreeViewObjects->setCurrentItem(editor->GroupNode(GROUP_METHODS));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(editor->TreeViewObjects->currentItem()->text(0).toStdString(), "Rows");
+    EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncdx");
+    editor->SetModified(false);
+
+    // The chooser opens a class in the class editor too (the same window
+    // is brought forward).
+    EditNamesLater(*session.task, {"Square"}, EDIT_FUNCTION);
+    TAPLClassOrGeneralEditWin* square = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (square = Find("Square")) && square->Settled(); }, WAIT_MS));
+    EXPECT_EQ(Tree(square), "");
+    EXPECT_TRUE(square->Contents->toPlainText().startsWith("Class Square : Shape \n\nConstructor inherited from Shape:"));
+}
+
+// New members: a method saved into the class at once, one named like the
+// class placed under "Constructor", a name already used refused, a
+// property named like the class refused; erase of a group's last member
+// takes the group away; re-parenting refused for a descendant.
+TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
+    DefineShapes();
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+
+    typed_name = "Grow";
+    editor->NewMethodItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GetModified() && editor->FindMemberNode("Grow"); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->fixPending && editor->Settled(); }, WAIT_MS));
+    EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "Grow\n");
+    Line("∨/(Shape.⎕NL 3)∧.=5↑'Grow'");
+    EXPECT_EQ(LastOutput().toStdString(), "1") << boxes.join('|').toStdString();
+    EXPECT_EQ(Tree(editor), "Constructor:Shape|Methods:Area,Grow|Properties:Rows,Width");
+
+    const struct {
+        bool property;
+        const char* name;
+        const char* refusal;
+    } refused[] = {
+        {false, "Area", MEMBER_NAME_IN_USE},
+        {true, "Width", MEMBER_NAME_IN_USE},
+        {true, "Shape", MEMBER_NAME_IN_USE},
+        {false, "2x", MEMBER_NAME_NOT_VALID},
+        {false, "A.B", MEMBER_NAME_NOT_VALID},
+    };
+    for (const auto& r : refused) {
+        boxes.clear();
+        typed_name = r.name;
+        r.property ? editor->NewPropertyItemClick() : editor->NewMethodItemClick();
+        EXPECT_EQ(boxes.join('|').toStdString(), r.refusal) << r.name;
+    }
+    // A name used only by an inherited member is accepted.
+    typed_name = "Size";
+    editor->NewPropertyItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->FindMemberNode("Size") && !editor->fixPending && editor->Settled(); },
+                                WAIT_MS));
+
+    // Erase, answered Yes: the member leaves the class; the last member
+    // of a group takes the group with it.
+    boxes.clear();
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(Choose(editor, "Shape"));
+    editor->EraseItemClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].toStdString(), "Do you want to erase Shape from the class definition? (This operation cannot be undone)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GroupNode(GROUP_CONSTRUCTOR); }, WAIT_MS));
+    EXPECT_EQ(Tree(editor), "Methods:Area,Grow|Properties:Rows,Size,Width");
+    Line("+/(Shape.⎕NL 3)[;1]='S'");
+    EXPECT_EQ(LastOutput().toStdString(), "0");
+    // With no constructor, a property named like the class is refused
+    // for that reason.
+    boxes.clear();
+    typed_name = "Shape";
+    editor->NewPropertyItemClick();
+    EXPECT_EQ(boxes.join('|').toStdString(), PROPERTY_NAMED_LIKE_CLASS);
+
+    // A method named like the class goes under "Constructor".
+    typed_name = "Shape";
+    editor->NewMethodItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->GroupNode(GROUP_CONSTRUCTOR) && !editor->fixPending; }, WAIT_MS));
+    EXPECT_EQ(Tree(editor).substr(0, 17), "Constructor:Shape");
+
+    // Re-parent: the list offers "<None>" first and never the class; a
+    // descendant is refused with its own text.
+    boxes.clear();
+    parent_chosen = "Square";
+    editor->ReparentItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(parents_offered.join('|').toStdString(), "<None>|Base|Square");
+    EXPECT_EQ(boxes.join('|').toStdString(), REPARENT_DESCENDANT);
+    Line("Shape.⎕PARENT");
+    EXPECT_EQ(LastOutput().toStdString(), "{Base}");
+}

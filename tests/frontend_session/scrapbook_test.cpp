@@ -1,0 +1,250 @@
+// The scrapbook window offscreen: its files read and written (the default
+// cutting when there is none, a cutting saved as the file's exact text),
+// New's numbering, Delete's question and the hits it takes away, the idiom
+// page with its where-list, the search with its result lines, and the
+// wiki page.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/scrapbook.h"
+#include "tests/frontend_session/engine_window.h"
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+using namespace kovawin;
+
+namespace {
+
+QStringList boxes;
+int answer = QMessageBox::Ok;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return answer;
+}
+
+const char* LIBRARY =
+    "<Idioms>\n"
+    "<SectionName>Vectors</SectionName>\n"
+    "<Idiom>\n<ID>7.</ID>\n<Description>Scaled running sum</Description>\n"
+    "<Arguments>X&#8592;D1; N&#8592;I ;2+3;Q&#8592;Z1;M&#8592;b2;T&#8592;A3</Arguments>\n"
+    "<Expression>N&#215;+\\X</Expression>\n<APL2>N&#215;+\\X</APL2>\n"
+    "<Example><In>2&#215;+\\1 2</In><Out>2 6</Out></Example>\n</Idiom>\n"
+    "<Idiom>\n<ID>8</ID>\n<Description>Largest</Description>\n<Expression>&#8968;/X</Expression>\n</Idiom>\n"
+    "<SectionName>Empty</SectionName>\n"
+    "<SectionName>Text</SectionName>\n"
+    "<Idiom>\n<ID>9</ID>\n<Description>Blanks</Description>\n<Arguments>T&#8592;C1</Arguments>\n"
+    "<Expression>(T&#8800;' ')/T</Expression>\n<Example>plain words</Example>\n</Idiom>\n"
+    "</Idioms>\n";
+
+class Scrapbook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_window::offscreen_application();
+        SetPreferenceDefaults();
+        editor_boxes.ask = record_box;
+        boxes.clear();
+        answer = QMessageBox::Ok;
+        ASSERT_TRUE(dir.isValid());
+        QFile library(Path("idioms.xml"));
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+        library.write(LIBRARY);
+        library.close();
+        book = new TAPLScrapbook;
+        book->ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
+    }
+    void TearDown() override {
+        delete book;
+        editor_boxes.ask = nullptr;
+    }
+    QString Path(const char* name) const { return dir.filePath(name); }
+    QByteArray Saved() const {
+        QFile file(Path("kova_cuttings.xml"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    std::vector<std::string> Results() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < book->ListBoxSearchResults->count(); ++i)
+            lines.push_back(book->ListBoxSearchResults->item(i)->text().toStdString());
+        return lines;
+    }
+    void Search(const QString& pattern, bool regex = false) {
+        book->CheckBoxRegex->setChecked(regex);
+        book->SearchText->setText(pattern);
+        book->ButtonSearchClick();
+    }
+    QTemporaryDir dir;
+    TAPLScrapbook* book = nullptr;
+};
+
+}  // namespace
+
+// No cuttings file: the default cutting is made, shown and written.
+TEST_F(Scrapbook, MissingCuttingsFileGivesTheDefaultCutting) {
+    ASSERT_EQ(book->cuttings.size(), 1u);
+    EXPECT_EQ(book->cuttings[0].name, DEFAULT_CUTTING_NAME);
+    EXPECT_EQ(DefaultCuttingText().size(), 532);
+    EXPECT_EQ(book->CuttingsContents->GetText(), QString(DefaultCuttingText()).replace("\r\n", "\n"));
+    QByteArray saved = Saved();
+    EXPECT_TRUE(saved.startsWith("<TextCuttings>\n    <Cutting>\n        <Name>About Text Cuttings</Name>\n        "
+                                 "<Line>Text cuttings can be used to save APL expressions or code samples</Line>\n"));
+    EXPECT_TRUE(saved.endsWith("        <Line>workspace for safety!</Line>\n    </Cutting>\n</TextCuttings>\n"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A cutting named A<B holding x←⍳3, typed into a new cutting, is saved
+// as the file's exact text when the page changes, and reads back.
+TEST_F(Scrapbook, CuttingSavedAsExactText) {
+    book->PageControl1->setCurrentIndex(1);
+    book->ButtonNewCuttingClick();
+    ASSERT_EQ(book->cuttings.size(), 2u);
+    EXPECT_EQ(book->cuttings[1].name, "Text Cutting 1");
+    QTreeWidgetItem* node = book->TreeViewCuttings->topLevelItem(1);
+    node->setText(0, "A<B");
+    book->CuttingsContents->ReplaceSel("x←⍳3\tend");
+    book->PageControl1->setCurrentIndex(0);
+    EXPECT_TRUE(Saved().endsWith("    <Cutting>\n        <Name>A&lt;B</Name>\n        <Line>x&#8592;&#9075;3&#9;end</Line>\n"
+                                 "    </Cutting>\n</TextCuttings>\n"))
+        << Saved().toStdString();
+    // A control character in a new name is refused; the name stays.
+    node->setText(0, "bad\x01name");
+    EXPECT_EQ(node->text(0), "A<B");
+    node->setText(0, "   ");
+    EXPECT_EQ(book->cuttings[1].name, "A<B");
+
+    TAPLScrapbook again;
+    again.ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
+    ASSERT_EQ(again.cuttings.size(), 2u);
+    EXPECT_EQ(again.cuttings[1].name, "A<B");
+    EXPECT_EQ(again.cuttings[1].text, "x←⍳3\tend\r\n");
+}
+
+TEST(ScrapbookNames, NewCuttingNumbering) {
+    const struct {
+        QStringList names;
+        const char* next;
+    } cases[] = {
+        {{"Text Cutting 3", "Text Cutting 10", "Other"}, "Text Cutting 11"},
+        {{"Text Cutting -2", "Text Cutting5", "text cutting 9"}, "Text Cutting 1"},
+        {{"Text Cutting 999999999", "Text Cutting 4x"}, "Text Cutting 5"},
+        {{}, "Text Cutting 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextCuttingName(c.names), c.next) << c.names.join('|').toStdString();
+}
+
+TEST(ScrapbookNames, WherePhrases) {
+    const struct {
+        const char* item;
+        const char* phrase;
+    } cases[] = {
+        {"X←D1", "X is a numeric vector"},
+        {" N←I", "N is integral (any shape)"},
+        {"A3←C3", "A3 is a character 3-dimensional array"},
+        {"M ← b2", "M is a boolean matrix"},
+        {"S←A0 extra", "S is a character or numeric scalar"},
+        {"K←I0", "K is an integer scalar"},
+        {"Q←Z1", ""},
+        {"2+3", ""},
+        {"X", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WherePhrase(c.item), c.phrase) << c.item;
+}
+
+// The idiom page: title, expression, where-list, note in bold, example
+// with input indented; a section shows nothing.
+TEST_F(Scrapbook, IdiomPageLaidOut) {
+    const textforms::ScrapIdiom& idiom = book->library[1].idiom;
+    book->ShowIdiom(book->Contents, &idiom);
+    EXPECT_EQ(book->Contents->GetText().toStdString(),
+              "\n7. Scaled running sum\n\n    N×+\\X\n\nwhere\n    X is a numeric vector\n"
+              "    N is integral (any shape)\n    2+3\n    Q←Z1\n    M is a boolean matrix\n"
+              "    T is a character or numeric 3-dimensional array\n\n\n"
+              "Note: This can be done more simply in Kova as:\n\n    N×+\\X\n\n\nExample of FinnAPL Idiom:\n"
+              "      2×+\\1 2\n2 6\n");
+    book->ShowIdiom(book->Contents, &book->library[5].idiom);
+    EXPECT_EQ(book->Contents->GetText().toStdString(), "\n9. Blanks\n\n    (T≠' ')/T\n\nwhere\n    T is a character vector\n\n\nExample:\n");
+    book->ShowIdiom(book->Contents, nullptr);
+    EXPECT_EQ(book->Contents->GetText(), "");
+    // The tree: sections at the top, idioms below them.
+    ASSERT_EQ(book->TreeViewIdioms->topLevelItemCount(), 3);
+    EXPECT_EQ(book->TreeViewIdioms->topLevelItem(0)->child(1)->text(0), "8. Largest");
+}
+
+// The search: "vector" found in the where-lists although the library
+// never says it, the title line answered with the description, hits in
+// idioms before those in cuttings, a name hit; a bad pattern refused.
+TEST_F(Scrapbook, SearchListsHitsAndDeleteTakesThemAway) {
+    book->ButtonNewCuttingClick();
+    book->TreeViewCuttings->topLevelItem(1)->setText(0, "my vector notes");
+    book->CuttingsContents->ReplaceSel("some notes");
+    book->ButtonNewCuttingClick();
+    book->CuttingsContents->ReplaceSel("first\nvector vector");
+    Search("vector");
+    EXPECT_EQ(Results(), (std::vector<std::string>{"Idiom 7:       X is a numeric vector", "Idiom 9:       T is a character vector",
+                                      "Cutting \"my vector notes\" (Title)", "Cutting \"Text Cutting 1\", Line 2: vector vector",
+                                      "Cutting \"Text Cutting 1\", Line 2: vector vector"}));
+    EXPECT_EQ(book->SummaryLabel->text(), "5 matches");
+    EXPECT_EQ(book->PageControl1->currentIndex(), 0) << "the first result is shown";
+    EXPECT_EQ(book->Contents->GetSelText(), "vector");
+
+    Search("Running");
+    EXPECT_EQ(Results(), std::vector<std::string>{"Idiom 7:   Scaled running sum"});
+    EXPECT_EQ(book->SummaryLabel->text(), "1 matches");
+
+    Search("Vector", true);
+    EXPECT_EQ(Results().size(), 5u);
+    Search("(", true);
+    EXPECT_EQ(book->SummaryLabel->text(), SEARCH_ERROR);
+    EXPECT_TRUE(Results().empty());
+
+    // Delete: the question, Cancel changes nothing, OK takes the
+    // cutting's hits away.
+    Search("vector");
+    book->TreeViewCuttings->setCurrentItem(book->TreeViewCuttings->topLevelItem(2));
+    answer = QMessageBox::Cancel;
+    book->ButtonDeleteCuttingClick();
+    EXPECT_EQ(boxes.join('|').toStdString(), std::string{"Delete text cutting \"Text Cutting 1\" ?"});
+    EXPECT_EQ(Results().size(), 5u);
+    answer = QMessageBox::Ok;
+    book->ButtonDeleteCuttingClick();
+    EXPECT_EQ(Results(), (std::vector<std::string>{"Idiom 7:       X is a numeric vector", "Idiom 9:       T is a character vector",
+                                      "Cutting \"my vector notes\" (Title)"}));
+    EXPECT_EQ(book->SummaryLabel->text(), "3 matches");
+    EXPECT_EQ(book->cuttings.size(), 2u);
+    EXPECT_FALSE(Saved().contains("Text Cutting 1"));
+    // Choosing the name hit shows the cutting, caret at the name's place.
+    book->ShowSearchResult(2);
+    EXPECT_EQ(book->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(book->CuttingsContents->SelStart(), 3);
+    EXPECT_EQ(book->CuttingsContents->SelLength(), 0);
+}
+
+TEST_F(Scrapbook, WikiPage) {
+    EXPECT_EQ(WikiTestPage(book->library).toStdString(),
+              "= FinnAPL Idiom Library (Test Page) =\n"
+              "\n== Vectors ==\n"
+              "||<tablestyle=\"background-color: #F3F5F7\"rowspan=2> 7. || Scaled running sum ||"
+              "<style=\"text-align: right;\">{{{X←D1; N←I ;2+3;Q←Z1;M←b2;T←A3}}} ||\n"
+              "||<colspan=2>{{{N×+\\X}}} ||\n"
+              "||<rowspan=2 rowstyle=\"background-color: #FFFFFF\"> 8. || Largest ||"
+              "<style=\"text-align: right;\">{{{}}} ||\n"
+              "||<colspan=2 rowstyle=\"background-color: #FFFFFF\">{{{⌈/X}}} ||\n"
+              "\n== Text ==\n"
+              "||<tablestyle=\"background-color: #F3F5F7\"rowspan=2> 9. || Blanks ||"
+              "<style=\"text-align: right;\">{{{T←C1}}} ||\n"
+              "||<colspan=2>{{{(T≠' ')/T}}} ||\n");
+    book->WriteWikiTestPage();
+    EXPECT_TRUE(book->Contents->GetText().startsWith("= FinnAPL Idiom Library (Test Page) =\n\n== Vectors ==\n"));
+}
