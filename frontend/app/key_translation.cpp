@@ -132,7 +132,11 @@ bool is_apl_key(const QKeyEvent& event, uint16_t key) {
 
 }  // namespace
 
-bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
+// The filter sees every object of the application, the web engine's
+// among them; those are built without run-time type information, which
+// the sanitizer's check of a member call's object type takes for a
+// damaged object.
+__attribute__((no_sanitize("vptr"))) bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
     if (!target->isWidgetType()) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A function key that has a text types it, before any shortcut of

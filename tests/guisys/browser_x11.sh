@@ -11,6 +11,10 @@ source "$(dirname "$0")/../x11_server.sh"
 rm -f "$picture"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-dev-shm-usage"
+# In the sanitizer build: the web engine's own library frees some of its
+# objects with a sized delete of another type than they were made with
+# (its code, not checked here).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0"
 QT_QPA_PLATFORM=xcb KOVA_BROWSER_PAGE_PICTURE=$picture "$tests"
 test -s "$picture"
 echo "saved $picture"
