@@ -16,11 +16,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/qwi.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/transcript_format.h"
 
@@ -114,6 +119,20 @@ TEST(BrowserSession, NavigatesReadsBackFailsOfflineAndStops) {
     auto seen = [&](const char* path) { return std::count(server.paths.begin(), server.paths.end(), path); };
     EXPECT_EQ(seen("/second.html?offline"), 0);
     EXPECT_EQ(seen("/page.html?popup"), 0);
+
+    // The last event handled, the last page's onReady, came with its URL.
+    {
+        QwiSystem* system = GuiSystemOf(*session.task);
+        std::lock_guard guard(system->lock);
+        const std::vector<uint8_t>& data = system->currentEvent.data;
+        uint32_t header[4] = {};
+        ASSERT_GE(data.size(), sizeof header);
+        std::memcpy(header, data.data(), sizeof header);
+        ASSERT_EQ(header[2], CHAR_VECTOR_WORD);
+        ASSERT_GE(data.size(), sizeof header + header[3]);
+        std::string codes(reinterpret_cast<const char*>(data.data()) + sizeof header, header[3]);
+        EXPECT_EQ(UnicodeOfApl(codes).toStdString(), "http://127.0.0.1:" + port + "/page.html");
+    }
 
     // The last page shows on the screen: its black heading on white.
     QWidget* form = nullptr;
