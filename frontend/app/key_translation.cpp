@@ -137,7 +137,8 @@ bool is_apl_key(const QKeyEvent& event, uint16_t key) {
 // their own meaning (choose, press, the label's mnemonic).  An item view
 // takes text when any key starts an edit in it (every view takes input
 // methods, for its keyboard search).
-bool takes_typed_text(QObject* target) {
+// Not checked by the sanitizer for the reason the filter below gives.
+__attribute__((no_sanitize("vptr"))) bool takes_typed_text(QObject* target) {
     if (auto* view = qobject_cast<QAbstractItemView*>(target))
         return view->editTriggers().testFlag(QAbstractItemView::AnyKeyPressed);
     return static_cast<QWidget*>(target)->testAttribute(Qt::WA_InputMethodEnabled);
@@ -145,7 +146,11 @@ bool takes_typed_text(QObject* target) {
 
 }  // namespace
 
-bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
+// The filter sees every object of the application, the web engine's
+// among them; those are built without run-time type information, which
+// the sanitizer's check of a member call's object type takes for a
+// damaged object.
+__attribute__((no_sanitize("vptr"))) bool AplKeyboardFilter::eventFilter(QObject* target, QEvent* event) {
     if (!target->isWidgetType() || !takes_typed_text(target)) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // A function key that has a text types it, before any shortcut of

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     // The command line as given, before the application takes its own
     // options out of it.
     std::vector<std::string> arguments(argv, argv + argc);
+    // The Browser's web views share their GL contexts with the
+    // application's, which must be asked for before it is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(kovawin::APPLICATION_TITLE);
     QApplication::setQuitOnLastWindowClosed(false);

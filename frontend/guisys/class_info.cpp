@@ -6,6 +6,7 @@
 
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_browser.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/guisys/qwi_dialogs.h"
@@ -88,6 +89,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
     {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
     {52, "ch_030_020_326", "Series object for charts", &QwiSeries::DescribeClass},
+    {53, "ch_030_020_025", "Web-browser object", &QwiBrowser::DescribeClass},
     {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &QwiImage::DescribeClass},
     {55, "ch_030_020_328", "Networking Socket object", &QwiSocket::DescribeClass},
     {56, "ch_030_020_132", "Mail-reading (POP3) object", &QwiGetMail::DescribeClass},

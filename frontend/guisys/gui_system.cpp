@@ -15,6 +15,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_automation.h"
+#include "frontend/guisys/qwi_browser.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -220,6 +221,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_RICH_EDIT: return new QwiRichEdit(task, name, parent);
         case CLASS_PICTURE: return new QwiPicture(task, name, parent);
         case CLASS_APL_TASK: return new QwiAPLTask(task, name, parent);
+        case CLASS_BROWSER: return new QwiBrowser(task, name, parent);
         default: return nullptr;
     }
 }

@@ -78,6 +78,22 @@ TEST(ClassInfo, ButtonListsItsMembersOnceInTableOrder) {
     EXPECT_EQ(info.GetEnumInfo(0, &e), DESCRIBE_END);
 }
 
+// The Browser's information comes from its class alone: no web view is
+// made to answer it.
+TEST(ClassInfo, BrowserListsItsPageMembersAndEvents) {
+    MDescribeControlBuiltIn info("browser");
+    EXPECT_STREQ(info.helpTopic, "ch_030_020_025");
+    EXPECT_STREQ(info.description, "Web-browser object");
+    std::vector<std::string> got = properties(info), methods = functions(info, false),
+                             events = functions(info, true);
+    for (const char* p : {"text", "caption", "contents", "status", "url", "offline"})
+        EXPECT_TRUE(contains(got, p)) << p;
+    for (const char* m : {"Load", "Refresh", "Stop", "Forward", "Back", "Copy", "Print"})
+        EXPECT_TRUE(contains(methods, m)) << m;
+    EXPECT_TRUE(contains(events, "onReady"));
+    EXPECT_TRUE(contains(events, "onError"));
+}
+
 TEST(ClassInfo, NamesInAnyCaseAndNamesOfNoClass) {
     MDescribeControlBuiltIn upper("BUTTON"), lower("button"), proper("Button");
     EXPECT_EQ(properties(upper), properties(proper));

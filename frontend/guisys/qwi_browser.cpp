@@ -1,0 +1,211 @@
+// The Browser (see qwi_browser.h).
+#include "frontend/guisys/qwi_browser.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include "frontend/app/array_values.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_text_values.h"
+
+using namespace kovawin;
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+
+constexpr int MEMBER_TEXT = 0;
+constexpr int MEMBER_CAPTION = 8;
+constexpr int MEMBER_CONTENTS = 121;
+constexpr int MEMBER_STATUS = 169;
+constexpr int MEMBER_URL = 256;
+constexpr int MEMBER_OFFLINE = 257;
+constexpr int MEMBER_COPY = 269;
+constexpr int MEMBER_STOP = 282;
+constexpr int MEMBER_PRINT = 286;
+constexpr int MEMBER_LOAD = 328;
+constexpr int MEMBER_REFRESH = 329;
+constexpr int MEMBER_FORWARD = 353;
+constexpr int MEMBER_BACK = 354;
+
+constexpr int EVENT_ERROR = 41;
+constexpr int EVENT_READY = 42;
+constexpr int QUEUED = 3;
+
+// The longest URL that "load" takes.
+constexpr uint32_t URL_LIMIT = 8192;
+
+// The schemes whose requests go to the network: refused while offline.
+bool network_scheme(const QString& scheme) {
+    static const QStringList schemes = {"http", "https", "ws", "wss", "ftp"};
+    return schemes.contains(scheme.toLower());
+}
+
+// A page whose every request for a new window is cancelled.
+class BrowserView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
+};
+
+}  // namespace
+
+namespace kovawin {
+
+// Refuses the page's network requests while `offline` is set.
+class BrowserOffline : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (offline && network_scheme(info.requestUrl().scheme())) info.block(true);
+    }
+    bool offline = false;
+};
+
+}  // namespace kovawin
+
+QwiBrowser::QwiBrowser(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object), offline_(std::make_unique<BrowserOffline>()) {
+    classId = CLASS_BROWSER;
+    view_ = new BrowserView(parent_object->control);
+    view_->resize(BROWSER_WIDTH, BROWSER_HEIGHT);
+    view_->page()->setUrlRequestInterceptor(offline_.get());
+    AttachControl(view_);
+    QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_,
+                     [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
+}
+
+QwiBrowser::~QwiBrowser() = default;
+
+void QwiBrowser::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.Mark({MEMBER_TEXT, MEMBER_CAPTION, MEMBER_CONTENTS, MEMBER_STATUS, MEMBER_URL, MEMBER_OFFLINE, MEMBER_COPY,
+                MEMBER_STOP, MEMBER_PRINT, MEMBER_LOAD, MEMBER_REFRESH, MEMBER_FORWARD, MEMBER_BACK},
+               {EVENT_ERROR, EVENT_READY});
+}
+
+void QwiBrowser::Destroy() {
+    // The view is deleted later than this object: nothing of the page may
+    // reach the object, nor the page reach the interceptor, from now on.
+    *alive_ = false;
+    QWebEnginePage* page = view_->page();
+    QObject::disconnect(page, nullptr, view_, nullptr);
+    page->triggerAction(QWebEnginePage::Stop);
+    page->setUrlRequestInterceptor(nullptr);
+    QwiVisctrl::Destroy();
+}
+
+void QwiBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
+    QString url = info.url().toString();
+    busy_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadSucceededStatus: TakePage(url); break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (FireEvent(EVENT_ERROR) == QUEUED)
+                System()->AttachEventData(
+                    NestedRecord({CharRecord(AplOfUnicode(url)), IntegerRecord(int32_t(info.errorCode()))}));
+            break;
+        default: break;
+    }
+}
+
+// The page's text and HTML come from its renderer, later: "onReady" waits
+// for them, so that a handler reads the page it was raised for.
+void QwiBrowser::TakePage(const QString& url) {
+    std::weak_ptr<bool> alive = alive_;
+    QWebEnginePage* page = view_->page();
+    page->toPlainText([this, alive, page, url](const QString& text) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        page->toHtml([this, alive, url, text](const QString& html) {
+            if (auto a = alive.lock(); !a || !*a) return;
+            Ready(url, text, html);
+        });
+    });
+}
+
+void QwiBrowser::Ready(const QString& url, const QString& text, const QString& html) {
+    text_ = text;
+    html_ = html;
+    if (FireEvent(EVENT_READY) == QUEUED) System()->AttachEventData(CharRecord(AplOfUnicode(url)));
+}
+
+void QwiBrowser::Navigate(int action, bool possible) {
+    if (!possible) return;
+    view_->page()->triggerAction(QWebEnginePage::WebAction(action));
+    busy_ = true;
+}
+
+void QwiBrowser::Print() {
+    auto printer = std::make_shared<QPrinter>();
+    auto* dialog = new QPrintDialog(printer.get(), view_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    std::weak_ptr<bool> alive = alive_;
+    QObject::connect(dialog, &QDialog::accepted, view_, [this, alive, printer] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        // The printer lives until the page has been printed on it.
+        auto done = std::make_shared<QMetaObject::Connection>();
+        *done = QObject::connect(view_, &QWebEngineView::printFinished, view_, [printer, done](bool) {
+            QObject::disconnect(*done);
+        });
+        view_->print(printer.get());
+    });
+    dialog->open();
+}
+
+int QwiBrowser::GetProperty(int member, uint8_t* area, uint32_t size) {
+    QWebEnginePage* page = view_->page();
+    switch (member) {
+        case MEMBER_TEXT: return ControlTextResult(*this, text_, area, size);
+        case MEMBER_CONTENTS: return ControlTextResult(*this, html_, area, size);
+        case MEMBER_CAPTION: return ControlTextResult(*this, page->title(), area, size);
+        case MEMBER_URL: return ControlTextResult(*this, page->url().toString(), area, size);
+        case MEMBER_OFFLINE: return MakeBooleanScalar(area, offline_->offline);
+        case MEMBER_STATUS: {
+            const int32_t status[] = {busy_, page->history()->canGoBack(), page->history()->canGoForward()};
+            return IntegerVectorResult(*this, status, 3, area, size);
+        }
+        case MEMBER_REFRESH: Navigate(QWebEnginePage::Reload, true); return MakeEmptyMatrix(area);
+        case MEMBER_STOP:
+            page->triggerAction(QWebEnginePage::Stop);
+            busy_ = false;
+            return MakeEmptyMatrix(area);
+        case MEMBER_FORWARD:
+            Navigate(QWebEnginePage::Forward, page->history()->canGoForward());
+            return MakeEmptyMatrix(area);
+        case MEMBER_BACK: Navigate(QWebEnginePage::Back, page->history()->canGoBack()); return MakeEmptyMatrix(area);
+        case MEMBER_COPY: page->triggerAction(QWebEnginePage::Copy); return MakeEmptyMatrix(area);
+        case MEMBER_PRINT: Print(); return MakeEmptyMatrix(area);
+        default: return QwiVisctrl::GetProperty(member, area, size);
+    }
+}
+
+int QwiBrowser::SetProperty(int member, const uint8_t* value) {
+    switch (member) {
+        case MEMBER_OFFLINE: {
+            int32_t on = 0;
+            if (int rc = GetArrayBoolean(value, &on)) return rc;
+            offline_->offline = on != 0;
+            return OK;
+        }
+        case MEMBER_LOAD: {
+            QString text;
+            if (int rc = ReadControlText(value, text, URL_LIMIT)) return rc;
+            QUrl url = QUrl::fromUserInput(text.trimmed());
+            if (!url.isValid()) return DOMAIN;
+            view_->load(url);
+            busy_ = true;
+            return OK;
+        }
+        default: return QwiVisctrl::SetProperty(member, value);
+    }
+}

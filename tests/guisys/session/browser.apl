@@ -1,0 +1,63 @@
+      E←⍬
+      ⎕WI 'F' 'New' 'Form' ('where' 2 2 26 70) ('caption' 'Pages')
+      'F.B' ⎕WI 'New' 'Browser' ('where' 0 0 24 68) ('onReady' 'E←E,⊂⎕EV') ('onError' 'E←E,⊂⎕EV')
+      'F.B' ⎕WI 'status'
+0 0 0
+      'F.B' ⎕WI 'load' 42
+DOMAIN ERROR
+|      'F.B' ⎕WI 'load' 42
+|            ^
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/page.html'
+      ⎕WE 60
+      (2⊃¨E)[⍴E]
+42
+      'F.B' ⎕WI 'caption'
+Kova test page
+      'F.B' ⎕WI 'title'
+Kova test page
+      'F.B' ⎕WI 'url'
+http://127.0.0.1:{PORT}/page.html
+      T←'F.B' ⎕WI 'text'
+      T
+Hello from the page
+
+A second line
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/second.html'
+      ⎕WE 60
+      'F.B' ⎕WI 'caption'
+Second page
+      'F.B' ⎕WI 'status'
+0 1 0
+      'F.B' ⎕WI 'back'
+      ⎕WE 60
+      'F.B' ⎕WI 'caption'
+Kova test page
+      'F.B' ⎕WI 'status'
+0 0 1
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/missing.html'
+      ⎕WE 60
+      (2⊃¨E)[⍴E]
+41
+      'F.B' ⎕WI 'offline' 1
+      'F.B' ⎕WI 'offline'
+1
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/second.html?offline'
+      ⎕WE 60
+      (2⊃¨E)[⍴E]
+41
+      'F.B' ⎕WI 'offline' 0
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/slow'
+      'F.B' ⎕WI 'status'
+1 1 0
+      'F.B' ⎕WI 'stop'
+      'F.B' ⎕WI 'status'
+0 1 0
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/popup.html'
+      ⎕WE 60
+      'F.B' ⎕WI 'url'
+http://127.0.0.1:{PORT}/popup.html
+      'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/page.html'
+      ⎕WE 60
+      2⊃¨E
+42 42 42 41 41 42 42
+      
