@@ -234,7 +234,7 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     auto* panel = new QWidget(this);
     auto* column = new QVBoxLayout(panel);
     auto* labels = new QHBoxLayout;
-    auto blue = [this](QLabel* label) {
+    auto blue = [](QLabel* label) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, Qt::blue);
         label->setPalette(p);
