@@ -64,12 +64,6 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-int show_box(QWidget* owner, const QString& title, const QString& text, int buttons) {
-    QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
-    QMessageBox box(icon, title, QString(text).replace("\r\n", "\n"), QMessageBox::StandardButtons(buttons), owner);
-    return box.exec();
-}
-
 // The margin's digit cells for a number of lines.
 int margin_digits(int lines) {
     if (lines <= 100) return 5;
@@ -345,13 +339,38 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
 
 TAPLEditWin::~TAPLEditWin() { closed->store(true); }
 
-bool TAPLEditWin::InterpreterReady() const {
-    APLTask* task = shell ? shell->task : nullptr;
+int AskEditorBox(QWidget* owner, const QString& title, const QString& text, int buttons) {
+    if (editor_boxes.ask) return editor_boxes.ask(owner, title, text, buttons);
+    QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
+    QMessageBox box(icon, title, QString(text).replace("\r\n", "\n"), QMessageBox::StandardButtons(buttons), owner);
+    return box.exec();
+}
+
+bool InterpreterIdle(const APLTask* task) {
     return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
 }
 
+bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, bool canFix, const QString& saveQuestion,
+                             const QString& name, const std::function<void()>& fixThenClose) {
+    if (canFix) {
+        int answer = AskEditorBox(owner, WARNING_BOX_TITLE, saveQuestion,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) return true;
+        event->ignore();
+        if (answer == QMessageBox::Yes) fixThenClose();
+        return false;
+    }
+    if (AskEditorBox(owner, WARNING_BOX_TITLE, QString(CLOSE_ABANDON_QUESTION).arg(name),
+                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
+        return true;
+    event->ignore();
+    return false;
+}
+
+bool TAPLEditWin::InterpreterReady() const { return InterpreterIdle(shell ? shell->task : nullptr); }
+
 int TAPLEditWin::Ask(const QString& title, const QString& text, int buttons) {
-    return (editor_boxes.ask ? editor_boxes.ask : show_box)(this, title, text, buttons);
+    return AskEditorBox(this, title, text, buttons);
 }
 
 QString TAPLEditWin::LineLabel(int line) const {
@@ -931,26 +950,14 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
 void TAPLEditWin::closeEvent(QCloseEvent* event) {
     APLTask* task = shell ? shell->task : nullptr;
     if (task && (GetModified() || attributesChanged)) {
-        if (engineWaits || InterpreterReady()) {
-            int answer = Ask(WARNING_BOX_TITLE, QString(CLOSE_SAVE_QUESTION).arg(objectName),
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            if (answer == QMessageBox::Cancel) {
-                event->ignore();
-                return;
-            }
-            if (answer == QMessageBox::Yes) {
-                event->ignore();
-                QPointer<TAPLEditWin> self(this);
-                FixInWorkspace([self](int code) {
-                    if (self && code == 0) self->close();
-                });
-                return;
-            }
-        } else if (Ask(WARNING_BOX_TITLE, QString(CLOSE_ABANDON_QUESTION).arg(objectName),
-                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
-            event->ignore();
+        QPointer<TAPLEditWin> self(this);
+        if (!ConfirmCloseWithChanges(this, event, engineWaits || InterpreterReady(),
+                                     QString(CLOSE_SAVE_QUESTION).arg(objectName), objectName, [self] {
+                                         self->FixInWorkspace([self](int code) {
+                                             if (self && code == 0) self->close();
+                                         });
+                                     }))
             return;
-        }
     }
     // Wakes a worker that serves this editor for a waiting interpreter
     // (any other worker would take the wake-up for a typed line).  The

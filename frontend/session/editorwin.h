@@ -113,6 +113,18 @@ struct EditorBoxes {
 };
 extern EditorBoxes editor_boxes;
 
+// The editors' question box, through `editor_boxes` when a test replaced
+// it: the answer (a QMessageBox::StandardButton).
+int AskEditorBox(QWidget* owner, const QString& title, const QString& text, int buttons);
+// Whether the task's interpreter waits at its prompt with nothing running.
+bool InterpreterIdle(const APLTask* task);
+// The question on closing an editor with unfixed changes.  When it can fix
+// (`canFix`): `saveQuestion` with Yes, No and Cancel, Yes running
+// `fixThenClose`; else whether to abandon the changes of `name`.  True
+// when the window closes now; otherwise the close event is ignored.
+bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, bool canFix, const QString& saveQuestion,
+                             const QString& name, const std::function<void()>& fixThenClose);
+
 // A line-number margin: a label beside each visible line of a text, "[n]"
 // unless a descendant says otherwise, black or red.  The editors' margin
 // and the search results pane's.

@@ -298,16 +298,10 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
 
 TAPLGeneralEditWin::~TAPLGeneralEditWin() { closed->store(true); }
 
-bool TAPLGeneralEditWin::InterpreterReady() const {
-    APLTask* task = shell ? shell->task : nullptr;
-    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
-}
+bool TAPLGeneralEditWin::InterpreterReady() const { return InterpreterIdle(shell ? shell->task : nullptr); }
 
 int TAPLGeneralEditWin::Ask(const QString& title, const QString& text, int buttons) {
-    if (editor_boxes.ask) return editor_boxes.ask(this, title, text, buttons);
-    QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
-    QMessageBox box(icon, title, QString(text).replace("\r\n", "\n"), QMessageBox::StandardButtons(buttons), this);
-    return box.exec();
+    return AskEditorBox(this, title, text, buttons);
 }
 
 void TAPLGeneralEditWin::ApplyTitle() {
@@ -534,26 +528,14 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
             closedWithArray(array);
         }
     } else if (task && arrayChanged) {
-        if (engineWaits || InterpreterReady()) {
-            int answer = Ask(WARNING_BOX_TITLE, QString(ARRAY_CLOSE_SAVE_QUESTION).arg(objectName),
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            if (answer == QMessageBox::Cancel) {
-                event->ignore();
-                return;
-            }
-            if (answer == QMessageBox::Yes) {
-                event->ignore();
-                QPointer<TAPLGeneralEditWin> self(this);
-                FixInWorkspace([self](int code) {
-                    if (self && code == 0) self->close();
-                });
-                return;
-            }
-        } else if (Ask(WARNING_BOX_TITLE, QString(CLOSE_ABANDON_QUESTION).arg(objectName),
-                       QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
-            event->ignore();
+        QPointer<TAPLGeneralEditWin> self(this);
+        if (!ConfirmCloseWithChanges(this, event, engineWaits || InterpreterReady(),
+                                     QString(ARRAY_CLOSE_SAVE_QUESTION).arg(objectName), objectName, [self] {
+                                         self->FixInWorkspace([self](int code) {
+                                             if (self && code == 0) self->close();
+                                         });
+                                     }))
             return;
-        }
     }
     closed->store(true);
     if (task && engineWaits) task->PostErrand([] {});
