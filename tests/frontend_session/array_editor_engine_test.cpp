@@ -125,7 +125,7 @@ TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
     editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
     EXPECT_EQ(editor->StatusHdr->text(), "[1;2]");
     EXPECT_EQ(editor->LabelElementType->text(), "Numeric Vector, length = 3");
-    QTimer::singleShot(0, [this] {
+    QTimer::singleShot(0, [] {
         TAPLGeneralEditWin* sub = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
