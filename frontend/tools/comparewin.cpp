@@ -209,6 +209,18 @@ TAPLCompareWin::TAPLCompareWin(QWidget* owner) : TAPLEditWin(owner) {
     Contents->OnChange = [this](int start, int removed, int added) { DestinationChanged(start, removed, added); };
 }
 
+// The panes outlive this part of the window while it is destroyed (a focus
+// change then repaints them, and may scroll them): their signals and the
+// destination's change handler stop reaching it first.
+TAPLCompareWin::~TAPLCompareWin() {
+    for (MRichEdit* pane : {Source, Contents}) {
+        disconnect(pane, nullptr, this, nullptr);
+        disconnect(pane->verticalScrollBar(), nullptr, this, nullptr);
+        disconnect(pane->horizontalScrollBar(), nullptr, this, nullptr);
+    }
+    Contents->OnChange = editorChange_;
+}
+
 MRichEdit* TAPLCompareWin::TextControl() const { return Source->hasFocus() ? Source : Contents; }
 
 void TAPLCompareWin::SetSourceText(const QString& name, const QString& text, int) {

@@ -85,6 +85,7 @@ class TAPLCompareWin : public TAPLEditWin {
     Q_OBJECT
 public:
     explicit TAPLCompareWin(QWidget* owner = nullptr);
+    ~TAPLCompareWin() override;
 
     // Loading, in the order a starter uses them: the options, the source,
     // the destination (a text, or a workspace item through OpenObject),
