@@ -353,23 +353,24 @@ int quad_we_dyadic(Workspace* ws) {
     return quad_we(ws);
 }
 
-int quad_ev(Workspace* ws) {
+namespace {
+
+// A niladic value of the event being handled that the event queue gives
+// under `query` (the event, or the data attached to it).
+int current_event_value(int query, Workspace* ws) {
     if (!gui_routines.event_queue) nonce_error(ws);
     if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
     AnswerArea area = answer_area(ANSWER_RESERVE, ws);
-    raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_EVENT, 0, 0, area.data(), area.size), ws);
+    raise_gui_failure(gui_routines.event_queue(query, 0, 0, area.data(), area.size), ws);
     push_block_image(area, ws);
     return niladic_result(ws);
 }
 
-int quad_warg(Workspace* ws) {
-    if (!gui_routines.event_queue) nonce_error(ws);
-    if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
-    AnswerArea area = answer_area(ANSWER_RESERVE, ws);
-    raise_gui_failure(gui_routines.event_queue(QUEUE_CURRENT_DATA, 0, 0, area.data(), area.size), ws);
-    push_block_image(area, ws);
-    return niladic_result(ws);
-}
+}  // namespace
+
+int quad_ev(Workspace* ws) { return current_event_value(QUEUE_CURRENT_EVENT, ws); }
+
+int quad_warg(Workspace* ws) { return current_event_value(QUEUE_CURRENT_DATA, ws); }
 
 int quad_wself(Workspace* ws) {
     // The handler's frame is gone once the state indicator has come back
