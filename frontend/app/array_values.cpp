@@ -12,17 +12,14 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
+using namespace kovawin::result_codes;
 constexpr int WS_FULL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int NO_MEMORY = 68;
 
 constexpr uint32_t SCALAR_DATA = 12;
 constexpr uint32_t VECTOR_DATA = 16;

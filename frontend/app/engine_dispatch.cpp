@@ -20,6 +20,7 @@
 #include "frontend/app/library_calls.h"
 #include "frontend/app/native_files.h"
 #include "frontend/app/preferences.h"
+#include "frontend/app/result_codes.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
@@ -55,7 +56,6 @@ constexpr size_t FILE_NAMES_AREA = 516;
 constexpr uint32_t FILE_NAMES_SENT = 20;
 // A GUI get too large for its reply is asked again with this much room
 // beside what it needs.
-constexpr int32_t GUI_TOO_SMALL = 4;
 constexpr uint64_t GUI_RETRY_MARGIN = 4096;
 
 using Handler = void (*)(APLTaskRemote& task, EngineLink& link, const MessageHeader& header);
@@ -459,7 +459,7 @@ void gui_get_property(APLTaskRemote& task, EngineLink& link, const MessageHeader
     uint32_t room = 0;
     uint8_t* area = link.ReserveItem(1, room);
     int32_t status = gui_request_services.get_property(task, first, rest, member, area, room, too_large, needed);
-    if (status == GUI_TOO_SMALL && too_large && uint64_t(needed) + GUI_RETRY_MARGIN < MESSAGE_SIZE_LIMIT) {
+    if (status == result_codes::TOO_SMALL && too_large && uint64_t(needed) + GUI_RETRY_MARGIN < MESSAGE_SIZE_LIMIT) {
         link.BeginReply(uint32_t(std::max<uint64_t>(size, uint64_t(needed) + GUI_RETRY_MARGIN)));
         area = link.ReserveItem(1, room);
         status = gui_request_services.get_property(task, first, rest, member, area, room, too_large, needed);

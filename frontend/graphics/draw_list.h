@@ -22,18 +22,19 @@
 
 #include "frontend/graphics/canvas_wrapper.h"
 #include "frontend/graphics/painter_canvas.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 // The error numbers of the drawing words.
 namespace draw_error {
-inline constexpr int OK = 0;
-inline constexpr int DOMAIN = 12;
-inline constexpr int RANK = 16;
-inline constexpr int LENGTH = 20;
-inline constexpr int NOT_AVAILABLE = 24;
-inline constexpr int NO_MEMORY = 68;
-inline constexpr int FILE_FAILED = 88;
+using result_codes::OK;
+using result_codes::DOMAIN;
+using result_codes::RANK;
+using result_codes::LENGTH;
+inline constexpr int NOT_AVAILABLE = result_codes::NOT_SUPPORTED;
+using result_codes::NO_MEMORY;
+inline constexpr int FILE_FAILED = result_codes::NO_OBJECT;
 }  // namespace draw_error
 
 // Class ids of the owners whose drawing differs.

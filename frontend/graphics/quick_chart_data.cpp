@@ -8,14 +8,13 @@
 #include "frontend/app/array_values.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 constexpr uint32_t OPTION_LIMIT = 1023;
 constexpr uint32_t GRID_STYLE = CHART_STYLE_GRID_X_MAJOR | CHART_STYLE_GRID_Y_MAJOR;
 constexpr uint32_t PIE_LABEL_STYLE = CHART_STYLE_PIE_NAME | CHART_STYLE_PIE_VALUE;

@@ -11,25 +11,16 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "common/message_format.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int NOT_SUPPORTED = 24;
+using namespace kovawin::result_codes;
 constexpr int SYSTEM_LIMIT = 104;
 
-constexpr uint8_t TYPE_BOOLEAN = 5;
-constexpr uint8_t TYPE_INTEGER = 7;
-constexpr uint8_t TYPE_FLOAT = 9;
-constexpr uint8_t TYPE_CHARACTER = 11;
-constexpr uint8_t TYPE_NESTED = 15;
-constexpr uint32_t HEADER_BYTES = 12;
 
 // What a record says of itself.
 struct Shape {
@@ -51,13 +42,13 @@ Shape shape_of(const uint8_t* record) {
     s.type = uint8_t(type_word & 0xFF);
     s.rank = (type_word >> 16) / 4;
     for (uint32_t axis = 0; axis < s.rank; ++axis) {
-        s.axes.push_back(word_at(record + HEADER_BYTES + 4 * axis));
+        s.axes.push_back(word_at(record + RECORD_HEADER_BYTES + 4 * axis));
         s.count *= s.axes.back();
     }
     return s;
 }
 
-const uint8_t* data_of(const uint8_t* record, const Shape& s) { return record + HEADER_BYTES + 4 * s.rank; }
+const uint8_t* data_of(const uint8_t* record, const Shape& s) { return record + RECORD_HEADER_BYTES + 4 * s.rank; }
 
 const uint8_t* item_of(const uint8_t* record, const Shape& s, uint32_t i) {
     return record + word_at(data_of(record, s) + 4 * size_t(i));
@@ -74,15 +65,15 @@ int text_of(const uint8_t* record, const Shape& s, QVariant& out) {
 int element_of(const uint8_t* record, const Shape& s, uint32_t i, QVariant& out) {
     const uint8_t* data = data_of(record, s);
     switch (s.type) {
-        case TYPE_BOOLEAN: out = int((word_at(data + 4 * size_t(i / 32)) >> (31 - i % 32)) & 1); return OK;
-        case TYPE_INTEGER: out = int32_t(word_at(data + 4 * size_t(i))); return OK;
-        case TYPE_FLOAT: {
+        case RECORD_BOOL: out = int((word_at(data + 4 * size_t(i / 32)) >> (31 - i % 32)) & 1); return OK;
+        case RECORD_INT: out = int32_t(word_at(data + 4 * size_t(i))); return OK;
+        case RECORD_FLOAT: {
             double d = 0;
             std::memcpy(&d, data + 8 * size_t(i), sizeof d);
             out = d;
             return OK;
         }
-        case TYPE_NESTED: return ArrayToVariant(item_of(record, s, i), 0, out);
+        case RECORD_NESTED: return ArrayToVariant(item_of(record, s, i), 0, out);
         default: return NOT_SUPPORTED;
     }
 }
@@ -94,18 +85,18 @@ void put_word(std::vector<uint8_t>& r, size_t at, uint32_t w) { std::memcpy(r.da
 // A record's header with room for `data_bytes` of data (rounded up to 4).
 size_t begin_record(std::vector<uint8_t>& r, uint8_t type, const std::vector<uint32_t>& axes, size_t data_bytes) {
     size_t start = r.size();
-    size_t bytes = HEADER_BYTES + 4 * axes.size() + (data_bytes + 3) / 4 * 4;
+    size_t bytes = RECORD_HEADER_BYTES + 4 * axes.size() + (data_bytes + 3) / 4 * 4;
     r.resize(start + bytes, 0);
     put_word(r, start + 4, uint32_t(bytes));
     put_word(r, start + 8, uint32_t(type) | uint32_t(4 * axes.size()) << 16);
-    for (size_t k = 0; k < axes.size(); ++k) put_word(r, start + HEADER_BYTES + 4 * k, axes[k]);
-    return start + HEADER_BYTES + 4 * axes.size();
+    for (size_t k = 0; k < axes.size(); ++k) put_word(r, start + RECORD_HEADER_BYTES + 4 * k, axes[k]);
+    return start + RECORD_HEADER_BYTES + 4 * axes.size();
 }
 
 void finish_size(std::vector<uint8_t>& r, size_t start) { put_word(r, start + 4, uint32_t(r.size() - start)); }
 
 void put_integer(std::vector<uint8_t>& r, const QVariant& v) {
-    size_t at = begin_record(r, TYPE_INTEGER, {}, 4);
+    size_t at = begin_record(r, RECORD_INT, {}, 4);
     put_word(r, at, uint32_t(v.toInt()));
 }
 
@@ -119,7 +110,7 @@ int32_t integer_bits(const QVariant& v) {
 
 void put_text(std::vector<uint8_t>& r, const QString& text) {
     std::string apl = AplOfUnicode(text);
-    size_t at = begin_record(r, TYPE_CHARACTER, {uint32_t(apl.size())}, apl.size());
+    size_t at = begin_record(r, RECORD_CHAR, {uint32_t(apl.size())}, apl.size());
     std::memcpy(r.data() + at, apl.data(), apl.size());
 }
 
@@ -130,10 +121,10 @@ int build(const QVariant& v, std::vector<uint8_t>& r);
 int build_nested(const QVariantList& items, const std::vector<uint32_t>& axes, std::vector<uint8_t>& r) {
     size_t start = r.size();
     if (items.isEmpty()) {
-        begin_record(r, TYPE_INTEGER, {0}, 0);
+        begin_record(r, RECORD_INT, {0}, 0);
         return OK;
     }
-    size_t table = begin_record(r, TYPE_NESTED, axes, 4 * size_t(items.size()));
+    size_t table = begin_record(r, RECORD_NESTED, axes, 4 * size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         put_word(r, table + 4 * size_t(i), uint32_t(r.size() - start));
         if (int rc = build(items[i], r)) return rc;
@@ -147,12 +138,12 @@ int build_array(const AutomationArray& a, std::vector<uint8_t>& r) {
     size_t n = size_t(a.values.size());
     switch (a.elementType) {
         case QMetaType::Int: {
-            size_t at = begin_record(r, TYPE_INTEGER, a.shape, 4 * n);
+            size_t at = begin_record(r, RECORD_INT, a.shape, 4 * n);
             for (size_t i = 0; i < n; ++i) put_word(r, at + 4 * i, uint32_t(integer_bits(a.values[qsizetype(i)])));
             return OK;
         }
         case QMetaType::Double: {
-            size_t at = begin_record(r, TYPE_FLOAT, a.shape, 8 * n);
+            size_t at = begin_record(r, RECORD_FLOAT, a.shape, 8 * n);
             for (size_t i = 0; i < n; ++i) {
                 double d = a.values[qsizetype(i)].toDouble();
                 std::memcpy(r.data() + at + 8 * i, &d, sizeof d);
@@ -166,14 +157,14 @@ int build_array(const AutomationArray& a, std::vector<uint8_t>& r) {
 
 int build(const QVariant& v, std::vector<uint8_t>& r) {
     if (!v.isValid()) {
-        begin_record(r, TYPE_INTEGER, {0}, 0);
+        begin_record(r, RECORD_INT, {0}, 0);
         return OK;
     }
     if (v.canConvert<AutomationArray>() && v.typeId() == qMetaTypeId<AutomationArray>())
         return build_array(v.value<AutomationArray>(), r);
     switch (v.typeId()) {
         case QMetaType::Bool: {
-            size_t at = begin_record(r, TYPE_BOOLEAN, {}, 4);
+            size_t at = begin_record(r, RECORD_BOOL, {}, 4);
             put_word(r, at, v.toBool() ? 0x80000000u : 0);
             return OK;
         }
@@ -184,7 +175,7 @@ int build(const QVariant& v, std::vector<uint8_t>& r) {
         case QMetaType::UShort:
         case QMetaType::UChar: put_integer(r, v); return OK;
         case QMetaType::UInt: {
-            size_t at = begin_record(r, TYPE_INTEGER, {}, 4);
+            size_t at = begin_record(r, RECORD_INT, {}, 4);
             put_word(r, at, v.toUInt());
             return OK;
         }
@@ -200,7 +191,7 @@ int build(const QVariant& v, std::vector<uint8_t>& r) {
         }
         case QMetaType::QByteArray: {
             QByteArray bytes = v.toByteArray();
-            size_t at = begin_record(r, TYPE_INTEGER, {uint32_t(bytes.size())}, 4 * size_t(bytes.size()));
+            size_t at = begin_record(r, RECORD_INT, {uint32_t(bytes.size())}, 4 * size_t(bytes.size()));
             for (qsizetype i = 0; i < bytes.size(); ++i) put_word(r, at + 4 * size_t(i), uint8_t(bytes[i]));
             return OK;
         }
@@ -210,7 +201,7 @@ int build(const QVariant& v, std::vector<uint8_t>& r) {
     bool ok = false;
     double d = v.toDouble(&ok);
     if (ok) {
-        size_t at = begin_record(r, TYPE_FLOAT, {}, 8);
+        size_t at = begin_record(r, RECORD_FLOAT, {}, 8);
         std::memcpy(r.data() + at, &d, sizeof d);
         return OK;
     }
@@ -345,33 +336,33 @@ int ArrayToVariant(const uint8_t* value, uint32_t i, QVariant& out) {
     out = QVariant();
     Shape whole = shape_of(value);
     const uint8_t* argument = value;
-    if (whole.type == TYPE_NESTED && whole.rank == 1) {
+    if (whole.type == RECORD_NESTED && whole.rank == 1) {
         if (i >= whole.count) return LENGTH;
         argument = item_of(value, whole, i);
         i = 0;
-    } else if (whole.type == TYPE_NESTED && whole.rank == 0) {
+    } else if (whole.type == RECORD_NESTED && whole.rank == 0) {
         if (i > 0) return LENGTH;
         argument = item_of(value, whole, 0);
     }
     Shape s = argument == value ? whole : shape_of(argument);
-    bool scalar_form = s.type != TYPE_NESTED &&
-                       (whole.type != TYPE_NESTED || s.rank == 0 || (s.type == TYPE_CHARACTER && s.rank == 1));
+    bool scalar_form = s.type != RECORD_NESTED &&
+                       (whole.type != RECORD_NESTED || s.rank == 0 || (s.type == RECORD_CHAR && s.rank == 1));
     if (scalar_form) {
         switch (s.type) {
-            case TYPE_BOOLEAN:
-            case TYPE_INTEGER: {
+            case RECORD_BOOL:
+            case RECORD_INT: {
                 int32_t n = 0;
                 if (int rc = GetArrayInteger(argument, &n, i)) return rc;
                 out = int(n);
                 return OK;
             }
-            case TYPE_FLOAT: {
+            case RECORD_FLOAT: {
                 double d = 0;
                 if (int rc = GetArrayFloat(argument, &d, i)) return rc;
                 out = d;
                 return OK;
             }
-            case TYPE_CHARACTER:
+            case RECORD_CHAR:
                 if (i > 0) return LENGTH;
                 return text_of(argument, s, out);
             default: return DOMAIN;
@@ -381,10 +372,10 @@ int ArrayToVariant(const uint8_t* value, uint32_t i, QVariant& out) {
     if (s.rank > uint32_t(AUTOMATION_RANK_LIMIT)) return SYSTEM_LIMIT;
     AutomationArray a;
     switch (s.type) {
-        case TYPE_NESTED: a.elementType = QMetaType::QVariant; break;
-        case TYPE_FLOAT: a.elementType = QMetaType::Double; break;
-        case TYPE_BOOLEAN:
-        case TYPE_INTEGER: a.elementType = QMetaType::Int; break;
+        case RECORD_NESTED: a.elementType = QMetaType::QVariant; break;
+        case RECORD_FLOAT: a.elementType = QMetaType::Double; break;
+        case RECORD_BOOL:
+        case RECORD_INT: a.elementType = QMetaType::Int; break;
         default: return NOT_SUPPORTED;
     }
     a.shape = s.axes;

@@ -37,19 +37,13 @@
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int NOT_SUPPORTED = 24;
-constexpr int NO_MEMORY = 68;
-constexpr int NO_OBJECT = 88;
-constexpr int INTERRUPT = 120;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_SELF = 99;
 constexpr int MEMBER_NEW = 264;

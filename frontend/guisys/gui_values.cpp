@@ -9,26 +9,16 @@
 
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
-constexpr uint32_t HEADER_BYTES = 12;
 constexpr uint32_t FLOAT_MATRIX_WORD = 0x80009;
 constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
-// The record types, as the link carries them.
-constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
-constexpr uint8_t TYPE_INTEGER = RECORD_INT;
-constexpr uint8_t TYPE_FLOAT = RECORD_FLOAT;
-constexpr uint8_t TYPE_CHAR = RECORD_CHAR;
-constexpr uint8_t TYPE_NESTED = RECORD_NESTED;
 constexpr double NEAR_INTEGER = 1e-6;
 constexpr int32_t COLOUR_PART_LIMIT = 255;
 // Room for the records of single values.
@@ -46,13 +36,13 @@ void put_word(Record& record, uint32_t at, uint32_t word) { std::memcpy(record.d
 // of one taken as that integer.
 int near_integer(const uint8_t* data, uint8_t type, uint32_t i, int32_t& out) {
     switch (type) {
-        case TYPE_BOOLEAN: {
+        case RECORD_BOOL: {
             uint32_t bits = word_at(data, 4 * (i / 32));
             out = int32_t((bits >> (31 - i % 32)) & 1);
             return OK;
         }
-        case TYPE_INTEGER: std::memcpy(&out, data + 4 * i, 4); return OK;
-        case TYPE_FLOAT: {
+        case RECORD_INT: std::memcpy(&out, data + 4 * i, 4); return OK;
+        case RECORD_FLOAT: {
             double d = 0;
             std::memcpy(&d, data + 8 * size_t(i), 8);
             double whole = std::round(d);
@@ -74,17 +64,17 @@ int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second) {
     uint32_t word = word_at(value, 8);
     uint8_t type = uint8_t(word & 0xFF);
     uint32_t rank = (word >> 16) / 4;
-    if (type == TYPE_CHAR || type == TYPE_NESTED) return DOMAIN;
+    if (type == RECORD_CHAR || type == RECORD_NESTED) return DOMAIN;
     uint32_t count = 1;
     if (rank == 1) {
-        count = word_at(value, HEADER_BYTES);
+        count = word_at(value, RECORD_HEADER_BYTES);
         if (count != 1 && count != 2 && count != 3 && count != 6) return LENGTH;
     } else if (rank == 2) {
-        if (word_at(value, HEADER_BYTES) != 1 || word_at(value, HEADER_BYTES + 4) != 1) return RANK;
+        if (word_at(value, RECORD_HEADER_BYTES) != 1 || word_at(value, RECORD_HEADER_BYTES + 4) != 1) return RANK;
     } else if (rank != 0) {
         return RANK;
     }
-    const uint8_t* data = value + HEADER_BYTES + 4 * rank;
+    const uint8_t* data = value + RECORD_HEADER_BYTES + 4 * rank;
     int32_t numbers[6] = {};
     for (uint32_t i = 0; i < count; ++i)
         if (int rc = near_integer(data, type, i, numbers[i])) return rc;
@@ -189,7 +179,7 @@ int ImageOfMatrix(const uint8_t* value, QImage& image) {
     std::memcpy(&word, value + 8, sizeof word);
     if ((word >> 16) != 8) return RANK;
     uint8_t type = uint8_t(word & 0xFF);
-    if (type != TYPE_INTEGER && type != TYPE_BOOLEAN) return DOMAIN;
+    if (type != RECORD_INT && type != RECORD_BOOL) return DOMAIN;
     uint32_t rows = 0, columns = 0;
     std::memcpy(&rows, value + 12, sizeof rows);
     std::memcpy(&columns, value + 16, sizeof columns);
@@ -198,8 +188,8 @@ int ImageOfMatrix(const uint8_t* value, QImage& image) {
     bool two_colours = true;
     for (size_t i = 0; i < cells.size(); ++i) {
         uint32_t w = 0;
-        std::memcpy(&w, data + 4 * (type == TYPE_BOOLEAN ? i / 32 : i), sizeof w);
-        cells[i] = type == TYPE_BOOLEAN ? int32_t((w >> (31 - i % 32)) & 1) : int32_t(w);
+        std::memcpy(&w, data + 4 * (type == RECORD_BOOL ? i / 32 : i), sizeof w);
+        cells[i] = type == RECORD_BOOL ? int32_t((w >> (31 - i % 32)) & 1) : int32_t(w);
         two_colours = two_colours && (cells[i] == 0 || cells[i] == 1);
     }
     image = QImage(int(columns), int(rows), QImage::Format_RGB32);
@@ -249,7 +239,7 @@ std::vector<const uint8_t*> ItemsOf(const uint8_t* value) {
     if (word == CHAR_VECTOR_WORD) {
         items.push_back(value);
     } else if (word == NESTED_VECTOR_WORD) {
-        uint32_t n = word_at(value, HEADER_BYTES);
+        uint32_t n = word_at(value, RECORD_HEADER_BYTES);
         for (uint32_t i = 0; i < n; ++i) items.push_back(value + word_at(value, 16 + 4 * i));
     }
     return items;

@@ -20,18 +20,14 @@
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_system_members.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
 // Result codes.
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int NO_VALUE = 28;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 // Member ids answered here.
 constexpr int MEMBER_DATA = 9;

@@ -22,16 +22,13 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_WHERE = 1;

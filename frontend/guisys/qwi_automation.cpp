@@ -17,15 +17,13 @@
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/gui_names.h"
 #include "platform/config_store.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int NOT_SUPPORTED = 24;
-constexpr int NO_VALUE = 28;
+using namespace kovawin::result_codes;
 constexpr int SYSTEM_LIMIT = 104;
 
 constexpr int MEMBER_PROPERTIES = 96;

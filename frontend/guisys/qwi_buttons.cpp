@@ -19,13 +19,13 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_VALUE = 2;
 constexpr int MEMBER_CAPTION = 8;

@@ -12,17 +12,13 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 // Words and names are read up to this many characters.
 constexpr uint32_t WORD_LIMIT = 999;

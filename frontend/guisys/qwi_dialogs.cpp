@@ -19,15 +19,13 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int INTERRUPT = 120;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_CAPTION = 8;

@@ -21,14 +21,13 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_viewport.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
 
 constexpr int MEMBER_TEXT = 0;

@@ -15,16 +15,13 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/qwi_grid.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int INDEX = 32;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_VALUE = 2;

@@ -13,18 +13,14 @@
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int NOT_SUPPORTED = 24;
-constexpr int NO_VALUE = 28;
+using namespace kovawin::result_codes;
 constexpr int FILE_FAILURE = 68;
-constexpr int NO_OBJECT = 88;
 
 constexpr int MEMBER_STYLE = 13;
 constexpr int MEMBER_HANDLE = 29;

@@ -24,6 +24,8 @@
 #include "frontend/graphics/internet/image_wand.h"
 #include "frontend/graphics/internet/send_mail.h"
 #include "frontend/graphics/internet/socket_core.h"
+#include "common/message_format.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 using namespace kovawin::internet;
@@ -31,15 +33,8 @@ using namespace kovawin::internet;
 namespace {
 
 // Result codes.
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
-constexpr int NOT_SUPPORTED = 24;
-constexpr int INDEX = 32;
+using namespace kovawin::result_codes;
 constexpr int NOT_IN_SYSTEM = 40;
-constexpr int NO_MEMORY = 68;
 
 // Member ids.
 constexpr int M_SIZE = 3;
@@ -123,12 +118,9 @@ constexpr uint32_t HTTP_TEXT_LIMIT = 1999;
 constexpr uint32_t ATTACHMENT_ROW_LIMIT = 1023;
 constexpr uint32_t TRANSFORM_NAME_LIMIT = 199;
 // Record layout.
-constexpr uint32_t HEADER_BYTES = 12;
 constexpr uint32_t VECTOR_HEADER_BYTES = 16;
 constexpr uint32_t MATRIX_HEADER_BYTES = 20;
 constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
-constexpr uint8_t TYPE_CHAR = 11;
-constexpr uint8_t TYPE_NESTED = 15;
 constexpr int MESSAGES_COLUMNS = 7;
 constexpr int DEFAULT_COMPOSITE = 3;
 // A pending result's room beyond its texts.
@@ -149,12 +141,12 @@ uint32_t record_bytes(const uint8_t* rec) { return word_at(rec + 4); }
 
 uint32_t element_count(const uint8_t* rec) {
     uint32_t count = 1;
-    for (uint32_t axis = 0; axis < rank_of(rec); ++axis) count *= word_at(rec + HEADER_BYTES + 4 * axis);
+    for (uint32_t axis = 0; axis < rank_of(rec); ++axis) count *= word_at(rec + RECORD_HEADER_BYTES + 4 * axis);
     return count;
 }
 
 const uint8_t* item_of(const uint8_t* rec, uint32_t i) {
-    return rec + word_at(rec + HEADER_BYTES + 4 * rank_of(rec) + 4 * i);
+    return rec + word_at(rec + RECORD_HEADER_BYTES + 4 * rank_of(rec) + 4 * i);
 }
 
 // A text value (character scalar, vector or one-row matrix) of at most
@@ -175,9 +167,9 @@ int long_text_in(const uint8_t* value, std::string& text) {
 
 // Bytes unchanged: a character scalar or vector whose codes are the bytes.
 int bytes_in(const uint8_t* value, std::string& bytes) {
-    if (!value || type_of(value) != TYPE_CHAR || rank_of(value) > 1) return DOMAIN;
+    if (!value || type_of(value) != RECORD_CHAR || rank_of(value) > 1) return DOMAIN;
     uint32_t n = element_count(value);
-    const uint8_t* data = value + HEADER_BYTES + 4 * rank_of(value);
+    const uint8_t* data = value + RECORD_HEADER_BYTES + 4 * rank_of(value);
     bytes.assign(reinterpret_cast<const char*>(data), n);
     return OK;
 }
@@ -253,16 +245,16 @@ Record chars_item(std::string_view codes) {
 
 // A nested array of the items, of the shape given (a vector or a matrix).
 Record nested(const std::vector<Record>& items, const std::vector<uint32_t>& shape) {
-    size_t header = HEADER_BYTES + 4 * shape.size() + 4 * items.size();
+    size_t header = RECORD_HEADER_BYTES + 4 * shape.size() + 4 * items.size();
     size_t total = header;
     for (const Record& item : items) total += item.size();
     Record r(total, 0);
     put_word(r.data() + 4, uint32_t(total));
     put_word(r.data() + 8, shape.size() == 1 ? NESTED_VECTOR_WORD : NESTED_MATRIX_WORD);
-    for (size_t axis = 0; axis < shape.size(); ++axis) put_word(r.data() + HEADER_BYTES + 4 * axis, shape[axis]);
+    for (size_t axis = 0; axis < shape.size(); ++axis) put_word(r.data() + RECORD_HEADER_BYTES + 4 * axis, shape[axis]);
     size_t at = header;
     for (size_t i = 0; i < items.size(); ++i) {
-        put_word(r.data() + HEADER_BYTES + 4 * shape.size() + 4 * i, uint32_t(at));
+        put_word(r.data() + RECORD_HEADER_BYTES + 4 * shape.size() + 4 * i, uint32_t(at));
         std::memcpy(r.data() + at, items[i].data(), items[i].size());
         at += items[i].size();
     }
@@ -301,8 +293,8 @@ int attachment_names(const uint8_t* value, std::vector<std::string>& names) {
     names.clear();
     uint8_t type = type_of(value);
     uint32_t rank = rank_of(value);
-    if (type == TYPE_NESTED && rank == 0) return attachment_names(item_of(value, 0), names);
-    if (type == TYPE_CHAR && rank <= 1) {
+    if (type == RECORD_NESTED && rank == 0) return attachment_names(item_of(value, 0), names);
+    if (type == RECORD_CHAR && rank <= 1) {
         std::string bytes;
         bytes_in(value, bytes);
         if (bytes.empty()) return OK;
@@ -318,7 +310,7 @@ int attachment_names(const uint8_t* value, std::vector<std::string>& names) {
         names.push_back(UnicodeOfApl(piece).toStdString());
         return OK;
     }
-    if (type == TYPE_NESTED && rank == 1) {
+    if (type == RECORD_NESTED && rank == 1) {
         for (uint32_t i = 0; i < element_count(value); ++i) {
             std::string name;
             if (int rc = text_in(item_of(value, i), TEXT_LIMIT, name)) {
@@ -329,8 +321,8 @@ int attachment_names(const uint8_t* value, std::vector<std::string>& names) {
         }
         return OK;
     }
-    if (type == TYPE_CHAR && rank == 2) {
-        uint32_t rows = word_at(value + HEADER_BYTES), columns = word_at(value + HEADER_BYTES + 4);
+    if (type == RECORD_CHAR && rank == 2) {
+        uint32_t rows = word_at(value + RECORD_HEADER_BYTES), columns = word_at(value + RECORD_HEADER_BYTES + 4);
         const char* data = reinterpret_cast<const char*>(value + MATRIX_HEADER_BYTES);
         for (uint32_t row = 0; row < rows; ++row)
             names.push_back(
@@ -754,7 +746,7 @@ int float_numbers(const uint8_t* value, std::vector<double>& numbers, uint32_t f
     uint32_t n = element_count(value);
     for (uint32_t i = first; i < n; ++i) {
         bool error = false;
-        double d = type_of(value) == TYPE_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
+        double d = type_of(value) == RECORD_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
                                                  : GetArrayElementAsFloat(i, value, &error);
         if (error) return DOMAIN;
         numbers.push_back(d);
@@ -921,7 +913,7 @@ int QwiImage::Transform(const uint8_t* value) {
     std::string name;
     std::vector<double> numbers;
     bool has_numbers = false;
-    if (type_of(value) == TYPE_CHAR && rank_of(value) <= 1) {
+    if (type_of(value) == RECORD_CHAR && rank_of(value) <= 1) {
         if (int rc = text_in(value, TRANSFORM_NAME_LIMIT, name)) return rc;
     } else if (word_at(value + 8) == NESTED_VECTOR_WORD && element_count(value) > 0) {
         if (int rc = text_in(item_of(value, 0), TRANSFORM_NAME_LIMIT, name)) return rc;
@@ -935,7 +927,7 @@ int QwiImage::Transform(const uint8_t* value) {
 
 int QwiImage::Overlay(const uint8_t* value) {
     if (rank_of(value) > 1) return RANK;
-    bool is_text = type_of(value) == TYPE_CHAR;
+    bool is_text = type_of(value) == RECORD_CHAR;
     uint32_t n = rank_of(value) == 0 ? 1 : element_count(value);
     int offsets[2] = {0, 0};
     int composite = DEFAULT_COMPOSITE;
@@ -945,15 +937,15 @@ int QwiImage::Overlay(const uint8_t* value) {
         for (uint32_t i = 1; i < n; ++i) {
             double d = 0;
             bool error = false;
-            d = type_of(value) == TYPE_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
+            d = type_of(value) == RECORD_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
                                               : GetArrayElementAsFloat(i, value, &error);
             if (error) return DOMAIN;
             if (i < 3) offsets[i - 1] = int(d);
             else composite = int(d);
         }
-        source = type_of(value) == TYPE_NESTED ? item_of(value, 0) : value;
+        source = type_of(value) == RECORD_NESTED ? item_of(value, 0) : value;
     }
-    if (type_of(source) == TYPE_CHAR) {
+    if (type_of(source) == RECORD_CHAR) {
         std::string file;
         if (int rc = long_text_in(source, file)) return rc;
         int x = offsets[0], y = offsets[1];
@@ -1033,7 +1025,7 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
         }
         case M_BITMAP: {
             if (rank_of(value) != 2) return DOMAIN;
-            uint32_t rows = word_at(value + HEADER_BYTES), columns = word_at(value + HEADER_BYTES + 4);
+            uint32_t rows = word_at(value + RECORD_HEADER_BYTES), columns = word_at(value + RECORD_HEADER_BYTES + 4);
             std::vector<uint32_t> pixels(size_t(rows) * columns);
             for (size_t i = 0; i < pixels.size(); ++i) {
                 bool error = false;

@@ -18,14 +18,14 @@
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
+#include "common/message_format.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_VALUE = 2;
 constexpr int MEMBER_ENABLED = 5;
@@ -56,7 +56,6 @@ constexpr int SHIFT_BIT = 1;
 constexpr int CTRL_BIT = 2;
 constexpr int ALT_BIT = 4;
 constexpr char SEPARATOR_CAPTION[] = "-";
-constexpr uint32_t TYPE_CHAR = 11;
 
 // Keeps the shown menu bar of a form across its top.
 class MenuBarPlacer : public QObject {
@@ -288,9 +287,9 @@ int QwiMenu::SetShortcut(const uint8_t* value) {
     if (!value) return DOMAIN;
     int key = 0, shift = CTRL_BIT;
     std::vector<const uint8_t*> items;
-    if (type_of(value) == TYPE_CHAR) {
+    if (type_of(value) == RECORD_CHAR) {
         if (int rc = single_key(value, key)) return rc;
-    } else if ((items = ItemsOf(value)).size() == 2 && type_of(items[0]) == TYPE_CHAR) {
+    } else if ((items = ItemsOf(value)).size() == 2 && type_of(items[0]) == RECORD_CHAR) {
         if (int rc = single_key(items[0], key)) return rc;
         int32_t bits = 0;
         if (int rc = GetArraySingleInteger(items[1], &bits)) return rc;

@@ -18,15 +18,13 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_BORDER = 12;
 constexpr int MEMBER_STYLE = 13;

@@ -17,19 +17,16 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/session/print_services.h"
+#include "common/message_format.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
-constexpr int NO_MEMORY = 68;
 constexpr int PRINTER_BUSY = 84;
-constexpr int NO_OBJECT = 88;
 
 constexpr int MEMBER_SIZE = 3;
 constexpr int MEMBER_EXTENT = 4;
@@ -70,7 +67,6 @@ constexpr uint8_t CHAR_LINE_FEED_2 = 138;
 constexpr uint8_t CHAR_NEW_PAGE = 140;
 constexpr uint8_t CHAR_LINE_START = 141;
 constexpr uint8_t CHAR_BLANK = 32;
-constexpr uint32_t CHAR_TYPE = 11;
 
 // The setup dialogs.
 constexpr int SETUP_PRINTER = 0;
@@ -217,7 +213,7 @@ void QwiPrinter::ClipToMargins() {
 int QwiPrinter::Print(const uint8_t* value) {
     if (!value) return DOMAIN;
     uint32_t type = word_at(value, 8);
-    if ((type & 0xFF) != CHAR_TYPE) return DOMAIN;
+    if ((type & 0xFF) != RECORD_CHAR) return DOMAIN;
     uint32_t rank = type >> 18;
     if (rank > 2) return RANK;
     uint32_t rows = rank == 2 ? word_at(value, 12) : 1;

@@ -17,15 +17,13 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_WHERE = 1;
 constexpr int MEMBER_VALUE = 2;

@@ -28,15 +28,13 @@
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_SELECTION = 7;

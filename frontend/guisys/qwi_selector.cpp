@@ -11,15 +11,13 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_VALUE = 2;
 constexpr int MEMBER_VISIBLE = 6;

@@ -32,15 +32,14 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/clipboard_exchange.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
+using namespace kovawin::result_codes;
 constexpr int NOT_HERE = -1;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
 constexpr int NOT_AVAILABLE = 24;
 constexpr int FAILURE = 68;
 
@@ -99,8 +98,6 @@ constexpr int KEYBOARD_MODES[] = {KEYBOARD_MODE_OFF, KEYBOARD_MODE_KEEP_MAP, KEY
 // The four columns of a listing of registered classes.
 constexpr uint32_t CLASS_LISTING_COLUMNS = 4;
 
-constexpr uint8_t TYPE_BOOLEAN = RECORD_BOOL;
-constexpr uint8_t TYPE_INTEGER = RECORD_INT;
 
 // The pointer code of the whole screen, as last set.
 int32_t screen_pointer = POINTER_DEFAULT;
@@ -224,12 +221,12 @@ std::string command_line_rest() {
 bool bit_matrix(const uint8_t* value, uint32_t& rows, uint32_t& columns, std::vector<bool>& bits) {
     uint32_t word = word_at(value, 8);
     uint8_t type = uint8_t(word & 0xFF);
-    if ((word >> 16) != 8 || (type != TYPE_BOOLEAN && type != TYPE_INTEGER)) return false;
+    if ((word >> 16) != 8 || (type != RECORD_BOOL && type != RECORD_INT)) return false;
     rows = word_at(value, 12);
     columns = word_at(value, 16);
     bits.assign(size_t(rows) * columns, false);
     for (uint32_t i = 0; i < bits.size(); ++i) {
-        uint32_t n = type == TYPE_BOOLEAN ? (word_at(value, 20 + 4 * (i / 32)) >> (31 - i % 32)) & 1
+        uint32_t n = type == RECORD_BOOL ? (word_at(value, 20 + 4 * (i / 32)) >> (31 - i % 32)) & 1
                                           : word_at(value, 20 + 4 * i);
         if (n > 1) return false;
         bits[i] = n == 1;
@@ -437,7 +434,7 @@ int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
             return OK;
         case MEMBER_PICTURE: return NOT_AVAILABLE;
         case MEMBER_BITMAP: {
-            if (!value || (word_at(value, 8) & 0xFF) != TYPE_INTEGER) return DOMAIN;
+            if (!value || (word_at(value, 8) & 0xFF) != RECORD_INT) return DOMAIN;
             QImage image;
             if (int rc = ImageOfMatrix(value, image)) return rc;
             QGuiApplication::clipboard()->setImage(image);

@@ -17,16 +17,13 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int TOO_SMALL = 4;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
 constexpr uint32_t VECTOR_DATA = 16;
 constexpr uint32_t MATRIX_DATA = 20;

@@ -4,13 +4,13 @@
 #include <QTimer>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_ENABLED = 5;
 constexpr int MEMBER_INTERVAL = 33;

@@ -17,15 +17,13 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int RANK = 16;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_VALUE = 2;
 constexpr int MEMBER_LIST = 11;

@@ -16,14 +16,13 @@
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
 
 constexpr int MEMBER_WHERE = 1;

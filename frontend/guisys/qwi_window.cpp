@@ -23,16 +23,14 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/app/result_codes.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int LENGTH = 20;
+using namespace kovawin::result_codes;
 
-constexpr int NO_MEMORY = 68;
 
 constexpr int MEMBER_TEXT = 0;
 constexpr int MEMBER_VISIBLE = 6;

@@ -18,14 +18,13 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 constexpr const char* CHART_TITLE = "Chart";
 constexpr const char* CAPTION_FORMAT = "Chart %1:%2";
 constexpr double QUICK_LEGEND_RATIO = 0.05;
