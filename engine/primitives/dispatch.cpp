@@ -567,4 +567,7 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .complete_selective_assignment = complete_selective_assignment,
     .prim_bracket_index = prim_bracket_index,
     .bind_function_axis = bind_function_axis,
+    .dyadic_scalar_pair_step = dyadic_scalar_pair_step,
+    .scalar_pair_with_left_constant = scalar_pair_with_left_constant,
+    .scalar_pair_of_name_and_constant = scalar_pair_of_name_and_constant,
 }), true);

@@ -10,6 +10,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
@@ -373,3 +374,9 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     if (!(flags & SYSFN_LEFT_REFS)) reject_object_left(ws);
     return run_code(system_function_codes[index].dyadic, ws);
 }
+
+[[maybe_unused]] const bool system_function_routines_installed = (install_system_function_routines(SystemFunctionRoutines{
+    .niladic_dispatch = sysfn_niladic_dispatch,
+    .monadic_dispatch = sysfn_monadic_dispatch,
+    .dyadic_dispatch = sysfn_dyadic_dispatch,
+}), true);
