@@ -29,6 +29,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/file_primitives.h"
 #include "engine/primitives/fill.h"
+#include "engine/primitives/format_dyadic.h"
 #include "engine/primitives/format_monadic.h"
 #include "engine/primitives/grade.h"
 #include "engine/primitives/index_of.h"
@@ -50,7 +51,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/format_dyadic.h"
 
 namespace {
 
