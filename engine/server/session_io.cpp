@@ -15,6 +15,7 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
+#include "engine/server/mount_table.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
 
@@ -100,7 +101,7 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     quad_host_result_text,
     library_folder,
     list_library,
-}), true);
+}), install_mount_function(), true);
 
 }  // namespace
 

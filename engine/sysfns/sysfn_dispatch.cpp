@@ -11,7 +11,6 @@
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/mount_table.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -111,7 +110,6 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_CHART_DYADIC, quad_chart_dyadic},
     {CODE_QUAD_NL_MONADIC, list_names_monadic},
     {CODE_QUAD_NL_DYADIC, list_names_dyadic},
-    {CODE_QUAD_MOUNT, sysfn_mount},
     {CODE_QUAD_ES_MONADIC, quad_es_monadic},
     {CODE_QUAD_ES_DYADIC, quad_es_dyadic},
     {CODE_QUAD_ERS_MONADIC, quad_ers_monadic},
