@@ -15,6 +15,7 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
+#include "engine/server/logical_units.h"
 #include "engine/server/mount_table.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
@@ -101,7 +102,7 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     quad_host_result_text,
     library_folder,
     list_library,
-}), install_mount_function(), true);
+}), install_mount_function(), install_logical_unit_transfer(transfer_logical_unit), true);
 
 }  // namespace
 
