@@ -31,7 +31,6 @@
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
 #include "engine/sysfns/profiler.h"
-#include "engine/sysfns/shared_variables.h"
 #include "engine/sysfns/terminal_control.h"
 #include "engine/sysfns/transfer_form.h"
 
@@ -184,12 +183,6 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
     {CODE_QUAD_PROFILE, quad_profile},
-    {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
-    {CODE_QUAD_SVO_DYADIC, quad_svo_dyadic},
-    {CODE_QUAD_SVR, quad_svr},
-    {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
-    {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
-    {CODE_QUAD_SVQ, quad_svq},
     {CODE_QUAD_WI_MONADIC, quad_wi_monadic},
     {CODE_QUAD_WI_DYADIC, quad_wi_dyadic},
     {CODE_QUAD_WE_MONADIC, quad_we_monadic},
