@@ -14,7 +14,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/server/host_services.h"
 #include "engine/server/remote_files.h"
-#include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {
 
@@ -66,8 +65,6 @@ void mount_numbers(uint64_t b, Workspace* ws) {
 
 }  // namespace
 
-namespace {
-
 int sysfn_mount(Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, b) == TYPE_CHAR) mount_folders(b, ws);
@@ -75,11 +72,3 @@ int sysfn_mount(Workspace* ws) {
     finish_result(ws);
     return STATE_FUNCTION_RESULT;
 }
-
-constexpr SystemFunctionHandler MOUNT_HANDLERS[] = {
-    {CODE_QUAD_MOUNT, sysfn_mount},
-};
-
-}  // namespace
-
-void install_mount_function() { install_system_function_handlers(MOUNT_HANDLERS); }

@@ -14,12 +14,14 @@
 
 #include <cstdint>
 
+#include "engine/runtime/workspace.h"
+
 // Code of ⎕MOUNT in the monadic system-function code table.
 inline constexpr uint16_t CODE_QUAD_MOUNT = 3398;
 
 // Numbers the numeric form accepts, and the length of its result.
 inline constexpr uint64_t MOUNT_NUMBER_LIMIT = 650;
 
-// Installs ⎕MOUNT R among the system functions' handlers (R loaded in the
-// right-argument cursor, the result pushed).
-void install_mount_function();
+// ⎕MOUNT R, with R loaded in the right-argument cursor; returns the
+// executor's next state with the result pushed.
+int sysfn_mount(Workspace* ws);

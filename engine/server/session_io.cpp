@@ -16,9 +16,9 @@
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
 #include "engine/server/logical_units.h"
-#include "engine/server/mount_table.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
+#include "engine/server/server_system_functions.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     quad_host_result_text,
     library_folder,
     list_library,
-}), install_mount_function(), install_logical_unit_transfer(transfer_logical_unit), true);
+}), install_server_system_functions(), install_logical_unit_transfer(transfer_logical_unit), true);
 
 }  // namespace
 

@@ -30,7 +30,6 @@
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
-#include "engine/sysfns/profiler.h"
 #include "engine/sysfns/terminal_control.h"
 #include "engine/sysfns/transfer_form.h"
 
@@ -182,7 +181,6 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
-    {CODE_QUAD_PROFILE, quad_profile},
     {CODE_QUAD_WI_MONADIC, quad_wi_monadic},
     {CODE_QUAD_WI_DYADIC, quad_wi_dyadic},
     {CODE_QUAD_WE_MONADIC, quad_we_monadic},
