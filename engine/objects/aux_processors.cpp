@@ -19,6 +19,7 @@
 #include "engine/runtime/symbols.h"
 #include "engine/server/engine_requests.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/form_results.h"
 #include "platform/config_store.h"
 #include "platform/plugin_library.h"
 

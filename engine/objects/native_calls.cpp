@@ -9,6 +9,7 @@
 // task's entries, which a declaration, a clear and a load make the calls
 // look up again.
 #include "engine/objects/native_calls.h"
+#include "engine/sysfns/form_results.h"
 
 #include <algorithm>
 #include <cstring>
