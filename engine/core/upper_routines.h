@@ -104,6 +104,12 @@ struct HostRoutines {
     // a folder: the names that begin with `flag` (0 for all).
     std::vector<uint8_t> (*library_folder)(int64_t library);
     void (*list_library)(const std::vector<uint8_t>& folder, uint8_t flag);
+    // A call into a library on the front end's machine (a native function
+    // of the front end's side): the call's descriptor and arguments as
+    // records, its declaration text, and the area its result is written
+    // into; 0 or the failure code.
+    int (*call_front_end_library)(const uint8_t* descriptor, const uint8_t* arguments, const char* text,
+                                  uint8_t* destination, uint64_t room);
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);

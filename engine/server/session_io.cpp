@@ -102,6 +102,7 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     quad_host_result_text,
     library_folder,
     list_library,
+    request_call_library,
 }), install_server_system_functions(), install_logical_unit_transfer(transfer_logical_unit), true);
 
 }  // namespace
