@@ -24,7 +24,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/sysfn_dispatch.h"
 
 namespace {
 
@@ -586,7 +585,7 @@ int derived_monadic(Workspace* ws) {
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
-                    return sysfn_monadic_dispatch(ws);
+                    return system_function_routines.monadic_dispatch(ws);
                 default: nonce_error(ws);
             }
         }
@@ -619,7 +618,7 @@ int derived_dyadic(Workspace* ws) {
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
-                    return sysfn_dyadic_dispatch(ws);
+                    return system_function_routines.dyadic_dispatch(ws);
                 default: nonce_error(ws);
             }
         }

@@ -27,12 +27,10 @@
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/upper_routines.h"
-#include "engine/primitives/scalar.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/sysfn_dispatch.h"
 
 
 void (*profile_hook)(ProfileEvent event, Workspace* ws) = nullptr;
@@ -412,7 +410,7 @@ int apply_monadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_monadic_primitive(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return sysfn_monadic_dispatch(ws);
+        return system_function_routines.monadic_dispatch(ws);
     }
     return derived_monadic(ws);
 }
@@ -424,7 +422,7 @@ int apply_dyadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_dyadic_primitive_on_stack(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return sysfn_dyadic_dispatch(ws);
+        return system_function_routines.dyadic_dispatch(ws);
     }
     return derived_dyadic(ws);
 }
@@ -510,10 +508,12 @@ int dot_ready_step(Workspace* ws) { return retag_top(CLASS_DOT_ITEM, ws); }
     return appended != NOT_IN_PLACE ? appended : apply_dyadic_primitive_on_stack(ws);
 }
 int dyadic_primitive_step(Workspace* ws) {
-    if (int next = dyadic_scalar_pair_step(ws)) return next;
+    if (int next = primitive_routines.dyadic_scalar_pair_step(ws)) return next;
     return dyadic_primitive_in_general(ws);
 }
 int axis_step(Workspace* ws) { return primitive_routines.bind_function_axis(ws); }
+int named_monadic_step(Workspace* ws) { return system_function_routines.monadic_dispatch(ws); }
+int named_dyadic_step(Workspace* ws) { return system_function_routines.dyadic_dispatch(ws); }
 int bracket_index_step(Workspace* ws) {
     ws->alloc_flags &= 0x7F;
     return primitive_routines.prim_bracket_index(ws);
@@ -530,8 +530,8 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     assignment,                 // ACT_ASSIGNMENT
     apply_monadic_primitive,    // ACT_MONADIC_PRIMITIVE
     dyadic_primitive_step,      // ACT_DYADIC_PRIMITIVE
-    sysfn_monadic_dispatch,     // ACT_NAMED_MONADIC
-    sysfn_dyadic_dispatch,      // ACT_NAMED_DYADIC
+    named_monadic_step,         // ACT_NAMED_MONADIC
+    named_dyadic_step,          // ACT_NAMED_DYADIC
     derived_monadic,            // ACT_DERIVED_MONADIC
     derived_dyadic,             // ACT_DERIVED_DYADIC
     dot_operator,               // ACT_PRODUCT
@@ -850,7 +850,7 @@ void check_indexed_system_variable(Workspace* ws) {
         return 0;
     uint64_t value = ws_load<uint64_t>(ws, at - CONSTANT_BYTES);
     if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-    if (!scalar_pair_with_left_constant(type, value, ws)) return 0;
+    if (!primitive_routines.scalar_pair_with_left_constant(type, value, ws)) return 0;
     // The general evaluation polls once as it takes the constant's value,
     // which the test above found would not act, then reads the token.
     ws->token_position -= CONSTANT_BYTES;
@@ -899,7 +899,7 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
         return 0;
     uint64_t value = ws_load<uint64_t>(ws, function_end);
     if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-    if (!scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
+    if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
     // found would not act.
     ws->token_position = uint32_t(name_end - 2 - ws->current_line);
@@ -1024,7 +1024,7 @@ int first_token_read(Workspace* ws);
                 if (token_left_is_dot(ws)) break;
                 if (top() == CLASS_ASSIGN) return assignment(ws);
                 ws->member_object = ws->current_class;
-                return sysfn_niladic_dispatch(ws);
+                return system_function_routines.niladic_dispatch(ws);
             case CLASS_SYSTEM_VARIABLE:
                 if (top() == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
                 if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {

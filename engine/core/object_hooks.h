@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/runtime/workspace.h"
 
@@ -71,6 +72,9 @@ struct ObjectRoutines {
     // items the named-function dispatch leaves (`valence` 0, 1 or 2);
     // returns the executor's next state.
     int (*call_native_function)(unsigned valence, Workspace* ws);
+    // The rows of the class named `name` (APL characters) into `rows`, as
+    // ⎕CR gives them; false when the name is no class.
+    bool (*class_text_rows)(const std::vector<uint8_t>& name, std::vector<std::vector<uint8_t>>& rows, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

@@ -19,3 +19,7 @@ void install_gui_routines(const GuiRoutines& routines) { gui_routines = routines
 PrimitiveRoutines primitive_routines{};
 
 void install_primitive_routines(const PrimitiveRoutines& routines) { primitive_routines = routines; }
+
+SystemFunctionRoutines system_function_routines{};
+
+void install_system_function_routines(const SystemFunctionRoutines& routines) { system_function_routines = routines; }

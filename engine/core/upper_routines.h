@@ -104,6 +104,12 @@ struct HostRoutines {
     // a folder: the names that begin with `flag` (0 for all).
     std::vector<uint8_t> (*library_folder)(int64_t library);
     void (*list_library)(const std::vector<uint8_t>& folder, uint8_t flag);
+    // A call into a library on the front end's machine (a native function
+    // of the front end's side): the call's descriptor and arguments as
+    // records, its declaration text, and the area its result is written
+    // into; 0 or the failure code.
+    int (*call_front_end_library)(const uint8_t* descriptor, const uint8_t* arguments, const char* text,
+                                  uint8_t* destination, uint64_t room);
 };
 extern HostRoutines host_routines;
 void install_host_routines(const HostRoutines& routines);
@@ -218,6 +224,29 @@ struct PrimitiveRoutines {
     // Each answers the executor's next state.
     int (*prim_bracket_index)(Workspace* ws);
     int (*bind_function_axis)(Workspace* ws);
+    // The scalar pairs the executor applies without the dispatcher (see
+    // primitives/scalar.h): a dyadic primitive between two plain scalars
+    // on the stack; a one-element constant just read as the left argument
+    // of the primitive on top; a variable's name, a primitive and such a
+    // constant, none of them pushed.  Each answers the executor's next
+    // state, or 0 with nothing done.
+    int (*dyadic_scalar_pair_step)(Workspace* ws);
+    int (*scalar_pair_with_left_constant)(uint8_t type, uint64_t value, Workspace* ws);
+    int (*scalar_pair_of_name_and_constant)(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
+                                            uint64_t head, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);
+
+// The named-function dispatch of the system functions (see
+// sysfns/sysfn_dispatch.h): a niladic name's value in the result register,
+// the function item on top of the stack applied to the argument below it,
+// and the function item second on the stack applied to the arguments
+// around it.  Each answers the executor's next state.
+struct SystemFunctionRoutines {
+    int (*niladic_dispatch)(Workspace* ws);
+    int (*monadic_dispatch)(Workspace* ws);
+    int (*dyadic_dispatch)(Workspace* ws);
+};
+extern SystemFunctionRoutines system_function_routines;
+void install_system_function_routines(const SystemFunctionRoutines& routines);

@@ -11,14 +11,15 @@
 #include "common/char_tables.h"
 #include "common/plugin_abi.h"
 #include "engine/core/calls.h"
+#include "engine/core/upper_routines.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/shared_values.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/engine_requests.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/form_results.h"
 #include "platform/config_store.h"
 #include "platform/plugin_library.h"
 
@@ -99,7 +100,7 @@ uint32_t load_processor_library(const std::string& file, AuxProcessorSlot& s, bo
 uint32_t call_processor(AuxProcessorSlot& s, int64_t operation, void* argument, int64_t size, int64_t extra,
                         int64_t tie, Workspace* ws) {
     PluginCallScope scope(ws);
-    return uint32_t(s.entry(operation, argument, size, s.state, server_task(), extra, tie, &exported_procs));
+    return uint32_t(s.entry(operation, argument, size, s.state, host_routines.front_end(), extra, tie, &exported_procs));
 }
 
 // Raises a processor's answer as the error of a shared-variable operation.

@@ -8,7 +8,9 @@
 // afresh.  The library and entry that the text names are found through the
 // task's entries, which a declaration, a clear and a load make the calls
 // look up again.
+#include "engine/core/upper_routines.h"
 #include "engine/objects/native_calls.h"
+#include "engine/sysfns/form_results.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +31,6 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/server/engine_requests.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/native_arguments.h"
@@ -126,8 +127,8 @@ std::vector<uint8_t> declaration_argument(Workspace* ws) {
 uint32_t front_end_call(const uint8_t* right, const std::string& text, uint8_t* area, uint64_t size) {
     RecordBuffer empty(simple_record_length(WSOBJ_INTEGER, 1, 0));
     write_record_header(empty.bytes(), WSOBJ_INTEGER, {0}, 0);
-    if (!server_task()) return ERR_NONCE;
-    return uint32_t(request_call_library(right ? right : empty.bytes(), empty.bytes(), text.c_str(), area, size));
+    if (!host_routines.front_end()) return ERR_NONCE;
+    return uint32_t(host_routines.call_front_end_library(right ? right : empty.bytes(), empty.bytes(), text.c_str(), area, size));
 }
 
 }  // namespace

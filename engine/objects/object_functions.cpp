@@ -15,6 +15,7 @@
 #include "engine/core/upper_routines.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/class_text.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/external_objects.h"
 #include "engine/objects/member_table.h"
@@ -309,6 +310,7 @@ bool register_object_routines() {
     object_routines.is_current_member = is_current_member;
     object_routines.outside_method_call = outside_method_call;
     object_routines.call_native_function = call_native_function;
+    object_routines.class_text_rows = class_text_rows;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
     install_external_routines(ExternalRoutines{

@@ -6,6 +6,7 @@
 #include "engine/objects/mixins.h"
 #include "engine/objects/native_calls.h"
 #include "engine/objects/object_functions.h"
+#include "engine/objects/shared_variables.h"
 #include "engine/objects/sql_host.h"
 #include "engine/objects/string_search_function.h"
 #include "engine/objects/text_form_functions.h"
@@ -18,6 +19,12 @@ namespace {
 int eval_of_no_object(Workspace* ws) { valence_error(ws); }
 
 constexpr SystemFunctionHandler OBJECT_SYSTEM_FUNCTIONS[] = {
+    {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
+    {CODE_QUAD_SVO_DYADIC, quad_svo_dyadic},
+    {CODE_QUAD_SVR, quad_svr},
+    {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
+    {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
+    {CODE_QUAD_SVQ, quad_svq},
     {CODE_QUAD_EVAL_MONADIC, eval_of_no_object},
     {CODE_QUAD_NEW_MONADIC, quad_new_monadic},
     {CODE_QUAD_NEW_DYADIC, quad_new_dyadic},

@@ -253,12 +253,6 @@ void adopt_wsobj_result(const uint8_t* record, Workspace* ws) {
     top_item(ws).subtag = 0;
 }
 
-uint64_t free_workspace(Workspace* ws) {
-    compact_heap_unless_room(0, ws);
-    uint64_t compacted_top = ws->heap_top - ws->freed_bytes;
-    return ws->stack_top > compacted_top ? ws->stack_top - compacted_top : 0;
-}
-
 void raise_plugin_error(uint32_t code, const char* message, Workspace* ws) {
     size_t n = message ? strnlen(message, KOVA_MESSAGE_BYTES - 1) : NO_TEXT_LENGTH;
     std::string text = apl_to_utf8(reinterpret_cast<const uint8_t*>(message), n);

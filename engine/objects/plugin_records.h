@@ -81,11 +81,6 @@ uint32_t check_wsobj_record(uint8_t* r, uint64_t room, bool references);
 // references, or numbers) arrives as a simple array of that kind.
 void adopt_wsobj_result(const uint8_t* record, Workspace* ws);
 
-// The free workspace a compaction would leave, in bytes: the room above
-// the heap top and the holes, which stay until the result's allocation
-// needs their room.  Objects nothing refers to are collected first.
-uint64_t free_workspace(Workspace* ws);
-
 // Raises a plug-in's error number, after printing its message (interpreter
 // characters, NUL-terminated) on a line of its own when there is one.
 [[noreturn]] void raise_plugin_error(uint32_t code, const char* message, Workspace* ws);

@@ -15,6 +15,7 @@
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
+#include "engine/sysfns/form_results.h"
 #include "platform/plugin_library.h"
 
 namespace {

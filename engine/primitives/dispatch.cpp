@@ -29,6 +29,7 @@
 #include "engine/primitives/enclose.h"
 #include "engine/primitives/file_primitives.h"
 #include "engine/primitives/fill.h"
+#include "engine/primitives/format_dyadic.h"
 #include "engine/primitives/format_monadic.h"
 #include "engine/primitives/grade.h"
 #include "engine/primitives/index_of.h"
@@ -50,7 +51,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
-#include "engine/sysfns/format_dyadic.h"
 
 namespace {
 
@@ -567,4 +567,7 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .complete_selective_assignment = complete_selective_assignment,
     .prim_bracket_index = prim_bracket_index,
     .bind_function_axis = bind_function_axis,
+    .dyadic_scalar_pair_step = dyadic_scalar_pair_step,
+    .scalar_pair_with_left_constant = scalar_pair_with_left_constant,
+    .scalar_pair_of_name_and_constant = scalar_pair_of_name_and_constant,
 }), true);

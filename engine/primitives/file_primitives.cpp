@@ -13,11 +13,7 @@
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/server/logical_units.h"
-#include "engine/sysfns/argument_routines.h"
-#include "engine/workspace/component_functions.h"
-#include "engine/workspace/file_ties.h"
-#include "engine/workspace/library_containers.h"
+#include "engine/runtime/stack.h"
 
 namespace {
 
@@ -37,22 +33,15 @@ constexpr double COMPONENT_LIMIT = 9223372036854775808.0;
 // The hold inquiries that several left numbers of ⍐ ask for first.
 constexpr int64_t HOLD_INQUIRY_FILE = 6;
 constexpr int64_t HOLD_INQUIRY_COMPONENT = 7;
-constexpr uint32_t ACCESS_MATRIX_COLUMNS = 2;
 
-// Reads or writes logical unit `a.tie` with the unit's operation code
-// `a.component`; a unit that answers with a status raises it.
-void run_logical_unit(bool write, const FileArgument& a, uint64_t value, Workspace* ws) {
-    if (a.tie < 1 || a.tie > int64_t(LOGICAL_UNIT_COUNT)) nonce_error(ws);
-    UnitCall call;
-    call.code = a.component;
-    call.values[0] = a.user;
-    call.values[1] = a.pass;
-    call.value = value;
-    const LogicalUnit& unit = LOGICAL_UNITS[a.tie];
-    if ((write ? unit.write : unit.read)(call, ws) == UNIT_STATUS) signal_file_error(uint32_t(call.code), ws);
+FileContainerRoutines containers{};
+LogicalUnitTransfer logical_unit_transfer = nullptr;
+
+// The empty integer vector, complete when pushed.
+void push_empty_vector(Workspace* ws) {
+    alloc_array(0, 4, TYPE_INT, 0, ws)[0] = 0;
+    top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING);
 }
-
-void push_empty_vector(Workspace* ws) { push_integer_vector(nullptr, 0, ws); }
 
 // The component number: a whole number, or for a number c with a fraction
 // the insertion point −(⌊c⌋)−1.
@@ -86,6 +75,10 @@ uint64_t argument_count(uint64_t cursor, Workspace* ws) { return array_element_c
 
 }  // namespace
 
+void install_file_container_routines(const FileContainerRoutines& routines) { containers = routines; }
+
+void install_logical_unit_transfer(LogicalUnitTransfer transfer) { logical_unit_transfer = transfer; }
+
 uint64_t file_primitive_axis(uint32_t flags, uint64_t descriptor, Workspace* ws) {
     uint64_t list = descriptor_axis_list(flags, ws);
     if (list == 0) return ws_load<uint16_t>(ws, descriptor + DESCRIPTOR_AXIS);
@@ -113,12 +106,8 @@ void prim_quad_up_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t
     bool several = argument_count(LEFT_CURSOR_POS, ws) != 1;
     if (uint64_t(left.tie) > LAST_MODE || (several && left.component != 0)) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-    bool done = false;
-    run_file_operation(ws, [&] {
-        if (several)
-            container_inquiry(unit, right.component == 0 ? HOLD_INQUIRY_FILE : HOLD_INQUIRY_COMPONENT, right, ws);
-        done = container_hold(unit, right, left.tie);
-    });
+    int64_t inquiry = !several ? 0 : right.component == 0 ? HOLD_INQUIRY_FILE : HOLD_INQUIRY_COMPONENT;
+    bool done = containers.hold(unit, right, left.tie, inquiry, ws);
     if (!several) push_boolean_scalar(done, ws);
 }
 
@@ -132,16 +121,14 @@ void prim_quad_left_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32
         uint64_t selector = uint64_t(left.tie);
         if (selector >= SELECTOR_COUNT || !SELECTOR_NAMES_QUERY[selector]) nonce_error(ws);
         if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-        run_file_operation(ws, [&] { container_inquiry(unit, int64_t(selector), right, ws); });
+        containers.inquiry(unit, int64_t(selector), right, ws);
         return;
     }
     if (argument_count(LEFT_CURSOR_POS, ws) != argument_count(RIGHT_CURSOR_POS, ws)) length_error(ws);
     if (left.tie == 0 || right.component != 0) domain_error(ws);
     if (left.component != PAIR_OPERATION && left.component != PAIR_OPERATION_64) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-    bool done = false;
-    run_file_operation(ws, [&] { done = container_renumber(unit, left, right); });
-    push_boolean_scalar(done, ws);
+    push_boolean_scalar(containers.renumber(unit, left, right, ws), ws);
 }
 
 void prim_file_write(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
@@ -151,14 +138,13 @@ void prim_file_write(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Wo
     uint64_t value = cursor_array(ws, LEFT_CURSOR_POS);
     if (unit == LOGICAL_UNIT_SELECTOR) {
         if (right.component < 0) domain_error(ws);
-        run_logical_unit(true, right, value, ws);
+        logical_unit_transfer(true, right, value, ws);
     } else if (right.tie < 0) {
         if (right.component != 0) domain_error(ws);
-        AccessMatrix m = access_matrix_argument(LEFT_CURSOR_POS, ACCESS_MATRIX_COLUMNS, ws);
-        run_file_operation(ws, [&] { container_store_matrix(unit, right, m); });
+        containers.store_matrix(unit, right, ws);
     } else {
         if (right.tie == 0 || array_type(ws, value) == TYPE_REF) domain_error(ws);
-        run_file_operation(ws, [&] { container_write(unit, right, value, ws); });
+        containers.write(unit, right, value, ws);
     }
     push_empty_vector(ws);
 }
@@ -169,14 +155,14 @@ void prim_file_read(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Wor
     parse_file_right_argument(right, unit, ws);
     if (right.component < 0) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) {
-        run_logical_unit(false, right, 0, ws);
+        logical_unit_transfer(false, right, 0, ws);
     } else if (right.tie == 0) {
         domain_error(ws);
     } else if (right.tie < 0) {
         if (right.component != 0) domain_error(ws);
-        run_file_operation(ws, [&] { container_read_matrix(unit, right, ws); });
+        containers.read_matrix(unit, right, ws);
     } else {
-        run_file_operation(ws, [&] { container_read(unit, right, ws); });
+        containers.read(unit, right, ws);
     }
 }
 
@@ -185,7 +171,7 @@ void prim_quad_up_arrow_monadic(uint64_t, uint64_t, uint64_t descriptor, uint32_
     FileArgument right;
     if (!parse_file_right_argument(right, unit, ws)) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-    run_file_operation(ws, [&] { container_size_limit(unit, right, ws); });
+    containers.size_limit(unit, right, ws);
 }
 
 void prim_quad_down_arrow_monadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
@@ -193,9 +179,7 @@ void prim_quad_down_arrow_monadic(uint64_t, uint64_t, uint64_t descriptor, uint3
     FileArgument right;
     if (!parse_file_right_argument(right, unit, ws) || right.tie == 0) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-    bool done = false;
-    run_file_operation(ws, [&] { done = container_delete(unit, right); });
-    push_boolean_scalar(done, ws);
+    push_boolean_scalar(containers.remove(unit, right, ws), ws);
 }
 
 void prim_quad_down_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32_t flags, Workspace* ws) {
@@ -205,7 +189,5 @@ void prim_quad_down_arrow_dyadic(uint64_t, uint64_t, uint64_t descriptor, uint32
     if (!parse_file_right_argument(right, unit, ws) || right.tie == 0 || right.component != 0) domain_error(ws);
     if (!parse_file_left_argument(left, unit, ws)) domain_error(ws);
     if (unit == LOGICAL_UNIT_SELECTOR) nonce_error(ws);
-    bool done = false;
-    run_file_operation(ws, [&] { done = container_erase(unit, left, right); });
-    push_boolean_scalar(done, ws);
+    push_boolean_scalar(containers.erase(unit, left, right, ws), ws);
 }

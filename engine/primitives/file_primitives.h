@@ -44,6 +44,32 @@ uint64_t file_primitive_axis(uint32_t flags, uint64_t descriptor, Workspace* ws)
 bool parse_file_right_argument(FileArgument& out, uint64_t unit, Workspace* ws);
 bool parse_file_left_argument(FileArgument& out, uint64_t unit, Workspace* ws);
 
+// The operations the file primitives reach in the layers above, installed
+// there as the program starts.  The library containers' (see
+// workspace/library_containers.h, where `unit` is the library) each run as
+// one file operation whose failure is raised as its file error, and push
+// what the form gives; the access matrix that `store_matrix` stores is the
+// left argument's, checked within the operation.  `hold` first pushes the
+// hold inquiry `inquiry` when it is not 0.
+struct FileContainerRoutines {
+    bool (*hold)(uint64_t unit, const FileArgument& a, int64_t mode, int64_t inquiry, Workspace* ws);
+    void (*inquiry)(uint64_t unit, int64_t selector, const FileArgument& a, Workspace* ws);
+    bool (*renumber)(uint64_t unit, const FileArgument& left, const FileArgument& right, Workspace* ws);
+    void (*store_matrix)(uint64_t unit, const FileArgument& a, Workspace* ws);
+    void (*write)(uint64_t unit, const FileArgument& a, uint64_t block, Workspace* ws);
+    void (*read)(uint64_t unit, const FileArgument& a, Workspace* ws);
+    void (*read_matrix)(uint64_t unit, const FileArgument& a, Workspace* ws);
+    void (*size_limit)(uint64_t unit, const FileArgument& a, Workspace* ws);
+    bool (*remove)(uint64_t unit, const FileArgument& a, Workspace* ws);
+    bool (*erase)(uint64_t unit, const FileArgument& left, const FileArgument& right, Workspace* ws);
+};
+void install_file_container_routines(const FileContainerRoutines& routines);
+// The logical units' transfer (see server/logical_units.h): reads (pushing
+// the result) or writes the array block `value` on unit `a.tie` with the
+// operation code `a.component`; a unit's failure is raised.
+using LogicalUnitTransfer = void (*)(bool write, const FileArgument& a, uint64_t value, Workspace* ws);
+void install_logical_unit_transfer(LogicalUnitTransfer transfer);
+
 // Dyadic ⍐ (code 2846), dyadic ⍇ (2845), dyadic ⍈ (2816), monadic ⍇
 // (2842), monadic ⍐ (2843), monadic ⍗ (2844) and dyadic ⍗ (2847), by the
 // handler contract of the primitive dispatch.

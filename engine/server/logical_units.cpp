@@ -425,3 +425,14 @@ int lu_write_processor(UnitCall& call, Workspace* ws) {
         signal_file_error_with(e, processor_error_text, ws);
     return UNIT_DONE;
 }
+
+void transfer_logical_unit(bool write, const FileArgument& a, uint64_t value, Workspace* ws) {
+    if (a.tie < 1 || a.tie > int64_t(LOGICAL_UNIT_COUNT)) nonce_error(ws);
+    UnitCall call;
+    call.code = a.component;
+    call.values[0] = a.user;
+    call.values[1] = a.pass;
+    call.value = value;
+    const LogicalUnit& unit = LOGICAL_UNITS[a.tie];
+    if ((write ? unit.write : unit.read)(call, ws) == UNIT_STATUS) signal_file_error(uint32_t(call.code), ws);
+}

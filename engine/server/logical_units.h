@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/primitives/file_primitives.h"
 #include "engine/runtime/workspace.h"
 
 struct UnitCall {
@@ -77,3 +78,9 @@ int lu_write_global_block(UnitCall& call, Workspace* ws);
 // FILE I/O ERROR shows the processor table's text.
 int lu_read_processor(UnitCall& call, Workspace* ws);
 int lu_write_processor(UnitCall& call, Workspace* ws);
+
+// The file primitives' transfer on the unit selector 1000: reads or writes
+// unit `a.tie` with the unit's operation code `a.component`, the user and
+// pass numbers as the request's two values; a unit that answers with a
+// status raises it as a file error.
+void transfer_logical_unit(bool write, const FileArgument& a, uint64_t value, Workspace* ws);

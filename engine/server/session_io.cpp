@@ -15,8 +15,10 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/engine_requests.h"
 #include "engine/server/host_services.h"
+#include "engine/server/logical_units.h"
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
+#include "engine/server/server_system_functions.h"
 
 namespace {
 
@@ -100,7 +102,8 @@ void read_clock(uint32_t& day_milliseconds, uint32_t& date) {
     quad_host_result_text,
     library_folder,
     list_library,
-}), true);
+    request_call_library,
+}), install_server_system_functions(), install_logical_unit_transfer(transfer_logical_unit), true);
 
 }  // namespace
 

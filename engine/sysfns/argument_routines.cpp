@@ -16,7 +16,6 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/tolerant.h"
-#include "engine/server/host_services.h"
 
 namespace {
 
@@ -27,7 +26,6 @@ constexpr uint32_t DAY_UNIT = 100;
 constexpr uint32_t MILLISECONDS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
 constexpr uint32_t MINUTES_PER_HOUR = 60;
-constexpr unsigned CONNECT_TIME_ITEM = 2;
 // The bytes of a character vector item besides its characters, counted
 // after the block header: the rest of the array header and the shape word.
 constexpr uint64_t ITEM_HEADER_BYTES = ARRAY_SHAPE + 8 - BLOCK_HEADER_BYTES;
@@ -122,12 +120,6 @@ int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Worksp
     table_start = SYSVAR_TABLE_POS;
     if (length == 0 || length > SHORT_NAME_LIMIT) return -1;
     return stored_variable_position(pack_short_name(ws->name_buffer, length), ws);
-}
-
-int64_t connect_time(Workspace* ws) {
-    int64_t info[ACCOUNT_INFO_COUNT];
-    fill_account_info(info, ws);
-    return info[CONNECT_TIME_ITEM];
 }
 
 uint64_t longest_delimited_run(uint64_t& fills_met, const FillElement& fill, Workspace* ws) {

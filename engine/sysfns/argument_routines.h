@@ -61,9 +61,6 @@ int64_t read_decimal_from_text(CommandCursor& text);
 // offset.
 int64_t find_stored_variable_slot(unsigned length, uint64_t& table_start, Workspace* ws);
 
-// Milliseconds since the task's session began.
-int64_t connect_time(Workspace* ws);
-
 // The fill element runs are measured against: a character, or a number
 // compared tolerantly.
 struct FillElement {

@@ -18,11 +18,11 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/number_text.h"
+#include "engine/primitives/decimal_fields.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
-#include "engine/sysfns/decimal_fields.h"
 
 namespace {
 

@@ -48,3 +48,9 @@ void require_free_workspace(uint64_t bytes, Workspace* ws) {
     compact_heap_unless_room(bytes, ws);
     if (ws->stack_top < ws->heap_top + bytes) ws_full_error(ws);
 }
+
+uint64_t free_workspace(Workspace* ws) {
+    compact_heap_unless_room(0, ws);
+    uint64_t compacted_top = ws->heap_top - ws->freed_bytes;
+    return ws->stack_top > compacted_top ? ws->stack_top - compacted_top : 0;
+}

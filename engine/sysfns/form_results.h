@@ -28,3 +28,8 @@ void push_array_image(const std::vector<uint8_t>& image, Workspace* ws);
 // the operand stack once the holes are closed; they are closed only when
 // the room above the heap top as it stands is short of that.
 void require_free_workspace(uint64_t bytes, Workspace* ws);
+
+// The free workspace a compaction would leave, in bytes: the room above
+// the heap top and the holes, which stay until the result's allocation
+// needs their room.  Objects nothing refers to are collected first.
+uint64_t free_workspace(Workspace* ws);

@@ -10,9 +10,9 @@
 #include "engine/core/function_record.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/listing.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
-#include "engine/objects/class_text.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -39,7 +39,8 @@ int canonical_representation(TextForm form, Workspace* ws) {
     if (array_rank(ws, b) > 1) rank_error(ws);
     uint64_t rel;
     std::vector<std::vector<uint8_t>> class_rows;
-    if (array_type(ws, b) == TYPE_CHAR && class_text_rows(trimmed(array_data(ws, b), array_element_count(ws, b)), class_rows, ws))
+    if (array_type(ws, b) == TYPE_CHAR && object_routines.class_text_rows &&
+        object_routines.class_text_rows(trimmed(array_data(ws, b), array_element_count(ws, b)), class_rows, ws))
         push_text_lines(class_rows, form, ws);
     else if (array_type(ws, b) == TYPE_CHAR &&
              lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws))

@@ -58,11 +58,12 @@ constexpr uint64_t ITEM_BYTES = 16;
 // interpreter runs in a process.
 uint64_t handler_frame = 0;
 
-uint64_t free_workspace(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
+// The free room with the holes counted in, none of them closed.
+uint64_t free_room_with_holes(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
 
 // Room for a front end's answer: WS FULL when the reserve is not free.
 uint64_t answer_room(uint64_t reserve, Workspace* ws) {
-    uint64_t free = free_workspace(ws);
+    uint64_t free = free_room_with_holes(ws);
     if (free < reserve) ws_full_error(ws);
     return std::clamp<uint64_t>(free - reserve, reserve, ANSWER_ROOM_LIMIT);
 }
@@ -359,7 +360,7 @@ namespace {
 // under `query` (the event, or the data attached to it).
 int current_event_value(int query, Workspace* ws) {
     if (!gui_routines.event_queue) nonce_error(ws);
-    if (free_workspace(ws) < COMPACT_BELOW) compact_heap(ws);
+    if (free_room_with_holes(ws) < COMPACT_BELOW) compact_heap(ws);
     AnswerArea area = answer_area(ANSWER_RESERVE, ws);
     raise_gui_failure(gui_routines.event_queue(query, 0, 0, area.data(), area.size), ws);
     push_block_image(area, ws);

@@ -55,7 +55,8 @@ int front_end_int(uint64_t cursor, Workspace* ws) {
     return int(single_integer(cursor, INT32_MIN, INT32_MAX, ws));
 }
 
-uint64_t free_workspace(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
+// The free room with the holes counted in, none of them closed.
+uint64_t free_room_with_holes(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
 
 // A character scalar or vector argument (DOMAIN ERROR, RANK ERROR).
 uint64_t text_argument(uint64_t cursor, Workspace* ws) {
@@ -107,7 +108,7 @@ int quad_chart(uint64_t second_cursor, Workspace* ws) {
 
 void quad_host(uint32_t seconds, Workspace* ws) {
     uint64_t b = text_argument(RIGHT_CURSOR_POS, ws);
-    uint64_t free = free_workspace(ws);
+    uint64_t free = free_room_with_holes(ws);
     if (free < QUAD_HOST_RESERVE) ws_full_error(ws);
     const uint8_t* text = array_data(ws, b);
     std::vector<uint8_t> command(text, text + array_element_count(ws, b));
@@ -155,7 +156,7 @@ int quad_host_dyadic(Workspace* ws) {
 
 int quad_pfkey_monadic(Workspace* ws) {
     int key = front_end_int(RIGHT_CURSOR_POS, ws);
-    uint64_t free = free_workspace(ws);
+    uint64_t free = free_room_with_holes(ws);
     if (free < QUAD_PFKEY_RESERVE) ws_full_error(ws);
     std::vector<uint8_t> block(std::min(free - QUAD_PFKEY_RESERVE, QUAD_PFKEY_ROOM));
     raise_front_end_failure(host_routines.get_function_key(key, block.data(), block.size()), ws);

@@ -10,7 +10,7 @@
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
-#include "engine/objects/aux_processors.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
@@ -249,7 +249,7 @@ bool expunge_name(uint64_t rel, Workspace* ws) {
         free_function_definition(value, ws);
         return true;
     }
-    if (cls == SHARED_VARIABLE_CLASS && value != 0) ap_retract_shared_variable(shared_link(value, ws), ws);
+    if (cls == SHARED_VARIABLE_CLASS && value != 0) external_routines.retract_shared_variable(value, ws);
     if (value != 0) free_block(value, ws);
     if (!shadowed) release_shared_value(rel, ws);
     return true;

@@ -10,7 +10,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
-#include "engine/primitives/mount_table.h"
+#include "engine/core/upper_routines.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
@@ -30,8 +30,6 @@
 #include "engine/sysfns/name_functions.h"
 #include "engine/sysfns/niladic_values.h"
 #include "engine/sysfns/numeric_input.h"
-#include "engine/sysfns/profiler.h"
-#include "engine/sysfns/shared_variables.h"
 #include "engine/sysfns/terminal_control.h"
 #include "engine/sysfns/transfer_form.h"
 
@@ -110,7 +108,6 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_CHART_DYADIC, quad_chart_dyadic},
     {CODE_QUAD_NL_MONADIC, list_names_monadic},
     {CODE_QUAD_NL_DYADIC, list_names_dyadic},
-    {CODE_QUAD_MOUNT, sysfn_mount},
     {CODE_QUAD_ES_MONADIC, quad_es_monadic},
     {CODE_QUAD_ES_DYADIC, quad_es_dyadic},
     {CODE_QUAD_ERS_MONADIC, quad_ers_monadic},
@@ -184,13 +181,6 @@ constexpr SystemFunctionHandler SYSTEM_FUNCTION_HANDLERS[] = {
     {CODE_QUAD_TS, quad_ts},
     {CODE_QUAD_UL, quad_ul},
     {CODE_QUAD_TIME, quad_time},
-    {CODE_QUAD_PROFILE, quad_profile},
-    {CODE_QUAD_SVO_MONADIC, quad_svo_monadic},
-    {CODE_QUAD_SVO_DYADIC, quad_svo_dyadic},
-    {CODE_QUAD_SVR, quad_svr},
-    {CODE_QUAD_SVC_MONADIC, quad_svc_monadic},
-    {CODE_QUAD_SVC_DYADIC, quad_svc_dyadic},
-    {CODE_QUAD_SVQ, quad_svq},
     {CODE_QUAD_WI_MONADIC, quad_wi_monadic},
     {CODE_QUAD_WI_DYADIC, quad_wi_dyadic},
     {CODE_QUAD_WE_MONADIC, quad_we_monadic},
@@ -373,3 +363,9 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
     if (!(flags & SYSFN_LEFT_REFS)) reject_object_left(ws);
     return run_code(system_function_codes[index].dyadic, ws);
 }
+
+[[maybe_unused]] const bool system_function_routines_installed = (install_system_function_routines(SystemFunctionRoutines{
+    .niladic_dispatch = sysfn_niladic_dispatch,
+    .monadic_dispatch = sysfn_monadic_dispatch,
+    .dyadic_dispatch = sysfn_dyadic_dispatch,
+}), true);

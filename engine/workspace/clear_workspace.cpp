@@ -17,6 +17,7 @@
 #include "engine/workspace/commands.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/identification.h"
+#include "engine/workspace/library_containers.h"
 #include "engine/workspace/workspace_files.h"
 #include "engine/workspace/workspace_system_functions.h"
 #include "platform/host_system.h"
@@ -144,6 +145,6 @@ namespace {
     print_stamp,
     stamp_current_time,
     time_stamp_text,
-}), install_workspace_system_functions(), true);
+}), install_workspace_system_functions(), install_library_containers(), true);
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/upper_routines.h"
-#include "engine/objects/plugin_records.h"
 #include "engine/primitives/file_primitives.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"

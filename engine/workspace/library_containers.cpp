@@ -373,3 +373,69 @@ bool container_renumber(uint64_t library, const FileArgument& left, const FileAr
     c.compact_if_needed();
     return true;
 }
+
+namespace {
+
+// Columns of an access matrix that ⍈ stores.
+constexpr uint32_t ACCESS_MATRIX_COLUMNS = 2;
+
+// The containers' operations as the file primitives reach them, each run
+// as one file operation.
+const FileContainerRoutines FILE_CONTAINER_ROUTINES{
+    .hold =
+        [](uint64_t unit, const FileArgument& a, int64_t mode, int64_t inquiry, Workspace* ws) {
+            bool done = false;
+            run_file_operation(ws, [&] {
+                if (inquiry != 0) container_inquiry(unit, inquiry, a, ws);
+                done = container_hold(unit, a, mode);
+            });
+            return done;
+        },
+    .inquiry =
+        [](uint64_t unit, int64_t selector, const FileArgument& a, Workspace* ws) {
+            run_file_operation(ws, [&] { container_inquiry(unit, selector, a, ws); });
+        },
+    .renumber =
+        [](uint64_t unit, const FileArgument& left, const FileArgument& right, Workspace* ws) {
+            bool done = false;
+            run_file_operation(ws, [&] { done = container_renumber(unit, left, right); });
+            return done;
+        },
+    .store_matrix =
+        [](uint64_t unit, const FileArgument& a, Workspace* ws) {
+            AccessMatrix m = access_matrix_argument(LEFT_CURSOR_POS, ACCESS_MATRIX_COLUMNS, ws);
+            run_file_operation(ws, [&] { container_store_matrix(unit, a, m); });
+        },
+    .write =
+        [](uint64_t unit, const FileArgument& a, uint64_t block, Workspace* ws) {
+            run_file_operation(ws, [&] { container_write(unit, a, block, ws); });
+        },
+    .read =
+        [](uint64_t unit, const FileArgument& a, Workspace* ws) {
+            run_file_operation(ws, [&] { container_read(unit, a, ws); });
+        },
+    .read_matrix =
+        [](uint64_t unit, const FileArgument& a, Workspace* ws) {
+            run_file_operation(ws, [&] { container_read_matrix(unit, a, ws); });
+        },
+    .size_limit =
+        [](uint64_t unit, const FileArgument& a, Workspace* ws) {
+            run_file_operation(ws, [&] { container_size_limit(unit, a, ws); });
+        },
+    .remove =
+        [](uint64_t unit, const FileArgument& a, Workspace* ws) {
+            bool done = false;
+            run_file_operation(ws, [&] { done = container_delete(unit, a); });
+            return done;
+        },
+    .erase =
+        [](uint64_t unit, const FileArgument& left, const FileArgument& right, Workspace* ws) {
+            bool done = false;
+            run_file_operation(ws, [&] { done = container_erase(unit, left, right); });
+            return done;
+        },
+};
+
+}  // namespace
+
+void install_library_containers() { install_file_container_routines(FILE_CONTAINER_ROUTINES); }

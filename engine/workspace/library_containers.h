@@ -46,3 +46,6 @@ void container_inquiry(uint64_t library, int64_t selector, const FileArgument& a
 // (g x u p) ⍇ f 0 u p: gives file f the number g (x 0) or replaces file g
 // with it (x 64); false when held.
 bool container_renumber(uint64_t library, const FileArgument& left, const FileArgument& right);
+
+// Installs the operations above as the file primitives' containers.
+void install_library_containers();

@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "common/char_tables.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
-#include "engine/server/request_dispatch.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/workspace_files.h"
 #include "platform/config_store.h"
@@ -58,18 +56,6 @@ uint32_t application_kilobytes(Workspace* ws) {
     return uint32_t(std::max(engine_start_up.prefs.wssize, 0));
 }
 
-// 1038 {file}: packages the workspace as that program.
-void serve_package_workspace(APLTaskServer& task) {
-    const char* name = task.link.get_string_item(0);
-    std::vector<uint8_t> apl = host_to_apl(name ? name : "");
-    std::string target = apl_to_utf8(apl.data(), apl.size());
-    reply_int(task, package_workspace_as_application(target, task.ws));
-}
-
-constexpr RequestRow PACKAGING_ROWS[] = {
-    {REQ_PACKAGE_WORKSPACE, serve_package_workspace},
-};
-
 }  // namespace
 
 int package_workspace_as_application(const std::string& target, Workspace* ws) {
@@ -93,5 +79,3 @@ int package_workspace_as_application(const std::string& target, Workspace* ws) {
     }
     return 0;
 }
-
-RequestFamily packaging_request_rows() { return PACKAGING_ROWS; }

@@ -1,6 +1,6 @@
 // Decimal fields: digit strings rounded for the column formatters and the
 // routines that lay them down in a field.
-#include "engine/sysfns/decimal_fields.h"
+#include "engine/primitives/decimal_fields.h"
 
 #include <algorithm>
 #include <cfloat>

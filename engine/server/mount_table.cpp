@@ -1,6 +1,6 @@
 // ⎕MOUNT.  The argument is copied out of the workspace into a staging table
 // before the result is allocated, since the allocation may move it.
-#include "engine/primitives/mount_table.h"
+#include "engine/server/mount_table.h"
 
 #include <algorithm>
 #include <array>

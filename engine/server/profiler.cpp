@@ -1,5 +1,5 @@
 // The profiler's state machine, its call tree and ⎕PROFILE.
-#include "engine/sysfns/profiler.h"
+#include "engine/server/profiler.h"
 
 #include <algorithm>
 #include <cstring>

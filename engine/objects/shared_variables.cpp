@@ -1,5 +1,5 @@
 // ⎕SVO, ⎕SVR, ⎕SVQ and ⎕SVC.
-#include "engine/sysfns/shared_variables.h"
+#include "engine/objects/shared_variables.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // out every column's width from the arguments, then makes the blank result
 // and writes it row by row, column by column; a field is written from its
 // right end by a FieldWriter straight into the result.
-#include "engine/sysfns/format_dyadic.h"
+#include "engine/primitives/format_dyadic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +20,12 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/number_text.h"
 #include "engine/core/sysvars.h"
+#include "engine/primitives/decimal_fields.h"
 #include "engine/primitives/dispatch.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/extended.h"
-#include "engine/sysfns/decimal_fields.h"
 
 namespace {
 
