@@ -122,6 +122,8 @@ public:
     virtual void FindNext();
     virtual void ReplaceNext();
     virtual void ReplaceAll();
+    // The text control the find commands act on.
+    virtual MRichEdit* TextControl() const { return Contents; }
 
     // The Tools menu's font sizes: the check mark by this window's size,
     // and the size an item gives, at the screen's pixels per inch.

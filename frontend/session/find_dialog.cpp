@@ -262,14 +262,14 @@ bool TAPLFindDialog::Compile() {
 }
 
 void TAPLFindDialog::FormActivate() {
-    bool readOnly = !target || target->Contents->isReadOnly();
+    bool readOnly = !target || target->TextControl()->isReadOnly();
     bool hasText = !EditFind->text().isEmpty();
     OKBtn->setEnabled(hasText && target);
     ReplaceAllBtn->setEnabled(hasText && !readOnly);
     ReplaceBtn->setEnabled(false);
     if (hasText && !readOnly) {
         Qt::CaseSensitivity cs = CheckBoxCaseSensitive->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        ReplaceBtn->setEnabled(target->Contents->GetSelText().compare(EditFind->text(), cs) == 0);
+        ReplaceBtn->setEnabled(target->TextControl()->GetSelText().compare(EditFind->text(), cs) == 0);
     }
     EditReplace->setEnabled(!readOnly);
     LabelReplace->setEnabled(!readOnly);
@@ -324,10 +324,11 @@ void TAPLShellText::EditFindNextItemClick() {
 void TAPLShellText::EditFindSelectionItemClick() {
     TAPLFindDialog* d = FindDialog();
     d->SetTarget(this);
-    if (Contents->SelLength() == 0) return;
+    MRichEdit* text = TextControl();
+    if (text->SelLength() == 0) return;
     d->RadioButtonDown->setChecked(true);
     d->GroupBoxWrap->setTitle(FIND_AT_END);
-    d->EditFind->setText(Contents->GetSelText());
+    d->EditFind->setText(text->GetSelText());
     FindNext();
 }
 
@@ -338,7 +339,7 @@ void TAPLShellText::EditReplaceItemClick() {
 
 void TAPLShellText::FindNext() {
     TAPLFindDialog* d = FindDialog();
-    MRichEdit* text = Contents;
+    MRichEdit* text = TextControl();
     bool up = d->RadioButtonUp->isChecked();
     bool wrap = d->RadioButtonWrap->isChecked();
     int start = up ? std::max(text->SelStart() - 1, 0) : text->SelStart() + text->SelLength();
@@ -356,7 +357,7 @@ void TAPLShellText::FindNext() {
 
 void TAPLShellText::ReplaceNext() {
     TAPLFindDialog* d = FindDialog();
-    MRichEdit* text = Contents;
+    MRichEdit* text = TextControl();
     if (text->isReadOnly()) return;
     bool up = d->RadioButtonUp->isChecked();
     bool wrap = d->RadioButtonWrap->isChecked();
@@ -408,7 +409,7 @@ void TAPLShellText::ReplaceNext() {
 // the first and the last match.
 void TAPLShellText::ReplaceAll() {
     TAPLFindDialog* d = FindDialog();
-    MRichEdit* text = Contents;
+    MRichEdit* text = TextControl();
     if (text->isReadOnly()) return;
     bool wrap = d->RadioButtonWrap->isChecked();
     bool up = !wrap && d->RadioButtonUp->isChecked();

@@ -1,6 +1,7 @@
 #include "frontend/tools/compare_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace kovawin {
@@ -116,21 +117,24 @@ int DifferenceList::Add(Difference d) {
 }
 
 void DifferenceList::Merge() {
-    size_t k = 0;
-    while (k + 1 < items.size()) {
-        Difference& a = items[k];
-        const Difference& b = items[k + 1];
+    // One pass that keeps the joined list at the front: item `next` ends at
+    // `kept`, joined into it or moved there, and so does a selection on it.
+    if (items.empty()) return;
+    size_t kept = 0;
+    for (size_t next = 1; next < items.size(); ++next) {
+        Difference& a = items[kept];
+        Difference& b = items[next];
         if (b.SourceStart <= a.SourceStart + a.SourceCount + granularity ||
             b.DestinationStart <= a.DestinationStart + a.DestinationCount + granularity) {
             a.SourceCount = b.SourceStart + b.SourceCount - a.SourceStart;
             a.DestinationCount = b.DestinationStart + b.DestinationCount - a.DestinationStart;
             a.Applied = false;
-            if (selected > int(k)) --selected;
-            items.erase(items.begin() + long(k) + 1);
-        } else {
-            ++k;
+        } else if (++kept != next) {
+            items[kept] = std::move(b);
         }
+        if (selected == int(next)) selected = int(kept);
     }
+    items.resize(kept + 1);
 }
 
 int DifferenceList::AppliedCount() const {
@@ -245,35 +249,144 @@ bool LineMatcher::LinesEqual(int s, int d) const {
            TextsEqual(source_[s], destination_[d], options_.case_sensitive, options_.ignore_extra_space);
 }
 
+LineMatcher::RunSummary LineMatcher::Combine(const RunSummary& left, const RunSummary& right) {
+    RunSummary r;
+    // Ties go to the lower source line, as in a scan upwards.
+    if (right.longest > left.longest) {
+        r.longest = right.longest;
+        r.longest_line = right.longest_line;
+    } else {
+        r.longest = left.longest;
+        r.longest_line = left.longest_line;
+    }
+    r.first_start = std::min(left.first_start, right.first_start);
+    r.last_source_end = std::max(left.last_source_end, right.last_source_end);
+    r.last_destination_end = std::max(left.last_destination_end, right.last_destination_end);
+    return r;
+}
+
+void LineMatcher::SetUnknown(int line, bool unknown) {
+    uint64_t& word = unknown_[size_t(line) / 64];
+    uint64_t bit = uint64_t(1) << (line % 64);
+    word = unknown ? (word | bit) : (word & ~bit);
+    size_t w = size_t(line) / 64;
+    uint64_t word_bit = uint64_t(1) << (w % 64);
+    unknown_words_[w / 64] = word ? (unknown_words_[w / 64] | word_bit) : (unknown_words_[w / 64] & ~word_bit);
+}
+
+int LineMatcher::NextUnknown(int line) const {
+    if (line >= ns_) return -1;
+    size_t w = size_t(line) / 64;
+    uint64_t word = unknown_[w] & (~uint64_t(0) << (line % 64));
+    if (word) return int(w * 64 + size_t(std::countr_zero(word)));
+    // The next word that has a line, found through the word bits.
+    size_t next = w + 1;
+    for (size_t s = next / 64; s < unknown_words_.size(); ++s) {
+        uint64_t words = unknown_words_[s];
+        if (s == next / 64) words &= ~uint64_t(0) << (next % 64);
+        if (words) {
+            size_t found = s * 64 + size_t(std::countr_zero(words));
+            return int(found * 64 + size_t(std::countr_zero(unknown_[found])));
+        }
+    }
+    return -1;
+}
+
+void LineMatcher::Refresh(int i) {
+    const LineRecord& row = table_[i];
+    bool unmatched = row.SourceMatch < 0;
+    RunSummary& leaf = runs_[size_t(runs_leaves_ + i)];
+    leaf = RunSummary{};
+    if (unmatched && row.CandidateStart >= 0) {
+        leaf.longest = row.RunLength;
+        leaf.longest_line = i;
+        leaf.first_start = row.CandidateStart;
+        leaf.last_source_end = i + row.RunLength;
+        leaf.last_destination_end = row.CandidateStart + row.RunLength;
+    }
+    for (size_t n = size_t(runs_leaves_ + i) / 2; n >= 1; n /= 2) runs_[n] = Combine(runs_[2 * n], runs_[2 * n + 1]);
+    SetUnknown(i, unmatched && row.CandidateStart == -1);
+}
+
 void LineMatcher::Match(int s, int d) {
     table_[s].SourceMatch = d;
     table_[d].DestinationMatch = s;
+    Refresh(s);
+}
+
+int LineMatcher::PreviousMatchedSource(int line) const {
+    auto it = source_blocks_.lower_bound(line);
+    if (it == source_blocks_.begin()) return -1;
+    --it;
+    return it->first + it->second - 1;
+}
+
+int LineMatcher::NextMatchedSource(int line) const {
+    auto it = source_blocks_.upper_bound(line);
+    return it == source_blocks_.end() ? ns_ : it->first;
+}
+
+int LineMatcher::NextMatchedDestination(int line) const {
+    auto it = destination_blocks_.upper_bound(line);
+    if (it != destination_blocks_.begin()) {
+        auto before = std::prev(it);
+        if (line < before->first + before->second) return line;
+    }
+    return it == destination_blocks_.end() ? nd_ : it->first;
 }
 
 void LineMatcher::MatchLines() {
     for (LineRecord& row : table_) row = LineRecord{};
     for (int i = 0; i < ns_; ++i) table_[i].SourceHash = HashLine(source_[i], options_);
     for (int i = 0; i < nd_; ++i) table_[i].DestinationHash = HashLine(destination_[i], options_);
+    destination_by_hash_.resize(size_t(nd_));
+    for (int j = 0; j < nd_; ++j) destination_by_hash_[j] = (uint64_t(table_[j].DestinationHash) << 32) | uint32_t(j);
+    std::sort(destination_by_hash_.begin(), destination_by_hash_.end());
+    source_blocks_.clear();
+    destination_blocks_.clear();
+    last_length_ = 0;
+    runs_leaves_ = 1;
+    while (runs_leaves_ < ns_) runs_leaves_ *= 2;
+    runs_.assign(size_t(2 * runs_leaves_), RunSummary{});
+    unknown_.assign(size_t(ns_) / 64 + 1, 0);
+    unknown_words_.assign(unknown_.size() / 64 + 1, 0);
+
     int k = 0;
     while (k < ns_ && k < nd_ && LinesEqual(k, k)) {
-        Match(k, k);
+        table_[k].SourceMatch = k;
+        table_[k].DestinationMatch = k;
         ++k;
     }
     for (int m = 0; m < k; ++m) table_[m].RunLength = k - m;
+    if (k > 0) {
+        source_blocks_[0] = k;
+        destination_blocks_[0] = k;
+    }
+    for (int i = k; i < ns_; ++i) SetUnknown(i, true);
     for (;;) {
-        int length = 0, start = 0;
-        FindLongestBlock(length, start);
+        int length = 0, start = 0, destination = 0;
+        FindLongestBlock(length, start, destination);
         if (length == 0) break;
-        int destination = table_[start].CandidateStart;
         for (int t = 0; t < length; ++t) Match(start + t, destination + t);
+        table_[start].RunLength = length;
+        source_blocks_[start] = length;
+        destination_blocks_[destination] = length;
+        last_source_ = start;
+        last_destination_ = destination;
+        last_length_ = length;
     }
 }
 
 void LineMatcher::FindRunFrom(int s, int first, int limit, int& length, int& start) const {
     length = 0;
     start = -2;
-    for (int j = first; j < limit; ++j) {
-        if (!LinesEqual(s, j)) continue;
+    if (first >= limit) return;
+    // Only the destination lines of the same hash can be equal to line s.
+    uint64_t hash = uint64_t(table_[s].SourceHash) << 32;
+    auto it = std::lower_bound(destination_by_hash_.begin(), destination_by_hash_.end(), hash | uint32_t(first));
+    for (; it != destination_by_hash_.end() && *it < (hash | uint32_t(limit)); ++it) {
+        int j = int(uint32_t(*it));
+        if (!TextsEqual(source_[s], destination_[j], options_.case_sensitive, options_.ignore_extra_space)) continue;
         int k = 1;
         while (s + k < ns_ && j + k < limit && table_[s + k].SourceMatch < 0 && LinesEqual(s + k, j + k)) ++k;
         if (k > length) {
@@ -284,77 +397,95 @@ void LineMatcher::FindRunFrom(int s, int first, int limit, int& length, int& sta
     }
 }
 
-void LineMatcher::FindLongestBlock(int& length, int& start) {
+void LineMatcher::TrimCandidate(int i) {
+    LineRecord& row = table_[i];
+    int previous = PreviousMatchedSource(i);
+    int next = NextMatchedSource(i);
+    int c = row.CandidateStart;
+    row.RunLength = std::min({row.RunLength, next - i, NextMatchedDestination(c) - c});
+    if (row.RunLength == 0)
+        row.CandidateStart = -1;
+    else if (previous >= 0 && table_[previous].SourceMatch >= c)
+        row.CandidateStart = -1;
+    else if (next < ns_ && table_[next + std::max(1, table_[next].RunLength) - 1].SourceMatch < c)
+        row.CandidateStart = -1;
+    Refresh(i);
+}
+
+template <typename Wanted>
+void LineMatcher::CollectRuns(int node, int low, int high, int from, int to, const Wanted& wanted,
+                              std::vector<int>& lines) const {
+    if (high <= from || to <= low || !wanted(runs_[size_t(node)])) return;
+    if (high - low == 1) {
+        lines.push_back(low);
+        return;
+    }
+    int middle = (low + high) / 2;
+    CollectRuns(2 * node, low, middle, from, to, wanted, lines);
+    CollectRuns(2 * node + 1, middle, high, from, to, wanted, lines);
+}
+
+void LineMatcher::FindLongestBlock(int& length, int& start, int& destination) {
     length = 0;
     start = 0;
-    // The first matched destination line at or after each line, so that a
-    // cached run is cut at its first matched destination line at once.
-    next_matched_destination_.assign(size_t(nd_) + 1, nd_);
-    for (int j = nd_ - 1; j >= 0; --j)
-        next_matched_destination_[j] = table_[j].DestinationMatch >= 0 ? j : next_matched_destination_[j + 1];
-    // Likewise the first matched source line after each line.
-    std::vector<int32_t> next_matched_source(size_t(ns_) + 1, ns_);
-    for (int i = ns_ - 1; i >= 0; --i)
-        next_matched_source[i] = table_[i].SourceMatch >= 0 ? i : next_matched_source[i + 1];
+    destination = 0;
+    // The longest cached run before any is cut.
+    int cached_maximum = runs_[1].longest;
 
-    // Cached candidates, trimmed by the blocks matched since.
-    int cached_maximum = 0;
-    int previous = -1;
-    for (int i = 0; i < ns_; ++i) {
-        LineRecord& row = table_[i];
-        if (row.SourceMatch >= 0) {
-            previous = i;
-            continue;
-        }
-        if (row.CandidateStart < 0) continue;
-        cached_maximum = std::max(cached_maximum, row.RunLength);
-        int next = next_matched_source[i + 1];
-        int c = row.CandidateStart;
-        row.RunLength = std::min({row.RunLength, next - i, next_matched_destination_[c] - c});
-        if (row.RunLength == 0)
-            row.CandidateStart = -1;
-        else if (previous >= 0 && table_[previous].SourceMatch >= c)
-            row.CandidateStart = -1;
-        else if (next < ns_ && table_[next + std::max(1, table_[next].RunLength) - 1].SourceMatch < c)
-            row.CandidateStart = -1;
-        if (row.CandidateStart >= 0 && row.RunLength > length) {
-            length = row.RunLength;
-            start = i;
-        }
+    // Cached runs that the last block can have cut or made impossible:
+    // before it, those that reach its source lines or its destination
+    // lines; after it, those that start at or before its last destination
+    // line.  Every other run lies inside its gap and stays valid.
+    if (last_length_ > 0) {
+        int block_start = last_source_, destination_start = last_destination_;
+        int block_end = last_source_ + last_length_, destination_end = last_destination_ + last_length_;
+        std::vector<int> lines;
+        CollectRuns(
+            1, 0, runs_leaves_, 0, block_start,
+            [=](const RunSummary& r) {
+                return r.last_source_end > block_start || r.last_destination_end > destination_start;
+            },
+            lines);
+        CollectRuns(
+            1, 0, runs_leaves_, block_end, ns_,
+            [=](const RunSummary& r) { return r.first_start < destination_end; }, lines);
+        for (int i : lines) TrimCandidate(i);
+        last_length_ = 0;
+    }
+    if (runs_[1].longest > 0) {
+        length = runs_[1].longest;
+        start = runs_[1].longest_line;
+        destination = table_[start].CandidateStart;
     }
     if (length > 0 && length == cached_maximum) return;
 
-    // Lines whose candidate is unknown: searched again within their gap.
-    previous = -1;
-    for (int i = 0; i < ns_;) {
+    // Lines whose run is unknown: searched again within their gap.
+    for (int i = NextUnknown(0); i >= 0; i = NextUnknown(i)) {
         LineRecord& row = table_[i];
-        if (row.SourceMatch >= 0) {
-            previous = i;
-            ++i;
-            continue;
-        }
-        if (row.CandidateStart != -1) {
-            ++i;
-            continue;
-        }
+        int previous = PreviousMatchedSource(i);
         int first = previous >= 0 ? table_[previous].SourceMatch + 1 : 0;
-        int next = next_matched_source[i];
+        int next = NextMatchedSource(i);
         int limit = next < ns_ ? table_[next].SourceMatch : nd_;
         int run = 0, run_start = -2;
         FindRunFrom(i, first, limit, run, run_start);
         row.RunLength = run;
         row.CandidateStart = run_start;
+        Refresh(i);
         if (run > length) {
             length = run;
             start = i;
+            destination = run_start;
         }
         if (run == 0) {
             ++i;
             continue;
         }
+        // This may overwrite the cached run of the best line found so far;
+        // the best keeps the destination it was found with.
         for (int t = 1; t < run; ++t) {
             table_[i + t].RunLength = run - t;
             table_[i + t].CandidateStart = run_start + t;
+            Refresh(i + t);
         }
         i += run;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,16 @@ private:
 };
 
 // The line matcher over one table; the lines stay owned by the caller.
+//
+// Each block search is the full search over the table in its results, but
+// it visits only what the last matched block can have changed: a cached
+// run is cut or given up only when it reaches the block's source lines or
+// its destination lines, or lies beyond them in the gap the block split;
+// every other cached run lies wholly inside its own gap and stays as it
+// was.  The cached runs are indexed by a tree over the source lines (the
+// longest run and the ends of the runs), the lines still to be searched are
+// kept in a set, and a source line's run is searched only at the
+// destination lines of the same hash.
 class LineMatcher {
 public:
     LineMatcher(const std::vector<std::u16string_view>& source, const std::vector<std::u16string_view>& destination,
@@ -106,19 +117,59 @@ public:
     const std::vector<LineRecord>& Table() const { return table_; }
 
 private:
+    // Aggregate over a range of source lines of the cached runs in it.
+    struct RunSummary {
+        int32_t longest = 0;                   // longest run, 0 none
+        int32_t longest_line = 0;              // its lowest source line
+        int32_t first_start = INT32_MAX;       // lowest destination start
+        int32_t last_source_end = INT32_MIN;   // highest source line + run
+        int32_t last_destination_end = INT32_MIN;  // highest destination start + run
+    };
+    static RunSummary Combine(const RunSummary& left, const RunSummary& right);
+
     bool LinesEqual(int s, int d) const;
     void FindRunFrom(int s, int first, int limit, int& length, int& start) const;
-    void FindLongestBlock(int& length, int& start);
+    // The next block to match: its length (0 none), its first source line
+    // and its first destination line.  The destination is the one the run
+    // was found with: a later search in the same pass may cover the best
+    // line with a shorter run of its own, so that the line's cached start
+    // no longer leads to equal lines.
+    void FindLongestBlock(int& length, int& start, int& destination);
     void Match(int s, int d);
+
+    // The nearest matched source line before / after an unmatched line
+    // (-1 / ns_ when none), and the first matched destination line at or
+    // after a line (nd_ when none).
+    int PreviousMatchedSource(int line) const;
+    int NextMatchedSource(int line) const;
+    int NextMatchedDestination(int line) const;
+    // The cut and the checks of a cached run against the matched blocks.
+    void TrimCandidate(int i);
+    // Brings the run tree and the set of lines to search up to row i.
+    void Refresh(int i);
+    template <typename Wanted>
+    void CollectRuns(int node, int low, int high, int from, int to, const Wanted& wanted, std::vector<int>& lines) const;
 
     const std::vector<std::u16string_view>& source_;
     const std::vector<std::u16string_view>& destination_;
     CompareOptions options_;
     int ns_, nd_;
     std::vector<LineRecord> table_;
-    // Per destination line: the first matched destination line at or
-    // after it (nd_ when none); rebuilt at each block search.
-    std::vector<int32_t> next_matched_destination_;
+    // Destination lines by hash: hash in the high 32 bits, line in the low.
+    std::vector<uint64_t> destination_by_hash_;
+    // Matched blocks by first source line and by first destination line:
+    // their length.
+    std::map<int32_t, int32_t> source_blocks_, destination_blocks_;
+    // The block matched since the last search (length 0: none).
+    int32_t last_source_ = 0, last_destination_ = 0, last_length_ = 0;
+    // Unmatched source lines with a cached run (leaves from runs_leaves_).
+    std::vector<RunSummary> runs_;
+    int runs_leaves_ = 1;
+    // Unmatched source lines whose run is not known: a bit per line, and a
+    // bit per word that has one.
+    std::vector<uint64_t> unknown_, unknown_words_;
+    void SetUnknown(int line, bool unknown);
+    int NextUnknown(int line) const;
 };
 
 // Splits, matches and builds: the difference list of two texts.

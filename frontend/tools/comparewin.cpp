@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +21,9 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/editor_text.h"
+#include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
@@ -207,6 +213,15 @@ TAPLCompareWin::TAPLCompareWin(QWidget* owner) : TAPLEditWin(owner) {
     }
     editorChange_ = Contents->OnChange;
     Contents->OnChange = [this](int start, int removed, int added) { DestinationChanged(start, removed, added); };
+    // Copy, Copy as Unicode and Select All act on the pane with the focus.
+    disconnect(EditCopyItem, &QAction::triggered, Contents, nullptr);
+    disconnect(EditSelectAllItem, &QAction::triggered, Contents, nullptr);
+    disconnect(EditCopyUniItem, &QAction::triggered, this, nullptr);
+    connect(EditCopyItem, &QAction::triggered, this, [this] { TextControl()->copy(); });
+    connect(EditSelectAllItem, &QAction::triggered, this, [this] { TextControl()->selectAll(); });
+    connect(EditCopyUniItem, &QAction::triggered, this, [this] {
+        if (TextControl()->SelLength() != 0) PutUnicodeOnClipboard(TextControl()->GetSelText());
+    });
 }
 
 // The panes outlive this part of the window while it is destroyed (a focus
@@ -221,12 +236,66 @@ TAPLCompareWin::~TAPLCompareWin() {
     Contents->OnChange = editorChange_;
 }
 
-MRichEdit* TAPLCompareWin::TextControl() const { return Source->hasFocus() ? Source : Contents; }
+// The focus as the window last had it: a menu or the find dialog takes it
+// for a while without changing which pane the command is for.
+MRichEdit* TAPLCompareWin::TextControl() const { return focusWidget() == Source ? Source : Contents; }
 
-void TAPLCompareWin::SetSourceText(const QString& name, const QString& text, int) {
+void TAPLCompareWin::EditMenuClick() {
+    TAPLEditWin::EditMenuClick();
+    MRichEdit* pane = TextControl();
+    EditFindItem->setText(pane == Source ? COMPARE_FIND_CAPTION : COMPARE_FIND_CHANGE_CAPTION);
+    if (pane == Contents) return;
+    for (QAction* item : {EditUndoItem, EditCutItem, EditCopyItem, EditPasteItem, EditDeleteItem, EditSelectAllItem,
+                          EditIndentItem, EditCopyUniItem, EditPasteUniItem, EditPasteArrayItem, EditFindItem,
+                          EditFindNextItem, EditFindSelectionItem, EditReplaceItem})
+        item->setEnabled(false);
+    bool selection = Source->SelLength() != 0;
+    EditCopyItem->setEnabled(selection);
+    EditCopyUniItem->setEnabled(selection);
+    EditFindSelectionItem->setEnabled(selection);
+    EditSelectAllItem->setEnabled(true);
+    EditFindItem->setEnabled(true);
+    EditFindNextItem->setEnabled(!FindDialog()->EditFind->text().isEmpty());
+}
+
+void TAPLCompareWin::FindNext() {
+    TAPLEditWin::FindNext();
+    AfterFind();
+}
+
+void TAPLCompareWin::ReplaceNext() {
+    TAPLEditWin::ReplaceNext();
+    AfterFind();
+}
+
+void TAPLCompareWin::ReplaceAll() {
+    TAPLEditWin::ReplaceAll();
+    AfterFind();
+}
+
+void TAPLCompareWin::AfterFind() {
+    if (TextControl() == Source) AlignDestinationToSource();
+    else AlignSourceToDestination();
+    UpdateScrollBars();
+    if (QSplitterHandle* gutter = HorizontalSplitter->handle(1)) gutter->update();
+}
+
+// A function or method is coloured as the editors colour it, by its own
+// header and labels (the source's names are not asked about).
+void TAPLCompareWin::SetSourceText(const QString& name, const QString& text, int kind) {
     LabelSource->setText(name);
     Source->SetRedraw(false);
     Source->setPlainText(WithLineEnds(text));
+    if (Prefs.values.syntax_color_on && (kind == EDIT_FUNCTION || kind == EDIT_METHOD)) {
+        QStringList lines;
+        for (QTextBlock block = Source->document()->begin(); block.isValid(); block = block.next())
+            lines << block.text();
+        HeaderParts header = ParseHeader(lines.value(0));
+        QStringList labels = CollectLabels(lines);
+        for (QTextBlock block = Source->document()->begin(); block.isValid(); block = block.next())
+            block.layout()->setFormats(
+                SyntaxFormats(block.text(), nullptr, nullptr, header, labels, kind == EDIT_METHOD));
+    }
     Source->SetSel(0, 0);
     Source->SetRedraw(true);
 }

@@ -32,6 +32,8 @@ inline constexpr const char* COMPARE_BUSY_FORMAT = "Error getting information fo
 inline constexpr const char* COMPARE_NOT_FOUND_FUNCTION = "Function %1 not found";
 inline constexpr const char* COMPARE_NOT_FOUND_VARIABLE = "Variable %1 not found";
 inline constexpr const char* COMPARE_INVALID_VARIABLE = "Could not open %1 - invalid name or item is of wrong type";
+inline constexpr const char* COMPARE_FIND_CAPTION = "&Find...";
+inline constexpr const char* COMPARE_FIND_CHANGE_CAPTION = "&Find/Change...";
 inline constexpr int COMPARE_GUTTER_WIDTH = 34;
 inline constexpr int COMPARE_ITEM_HEIGHT = 16;
 // The kind of a text that is a file (beside the editor's object kinds).
@@ -118,7 +120,15 @@ public:
     void DrawLink(QPainter& painter, QPoint p0, QPoint p1, QPoint p2, QPoint p3, bool selected, int gutterHeight);
     void InvalidatePanes();
 
-    MRichEdit* TextControl() const;
+    // The pane that has the window's focus, the destination unless it is
+    // the source: the find commands, Copy, Copy as Unicode and Select All
+    // act on it, and the Edit menu offers what that pane allows.
+    MRichEdit* TextControl() const override;
+    void EditMenuClick() override;
+    // The editor's find and replace, then the other pane follows.
+    void FindNext() override;
+    void ReplaceNext() override;
+    void ReplaceAll() override;
 
     QWidget* PanelLeft;
     QWidget* PanelRight;
@@ -158,6 +168,7 @@ private:
     static std::pair<int, int> LineRange(const MRichEdit* pane, int first, int count);
     void ReplaceDestination(int start, int length, QString text);
     void PaneScrolled(MRichEdit* pane);
+    void AfterFind();
 
     std::function<void(int, int, int)> editorChange_;
     BandOverlay* sourceBands_ = nullptr;

@@ -5,6 +5,7 @@
 // KOVA_COMPARE_PICTURE set, the window of the two functions is saved there.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +15,13 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
+#include "frontend/app/preferences.h"
+#include "frontend/session/editor_text.h"
+#include "frontend/session/find_dialog.h"
+#include "frontend/session/syntax_scanner.h"
 #include "frontend/tools/compare_setup.h"
 #include "frontend/tools/comparewin.h"
 #include "tests/frontend_session/engine_window.h"
@@ -191,6 +198,84 @@ TEST_F(CompareSession, TextsWithMixedLineEndsAndAnInsertionAtTheEnd) {
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetText(), "a\nb\nc");
     window->SetModified(false);
+}
+
+// The colour the source pane gives the character at a position of a line.
+QColor SourceColour(const TAPLCompareWin& window, int line, int position) {
+    QTextBlock block = window.Source->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (position >= range.start && position < range.start + range.length) return range.format.foreground().color();
+    return {};
+}
+
+TEST_F(CompareSession, SourcePaneColouredAsTheEditorsColour) {
+    const auto saved = Prefs.values;
+    Prefs.values.syntax_color_on = true;
+    Prefs.values.syntax_localvar_color = 0x008000;
+    Prefs.values.syntax_argument_color = 0x800080;
+    Prefs.values.syntax_result_color = 0x0000C0;
+    Run("⎕FX 'Z←K R;T' 'T←R+1' 'Z←T×2'");
+    Run("⎕FX 'Z←K2 R;T' 'T←R+1' 'Z←T×3'");
+    TAPLCompareWin* window = CompareItems("K", "K2", 1);
+    ASSERT_NE(window, nullptr);
+    // "T←R+1": a local, then the argument; "Z←T×2": the result.
+    EXPECT_EQ(SourceColour(*window, 1, 0), SyntaxClassColour(SC_LOCAL_VAR));
+    EXPECT_EQ(SourceColour(*window, 1, 2), SyntaxClassColour(SC_ARGUMENT));
+    EXPECT_EQ(SourceColour(*window, 2, 0), SyntaxClassColour(SC_RESULT));
+    if (const char* picture = std::getenv("KOVA_COMPARE_COLOUR_PICTURE")) {
+        window->resize(900, 420);
+        QTest::qWait(100);
+        window->grab().save(picture);
+    }
+    // A text file is shown as it is.
+    TAPLCompareWin* files = NewWindow();
+    files->SetSourceText("a.txt", "Z←R+1", COMPARE_TEXT_FILE);
+    EXPECT_TRUE(files->Source->document()->firstBlock().layout()->formats().isEmpty());
+    Prefs.values = saved;
+}
+
+TEST_F(CompareSession, EditCommandsActOnThePaneWithTheFocus) {
+    Run("⎕FX 'Z←M R' 'Z←R+1' 'Z←Z×2'");
+    Run("⎕FX 'Z←M2 R' 'Z←R+1' 'Z←Z×3'");
+    TAPLCompareWin* window = CompareItems("M", "M2", 1);
+    ASSERT_NE(window, nullptr);
+
+    window->Source->setFocus();
+    ASSERT_EQ(window->TextControl(), window->Source);
+    window->EditMenuClick();
+    EXPECT_EQ(window->EditFindItem->text(), "&Find...");
+    for (QAction* item : {window->EditUndoItem, window->EditCutItem, window->EditPasteItem, window->EditDeleteItem,
+                          window->EditCopyItem, window->EditReplaceItem})
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(window->EditSelectAllItem->isEnabled());
+    EXPECT_TRUE(window->EditFindItem->isEnabled());
+    window->EditSelectAllItem->trigger();
+    EXPECT_EQ(window->Source->SelLength(), window->Source->TextLength());
+    EXPECT_EQ(window->Contents->SelLength(), 0);
+    window->EditMenuClick();
+    EXPECT_TRUE(window->EditCopyItem->isEnabled());
+    EXPECT_TRUE(window->EditCopyUniItem->isEnabled());
+    window->EditCopyItem->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), window->Source->GetSelText());
+
+    // Find looks in the source: "Z×2" is not in the destination.
+    FindDialog()->EditFind->setText("Z×2");
+    window->Source->SetSel(0, 0);
+    window->EditFindNextItemClick();
+    EXPECT_EQ(window->Source->GetSelText(), "Z×2");
+    EXPECT_EQ(window->Contents->SelLength(), 0);
+
+    window->Contents->setFocus();
+    ASSERT_EQ(window->TextControl(), window->Contents);
+    window->EditMenuClick();
+    EXPECT_EQ(window->EditFindItem->text(), "&Find/Change...");
+    EXPECT_TRUE(window->EditPasteItem->isEnabled()) << "the clipboard holds text";
+    window->EditSelectAllItem->trigger();
+    EXPECT_EQ(window->Contents->SelLength(), window->Contents->TextLength());
+    FindDialog()->EditFind->setText("Z×3");
+    window->Contents->SetSel(0, 0);
+    window->EditFindNextItemClick();
+    EXPECT_EQ(window->Contents->GetSelText(), "Z×3");
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {

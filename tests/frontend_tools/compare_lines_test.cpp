@@ -3,6 +3,8 @@
 // line mapping, and the list's upkeep while the destination is edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ const PairCase PAIR_CASES[] = {
     {"repeated line takes the earliest run", "h\nA\nz", "h\nA\nq\nA\nw", 1, {{2, 1, 2, 3}}},
     {"equal blocks: the lower source line wins", "P\nA\nB\nQ\nC\nD\nR", "C\nD\nS\nA\nB", 1,
      {{0, 1, 0, 3}, {3, 4, 5, 0}}},
+    {"a block keeps the destination it was found with", "d\nb\n\n\nA\nx", "\nd\nb\n\nA\nx\n\nA", 1,
+     {{0, 0, 0, 1}, {3, 1, 4, 0}, {6, 0, 6, 2}}},
     {"granularity 0 keeps one matching line", "a\nb\nc\nd\ne", "a\nX\nc\nY\ne", 0, {{1, 1, 1, 1}, {3, 1, 3, 1}}},
     {"granularity 1 joins across one line", "a\nb\nc\nd\ne", "a\nX\nc\nY\ne", 1, {{1, 3, 1, 3}}},
     {"granularity 1 keeps two lines", "a\nb\nc\nd\ne\nf", "a\nX\nc\nd\nY\nf", 1, {{1, 1, 1, 1}, {4, 1, 4, 1}}},
@@ -150,6 +154,222 @@ TEST(LineComparison, LargeFileAgainstEditedCopy) {
     EXPECT_EQ(list.DestinationToSourceLine(9499), 9500);
     EXPECT_EQ(list.SourceToDestinationLine(7001), 7000) << "inside a deletion: its place";
     EXPECT_EQ(list.DestinationToSourceLine(8999), 9001) << "inside an insertion: its place";
+}
+
+// The block search as a plain scan over the whole table at every block,
+// kept here to check the indexed search against: both must leave the same
+// table, field by field.  Like the matcher, it matches a block at the
+// destination its run was found with and gives the block's first line the
+// block's length.
+class ScanMatcher {
+public:
+    ScanMatcher(const std::vector<std::u16string_view>& source, const std::vector<std::u16string_view>& destination,
+                const CompareOptions& options)
+        : source_(source),
+          destination_(destination),
+          options_(options),
+          ns_(int(source.size())),
+          nd_(int(destination.size())),
+          table_(size_t(std::max(ns_, nd_))) {}
+
+    const std::vector<LineRecord>& Table() const { return table_; }
+
+    void MatchLines() {
+        for (int i = 0; i < ns_; ++i) table_[i].SourceHash = HashLine(source_[i], options_);
+        for (int i = 0; i < nd_; ++i) table_[i].DestinationHash = HashLine(destination_[i], options_);
+        int k = 0;
+        while (k < ns_ && k < nd_ && LinesEqual(k, k)) {
+            Match(k, k);
+            ++k;
+        }
+        for (int m = 0; m < k; ++m) table_[m].RunLength = k - m;
+        for (;;) {
+            int length = 0, start = 0, destination = 0;
+            FindLongestBlock(length, start, destination);
+            if (length == 0) break;
+            for (int t = 0; t < length; ++t) Match(start + t, destination + t);
+            table_[start].RunLength = length;
+        }
+    }
+
+private:
+    bool LinesEqual(int s, int d) const {
+        return table_[s].SourceHash == table_[d].DestinationHash &&
+               TextsEqual(source_[s], destination_[d], options_.case_sensitive, options_.ignore_extra_space);
+    }
+
+    void Match(int s, int d) {
+        table_[s].SourceMatch = d;
+        table_[d].DestinationMatch = s;
+    }
+
+    void FindRunFrom(int s, int first, int limit, int& length, int& start) const {
+        length = 0;
+        start = -2;
+        for (int j = first; j < limit; ++j) {
+            if (!LinesEqual(s, j)) continue;
+            int k = 1;
+            while (s + k < ns_ && j + k < limit && table_[s + k].SourceMatch < 0 && LinesEqual(s + k, j + k)) ++k;
+            if (k > length) {
+                length = k;
+                start = j;
+            }
+            if (s + k >= ns_) break;
+        }
+    }
+
+    int NextMatchedSource(int i) const {
+        while (i < ns_ && table_[i].SourceMatch < 0) ++i;
+        return i;
+    }
+
+    void FindLongestBlock(int& length, int& start, int& destination) {
+        length = 0;
+        start = 0;
+        destination = 0;
+        int cached_maximum = 0;
+        int previous = -1;
+        for (int i = 0; i < ns_; ++i) {
+            LineRecord& row = table_[i];
+            if (row.SourceMatch >= 0) {
+                previous = i;
+                continue;
+            }
+            if (row.CandidateStart < 0) continue;
+            cached_maximum = std::max(cached_maximum, row.RunLength);
+            int next = NextMatchedSource(i + 1);
+            int c = row.CandidateStart;
+            int k = 0;
+            while (k < row.RunLength && i + k < next) ++k;
+            int m = 0;
+            while (m < k && table_[c + m].DestinationMatch < 0) ++m;
+            row.RunLength = m;
+            if (row.RunLength == 0)
+                row.CandidateStart = -1;
+            else if (previous >= 0 && table_[previous].SourceMatch >= c)
+                row.CandidateStart = -1;
+            else if (next < ns_ && table_[next + table_[next].RunLength - 1].SourceMatch < c)
+                row.CandidateStart = -1;
+            if (row.CandidateStart >= 0 && row.RunLength > length) {
+                length = row.RunLength;
+                start = i;
+                destination = row.CandidateStart;
+            }
+        }
+        if (length > 0 && length == cached_maximum) return;
+        previous = -1;
+        for (int i = 0; i < ns_;) {
+            LineRecord& row = table_[i];
+            if (row.SourceMatch >= 0) {
+                previous = i;
+                ++i;
+                continue;
+            }
+            if (row.CandidateStart != -1) {
+                ++i;
+                continue;
+            }
+            int first = previous >= 0 ? table_[previous].SourceMatch + 1 : 0;
+            int next = NextMatchedSource(i);
+            int limit = next < ns_ ? table_[next].SourceMatch : nd_;
+            int run = 0, run_start = -2;
+            FindRunFrom(i, first, limit, run, run_start);
+            row.RunLength = run;
+            row.CandidateStart = run_start;
+            if (run > length) {
+                length = run;
+                start = i;
+                destination = run_start;
+            }
+            if (run == 0) {
+                ++i;
+                continue;
+            }
+            for (int t = 1; t < run; ++t) {
+                table_[i + t].RunLength = run - t;
+                table_[i + t].CandidateStart = run_start + t;
+            }
+            i += run;
+        }
+    }
+
+    const std::vector<std::u16string_view>& source_;
+    const std::vector<std::u16string_view>& destination_;
+    CompareOptions options_;
+    int ns_, nd_;
+    std::vector<LineRecord> table_;
+};
+
+// A text of up to 40 lines from a small stock (so that lines repeat, also
+// under the case and blank rules), and an edited copy of it: lines
+// changed, deleted, inserted, and a run moved.
+std::pair<std::string, std::string> RandomPair(std::mt19937& random) {
+    static const char* const STOCK[] = {"a", "b", "c", "d", "A", "a  b", "a b", "'x  y'", "'x y'", "e ", ""};
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    std::vector<std::string> source;
+    int lines = pick(41);
+    for (int i = 0; i < lines; ++i) source.push_back(STOCK[pick(std::size(STOCK))]);
+    std::vector<std::string> destination = source;
+    for (int edits = pick(8); edits > 0; --edits) {
+        int at = pick(int(destination.size()) + 1);
+        switch (pick(4)) {
+        case 0:
+            destination.insert(destination.begin() + at, STOCK[pick(std::size(STOCK))]);
+            break;
+        case 1:
+            if (at < int(destination.size())) destination.erase(destination.begin() + at);
+            break;
+        case 2:
+            if (at < int(destination.size())) destination[at] = STOCK[pick(std::size(STOCK))];
+            break;
+        default: {
+            int from = pick(int(destination.size()) + 1);
+            int count = std::min(pick(6), int(destination.size()) - from);
+            std::vector<std::string> run(destination.begin() + from, destination.begin() + from + count);
+            destination.erase(destination.begin() + from, destination.begin() + from + count);
+            at = std::min(at, int(destination.size()));
+            destination.insert(destination.begin() + at, run.begin(), run.end());
+        }
+        }
+    }
+    auto join = [](const std::vector<std::string>& text) {
+        std::string joined;
+        for (size_t i = 0; i < text.size(); ++i) joined += (i ? "\n" : "") + text[i];
+        return joined;
+    };
+    return {join(source), join(destination)};
+}
+
+TEST(LineComparison, IndexedBlockSearchLeavesTheScanTable) {
+    std::mt19937 random(6802);
+    for (int round = 0; round < 10000; ++round) {
+        auto [source, destination] = RandomPair(random);
+        CompareOptions options{random() % 2 == 0, random() % 2 == 0, int(random() % 3)};
+        std::u16string s16 = U(source), d16 = U(destination);
+        std::vector<std::u16string_view> s = SplitLines(s16), d = SplitLines(d16);
+        LineMatcher indexed(s, d, options);
+        indexed.MatchLines();
+        ScanMatcher scan(s, d, options);
+        scan.MatchLines();
+        const std::vector<LineRecord>&a = indexed.Table(), &b = scan.Table();
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].SourceMatch, b[i].SourceMatch) << "round " << round << " row " << i;
+            ASSERT_EQ(a[i].DestinationMatch, b[i].DestinationMatch) << "round " << round << " row " << i;
+            ASSERT_EQ(a[i].RunLength, b[i].RunLength) << "round " << round << " row " << i;
+            ASSERT_EQ(a[i].CandidateStart, b[i].CandidateStart) << "round " << round << " row " << i;
+        }
+        // Matched lines are equal, and the matches keep their order.
+        int last = -1;
+        for (size_t i = 0; i < s.size(); ++i) {
+            int j = a[i].SourceMatch;
+            if (j < 0) continue;
+            ASSERT_GT(j, last) << "round " << round << " row " << i;
+            ASSERT_TRUE(TextsEqual(s[i], d[size_t(j)], options.case_sensitive, options.ignore_extra_space))
+                << "round " << round << " row " << i;
+            last = j;
+        }
+    }
 }
 
 TEST(LineComparison, LineMappingInsideAndBetweenDifferences) {
