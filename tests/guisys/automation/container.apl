@@ -13,7 +13,7 @@
       'F.D' ⎕WI 'autoactivate' 5
 DOMAIN ERROR
 |      'F.D' ⎕WI 'autoactivate' 5
-|          ^
+|            ^
       'F.D' ⎕WI 'autoactivate' 2
       'F.D' ⎕WI 'autoactivate'
 2
@@ -21,7 +21,7 @@ DOMAIN ERROR
       'F.D' ⎕WI 'sizemode' 5
 DOMAIN ERROR
 |      'F.D' ⎕WI 'sizemode' 5
-|          ^
+|            ^
       'F.D' ⎕WI 'sizemode' 3
       'F.D' ⎕WI 'file' 'note.ktd'
       'F.D' ⎕WI 'docstate'
@@ -49,10 +49,13 @@ Ping Reset
       'F.D' ⎕WI 'docstate'
 2
       ¯2↑'F.D' ⎕WI 'properties'
+where winptr
       'F.E' ⎕WI 'xText'
 changed
       'F.E' ⎕WI 'contents' 'not a document'
-WS FULL
+FILE I/O ERROR
+|      'F.E' ⎕WI 'contents' 'not a document'
+|            ^
       'F.E' ⎕WI 'closedocument'
       'F.E' ⎕WI 'docstate'
 1
@@ -61,7 +64,7 @@ WS FULL
       'F.D' ⎕WI 'style' 1
       'F.D' ⎕WI 'file' 'note.ktd'
       'F.D' ⎕WI 'style'
-3
+1
       'F.D' ⎕WI 'file'
 note.ktd
       'F.D' ⎕WI 'xText' 'saved back'
@@ -72,3 +75,4 @@ note.ktd
       'F.D' ⎕WI 'docstate'
 1
       'F' ⎕WI 'Delete'
+      

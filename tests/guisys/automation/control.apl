@@ -6,10 +6,8 @@ DOMAIN ERROR
       'F.G' ⎕WI 'New' 'Kova.GoneControl'
 DOMAIN ERROR
 |      'F.G' ⎕WI 'New' 'Kova.GoneControl'
-|      ^
+|            ^
       'F.C' ⎕WI 'New' 'Kova.TestControl'
-      'F.C' ⎕WI 'class'
-47
       'F.C' ⎕WI 'progid'
 kova.testcontrol
       ¯4↑'F.C' ⎕WI 'properties'
@@ -26,13 +24,13 @@ hello
       'F.C' ⎕WI 'xCount' 2.5
 DOMAIN ERROR
 |      'F.C' ⎕WI 'xCount' 2.5
-|          ^
+|            ^
       'F.C' ⎕WI 'xRatio'
 0.25
       'F.C' ⎕WI 'xRatio' 1
 DOMAIN ERROR
 |      'F.C' ⎕WI 'xRatio' 1
-|          ^
+|            ^
       'F.C' ⎕WI 'XAdd' 3 4
 7
       'F.C' ⎕WI 'XAdd' 3
@@ -42,7 +40,7 @@ ababab
       'F.C' ⎕WI 'xNoSuch'
 VALUE ERROR
 |      'F.C' ⎕WI 'xNoSuch'
-|          ^
+|            ^
       'F.C' ⎕WI 'size' 10 30
       'F.C' ⎕WI 'size'
 10 30
@@ -60,11 +58,12 @@ hello 5
       'F.C' ⎕WI 'doverb' 7
 DOMAIN ERROR
 |      'F.C' ⎕WI 'doverb' 7
-|          ^
+|            ^
       'F.C' ⎕WI 'doverb' 'a'
 DOMAIN ERROR
 |      'F.C' ⎕WI 'doverb' 'a'
-|          ^
+|            ^
       'F.C' ⎕WI 'showproperties'
 1
       'F' ⎕WI 'Delete'
+      

@@ -5,3 +5,4 @@
       'F.D' ⎕WI 'sizemode' 3 ⋄ 'F.D' ⎕WI 'file' 'note.ktd'
       'F.D' ⎕WI 'docstate'
 4
+      
