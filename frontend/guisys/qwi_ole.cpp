@@ -376,9 +376,24 @@ void QwiOLEContainer::ControlExit() {
     FireEvent(EVENT_UNFOCUS);
 }
 
+namespace {
+
+// Deactivates the active containers below `object` other than `keep`.
+void deactivate_others(QwiObj* object, QwiOLEContainer* keep) {
+    for (QwiObj* child = object->firstChild; child; child = child->nextSibling) {
+        if (auto* other = dynamic_cast<QwiOLEContainer*>(child); other && other != keep) other->ControlExit();
+        deactivate_others(child, keep);
+    }
+}
+
+}  // namespace
+
 // The show verb: the window shown, the control given the focus and active.
+// One document in a window is active at a time, even when the window does
+// not have the keyboard's focus.
 void QwiOLEContainer::Activate() {
     if (!hosted_) return;
+    if (window) deactivate_others(window, this);
     if (QWidget* top = frame_->window(); top && !top->isVisible()) top->show();
     hosted_->setFocus(Qt::OtherFocusReason);
     ControlEnter();

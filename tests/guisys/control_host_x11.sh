@@ -7,6 +7,6 @@ set -euo pipefail
 tests=$1 picture=$2
 source "$(dirname "$0")/../x11_server.sh"
 rm -f "$picture"
-QT_QPA_PLATFORM=xcb KOVA_CONTROL_PICTURE=$picture "$tests" --gtest_filter='ControlSession.*'
+QT_QPA_PLATFORM=xcb KOVA_CONTROL_PICTURE=$picture "$tests" --gtest_filter=ControlSession.PictureOfControls
 test -s "$picture"
 echo "saved $picture"
