@@ -284,7 +284,7 @@ QByteArray QwiOLEContainer::Document() const {
     return p.isValid() ? p.read(hosted_).toByteArray() : QByteArray();
 }
 
-bool QwiOLEContainer::Open(const AutomationEntry& entry, const QByteArray& document) {
+bool QwiOLEContainer::ShowDocument(const AutomationEntry& entry, const QByteArray& document) {
     ControlFactory* factory = LoadControlFactory(entry);
     QWidget* made = factory ? factory->CreateControl(frame_) : nullptr;
     if (!made) return false;
@@ -293,7 +293,7 @@ bool QwiOLEContainer::Open(const AutomationEntry& entry, const QByteArray& docum
         delete made;
         return false;
     }
-    Close();
+    CloseDocument();
     loaded_ = false;
     stored_.clear();
     hosted_ = made;
@@ -309,7 +309,7 @@ bool QwiOLEContainer::Open(const AutomationEntry& entry, const QByteArray& docum
 
 bool QwiOLEContainer::Modified() const { return HasObject() && (modified_ || Document() != baseline_); }
 
-void QwiOLEContainer::Close() {
+void QwiOLEContainer::CloseDocument() {
     if (active_) ControlExit();
     if (!hosted_) return;
     stored_ = Document();
@@ -411,7 +411,7 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
             !FindAutomationClass(bytes.mid(qsizetype(sizeof CONTENTS_HEADER - 1),
                                            line - qsizetype(sizeof CONTENTS_HEADER - 1)).toStdString(),
                                  entry) ||
-            !entry.IsControl() || !Open(entry, bytes.mid(line + 1)))
+            !entry.IsControl() || !ShowDocument(entry, bytes.mid(line + 1)))
             return NO_MEMORY;
         linked_ = false;
         made = true;
@@ -423,12 +423,12 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
             // Failures to read or show the file leave the container as it was.
             QString path = QString::fromLocal8Bit(text);
             QFile file(path);
-            if (FindDocumentClass(path, entry) && file.open(QIODevice::ReadOnly) && Open(entry, file.readAll())) {
+            if (FindDocumentClass(path, entry) && file.open(QIODevice::ReadOnly) && ShowDocument(entry, file.readAll())) {
                 linked_ = linkFlag_;
                 linkedFile_ = linked_ ? path : QString();
                 made = true;
             }
-        } else if (FindAutomationClass(text, entry) && entry.IsControl() && Open(entry, QByteArray())) {
+        } else if (FindAutomationClass(text, entry) && entry.IsControl() && ShowDocument(entry, QByteArray())) {
             linked_ = false;
             made = true;
         }
@@ -468,7 +468,7 @@ int QwiOLEContainer::GetPropertyByName(int id, uint8_t* out, uint32_t size, cons
         // There are no object-property pages to confirm.
         case MEMBER_SHOWPROPERTIES: return MakeBooleanScalar(out, false);
         case MEMBER_CLOSEDOCUMENT:
-            Close();
+            CloseDocument();
             return MakeEmptyMatrix(out);
         case MEMBER_REFRESH:
             if (hosted_) hosted_->update();

@@ -87,11 +87,11 @@ private:
     bool HasObject() const { return hosted_ || loaded_; }
     bool Modified() const;
     // Shows a document in a new control of `entry`; false when it cannot.
-    bool Open(const AutomationEntry& entry, const QByteArray& document);
+    bool ShowDocument(const AutomationEntry& entry, const QByteArray& document);
     // The document's bytes as the control holds them now.
     QByteArray Document() const;
     // Saves the document (a linked one to its file) and lets go of the control.
-    void Close();
+    void CloseDocument();
     int NewObject(int id, const uint8_t* value);
     void Activate();
 
