@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_browser.h"
@@ -17,6 +18,7 @@
 #include "frontend/guisys/qwi_lists.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_movie.h"
+#include "frontend/guisys/qwi_ole.h"
 #include "frontend/guisys/qwi_picture.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_ranges.h"
@@ -89,6 +91,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
     {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
     {52, "ch_030_020_326", "Series object for charts", &QwiSeries::DescribeClass},
+    {48, nullptr, "Container for a document shown by its registered control", &QwiOLEContainer::DescribeClass},
     {53, "ch_030_020_025", "Web-browser object", &QwiBrowser::DescribeClass},
     {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &QwiImage::DescribeClass},
     {55, "ch_030_020_328", "Networking Socket object", &QwiSocket::DescribeClass},
@@ -185,6 +188,13 @@ constexpr uint8_t INVOKE_METHOD = 1;
 MDescribeControlOCX::MDescribeControlOCX(const std::string& progid) : MDescribeControl(progid) {
     AutomationEntry entry;
     if (!FindAutomationClass(progid, entry)) return;
+    if (entry.IsControl()) {
+        ControlFactory* factory = LoadControlFactory(entry);
+        if (!factory) return;
+        ReadMetaObject(*factory->ControlClass(), info_);
+        kind = DESCRIBE_AUTOMATION;
+        return;
+    }
     QwiOLESupport bridge(nullptr);
     if (bridge.Connect(entry) != 0) return;
     info_ = bridge.TypeInfo();

@@ -165,6 +165,10 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
     AddBuiltInClasses();
     for (const std::string& progid : ListAutomationClasses())
         new QTreeWidgetItem(serverNode, {QString::fromStdString(progid)});
+    for (const std::string& progid : ListControlClasses(false))
+        new QTreeWidgetItem(activeXNode, {QString::fromStdString(progid)});
+    for (const std::string& progid : ListControlClasses(true))
+        new QTreeWidgetItem(insertableNode, {QString::fromStdString(progid)});
     TreeViewControls->sortItems(0, Qt::AscendingOrder);
 
     connect(TreeViewControls, &QTreeWidget::currentItemChanged, this,
@@ -206,7 +210,7 @@ void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
     ResetDisplay();
     if (!node || node->childCount() > 0 || !node->parent()) return;
     EditControlName->setText(node->text(0));
-    if (node->parent() == serverNode) {
+    if (node->parent() == serverNode || node->parent() == activeXNode || node->parent() == insertableNode) {
         ShowAutomationClass(node->text(0));
         return;
     }

@@ -16,6 +16,7 @@
 #include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_automation.h"
 #include "frontend/guisys/qwi_browser.h"
+#include "frontend/guisys/qwi_ole.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -144,7 +145,7 @@ bool child_class(int id) {
         case 0: case 1: case 2: case 15: case 21: case 23: case 54: case 3: case 4: case 5: case 6: case 7:
         case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 16: case 17: case 18: case 22:
         case 26: case 27: case 28: case 29: case 30: case 33: case 34: case 36: case 37: case 38: case 48:
-        case 51: case 52: case 53: case 60: return true;
+        case 51: case 52: case 53: case 60: case 47: return true;
         default: return false;
     }
 }
@@ -216,6 +217,7 @@ QwiObj* construct(int id, APLTask* task, const std::string& name, QwiObj* parent
         case CLASS_PICTURE: return new QwiPicture(task, name, parent);
         case CLASS_APL_TASK: return new QwiAPLTask(task, name, parent);
         case CLASS_BROWSER: return new QwiBrowser(task, name, parent);
+        case CLASS_OLE_CONTAINER: return new QwiOLEContainer(task, name, parent);
         default: return nullptr;
     }
 }
@@ -384,12 +386,12 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     const char* class_name = nullptr;
     int id = LookupGuiClass(lower, &class_name);
-    // A registered ProgID: an automation object at the top level (a
-    // control hosted in a form is not built on this front end yet).
+    // A registered ProgID: an object on the bus at the top level, a
+    // control plug-in's control under a form.
     AutomationEntry automation;
     if (id == NO_CLASS && FindAutomationClass(lower, automation)) {
-        if (!rest.empty()) return NOT_SUPPORTED;
-        id = CLASS_AUTOMATION;
+        if (rest.empty() == automation.IsControl()) return DOMAIN;
+        id = automation.IsControl() ? CLASS_OCX : CLASS_AUTOMATION;
         class_name = "";
     }
     if (id == NO_CLASS) return DOMAIN;
@@ -418,6 +420,8 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
         if (int rc = ConstructInternetObject(id, system->task, name, parent, object)) return rc;
     } else if (id == CLASS_AUTOMATION) {
         if (int rc = QwiOLEClient::Make(system->task, name, parent, automation, object)) return rc;
+    } else if (id == CLASS_OCX) {
+        if (int rc = QwiOCX::Make(system->task, name, parent, automation, object)) return rc;
     } else if (IsDialogClass(id)) {
         object = ConstructDialogObject(id, system->task, name, parent);
     } else {
@@ -482,10 +486,21 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         system->requestTarget = object;
     }
     QwiOLEClient* automation = object ? AsAutomationObject(object) : nullptr;
-    int event = automation ? automation->EventNameToId(member) : object ? EventNameToId(member) : NO_EVENT;
+    QwiOLE* hosted = object ? AsHostedObject(object) : nullptr;
+    int event = automation ? automation->EventNameToId(member)
+                : hosted   ? hosted->EventNameToId(member)
+                : object   ? EventNameToId(member)
+                           : NO_EVENT;
     int id = NO_MEMBER;
     if (event == NO_EVENT) {
         id = PropertyNameToId(member);
+        // A hosted control's members by name, on the GUI thread.
+        if (hosted && id != MEMBER_NEW && id != MEMBER_CREATE && id != MEMBER_SET && id != MEMBER_DELETE &&
+            id != USER_PROPERTY_ID)
+            return on_gui_thread([&]() -> int {
+                QwiOLE* target = system->requestTarget ? AsHostedObject(system->requestTarget) : nullptr;
+                return target ? target->SetPropertyByName(id, value, member) : NO_OBJECT;
+            });
         // An automation object's own members are served on the worker, by
         // name, after its built-in ones.
         if (automation && id != MEMBER_NEW && id != MEMBER_CREATE && id != MEMBER_SET && id != MEMBER_DELETE &&
@@ -557,14 +572,18 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
     }
     int id = PropertyNameToId(member);
     QwiOLEClient* requested_automation = nullptr;
+    bool requested_hosted = false;
     {
         // What the worker serves itself it reads under the lock, which the
         // GUI thread holds while it changes the tree or the handlers.
         std::lock_guard guard(system->lock);
         QwiObj* object = FindGuiObject(system, first, rest);
         QwiOLEClient* automation = object ? AsAutomationObject(object) : nullptr;
+        QwiOLE* hosted = object ? AsHostedObject(object) : nullptr;
         if (object) {
-            int event = automation ? automation->EventNameToId(member) : EventNameToId(member);
+            int event = automation ? automation->EventNameToId(member)
+                        : hosted   ? hosted->EventNameToId(member)
+                                   : EventNameToId(member);
             if (event != NO_EVENT) return object->GetEventHandler(event, area, size);
         }
         if (!object) {
@@ -581,6 +600,8 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
         }
         if (automation && id != MEMBER_DELETE) {
             requested_automation = automation;
+        } else if (hosted && id != MEMBER_DELETE) {
+            requested_hosted = true;
         } else if (id == NO_MEMBER) {
             return DOMAIN;
         }
@@ -601,6 +622,10 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
     }
     int rc = on_gui_thread([&]() -> int {
         if (!system->requestTarget) return NO_OBJECT;
+        if (requested_hosted) {
+            QwiOLE* hosted = AsHostedObject(system->requestTarget);
+            return hosted ? hosted->GetPropertyByName(id, area, size, member) : NO_OBJECT;
+        }
         return system->requestTarget->GetProperty(id, area, size);
     });
     // A dialog opened by "show": the worker waits for its answer here.

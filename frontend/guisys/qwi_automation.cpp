@@ -6,15 +6,22 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPluginLoader>
+#include <QWidget>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/automation_values.h"
+#include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
 #include "platform/config_store.h"
 #include "frontend/app/result_codes.h"
@@ -69,9 +76,14 @@ bool read_entry(const QString& file, AutomationEntry& entry) {
         else if (key == "service") entry.service = value;
         else if (key == "path") entry.path = value;
         else if (key == "interface") entry.interface = value;
+        else if (key == "plugin") entry.plugin = QFileInfo(file).dir().filePath(value);
+        else if (key == "filetype")
+            for (const QString& type : value.split(',', Qt::SkipEmptyParts))
+                entry.fileTypes.push_back(type.trimmed().toLower());
     }
-    return !entry.progid.empty() && !entry.service.isEmpty() && !entry.path.isEmpty() &&
-           !entry.interface.isEmpty();
+    if (entry.progid.empty()) return false;
+    if (entry.IsControl()) return true;
+    return !entry.service.isEmpty() && !entry.path.isEmpty() && !entry.interface.isEmpty();
 }
 
 QDBusConnection bus() { return QDBusConnection::sessionBus(); }
@@ -109,14 +121,48 @@ bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
     return false;
 }
 
-std::vector<std::string> ListAutomationClasses() {
+namespace {
+
+std::vector<std::string> list_classes(bool controls, bool documents) {
     std::vector<std::string> progids;
     for (const AutomationEntry& e : all_entries()) {
+        if (e.IsControl() != controls || (documents && e.fileTypes.isEmpty())) continue;
         bool seen = false;
         for (const std::string& p : progids) seen = seen || same_name(QString::fromStdString(p), e.progid);
         if (!seen) progids.push_back(e.progid);
     }
     return progids;
+}
+
+}  // namespace
+
+std::vector<std::string> ListAutomationClasses() { return list_classes(false, false); }
+
+std::vector<std::string> ListControlClasses(bool documents) { return list_classes(true, documents); }
+
+bool FindDocumentClass(const QString& file, AutomationEntry& entry) {
+    QString type = QFileInfo(file).suffix().toLower();
+    if (type.isEmpty()) return false;
+    for (const AutomationEntry& candidate : all_entries())
+        if (candidate.IsControl() && candidate.fileTypes.contains(type)) {
+            entry = candidate;
+            return true;
+        }
+    return false;
+}
+
+ControlFactory* LoadControlFactory(const AutomationEntry& entry, QString* error) {
+    // A library stays loaded for the program's life: its controls may live
+    // as long.
+    static std::mutex guard;
+    static std::map<QString, std::unique_ptr<QPluginLoader>> loaders;
+    std::lock_guard hold(guard);
+    std::unique_ptr<QPluginLoader>& loader = loaders[QFileInfo(entry.plugin).absoluteFilePath()];
+    if (!loader) loader = std::make_unique<QPluginLoader>(entry.plugin);
+    QObject* root = loader->instance();
+    auto* factory = root ? qobject_cast<ControlFactory*>(root) : nullptr;
+    if (!factory && error) *error = root ? QString("no control factory in %1").arg(entry.plugin) : loader->errorString();
+    return factory;
 }
 
 bool ParseIntrospection(const QString& xml, const QString& interface, AutomationTypeInfo& info) {
@@ -174,6 +220,113 @@ bool ParseIntrospection(const QString& xml, const QString& interface, Automation
     return found && !reader.hasError();
 }
 
+namespace {
+
+// The D-Bus signature of a value of a meta-type; empty when there is none.
+QString signature_of(int type) {
+    switch (type) {
+        case QMetaType::Bool: return "b";
+        case QMetaType::Int: return "i";
+        case QMetaType::UInt: return "u";
+        case QMetaType::LongLong: return "x";
+        case QMetaType::ULongLong: return "t";
+        case QMetaType::Double: case QMetaType::Float: return "d";
+        case QMetaType::Short: return "n";
+        case QMetaType::UShort: return "q";
+        case QMetaType::UChar: return "y";
+        case QMetaType::QString: return "s";
+        case QMetaType::QStringList: return "as";
+        case QMetaType::QByteArray: return "ay";
+        case QMetaType::QVariantList: return "av";
+        case QMetaType::QVariant: return "v";
+        default:
+            if (type == qMetaTypeId<QList<int>>()) return "ai";
+            if (type == qMetaTypeId<QList<double>>()) return "ad";
+            return "";
+    }
+}
+
+// A value given to a control as the meta-type `type` needs it: 0 or an
+// error number (the rules of the bus's argument types).
+int to_meta_type(const QVariant& v, int type, QVariant& out) {
+    if (type == QMetaType::QVariant) {
+        out = v;
+        return OK;
+    }
+    QString signature = signature_of(type);
+    if (signature.isEmpty()) return NOT_SUPPORTED;
+    if (int rc = VariantToDBus(v, signature, out)) return rc;
+    if (out.typeId() != type && !out.convert(QMetaType(type))) return DOMAIN;
+    return OK;
+}
+
+// A control's value as the bus would give it.
+QVariant from_control(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
+    return VariantFromDBus(v);
+}
+
+// Meta-methods the control's own classes declare, public and not cloned
+// for default arguments.
+bool own_method(const QMetaMethod& m) {
+    return m.access() == QMetaMethod::Public && !(m.attributes() & QMetaMethod::Cloned);
+}
+
+}  // namespace
+
+void ReadMetaObject(const QMetaObject& meta, AutomationTypeInfo& info) {
+    info = AutomationTypeInfo{};
+    for (int p = QWidget::staticMetaObject.propertyCount(); p < meta.propertyCount(); ++p) {
+        QMetaProperty property = meta.property(p);
+        AutomationMember m;
+        m.name = QString::fromLatin1(property.name());
+        m.signature = signature_of(property.typeId());
+        m.writable = property.isWritable();
+        m.index = p;
+        info.properties.push_back(m);
+    }
+    for (int i = QWidget::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
+        QMetaMethod method = meta.method(i);
+        if (!own_method(method) || method.methodType() == QMetaMethod::Constructor) continue;
+        AutomationMember m;
+        m.name = QString::fromLatin1(method.name());
+        m.index = i;
+        if (method.returnType() != QMetaType::Void) m.signature = signature_of(method.returnType());
+        QList<QByteArray> names = method.parameterNames();
+        for (int a = 0; a < method.parameterCount(); ++a)
+            m.arguments.push_back({QString::fromLatin1(names.value(a)), signature_of(method.parameterType(a)), false});
+        if (method.methodType() == QMetaMethod::Signal) {
+            info.events.push_back(m);
+            continue;
+        }
+        info.methods.push_back(m);
+        if (method.methodType() == QMetaMethod::Method && m.arguments.empty()) info.verbs.push_back(m);
+    }
+}
+
+// Receives a control's signals: each connected to a method number of its
+// own, the signal's place in the events from 0.
+class MControlSink : public QObject {
+public:
+    explicit MControlSink(QwiOLESupport* target) : target_(target) {}
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override {
+        id = QObject::qt_metacall(call, id, arguments);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod) return id;
+        if (size_t(id) < signals_.size()) {
+            QMetaMethod signal = signals_[size_t(id)];
+            QVariantList values;
+            for (int a = 0; a < signal.parameterCount(); ++a)
+                values.push_back(from_control(QVariant(signal.parameterMetaType(a), arguments[a + 1])));
+            target_->FireWithArguments(-(id + 1), values);
+        }
+        return -1;
+    }
+    std::vector<QMetaMethod> signals_;
+
+private:
+    QwiOLESupport* target_;
+};
+
 // --- The event sink.
 
 void MEventSink::Signal(const QDBusMessage& message) {
@@ -182,11 +335,54 @@ void MEventSink::Signal(const QDBusMessage& message) {
 
 // --- The bridge.
 
-QwiOLESupport::~QwiOLESupport() {
-    if (!sink_) return;
-    for (const AutomationMember& e : info_.events)
-        bus().disconnect(entry_.service, entry_.path, entry_.interface, e.name, sink_.get(),
-                         SLOT(Signal(QDBusMessage)));
+QwiOLESupport::QwiOLESupport(QwiObj* owner) : owner_(owner) {}
+
+QwiOLESupport::~QwiOLESupport() { Disconnect(); }
+
+void QwiOLESupport::Disconnect() {
+    if (sink_)
+        for (const AutomationMember& e : info_.events)
+            bus().disconnect(entry_.service, entry_.path, entry_.interface, e.name, sink_.get(),
+                             SLOT(Signal(QDBusMessage)));
+    sink_.reset();
+    // Deleting the sink breaks its connections to the control.
+    controlSink_.reset();
+    control_ = nullptr;
+    info_ = AutomationTypeInfo{};
+    entry_ = AutomationEntry{};
+}
+
+void QwiOLESupport::ConnectControl(QObject* control, const std::string& progid) {
+    Disconnect();
+    control_ = control;
+    entry_.progid = progid;
+    ReadMetaObject(*control->metaObject(), info_);
+    controlSink_ = std::make_unique<MControlSink>(this);
+    int first = QObject::staticMetaObject.methodCount();
+    for (size_t e = 0; e < info_.events.size(); ++e) {
+        controlSink_->signals_.push_back(control->metaObject()->method(info_.events[e].index));
+        QMetaObject::connect(control, info_.events[e].index, controlSink_.get(), first + int(e));
+    }
+}
+
+int QwiOLESupport::DoVerb(int n) {
+    if (!control_ || n < 0 || size_t(n) >= info_.verbs.size()) return DOMAIN;
+    std::vector<uint8_t> result;
+    uint8_t none[16] = {};
+    MakeEmptyVector(none);
+    return CallMethod(info_.verbs[size_t(n)], none, result);
+}
+
+bool QwiOLESupport::InvokeIfPresent(const char* name) {
+    for (const AutomationMember& m : info_.methods)
+        if (m.arguments.empty() && same_name(m.name, name)) {
+            std::vector<uint8_t> result;
+            uint8_t none[16] = {};
+            MakeEmptyVector(none);
+            CallMethod(m, none, result);
+            return true;
+        }
+    return false;
 }
 
 int QwiOLESupport::Connect(const AutomationEntry& entry) {
@@ -254,6 +450,10 @@ int QwiOLESupport::List(int id, uint8_t* out, uint32_t size) const {
 }
 
 int QwiOLESupport::ReadProperty(const AutomationMember& property, QVariant& value) const {
+    if (control_) {
+        value = from_control(control_->metaObject()->property(property.index).read(control_));
+        return OK;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Get");
     call.setArguments({entry_.interface, property.name});
     QDBusMessage reply = bus().call(call);
@@ -276,6 +476,7 @@ QVariant missing_argument(const QString& signature) {
 
 int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result) {
     if (method.arguments.size() > ARGUMENT_LIMIT) return SYSTEM_LIMIT;
+    if (control_) return CallControlMethod(method, value, result);
     QList<QVariant> arguments;
     for (size_t k = 0; k < method.arguments.size(); ++k) {
         const AutomationArgument& a = method.arguments[k];
@@ -304,6 +505,31 @@ int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* val
     result.clear();
     if (outputs.isEmpty()) return OK;
     int rc = VariantToRecord(outputs.size() == 1 ? outputs.first() : QVariant(outputs), result);
+    return rc == OK ? OK : NOT_SUPPORTED;
+}
+
+int QwiOLESupport::CallControlMethod(const AutomationMember& method, const uint8_t* value,
+                                     std::vector<uint8_t>& result) {
+    QMetaMethod m = control_->metaObject()->method(method.index);
+    // Slot 0 the result, then the arguments in order.
+    std::vector<QVariant> values(size_t(m.parameterCount()) + 1);
+    std::vector<void*> pointers(values.size(), nullptr);
+    for (int k = 0; k < m.parameterCount(); ++k) {
+        QVariant v;
+        int rc = ArrayToVariant(value, uint32_t(k), v);
+        QVariant& slot = values[size_t(k) + 1];
+        if (rc == 20) slot = QVariant(m.parameterMetaType(k));
+        else if (rc != OK || (rc = to_meta_type(v, m.parameterType(k), slot)) != OK) return rc;
+        pointers[size_t(k) + 1] = slot.data();
+    }
+    if (m.returnType() != QMetaType::Void) {
+        values[0] = QVariant(m.returnMetaType());
+        pointers[0] = values[0].data();
+    }
+    QMetaObject::metacall(control_, QMetaObject::InvokeMetaMethod, method.index, pointers.data());
+    result.clear();
+    if (m.returnType() == QMetaType::Void) return OK;
+    int rc = VariantToRecord(from_control(values[0]), result);
     return rc == OK ? OK : NOT_SUPPORTED;
 }
 
@@ -352,6 +578,12 @@ int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& 
     if (const AutomationMember* p = Find(info_.properties, name)) {
         QVariant v, converted;
         if (int rc = ArrayToVariant(value, 0, v)) return rc;
+        if (control_) {
+            QMetaProperty property = control_->metaObject()->property(p->index);
+            if (!p->writable) return DOMAIN;
+            if (int rc = to_meta_type(v, property.typeId(), converted)) return rc;
+            return property.write(control_, converted) ? OK : DOMAIN;
+        }
         if (int rc = VariantToDBus(v, p->signature, converted)) return rc;
         QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Set");
         call.setArguments({entry_.interface, p->name, QVariant::fromValue(QDBusVariant(converted))});
@@ -379,11 +611,16 @@ void QwiOLESupport::FireOleEvent(const QDBusMessage& message) {
     for (size_t e = 0; e < info_.events.size() && id == 0; ++e)
         if (info_.events[e].name == message.member()) id = -int(e + 1);
     if (id == 0) return;
-    QwiSystem* system = owner_->System();
-    std::lock_guard guard(system->lock);
-    if (owner_->FireEvent(id) != 3 || message.arguments().isEmpty()) return;
     QVariantList values;
     for (const QVariant& v : message.arguments()) values.push_back(VariantFromDBus(v));
+    FireWithArguments(id, values);
+}
+
+void QwiOLESupport::FireWithArguments(int id, const QVariantList& values) {
+    if (!owner_) return;
+    QwiSystem* system = owner_->System();
+    std::lock_guard guard(system->lock);
+    if (owner_->FireEvent(id) != 3 || values.isEmpty()) return;
     std::vector<uint8_t> record;
     // Arguments that cannot be converted leave the event without data.
     if (VariantToRecord(values.size() == 1 ? values.first() : QVariant(values), record) == OK)

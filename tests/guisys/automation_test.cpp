@@ -386,3 +386,107 @@ TEST_F(AutomationServer, ClassInformationAndBrowser) {
         QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
     }
 }
+
+namespace {
+
+// The tests' control plug-in registered as Kova.TestControl, also for the
+// document type "ktd", and a session window bound to a real engine.  The
+// folder is the current one, so that documents are named by file name.
+class ControlSession : public AutomationSession {
+protected:
+    void SetUp() override {
+        application();
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath("control.automation"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# the tests' control\nprogid=Kova.TestControl\nplugin=" TEST_CONTROL_PLUGIN "\nfiletype=ktd\n");
+        file.close();
+        // A control whose library is not there.
+        QFile gone(folder.filePath("gone.automation"));
+        ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+        gone.write("progid=Kova.GoneControl\nplugin=no-such-library.so\n");
+        gone.close();
+        QFile note(folder.filePath("note.ktd"));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("hello from a file");
+        note.close();
+        qputenv("KOVA_AUTOMATIONPATH", folder.path().toUtf8());
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        session = std::make_unique<engine_window::EngineWindow>();
+        ASSERT_NE(session->window, nullptr) << "no engine";
+        InstallGuiSystem();
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    void TearDown() override {
+        session.reset();
+        QDir::setCurrent(previous);
+    }
+    QString Read(const char* name) {
+        QFile f(folder.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString previous;
+};
+
+}  // namespace
+
+// A control made by its ProgID in a form: its members listed, properties
+// read and set by the conversion rules, methods with missing arguments,
+// verbs, an unknown name, and a signal whose handler runs from ⎕WE with
+// its arguments.
+TEST_F(ControlSession, HostedControlFromAplLines) { Run("control.apl"); }
+
+// A container holding documents through the control of their type: from a
+// file, embedded and linked (written back when closed), from the contents
+// of another container, activation and deactivation with the focus.
+TEST_F(ControlSession, ContainerFromAplLines) {
+    Run("container.apl");
+    EXPECT_EQ(Read("note.ktd"), "saved back");
+}
+
+// The class information of a control comes from its meta-object; the
+// control browser lists it among the controls and the document servers.
+TEST_F(ControlSession, ControlClassInformation) {
+    MDescribeControlOCX info("Kova.TestControl");
+    ASSERT_EQ(info.kind, DESCRIBE_AUTOMATION);
+    DescribeItem* item = nullptr;
+    ASSERT_EQ(info.GetPropertyInfo(1, &item), DESCRIBE_OK);
+    EXPECT_STREQ(item->memberName, "Count");
+    EXPECT_EQ(item->varType, 3);
+    DescribeFunction* f = nullptr;
+    ASSERT_EQ(info.GetMethodInfo(1, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Repeat");
+    EXPECT_EQ(f->result->varType, 8);
+    ASSERT_NE(f->params, nullptr);
+    EXPECT_STREQ(f->params->memberName, "text");
+    ASSERT_NE(f->params->next, nullptr);
+    EXPECT_EQ(f->params->next->varType, 3);
+    ASSERT_EQ(info.GetEventInfo(0, &f), DESCRIBE_OK);
+    EXPECT_STREQ(f->memberName, "Changed");
+    EXPECT_EQ(info.GetEventInfo(2, &f), DESCRIBE_END);
+    MDescribeControlOCX gone("Kova.GoneControl");
+    EXPECT_EQ(gone.GetMethodInfo(0, &f), DESCRIBE_NO_TYPE_INFO);
+
+    TAPLControlBrowser browser(nullptr, nullptr);
+    QList<QTreeWidgetItem*> found = browser.TreeViewControls->findItems("Kova.TestControl", Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0]->parent(), browser.activeXNode);
+    EXPECT_EQ(found[1]->parent(), browser.insertableNode);
+    browser.TreeViewControls->setCurrentItem(found[0]);
+    EXPECT_EQ(browser.EditProgID->text(), "Kova.TestControl");
+    ASSERT_EQ(browser.ListBoxMethods->count(), 4);
+    EXPECT_EQ(browser.ListBoxMethods->item(0)->text(), "XAdd");
+    EXPECT_EQ(browser.ListBoxEvents->item(1)->text(), "onXPinged");
+}
+
+// A form with a hosted control and a container showing a document; with
+// KOVA_CONTROL_PICTURE set, a picture of the screen is saved there.
+TEST_F(ControlSession, PictureOfControls) {
+    Run("control_picture.apl");
+    if (const char* picture = std::getenv("KOVA_CONTROL_PICTURE")) {
+        QTest::qWait(500);
+        QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
+    }
+}

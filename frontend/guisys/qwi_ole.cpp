@@ -1,0 +1,533 @@
+// Hosted controls and the OLE container (see qwi_ole.h).
+#include "frontend/guisys/qwi_ole.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QMetaProperty>
+#include <QMimeData>
+#include <QPointer>
+#include <QSaveFile>
+#include <cstring>
+
+#include "frontend/app/array_values.h"
+#include "frontend/guisys/automation_values.h"
+#include "frontend/guisys/control_plugin.h"
+#include "frontend/guisys/gui_names.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int OK = 0;
+constexpr int DOMAIN = 12;
+constexpr int NO_MEMORY = 68;
+
+constexpr int MEMBER_BORDER = 12;
+constexpr int MEMBER_STYLE = 13;
+constexpr int MEMBER_FILE = 18;
+constexpr int MEMBER_PROPERTIES = 96;
+constexpr int MEMBER_METHODS = 97;
+constexpr int MEMBER_EVENTS = 98;
+constexpr int MEMBER_CANPASTE = 116;
+constexpr int MEMBER_VERBS = 119;
+constexpr int MEMBER_AUTOACTIVATE = 120;
+constexpr int MEMBER_CONTENTS = 121;
+constexpr int MEMBER_DOCSTATE = 122;
+constexpr int MEMBER_SIZEMODE = 123;
+constexpr int MEMBER_MODIFIED = 124;
+constexpr int MEMBER_PROGID = 125;
+constexpr int MEMBER_SHOWABOUTBOX = 322;
+constexpr int MEMBER_SHOWPROPERTIES = 323;
+constexpr int MEMBER_CLOSEDOCUMENT = 324;
+constexpr int MEMBER_DOVERB = 325;
+constexpr int MEMBER_VALUEOF = 326;
+constexpr int MEMBER_REFRESH = 329;
+
+constexpr int EVENT_FOCUS = 7;
+constexpr int EVENT_UNFOCUS = 8;
+constexpr int EVENT_RESIZE = 12;
+
+// The standard verbs: show the control, and its property pages.
+constexpr int VERB_SHOW = -1;
+constexpr int VERB_PROPERTIES = -7;
+
+constexpr int STYLE_LINK = 1;
+constexpr int STYLE_IN_PLACE = 2;
+
+constexpr int SIZE_CLIP = 0;
+constexpr int SIZE_CENTER = 1;
+constexpr int SIZE_SCALE = 2;
+constexpr int SIZE_STRETCH = 3;
+constexpr int SIZE_AUTOSIZE = 4;
+
+constexpr int DOC_EMPTY = 0;
+constexpr int DOC_LOADED = 1;
+constexpr int DOC_RUNNING = 2;
+constexpr int DOC_ACTIVE = 4;
+
+// The longest file name or ProgID taken.
+constexpr uint32_t NAME_LIMIT = 259;
+// What "contents" begins with: this line, then the control's ProgID on a
+// line of its own, then the document's bytes.
+constexpr char CONTENTS_HEADER[] = "kova-document\n";
+// The room a result keeps free beyond the contents.
+constexpr uint32_t CONTENTS_ROOM = 32;
+
+// The names of a list of members, as a nested vector of character vectors
+// (an empty character vector when there are none).
+int name_list(QwiObj* owner, const std::vector<AutomationMember>& members, uint8_t* out, uint32_t size) {
+    if (members.empty()) return MakeCharVector(out, "", size);
+    QVariantList names;
+    for (const AutomationMember& m : members) names.push_back(m.name);
+    std::vector<uint8_t> record;
+    if (int rc = VariantToRecord(names, record)) return rc;
+    if (record.size() > size) return owner->TooLarge(record.size());
+    std::memcpy(out, record.data(), record.size());
+    return OK;
+}
+
+// A character vector whose codes are the bytes, unchanged.
+int byte_vector(QwiObj* owner, const QByteArray& bytes, uint8_t* out, uint32_t size) {
+    uint32_t n = uint32_t(bytes.size());
+    uint32_t total = 16 + ((n + 3) & ~3u);
+    if (total + CONTENTS_ROOM > size) return owner->TooLarge(total + CONTENTS_ROOM);
+    uint32_t header[4] = {0, total, CHAR_VECTOR_WORD, n};
+    std::memcpy(out, header, sizeof header);
+    std::memset(out + 16, 0, total - 16);
+    if (n) std::memcpy(out + 16, bytes.constData(), n);
+    return OK;
+}
+
+// The bytes of a character vector; false for any other value.
+bool bytes_of(const uint8_t* value, QByteArray& bytes) {
+    uint32_t header[4];
+    std::memcpy(header, value, 12);
+    if (header[2] != CHAR_VECTOR_WORD) return false;
+    std::memcpy(&header[3], value + 12, 4);
+    bytes = QByteArray(reinterpret_cast<const char*>(value + 16), qsizetype(header[3]));
+    return true;
+}
+
+// The document property of a control: its USER property of bytes.
+QMetaProperty document_property(const QObject* control) {
+    QMetaProperty p = control->metaObject()->userProperty();
+    return p.isValid() && p.typeId() == QMetaType::QByteArray ? p : QMetaProperty();
+}
+
+bool is_empty_vector(const uint8_t* value) {
+    uint32_t word;
+    std::memcpy(&word, value + 8, 4);
+    if ((word >> 16) != 4) return false;
+    uint32_t n;
+    std::memcpy(&n, value + 12, 4);
+    return n == 0;
+}
+
+}  // namespace
+
+// Watches the container's frame and its control.
+class MContainerWatcher : public QObject {
+public:
+    explicit MContainerWatcher(QwiOLEContainer* owner) : owner_(owner) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            owner_->Place();
+            owner_->FireResize();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            owner_->DoubleClicked();
+        }
+        return false;
+    }
+
+private:
+    QwiOLEContainer* owner_;
+};
+
+// --- QwiOLE.
+
+QwiOLE::QwiOLE(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiVisctrl(owner, object_name, parent_object) {}
+
+void QwiOLE::DescribeClass(PropertyFlags& flags) {
+    QwiVisctrl::DescribeClass(flags);
+    flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
+}
+
+int QwiOLE::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
+    if (id != NO_MEMBER && id != MEMBER_PROPERTIES && id != MEMBER_METHODS && id != MEMBER_EVENTS &&
+        id != MEMBER_PROGID) {
+        int rc = GetProperty(id, out, size);
+        if (rc != DOMAIN) return rc;
+    }
+    return bridge.GetProperty(id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS ||
+                                      id == MEMBER_PROGID
+                                  ? id
+                                  : NO_MEMBER,
+                              out, size, member);
+}
+
+int QwiOLE::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
+    if (id != NO_MEMBER && id != MEMBER_VALUEOF) {
+        int rc = SetProperty(id, value);
+        if (rc != DOMAIN) return rc;
+    }
+    return bridge.SetProperty(id == MEMBER_VALUEOF ? id : NO_MEMBER, value, member);
+}
+
+int QwiOLE::EventNameToId(const std::string& event) const {
+    if (event.size() < 2 || event[0] != 'o' || event[1] != 'n') return NO_EVENT;
+    int id = kovawin::EventNameToId(event);
+    return id != NO_EVENT ? id : bridge.EventNameToId(event);
+}
+
+QwiOLE* AsHostedObject(QwiObj* object) { return dynamic_cast<QwiOLE*>(object); }
+
+// --- QwiOCX.
+
+QwiOCX::QwiOCX(APLTask* owner, const std::string& object_name, QwiObj* parent_object, QWidget* hosted,
+               const std::string& progid)
+    : QwiOLE(owner, object_name, parent_object) {
+    classId = CLASS_OCX;
+    AttachControl(hosted);
+    bridge.ConnectControl(hosted, QString::fromStdString(progid).toLower().toStdString());
+    hosted->show();
+}
+
+int QwiOCX::Make(APLTask* owner, const std::string& object_name, QwiObj* parent_object, const AutomationEntry& entry,
+                 QwiObj*& object) {
+    ControlFactory* factory = LoadControlFactory(entry);
+    QWidget* hosted = factory && parent_object->control ? factory->CreateControl(parent_object->control) : nullptr;
+    if (!hosted) return DOMAIN;
+    object = new QwiOCX(owner, object_name, parent_object, hosted, entry.progid);
+    return OK;
+}
+
+void QwiOCX::DescribeClass(PropertyFlags& flags) {
+    QwiOLE::DescribeClass(flags);
+    flags.Mark({MEMBER_VERBS, MEMBER_SHOWABOUTBOX, MEMBER_SHOWPROPERTIES, MEMBER_DOVERB});
+}
+
+int QwiOCX::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
+    switch (id) {
+        case MEMBER_VERBS: return name_list(this, bridge.TypeInfo().verbs, out, size);
+        case MEMBER_SHOWABOUTBOX:
+            bridge.InvokeIfPresent("aboutBox");
+            return MakeEmptyMatrix(out);
+        case MEMBER_SHOWPROPERTIES:
+            bridge.InvokeIfPresent("showProperties");
+            return MakeBooleanScalar(out, true);
+        default: return QwiOLE::GetPropertyByName(id, out, size, member);
+    }
+}
+
+int QwiOCX::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
+    if (id != MEMBER_DOVERB || !value) return QwiOLE::SetPropertyByName(id, value, member);
+    int32_t verb = 0;
+    if (int rc = GetArraySingleInteger(value, &verb)) return rc;
+    if (verb == VERB_SHOW) {
+        control->show();
+        control->setFocus(Qt::OtherFocusReason);
+        return OK;
+    }
+    if (verb == VERB_PROPERTIES) {
+        bridge.InvokeIfPresent("showProperties");
+        return OK;
+    }
+    return bridge.DoVerb(verb);
+}
+
+// --- QwiOLEContainer.
+
+QwiOLEContainer::QwiOLEContainer(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
+    : QwiOLE(owner, object_name, parent_object) {
+    classId = CLASS_OLE_CONTAINER;
+    frame_ = new QFrame(parent_object->control);
+    frame_->setFrameShape(QFrame::Box);
+    AttachControl(frame_);
+    watcher_ = std::make_unique<MContainerWatcher>(this);
+    frame_->installEventFilter(watcher_.get());
+    focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, frame_, [this](QWidget*, QWidget* now) {
+        bool inside = hosted_ && now && (now == hosted_ || hosted_->isAncestorOf(now));
+        if (inside && !active_ && autoActivate_ == 1) ControlEnter();
+        else if (!inside && active_) ControlExit();
+    });
+    frame_->show();
+}
+
+QwiOLEContainer::~QwiOLEContainer() {
+    QObject::disconnect(focusConnection_);
+    if (frame_) frame_->removeEventFilter(watcher_.get());
+    if (hosted_) hosted_->removeEventFilter(watcher_.get());
+}
+
+void QwiOLEContainer::DescribeClass(PropertyFlags& flags) {
+    QwiOLE::DescribeClass(flags);
+    flags.Mark({MEMBER_BORDER, MEMBER_STYLE, MEMBER_FILE, MEMBER_VERBS, MEMBER_AUTOACTIVATE, MEMBER_CONTENTS,
+                MEMBER_DOCSTATE, MEMBER_SIZEMODE, MEMBER_MODIFIED, MEMBER_SHOWPROPERTIES, MEMBER_CLOSEDOCUMENT,
+                MEMBER_DOVERB, MEMBER_REFRESH},
+               {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_RESIZE});
+    flags.Clear({MEMBER_VALUEOF});
+}
+
+int QwiOLEContainer::DocState() const {
+    if (active_) return DOC_ACTIVE;
+    if (hosted_) return DOC_RUNNING;
+    return loaded_ ? DOC_LOADED : DOC_EMPTY;
+}
+
+QByteArray QwiOLEContainer::Document() const {
+    if (!hosted_) return stored_;
+    QMetaProperty p = document_property(hosted_);
+    return p.isValid() ? p.read(hosted_).toByteArray() : QByteArray();
+}
+
+bool QwiOLEContainer::ShowDocument(const AutomationEntry& entry, const QByteArray& document) {
+    ControlFactory* factory = LoadControlFactory(entry);
+    QWidget* made = factory ? factory->CreateControl(frame_) : nullptr;
+    if (!made) return false;
+    QMetaProperty p = document_property(made);
+    if (!p.isValid() || !p.write(made, document)) {
+        delete made;
+        return false;
+    }
+    CloseDocument();
+    loaded_ = false;
+    stored_.clear();
+    hosted_ = made;
+    entry_ = entry;
+    ReadMetaObject(*made->metaObject(), classInfo_);
+    baseline_ = document;
+    modified_ = false;
+    hosted_->installEventFilter(watcher_.get());
+    hosted_->show();
+    Place();
+    return true;
+}
+
+bool QwiOLEContainer::Modified() const { return HasObject() && (modified_ || Document() != baseline_); }
+
+void QwiOLEContainer::CloseDocument() {
+    if (active_) ControlExit();
+    if (!hosted_) return;
+    stored_ = Document();
+    if (linked_ && Modified()) {
+        QSaveFile file(linkedFile_);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(stored_);
+            file.commit();
+        }
+    }
+    baseline_ = stored_;
+    modified_ = false;
+    hosted_->removeEventFilter(watcher_.get());
+    delete hosted_;
+    hosted_ = nullptr;
+    loaded_ = true;
+}
+
+void QwiOLEContainer::Place() {
+    if (!hosted_) return;
+    QSize area = frame_->contentsRect().size(), hint = hosted_->sizeHint();
+    if (!hint.isValid()) hint = area;
+    QPoint origin = frame_->contentsRect().topLeft();
+    switch (sizeMode_) {
+        case SIZE_CENTER:
+            hosted_->setGeometry(QRect(origin + QPoint((area.width() - hint.width()) / 2,
+                                                       (area.height() - hint.height()) / 2), hint));
+            break;
+        case SIZE_SCALE: {
+            QSize scaled = hint.scaled(area, Qt::KeepAspectRatio);
+            hosted_->setGeometry(QRect(origin + QPoint((area.width() - scaled.width()) / 2,
+                                                       (area.height() - scaled.height()) / 2), scaled));
+            break;
+        }
+        case SIZE_STRETCH: hosted_->setGeometry(QRect(origin, area)); break;
+        case SIZE_AUTOSIZE: {
+            QMargins m = frame_->contentsMargins();
+            QSize whole = hint + QSize(m.left() + m.right(), m.top() + m.bottom());
+            hosted_->setGeometry(QRect(origin, hint));
+            if (frame_->size() != whole) frame_->resize(whole);
+            break;
+        }
+        default: hosted_->setGeometry(QRect(origin, hint)); break;
+    }
+}
+
+void QwiOLEContainer::FireResize() { FireEvent(EVENT_RESIZE, frame_->width(), frame_->height()); }
+
+void QwiOLEContainer::DoubleClicked() {
+    if (autoActivate_ == 2 && !active_) Activate();
+}
+
+void QwiOLEContainer::ControlEnter() {
+    if (!hosted_ || active_) return;
+    active_ = true;
+    bridge.ConnectControl(hosted_, QString::fromStdString(entry_.progid).toLower().toStdString());
+    FireEvent(EVENT_FOCUS);
+}
+
+void QwiOLEContainer::ControlExit() {
+    if (!active_) return;
+    active_ = false;
+    bridge.Disconnect();
+    FireEvent(EVENT_UNFOCUS);
+}
+
+namespace {
+
+// Deactivates the active containers below `object` other than `keep`.
+void deactivate_others(QwiObj* object, QwiOLEContainer* keep) {
+    for (QwiObj* child = object->firstChild; child; child = child->nextSibling) {
+        if (auto* other = dynamic_cast<QwiOLEContainer*>(child); other && other != keep) other->ControlExit();
+        deactivate_others(child, keep);
+    }
+}
+
+}  // namespace
+
+// The show verb: the window shown, the control given the focus and active.
+// One document in a window is active at a time, even when the window does
+// not have the keyboard's focus.
+void QwiOLEContainer::Activate() {
+    if (!hosted_) return;
+    if (window) deactivate_others(window, this);
+    if (QWidget* top = frame_->window(); top && !top->isVisible()) top->show();
+    hosted_->setFocus(Qt::OtherFocusReason);
+    ControlEnter();
+}
+
+int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
+    if (is_empty_vector(value)) return DOMAIN;
+    bool made = false;
+    if (id == MEMBER_CONTENTS) {
+        QByteArray bytes;
+        if (!bytes_of(value, bytes)) return DOMAIN;
+        qsizetype line = bytes.indexOf('\n', qsizetype(sizeof CONTENTS_HEADER - 1));
+        AutomationEntry entry;
+        if (!bytes.startsWith(CONTENTS_HEADER) || line < 0 ||
+            !FindAutomationClass(bytes.mid(qsizetype(sizeof CONTENTS_HEADER - 1),
+                                           line - qsizetype(sizeof CONTENTS_HEADER - 1)).toStdString(),
+                                 entry) ||
+            !entry.IsControl() || !ShowDocument(entry, bytes.mid(line + 1)))
+            return NO_MEMORY;
+        linked_ = false;
+        made = true;
+    } else {
+        char text[NAME_LIMIT + 1];
+        if (int rc = ArrayToAnsiString(value, text, NAME_LIMIT)) return rc;
+        AutomationEntry entry;
+        if (id == MEMBER_FILE) {
+            // Failures to read or show the file leave the container as it was.
+            QString path = QString::fromLocal8Bit(text);
+            QFile file(path);
+            if (FindDocumentClass(path, entry) && file.open(QIODevice::ReadOnly) && ShowDocument(entry, file.readAll())) {
+                linked_ = linkFlag_;
+                linkedFile_ = linked_ ? path : QString();
+                made = true;
+            }
+        } else if (FindAutomationClass(text, entry) && entry.IsControl() && ShowDocument(entry, QByteArray())) {
+            linked_ = false;
+            made = true;
+        }
+    }
+    if (made && activateOnCreation_) Activate();
+    return OK;
+}
+
+int QwiOLEContainer::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
+    bool has = HasObject();
+    switch (id) {
+        case MEMBER_BORDER: return MakeBooleanScalar(out, frame_->frameShape() != QFrame::NoFrame);
+        case MEMBER_STYLE:
+            return MakeIntegerScalar(out, ((has ? linked_ : linkFlag_) ? STYLE_LINK : 0) |
+                                              (allowInPlace_ ? STYLE_IN_PLACE : 0));
+        case MEMBER_FILE: {
+            std::string file = has && linked_ ? linkedFile_.toLocal8Bit().toStdString() : std::string();
+            return MakeCharVectorFromAnsi(out, file.c_str(), size);
+        }
+        case MEMBER_CANPASTE: {
+            const QMimeData* data = has ? QApplication::clipboard()->mimeData() : nullptr;
+            return MakeBooleanScalar(out, data && !data->formats().isEmpty());
+        }
+        case MEMBER_VERBS:
+            return has ? name_list(this, classInfo_.verbs, out, size) : MakeCharVector(out, "", size);
+        case MEMBER_AUTOACTIVATE: return MakeIntegerScalar(out, activateOnCreation_ ? 1 : autoActivate_ == 0 ? 0
+                                                                                      : autoActivate_ + 1);
+        case MEMBER_CONTENTS: {
+            if (!hosted_) return MakeCharVector(out, "", size);
+            QByteArray bytes = QByteArray(CONTENTS_HEADER) + QByteArray::fromStdString(entry_.progid) + '\n' +
+                               Document();
+            return byte_vector(this, bytes, out, size);
+        }
+        case MEMBER_DOCSTATE: return MakeIntegerScalar(out, DocState());
+        case MEMBER_SIZEMODE: return MakeIntegerScalar(out, sizeMode_);
+        case MEMBER_MODIFIED: return MakeBooleanScalar(out, Modified());
+        // There are no object-property pages to confirm.
+        case MEMBER_SHOWPROPERTIES: return MakeBooleanScalar(out, false);
+        case MEMBER_CLOSEDOCUMENT:
+            CloseDocument();
+            return MakeEmptyMatrix(out);
+        case MEMBER_REFRESH:
+            if (hosted_) hosted_->update();
+            return MakeEmptyMatrix(out);
+        case MEMBER_PROGID:
+            if (!active_) return MakeCharVector(out, "", size);
+            return QwiOLE::GetPropertyByName(id, out, size, member);
+        default: return QwiOLE::GetPropertyByName(id, out, size, member);
+    }
+}
+
+int QwiOLEContainer::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
+    if (!value) return QwiOLE::SetPropertyByName(id, value, member);
+    int32_t n = 0;
+    switch (id) {
+        case MEMBER_BORDER:
+            if (int rc = GetArrayBoolean(value, &n)) return rc;
+            frame_->setFrameShape(n ? QFrame::Box : QFrame::NoFrame);
+            Place();
+            return OK;
+        case MEMBER_STYLE:
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            linkFlag_ = n & STYLE_LINK;
+            allowInPlace_ = n & STYLE_IN_PLACE;
+            return OK;
+        case MEMBER_AUTOACTIVATE:
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (n < 0 || n > 3) return DOMAIN;
+            activateOnCreation_ = n == 1;
+            autoActivate_ = n <= 1 ? 0 : n - 1;
+            return OK;
+        case MEMBER_SIZEMODE:
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
+            sizeMode_ = n;
+            Place();
+            return OK;
+        case MEMBER_MODIFIED:
+            if (int rc = GetArrayBoolean(value, &n)) return rc;
+            if (HasObject()) {
+                modified_ = n != 0;
+                if (!n) baseline_ = Document();
+            }
+            return OK;
+        case MEMBER_DOVERB:
+            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (!hosted_) return OK;
+            if (n == VERB_SHOW) {
+                Activate();
+                return OK;
+            }
+            if (n < 0 || size_t(n) >= classInfo_.verbs.size()) return DOMAIN;
+            hosted_->metaObject()->method(classInfo_.verbs[size_t(n)].index).invoke(hosted_);
+            return OK;
+        case MEMBER_FILE:
+        case MEMBER_CONTENTS:
+        case MEMBER_PROGID: return NewObject(id, value);
+        default: return QwiOLE::SetPropertyByName(id, value, member);
+    }
+}
+
+}  // namespace kovawin

@@ -1,0 +1,124 @@
+// Controls from control plug-ins placed in a window: QwiOLE, the base of
+// the classes that host a control and reach its members through the
+// automation bridge (see qwi_automation.h); QwiOCX (class 47), a control
+// named by its ProgID; QwiOLEContainer ("OLEContainer", class 48), a
+// document shown by the control registered for its file type.
+//
+// The members a class does not know by id go to the bridge by name, on
+// the GUI thread: the control's properties ("x" and the name), methods
+// ("X" and the name) and events ("onX" and the name).
+//
+// The container holds one document at a time: from "file" (embedded: the
+// file's bytes are taken; linked, "style" bit 1: the file is written back
+// when the document is closed), from "progid" (a new empty document of
+// that control) or from "contents" (a value read from "contents" before,
+// which names its control).  "docstate" is 0 empty, 1 loaded (closed by
+// "closedocument": the bytes kept, no control), 2 running (the control
+// shows it), 4 active (the control has the focus: its own members are
+// reached through the bridge only then).  Activation follows
+// "autoactivate": on creation (1), manual (0: verbs only), on focus (2),
+// on double click (3).
+#pragma once
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QString>
+
+#include <memory>
+
+#include "frontend/guisys/qwi_automation.h"
+#include "frontend/guisys/qwi_visbase.h"
+
+class QFrame;
+
+namespace kovawin {
+
+inline constexpr int CLASS_OCX = 47;
+inline constexpr int CLASS_OLE_CONTAINER = 48;
+
+class QwiOLE : public QwiVisctrl {
+public:
+    QwiOLE(APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    // `id` is the GUI id of `name`, or -1.
+    virtual int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name);
+    virtual int SetPropertyByName(int id, const uint8_t* value, const std::string& name);
+    // Built-in events first, then the control's; 999 for none.
+    int EventNameToId(const std::string& name) const;
+
+    QwiOLESupport bridge{this};
+};
+
+class QwiOCX : public QwiOLE {
+public:
+    QwiOCX(APLTask* task, const std::string& name, QwiObj* parent, QWidget* hosted, const std::string& progid);
+    // Loads the plug-in of a control's entry and makes the control inside
+    // the parent: 0 or an error number (12 when it cannot be made).
+    static int Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
+                    QwiObj*& object);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name) override;
+    int SetPropertyByName(int id, const uint8_t* value, const std::string& name) override;
+};
+
+class MContainerWatcher;
+
+class QwiOLEContainer : public QwiOLE {
+public:
+    QwiOLEContainer(APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiOLEContainer() override;
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
+    int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name) override;
+    int SetPropertyByName(int id, const uint8_t* value, const std::string& name) override;
+
+    int DocState() const;
+    // The focus came to the control, or left it.
+    void ControlEnter();
+    void ControlExit();
+    // Places the control in the frame as "sizemode" says.
+    void Place();
+    void FireResize();
+    void DoubleClicked();
+
+private:
+    bool HasObject() const { return hosted_ || loaded_; }
+    bool Modified() const;
+    // Shows a document in a new control of `entry`; false when it cannot.
+    bool ShowDocument(const AutomationEntry& entry, const QByteArray& document);
+    // The document's bytes as the control holds them now.
+    QByteArray Document() const;
+    // Saves the document (a linked one to its file) and lets go of the control.
+    void CloseDocument();
+    int NewObject(int id, const uint8_t* value);
+    void Activate();
+
+    QFrame* frame_ = nullptr;
+    QWidget* hosted_ = nullptr;
+    std::unique_ptr<MContainerWatcher> watcher_;
+    QMetaObject::Connection focusConnection_;
+    AutomationEntry entry_;
+    AutomationTypeInfo classInfo_;
+    // The document while loaded but not running.
+    QByteArray stored_;
+    // The document as last loaded or saved; "modified" compares with it.
+    QByteArray baseline_;
+    bool loaded_ = false;
+    bool active_ = false;
+    bool modified_ = false;
+    bool linked_ = false;
+    QString linkedFile_;
+    bool activateOnCreation_ = true;
+    bool linkFlag_ = false;
+    bool allowInPlace_ = true;
+    // 0 manual, 1 on focus, 2 on double click.
+    int autoActivate_ = 2;
+    int sizeMode_ = 0;
+};
+
+// The object as a hosted control or container, or null.
+QwiOLE* AsHostedObject(QwiObj* object);
+
+}  // namespace kovawin

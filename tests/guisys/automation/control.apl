@@ -1,0 +1,69 @@
+      ⎕WI 'F' 'New' 'Form'
+      ⎕WI 'C' 'New' 'Kova.TestControl'
+DOMAIN ERROR
+|      ⎕WI 'C' 'New' 'Kova.TestControl'
+|      ^
+      'F.G' ⎕WI 'New' 'Kova.GoneControl'
+DOMAIN ERROR
+|      'F.G' ⎕WI 'New' 'Kova.GoneControl'
+|            ^
+      'F.C' ⎕WI 'New' 'Kova.TestControl'
+      'F.C' ⎕WI 'progid'
+kova.testcontrol
+      ¯4↑'F.C' ⎕WI 'properties'
+xCount xDocument xRatio xText
+      ¯4↑'F.C' ⎕WI 'methods'
+XAdd XPing XRepeat XReset
+      ¯2↑'F.C' ⎕WI 'events'
+onXChanged onXPinged
+      'F.C' ⎕WI 'verbs'
+Ping Reset
+      'F.C' ⎕WI 'xText' 'hello'
+      'F.C' ⎕WI 'xtext'
+hello
+      'F.C' ⎕WI 'xCount' 2.5
+DOMAIN ERROR
+|      'F.C' ⎕WI 'xCount' 2.5
+|            ^
+      'F.C' ⎕WI 'xRatio'
+0.25
+      'F.C' ⎕WI 'xRatio' 1
+DOMAIN ERROR
+|      'F.C' ⎕WI 'xRatio' 1
+|            ^
+      'F.C' ⎕WI 'XAdd' 3 4
+7
+      'F.C' ⎕WI 'XAdd' 3
+3
+      'F.C' ⎕WI 'XRepeat' 'ab' 3
+ababab
+      'F.C' ⎕WI 'xNoSuch'
+VALUE ERROR
+|      'F.C' ⎕WI 'xNoSuch'
+|            ^
+      'F.C' ⎕WI 'size' 10 30
+      'F.C' ⎕WI 'size'
+10 30
+      E←⍬
+      'F.C' ⎕WI 'onXChanged' 'E←⎕WARG ⋄ V←⎕EV'
+      'F.C' ⎕WI 'xCount' 5
+      ⎕WE 30
+      E
+hello 5
+      V[2]
+¯1
+      'F.C' ⎕WI 'doverb' 1
+      'F.C' ⎕WI 'xCount'
+0
+      'F.C' ⎕WI 'doverb' 7
+DOMAIN ERROR
+|      'F.C' ⎕WI 'doverb' 7
+|            ^
+      'F.C' ⎕WI 'doverb' 'a'
+DOMAIN ERROR
+|      'F.C' ⎕WI 'doverb' 'a'
+|            ^
+      'F.C' ⎕WI 'showproperties'
+1
+      'F' ⎕WI 'Delete'
+      
