@@ -652,6 +652,8 @@ int EditArray::Restructure(RestructureType type, const std::vector<uint32_t>& sh
                 : fill == FILL_EMPTY            ? uint8_t(RECORD_INT)
                 : IsNumeric()                   ? type_
                                                 : uint8_t(RECORD_FLOAT);
+    // Every element record of a nested array is at least an empty vector.
+    if (!record_fits(t, shape, t == RECORD_NESTED ? 16 * m : 0)) return EDIT_NO_MEMORY;
     try {
         std::vector<int64_t> from(m, -1);
         if (fill != FILL_EMPTY)

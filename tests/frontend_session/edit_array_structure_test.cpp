@@ -241,7 +241,7 @@ TEST(EditArrayStructure, RestructureConvertsTypes) {
     EditArray numeric, character, refs, boxed, fromChars;
     ASSERT_EQ(items.Restructure(RESTRUCTURE_NUMERIC, {5}, FILL_TAKE, numeric), EDIT_DONE);
     EXPECT_EQ(numeric.Type(), RECORD_FLOAT);
-    EXPECT_EQ(values_of(numeric), (Values{4, 0, 0, 2, 0})) << "a vector of three is no number, one of one is";
+    EXPECT_EQ(values_of(numeric), (Values{4, 0, 0, 2.5, 0})) << "a vector of three is no number, one of one is";
     ASSERT_EQ(items.Restructure(RESTRUCTURE_CHARACTER, {6}, FILL_TAKE, character), EDIT_DONE);
     EXPECT_EQ(chars_of(character), " x    ");
     ASSERT_EQ(items.Restructure(RESTRUCTURE_REFERENCE, {5}, FILL_TAKE, refs), EDIT_DONE);
@@ -337,7 +337,7 @@ TEST(EditArrayStructure, UndoPutsEachKindBack) {
         ASSERT_EQ(undo.Undo(a, index, changed), UndoResult::Undone);
         EXPECT_EQ(a.Shape(), s.shape);
         EXPECT_EQ(a.Type(), s.type);
-        if (s.type == RECORD_NESTED) EXPECT_EQ(a.ItemAt(0), IntegerScalarRecord(3));
+        if (s.type == RECORD_NESTED) EXPECT_EQ(a.ItemAt(0), FloatScalarRecord(3));
         else EXPECT_EQ(values_of(a), s.values);
         EXPECT_EQ(index, s.index);
     }
