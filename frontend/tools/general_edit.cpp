@@ -619,7 +619,7 @@ void TAPLGeneralEditWin::BuildStructureControls(QHBoxLayout* labels, QHBoxLayout
 
     EditMenu = new QMenu("&Edit", this);
     EditUndoItem = EditMenu->addAction("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    menuBar()->insertMenu(menuBar()->actions().value(1), EditMenu);
+    AddMenu(EditMenu);
     addAction(EditUndoItem);
     connect(EditMenu, &QMenu::aboutToShow, this, [this] {
         EditUndoItem->setEnabled(Grid->TypingToUndo() || !UndoList.Empty());
