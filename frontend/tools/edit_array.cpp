@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -97,6 +98,50 @@ Record number_record(double value) {
 
 bool has_line_break(const uint8_t* codes, uint64_t n) {
     return std::any_of(codes, codes + n, [](uint8_t c) { return c == APL_CARRIAGE_RETURN || c == APL_LINE_FEED; });
+}
+
+// The new element count of a shape, none when it does not fit a record.
+std::optional<uint64_t> shape_count(const std::vector<uint32_t>& shape) {
+    uint64_t n = 1;
+    for (uint32_t axis : shape) {
+        if (axis != 0 && n > RECORD_SIZE_LIMIT / axis) return std::nullopt;
+        n *= axis;
+    }
+    return n;
+}
+
+// Whether a record of `type` and `shape` (`items` bytes of element
+// records for a nested one) fits the link's record limit.
+bool record_fits(uint8_t type, const std::vector<uint32_t>& shape, uint64_t items) {
+    std::optional<uint64_t> n = shape_count(shape);
+    if (!n) return false;
+    uint64_t data = type == RECORD_NESTED ? 4 * *n + items : data_bytes(type, *n);
+    return RECORD_HEADER_BYTES + 4 * shape.size() + data <= RECORD_SIZE_LIMIT;
+}
+
+// An item's one number (a numeric scalar, or a vector or one-row matrix
+// of one element).
+std::optional<double> single_number(const Record& item) {
+    std::optional<EditArray> a = EditArray::FromRecord(item.data(), item.size());
+    if (!a || !a->IsNumeric() || a->Count() != 1 || a->Rank() > 2 || (a->Rank() == 2 && a->Shape()[0] != 1))
+        return std::nullopt;
+    return a->NumberAt(0);
+}
+
+// An item's one character (a scalar, or a vector or one-row matrix of
+// one character), blank for anything else.
+uint8_t single_character(const Record& item) {
+    std::optional<EditArray> a = EditArray::FromRecord(item.data(), item.size());
+    if (!a || a->Type() != RECORD_CHAR || a->Count() != 1 || a->Rank() > 2 || (a->Rank() == 2 && a->Shape()[0] != 1) ||
+        a->CharacterAt(0) == 0)
+        return APL_BLANK;
+    return a->CharacterAt(0);
+}
+
+Record reference_scalar_record(uint32_t handle) {
+    Record r = IntegerScalarRecord(int32_t(handle));
+    r[RECORD_TYPE] = RECORD_REF;
+    return r;
 }
 
 }  // namespace
@@ -275,11 +320,7 @@ Record EditArray::ElementRecord(uint64_t i) const {
     case RECORD_INT: return IntegerScalarRecord(int32_t(NumberAt(i)));
     case RECORD_FLOAT: return FloatScalarRecord(NumberAt(i));
     case RECORD_CHAR: return CharScalarRecord(data_[i]);
-    default: {
-        Record r = IntegerScalarRecord(int32_t(HandleAt(i)));
-        r[RECORD_TYPE] = RECORD_REF;
-        return r;
-    }
+    default: return reference_scalar_record(HandleAt(i));
     }
 }
 
@@ -401,6 +442,313 @@ int EditArray::ReplaceElement(uint64_t i, const Record& value) {
     if (type_ != RECORD_NESTED && MakeNested() != EDIT_DONE) return EDIT_DOMAIN;
     items_[i] = value;
     return EDIT_DONE;
+}
+
+int64_t MapIndexToShape(uint64_t index, const std::vector<uint32_t>& source, const std::vector<uint32_t>& target) {
+    if (target.empty()) return index == 0 ? 0 : -1;
+    if (source.empty()) return std::find(target.begin(), target.end(), 0u) == target.end() ? 0 : -1;
+    std::vector<uint64_t> subscripts(source.size());
+    for (size_t a = source.size(); a-- > 0;) {
+        if (source[a] == 0) return -1;
+        subscripts[a] = index % source[a];
+        index /= source[a];
+    }
+    // Source axis a meets target axis a + shift; target axes before the
+    // first one met are read at 0.
+    int64_t shift = int64_t(target.size()) - int64_t(source.size());
+    uint64_t result = 0;
+    for (size_t t = 0; t < target.size(); ++t) {
+        int64_t a = int64_t(t) - shift;
+        uint64_t s = a >= 0 ? subscripts[size_t(a)] : 0;
+        if (s >= target[t]) return -1;
+        result = result * target[t] + s;
+    }
+    for (int64_t a = 0; a < -shift; ++a)
+        if (subscripts[size_t(a)] != 0) return -1;
+    return int64_t(result);
+}
+
+std::vector<uint32_t> ProposedShape(const std::vector<uint32_t>& current, unsigned rank) {
+    std::vector<uint32_t> shape(rank, 1);
+    int64_t shift = int64_t(current.size()) - int64_t(rank);
+    for (unsigned k = 0; k < rank; ++k)
+        if (int64_t(k) + shift >= 0) shape[k] = current[size_t(int64_t(k) + shift)];
+    return shape;
+}
+
+std::pair<const char*, const char*> FillChoiceTexts(RestructureType type) {
+    switch (type) {
+    case RESTRUCTURE_CHARACTER: return {"All blanks", "Current contents, then blanks (Take)"};
+    case RESTRUCTURE_NUMERIC: return {"All zeroes", "Current contents, then zeroes (Take)"};
+    case RESTRUCTURE_REFERENCE: return {"All null objects", "Current contents, then null objects (Take)"};
+    default: return {"All empty strings", "Current contents, then empty strings (Take)"};
+    }
+}
+
+const char* RestructureWarning(uint8_t current, RestructureType type) {
+    if (numeric_type(current)) {
+        if (type == RESTRUCTURE_CHARACTER)
+            return "Converting numeric array to character - all existing data will be replaced with blanks.";
+        if (type == RESTRUCTURE_REFERENCE)
+            return "Converting numeric array to object references - all existing data will be replaced with null "
+                   "objects.";
+    } else if (current == RECORD_CHAR) {
+        if (type == RESTRUCTURE_NUMERIC)
+            return "Converting character array to numeric - all existing data will be replaced with zeroes.";
+        if (type == RESTRUCTURE_REFERENCE)
+            return "Converting character array to object references - all existing data will be replaced with null "
+                   "objects.";
+    } else if (current == RECORD_REF) {
+        if (type == RESTRUCTURE_NUMERIC)
+            return "Converting object array to numeric - all existing data will be replaced with zeroes.";
+        if (type == RESTRUCTURE_CHARACTER)
+            return "Converting object array to character - all existing data will be replaced with blanks.";
+    } else if (current == RECORD_NESTED) {
+        if (type == RESTRUCTURE_NUMERIC)
+            return "Converting nested array to numeric - elements which are not single numbers will be replaced with "
+                   "zeroes.";
+        if (type == RESTRUCTURE_REFERENCE)
+            return "Converting nested array to object references - elements which are not scalar object references "
+                   "will be replaced with null objects.";
+        if (type == RESTRUCTURE_CHARACTER)
+            return "Converting nested array to character - elements which are not single characters will be "
+                   "replaced with blanks.";
+    }
+    return nullptr;
+}
+
+uint32_t EditArray::Rows() const { return Rank() < 2 ? 1 : shape_[Rank() - 2]; }
+
+uint32_t EditArray::Columns() const { return Rank() == 0 ? 1 : shape_[Rank() - 1]; }
+
+EditArray EditArray::Gathered(const std::vector<uint32_t>& shape, const std::vector<int64_t>& from) const {
+    EditArray a;
+    a.type_ = type_;
+    a.shape_ = shape;
+    uint64_t n = from.size();
+    if (type_ == RECORD_NESTED) {
+        a.items_.reserve(n);
+        for (int64_t j : from) a.items_.push_back(j >= 0 ? items_[uint64_t(j)] : CharVectorRecord(""));
+        return a;
+    }
+    a.data_.assign(data_bytes(type_, n), 0);
+    uint64_t width = element_bytes(type_);
+    for (uint64_t i = 0; i < n; ++i) {
+        if (from[i] < 0) continue;
+        uint64_t j = uint64_t(from[i]);
+        if (type_ == RECORD_BOOL) set_bit(a.data_.data(), i, bit_at(data_.data(), j));
+        else std::memcpy(a.data_.data() + width * i, data_.data() + width * j, width);
+    }
+    return a;
+}
+
+int EditArray::RowEditRefusal(bool deleting, std::initializer_list<int> counts) const {
+    if (Rank() > 2) return EDIT_RANK;
+    if (std::any_of(counts.begin(), counts.end(), [](int c) { return c < 0; })) return EDIT_NONCE;
+    if (type_ == RECORD_CHAR || (deleting && type_ == RECORD_REF)) return EDIT_NONCE;
+    return EDIT_DONE;
+}
+
+int EditArray::DeleteRowsOrColumns(int position, int count, bool columns) {
+    if (int refused = RowEditRefusal(true, {count}); refused != EDIT_DONE) return refused;
+    if (count == 0) return EDIT_DONE;
+    uint32_t rows = Rows(), cols = Columns();
+    uint32_t first = uint32_t(position), gone = uint32_t(count);
+    std::vector<uint32_t> shape = {columns ? rows : rows - gone, columns ? cols - gone : cols};
+    try {
+        std::vector<int64_t> from;
+        from.reserve(uint64_t(shape[0]) * shape[1]);
+        for (uint32_t r = 0; r < rows; ++r) {
+            if (!columns && r >= first && r < first + gone) continue;
+            for (uint32_t c = 0; c < cols; ++c)
+                if (!columns || c < first || c >= first + gone) from.push_back(int64_t(uint64_t(r) * cols + c));
+        }
+        *this = Gathered(shape, from);
+    } catch (const std::bad_alloc&) {
+        return EDIT_NO_MEMORY;
+    }
+    return EDIT_DONE;
+}
+
+int EditArray::InsertRowsOrColumns(int row, int rowCount, int column, int columnCount) {
+    if (int refused = RowEditRefusal(false, {rowCount, columnCount}); refused != EDIT_DONE) return refused;
+    if (rowCount == 0 && columnCount == 0) return EDIT_DONE;
+    uint32_t rows = Rows(), cols = Columns();
+    uint64_t newRows = uint64_t(rows) + uint32_t(rowCount), newCols = uint64_t(cols) + uint32_t(columnCount);
+    std::vector<uint32_t> shape = {uint32_t(std::min<uint64_t>(newRows, UINT32_MAX)),
+                                   uint32_t(std::min<uint64_t>(newCols, UINT32_MAX))};
+    // An element record of a nested array is at least an empty vector.
+    if (newRows > UINT32_MAX || newCols > UINT32_MAX ||
+        !record_fits(type_, shape, type_ == RECORD_NESTED ? 16 * newRows * newCols : 0))
+        return EDIT_NO_MEMORY;
+    uint32_t r0 = uint32_t(std::clamp(row, 0, int(std::min<uint32_t>(rows, INT32_MAX))));
+    uint32_t c0 = uint32_t(std::clamp(column, 0, int(std::min<uint32_t>(cols, INT32_MAX))));
+    try {
+        std::vector<int64_t> from;
+        from.reserve(newRows * newCols);
+        for (uint64_t r = 0; r < newRows; ++r) {
+            bool newRow = r >= r0 && r < r0 + uint32_t(rowCount);
+            uint64_t oldRow = r < r0 ? r : r - uint32_t(rowCount);
+            for (uint64_t c = 0; c < newCols; ++c) {
+                bool newColumn = c >= c0 && c < c0 + uint32_t(columnCount);
+                uint64_t oldColumn = c < c0 ? c : c - uint32_t(columnCount);
+                from.push_back(newRow || newColumn ? -1 : int64_t(oldRow * cols + oldColumn));
+            }
+        }
+        *this = Gathered(shape, from);
+    } catch (const std::bad_alloc&) {
+        return EDIT_NO_MEMORY;
+    }
+    return EDIT_DONE;
+}
+
+int EditArray::ExpandEditArray(int rows, int columns) {
+    if (Rank() > 2) return EDIT_RANK;
+    auto extra = [](int asked, uint32_t now) { return int(std::clamp<int64_t>(int64_t(asked) - now, 0, INT32_MAX)); };
+    int atRow = int(std::min<uint32_t>(Rows(), INT32_MAX)), atColumn = int(std::min<uint32_t>(Columns(), INT32_MAX));
+    return InsertRowsOrColumns(atRow, extra(rows, Rows()), atColumn, extra(columns, Columns()));
+}
+
+bool EditArray::MoveRow(uint64_t planeStart, uint32_t from, uint32_t to) {
+    uint32_t rows = Rows(), cols = Columns();
+    if (Rank() == 0 || from == to || from >= rows || to >= rows) return false;
+    std::vector<int64_t> source(Count());
+    for (uint64_t i = 0; i < source.size(); ++i) source[i] = int64_t(i);
+    std::vector<uint32_t> order(rows);
+    for (uint32_t r = 0; r < rows; ++r) order[r] = r;
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + to, from);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < cols; ++c)
+            source[planeStart + uint64_t(r) * cols + c] = int64_t(planeStart + uint64_t(order[r]) * cols + c);
+    *this = Gathered(shape_, source);
+    return true;
+}
+
+bool EditArray::MoveColumn(uint64_t planeStart, uint32_t from, uint32_t to) {
+    uint32_t rows = Rows(), cols = Columns();
+    if (Rank() == 0 || from == to || from >= cols || to >= cols) return false;
+    std::vector<int64_t> source(Count());
+    for (uint64_t i = 0; i < source.size(); ++i) source[i] = int64_t(i);
+    std::vector<uint32_t> order(cols);
+    for (uint32_t c = 0; c < cols; ++c) order[c] = c;
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + to, from);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < cols; ++c)
+            source[planeStart + uint64_t(r) * cols + c] = int64_t(planeStart + uint64_t(r) * cols + order[c]);
+    *this = Gathered(shape_, source);
+    return true;
+}
+
+int EditArray::Restructure(RestructureType type, const std::vector<uint32_t>& shape, RestructureFill fill,
+                           EditArray& result) const {
+    std::optional<uint64_t> count = shape_count(shape);
+    if (!count) return EDIT_NO_MEMORY;
+    uint64_t m = *count, n = Count();
+    uint8_t t = type == RESTRUCTURE_CHARACTER   ? uint8_t(RECORD_CHAR)
+                : type == RESTRUCTURE_REFERENCE ? uint8_t(RECORD_REF)
+                : type == RESTRUCTURE_NESTED    ? uint8_t(RECORD_NESTED)
+                : fill == FILL_EMPTY            ? uint8_t(RECORD_INT)
+                : IsNumeric()                   ? type_
+                                                : uint8_t(RECORD_FLOAT);
+    // Every element record of a nested array is at least an empty vector.
+    if (!record_fits(t, shape, t == RECORD_NESTED ? 16 * m : 0)) return EDIT_NO_MEMORY;
+    try {
+        std::vector<int64_t> from(m, -1);
+        if (fill != FILL_EMPTY)
+            for (uint64_t i = 0; i < m; ++i)
+                from[i] = fill == FILL_TAKE ? MapIndexToShape(i, shape, shape_) : n ? int64_t(i % n) : -1;
+        uint64_t items = 0;
+        if (t == RECORD_NESTED)
+            for (int64_t j : from) items += j >= 0 && type_ == RECORD_NESTED ? items_[uint64_t(j)].size() : 20;
+        if (!record_fits(t, shape, items)) return EDIT_NO_MEMORY;
+        EditArray a;
+        a.type_ = t;
+        a.shape_ = shape;
+        if (t == RECORD_NESTED) a.items_.reserve(m);
+        else a.data_.assign(data_bytes(t, m), t == RECORD_CHAR ? APL_BLANK : 0);
+        for (uint64_t i = 0; i < m; ++i) {
+            int64_t j = from[i];
+            if (t == RECORD_NESTED) {
+                a.items_.push_back(j >= 0 ? ElementRecord(uint64_t(j)) : CharVectorRecord(""));
+                continue;
+            }
+            if (j < 0) continue;
+            uint64_t k = uint64_t(j);
+            switch (t) {
+            case RECORD_BOOL: set_bit(a.data_.data(), i, NumberAt(k) != 0); break;
+            case RECORD_INT: store_le32(a.data_.data() + 4 * i, uint32_t(int32_t(NumberAt(k)))); break;
+            case RECORD_FLOAT: {
+                std::optional<double> v = IsNumeric()              ? std::optional<double>(NumberAt(k))
+                                          : type_ == RECORD_NESTED ? single_number(items_[k])
+                                                                   : std::nullopt;
+                store_double(a.data_.data() + 8 * i, v.value_or(0));
+                break;
+            }
+            case RECORD_CHAR:
+                if (type_ == RECORD_CHAR) a.data_[i] = data_[k];
+                else if (type_ == RECORD_NESTED) a.data_[i] = single_character(items_[k]);
+                break;
+            default:
+                if (type_ == RECORD_REF) store_le32(a.data_.data() + 4 * i, HandleAt(k));
+                else if (type_ == RECORD_NESTED && RecordTypeWord(items_[k]) == RECORD_REF)
+                    store_le32(a.data_.data() + 4 * i, load_le32(data_of(items_[k].data())));
+                break;
+            }
+        }
+        result = std::move(a);
+    } catch (const std::bad_alloc&) {
+        return EDIT_NO_MEMORY;
+    }
+    return EDIT_DONE;
+}
+
+std::optional<UndoRecord> EditUndoList::MakeRecord(UndoKind kind, uint64_t index, const EditArray& array,
+                                                   bool changed) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            UndoRecord r;
+            r.kind = kind;
+            r.index = index;
+            r.savedChanged = changed;
+            if (kind == UNDO_NUMERIC_ELEMENT) r.oldValue = array.NumberAt(index);
+            else if (kind == UNDO_NESTED_ELEMENT) r.savedElement = array.ItemAt(index);
+            else r.savedArray = array;
+            return r;
+        } catch (const std::bad_alloc&) {
+            // The history goes before the change is given up.
+            FreeUndoList();
+        }
+    }
+    return std::nullopt;
+}
+
+bool EditUndoList::PushUndo(UndoKind kind, uint64_t index, const EditArray& array, bool changed) {
+    std::optional<UndoRecord> r = MakeRecord(kind, index, array, changed);
+    if (!r) return false;
+    Push(std::move(*r));
+    return true;
+}
+
+UndoResult EditUndoList::Undo(EditArray& array, uint64_t& index, bool& changed) {
+    if (records_.empty()) return UndoResult::Nothing;
+    UndoRecord& r = records_.back();
+    switch (r.kind) {
+    case UNDO_NUMERIC_ELEMENT:
+        if (!array.IsNumeric()) return UndoResult::ExpectingNumeric;
+        array.SetNumericElement(r.oldValue, r.index);
+        break;
+    case UNDO_NESTED_ELEMENT:
+        if (array.Type() != RECORD_NESTED) return UndoResult::ExpectingNested;
+        array.SetItem(r.index, std::move(r.savedElement));
+        break;
+    case UNDO_WHOLE_ARRAY: array = std::move(*r.savedArray); break;
+    }
+    index = r.index;
+    changed = r.savedChanged;
+    records_.pop_back();
+    return UndoResult::Undone;
 }
 
 }  // namespace kovawin

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovawin {
@@ -33,6 +35,14 @@ inline constexpr size_t CELL_TEXT_LIMIT = 255;
 // The results of the model's operations (the interpreter's numbering).
 inline constexpr int EDIT_DONE = 0;
 inline constexpr int EDIT_DOMAIN = 12;
+inline constexpr int EDIT_RANK = 16;
+inline constexpr int EDIT_NONCE = 24;
+inline constexpr int EDIT_NO_MEMORY = 68;
+
+// The choices of the restructure dialog: the new kind of array and how
+// it is filled.
+enum RestructureType { RESTRUCTURE_CHARACTER, RESTRUCTURE_NUMERIC, RESTRUCTURE_NESTED, RESTRUCTURE_REFERENCE };
+enum RestructureFill { FILL_EMPTY, FILL_TAKE, FILL_RESHAPE };
 
 // What a typed cell text did.
 enum class CellStore { Stored, NotANumber, NeedsElementEdit };
@@ -72,6 +82,25 @@ std::string PlaneTabLabel(unsigned rank, const std::vector<int>& outer, int leve
 // The element group's description of an element record: "Numeric Scalar",
 // "Character Vector, length = 5", "Matrix, 2 x 2".
 std::string ElementKindText(const Record& element);
+
+// The flat index in `target` of the element whose subscripts, aligned on
+// the last axis, are those of element `index` of `source`: -1 when there
+// is none (a subscript outside the target, or a leading source axis
+// without a counterpart read at anything but 0).
+int64_t MapIndexToShape(uint64_t index, const std::vector<uint32_t>& source, const std::vector<uint32_t>& target);
+
+// The shape the restructure dialog proposes for `rank`: the current
+// shape aligned on its last axis, 1 for the axes it does not reach.
+std::vector<uint32_t> ProposedShape(const std::vector<uint32_t>& current, unsigned rank);
+
+// The two type-worded fill choices of the restructure dialog (the third,
+// Reshape, is RESHAPE_FILL_TEXT).
+inline constexpr const char* RESHAPE_FILL_TEXT = "Current contents, then wrap (Reshape)";
+std::pair<const char*, const char*> FillChoiceTexts(RestructureType type);
+
+// The warning before a restructure of an array of `current` type to
+// `type` replaces data: null when there is none to give.
+const char* RestructureWarning(uint8_t current, RestructureType type);
 
 class EditArray {
 public:
@@ -126,11 +155,93 @@ public:
     // object references).
     int ReplaceElement(uint64_t i, const Record& value);
 
+    // Rows and columns as a matrix sees them: a scalar is 1 by 1, a vector
+    // of n one row of n, a higher rank one plane.
+    uint32_t Rows() const;
+    uint32_t Columns() const;
+    // Removes `count` rows (or columns) from `position` of an array of rank
+    // 2 or less, which becomes a matrix.  EDIT_DONE (also for a count of
+    // 0, which changes nothing), EDIT_RANK above rank 2, EDIT_NONCE for a
+    // negative count or a character or object-reference array.  The range
+    // lies inside the array.
+    int DeleteRowsOrColumns(int position, int count, bool columns);
+    // Puts `rowCount` new rows before row `row` and `columnCount` new
+    // columns before column `column` (a position at the end appends) into
+    // an array of rank 2 or less, which becomes a matrix.  New cells are 0,
+    // null references or, in a nested array, empty character vectors.
+    // EDIT_RANK, EDIT_NONCE (negative count, character array), or
+    // EDIT_NO_MEMORY.
+    int InsertRowsOrColumns(int row, int rowCount, int column, int columnCount);
+    // Grows the array, keeping every value where it is, to at least `rows`
+    // by `columns`, the new rows and columns at the end (what a pasted
+    // block that reaches past the grid needs).  Results as for
+    // InsertRowsOrColumns.
+    int ExpandEditArray(int rows, int columns);
+    // Moves row (column) `from` of the plane whose first element is
+    // `planeStart` to `to`, the rows between shifting by one: in a 4-row
+    // matrix, row 2 moved to 0 gives the order 2 0 1 3.  False when nothing
+    // moves (equal rows, a scalar, a row outside the plane).
+    bool MoveRow(uint64_t planeStart, uint32_t from, uint32_t to);
+    bool MoveColumn(uint64_t planeStart, uint32_t from, uint32_t to);
+    // The array the restructure dialog makes of this one: the new type,
+    // shape and filling.  EDIT_NO_MEMORY when the array cannot be made
+    // (also when its element count or record size does not fit a record).
+    int Restructure(RestructureType type, const std::vector<uint32_t>& shape, RestructureFill fill,
+                    EditArray& result) const;
+
 private:
+    // An array of this type and `shape` whose element i is element
+    // from[i] of this one, or the fill where from[i] is negative.
+    EditArray Gathered(const std::vector<uint32_t>& shape, const std::vector<int64_t>& from) const;
+    // Refusals of a change of rows or columns.
+    int RowEditRefusal(bool deleting, std::initializer_list<int> counts) const;
+
     uint8_t type_ = 7;
     std::vector<uint32_t> shape_;
     std::vector<uint8_t> data_;
     std::vector<Record> items_;
+};
+
+// One change of the edited array, as undo puts it back.
+enum UndoKind { UNDO_NUMERIC_ELEMENT = 1, UNDO_NESTED_ELEMENT = 2, UNDO_WHOLE_ARRAY = 3 };
+
+struct UndoRecord {
+    UndoKind kind = UNDO_WHOLE_ARRAY;
+    // The element changed, or the element selected when the whole array
+    // changed (selected again by undo).
+    uint64_t index = 0;
+    bool savedChanged = false;
+    double oldValue = 0;              // a numeric element
+    Record savedElement;              // an element of a nested array
+    std::optional<EditArray> savedArray;  // the whole array
+};
+
+// What undo did.
+enum class UndoResult { Undone, Nothing, ExpectingNumeric, ExpectingNested };
+
+// The editor's undo records, newest first.  There is no redo.
+class EditUndoList {
+public:
+    // The record of a change of `kind` about to be made at `index` of
+    // `array` (changed flag `changed`); none when no memory is left for it
+    // even after the list is dropped.
+    std::optional<UndoRecord> MakeRecord(UndoKind kind, uint64_t index, const EditArray& array, bool changed);
+    // Records the state before a change: false when no memory was left.
+    bool PushUndo(UndoKind kind, uint64_t index, const EditArray& array, bool changed);
+    void Push(UndoRecord record) { records_.push_back(std::move(record)); }
+    // Drops the newest record, of a change that did not happen.
+    void DropNewest() { records_.pop_back(); }
+    // Puts the newest change back into `array`; `index` and `changed` get
+    // the record's element and changed flag.  A record that does not
+    // match the array's form is refused and kept.
+    UndoResult Undo(EditArray& array, uint64_t& index, bool& changed);
+    bool Empty() const { return records_.empty(); }
+    size_t Size() const { return records_.size(); }
+    const UndoRecord& Newest() const { return records_.back(); }
+    void FreeUndoList() { records_.clear(); }
+
+private:
+    std::vector<UndoRecord> records_;
 };
 
 }  // namespace kovawin

@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
@@ -26,6 +28,8 @@
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/tools/arraydialog.h"
+#include "frontend/tools/deletedlg.h"
 
 namespace kovawin {
 
@@ -275,6 +279,7 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     element->addWidget(LabelElementType, 1);
     element->addWidget(ButtonElementEdit);
     column->addWidget(GroupBoxElement);
+    BuildStructureControls(labels, element);
     setCentralWidget(panel);
 
     StatusHdr = new QLabel(this);
@@ -395,6 +400,7 @@ void TAPLGeneralEditWin::ShowEditArray() {
     SizeGridCells();
     if (data) Grid->setCurrentIndex(Model->index(0, 0));
     SelectCell();
+    ShowStructureButtons();
 }
 
 void TAPLGeneralEditWin::SizeGridCells() {
@@ -427,8 +433,14 @@ void TAPLGeneralEditWin::SelectCell() {
 }
 
 bool TAPLGeneralEditWin::StoreCellText(const QModelIndex& index, const QString& text) {
-    switch (array.StoreCellText(Model->ElementAt(index), AplOfUnicode(text))) {
+    uint64_t element = Model->ElementAt(index);
+    std::optional<UndoRecord> undo;
+    if (array.IsNumeric() || array.Type() == RECORD_NESTED)
+        undo = UndoList.MakeRecord(array.IsNumeric() ? UNDO_NUMERIC_ELEMENT : UNDO_NESTED_ELEMENT, element, array,
+                                   arrayChanged);
+    switch (array.StoreCellText(element, AplOfUnicode(text))) {
     case CellStore::Stored:
+        if (undo) UndoList.Push(std::move(*undo));
         SetArrayChanged(true);
         TextType->setText(type_text(array.Type()));
         SelectCell();
@@ -463,6 +475,7 @@ void TAPLGeneralEditWin::ButtonElementEditClick() {
     sub->show();
     loop.exec();
     if (!result) return;
+    UndoList.PushUndo(UNDO_WHOLE_ARRAY, element, array, arrayChanged);
     if (array.ReplaceElement(element, *result) != EDIT_DONE) {
         Ask(ERROR_BOX_TITLE, QString(FATAL_ERROR_FORMAT).replace("%s", CONVERT_NESTED_FAILED), QMessageBox::Ok);
         return;
@@ -501,6 +514,7 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
             if (!self) return;
             self->fixPending = false;
             if (code == 0) {
+                self->UndoList.FreeUndoList();
                 self->SetArrayChanged(false);
                 self->noValue = false;
                 self->ShowEditArray();
@@ -582,6 +596,223 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     window->show();
     ActivateForm(window);
     return window;
+}
+
+// ---- Structural edits ----
+
+QLineEdit* ArrayGrid::TypingToUndo() const {
+    auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (state() != EditingState || !cell || cell->parentWidget() != viewport() || !cell->isUndoAvailable()) return nullptr;
+    return cell;
+}
+
+void TAPLGeneralEditWin::BuildStructureControls(QHBoxLayout* labels, QHBoxLayout* element) {
+    ButtonChange = new QPushButton("&Restructure...", centralWidget());
+    labels->addWidget(ButtonChange);
+    ButtonInsert = new QPushButton("&Insert...", GroupBoxElement);
+    ButtonDelete = new QPushButton("&Delete...", GroupBoxElement);
+    element->addWidget(ButtonInsert);
+    element->addWidget(ButtonDelete);
+    connect(ButtonChange, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonChangeClick);
+    connect(ButtonInsert, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonInsertClick);
+    connect(ButtonDelete, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonDeleteClick);
+
+    EditMenu = new QMenu("&Edit", this);
+    EditUndoItem = EditMenu->addAction("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddMenu(EditMenu);
+    addAction(EditUndoItem);
+    connect(EditMenu, &QMenu::aboutToShow, this, [this] {
+        EditUndoItem->setEnabled(Grid->TypingToUndo() || !UndoList.Empty());
+    });
+    connect(EditUndoItem, &QAction::triggered, this, &TAPLGeneralEditWin::EditUndoItemClick);
+
+    // Rows and columns are dragged by their headings; the array moves and
+    // the headings stay in order.
+    for (QHeaderView* header : {Grid->verticalHeader(), Grid->horizontalHeader()}) {
+        header->setSectionsMovable(true);
+        connect(header, &QHeaderView::sectionMoved, this, [this, header](int, int from, int to) {
+            {
+                QSignalBlocker quiet(header);
+                header->moveSection(to, from);
+            }
+            if (header == Grid->verticalHeader()) GridRowMoved(from, to);
+            else GridColumnMoved(from, to);
+        });
+    }
+}
+
+void TAPLGeneralEditWin::ShowStructureButtons() {
+    bool rows = array.Rank() <= 2 && !array.HasZeroAxis();
+    ButtonInsert->setEnabled(rows);
+    ButtonDelete->setEnabled(rows);
+}
+
+void TAPLGeneralEditWin::FocusEditor() {
+    if (Grid->isVisible()) Grid->setFocus();
+}
+
+QModelIndex TAPLGeneralEditWin::SelectionTopLeft() const {
+    QModelIndex current = Grid->currentIndex();
+    QModelIndexList selected = Grid->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return current;
+    int top = selected[0].row(), left = selected[0].column();
+    for (const QModelIndex& cell : selected) {
+        top = std::min(top, cell.row());
+        left = std::min(left, cell.column());
+    }
+    return Model->index(top, left);
+}
+
+bool TAPLGeneralEditWin::PushWholeArrayUndo(uint64_t index, const char* failure) {
+    if (UndoList.PushUndo(UNDO_WHOLE_ARRAY, index, array, arrayChanged)) return true;
+    Ask(ERROR_BOX_TITLE, QString(FATAL_ERROR_FORMAT).replace("%s", failure), QMessageBox::Ok);
+    return false;
+}
+
+void TAPLGeneralEditWin::RebuildAfterChange(uint64_t index) {
+    SetArrayChanged(true);
+    ShowEditArray();
+    SelectElement(index);
+}
+
+void TAPLGeneralEditWin::SelectElement(uint64_t index) {
+    const std::vector<uint32_t>& shape = array.Shape();
+    std::vector<uint64_t> subscripts(shape.size());
+    for (size_t a = shape.size(); a-- > 0;) {
+        if (shape[a] == 0) return;
+        subscripts[a] = index % shape[a];
+        index /= shape[a];
+    }
+    size_t rank = shape.size();
+    for (size_t level = 0; level + 2 < rank && level < PlaneTabs.size(); ++level)
+        PlaneTabs[level]->setCurrentIndex(int(subscripts[level]));
+    int row = rank >= 2 ? int(subscripts[rank - 2]) : 0;
+    int column = rank >= 1 ? int(subscripts[rank - 1]) : 0;
+    Grid->setCurrentIndex(Model->index(row, column));
+    SelectCell();
+    FocusEditor();
+}
+
+void TAPLGeneralEditWin::ButtonChangeClick() {
+    if (!Grid->CommitPendingEdit()) return;
+    TAPLArrayDialog dialog(this, array);
+    if (dialog.exec() != QDialog::Accepted) {
+        FocusEditor();
+        return;
+    }
+    EditArray restructured;
+    if (array.Restructure(dialog.Type(), dialog.Shape(), dialog.Fill(), restructured) != EDIT_DONE) {
+        Ask(ERROR_BOX_TITLE, QString(FATAL_ERROR_FORMAT).replace("%s", NEW_ARRAY_FAILED), QMessageBox::Ok);
+        FocusEditor();
+        return;
+    }
+    // Without an undo record (after its message) the restructure goes on.
+    PushWholeArrayUndo(0, CHANGE_RECORD_FAILED);
+    array = std::move(restructured);
+    SetArrayChanged(true);
+    ShowEditArray();
+    FocusEditor();
+}
+
+void TAPLGeneralEditWin::ButtonInsertClick() {
+    if (!Grid->CommitPendingEdit()) return;
+    if (array.Rank() > 2) {
+        Ask(ERROR_BOX_TITLE, INSERT_RANK_TEXT, QMessageBox::Ok);
+        return;
+    }
+    QModelIndex corner = SelectionTopLeft();
+    if (!corner.isValid()) return;
+    TAPLInsertDialog dialog(this);
+    int answer = dialog.exec();
+    if (answer == QDialog::Rejected || dialog.Count() == 0) return;
+    int row = corner.row() + 1, column = corner.column() + 1;
+    if (answer == QDialog::Accepted) --row, --column;
+    uint64_t index = Model->ElementAt(Grid->currentIndex());
+    if (!PushWholeArrayUndo(index, UNDO_RECORD_FAILED)) return;
+    bool columns = dialog.Columns();
+    int code = array.InsertRowsOrColumns(row, columns ? 0 : dialog.Count(), column, columns ? dialog.Count() : 0);
+    if (code != EDIT_DONE) {
+        UndoList.DropNewest();
+        Ask(ERROR_BOX_TITLE,
+            code == EDIT_NO_MEMORY ? QString(FATAL_ERROR_FORMAT).replace("%s", NEW_ARRAY_FAILED) : ROW_EDIT_TYPE_TEXT,
+            QMessageBox::Ok);
+        return;
+    }
+    RebuildAfterChange(index);
+}
+
+void TAPLGeneralEditWin::ButtonDeleteClick() {
+    if (!Grid->CommitPendingEdit()) return;
+    if (array.Rank() > 2) {
+        Ask(ERROR_BOX_TITLE, DELETE_RANK_TEXT, QMessageBox::Ok);
+        return;
+    }
+    QModelIndex corner = SelectionTopLeft();
+    if (!corner.isValid()) return;
+    TAPLDeleteDialog dialog(this);
+    if (dialog.exec() == QDialog::Rejected) return;
+    bool columns = dialog.Columns();
+    int first = columns ? corner.column() : corner.row();
+    int available = int(columns ? array.Columns() : array.Rows()) - first;
+    int count = std::min(dialog.Count(), available);
+    if (count < 1) return;
+    if (!PushWholeArrayUndo(Model->ElementAt(Grid->currentIndex()), UNDO_RECORD_FAILED)) return;
+    int code = array.DeleteRowsOrColumns(first, count, columns);
+    if (code != EDIT_DONE) {
+        UndoList.DropNewest();
+        Ask(ERROR_BOX_TITLE,
+            code == EDIT_NO_MEMORY ? QString(FATAL_ERROR_FORMAT).replace("%s", NEW_ARRAY_FAILED) : ROW_EDIT_TYPE_TEXT,
+            QMessageBox::Ok);
+        return;
+    }
+    SetArrayChanged(true);
+    ShowEditArray();
+    // The cell where the deleted rows (columns) were, or the last one left,
+    // in the column (row) that was current.
+    int lastRow = Model->rowCount() - 1, lastColumn = Model->columnCount() - 1;
+    if (lastRow < 0 || lastColumn < 0) return;
+    QModelIndex next = columns ? Model->index(std::min(corner.row(), lastRow), std::min(first, lastColumn))
+                               : Model->index(std::min(first, lastRow), std::min(corner.column(), lastColumn));
+    SelectElement(Model->ElementAt(next));
+}
+
+void TAPLGeneralEditWin::GridRowMoved(int from, int to) {
+    if (from == to || array.Rank() < 2 || from < 0 || to < 0 || uint32_t(std::max(from, to)) >= array.Rows()) return;
+    uint64_t index = Model->ElementAt(Grid->currentIndex());
+    if (!PushWholeArrayUndo(index, ROW_MOVE_UNDO_FAILED)) return;
+    array.MoveRow(CellToElementIndex(array.Shape(), 0, 0, planes), uint32_t(from), uint32_t(to));
+    SetArrayChanged(true);
+    Model->Reload();
+    SelectElement(index);
+}
+
+void TAPLGeneralEditWin::GridColumnMoved(int from, int to) {
+    if (from == to || array.Rank() < 1 || from < 0 || to < 0 || uint32_t(std::max(from, to)) >= array.Columns())
+        return;
+    uint64_t index = Model->ElementAt(Grid->currentIndex());
+    if (!PushWholeArrayUndo(index, COLUMN_MOVE_UNDO_FAILED)) return;
+    array.MoveColumn(CellToElementIndex(array.Shape(), 0, 0, planes), uint32_t(from), uint32_t(to));
+    SetArrayChanged(true);
+    Model->Reload();
+    SelectElement(index);
+}
+
+void TAPLGeneralEditWin::EditUndoItemClick() {
+    if (QLineEdit* cell = Grid->TypingToUndo()) {
+        cell->undo();
+        return;
+    }
+    uint64_t index = 0;
+    bool changed = arrayChanged;
+    switch (UndoList.Undo(array, index, changed)) {
+    case UndoResult::Nothing: return;
+    case UndoResult::ExpectingNumeric: Ask(ERROR_BOX_TITLE, UNDO_EXPECTING_NUMERIC, QMessageBox::Ok); return;
+    case UndoResult::ExpectingNested: Ask(ERROR_BOX_TITLE, UNDO_EXPECTING_NESTED, QMessageBox::Ok); return;
+    case UndoResult::Undone: break;
+    }
+    ShowEditArray();
+    SetArrayChanged(changed);
+    SelectElement(index);
 }
 
 }  // namespace kovawin

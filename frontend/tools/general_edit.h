@@ -24,6 +24,8 @@
 #include "frontend/tools/edit_array.h"
 
 class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QTabBar;
@@ -52,6 +54,16 @@ inline constexpr const char* ASSIGN_DOMAIN = "Cannot assign variable in workspac
 inline constexpr const char* NULL_OBJECT_TEXT = "[Null Object]";
 inline constexpr const char* OBJECT_TEXT = "[Object]";
 inline constexpr const char* ARRAY_PREVIEW_TEXT = "<Array>";
+inline constexpr const char* INSERT_RANK_TEXT = "Insert is valid only for arrays up to rank 2";
+inline constexpr const char* DELETE_RANK_TEXT = "Delete is valid only for arrays up to rank 2";
+inline constexpr const char* ROW_EDIT_TYPE_TEXT = "Rows and columns of an array of this type cannot be inserted or deleted";
+inline constexpr const char* UNDO_RECORD_FAILED = "Error creating undo record";
+inline constexpr const char* CHANGE_RECORD_FAILED = "Cannot allocate memory to record change";
+inline constexpr const char* NEW_ARRAY_FAILED = "Cannot allocate memory for new array";
+inline constexpr const char* ROW_MOVE_UNDO_FAILED = "Cannot move row - error creating Undo record";
+inline constexpr const char* COLUMN_MOVE_UNDO_FAILED = "Cannot move column - error creating Undo record";
+inline constexpr const char* UNDO_EXPECTING_NUMERIC = "Cannot undo - Internal error 'Expecting numeric array type'";
+inline constexpr const char* UNDO_EXPECTING_NESTED = "Cannot undo - Internal error 'Expecting nested array type'";
 // The editor's result for an array of too high a rank.
 inline constexpr int EDIT_RANK_TOO_HIGH = 104;
 
@@ -67,6 +79,9 @@ public:
     // Stores the cell being edited, if any: false when its text was
     // refused.
     bool CommitPendingEdit();
+    // The cell editor while a cell is being edited and its typing can be
+    // undone, else null.
+    QLineEdit* TypingToUndo() const;
     bool storeSucceeded = true;
 };
 
@@ -169,10 +184,43 @@ public:
     QAction* EditFixItem;
     QAction* Closewindow;
 
+    // ---- Structural edits: restructure, insert and delete, row and
+    // column moves, and their undo ----
+    // Each handler stores a pending cell edit first and stops when it is
+    // refused; each change records the whole array for undo.
+    void ButtonChangeClick();
+    void ButtonInsertClick();
+    void ButtonDeleteClick();
+    // A row or column dragged in the grid, as data rows or columns of the
+    // plane on show.
+    void GridRowMoved(int from, int to);
+    void GridColumnMoved(int from, int to);
+    // Undo: the cell editor's own typing first, else the newest change.
+    void EditUndoItemClick();
+    // Selects the cell, and the planes, of an element.
+    void SelectElement(uint64_t index);
+
+    EditUndoList UndoList;
+    QPushButton* ButtonChange;
+    QPushButton* ButtonInsert;
+    QPushButton* ButtonDelete;
+    QMenu* EditMenu;
+    QAction* EditUndoItem;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildStructureControls(QHBoxLayout* labels, QHBoxLayout* element);
+    void ShowStructureButtons();
+    // The top-left data cell of the grid's selection.
+    QModelIndex SelectionTopLeft() const;
+    // A whole-array undo record for a change at the current cell: false
+    // after the failure's message.
+    bool PushWholeArrayUndo(uint64_t index, const char* failure);
+    // The view rebuilt after the array changed shape or type.
+    void RebuildAfterChange(uint64_t index);
+    void FocusEditor();
     void ShowEditArray();
     void ShowShapeLabels();
     void BuildPlaneTabs();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The array editor's Restructure dialog under a real X server: kovawin
+# bound to a real engine opens a 200 by 30 matrix with ⎕EDIT, the dialog
+# is opened by its button's key, and a picture of the screen is saved.
+# Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 picture=$4
+source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
+
+start_bound_session
+
+window_shown() {
+    for _ in $(seq 200); do
+        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
+        sleep 0.05
+    done
+    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
+}
+
+wait_for_session
+type_line "L←200 30⍴⍳6000"
+type_line "'made'"
+wait_for '^made$'
+type_line "⎕EDIT 'L'"
+window_shown '"Edit CLEAR WS: L"'
+e=$(xdotool search --name '^Edit CLEAR WS: L$' | head -1)
+xdotool windowmove "$e" 200 40
+xdotool windowsize "$e" 820 520
+xdotool windowfocus "$e"
+sleep 0.3
+xdotool key alt+r
+window_shown '"Change array type/shape"'
+sleep 0.5
+import -window root "$picture"
+echo "saved $picture"
