@@ -25,6 +25,7 @@
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QVBoxLayout;
@@ -52,6 +53,12 @@ inline constexpr const char* ASSIGN_DOMAIN = "Cannot assign variable in workspac
 inline constexpr const char* NULL_OBJECT_TEXT = "[Null Object]";
 inline constexpr const char* OBJECT_TEXT = "[Object]";
 inline constexpr const char* ARRAY_PREVIEW_TEXT = "<Array>";
+inline constexpr const char* PASTE_RANK_TOO_HIGH = "Cannot insert array into grid - rank is more than 2";
+inline constexpr const char* PASTE_CUT_TEXT =
+    "Array is too large to insert into current array at current position - extra data will be ignored";
+inline constexpr const char* PASTE_NO_ROOM = "Could not allocate memory to expand array";
+inline constexpr const char* PASTE_WRONG_TYPE = "Unexpected data type in array";
+inline constexpr const char* PASTE_NOT_STORED = "Could not save value into array";
 // The editor's result for an array of too high a rank.
 inline constexpr int EDIT_RANK_TOO_HIGH = 104;
 
@@ -67,6 +74,8 @@ public:
     // Stores the cell being edited, if any: false when its text was
     // refused.
     bool CommitPendingEdit();
+    // Whether a cell is being edited in place.
+    bool Editing() const { return state() == EditingState; }
     bool storeSucceeded = true;
 };
 
@@ -169,10 +178,41 @@ public:
     QAction* EditFixItem;
     QAction* Closewindow;
 
+    // The menus beyond the fix and the close (general_edit_menus.cpp).
+    // The structural items (Insert, Delete, Restructure) and Undo join the
+    // Edit menu ahead of Cut.
+    QAction* InserttextfileItem;
+    QAction* SaveTextFileItem;
+    QAction* PrintWindowItem;
+    QMenu* EditMenu;
+    QAction* EditCutItem;
+    QAction* EditCopyItem;
+    QAction* EditPasteItem;
+    QAction* EditDeleteItem;
+    QAction* EditSelectAllItem;
+    QAction* EditCopyUniItem;
+    QAction* EditPasteUniItem;
+    void FileMenuClick();
+    void EditMenuClick();
+    void EditCutItemClick();
+    void EditCopyItemClick();
+    void EditPasteItemClick();
+    void EditDeleteItemClick();
+    void EditSelectAllItemClick();
+    void EditCopyUniItemClick();
+    void EditPasteUniItemClick();
+    void WindowMenuElementState();
+    // The in-place editor of the cell being edited, if any.
+    QLineEdit* CellEditor() const;
+    // Writes an array record at the selected cell (the grid grows to take
+    // it), after the message of a refusal or a cut.
+    void PasteArrayIntoGrid(const Record& source);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildMenus();
     void ShowEditArray();
     void ShowShapeLabels();
     void BuildPlaneTabs();
