@@ -111,7 +111,7 @@ void TAPLGeneralEditWin::EditMenuClick() {
     } else {
         EditCopyItem->setEnabled(data);
         for (QAction* item : {EditCutItem, EditCopyUniItem, EditDeleteItem, EditPasteUniItem}) item->setEnabled(false);
-        EditPasteItem->setEnabled(data && ClipboardHasArrayData());
+        EditPasteItem->setEnabled((data || array.Rank() <= 2) && ClipboardHasArrayData());
     }
     EditSelectAllItem->setEnabled(data);
 }
@@ -160,7 +160,9 @@ void TAPLGeneralEditWin::EditPasteItemClick() {
 }
 
 void TAPLGeneralEditWin::PasteArrayIntoGrid(const Record& source) {
-    if (array.HasZeroAxis() || !Grid->CommitPendingEdit()) return;
+    // An empty array of rank 2 or less (a new variable, say) takes the
+    // data at its first cell.
+    if ((array.HasZeroAxis() && array.Rank() > 2) || !Grid->CommitPendingEdit()) return;
     std::optional<EditArray> pasted = EditArray::FromRecord(source.data(), source.size());
     if (!pasted) {
         Ask(ERROR_BOX_TITLE, PASTE_WRONG_TYPE, QMessageBox::Ok);
@@ -180,6 +182,7 @@ void TAPLGeneralEditWin::PasteArrayIntoGrid(const Record& source) {
     case PasteOutcome::Pasted: break;
     }
     SetArrayChanged(true);
+    noValue = false;
     if (array.Shape() != shape) {
         ShowEditArray();
     } else {

@@ -227,8 +227,9 @@ TEST_F(ArrayEditorFiles, EditMenuFollowsTheCellEditor) {
     EXPECT_FALSE(editor->EditDeleteItem->isEnabled());
 }
 
-// Each text form saved by the engine reads back as the same array; a CSV
-// file saved, read into another array and saved again is the same bytes.
+// Each text form saved by the engine reads back as the same array, into a
+// matrix, an empty vector or a scalar, each grown to take it; a CSV file
+// saved, read into another array and saved again is the same bytes.
 TEST_F(ArrayEditorFiles, SaveAndReadBackEachForm) {
     TAPLGeneralEditWin* editor = Make("M", "2 3⍴1 2.5 ¯3 40 5 6");
     ASSERT_NE(editor, nullptr);
@@ -237,17 +238,18 @@ TEST_F(ArrayEditorFiles, SaveAndReadBackEachForm) {
         int save_filter;
         int open_filter;
         const char* marker;
+        const char* into;  // the array the file is read into
     } cases[] = {
-        {"m.csv", 4, 1, "2.5,"},
-        {"m.tsv", 5, 2, "2.5\t"},
-        {"m.slk", 6, 3, "ID;"},
+        {"m.csv", 4, 1, "2.5,", "1 1⍴0"},
+        {"m.tsv", 5, 2, "2.5\t", "⍳0"},
+        {"m.slk", 6, 3, "ID;", "0"},
     };
     for (const Case& c : cases) {
         QString path = folder.filePath(c.file);
         Save(editor, path, c.save_filter);
         QByteArray saved = Bytes(path);
         EXPECT_TRUE(saved.contains(c.marker)) << c.file << ": " << saved.toStdString();
-        TAPLGeneralEditWin* back = Make(std::string("R") + char('A' + (&c - cases)), "1 1⍴0");
+        TAPLGeneralEditWin* back = Make(std::string("R") + char('A' + (&c - cases)), c.into);
         ASSERT_NE(back, nullptr);
         Insert(back, path, c.open_filter);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
