@@ -145,7 +145,7 @@ TEST_F(ArrayEditorFiles, CopyPutsAFloatMatrixOnTheClipboard) {
     EXPECT_TRUE(editor->EditCopyItem->isEnabled());
     EXPECT_FALSE(editor->EditCutItem->isEnabled());
     editor->EditCopyItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::clipboard()->mimeData()->hasText(); }, WAIT_MS));
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(ARRAY_MIME_TYPE));
     QByteArray block = QApplication::clipboard()->mimeData()->data(ARRAY_MIME_TYPE);
     ASSERT_EQ(block.size(), 20 + 4 * 8);
     const auto* r = reinterpret_cast<const uint8_t*>(block.constData());
@@ -156,7 +156,6 @@ TEST_F(ArrayEditorFiles, CopyPutsAFloatMatrixOnTheClipboard) {
     double values[4];
     std::memcpy(values, r + 20, sizeof values);
     EXPECT_EQ(std::vector<double>(values, values + 4), (std::vector<double>{0, 1, 1, 1}));
-    EXPECT_TRUE(QApplication::clipboard()->text().contains(u'1'));
 
     QApplication::clipboard()->setText("kept");
     auto* objects = new TAPLGeneralEditWin(session.window);
@@ -261,8 +260,6 @@ TEST_F(ArrayEditorFiles, SaveAndReadBackEachForm) {
             EXPECT_EQ(Bytes(folder.filePath("again.csv")), saved);
         }
     }
-    Save(editor, folder.filePath("m.txt"), 1);
-    EXPECT_TRUE(Bytes(folder.filePath("m.txt")).contains("40"));
     Save(editor, folder.filePath("m.html"), 7);
     EXPECT_TRUE(Bytes(folder.filePath("m.html")).contains("<TD"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
@@ -302,9 +299,9 @@ TEST_F(ArrayEditorFiles, FileNamesAndFailures) {
     EXPECT_EQ(boxes.value(0), WRITE_FILE_FAILED);
 }
 
-// Print sends the engine's plain text of the array to the printer, here a
-// PDF file, under the window's title.
-TEST_F(ArrayEditorFiles, PrintToPdf) {
+// Print asks the engine for the array's plain text; an engine across the
+// link refuses that form, and the refusal is shown with nothing printed.
+TEST_F(ArrayEditorFiles, PrintReportsTheEnginesRefusal) {
     TAPLGeneralEditWin* editor = Make("Q", "3 2⍴11 22 33 44 55 666");
     ASSERT_NE(editor, nullptr);
     QPrinter& printer = ApplicationPrinter();
@@ -317,14 +314,9 @@ TEST_F(ArrayEditorFiles, PrintToPdf) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, WAIT_MS));
     RunPrintDialog = kept;
     printer.setOutputFileName(QString());
-    QProcess text;
-    text.start("pdftotext", {"-layout", folder.filePath("Q.pdf"), "-"});
-    ASSERT_TRUE(text.waitForFinished(WAIT_MS));
-    QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains("Edit CLEAR WS: Q")) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QRegularExpression("11\\s+22"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QRegularExpression("55\\s+666"))) << printed.toStdString();
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(PRINT_FAILED_PREFIX)) << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("Q.pdf")));
 }
 
 // The File menu offers the data items; an element editor leaves the fix
