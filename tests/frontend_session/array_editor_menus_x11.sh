@@ -21,7 +21,7 @@ window_shown() {
 }
 
 wait_for_session
-type_line "M←2 2⍴⍳4"
+type_line "M←2 2⍴1 2 3 4"
 type_line "⎕EDIT 'M'"
 window_shown '"Edit CLEAR WS: M"'
 e=$(xdotool search --name '^Edit CLEAR WS: M$' | head -1)
