@@ -337,9 +337,14 @@ int GetArrayFromClipboard(std::vector<uint8_t>& record, std::string* message) {
         form = textforms::FORM_TSV;
     }
     if (form == textforms::FORM_UNKNOWN) return CLIPBOARD_NOTHING_USABLE;
+    return ArrayFromTextForm(reinterpret_cast<const uint8_t*>(bytes.constData()), uint64_t(bytes.size()), form, record,
+                             message);
+}
+
+int ArrayFromTextForm(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& record,
+                      std::string* message) {
     std::vector<uint8_t> image;
-    textforms::FormStatus status = textforms::import_text_form(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                               uint64_t(bytes.size()), form, image);
+    textforms::FormStatus status = textforms::import_text_form(bytes, length, form, image);
     if (!status.ok()) {
         if (message) *message = status.message;
         return int(status.code);

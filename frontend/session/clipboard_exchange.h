@@ -57,6 +57,12 @@ void PutArrayOnClipboard(const std::vector<uint8_t>& record, APLTask* task,
 // when none of them is there; the converter's error number otherwise,
 // with its message in `message` when one is given.
 int GetArrayFromClipboard(std::vector<uint8_t>& record, std::string* message = nullptr);
+// The array of text in one of the array text forms (8-bit bytes, as a
+// file holds them), read by the array text-form converter: 0 and the
+// record, or the converter's error number with its message (8-bit text)
+// in `message` when one is given.
+int ArrayFromTextForm(const uint8_t* bytes, uint64_t length, int form, std::vector<uint8_t>& record,
+                      std::string* message = nullptr);
 // Whether "Kova Array", SYLK or CSV data is on the clipboard.
 bool ClipboardHasArrayData();
 

@@ -602,13 +602,6 @@ int EditArray::InsertRowsOrColumns(int row, int rowCount, int column, int column
     return EDIT_DONE;
 }
 
-int EditArray::ExpandEditArray(int rows, int columns) {
-    if (Rank() > 2) return EDIT_RANK;
-    auto extra = [](int asked, uint32_t now) { return int(std::clamp<int64_t>(int64_t(asked) - now, 0, INT32_MAX)); };
-    int atRow = int(std::min<uint32_t>(Rows(), INT32_MAX)), atColumn = int(std::min<uint32_t>(Columns(), INT32_MAX));
-    return InsertRowsOrColumns(atRow, extra(rows, Rows()), atColumn, extra(columns, Columns()));
-}
-
 bool EditArray::MoveRow(uint64_t planeStart, uint32_t from, uint32_t to) {
     uint32_t rows = Rows(), cols = Columns();
     if (Rank() == 0 || from == to || from >= rows || to >= rows) return false;
@@ -749,6 +742,105 @@ UndoResult EditUndoList::Undo(EditArray& array, uint64_t& index, bool& changed) 
     changed = r.savedChanged;
     records_.pop_back();
     return UndoResult::Undone;
+int EditArray::grow_to_shape(uint32_t rows, uint32_t columns) {
+    if (Rank() > 2) return EDIT_DOMAIN;
+    uint32_t old_rows = Rows(), old_columns = Columns();
+    if (rows <= old_rows && columns <= old_columns) return EDIT_DONE;
+    rows = std::max(rows, old_rows);
+    columns = std::max(columns, old_columns);
+    uint64_t n = uint64_t(rows) * columns;
+    uint64_t bytes = RECORD_HEADER_BYTES + 8;
+    if (type_ == RECORD_NESTED) {
+        bytes += 4 * n + (n - uint64_t(old_rows) * old_columns) * CharVectorRecord("").size();
+        for (const Record& item : items_) bytes += item.size();
+    } else {
+        bytes += data_bytes(type_, n);
+    }
+    if (bytes > RECORD_SIZE_LIMIT) return EDIT_LIMIT;
+    std::vector<uint8_t> data;
+    std::vector<Record> items;
+    if (type_ == RECORD_NESTED) items.assign(n, CharVectorRecord(""));
+    else data.assign(data_bytes(type_, n), type_ == RECORD_CHAR ? APL_BLANK : 0);
+    uint64_t size = element_bytes(type_);
+    for (uint64_t r = 0; r < old_rows; ++r)
+        for (uint64_t c = 0; c < old_columns; ++c) {
+            uint64_t from = r * old_columns + c, to = r * columns + c;
+            if (type_ == RECORD_NESTED) items[to] = std::move(items_[from]);
+            else if (type_ == RECORD_BOOL) set_bit(data.data(), to, bit_at(data_.data(), from));
+            else std::memcpy(data.data() + size * to, data_.data() + size * from, size);
+        }
+    shape_ = {rows, columns};
+    data_ = std::move(data);
+    items_ = std::move(items);
+    return EDIT_DONE;
+}
+
+PasteOutcome EditArray::PasteArray(const EditArray& source, int row, int column, const std::vector<int>& planes) {
+    if (source.Rank() > 2) return PasteOutcome::RankTooHigh;
+    if (source.Type() == RECORD_REF) return PasteOutcome::WrongType;
+    bool text = source.Type() == RECORD_CHAR;
+    uint32_t rows = source.Rows(), line = source.Columns();
+    uint32_t columns = text ? 1 : line;
+    uint64_t top = uint64_t(std::max(row, 0)), left = uint64_t(std::max(column, 0));
+    EditArray before = *this;
+    PasteOutcome outcome = PasteOutcome::Pasted;
+    if (top + rows > Rows() || left + columns > Columns()) {
+        if (Rank() > 2) outcome = PasteOutcome::Cut;
+        else if (top + rows > UINT32_MAX || left + columns > UINT32_MAX ||
+                 grow_to_shape(uint32_t(top + rows), uint32_t(left + columns)) != EDIT_DONE)
+            return PasteOutcome::NoRoom;
+    }
+    if ((text || source.Type() == RECORD_NESTED) && type_ != RECORD_NESTED && MakeNested() != EDIT_DONE) {
+        *this = std::move(before);
+        return PasteOutcome::NotNested;
+    }
+    uint64_t plane_rows = Rows(), plane_columns = Columns();
+    for (uint64_t i = 0; i < rows && top + i < plane_rows; ++i)
+        for (uint64_t j = 0; j < columns && left + j < plane_columns; ++j) {
+            uint64_t element = CellToElementIndex(shape_, int(top + i), int(left + j), planes);
+            uint64_t from = i * columns + j;
+            if (type_ == RECORD_NESTED) {
+                items_[element] = text ? CharVectorRecord(std::string(source.data_.begin() + i * line,
+                                                                      source.data_.begin() + (i + 1) * line))
+                                  : source.Type() == RECORD_NESTED ? source.items_[from]
+                                                                   : number_record(source.NumberAt(from));
+            } else if (SetNumericElement(source.NumberAt(from), element) != EDIT_DONE) {
+                *this = std::move(before);
+                return PasteOutcome::NotStored;
+            }
+        }
+    return outcome;
+}
+
+std::optional<Record> EditArray::ClipboardBlock(int left, int top, int right, int bottom,
+                                                const std::vector<int>& planes) const {
+    if (right < left || top > bottom || left < 0 || top < 0) return std::nullopt;
+    if (!IsNumeric() && type_ != RECORD_NESTED) return std::nullopt;
+    uint32_t rows = uint32_t(bottom + 1 - top), columns = uint32_t(right + 1 - left);
+    uint64_t n = uint64_t(rows) * columns;
+    std::vector<uint64_t> elements;
+    elements.reserve(n);
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint64_t first = CellToElementIndex(shape_, top + int(r), left, planes);
+        for (uint32_t c = 0; c < columns; ++c) elements.push_back(first + c);
+    }
+    if (IsNumeric()) {
+        Record block = record_with_header(RECORD_FLOAT, {rows, columns}, 8 * n);
+        uint8_t* data = block.data() + RECORD_SHAPE + 8;
+        for (uint64_t k = 0; k < n; ++k) store_double(data + 8 * k, NumberAt(elements[k]));
+        return block;
+    }
+    uint64_t total = 4 * n;
+    for (uint64_t element : elements) total += items_[element].size();
+    Record block = record_with_header(RECORD_NESTED, {rows, columns}, total);
+    uint64_t table = RECORD_SHAPE + 8, at = table + 4 * n;
+    for (uint64_t k = 0; k < n; ++k) {
+        const Record& item = items_[elements[k]];
+        store_le32(block.data() + table + 4 * k, uint32_t(at));
+        std::copy(item.begin(), item.end(), block.begin() + at);
+        at += item.size();
+    }
+    return block;
 }
 
 }  // namespace kovawin

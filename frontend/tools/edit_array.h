@@ -43,9 +43,18 @@ inline constexpr int EDIT_NO_MEMORY = 68;
 // it is filled.
 enum RestructureType { RESTRUCTURE_CHARACTER, RESTRUCTURE_NUMERIC, RESTRUCTURE_NESTED, RESTRUCTURE_REFERENCE };
 enum RestructureFill { FILL_EMPTY, FILL_TAKE, FILL_RESHAPE };
+inline constexpr int EDIT_LIMIT = 104;
 
 // What a typed cell text did.
 enum class CellStore { Stored, NotANumber, NeedsElementEdit };
+
+// What pasting an array into the grid did: pasted whole; pasted with what
+// lay beyond the plane of an array of rank 3 or more left out; refused
+// for a source of rank 3 or more, for a source of object references, for
+// growth beyond what a record holds, for an array that cannot take nested
+// elements (object references), or for a number an array of characters or
+// references cannot hold.
+enum class PasteOutcome { Pasted, Cut, RankTooHigh, WrongType, NoRoom, NotNested, NotStored };
 
 // Record makers.
 Record IntegerScalarRecord(int32_t value);
@@ -172,11 +181,6 @@ public:
     // EDIT_RANK, EDIT_NONCE (negative count, character array), or
     // EDIT_NO_MEMORY.
     int InsertRowsOrColumns(int row, int rowCount, int column, int columnCount);
-    // Grows the array, keeping every value where it is, to at least `rows`
-    // by `columns`, the new rows and columns at the end (what a pasted
-    // block that reaches past the grid needs).  Results as for
-    // InsertRowsOrColumns.
-    int ExpandEditArray(int rows, int columns);
     // Moves row (column) `from` of the plane whose first element is
     // `planeStart` to `to`, the rows between shifting by one: in a 4-row
     // matrix, row 2 moved to 0 gives the order 2 0 1 3.  False when nothing
@@ -188,6 +192,26 @@ public:
     // (also when its element count or record size does not fit a record).
     int Restructure(RestructureType type, const std::vector<uint32_t>& shape, RestructureFill fill,
                     EditArray& result) const;
+    // Grows a scalar, vector or matrix to a matrix of at least `rows` by
+    // `columns`, each value kept at its row and column (a vector is row 0,
+    // a scalar cell 0 0); new cells hold 0, a blank character, the null
+    // object or, in a nested array, an empty character vector.  Nothing
+    // changes when the array already reaches that far.  EDIT_DONE,
+    // EDIT_DOMAIN above rank 2, EDIT_LIMIT when the shape is too large for
+    // a record.
+    int grow_to_shape(uint32_t rows, uint32_t columns);
+    // Writes `source` (rank 2 at most; a character array goes as one
+    // character vector per row, in one column) into the plane `planes`
+    // with its first element at data row `row` and column `column`.  A
+    // scalar, vector or matrix grows to take all of it; a higher rank takes
+    // what fits.  Numbers widen a simple array; characters or a nested
+    // source make it nested.  A refused paste leaves the array as it was.
+    PasteOutcome PasteArray(const EditArray& source, int row, int column, const std::vector<int>& planes);
+    // The cells from (`top`, `left`) to (`bottom`, `right`) of the plane
+    // `planes` as a matrix record for the clipboard: doubles for a
+    // numeric array, the element records for a nested one.  None for an
+    // empty selection or an array of characters or references.
+    std::optional<Record> ClipboardBlock(int left, int top, int right, int bottom, const std::vector<int>& planes) const;
 
 private:
     // An array of this type and `shape` whose element i is element

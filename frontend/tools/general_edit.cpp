@@ -293,6 +293,7 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(!elementEditor && (engineWaits || InterpreterReady())); });
     connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
     connect(Closewindow, &QAction::triggered, this, &QWidget::close);
+    BuildMenus();
     connect(ButtonElementEdit, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonElementEditClick);
     connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!(Model->flags(index) & Qt::ItemIsEditable)) ButtonElementEditClick();

@@ -25,8 +25,8 @@
 
 class QGroupBox;
 class QHBoxLayout;
-class QLineEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QVBoxLayout;
@@ -64,6 +64,12 @@ inline constexpr const char* ROW_MOVE_UNDO_FAILED = "Cannot move row - error cre
 inline constexpr const char* COLUMN_MOVE_UNDO_FAILED = "Cannot move column - error creating Undo record";
 inline constexpr const char* UNDO_EXPECTING_NUMERIC = "Cannot undo - Internal error 'Expecting numeric array type'";
 inline constexpr const char* UNDO_EXPECTING_NESTED = "Cannot undo - Internal error 'Expecting nested array type'";
+inline constexpr const char* PASTE_RANK_TOO_HIGH = "Cannot insert array into grid - rank is more than 2";
+inline constexpr const char* PASTE_CUT_TEXT =
+    "Array is too large to insert into current array at current position - extra data will be ignored";
+inline constexpr const char* PASTE_NO_ROOM = "Could not allocate memory to expand array";
+inline constexpr const char* PASTE_WRONG_TYPE = "Unexpected data type in array";
+inline constexpr const char* PASTE_NOT_STORED = "Could not save value into array";
 // The editor's result for an array of too high a rank.
 inline constexpr int EDIT_RANK_TOO_HIGH = 104;
 
@@ -82,6 +88,8 @@ public:
     // The cell editor while a cell is being edited and its typing can be
     // undone, else null.
     QLineEdit* TypingToUndo() const;
+    // Whether a cell is being edited in place.
+    bool Editing() const { return state() == EditingState; }
     bool storeSucceeded = true;
 };
 
@@ -206,6 +214,33 @@ public:
     QPushButton* ButtonDelete;
     QMenu* EditMenu;
     QAction* EditUndoItem;
+    // The menus beyond the fix and the close (general_edit_menus.cpp);
+    // Cut and the items after it follow Undo in the Edit menu.
+    QAction* InserttextfileItem;
+    QAction* SaveTextFileItem;
+    QAction* PrintWindowItem;
+    QAction* EditCutItem;
+    QAction* EditCopyItem;
+    QAction* EditPasteItem;
+    QAction* EditDeleteItem;
+    QAction* EditSelectAllItem;
+    QAction* EditCopyUniItem;
+    QAction* EditPasteUniItem;
+    void FileMenuClick();
+    void EditMenuClick();
+    void EditCutItemClick();
+    void EditCopyItemClick();
+    void EditPasteItemClick();
+    void EditDeleteItemClick();
+    void EditSelectAllItemClick();
+    void EditCopyUniItemClick();
+    void EditPasteUniItemClick();
+    void WindowMenuElementState();
+    // The in-place editor of the cell being edited, if any.
+    QLineEdit* CellEditor() const;
+    // Writes an array record at the selected cell (the grid grows to take
+    // it), after the message of a refusal or a cut.
+    void PasteArrayIntoGrid(const Record& source);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -221,6 +256,7 @@ private:
     // The view rebuilt after the array changed shape or type.
     void RebuildAfterChange(uint64_t index);
     void FocusEditor();
+    void BuildMenus();
     void ShowEditArray();
     void ShowShapeLabels();
     void BuildPlaneTabs();

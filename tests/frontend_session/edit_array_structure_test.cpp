@@ -149,22 +149,6 @@ TEST(EditArrayStructure, RowEditsByTypeAndRank) {
     }
 }
 
-// What a pasted block that reaches past the grid needs: the array grown
-// at its end, every value in its place.
-TEST(EditArrayStructure, ExpandKeepsValues) {
-    EditArray a = ints({2, 2}, {1, 2, 3, 4});
-    ASSERT_EQ(a.ExpandEditArray(4, 4), EDIT_DONE);
-    EXPECT_EQ(a.Shape(), (Shape{4, 4}));
-    EXPECT_EQ(values_of(a), (Values{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    ASSERT_EQ(a.ExpandEditArray(1, 5), EDIT_DONE) << "rows already there stay";
-    EXPECT_EQ(a.Shape(), (Shape{4, 5}));
-    EditArray v = ints({3}, {1, 2, 3});
-    ASSERT_EQ(v.ExpandEditArray(1, 3), EDIT_DONE);
-    EXPECT_EQ(v.Shape(), (Shape{3})) << "nothing to grow, nothing changes";
-    EXPECT_EQ(ints({2, 2, 2}, {}).ExpandEditArray(3, 3), EDIT_RANK);
-    EXPECT_EQ(ints({2}, {1, 2}).ExpandEditArray(INT32_MAX, INT32_MAX), EDIT_NO_MEMORY);
-}
-
 TEST(EditArrayStructure, RowAndColumnMoves) {
     struct Case {
         const char* what;

@@ -210,3 +210,110 @@ TEST(EditArray, ElementKinds) {
     EXPECT_EQ(ElementKindText(words_record(RECORD_REF, {}, {1})), "Object ref, Scalar");
     EXPECT_EQ(ElementKindText(nested_of({IntegerScalarRecord(1)}).ToRecord()), "Vector, length = 1");
 }
+
+// Growing keeps every value at its row and column and fills the new cells
+// with the type's empty value; a scalar or vector becomes a matrix.
+TEST(EditArray, GrowToShapeKeepsValuesInPlace) {
+    EditArray scalar = array_of(words_record(RECORD_INT, {}, {7}));
+    ASSERT_EQ(scalar.grow_to_shape(2, 3), EDIT_DONE);
+    EXPECT_EQ(scalar.Shape(), (std::vector<uint32_t>{2, 3}));
+    for (uint64_t i = 0; i < 6; ++i) EXPECT_EQ(scalar.NumberAt(i), i == 0 ? 7 : 0) << i;
+
+    EditArray bits = array_of(words_record(RECORD_BOOL, {2, 2}, {0x90000000}));  // 1 0 / 0 1
+    ASSERT_EQ(bits.grow_to_shape(3, 3), EDIT_DONE);
+    ASSERT_EQ(bits.Type(), RECORD_BOOL);
+    std::vector<double> expected{1, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (uint64_t i = 0; i < 9; ++i) EXPECT_EQ(bits.NumberAt(i), expected[i]) << i;
+
+    EditArray text = array_of(CharVectorRecord("ab"));
+    ASSERT_EQ(text.grow_to_shape(2, 3), EDIT_DONE);
+    EXPECT_EQ(std::string(text.Data().begin(), text.Data().begin() + 6), "ab    ");
+
+    EditArray nested = nested_of({IntegerScalarRecord(4), CharVectorRecord("xy")});
+    ASSERT_EQ(nested.grow_to_shape(2, 2), EDIT_DONE);
+    EXPECT_EQ(nested.ItemAt(1), CharVectorRecord("xy"));
+    EXPECT_EQ(nested.ItemAt(2), CharVectorRecord("")) << "a new cell of a nested array is an empty text";
+
+    EditArray same = array_of(words_record(RECORD_INT, {3}, {1, 2, 3}));
+    ASSERT_EQ(same.grow_to_shape(1, 2), EDIT_DONE);
+    EXPECT_EQ(same.Rank(), 1u) << "an array that already reaches that far stays as it is";
+
+    EditArray cube = array_of(words_record(RECORD_INT, {1, 1, 1}, {5}));
+    EXPECT_EQ(cube.grow_to_shape(2, 2), EDIT_DOMAIN);
+    EditArray huge = array_of(words_record(RECORD_FLOAT, {}, {0, 0}));
+    EXPECT_EQ(huge.grow_to_shape(100000, 100000), EDIT_LIMIT);
+    EXPECT_EQ(huge.Rank(), 0u);
+}
+
+// Pasting grows a matrix to take the block, widens numbers, nests texts,
+// cuts at the plane of a higher rank and refuses what cannot go in.
+TEST(EditArray, PasteArrayIntoTheGrid) {
+    EditArray m = array_of(words_record(RECORD_INT, {2, 2}, {1, 2, 3, 4}));
+    EditArray block = array_of(words_record(RECORD_INT, {3, 3}, {5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    ASSERT_EQ(m.PasteArray(block, 1, 1, {}), PasteOutcome::Pasted);
+    ASSERT_EQ(m.Shape(), (std::vector<uint32_t>{4, 4}));
+    std::vector<double> grown{1, 2, 0, 0, 3, 5, 6, 7, 0, 8, 9, 10, 0, 11, 12, 13};
+    for (uint64_t i = 0; i < 16; ++i) EXPECT_EQ(m.NumberAt(i), grown[i]) << i;
+
+    Record half = FloatScalarRecord(2.5);
+    ASSERT_EQ(m.PasteArray(array_of(half), 0, 0, {}), PasteOutcome::Pasted);
+    EXPECT_EQ(m.Type(), RECORD_FLOAT);
+    EXPECT_EQ(m.NumberAt(0), 2.5);
+
+    EditArray numbers = array_of(words_record(RECORD_INT, {2, 2}, {1, 2, 3, 4}));
+    Record lines = CharVectorRecord("abcdef");
+    store_le16(lines.data() + RECORD_RANK_FIELD, 8);
+    lines.insert(lines.begin() + RECORD_SHAPE, {2, 0, 0, 0});
+    store_le32(lines.data() + RECORD_SHAPE + 4, 3);
+    store_le32(lines.data() + RECORD_TOTAL, uint32_t(lines.size()));
+    ASSERT_EQ(numbers.PasteArray(array_of(lines), 0, 1, {}), PasteOutcome::Pasted);
+    ASSERT_EQ(numbers.Type(), RECORD_NESTED);
+    EXPECT_EQ(numbers.ItemAt(1), CharVectorRecord("abc"));
+    EXPECT_EQ(numbers.ItemAt(3), CharVectorRecord("def"));
+    EXPECT_EQ(numbers.ItemAt(0), IntegerScalarRecord(1));
+
+    EditArray cube = array_of(words_record(RECORD_INT, {2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(cube.PasteArray(array_of(words_record(RECORD_INT, {3}, {9, 9, 9})), 1, 0, {1}), PasteOutcome::Cut);
+    std::vector<double> cut{1, 2, 3, 4, 5, 6, 9, 9};
+    for (uint64_t i = 0; i < 8; ++i) EXPECT_EQ(cube.NumberAt(i), cut[i]) << i;
+    EXPECT_EQ(m.PasteArray(cube, 0, 0, {}), PasteOutcome::RankTooHigh);
+
+    Record handles = words_record(RECORD_REF, {1}, {3});
+    EXPECT_EQ(m.PasteArray(array_of(handles), 0, 0, {}), PasteOutcome::WrongType);
+    EditArray objects = array_of(handles);
+    EXPECT_EQ(objects.PasteArray(array_of(lines), 0, 0, {}), PasteOutcome::NotNested);
+    EditArray text = array_of(CharVectorRecord("ab"));
+    EXPECT_EQ(text.PasteArray(array_of(words_record(RECORD_INT, {2}, {1, 2})), 0, 0, {}), PasteOutcome::NotStored);
+    EXPECT_EQ(text.ToRecord(), CharVectorRecord("ab")) << "a refused paste changes nothing";
+}
+
+// Copy gives a float matrix of the selected cells of a numeric array and
+// the element records of a nested one; nothing for texts and objects.
+TEST(EditArray, ClipboardBlockOfTheSelection) {
+    EditArray bits = array_of(words_record(RECORD_BOOL, {2, 3}, {0x54000000}));  // 0 1 0 / 1 0 1
+    std::optional<Record> block = bits.ClipboardBlock(1, 0, 2, 1, {});
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), 20u + 8 * 4);
+    EXPECT_EQ(load_le32(block->data() + RECORD_TOTAL), 52u);
+    EXPECT_EQ(load_le32(block->data() + RECORD_TYPE), 0x80009u) << "a float matrix";
+    EXPECT_EQ(load_le32(block->data() + RECORD_SHAPE), 2u);
+    EXPECT_EQ(load_le32(block->data() + RECORD_SHAPE + 4), 2u);
+    EditArray copied = array_of(*block);
+    std::vector<double> expected{1, 0, 0, 1};
+    for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(copied.NumberAt(i), expected[i]) << i;
+
+    std::optional<Record> one = array_of(words_record(RECORD_INT, {3}, {4, 5, 6})).ClipboardBlock(2, 0, 2, 0, {});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(array_of(*one).Shape(), (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(array_of(*one).NumberAt(0), 6);
+
+    EditArray nested = nested_of({CharVectorRecord("abc"), IntegerScalarRecord(9)});
+    std::optional<Record> items = nested.ClipboardBlock(0, 0, 1, 0, {});
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->size(), 20u + 8 + CharVectorRecord("abc").size() + IntegerScalarRecord(9).size());
+    EXPECT_EQ(array_of(*items).ItemAt(0), CharVectorRecord("abc"));
+
+    EXPECT_FALSE(array_of(words_record(RECORD_REF, {2}, {1, 2})).ClipboardBlock(0, 0, 1, 0, {}));
+    EXPECT_FALSE(array_of(CharVectorRecord("ab")).ClipboardBlock(0, 0, 1, 0, {}));
+    EXPECT_FALSE(bits.ClipboardBlock(2, 0, 1, 0, {}));
+}

@@ -1,0 +1,358 @@
+// The array editor's clipboard, files, printing and menus, bound to a real
+// engine over TCP: the engine makes the text forms, the front end's
+// converter reads them back, the clipboard carries the "Kova Array" record.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/message_format.h"
+#include "frontend/app/array_values.h"
+#include "frontend/session/clipboard_exchange.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/print_services.h"
+#include "frontend/tools/array_files.h"
+#include "frontend/tools/general_edit.h"
+#include "tests/frontend_session/engine_window.h"
+
+using namespace kovawin;
+using namespace kovawin::engine_window;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+QStringList boxes;
+int record_box(QWidget*, const QString&, const QString& text, int) {
+    boxes << text;
+    return QMessageBox::Ok;
+}
+
+// The file the next dialog answers with, and what it was offered.
+ChosenFile next_file;
+QString proposed_name;
+ChosenFile answer_file(QWidget*, bool, const QString& proposed) {
+    proposed_name = proposed;
+    return next_file;
+}
+
+class ArrayEditorFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session.window, nullptr) << "no engine";
+        editor_boxes.ask = record_box;
+        kept_chooser = ChooseArrayFile;
+        ChooseArrayFile = answer_file;
+        boxes.clear();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS));
+    }
+    void TearDown() override {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w;) {
+            TAPLShellWindow* next = w->nextWindow;
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w)) {
+                e->SetArrayChanged(false);
+                e->close();
+            }
+            w = next;
+        }
+        editor_boxes.ask = nullptr;
+        ChooseArrayFile = kept_chooser;
+    }
+    void Run(const std::string& line) {
+        session.Type(line);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS)) << line;
+    }
+    QString LastOutput() const {
+        QStringList lines = session.window->Contents->toPlainText().split(u'\n');
+        return lines.size() >= 2 ? lines[lines.size() - 2] : QString();
+    }
+    TAPLGeneralEditWin* Open(const std::string& name) {
+        session.Type("⎕EDIT '" + name + "'");
+        TAPLGeneralEditWin* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+                    if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->objectName == QString::fromStdString(name))
+                        found = e;
+                return session.AtPrompt();
+            },
+            WAIT_MS);
+        return found;
+    }
+    // Makes `name` with an expression and opens it.
+    TAPLGeneralEditWin* Make(const std::string& name, const std::string& value) {
+        Run(name + "←" + value);
+        return Open(name);
+    }
+    int Fix(TAPLGeneralEditWin* editor) {
+        int result = -2;
+        editor->FixInWorkspace([&](int code) { result = code; });
+        (void)QTest::qWaitFor([&] { return result != -2; }, WAIT_MS);
+        return result;
+    }
+    // The value of an expression as the session shows it, one line.
+    QString Show(const std::string& expression) {
+        Run(expression);
+        return LastOutput();
+    }
+    static void Save(TAPLGeneralEditWin* editor, const QString& path, int filter) {
+        next_file = {path, filter};
+        bool done = false;
+        SaveArrayAsFile(*editor, [&done] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, WAIT_MS));
+    }
+    static void Insert(TAPLGeneralEditWin* editor, const QString& path, int filter) {
+        next_file = {path, filter};
+        InsertDataFromFile(*editor);
+    }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void Select(TAPLGeneralEditWin* editor, int top, int left, int bottom, int right) {
+        editor->Grid->setCurrentIndex(editor->Model->index(top, left));
+        editor->Grid->selectionModel()->select(
+            QItemSelection(editor->Model->index(top, left), editor->Model->index(bottom, right)),
+            QItemSelectionModel::ClearAndSelect);
+    }
+
+    EngineWindow session;
+    QTemporaryDir folder;
+    ArrayFileChooser kept_chooser;
+};
+
+}  // namespace
+
+// Copy of Boolean cells puts the float matrix of the selection on the
+// clipboard, with the engine's text beside it; an array of object
+// references copies nothing.
+TEST_F(ArrayEditorFiles, CopyPutsAFloatMatrixOnTheClipboard) {
+    TAPLGeneralEditWin* editor = Make("B", "2 3⍴1 0 1 0 1 1");
+    ASSERT_NE(editor, nullptr);
+    Select(editor, 0, 1, 1, 2);
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditCopyItem->isEnabled());
+    EXPECT_FALSE(editor->EditCutItem->isEnabled());
+    editor->EditCopyItemClick();
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(ARRAY_MIME_TYPE));
+    QByteArray block = QApplication::clipboard()->mimeData()->data(ARRAY_MIME_TYPE);
+    ASSERT_EQ(block.size(), 20 + 4 * 8);
+    const auto* r = reinterpret_cast<const uint8_t*>(block.constData());
+    EXPECT_EQ(load_le32(r + RECORD_TOTAL), 52u);
+    EXPECT_EQ(load_le32(r + RECORD_TYPE), 0x80009u);
+    EXPECT_EQ(load_le32(r + RECORD_SHAPE), 2u);
+    EXPECT_EQ(load_le32(r + RECORD_SHAPE + 4), 2u);
+    double values[4];
+    std::memcpy(values, r + 20, sizeof values);
+    EXPECT_EQ(std::vector<double>(values, values + 4), (std::vector<double>{0, 1, 1, 1}));
+
+    QApplication::clipboard()->setText("kept");
+    auto* objects = new TAPLGeneralEditWin(session.window);
+    Record handles(RECORD_HEADER_BYTES + 4 + 8, 0);
+    store_le32(handles.data() + RECORD_TOTAL, uint32_t(handles.size()));
+    store_le32(handles.data() + RECORD_TYPE, 0x4000Eu);
+    store_le32(handles.data() + RECORD_SHAPE, 2);
+    store_le32(handles.data() + RECORD_SHAPE + 8, 5);
+    ASSERT_EQ(objects->OpenArray("R", ArrayCopy(handles.begin(), handles.end()), 1, session.task->shell), EDIT_OPENED);
+    objects->show();
+    Select(objects, 0, 0, 0, 1);
+    objects->EditCopyItemClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(ARRAY_MIME_TYPE));
+}
+
+// A 3 by 3 block pasted at the last cell of a 2 by 2 matrix grows it to 4
+// by 4 and selects the pasted block; the fix takes it to the workspace.
+TEST_F(ArrayEditorFiles, PasteGrowsTheArray) {
+    TAPLGeneralEditWin* source = Make("S", "3 3⍴10×⍳9");
+    ASSERT_NE(source, nullptr);
+    source->EditSelectAllItemClick();
+    source->EditCopyItemClick();
+    TAPLGeneralEditWin* editor = Make("P", "2 2⍴⍳4");
+    ASSERT_NE(editor, nullptr);
+    Select(editor, 1, 1, 1, 1);
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditPasteItem->isEnabled());
+    editor->EditPasteItemClick();
+    EXPECT_EQ(editor->TextShape->text(), "4x4");
+    EXPECT_TRUE(editor->arrayChanged);
+    QModelIndexList selected = editor->Grid->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 9);
+    EXPECT_EQ(editor->Grid->currentIndex(), editor->Model->index(1, 1));
+    ASSERT_EQ(Fix(editor), 0);
+    EXPECT_EQ(Show("⍴P"), "4 4");
+    EXPECT_EQ(Show("P[2;]"), "3 10 20 30");
+    EXPECT_EQ(Show("P[4;]"), "0 70 80 90");
+    EXPECT_EQ(Show("P[1;]"), "1 2 0 0");
+}
+
+// While a cell is being edited the Edit menu works on its text.
+TEST_F(ArrayEditorFiles, EditMenuFollowsTheCellEditor) {
+    TAPLGeneralEditWin* editor = Make("C", "2 2⍴⍳4");
+    ASSERT_NE(editor, nullptr);
+    QApplication::clipboard()->setText("7");
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 0));
+    editor->Grid->edit(editor->Model->index(0, 0));
+    QLineEdit* cell = editor->CellEditor();
+    ASSERT_NE(cell, nullptr);
+    cell->deselect();
+    editor->EditMenuClick();
+    EXPECT_FALSE(editor->EditCopyItem->isEnabled());
+    EXPECT_FALSE(editor->EditCutItem->isEnabled());
+    EXPECT_TRUE(editor->EditPasteItem->isEnabled());
+    EXPECT_TRUE(editor->EditPasteUniItem->isEnabled());
+    editor->EditSelectAllItemClick();
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditCutItem->isEnabled());
+    EXPECT_TRUE(editor->EditCopyUniItem->isEnabled());
+    editor->EditPasteItemClick();
+    EXPECT_EQ(cell->text(), "7");
+    editor->Grid->CommitPendingEdit();
+    EXPECT_EQ(editor->Model->data(editor->Model->index(0, 0), Qt::DisplayRole).toString(), "7");
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditCopyItem->isEnabled());
+    EXPECT_FALSE(editor->EditPasteUniItem->isEnabled());
+    EXPECT_FALSE(editor->EditDeleteItem->isEnabled());
+}
+
+// Each text form saved by the engine reads back as the same array, into a
+// matrix, an empty vector or a scalar, each grown to take it; a CSV file
+// saved, read into another array and saved again is the same bytes.
+TEST_F(ArrayEditorFiles, SaveAndReadBackEachForm) {
+    TAPLGeneralEditWin* editor = Make("M", "2 3⍴1 2.5 ¯3 40 5 6");
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        const char* file;
+        int save_filter;
+        int open_filter;
+        const char* marker;
+        const char* into;  // the array the file is read into
+    } cases[] = {
+        {"m.csv", 4, 1, "2.5,", "1 1⍴0"},
+        {"m.tsv", 5, 2, "2.5\t", "⍳0"},
+        {"m.slk", 6, 3, "ID;", "0"},
+    };
+    for (const Case& c : cases) {
+        QString path = folder.filePath(c.file);
+        Save(editor, path, c.save_filter);
+        QByteArray saved = Bytes(path);
+        EXPECT_TRUE(saved.contains(c.marker)) << c.file << ": " << saved.toStdString();
+        TAPLGeneralEditWin* back = Make(std::string("R") + char('A' + (&c - cases)), c.into);
+        ASSERT_NE(back, nullptr);
+        Insert(back, path, c.open_filter);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+        EXPECT_EQ(back->TextShape->text(), "2x3") << c.file;
+        EXPECT_EQ(back->Model->data(back->Model->index(0, 1), Qt::DisplayRole).toString(), "2.5") << c.file;
+        EXPECT_EQ(back->Model->data(back->Model->index(0, 2), Qt::DisplayRole).toString(), "¯3") << c.file;
+        if (c.save_filter == 4) {
+            Save(back, folder.filePath("again.csv"), 4);
+            EXPECT_EQ(Bytes(folder.filePath("again.csv")), saved);
+        }
+    }
+    Save(editor, folder.filePath("m.html"), 7);
+    EXPECT_TRUE(Bytes(folder.filePath("m.html")).contains("<TD"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+}
+
+// The proposed file name drops a dotted name's class; a file that cannot
+// be read or converted is reported and changes nothing; a cancelled dialog
+// does nothing.
+TEST_F(ArrayEditorFiles, FileNamesAndFailures) {
+    struct Name {
+        const char* name;
+        const char* proposed;
+    } names[] = {{"Point.x", "x"}, {"M", "M"}, {"A.b.c", "b.c"}};
+    for (const Name& n : names) EXPECT_EQ(ProposedFileName(n.name), n.proposed);
+    TAPLGeneralEditWin* editor = Make("F", "2 2⍴⍳4");
+    ASSERT_NE(editor, nullptr);
+    Save(editor, QString(), 1);
+    EXPECT_EQ(proposed_name, "F");
+    EXPECT_TRUE(boxes.isEmpty());
+
+    Insert(editor, folder.filePath("missing.csv"), 1);
+    Insert(editor, folder.path(), 1);
+    QFile bad(folder.filePath("bad.slk"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a sylk file\r\n");
+    bad.close();
+    Insert(editor, bad.fileName(), 3);
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0], READ_FILE_FAILED);
+    EXPECT_EQ(boxes[1], READ_FILE_FAILED);
+    EXPECT_TRUE(boxes[2].startsWith("Could not import data - ")) << boxes[2].toStdString();
+    EXPECT_FALSE(editor->arrayChanged);
+    EXPECT_EQ(editor->TextShape->text(), "2x2");
+
+    boxes.clear();
+    Save(editor, folder.path(), 4);
+    EXPECT_EQ(boxes.value(0), WRITE_FILE_FAILED);
+}
+
+// Print asks the engine for the array's plain text; an engine across the
+// link refuses that form, and the refusal is shown with nothing printed.
+TEST_F(ArrayEditorFiles, PrintReportsTheEnginesRefusal) {
+    TAPLGeneralEditWin* editor = Make("Q", "3 2⍴11 22 33 44 55 666");
+    ASSERT_NE(editor, nullptr);
+    QPrinter& printer = ApplicationPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("Q.pdf"));
+    PrintDialogRunner kept = RunPrintDialog;
+    RunPrintDialog = [](QPrinter&, bool) { return true; };
+    bool done = false;
+    PrintArray(*editor, [&done] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, WAIT_MS));
+    RunPrintDialog = kept;
+    printer.setOutputFileName(QString());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(PRINT_FAILED_PREFIX)) << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("Q.pdf")));
+}
+
+// The File menu offers the data items; an element editor leaves the fix
+// and the Window menu's ways out disabled.
+TEST_F(ArrayEditorFiles, MenusAndTheirStates) {
+    TAPLGeneralEditWin* editor = Make("N", "2 2⍴1 (2 3) 'ab' 4");
+    ASSERT_NE(editor, nullptr);
+    QStringList file;
+    for (QAction* item : editor->FileMenu->actions())
+        if (!item->isSeparator()) file << item->text();
+    EXPECT_EQ(file, (QStringList{"&Save (fix) in Workspace", "&Insert data from file...", "&Save as file...",
+                                 "&Print Window...", "&Close"}));
+    QStringList bar;
+    for (QAction* menu : editor->menuBar()->actions()) bar << menu->text();
+    EXPECT_EQ(bar.mid(0, 2), (QStringList{"&File", "&Edit"}));
+    emit editor->FileMenu->aboutToShow();
+    EXPECT_TRUE(editor->EditFixItem->isEnabled());
+    EXPECT_TRUE(editor->PrintWindowItem->isEnabled());
+    EXPECT_TRUE(editor->SaveTextFileItem->isEnabled());
+
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
+    QTimer::singleShot(0, [] {
+        TAPLGeneralEditWin* sub = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
+        ASSERT_NE(sub, nullptr);
+        emit sub->FileMenu->aboutToShow();
+        EXPECT_FALSE(sub->EditFixItem->isEnabled());
+        EXPECT_TRUE(sub->PrintWindowItem->isEnabled());
+        emit sub->WindowMenu->aboutToShow();
+        EXPECT_FALSE(sub->WindowNextWindow->isEnabled());
+        EXPECT_FALSE(sub->WindowCloseAllItem->isEnabled());
+        EXPECT_FALSE(sub->WindowTileItem->isEnabled());
+        sub->close();
+    });
+    editor->ButtonElementEditClick();
+    emit editor->WindowMenu->aboutToShow();
+    EXPECT_TRUE(editor->WindowTileItem->isEnabled());
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The array editor's menus under a real X server: a 2 by 2 matrix opened
+# with ⎕EDIT is copied with Ctrl+C and pasted with Ctrl+V at its last cell,
+# which grows it to 3 by 3; pictures of the File and Edit menus are taken,
+# and the fix with Ctrl+S reaches the workspace.
+# Arguments: kovawin, kova64_server, the clipboard reader, the File menu
+# picture, the Edit menu picture.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 file_picture=$4 edit_picture=$5
+source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
+
+start_bound_session
+
+window_shown() {
+    for _ in $(seq 200); do
+        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
+        sleep 0.05
+    done
+    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
+}
+
+wait_for_session
+type_line "M←2 2⍴1 2 3 4"
+type_line "⎕EDIT 'M'"
+window_shown '"Edit CLEAR WS: M"'
+e=$(xdotool search --name '^Edit CLEAR WS: M$' | head -1)
+xdotool windowmove "$e" 300 60
+xdotool windowsize "$e" 620 400
+xdotool windowfocus "$e"
+sleep 0.3
+xdotool key shift+Right shift+Down ctrl+c
+sleep 0.5
+xdotool key Left Right ctrl+v
+sleep 0.5
+xdotool key F10
+sleep 0.5
+import -window root "$file_picture"
+echo "saved $file_picture"
+xdotool key Right
+sleep 0.5
+import -window root "$edit_picture"
+echo "saved $edit_picture"
+xdotool key Escape
+sleep 0.2
+xdotool key Escape ctrl+s
+sleep 0.5
+xdotool search --name 'Session 1' windowfocus
+type_line "⍴M"
+wait_for '^3 3$'
+type_line "M[3;]"
+wait_for '^0 3 4$'
