@@ -726,6 +726,11 @@ void DestroyCompareWindow(TAPLCompareWin* window) {
 
 void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString& sourceName,
                            const QString& destinationName, bool textVariables, std::function<void(int)> done) {
+    CompareWorkspaceItems(window, task, task, sourceName, destinationName, textVariables, std::move(done));
+}
+
+void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& destinationTask, const QString& sourceName,
+                           const QString& destinationName, bool textVariables, std::function<void(int)> done) {
     QPointer<TAPLCompareWin> target(window);
     auto finish = [target, done](int code) {
         if (code != COMPARE_DONE) DestroyCompareWindow(target);
@@ -737,9 +742,11 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString&
         finish(COMPARE_BUSY);
         return;
     }
-    APLTask* t = &task;
-    task.PostErrand([t, target, sourceName, destinationName, textVariables, finish] {
-        EditorLoad source = LoadEditorObject(*t, sourceName);
+    // The source is read by its task's worker, then the destination by
+    // its own (the same worker when both are of one task).
+    APLTask* t = &destinationTask;
+    auto readDestination = [t, target, destinationName, textVariables, finish](EditorLoad source) {
+        t->PostErrand([t, target, source, destinationName, textVariables, finish] {
         EditorLoad destination = LoadEditorObject(*t, destinationName);
         PostToGuiThread([t, target, source, destination, textVariables, finish] {
             if (!target) return;
@@ -775,6 +782,12 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString&
             window->ShowResults();
             finish(COMPARE_DONE);
         });
+        });
+    };
+    APLTask* s = &task;
+    task.PostErrand([s, sourceName, readDestination] {
+        EditorLoad source = LoadEditorObject(*s, sourceName);
+        PostToGuiThread([source, readDestination] { readDestination(source); });
     });
 }
 
