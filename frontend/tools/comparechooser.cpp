@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/main_form.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/baseshelltext.h"
 #include "frontend/session/syntax_scanner.h"
 #include "frontend/tools/compare_items.h"
 
@@ -125,7 +127,7 @@ TAPLCompareChooser::TAPLCompareChooser(QWidget* owner) : QDialog(owner) {
     TreeViewObjects->setHeaderHidden(true);
     TreeViewObjects->setIndentation(TREE_INDENT);
     TreeViewObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeViewObjects->setFont(QFont("DejaVu Sans Mono"));
+    TreeViewObjects->setFont(MainForm ? MainForm->GetDialogFont() : TextWindowFont());
     layout->addWidget(LabelChoose);
     layout->addWidget(TreeViewObjects, 1);
     auto* buttons = new QHBoxLayout;

@@ -15,10 +15,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/session/class_summary.h"
+#include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/syntax_scanner.h"
 #include "frontend/tools/comparewin.h"
@@ -193,7 +194,8 @@ Listing gather_workspace(APLTask& task) {
     for (const char* letters : SYSTEM_VARIABLES) {
         QString name = QString(QChar(QUAD)) + letters;
         ItemInfo item = new_item(task, name, {}, ITEM_KIND_SYSTEM_VARIABLE);
-        if (std::optional<ArrayCopy> value = task.get_ws_settings(host(name).c_str())) item.Value = std::move(*value);
+        // The interpreter takes a system variable's name in UTF-8.
+        if (std::optional<ArrayCopy> value = task.get_ws_settings(name.toStdString().c_str())) item.Value = std::move(*value);
         out.entries.push_back({{}, "System Variables", std::move(item)});
     }
     return out;
@@ -340,7 +342,7 @@ TAPLCompareResultList::TAPLCompareResultList(QWidget* owner) : TAPLShellWindow(o
     column->addWidget(bottom);
     setCentralWidget(central);
 
-    const QFont font("DejaVu Sans Mono");
+    const QFont font = MainForm ? MainForm->GetDialogFont() : TextWindowFont();
     for (QWidget* w : std::initializer_list<QWidget*>{TreeViewBoth, TreeViewSourceOnly, TreeViewDestinationOnly,
                                                       ItemDescription, DescriptionSource, DescriptionDestination})
         w->setFont(font);

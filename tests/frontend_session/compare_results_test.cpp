@@ -9,8 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <unistd.h>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -22,6 +26,9 @@
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -120,12 +127,18 @@ protected:
     }
     int tasksBefore = 0, shellsBefore = 0;
 
-    EngineWindow session;
+    // The engine's default library is a folder of the test's own.
     QTemporaryDir dir;
+    struct DataHome {
+        explicit DataHome(const QString& path) { ::setenv("XDG_DATA_HOME", path.toLocal8Bit().constData(), 1); }
+        ~DataHome() { ::unsetenv("XDG_DATA_HOME"); }
+    } home{dir.path()};
+    EngineWindow session;
 };
 
 TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
-    const QString saved = dir.filePath("source");
+    // Saved in the engine's default library, named without a folder.
+    const QString saved = QString("CMPSOURCE%1").arg(::getpid());
     Run("A←1 ⋄ B←1 ⋄ C←1 ⋄ V←'abcde' ⋄ ONLYSOURCE←1");
     Run("⎕FX 'Z←F R' 'Z←R+1'");
     Run("⎕FX 'Z←G R' 'Z←R+1' 'Z←Z×2'");
@@ -155,13 +168,16 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
         {{"Variables", "C"}, {"C", DIFF_CONTENTS, ""}},
         {{"Variables", "V"},
          {"V", DIFF_RANK, "Source is length 5 character vector, Destination is 1 x 5 character matrix"}},
-        {{"Functions", "F"}, {"F", DIFF_NONE, ""}},
-        {{"Functions", "G"}, {"G", DIFF_CONTENTS, ""}},
-        {{"System Variables", "⎕IO"}, {"⎕IO", DIFF_NONE, ""}},
+        {{"Functions", "F"}, {"F", DIFF_NONE}},
+        {{"Functions", "G"}, {"G", DIFF_CONTENTS}},
+        {{"System Variables", "⎕CT"}, {"⎕CT", DIFF_SAME_SHAPE, "Source is 3e-15; Destination is 1e-13"}},
+        {{"System Variables", "⎕IO"}, {"⎕IO", DIFF_NONE, "Source is 1; Destination is 1"}},
         {{"Variables"}, {"", "Contains items that have differences", ""}},
-        {{"System Variables"}, {"", DIFF_NONE, ""}},
+        {{"System Variables"}, {"", "Contains items that have differences", ""}},
     };
-    for (const Row& row : rows) EXPECT_EQ(Describe(window, row.path), row.lines) << row.path.join("/").toStdString();
+    // Two lines given: the third, the age line, follows the clock.
+    for (const Row& row : rows)
+        EXPECT_EQ(Describe(window, row.path).mid(0, row.lines.size()), row.lines) << row.path.join("/").toStdString();
     EXPECT_TRUE(window->HasDifferences(find_node(window->TreeViewBoth, {"Functions"})));
     EXPECT_FALSE(window->HasDifferences(find_node(window->TreeViewBoth, {"Functions", "F"})));
     window->TreeViewSourceOnly->setCurrentItem(find_node(window->TreeViewSourceOnly, {"Variables", "ONLYSOURCE"}));
@@ -175,9 +191,9 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
 
     // A pair that cannot be shown side by side gives the note; two
     // definitions open in a compare window, the source from the second task.
-    window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"System Variables", "⎕IO"}));
+    window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"Variables", "V"}));
     window->TreeViewBothDblClick();
-    EXPECT_EQ(boxes.value(0), "Sorry, these items cannot be compared side-by-side\r\n\r\nDifferences:  None");
+    EXPECT_EQ(boxes.value(0), "Sorry, these items cannot be compared side-by-side\r\n\r\nDifferences:  Items differ in rank");
     window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"Functions", "G"}));
     window->TreeViewBothDblClick();
     TAPLCompareWin* pair = nullptr;
@@ -200,7 +216,7 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
     window = ResultWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Describe(window, {"Variables", "A"}),
-              (QStringList{"A", DIFF_TYPE, "Source is integer scalar, Destination is float scalar"}));
+              (QStringList{"A", DIFF_TYPE, "Source is binary scalar, Destination is float scalar"}));
     EXPECT_EQ(Describe(window, {"Variables", "B"})[1], DIFF_TYPE);
     window->close();
     EXPECT_TRUE(SecondTaskGone());
@@ -208,7 +224,7 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
 
 TEST_F(CompareResults, WorkspaceThatDoesNotLoadLeavesNothing) {
     TAPLCompareSetupDialog dialog;
-    EXPECT_EQ(CompareWith(dialog, dir.filePath("nosuch"), false), COMPARE_NO_MEMORY);
+    EXPECT_EQ(CompareWith(dialog, "NOSUCHWORKSPACE", false), COMPARE_NO_MEMORY);
     EXPECT_EQ(boxes, QStringList{COMPARE_LOAD_FAILED});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ResultWindow(), nullptr);
