@@ -231,6 +231,40 @@ TEST_F(CompareResults, WorkspaceThatDoesNotLoadLeavesNothing) {
     EXPECT_TRUE(SecondTaskGone());
 }
 
+TEST_F(CompareResults, TwoClassesMemberByMember) {
+    // Class definitions are typed line by line at the interpreter's own
+    // prompts.
+    auto define = [this](const std::vector<const char*>& lines) {
+        for (const char* line : lines) {
+            session.Type(line);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return session.task->IsAwaitingInput(); }, WAIT_MS)) << line;
+        }
+        ASSERT_TRUE(WaitForPrompt());
+    };
+    define({"∇Base {", "A←1 2 3", "∇R←Area", "R←1", "∇", "}"});
+    define({"∇Other {", "A←1 2 4", "∇R←Area", "R←1", "∇", "∇R←Extra", "R←2", "∇", "}"});
+    TAPLCompareSetupDialog dialog;
+    dialog.ShowForShell(session.task);
+    dialog.PageControl1->setCurrentIndex(PAGE_CLASSES);
+    dialog.EditSourceClass->setText("Base");
+    dialog.EditDestinationClass->setText("Other");
+    dialog.OnlyListDifferencesClass->setChecked(false);
+    int result = -1;
+    dialog.Start([&result](int code) { result = code; });
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result >= 0; }, WAIT_MS));
+    ASSERT_EQ(result, COMPARE_DONE) << boxes.join(" | ").toStdString();
+    TAPLCompareResultList* window = ResultWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->LabelBoth->text(), "Items in Both Classes");
+    EXPECT_EQ(window->LabelSourceOnly->text(), "Items only in Source Class (Base)");
+    EXPECT_EQ(leaves(window->TreeViewDestinationOnly), QStringList{"/Methods/Extra"});
+    EXPECT_EQ(Describe(window, {"Methods", "Area"}).mid(0, 2), (QStringList{"Area", DIFF_NONE}));
+    EXPECT_EQ(Describe(window, {"Class Parent", "<None>"}),
+              (QStringList{"Class parent", DIFF_NONE, "Source and Destination both inherit from <None>"}));
+    EXPECT_TRUE(find_node(window->TreeViewBoth, {"Properties", "A"}));
+    window->close();
+}
+
 TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
     Run("⎕FX 'Z←F R' 'Z←R'");
     Run("T←2 3⍴'abcdef' ⋄ U←'abc'");
