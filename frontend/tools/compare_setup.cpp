@@ -1,5 +1,8 @@
 #include "frontend/tools/compare_setup.h"
 
+#include <cstring>
+#include <new>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -13,7 +16,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frontend/app/task.h"
+#include <QTimer>
+
+#include "frontend/app/gui_thread.h"
+#include "frontend/app/main_form.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/task_remote.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/sessionwin.h"
+#include "frontend/tools/comparechooser.h"
+#include "frontend/tools/compareresultlist.h"
 #include "frontend/tools/comparewin.h"
 
 namespace kovawin {
@@ -22,6 +36,10 @@ namespace {
 
 constexpr int GRANULARITY_CHOICES = 10;
 constexpr int GRANULARITY_DEFAULT_INDEX = 2;
+// How often the GUI thread looks whether the second task waits for input.
+constexpr int SECOND_TASK_POLL_MS = 20;
+constexpr int FILE_NAME_LIMIT = 1000;
+constexpr const char* TOLERANCE_NAME = "\u2395ct";
 
 int box(QWidget* owner, const QString& title, const QString& text) {
     if (editor_boxes.ask) return editor_boxes.ask(owner, title, text, QMessageBox::Ok);
@@ -99,6 +117,122 @@ int CompareTextFiles(TAPLCompareWin* window, const QString& source, const QStrin
     return COMPARE_DONE;
 }
 
+// ---- the result window and the second task
+
+TAPLCompareResultList* CreateCompareResultList(APLTask& task) {
+    auto* window = new (std::nothrow) TAPLCompareResultList;
+    if (!window) {
+        AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok);
+        return nullptr;
+    }
+    window->shell = task.shell;
+    if (task.shell) task.shell->AddWindow(window);
+    // The tolerance is read by the task's worker; it arrives before the
+    // listings, which the worker serves after it.
+    QPointer<TAPLCompareResultList> target(window);
+    APLTask* t = &task;
+    task.PostErrand([t, target] {
+        std::optional<ArrayCopy> value = t->get_ws_settings(TOLERANCE_NAME);
+        double tolerance = 0;
+        bool known = false;
+        if (value && value->size() >= 20 && (*value)[8] == 9) {
+            std::memcpy(&tolerance, value->data() + 12 + 4 * ((*value)[10] / 4), sizeof tolerance);
+            known = (*value)[10] == 0;
+        }
+        if (known)
+            PostToGuiThread([target, tolerance] {
+                if (target) target->SetTolerance(tolerance);
+            });
+    });
+    return window;
+}
+
+void DestroyCompareResultList(TAPLCompareResultList* window) {
+    if (!window) return;
+    if (window->shell) window->shell->RemoveWindow(window);
+    window->hide();
+    window->deleteLater();
+}
+
+std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like) {
+    auto* remote = dynamic_cast<APLTaskRemote*>(&like);
+    // The in-process interpreter holds one session: the second task then
+    // talks to the local engine, started when none answers.
+    const bool startEngine = !remote || remote->Link().IsInProcess();
+    APLTaskRemote* task = nullptr;
+    try {
+        task = startEngine ? new APLTaskRemote(LOCAL_HOST, Prefs.values.port)
+                           : new APLTaskRemote(remote->Host().c_str(), remote->Port());
+    } catch (...) {
+        task = nullptr;
+    }
+    if (!task) {
+        AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok);
+        return nullptr;
+    }
+    auto* shell = new APLShell(task);
+    task->shell = shell;
+    task->session_number = shell->number;
+    shell->Link();
+    auto handle = std::make_shared<SecondTaskHandle>();
+    handle->task = task;
+    const double bytes = double(Prefs.values.wssize) * KILOBYTE;
+    // The worker binds the task and sets its workspace; a task that cannot
+    // be bound or gets too small a workspace is taken off its shell on the
+    // GUI thread and ends.
+    task->before_session = [task, handle, bytes, startEngine] {
+        bool bound = TMainForm::BindTask(*task, startEngine);
+        if (bound) {
+            try {
+                task->set_ws_size(bytes);
+                bound = task->get_ws_size() / KILOBYTE >= COMPARE_SMALLEST_WS_KB;
+            } catch (...) {
+                bound = false;
+            }
+        }
+        if (bound) return true;
+        RunOnGuiThreadBlocking([task, handle] {
+            handle->startFailed = true;
+            task->CloseSession();
+        });
+        PostToGuiThread([] { AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok); });
+        return false;
+    };
+    task->Resume();
+    return handle;
+}
+
+void LoadSourceWorkspace(QWidget* owner, std::shared_ptr<SecondTaskHandle> task, const QString& name,
+                         std::function<void(int)> done) {
+    QString line = QString(LOAD_WORKSPACE_LINE).arg(name).left(LOAD_LINE_LIMIT);
+    auto* timer = new QTimer(owner);
+    // Waiting for the first prompt, then for the one after the line.
+    auto lineGiven = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, task, line, lineGiven, done, owner] {
+        if (!task->Live()) {
+            timer->deleteLater();
+            if (!task->startFailed) AskEditorBox(owner, ERROR_BOX_TITLE, COMPARE_LOAD_FAILED, QMessageBox::Ok);
+            done(COMPARE_NO_MEMORY);
+            return;
+        }
+        if (!task->task->IsAwaitingInput()) return;
+        task->prompted = true;
+        if (!*lineGiven) {
+            *lineGiven = true;
+            task->task->supply_input_line(AplOfUnicode(line).c_str());
+            return;
+        }
+        timer->deleteLater();
+        if (task->task->get_workspace_name() == CLEAR_WORKSPACE_NAME) {
+            AskEditorBox(owner, ERROR_BOX_TITLE, COMPARE_LOAD_FAILED, QMessageBox::Ok);
+            done(COMPARE_NO_MEMORY);
+            return;
+        }
+        done(COMPARE_DONE);
+    });
+    timer->start(SECOND_TASK_POLL_MS);
+}
+
 // ---- the dialog
 
 TAPLCompareSetupDialog::TAPLCompareSetupDialog(QWidget* owner) : QDialog(owner) {
@@ -106,49 +240,86 @@ TAPLCompareSetupDialog::TAPLCompareSetupDialog(QWidget* owner) : QDialog(owner) 
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;
     layout->addWidget(PageControl1);
+    Chooser = new TAPLCompareChooser(this);
+    LabelCurrentWorkspace = new QLabel;
 
+    enum Choose { NONE, ITEM_FUNCTIONS, ITEM_VARIABLES, ITEM_CLASSES, FILE, WORKSPACE };
     struct PageSpec {
         const char* caption;
         const char* description;
         const char* sourceGroup;
         QLineEdit*& source;
         const char* destinationGroup;
-        QLineEdit*& destination;
+        QLineEdit** destination;  // none: the current workspace's label
+        Choose choose;
     } pages[] = {
         {"Functions", "Compare two functions, operators or class methods in the current workspace", "Source Function",
-         EditSourceFunction, "Destination Function", EditDestinationFunction},
+         EditSourceFunction, "Destination Function", &EditDestinationFunction, ITEM_FUNCTIONS},
         {"Text Variables", "Compare two text variables in the current workspace", "Source Variable",
-         EditSourceVariable, "Destination Variable", EditDestinationVariable},
+         EditSourceVariable, "Destination Variable", &EditDestinationVariable, ITEM_VARIABLES},
+        {"Classes", "Compare two classes in the current workspace", "Source Class", EditSourceClass,
+         "Destination Class", &EditDestinationClass, ITEM_CLASSES},
+        {"Workspaces", "Compare a workspace on disk to the current workspace", "Source Workspace", EditSourceWorkspace,
+         "Destination Workspace", nullptr, WORKSPACE},
         {"Text Files", "Compare two text files on disk", "Source File", EditSourceFile, "Destination File",
-         EditDestinationFile},
+         &EditDestinationFile, FILE},
     };
     for (PageSpec& spec : pages) {
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
         column->addWidget(new QLabel(spec.description));
-        for (auto [title, field] : {std::pair<const char*, QLineEdit**>{spec.sourceGroup, &spec.source},
-                                    std::pair<const char*, QLineEdit**>{spec.destinationGroup, &spec.destination}}) {
-            auto* group = new QGroupBox(title);
+        for (int side = 0; side < 2; ++side) {
+            auto* group = new QGroupBox(side == 0 ? spec.sourceGroup : spec.destinationGroup);
             auto* row = new QHBoxLayout(group);
-            *field = new QLineEdit;
-            row->addWidget(*field, 1);
-            if (&spec == &pages[PAGE_TEXT_FILES]) {
+            if (side == 1 && !spec.destination) {
+                row->addWidget(LabelCurrentWorkspace, 1);
+                column->addWidget(group);
+                continue;
+            }
+            QLineEdit*& field = side == 0 ? spec.source : *spec.destination;
+            field = new QLineEdit;
+            row->addWidget(field, 1);
+            if (spec.choose != WORKSPACE || side == 0) {
                 auto* choose = new QPushButton("Choose...");
-                choose->setFocusPolicy(Qt::NoFocus);
-                QLineEdit* edit = *field;
-                connect(choose, &QPushButton::clicked, this, [this, edit] { ChooseTextFile(edit); });
+                QLineEdit* edit = field;
+                if (spec.choose == WORKSPACE) {
+                    connect(choose, &QPushButton::clicked, this, &TAPLCompareSetupDialog::ChooseWorkspace);
+                } else {
+                    choose->setFocusPolicy(Qt::NoFocus);
+                    if (spec.choose == FILE) {
+                        connect(choose, &QPushButton::clicked, this, [this, edit] { ChooseTextFile(edit); });
+                    } else {
+                        const int kind = spec.choose == ITEM_FUNCTIONS   ? CHOOSE_FUNCTIONS
+                                         : spec.choose == ITEM_VARIABLES ? CHOOSE_TEXT_VARIABLES
+                                                                         : CHOOSE_CLASSES;
+                        connect(choose, &QPushButton::clicked, this, [this, edit, kind] { ChooseAPLItemClick(edit, kind); });
+                    }
+                }
                 row->addWidget(choose);
             }
-            connect(*field, &QLineEdit::textChanged, this, &TAPLCompareSetupDialog::UpdateCompareButton);
+            connect(field, &QLineEdit::textChanged, this, &TAPLCompareSetupDialog::UpdateCompareButton);
             column->addWidget(group);
         }
         if (&spec == &pages[PAGE_TEXT_VARIABLES])
             column->addWidget(new QLabel("Comparison is always case sensitive and extra spaces are not ignored"));
+        if (&spec == &pages[PAGE_CLASSES] || &spec == &pages[PAGE_WORKSPACES]) {
+            const bool classes = &spec == &pages[PAGE_CLASSES];
+            auto* only = new QCheckBox("Only list items which are different");
+            auto* exact = new QCheckBox("Perform exact match for numeric items, e.g. integer 1 does not match float 1.0");
+            only->setChecked(true);
+            column->addWidget(only);
+            column->addWidget(exact);
+            (classes ? OnlyListDifferencesClass : OnlyListDifferencesWorkspace) = only;
+            (classes ? RequireExactMatchClass : RequireExactMatchWorkspace) = exact;
+        }
         column->addStretch(1);
         PageControl1->addTab(page, spec.caption);
     }
-    for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable})
+    for (QWidget* field : std::initializer_list<QWidget*>{EditSourceFunction, EditDestinationFunction, EditSourceVariable,
+                                                          EditDestinationVariable, EditSourceClass, EditDestinationClass,
+                                                          LabelCurrentWorkspace})
         field->setFont(QFont("DejaVu Sans Mono"));
+    for (QLineEdit* field : {EditSourceWorkspace, EditSourceFile, EditDestinationFile}) field->setMaxLength(FILE_NAME_LIMIT);
 
     GroupBoxOptions = new QGroupBox("Function Compare Options");
     auto* options = new QVBoxLayout(GroupBoxOptions);
@@ -185,27 +356,39 @@ void TAPLCompareSetupDialog::PageChanged(int page) {
     GroupBoxOptions->setVisible(page != PAGE_TEXT_VARIABLES);
     GroupBoxOptions->setTitle(page == PAGE_TEXT_FILES ? "Text Compare Options" : "Function Compare Options");
     UpdateCompareButton();
-    QLineEdit* first[] = {EditSourceFunction, EditSourceVariable, EditSourceFile};
+    QLineEdit* first[] = {EditSourceFunction, EditSourceVariable, EditSourceClass, EditSourceWorkspace, EditSourceFile};
     first[page]->setFocus();
 }
 
 void TAPLCompareSetupDialog::UpdateCompareButton() {
     int page = PageControl1->currentIndex();
+    if (page == PAGE_WORKSPACES) {
+        OKBtn->setEnabled(!EditSourceWorkspace->text().trimmed().isEmpty());
+        return;
+    }
     QLineEdit* fields[][2] = {{EditSourceFunction, EditDestinationFunction},
                               {EditSourceVariable, EditDestinationVariable},
+                              {EditSourceClass, EditDestinationClass},
+                              {nullptr, nullptr},
                               {EditSourceFile, EditDestinationFile}};
     QString a = fields[page][0]->text().trimmed(), b = fields[page][1]->text().trimmed();
     Qt::CaseSensitivity cs = page == PAGE_TEXT_FILES ? Qt::CaseInsensitive : Qt::CaseSensitive;
     OKBtn->setEnabled(!a.isEmpty() && !b.isEmpty() && a.compare(b, cs) != 0);
 }
 
+void TAPLCompareSetupDialog::UpdateTitle() {
+    TAPLSessionWin* session = task_ && task_->shell ? task_->shell->sessionWindow : nullptr;
+    LabelCurrentWorkspace->setText(session ? UnicodeOfHost(session->GetTitle()) : QString());
+}
+
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
     task_ = task;
     if (task != lastTask_)
-        for (QLineEdit* field :
-             {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable})
+        for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
+                                 EditSourceClass, EditDestinationClass, EditSourceWorkspace})
             field->clear();
     lastTask_ = task;
+    UpdateTitle();
     show();
     raise();
     activateWindow();
@@ -220,9 +403,48 @@ void TAPLCompareSetupDialog::ChooseTextFile(QLineEdit* field) {
     UpdateCompareButton();
 }
 
-void TAPLCompareSetupDialog::OKBtnClick() {
+void TAPLCompareSetupDialog::ChooseWorkspace() {
+    static QString filter;
+    QString name = QFileDialog::getOpenFileName(this, "Choose APL workspace", EditSourceWorkspace->text(),
+                                                "APL Workspaces (*.aws);;All files (*)", &filter);
+    if (name.isEmpty()) return;
+    EditSourceWorkspace->setText(name);
+    UpdateCompareButton();
+}
+
+void TAPLCompareSetupDialog::ChooseAPLItemClick(QLineEdit* field, int kind) {
+    if (!task_ || (!task_->IsAwaitingInput() && (task_->Status().state & TASK_BUSY_STATE_BITS) == 0)) {
+        AskEditorBox(this, ERROR_BOX_TITLE, ITEM_LIST_BUSY, QMessageBox::Ok);
+        return;
+    }
+    Chooser->Setup(task_, kind);
+    if (Chooser->exec() == QDialog::Accepted) field->setText(Chooser->ChosenItem);
+    UpdateCompareButton();
+}
+
+void TAPLCompareSetupDialog::OKBtnClick() { Start({}); }
+
+void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
     if (!task_) return;
     const int page = PageControl1->currentIndex();
+    auto report = [done](int code) {
+        if (done) done(code);
+    };
+    if (page == PAGE_CLASSES || page == PAGE_WORKSPACES) {
+        TAPLCompareResultList* window = CreateCompareResultList(*task_);
+        if (!window) return report(COMPARE_NO_MEMORY);
+        window->CaseSensitive = CaseSensitive->isChecked();
+        window->IgnoreExtraSpace = IgnoreExtraSpace->isChecked();
+        window->Granularity = Granularity->currentIndex();
+        QPointer<TAPLCompareResultList> target(window);
+        auto finish = [target, report](int code) {
+            if (code != COMPARE_DONE) DestroyCompareResultList(target);
+            report(code);
+        };
+        if (page == PAGE_CLASSES) CompareClasses(window, finish);
+        else CompareWorkspaces(window, finish);
+        return;
+    }
     TAPLCompareWin* window = CreateCompareWindow(*task_);
     if (page == PAGE_TEXT_VARIABLES) {
         window->CaseSensitive = true;
@@ -236,18 +458,61 @@ void TAPLCompareSetupDialog::OKBtnClick() {
     switch (page) {
     case PAGE_FUNCTIONS:
         CompareWorkspaceItems(window, *task_, EditSourceFunction->text().trimmed(),
-                              EditDestinationFunction->text().trimmed(), false);
+                              EditDestinationFunction->text().trimmed(), false, report);
         break;
     case PAGE_TEXT_VARIABLES:
         CompareWorkspaceItems(window, *task_, EditSourceVariable->text().trimmed(),
-                              EditDestinationVariable->text().trimmed(), true);
+                              EditDestinationVariable->text().trimmed(), true, report);
         break;
-    default:
-        if (CompareTextFiles(window, EditSourceFile->text().trimmed(), EditDestinationFile->text().trimmed()) !=
-            COMPARE_DONE)
-            DestroyCompareWindow(window);
+    default: {
+        int code = CompareTextFiles(window, EditSourceFile->text().trimmed(), EditDestinationFile->text().trimmed());
+        if (code != COMPARE_DONE) DestroyCompareWindow(window);
+        report(code);
         break;
     }
+    }
+}
+
+void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done) {
+    const QString source = EditSourceClass->text().trimmed(), destination = EditDestinationClass->text().trimmed();
+    const bool only = OnlyListDifferencesClass->isChecked(), exact = RequireExactMatchClass->isChecked();
+    window->SetTitle(HostOfUnicode("Compare Classes " + source + " and " + destination));
+    QPointer<TAPLCompareResultList> target(window);
+    APLTask* task = task_;
+    window->ListClass(window->TreeViewSourceOnly, source, *task, [=](int code) {
+        if (!target || code != COMPARE_DONE) return done(code ? code : COMPARE_NO_MEMORY);
+        target->ListClass(target->TreeViewDestinationOnly, destination, *task, [=](int code2) {
+            if (!target || code2 != COMPARE_DONE) return done(code2 ? code2 : COMPARE_NO_MEMORY);
+            target->Compare(2, only, exact);
+            target->show();
+            done(COMPARE_DONE);
+        });
+    });
+}
+
+void TAPLCompareSetupDialog::CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done) {
+    std::shared_ptr<SecondTaskHandle> second = CreateCompareTask(*task_);
+    if (!second) return done(COMPARE_NO_MEMORY);
+    window->SetSecondTask(second);
+    const QString name = EditSourceWorkspace->text().trimmed();
+    const QString title = LabelCurrentWorkspace->text();
+    const bool only = OnlyListDifferencesWorkspace->isChecked(), exact = RequireExactMatchWorkspace->isChecked();
+    QPointer<TAPLCompareResultList> target(window);
+    APLTask* task = task_;
+    LoadSourceWorkspace(window, second, name, [=](int code) {
+        if (!target || code != COMPARE_DONE || !second->Live()) return done(code ? code : COMPARE_NO_MEMORY);
+        target->ListWorkspace(target->TreeViewSourceOnly, *second->task, name, [=](int code2) {
+            if (!target || code2 != COMPARE_DONE) return done(code2 ? code2 : COMPARE_NO_MEMORY);
+            target->ListWorkspace(target->TreeViewDestinationOnly, *task, title, [=](int code3) {
+                if (!target || code3 != COMPARE_DONE) return done(code3 ? code3 : COMPARE_NO_MEMORY);
+                target->Compare(3, only, exact);
+                QString workspace = second->Live() ? UnicodeOfHost(second->task->get_workspace_name()) : name;
+                target->SetTitle(HostOfUnicode("Compare " + workspace + " and " + title));
+                target->show();
+                done(COMPARE_DONE);
+            });
+        });
+    });
 }
 
 TAPLCompareSetupDialog* CompareSetupDialog() {

@@ -2,12 +2,16 @@
 // One modeless dialog for the whole program, shown for the task of the
 // window that asked for it.  The pages compare two functions (operators,
 // class methods) or two text variables of the task's workspace, or two
-// text files on disk, in the compare window; the first side is the source,
-// the second the destination.
+// text files on disk, in the compare window; two classes of the workspace,
+// or a workspace on disk with the task's own, in the compare result
+// window.  The first side is the source, the second the destination.
 #pragma once
 
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +24,10 @@ class QTabWidget;
 namespace kovawin {
 
 class APLTask;
+class TAPLCompareChooser;
+class TAPLCompareResultList;
 class TAPLCompareWin;
+struct SecondTaskHandle;
 
 inline constexpr const char* COMPARE_SETUP_TITLE = "Compare Setup";
 inline constexpr const char* COMPARE_RESULT_TITLE = "Compare Result";
@@ -29,8 +36,20 @@ inline constexpr const char* BINARY_FILES_DIFFER = "Binary files are different";
 inline constexpr const char* FILE_OPEN_FAILED = "Could not open file %1\r\n\r\n%2";
 inline constexpr const char* FILE_READ_FAILED = "Could not read file %1\r\n\r\n%2";
 inline constexpr const char* FILE_WRITE_FAILED = "Error during write to file %1\r\n\r\n%2";
+inline constexpr const char* ITEM_LIST_BUSY = "Error getting item list - function executing";
+inline constexpr const char* LOAD_WORKSPACE_LINE = ")xload '%1'";
+// The line that loads the source workspace holds at most this many characters.
+inline constexpr int LOAD_LINE_LIMIT = 1020;
+// A second task's workspace below this many kilobytes is refused.
+inline constexpr int COMPARE_SMALLEST_WS_KB = 100;
 // The page numbers of the dialog.
-enum ComparePage : int { PAGE_FUNCTIONS = 0, PAGE_TEXT_VARIABLES = 1, PAGE_TEXT_FILES = 2 };
+enum ComparePage : int {
+    PAGE_FUNCTIONS = 0,
+    PAGE_TEXT_VARIABLES = 1,
+    PAGE_CLASSES = 2,
+    PAGE_WORKSPACES = 3,
+    PAGE_TEXT_FILES = 4
+};
 
 // A file read whole: 0, or 68 after a failure it reported in a box.
 int ReadFileForCompare(QWidget* owner, const QString& name, QByteArray& bytes);
@@ -45,6 +64,21 @@ bool HoldsBinaryByte(const QByteArray& bytes);
 // files are loaded, compared and shown (0).
 int CompareTextFiles(TAPLCompareWin* window, const QString& source, const QString& destination);
 
+// A result window registered with the task's shell, given the tolerance
+// of the task's workspace when its status has one.
+TAPLCompareResultList* CreateCompareResultList(APLTask& task);
+void DestroyCompareResultList(TAPLCompareResultList* window);
+// Starts a second task bound as `like` is, with its own shell and no
+// session window; null after the "Out of memory" box.  `ready` runs on the
+// GUI thread when the task first waits for input (true), or when it could
+// not start (false, after the box); the task has ended then.
+std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like, std::function<void(bool)> ready);
+// Hands the task the line that loads the workspace and waits, without
+// holding the GUI thread, until it waits for input again: `done` gets 0,
+// or 68 after "Could not load source workspace".
+void LoadSourceWorkspace(QWidget* owner, std::shared_ptr<SecondTaskHandle> task, const QString& name,
+                         std::function<void(int)> done);
+
 class TAPLCompareSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -54,8 +88,16 @@ public:
     // empties the item fields (the file fields keep their text).
     void ShowForShell(APLTask* task);
     void UpdateCompareButton();
-    // Starts the comparison of the active page.
+    // The destination workspace's label: the title of the task's session.
+    void UpdateTitle();
+    // Starts the comparison of the active page; `done` gets its result on
+    // the GUI thread (a result window made for a failed start is gone by
+    // then).
     void OKBtnClick();
+    void Start(std::function<void(int)> done);
+    // Fills the field from the chooser of the kind (0 functions, 1 text
+    // variables, 2 classes), shown modally.
+    void ChooseAPLItemClick(QLineEdit* field, int kind);
     APLTask* Task() const { return task_; }
 
     QTabWidget* PageControl1;
@@ -63,6 +105,15 @@ public:
     QLineEdit* EditDestinationFunction;
     QLineEdit* EditSourceVariable;
     QLineEdit* EditDestinationVariable;
+    QLineEdit* EditSourceClass;
+    QLineEdit* EditDestinationClass;
+    QLineEdit* EditSourceWorkspace;
+    QLabel* LabelCurrentWorkspace;
+    QCheckBox* OnlyListDifferencesClass;
+    QCheckBox* RequireExactMatchClass;
+    QCheckBox* OnlyListDifferencesWorkspace;
+    QCheckBox* RequireExactMatchWorkspace;
+    TAPLCompareChooser* Chooser;
     QLineEdit* EditSourceFile;
     QLineEdit* EditDestinationFile;
     QGroupBox* GroupBoxOptions;
@@ -75,6 +126,9 @@ public:
 private:
     void PageChanged(int page);
     void ChooseTextFile(QLineEdit* field);
+    void ChooseWorkspace();
+    void CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done);
+    void CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done);
 
     APLTask* task_ = nullptr;
     APLTask* lastTask_ = nullptr;

@@ -795,6 +795,11 @@ void DestroyCompareWindow(TAPLCompareWin* window) {
 
 void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString& sourceName,
                            const QString& destinationName, bool textVariables, std::function<void(int)> done) {
+    CompareWorkspaceItems(window, task, task, sourceName, destinationName, textVariables, std::move(done));
+}
+
+void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& destinationTask, const QString& sourceName,
+                           const QString& destinationName, bool textVariables, std::function<void(int)> done) {
     QPointer<TAPLCompareWin> target(window);
     auto finish = [target, done](int code) {
         if (code != COMPARE_DONE) DestroyCompareWindow(target);
@@ -806,44 +811,52 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString&
         finish(COMPARE_BUSY);
         return;
     }
-    APLTask* t = &task;
-    task.PostErrand([t, target, sourceName, destinationName, textVariables, finish] {
-        EditorLoad source = LoadEditorObject(*t, sourceName);
-        EditorLoad destination = LoadEditorObject(*t, destinationName);
-        PostToGuiThread([t, target, source, destination, textVariables, finish] {
-            if (!target) return;
-            TAPLCompareWin* window = target;
-            const int defaultKind = textVariables ? EDIT_CHARACTERS : EDIT_FUNCTION;
-            if (source.kind == DEFINITION_KIND_NONE) {
-                box(window, ERROR_BOX_TITLE,
-                    QString(textVariables ? COMPARE_INVALID_VARIABLE : COULD_NOT_OPEN_FORMAT).arg(source.name),
-                    QMessageBox::Ok);
-                finish(COMPARE_NO_ITEM);
-                return;
-            }
-            if (source.text.isEmpty()) {
-                box(window, ERROR_BOX_TITLE,
-                    QString(textVariables ? COMPARE_NOT_FOUND_VARIABLE : COMPARE_NOT_FOUND_FUNCTION).arg(source.name),
-                    QMessageBox::Ok);
-                finish(COMPARE_NO_ITEM);
-                return;
-            }
-            // A text variable's first line holds its name; its rows follow.
-            QString text = source.text;
-            bool rows = source.kind == EDIT_CHARACTERS || source.kind == EDIT_MEMBER_VARIABLE;
-            if (rows) text = text.mid(text.indexOf(u'\n') + 1);
-            window->SetSourceText(source.name, text, source.kind);
-            window->LabelDestination->setText(destination.name);
-            int opened = window->OpenObject(destination, rows ? EDIT_CHARACTERS : defaultKind, t->shell);
-            if (opened != EDIT_OPENED) {
-                finish(COMPARE_NO_ITEM);
-                return;
-            }
-            window->setWindowTitle(COMPARE_TITLE);
-            window->RunComparison();
-            window->ShowResults();
-            finish(COMPARE_DONE);
+    // The source is read by its task's worker, then the destination by
+    // its own (the same worker when both are of one task).
+    APLTask* t = &destinationTask;
+    auto readDestination = [t, target, destinationName, textVariables, finish](EditorLoad source) {
+        t->PostErrand([t, target, source, destinationName, textVariables, finish] {
+            EditorLoad destination = LoadEditorObject(*t, destinationName);
+            PostToGuiThread([t, target, source, destination, textVariables, finish] {
+                if (!target) return;
+                TAPLCompareWin* window = target;
+                const int defaultKind = textVariables ? EDIT_CHARACTERS : EDIT_FUNCTION;
+                if (source.kind == DEFINITION_KIND_NONE) {
+                    box(window, ERROR_BOX_TITLE,
+                        QString(textVariables ? COMPARE_INVALID_VARIABLE : COULD_NOT_OPEN_FORMAT).arg(source.name),
+                        QMessageBox::Ok);
+                    finish(COMPARE_NO_ITEM);
+                    return;
+                }
+                if (source.text.isEmpty()) {
+                    box(window, ERROR_BOX_TITLE,
+                        QString(textVariables ? COMPARE_NOT_FOUND_VARIABLE : COMPARE_NOT_FOUND_FUNCTION).arg(source.name),
+                        QMessageBox::Ok);
+                    finish(COMPARE_NO_ITEM);
+                    return;
+                }
+                // A text variable's first line holds its name; its rows follow.
+                QString text = source.text;
+                bool rows = source.kind == EDIT_CHARACTERS || source.kind == EDIT_MEMBER_VARIABLE;
+                if (rows) text = text.mid(text.indexOf(u'\n') + 1);
+                window->SetSourceText(source.name, text, source.kind);
+                window->LabelDestination->setText(destination.name);
+                int opened = window->OpenObject(destination, rows ? EDIT_CHARACTERS : defaultKind, t->shell);
+                if (opened != EDIT_OPENED) {
+                    finish(COMPARE_NO_ITEM);
+                    return;
+                }
+                window->setWindowTitle(COMPARE_TITLE);
+                window->RunComparison();
+                window->ShowResults();
+                finish(COMPARE_DONE);
+            });
         });
+    };
+    APLTask* s = &task;
+    task.PostErrand([s, sourceName, readDestination] {
+        EditorLoad source = LoadEditorObject(*s, sourceName);
+        PostToGuiThread([source, readDestination] { readDestination(source); });
     });
 }
 

@@ -189,5 +189,9 @@ void DestroyCompareWindow(TAPLCompareWin* window);
 // is released when it is not 0).
 void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, const QString& sourceName,
                            const QString& destinationName, bool textVariables, std::function<void(int)> done = {});
+// The same with the source an item of `task` and the destination one of
+// `destinationTask` (a workspace comparison's two tasks).
+void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& destinationTask, const QString& sourceName,
+                           const QString& destinationName, bool textVariables, std::function<void(int)> done = {});
 
 }  // namespace kovawin

@@ -742,6 +742,8 @@ UndoResult EditUndoList::Undo(EditArray& array, uint64_t& index, bool& changed) 
     changed = r.savedChanged;
     records_.pop_back();
     return UndoResult::Undone;
+}
+
 int EditArray::grow_to_shape(uint32_t rows, uint32_t columns) {
     if (Rank() > 2) return EDIT_DOMAIN;
     uint32_t old_rows = Rows(), old_columns = Columns();
