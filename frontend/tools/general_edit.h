@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace kovawin {
 
 class APLTask;
+class ArrayTextView;
 class TAPLGeneralEditWin;
 struct EditorLoad;
 
@@ -90,6 +91,8 @@ public:
     // The text a cell shows: a number, a character or text, an object's
     // mark, or lines of a preview.
     QString DisplayText(uint64_t element) const;
+    // Blue for the heading of the grid's current row or column.
+    QVariant CurrentHeadingColour(int section, Qt::Orientation orientation) const;
 
 private:
     TAPLGeneralEditWin* editor_;
@@ -168,6 +171,11 @@ public:
     QMenu* FileMenu;
     QAction* EditFixItem;
     QAction* Closewindow;
+    // The text view of a character array; null until one is shown.
+    ArrayTextView* TextView = nullptr;
+    // Puts what was typed into the text view into the array: true when
+    // that changed it.
+    bool StoreTextIntoEditArray();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -178,6 +186,14 @@ private:
     void BuildPlaneTabs();
     void SizeGridCells();
     void ApplyTitle();
+    // The text view in place of the grid, for a character array.
+    void ShowCharacterArrayAsText();
+    // Another plane of a character array chosen: the shown one is stored
+    // first.
+    void TextPlaneChanged();
+    // The status line and the shape labels follow the text view's caret
+    // and length.
+    void ContentsSelectionChange();
     int Ask(const QString& title, const QString& text, int buttons);
     QVBoxLayout* planeArea_;
 };
