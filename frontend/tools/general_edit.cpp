@@ -26,6 +26,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 
 namespace kovawin {
