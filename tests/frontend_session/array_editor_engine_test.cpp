@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextCursor>
 
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
@@ -78,6 +79,12 @@ protected:
         editor->FixInWorkspace([&](int code) { result = code; });
         (void)QTest::qWaitFor([&] { return result != -2; }, WAIT_MS);
         return result;
+    }
+    // Replaces the text view's text as typing does (the text modified).
+    static void Retype(TAPLGeneralEditWin* editor, const QString& text) {
+        QTextCursor all(editor->TextView->Contents->document());
+        all.select(QTextCursor::Document);
+        all.insertText(text);
     }
     static bool Type(TAPLGeneralEditWin* editor, int row, int column, const QString& text) {
         return editor->Model->setData(editor->Model->index(row, column), text, Qt::EditRole);
@@ -200,16 +207,16 @@ TEST_F(ArrayEditorSession, CharacterPlanesAsText) {
     EXPECT_TRUE(editor->GroupBoxElement->isHidden());
     EXPECT_EQ(editor->TextView->Contents->toPlainText(), "abc\ndef");
     EXPECT_EQ(editor->StatusHdr->text(), "[1;1;1]");
-    editor->TextView->Contents->setPlainText("xyz\nuv");
+    Retype(editor, "xyz\nuv");
     editor->PlaneTabs[0]->setCurrentIndex(1);
     EXPECT_TRUE(editor->arrayChanged);
     EXPECT_EQ(editor->TextView->Contents->toPlainText(), "ghi\njkl");
-    editor->TextView->Contents->setPlainText("GHI");
+    Retype(editor, "GHI");
     EXPECT_EQ(Fix(editor), 0);
     Run("⍴C");
     EXPECT_EQ(LastOutput(), "2 2 3");
-    Run("∊C");
-    EXPECT_EQ(LastOutput(), "xyzuv GHI   ");
+    Run("'/',(∊C),'/'");
+    EXPECT_EQ(LastOutput(), "/xyzuv GHI   /");
 }
 
 // A character scalar typed to two characters becomes a vector: the labels
@@ -220,7 +227,7 @@ TEST_F(ArrayEditorSession, CharacterScalarTypedLonger) {
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->TextView, nullptr);
     EXPECT_EQ(editor->TextRank->text(), "0 (Scalar)");
-    editor->TextView->Contents->setPlainText("ab");
+    Retype(editor, "ab");
     EXPECT_EQ(editor->TextRank->text(), "1 (Vector)");
     EXPECT_EQ(editor->LabelShape->text(), "Length:");
     EXPECT_EQ(editor->TextShape->text(), "2");

@@ -50,12 +50,13 @@ sleep 0.3
 import -window root "$grid_picture"
 echo "saved $grid_picture"
 xdotool key ctrl+s
-sleep 0.5
-xdotool key ctrl+w
-window_gone '"Edit CLEAR WS: X"'
+sleep 1
 type_line "X"
 wait_for '^4 42 6$'
 grep -q '^1  2 3$' <<<"$text" || { echo "no first row"; echo "$text"; exit 1; }
+place_editor 'Edit CLEAR WS: X'
+xdotool key ctrl+w
+window_gone '"Edit CLEAR WS: X"'
 
 type_line "T←2 2 3⍴'abcdefghijkl'"
 type_line ")EDIT T"
@@ -66,9 +67,10 @@ sleep 0.3
 import -window root "$text_picture"
 echo "saved $text_picture"
 xdotool key ctrl+s
-sleep 0.5
-xdotool key ctrl+w
-window_gone '"Edit CLEAR WS: T"'
+sleep 1
 type_line "T[1;1;],'/',T[2;2;]"
 wait_for '^Qab/jkl$'
+place_editor 'Edit CLEAR WS: T'
+xdotool key ctrl+w
+window_gone '"Edit CLEAR WS: T"'
 echo "transcript done"
