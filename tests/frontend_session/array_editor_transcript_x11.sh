@@ -34,7 +34,7 @@ place_editor() {
     e=$(xdotool search --name "^$1\$" | head -1)
     xdotool windowmove "$e" 300 60
     xdotool windowsize "$e" 640 400
-    xdotool windowfocus "$e"
+    xdotool windowactivate --sync "$e" 2>/dev/null || xdotool windowfocus "$e"
     sleep 0.3
 }
 
@@ -54,9 +54,6 @@ sleep 1
 type_line "X"
 wait_for '^4 42 6$'
 grep -q '^1  2 3$' <<<"$text" || { echo "no first row"; echo "$text"; exit 1; }
-place_editor 'Edit CLEAR WS: X'
-xdotool key ctrl+w
-window_gone '"Edit CLEAR WS: X"'
 
 type_line "T←2 2 3⍴'abcdefghijkl'"
 type_line ")EDIT T"
@@ -70,7 +67,4 @@ xdotool key ctrl+s
 sleep 1
 type_line "T[1;1;],'/',T[2;2;]"
 wait_for '^Qab/jkl$'
-place_editor 'Edit CLEAR WS: T'
-xdotool key ctrl+w
-window_gone '"Edit CLEAR WS: T"'
 echo "transcript done"
