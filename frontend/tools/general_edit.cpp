@@ -24,9 +24,11 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/tools/array_text_view.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/tools/arraydialog.h"
 #include "frontend/tools/deletedlg.h"
@@ -40,6 +42,8 @@ constexpr int WINDOW_FAILURE = 68;
 constexpr QRgb NUMBER_BACKGROUND = qRgb(255, 255, 255);
 constexpr QRgb CHARACTER_BACKGROUND = qRgb(255, 255, 224);
 constexpr QRgb OBJECT_BACKGROUND = qRgb(240, 240, 255);
+// The headings of the current row and column.
+constexpr QRgb CURRENT_HEADING_COLOUR = qRgb(0, 0, 255);
 constexpr int CELL_MARGIN = 2;
 constexpr int NUMBER_RIGHT_MARGIN = 4;
 constexpr int SHORTEN_STEPS = 10;
@@ -165,7 +169,8 @@ QVariant ArrayTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant ArrayTableModel::headerData(int section, Qt::Orientation, int role) const {
+QVariant ArrayTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ForegroundRole) return CurrentHeadingColour(section, orientation);
     if (role != Qt::DisplayRole) return {};
     return section + editor_->indexOrigin;
 }
@@ -181,6 +186,13 @@ bool ArrayTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (!editor_->StoreCellText(index, value.toString())) return false;
     emit dataChanged(index, index);
     return true;
+}
+
+QVariant ArrayTableModel::CurrentHeadingColour(int section, Qt::Orientation orientation) const {
+    QModelIndex current = editor_->Grid ? editor_->Grid->currentIndex() : QModelIndex();
+    if (!current.isValid()) return {};
+    int at = orientation == Qt::Vertical ? current.row() : current.column();
+    return section == at ? QVariant(QColor(CURRENT_HEADING_COLOUR)) : QVariant();
 }
 
 void ArrayTableModel::Reload() {
@@ -299,6 +311,10 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
         if (!(Model->flags(index) & Qt::ItemIsEditable)) ButtonElementEditClick();
     });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectCell(); });
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        Grid->horizontalHeader()->viewport()->update();
+        Grid->verticalHeader()->viewport()->update();
+    });
     resize(640, 438);
 }
 
@@ -402,6 +418,11 @@ void TAPLGeneralEditWin::ShowEditArray() {
     if (data) Grid->setCurrentIndex(Model->index(0, 0));
     SelectCell();
     ShowStructureButtons();
+    if (array.Type() == RECORD_CHAR) ShowCharacterArrayAsText();
+    else if (TextView && !TextView->isHidden()) {
+        TextView->hide();
+        GroupBoxElement->show();
+    }
 }
 
 void TAPLGeneralEditWin::SizeGridCells() {
@@ -504,6 +525,7 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
         if (done) done(FIX_NOT_SENT);
         return;
     }
+    StoreTextIntoEditArray();
     array.Compact();
     Record record = array.ToRecord();
     std::string name = HostOfUnicode(objectName);
@@ -537,6 +559,7 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    StoreTextIntoEditArray();
     if (elementEditor) {
         if (arrayChanged && closedWithArray) {
             array.Compact();
@@ -565,6 +588,56 @@ void TAPLGeneralEditWin::ShellMessage(int code, intptr_t argument1, intptr_t arg
         if (!elementEditor) ApplyTitle();
         break;
     default: TAPLShellWindow::ShellMessage(code, argument1, argument2); break;
+    }
+}
+
+void TAPLGeneralEditWin::ShowCharacterArrayAsText() {
+    if (!TextView) {
+        TextView = new ArrayTextView(centralWidget());
+        static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(centralWidget()->layout()->indexOf(Grid), TextView, 1);
+        connect(TextView, &ArrayTextView::caretMoved, this, &TAPLGeneralEditWin::ContentsSelectionChange);
+    }
+    for (QTabBar* bar : PlaneTabs) connect(bar, &QTabBar::currentChanged, this, &TAPLGeneralEditWin::TextPlaneChanged);
+    Grid->hide();
+    NoDataLabel->hide();
+    GroupBoxElement->hide();
+    TextView->setVisible(!array.HasZeroAxis());
+    TextView->Show(array, 0);
+    TextView->Contents->setFocus();
+}
+
+void TAPLGeneralEditWin::TextPlaneChanged() {
+    if (!TextView || array.Type() != RECORD_CHAR) return;
+    StoreTextIntoEditArray();
+    TextView->Show(array, CellToElementIndex(array.Shape(), 0, 0, planes));
+}
+
+bool TAPLGeneralEditWin::StoreTextIntoEditArray() {
+    if (!TextView || TextView->isHidden() || array.Type() != RECORD_CHAR || !TextView->StoreInto(array)) return false;
+    SetArrayChanged(true);
+    ShowShapeLabels();
+    return true;
+}
+
+void TAPLGeneralEditWin::ContentsSelectionChange() {
+    if (!TextView || TextView->isHidden()) return;
+    StatusHdr->setText(TextView->CaretIndexText(array, planes, indexOrigin));
+    unsigned rank = array.Rank();
+    if (rank >= 3) return;
+    LabelShape->setVisible(true);
+    TextShape->setVisible(true);
+    LabelShape->setText("Shape:");
+    int length = TextView->TextLength();
+    if (rank == 0 && length == 1) {
+        TextRank->setText("0 (Scalar)");
+        LabelShape->setVisible(false);
+        TextShape->setVisible(false);
+    } else if (rank <= 1) {
+        if (rank == 0) TextRank->setText("1 (Vector)");
+        LabelShape->setText("Length:");
+        TextShape->setText(QString::number(length));
+    } else {
+        TextShape->setText(QString("%1x%2").arg(TextView->LineCount()).arg(TextView->LongestLine()));
     }
 }
 

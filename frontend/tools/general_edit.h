@@ -34,6 +34,7 @@ class QVBoxLayout;
 namespace kovawin {
 
 class APLTask;
+class ArrayTextView;
 class TAPLGeneralEditWin;
 struct EditorLoad;
 
@@ -113,6 +114,8 @@ public:
     // The text a cell shows: a number, a character or text, an object's
     // mark, or lines of a preview.
     QString DisplayText(uint64_t element) const;
+    // Blue for the heading of the grid's current row or column.
+    QVariant CurrentHeadingColour(int section, Qt::Orientation orientation) const;
 
 private:
     TAPLGeneralEditWin* editor_;
@@ -191,6 +194,11 @@ public:
     QMenu* FileMenu;
     QAction* EditFixItem;
     QAction* Closewindow;
+    // The text view of a character array; null until one is shown.
+    ArrayTextView* TextView = nullptr;
+    // Puts what was typed into the text view into the array: true when
+    // that changed it.
+    bool StoreTextIntoEditArray();
 
     // ---- Structural edits: restructure, insert and delete, row and
     // column moves, and their undo ----
@@ -262,6 +270,14 @@ private:
     void BuildPlaneTabs();
     void SizeGridCells();
     void ApplyTitle();
+    // The text view in place of the grid, for a character array.
+    void ShowCharacterArrayAsText();
+    // Another plane of a character array chosen: the shown one is stored
+    // first.
+    void TextPlaneChanged();
+    // The status line and the shape labels follow the text view's caret
+    // and length.
+    void ContentsSelectionChange();
     int Ask(const QString& title, const QString& text, int buttons);
     QVBoxLayout* planeArea_;
 };

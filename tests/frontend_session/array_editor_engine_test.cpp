@@ -3,14 +3,18 @@
 // back into the workspace.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextCursor>
 
 #include "frontend/session/editorwin.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/tools/array_text_view.h"
 #include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -75,6 +79,12 @@ protected:
         editor->FixInWorkspace([&](int code) { result = code; });
         (void)QTest::qWaitFor([&] { return result != -2; }, WAIT_MS);
         return result;
+    }
+    // Replaces the text view's text as typing does (the text modified).
+    static void Retype(TAPLGeneralEditWin* editor, const QString& text) {
+        QTextCursor all(editor->TextView->Contents->document());
+        all.select(QTextCursor::Document);
+        all.insertText(text);
     }
     static bool Type(TAPLGeneralEditWin* editor, int row, int column, const QString& text) {
         return editor->Model->setData(editor->Model->index(row, column), text, Qt::EditRole);
@@ -183,4 +193,58 @@ TEST_F(ArrayEditorSession, FixAndCloseFollowTheInterpreter) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, WAIT_MS));
     Run("V");
     EXPECT_EQ(LastOutput(), "1 0 1");
+}
+
+// A character array of rank 3 shows its planes as text lines; a typed
+// plane is stored before another is shown, and the fix carries both.
+TEST_F(ArrayEditorSession, CharacterPlanesAsText) {
+    Run("C←2 2 3⍴'abcdefghijkl'");
+    TAPLGeneralEditWin* editor = Open("C");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->TextView, nullptr);
+    EXPECT_FALSE(editor->TextView->isHidden());
+    EXPECT_TRUE(editor->Grid->isHidden());
+    EXPECT_TRUE(editor->GroupBoxElement->isHidden());
+    EXPECT_EQ(editor->TextView->Contents->toPlainText(), "abc\ndef");
+    EXPECT_EQ(editor->StatusHdr->text(), "[1;1;1]");
+    Retype(editor, "xyz\nuv");
+    editor->PlaneTabs[0]->setCurrentIndex(1);
+    EXPECT_TRUE(editor->arrayChanged);
+    EXPECT_EQ(editor->TextView->Contents->toPlainText(), "ghi\njkl");
+    Retype(editor, "GHI");
+    EXPECT_EQ(Fix(editor), 0);
+    Run("⍴C");
+    EXPECT_EQ(LastOutput(), "2 2 3");
+    Run("'/',(∊C),'/'");
+    EXPECT_EQ(LastOutput(), "/xyzuv GHI   /");
+}
+
+// A character scalar typed to two characters becomes a vector: the labels
+// say so as it is typed, and the fix stores the vector.
+TEST_F(ArrayEditorSession, CharacterScalarTypedLonger) {
+    Run("S←'x'");
+    TAPLGeneralEditWin* editor = Open("S");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->TextView, nullptr);
+    EXPECT_EQ(editor->TextRank->text(), "0 (Scalar)");
+    Retype(editor, "ab");
+    EXPECT_EQ(editor->TextRank->text(), "1 (Vector)");
+    EXPECT_EQ(editor->LabelShape->text(), "Length:");
+    EXPECT_EQ(editor->TextShape->text(), "2");
+    EXPECT_EQ(Fix(editor), 0);
+    Run("⍴S");
+    EXPECT_EQ(LastOutput(), "2");
+}
+
+// The headings of the current row and column are blue, the others not.
+TEST_F(ArrayEditorSession, CurrentHeadingsAreBlue) {
+    Run("M←3 4⍴⍳12");
+    TAPLGeneralEditWin* editor = Open("M");
+    ASSERT_NE(editor, nullptr);
+    editor->Grid->setCurrentIndex(editor->Model->index(2, 1));
+    const QColor blue(0, 0, 255);
+    EXPECT_EQ(editor->Model->headerData(2, Qt::Vertical, Qt::ForegroundRole).value<QColor>(), blue);
+    EXPECT_EQ(editor->Model->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), blue);
+    EXPECT_FALSE(editor->Model->headerData(0, Qt::Vertical, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(editor->Model->headerData(2, Qt::Horizontal, Qt::ForegroundRole).isValid());
 }
