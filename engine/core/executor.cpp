@@ -1335,8 +1335,9 @@ constexpr ErrorRoutines ERROR_ROUTINES{
 // Before every compaction: the objects nothing refers to are collected,
 // then the object table is shrunk.
 void compaction_prepass(Workspace* ws) {
+    // A program built without the objects layer has no object table.
     if (object_routines.collect_unreachable_objects) object_routines.collect_unreachable_objects(ws);
-    external_routines.shrink_object_table(ws);
+    if (external_routines.shrink_object_table) external_routines.shrink_object_table(ws);
 }
 
 [[maybe_unused]] const bool runtime_routines_installed =

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The array editor's Restructure dialog under a real X server: kovawin
 # bound to a real engine opens a 200 by 30 matrix with ⎕EDIT, the dialog
-# is opened by its button's key, and a picture of the screen is saved.
+# is opened by its button, and a picture of the screen is saved.
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
@@ -19,7 +19,7 @@ window_shown() {
 }
 
 wait_for_session
-type_line "L←200 30⍴⍳6000"
+type_line "L←200 30⍴1 2 3 4 5 6"
 type_line "'made'"
 wait_for '^made$'
 type_line "⎕EDIT 'L'"
@@ -29,7 +29,8 @@ xdotool windowmove "$e" 200 40
 xdotool windowsize "$e" 820 520
 xdotool windowfocus "$e"
 sleep 0.3
-xdotool key alt+r
+# Alt+letter in the grid types an APL character, so the button is clicked.
+xdotool mousemove --window "$e" 766 38 click 1
 window_shown '"Change array type/shape"'
 sleep 0.5
 import -window root "$picture"

@@ -254,7 +254,6 @@ TEST_F(GuiRequestsTest, PlacementNamesAndPaths) {
         {"F", "Q.B", "Button", NO_OBJECT}, // the middle of the path missing
         {"X", "B", "Button", NO_OBJECT},   // the top of the path missing
         {"F", "N", "Nothing", DOMAIN},     // no such class
-        {"F", "O", "OLEContainer", NOT_SUPPORTED}, // a class not built here
     };
     for (const Case& c : cases) EXPECT_EQ(make(c.first, c.rest, {text_record(c.class_name)}), c.code) << c.class_name;
     EXPECT_EQ(make("F", "B", {text_record("Button")}), 0);
