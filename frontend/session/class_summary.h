@@ -21,6 +21,13 @@ namespace kovawin {
 
 class APLTask;
 
+// The group nodes of a class's members, in the class editor and the
+// workspace explorer.
+inline constexpr const char* GROUP_CONSTRUCTOR = "Constructor";
+inline constexpr const char* GROUP_METHODS = "Methods";
+inline constexpr const char* GROUP_PROPERTIES = "Properties";
+inline constexpr const char* GROUP_EXTERNAL = "External Methods";
+
 // Definition flag of an external method.
 inline constexpr int DEFINITION_FLAG_EXTERNAL = 0x20;
 

@@ -111,7 +111,7 @@ std::vector<ExplorerMember> ClassMembers(TaskQueries& task, uint32_t handle, con
 // nodes still listed stay, others go, new ones are added; a group left
 // empty goes.
 void MergeMembers(QStandardItem* class_node, const std::vector<ExplorerMember>& members) {
-    for (int group = 0; group < GROUP_COUNT; ++group) {
+    for (int group = 0; group < MEMBER_GROUP_COUNT; ++group) {
         QStringList wanted;
         for (const ExplorerMember& member : members)
             if (member.group == group) wanted.push_back(member.name);
@@ -143,10 +143,10 @@ void MergeMembers(QStandardItem* class_node, const std::vector<ExplorerMember>& 
 
 int MemberGroupOf(int kind, bool external) {
     switch (kind) {
-    case MEMBER_KIND_PROPERTY: return GROUP_PROPERTIES;
-    case MEMBER_KIND_METHOD: return external ? GROUP_EXTERNAL_METHODS : GROUP_METHODS;
-    case MEMBER_KIND_OPERATOR: return GROUP_METHODS;
-    case MEMBER_KIND_CONSTRUCTOR: return GROUP_CONSTRUCTOR;
+    case MEMBER_KIND_PROPERTY: return MEMBER_GROUP_PROPERTIES;
+    case MEMBER_KIND_METHOD: return external ? MEMBER_GROUP_EXTERNAL_METHODS : MEMBER_GROUP_METHODS;
+    case MEMBER_KIND_OPERATOR: return MEMBER_GROUP_METHODS;
+    case MEMBER_KIND_CONSTRUCTOR: return MEMBER_GROUP_CONSTRUCTOR;
     default: return -1;
     }
 }
@@ -623,14 +623,14 @@ void TAPLExplorer::ShowMember(const QModelIndex& node) {
         });
     };
     switch (group) {
-    case GROUP_METHODS:
-    case GROUP_CONSTRUCTOR:
+    case MEMBER_GROUP_METHODS:
+    case MEMBER_GROUP_CONSTRUCTOR:
         t->PostErrand([t, dotted, shown] {
             EditorLoad load = LoadEditorObject(*t, dotted);
             shown([load](TAPLExplorer& x) { x.ShowFunction(load); });
         });
         break;
-    case GROUP_EXTERNAL_METHODS:
+    case MEMBER_GROUP_EXTERNAL_METHODS:
         // The description is the definition's text after its first ⍝.
         t->PostErrand([t, member, dotted, shown] {
             DefinitionText text = t->lookup_name(HostNameOf(dotted).c_str(), false);

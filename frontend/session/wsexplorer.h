@@ -92,9 +92,15 @@ inline constexpr int CLASS_ROLE = Qt::UserRole + 2;
 inline constexpr int GROUP_ROLE = Qt::UserRole + 4;
 
 // The groups of a class's members under its node.
-enum MemberGroup : int { GROUP_PROPERTIES, GROUP_METHODS, GROUP_EXTERNAL_METHODS, GROUP_CONSTRUCTOR, GROUP_COUNT };
-inline constexpr std::array<const char*, GROUP_COUNT> GROUP_CAPTIONS = {"Properties", "Methods", "External Methods",
-                                                                        "Constructor"};
+enum MemberGroup : int {
+    MEMBER_GROUP_PROPERTIES,
+    MEMBER_GROUP_METHODS,
+    MEMBER_GROUP_EXTERNAL_METHODS,
+    MEMBER_GROUP_CONSTRUCTOR,
+    MEMBER_GROUP_COUNT
+};
+inline constexpr std::array<const char*, MEMBER_GROUP_COUNT> GROUP_CAPTIONS = {GROUP_PROPERTIES, GROUP_METHODS,
+                                                                               GROUP_EXTERNAL, GROUP_CONSTRUCTOR};
 inline constexpr const char* STATUS_PROPERTY = "Property";
 inline constexpr const char* NO_DEFAULT_VALUE = "No default value in class definition";
 inline constexpr const char* EXTERNAL_METHOD_TEXT = "External method";
