@@ -103,9 +103,6 @@ inline constexpr std::array<const char*, MEMBER_GROUP_COUNT> GROUP_CAPTIONS = {G
                                                                                GROUP_EXTERNAL, GROUP_CONSTRUCTOR};
 inline constexpr const char* STATUS_PROPERTY = "Property";
 inline constexpr const char* NO_DEFAULT_VALUE = "No default value in class definition";
-inline constexpr const char* EXTERNAL_METHOD_TEXT = "External method";
-// The longest description of an external method shown.
-inline constexpr int EXTERNAL_METHOD_TEXT_LIMIT = 499;
 
 // The group of a member of that kind (external: its definition says so);
 // -1 for a member the explorer does not show.
