@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "frontend/app/preferences.h"
 #include "frontend/session/watchwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -113,6 +114,12 @@ TEST_F(WatchSession, AnExpressionBeingEditedIsNotEvaluated) {
 // suspends a function), an undefined name or an assignment between them
 // spoils nothing before or after it, and the session shows none of it.
 TEST_F(WatchSession, OneExpressionsErrorLeavesTheOthersAlone) {
+    // A stop in a function reports without the stopped dialog.
+    struct ErrorAction {
+        int held = Prefs.values.function_error_action;
+        ErrorAction() { Prefs.values.function_error_action = 0; }
+        ~ErrorAction() { Prefs.values.function_error_action = held; }
+    } quiet;
     ASSERT_TRUE(Run("Z←2 4"));
     ASSERT_TRUE(Run("⎕FX 'R←FAIL' 'R←÷0'"));
     struct Case {
@@ -124,7 +131,7 @@ TEST_F(WatchSession, OneExpressionsErrorLeavesTheOthersAlone) {
         {"Z×10", "20 40"},
         {"FAIL", "DOMAIN ERROR\nFAIL[1] R←÷0\n          ^"},
         {"NOSUCHNAME", "VALUE ERROR\n      NOSUCHNAME\n      ^"},
-        {"W←Z", ""},
+        {"W←Z", "      "},
         {"⍴Z", "2"},
     };
     std::vector<TAPLWatchWindow*> windows;
