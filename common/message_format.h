@@ -45,6 +45,16 @@ inline constexpr unsigned HEADER_VALUE = 16;
 // Bits of the header's flags byte.
 inline constexpr uint8_t FLAG_ATTENTION = 1;
 
+// The flag word of an input line (1004): with INPUT_LINE_BATCH set, every
+// string item after the flag word is a line, run one after another as if
+// typed, without a prompt to the front end between them; the session
+// output of each is gathered apart and goes back as one string item per
+// line run with the next ready-for-input (2004).  The batch stops early at
+// a read for anything but immediate execution (STATE_BUSY_BITS in the
+// state, 1006).  The rest of the word is the step mode.
+inline constexpr int32_t INPUT_LINE_BATCH = 0x10000;
+inline constexpr int32_t STATE_BUSY_BITS = 0x6004;
+
 // Message codes: the front end's requests, the engine's requests and the
 // two replies.
 enum MessageCode : uint16_t {

@@ -26,6 +26,11 @@ constexpr uint8_t LF = 10;
 constexpr uint16_t HOST_BACKSPACE = 8;
 constexpr uint8_t SEVEN_BITS = 0x7F;
 constexpr int MAX_MESSAGE_WAIT_MS = 100;
+// The session output a batch of lines gathers, all lines together; what
+// comes beyond it is dropped.
+constexpr size_t BATCH_OUTPUT_LIMIT = size_t(64) << 20;
+// Room for a message's header and an item's header and padding.
+constexpr uint64_t BATCH_ITEM_ROOM = ITEM_HEADER_BYTES + 8;
 
 uint8_t to_flag(bool on) { return on ? 1 : 0; }
 
@@ -111,6 +116,13 @@ RequestFamily session_request_rows() { return SESSION_ROWS; }
 
 int APLTaskServer::send_output(const uint8_t* text, size_t length, int flag) {
     std::string host = apl_to_host(text, length);
+    if (batch_running) {
+        size_t room = BATCH_OUTPUT_LIMIT - std::min(batch_output_bytes, BATCH_OUTPUT_LIMIT);
+        size_t taken = std::min(room, host.size());
+        batch_output.back().append(host, 0, taken);
+        batch_output_bytes += taken;
+        return WIDTH_UNCHANGED;
+    }
     int32_t overtype_item = to_flag(flag != 0);
     begin_engine_request(*this, ENG_SESSION_OUTPUT, false);
     link.put_item(ITEM_STRING, host.c_str());
@@ -121,8 +133,33 @@ int APLTaskServer::send_output(const uint8_t* text, size_t length, int flag) {
     return width;
 }
 
+// The next line of a running batch, when there is one and the interpreter
+// reads for immediate execution; otherwise the batch ends.
+bool APLTaskServer::next_batch_line(std::vector<uint8_t>& line) {
+    if (!batch_running) return false;
+    if (batch_next < batch_lines.size() && !(get_state() & STATE_BUSY_BITS)) {
+        line = std::move(batch_lines[batch_next++]);
+        batch_output.emplace_back();
+        return true;
+    }
+    batch_running = false;
+    batch_lines.clear();
+    return false;
+}
+
 bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
-    begin_engine_request(*this, ENG_READY_FOR_INPUT, false);
+    if (next_batch_line(line)) {
+        flags = 0;
+        return true;
+    }
+    // The output of a batch that has ended goes back with the prompt.
+    uint64_t size = MESSAGE_HEADER_BYTES;
+    for (const std::string& text : batch_output) size += text.size() + BATCH_ITEM_ROOM;
+    begin_engine_request(*this, ENG_READY_FOR_INPUT, false,
+                         uint32_t(std::clamp<uint64_t>(size, MESSAGE_BUFFER_BYTES, MESSAGE_SIZE_LIMIT)));
+    for (const std::string& text : batch_output) link.put_item(ITEM_STRING, text.c_str());
+    batch_output.clear();
+    batch_output_bytes = 0;
     exchange_engine_request(*this);
     uint8_t* message = link.next_message();
     while (read_message_header(message).code != REQ_INPUT_LINE) {
@@ -130,9 +167,20 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
         message = link.next_message();
     }
     flags = uint32_t(link.get_int_item(0));
-    const char* text = link.get_string_item(1);
-    std::string_view typed = text ? text : "";
-    line.assign(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
+    auto take = [this](unsigned item) {
+        const char* text = link.get_string_item(item);
+        std::string_view typed = text ? text : "";
+        return std::vector<uint8_t>(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
+    };
+    line = take(1);
+    if (flags & uint32_t(INPUT_LINE_BATCH)) {
+        flags = 0;
+        batch_lines.clear();
+        for (unsigned item = 2; item < link.item_count(); ++item) batch_lines.push_back(take(item));
+        batch_next = 0;
+        batch_running = true;
+        batch_output.assign(1, {});
+    }
     if (link.reply_attention_set()) attention_pending = 1;
     dispatch_request(*this, message);
     return true;
@@ -159,7 +207,7 @@ int APLTaskServer::put_session_char(int code) {
     else if (c == APL_CHARACTER_135) action = SESSION_ACTION_35;
     if (action == 0) return APLTaskLocal::put_session_char(code);
     flush_output();
-    if (action == SESSION_ACTION_35 || !suppress_session_actions) {
+    if (!batch_running && (action == SESSION_ACTION_35 || !suppress_session_actions)) {
         session_edit_line(action);
     }
     return code;
@@ -167,7 +215,7 @@ int APLTaskServer::put_session_char(int code) {
 
 void APLTaskServer::set_task_flag(int flag) {
     uint8_t on = to_flag(flag != 0);
-    if (on == last_task_flag) return;
+    if (on == last_task_flag || batch_running) return;
     flush_output();
     last_task_flag = on;
     int32_t item = on;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/server/link.h"
 #include "engine/server/task_local.h"
@@ -51,6 +52,7 @@ public:
     // Session output and input lines (session_io.cpp).
     int send_output(const uint8_t* text, size_t length, int flag) override;
     bool read_line(std::vector<uint8_t>& line, uint32_t& flags) override;
+    bool next_batch_line(std::vector<uint8_t>& line);
     int put_session_char(int c) override;
     // An attention that came before the engine asks for a line is not one
     // for the line: it is dropped first.  One that comes while the engine
@@ -105,4 +107,12 @@ public:
     // The workspace name the front end was last told (a session starts in a
     // clear workspace, which the front end assumes).
     std::string told_workspace_name = CLEAR_WORKSPACE_NAME;
+    // A batch of input lines (INPUT_LINE_BATCH) being run: the lines still
+    // to run, and the session output of each line run so far, which goes
+    // back with the next ready-for-input instead of to the session.
+    bool batch_running = false;
+    std::vector<std::vector<uint8_t>> batch_lines;
+    size_t batch_next = 0;
+    std::vector<std::string> batch_output;
+    size_t batch_output_bytes = 0;
 };

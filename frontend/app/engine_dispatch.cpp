@@ -230,6 +230,18 @@ void send_line(EngineLink& link, int32_t step_mode, const std::string& line) {
     link.Unlock();
 }
 
+// The watch expressions as one batch of lines (INPUT_LINE_BATCH).
+void send_watch_lines(EngineLink& link, const std::vector<std::string>& lines) {
+    size_t length = 0;
+    for (const std::string& line : lines) length += line.size() + ITEM_HEADER_BYTES + sizeof(uint64_t);
+    link.BeginRequest(REQ_INPUT_LINE, message_size_for_text(length));
+    int32_t flags = INPUT_LINE_BATCH;
+    link.PutItem(ITEM_INT32, &flags);
+    for (const std::string& line : lines) link.PutItem(ITEM_STRING, line.c_str());
+    link.Transact();
+    link.Unlock();
+}
+
 void send_input(APLTaskRemote& task, EngineLink& link) {
     task.awaiting_input = false;
     if (task.end_session_requested) {
@@ -295,22 +307,30 @@ void show_finished_profile(APLTaskRemote& task) {
 // The interpreter waits for input: the worker takes its status for the
 // windows, tells them, and serves their errands and event polls until a
 // line is typed or the session is to end.
-void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+// The prompt that ends a batch of watch expressions brings their outputs;
+// any other prompt not inside an evaluation starts a batch when windows
+// watch something.
+void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
     task.attention_pending = false;
+    bool batch_ended = std::exchange(task.watch_batch_sent, false);
+    std::vector<QString> outputs;
+    if (batch_ended)
+        for (unsigned item = 0; item < header.item_count; ++item) outputs.push_back(UnicodeOfHost(text_item(link, item)));
     reply_empty(link);
     task.RefreshStatus();
-    if (session_services.next_watch_line && !(task.Status().state & TASK_BUSY_STATE_BITS)) {
-        std::string line;
-        bool more = false;
-        RunOnGuiThread([&] { more = session_services.next_watch_line(task, line); });
-        if (more) {
-            send_line(link, 0, line);
+    if (!batch_ended && session_services.watch_lines && !(task.Status().state & TASK_BUSY_STATE_BITS)) {
+        std::vector<std::string> lines;
+        RunOnGuiThread([&] { session_services.watch_lines(task, lines); });
+        if (!lines.empty()) {
+            task.watch_batch_sent = true;
+            send_watch_lines(link, lines);
             return;
         }
     }
     show_finished_profile(task);
     task.awaiting_input = true;
-    RunOnGuiThread([&task] {
+    RunOnGuiThread([&task, &outputs, batch_ended] {
+        if (batch_ended && session_services.watch_outputs) session_services.watch_outputs(task, outputs);
         if (session_services.ready_for_input) session_services.ready_for_input(task);
         if (task.child_task && child_task_services.ready) child_task_services.ready(task);
     });

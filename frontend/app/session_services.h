@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kovawin {
 
@@ -52,11 +53,13 @@ struct SessionServices {
     // why): the stopped dialog and the debugger decide, and the answer is
     // the interpreter's: 0 stop, 1 stop at the breakpoint or step, 2 run on.
     int (*report_stop)(APLTask& task) = nullptr;
-    // At a prompt, before the windows are told of it: the next watch
-    // expression to evaluate (APL code), its window made the target of the
-    // session output; false when the cycle is over and the output goes to
-    // the session again.
-    bool (*next_watch_line)(APLTask& task, std::string& line) = nullptr;
+    // At a prompt, before the windows are told of it: the watch expressions
+    // to evaluate (APL code), all of them sent as one batch of lines; none
+    // when no window watches anything.  Their outputs come back, one text
+    // a line run, with the prompt that ends the batch: `watch_outputs`
+    // hands them to the windows before the windows are told of the prompt.
+    void (*watch_lines)(APLTask& task, std::vector<std::string>& lines) = nullptr;
+    void (*watch_outputs)(APLTask& task, const std::vector<QString>& outputs) = nullptr;
     // The interpreter's editor request (2010) for a name in host text, with
     // the editor's kind and whether the interpreter waits for the editor to
     // close: the front end's result.  On the worker, which reads the object

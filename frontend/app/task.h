@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "common/message_format.h"
 #include "common/poll_flags.h"
 
 class APLShell;
@@ -114,7 +115,7 @@ void PostToGuiThread(std::function<void()> work);
 // The state bits that say the interpreter cannot take a workspace command
 // (a definition is being edited or the interpreter is busy), and the bit of
 // a suspended function.
-inline constexpr int TASK_BUSY_STATE_BITS = 0x6004;
+inline constexpr int TASK_BUSY_STATE_BITS = STATE_BUSY_BITS;
 inline constexpr int TASK_SUSPENDED_STATE_BIT = 0x2000;
 
 // The branch arrow in the APL character code, and the line that resumes a
@@ -228,6 +229,9 @@ public:
     std::atomic<bool> line_waiting{false};
     std::atomic<bool> held_attention{false};
     bool first_prompt_pending = true;
+    // The watch expressions went to the interpreter as a batch: the next
+    // prompt ends it and brings their outputs.  The worker's own.
+    bool watch_batch_sent = false;
     // Work the worker does before the session starts (the start-up's first
     // requests); the session starts only when it returns true.  Set before
     // Resume.

@@ -87,7 +87,8 @@ void APLShell::AddWindow(TAPLShellWindow* window) {
 void APLShell::RemoveWindow(TAPLShellWindow* window) {
     if (window == debugWindow) debugWindow = nullptr;
     if (window == outputTarget) DiscardOutput();
-    if (window == watchCursor) watchCursor = nullptr;
+    for (TAPLWatchWindow*& watch : watchBatch)
+        if (watch == window) watch = nullptr;
     if (window == firstWatch) {
         firstWatch = nullptr;
         for (TAPLShellWindow* w = firstWindow; w && !firstWatch; w = w->nextWindow)

@@ -78,10 +78,11 @@ public:
     // The error text of the last stop, for the debugger.
     QString stopText;
 
-    // The watch windows' evaluation cycle: the window each cycle starts
-    // at, and the window whose turn is next (none at a cycle's start).
+    // The first watch window (none while the shell has none), and the
+    // windows whose expressions went to the task as the batch being
+    // evaluated, in its order (a window closed meanwhile leaves a null).
     TAPLWatchWindow* firstWatch = nullptr;
-    TAPLWatchWindow* watchCursor = nullptr;
+    std::vector<TAPLWatchWindow*> watchBatch;
     // The target of session output: the session (none), a watch window, or
     // the discard mark, which drops it.  Set on the GUI thread under
     // `outputLock`; output for a window gathers in `targetOutput` until

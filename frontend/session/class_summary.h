@@ -21,6 +21,18 @@ namespace kovawin {
 
 class APLTask;
 
+// The group nodes of a class's members, in the class editor and the
+// workspace explorer.
+inline constexpr const char* GROUP_CONSTRUCTOR = "Constructor";
+inline constexpr const char* GROUP_METHODS = "Methods";
+inline constexpr const char* GROUP_PROPERTIES = "Properties";
+inline constexpr const char* GROUP_EXTERNAL = "External Methods";
+
+// An external method is described by its definition's text after the
+// first ⍝, at most this long; one whose definition cannot be found by this.
+inline constexpr int EXTERNAL_METHOD_TEXT_LIMIT = 499;
+inline constexpr const char* EXTERNAL_METHOD_TEXT = "External method";
+
 // Definition flag of an external method.
 inline constexpr int DEFINITION_FLAG_EXTERNAL = 0x20;
 

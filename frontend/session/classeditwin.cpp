@@ -390,11 +390,11 @@ void TAPLClassOrGeneralEditWin::ShowExternalMethod(const QString& member) {
         std::string host = HostOfUnicode(dotted);
         int attributes = task->get_member_attributes(host.c_str());
         DefinitionText text = task->lookup_name(host.c_str(), true);
-        QString description = "External method";
+        QString description = EXTERNAL_METHOD_TEXT;
         if (text.kind != DEFINITION_KIND_NONE) {
             QString definition = UnicodeOfApl(text.text);
             int lamp = static_cast<int>(definition.indexOf(u'⍝'));
-            description = lamp < 0 ? QString() : definition.mid(lamp + 1, 499);
+            description = lamp < 0 ? QString() : definition.mid(lamp + 1, EXTERNAL_METHOD_TEXT_LIMIT);
         }
         PostToGuiThread([self, dotted, member, attributes, description] {
             if (!self || self->CurrentMember != dotted) return;

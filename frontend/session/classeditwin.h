@@ -38,11 +38,6 @@ inline constexpr const char* ERASE_MEMBER_FAILED = "Error erasing class member";
 inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
 inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
 inline constexpr const char* NO_PARENT_ITEM = "<None>";
-// The group nodes of the member tree.
-inline constexpr const char* GROUP_CONSTRUCTOR = "Constructor";
-inline constexpr const char* GROUP_METHODS = "Methods";
-inline constexpr const char* GROUP_PROPERTIES = "Properties";
-inline constexpr const char* GROUP_EXTERNAL = "External Methods";
 
 // The name of a new method or property.
 class TAPLNewMemberDialog : public QDialog {

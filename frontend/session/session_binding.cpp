@@ -166,34 +166,35 @@ int report_stop(APLTask& task) {
     return error.isEmpty() ? STOP_AT_BREAK : STOP_HALT;
 }
 
-// The watch windows' cycle, one expression a prompt: the output of the
-// evaluation before goes to its window; the window at the cursor (the first
-// at a cycle's start) becomes the output target and its expression the
-// line; the cursor moves to the next window with an expression, or back to
-// the first, whose turn ends the cycle.
-bool next_watch_line(APLTask& task, std::string& line) {
+// The watch windows' evaluation at a prompt: every window with an
+// expression, in the shell's order, gives its line; the output of a line
+// handed over alone (a new expression, a refit) is delivered first.
+void watch_lines(APLTask& task, std::vector<std::string>& lines) {
     APLShell* shell = task.shell;
-    if (!shell) return false;
+    if (!shell) return;
     shell->DeliverTargetOutput();
-    TAPLWatchWindow* first = shell->firstWatch;
-    if (!first || shell->watchCursor == first) {
-        shell->watchCursor = nullptr;
-        shell->SetOutputWindow(nullptr);
-        return false;
+    shell->SetOutputWindow(nullptr);
+    shell->watchBatch.clear();
+    if (!shell->firstWatch) return;
+    for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+        if (w->WindowKind != KIND_WATCH) continue;
+        auto* watch = static_cast<TAPLWatchWindow*>(w);
+        if (!watch->HasExpression()) continue;
+        watch->FreeOutput();
+        shell->watchBatch.push_back(watch);
+        lines.push_back(watch->GetExpression());
     }
-    TAPLWatchWindow* target = shell->watchCursor ? shell->watchCursor : first;
-    target->FreeOutput();
-    shell->SetOutputWindow(target);
-    line = target->GetExpression();
-    TAPLWatchWindow* following = nullptr;
-    bool after = false;
-    for (TAPLShellWindow* w = shell->firstWindow; w && !following; w = w->nextWindow) {
-        if (after && w->WindowKind == KIND_WATCH && static_cast<TAPLWatchWindow*>(w)->HasExpression())
-            following = static_cast<TAPLWatchWindow*>(w);
-        if (w == target) after = true;
-    }
-    shell->watchCursor = following ? following : first;
-    return true;
+}
+
+// Each output of the batch to the window whose expression gave it; a
+// window closed meanwhile has left its place empty.
+void watch_outputs(APLTask& task, const std::vector<QString>& outputs) {
+    APLShell* shell = task.shell;
+    if (!shell) return;
+    size_t count = std::min(outputs.size(), shell->watchBatch.size());
+    for (size_t i = 0; i < count; ++i)
+        if (TAPLWatchWindow* watch = shell->watchBatch[i]) watch->AppendOutput(outputs[i]);
+    shell->watchBatch.clear();
 }
 
 void ready_for_input(APLTask& task) {
@@ -264,7 +265,8 @@ void InstallSessionServices() {
     session_services.events_polled = events_polled;
     session_services.printer_echo = SetSessionPrinterEcho;
     session_services.report_stop = report_stop;
-    session_services.next_watch_line = next_watch_line;
+    session_services.watch_lines = watch_lines;
+    session_services.watch_outputs = watch_outputs;
     InstallEditorServices();
     session_services.profiler = ProfilerRequest;
     session_services.show_chart = ShowQuickChart;

@@ -1,10 +1,11 @@
 // TAPLWatchWindow: a window that shows the value of one APL expression and
-// keeps it current.  At every prompt the task's worker evaluates each watch
-// window's expression as an ordinary input line with the window as the
-// target of the session output (the cycle of `APLShell`, driven from the
-// worker's handling of the prompt); the window gathers that output and,
-// when the task waits for input again, shows it, marking "Modified" when
-// the text changed.
+// keeps it current.  At every prompt the task's worker sends the
+// expressions of all the shell's watch windows to the interpreter as one
+// batch of input lines, each run as if typed; the session output of each
+// line comes back apart with the prompt that ends the batch and goes to its
+// window, which shows it when the task waits for input again, marking
+// "Modified" when the text changed.  An expression that fails leaves its
+// report in its own window only.
 //
 // The expression that is evaluated is the one stored when the user left
 // the field (or pressed Enter in it), never the field's text while it is

@@ -12,6 +12,7 @@
 
 #include <unordered_map>
 
+#include "common/apl_chars.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
@@ -81,17 +82,74 @@ PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handl
         pane.heading = name + ": " + (known ? LOCKED_KINDS[item_class] : "");
         break;
     }
-    case CATEGORY_CLASSES:
-        pane.status = STATUS_CLASS;
-        pane.heading = name;
-        break;
     default: return pane;
     }
     pane.shown = true;
     return pane;
 }
 
+// On the worker: the class's own members, those of its member table that
+// come before the first row of another defining class.
+std::vector<ExplorerMember> ClassMembers(TaskQueries& task, uint32_t handle, const QString& name) {
+    std::vector<ExplorerMember> members;
+    std::optional<ArrayCopy> table = task.get_value_by_index(handle);
+    if (!table) return members;
+    for (const MemberRow& row : MemberTableOfRecord(*table)) {
+        if (row.className != name) break;
+        bool external = false;
+        if (row.kind == MEMBER_KIND_METHOD) {
+            TaskResult<DefinitionInfo> info = task.get_definition_info(HostNameOf(name + u'.' + row.name).c_str(), false);
+            external = info.ok() && (info.value.function_flags & DEFINITION_FLAG_EXTERNAL);
+        }
+        int group = MemberGroupOf(row.kind, external);
+        if (group >= 0) members.push_back({row.name, group});
+    }
+    return members;
+}
+
+// The class node's member groups made to hold exactly `members`: member
+// nodes still listed stay, others go, new ones are added; a group left
+// empty goes.
+void MergeMembers(QStandardItem* class_node, const std::vector<ExplorerMember>& members) {
+    for (int group = 0; group < MEMBER_GROUP_COUNT; ++group) {
+        QStringList wanted;
+        for (const ExplorerMember& member : members)
+            if (member.group == group) wanted.push_back(member.name);
+        QStandardItem* group_node = nullptr;
+        int group_row = -1;
+        for (int row = 0; row < class_node->rowCount() && !group_node; ++row)
+            if (class_node->child(row)->data(GROUP_ROLE).toInt() == group + 1) {
+                group_node = class_node->child(row);
+                group_row = row;
+            }
+        if (wanted.isEmpty()) {
+            if (group_node) class_node->removeRow(group_row);
+            continue;
+        }
+        if (!group_node) {
+            group_node = NewNode(GROUP_CAPTIONS[group]);
+            group_node->setData(group + 1, GROUP_ROLE);
+            class_node->appendRow(group_node);
+        }
+        for (int row = group_node->rowCount() - 1; row >= 0; --row) {
+            QString caption = group_node->child(row)->text();
+            if (!wanted.removeOne(caption)) group_node->removeRow(row);
+        }
+        for (const QString& name : wanted) group_node->appendRow(NewNode(name));
+    }
+}
+
 }  // namespace
+
+int MemberGroupOf(int kind, bool external) {
+    switch (kind) {
+    case MEMBER_KIND_PROPERTY: return MEMBER_GROUP_PROPERTIES;
+    case MEMBER_KIND_METHOD: return external ? MEMBER_GROUP_EXTERNAL_METHODS : MEMBER_GROUP_METHODS;
+    case MEMBER_KIND_OPERATOR: return MEMBER_GROUP_METHODS;
+    case MEMBER_KIND_CONSTRUCTOR: return MEMBER_GROUP_CONSTRUCTOR;
+    default: return -1;
+    }
+}
 
 std::string HostNameOf(const QString& name) {
     std::string apl = AplOfUnicode(name);
@@ -132,6 +190,9 @@ std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task) {
         items.push_back({handle, UnicodeOfApl(task.get_item_name(handle)), item_class, category});
     }
     task.nop();
+    // The member tables are asked for once the iteration is over.
+    for (ExplorerItem& item : items)
+        if (item.category == CATEGORY_CLASSES) item.members = ClassMembers(task, item.handle, item.name);
     return items;
 }
 
@@ -157,6 +218,7 @@ QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<Expl
             }
             kept[found->second] = true;
             node->setData(items[found->second].item_class, CLASS_ROLE);
+            if (category == CATEGORY_CLASSES) MergeMembers(node, items[found->second].members);
             if (!select.isEmpty() && node->text() == select) chosen = node;
         }
         if (category_node->rowCount() == 0)
@@ -177,6 +239,7 @@ QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<Expl
         node->setData(item.handle, HANDLE_ROLE);
         node->setData(item.item_class, CLASS_ROLE);
         category_node->appendRow(node);
+        if (item.category == CATEGORY_CLASSES) MergeMembers(node, item.members);
         if (!select.isEmpty() && item.name == select) chosen = node;
     }
     model.setSortRole(SORT_ROLE);
@@ -466,6 +529,16 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
         emit PaneShown();
         return;
     }
+    // A class's member group shows nothing; a member has its own pane.
+    if (node.parent().parent().isValid()) {
+        if (!Model->hasChildren(node)) {
+            ShowMember(node);
+            return;
+        }
+        HidePane();
+        emit PaneShown();
+        return;
+    }
     int category = node.parent().data(HANDLE_ROLE).toInt();
     uint32_t handle = node.data(HANDLE_ROLE).toUInt();
     int item_class = node.data(CLASS_ROLE).toInt();
@@ -473,6 +546,20 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
     QPointer<TAPLExplorer> self(this);
     APLTask* t = task;
     QPersistentModelIndex asked(node);
+    if (category == CATEGORY_CLASSES) {
+        t->PostErrand([self, t, asked, name] {
+            std::vector<SummaryPiece> pieces = ClassSummaryPieces(LoadClass(*t, name));
+            PostToGuiThread([self, asked, pieces] {
+                if (!self || asked != self->TreeViewObjects->currentIndex()) return;
+                if (pieces.empty())
+                    self->HidePane();
+                else
+                    self->ShowClassSummary(STATUS_CLASS, pieces);
+                emit self->PaneShown();
+            });
+        });
+        return;
+    }
     if (category == CATEGORY_FUNCTIONS || category == CATEGORY_OPERATORS) {
         t->PostErrand([self, t, asked, name] {
             EditorLoad load = LoadEditorObject(*t, name);
@@ -497,6 +584,80 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
             emit self->PaneShown();
         });
     });
+}
+
+void TAPLExplorer::ShowClassSummary(const QString& status, const std::vector<SummaryPiece>& pieces) {
+    Editor->SetModified(false);
+    Editor->hide();
+    shownName.clear();
+    StatusHdr->show();
+    StatusHdr->setText(status);
+    Contents->setUpdatesEnabled(false);
+    Contents->clear();
+    QTextCursor cursor(Contents->document());
+    for (const SummaryPiece& piece : pieces) {
+        QTextCharFormat format;
+        format.setForeground(SummaryColourValue(piece.colour));
+        QString text = piece.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        cursor.insertText(text, format);
+    }
+    Contents->moveCursor(QTextCursor::Start);
+    Contents->setUpdatesEnabled(true);
+    Contents->show();
+}
+
+void TAPLExplorer::ShowMember(const QModelIndex& node) {
+    int group = node.parent().data(GROUP_ROLE).toInt() - 1;
+    QString member = node.data(Qt::DisplayRole).toString();
+    QString class_name = node.parent().parent().data(Qt::DisplayRole).toString();
+    QString dotted = class_name + u'.' + member;
+    QPointer<TAPLExplorer> self(this);
+    APLTask* t = task;
+    QPersistentModelIndex asked(node);
+    auto shown = [self, asked](auto show) {
+        PostToGuiThread([self, asked, show] {
+            if (!self || asked != self->TreeViewObjects->currentIndex()) return;
+            show(*self);
+            emit self->PaneShown();
+        });
+    };
+    switch (group) {
+    case MEMBER_GROUP_METHODS:
+    case MEMBER_GROUP_CONSTRUCTOR:
+        t->PostErrand([t, dotted, shown] {
+            EditorLoad load = LoadEditorObject(*t, dotted);
+            shown([load](TAPLExplorer& x) { x.ShowFunction(load); });
+        });
+        break;
+    case MEMBER_GROUP_EXTERNAL_METHODS:
+        // The description is the definition's text after its first ⍝.
+        t->PostErrand([t, member, dotted, shown] {
+            DefinitionText text = t->lookup_name(HostNameOf(dotted).c_str(), false);
+            QString body = EXTERNAL_METHOD_TEXT;
+            if (text.kind != DEFINITION_KIND_NONE) {
+                size_t first = text.text.find(char(APL_LAMP));
+                std::string rest = first == std::string::npos ? std::string() : text.text.substr(first + 1);
+                body = UnicodeOfApl(rest).left(EXTERNAL_METHOD_TEXT_LIMIT);
+            }
+            shown([member, body](TAPLExplorer& x) { x.ShowText(STATUS_EXTERNAL, member, body); });
+        });
+        break;
+    default:
+        t->PostErrand([t, class_name, member, dotted, shown] {
+            std::optional<MemberValue> value =
+                t->get_member_value(HostNameOf(class_name).c_str(), HostNameOf(member).c_str());
+            if (!value || value->value.empty()) {
+                shown([member](TAPLExplorer& x) { x.ShowText(STATUS_PROPERTY, member + ": ", NO_DEFAULT_VALUE); });
+                return;
+            }
+            std::optional<ValueDescription> d = t->describe_value(HostNameOf(dotted).c_str(), true);
+            QString heading = member + ": " + (d ? UnicodeOfHost(d->kind) : QString());
+            QString body = d ? UnicodeOfHost(d->size) + "\n" + UnicodeOfApl(d->preview) : QString();
+            shown([heading, body](TAPLExplorer& x) { x.ShowText(STATUS_VARIABLE, heading, body); });
+        });
+        break;
+    }
 }
 
 TAPLExplorer* ShowExplorer(APLShell* shell, QWidget* owner) {

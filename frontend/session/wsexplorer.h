@@ -3,7 +3,10 @@
 // locked functions, external functions, operators, locked operators,
 // variables, shared variables, groups, classes); the
 // pane on the right shows the selected object: a function's definition, a
-// variable's description, a locked or external function's note.
+// variable's description, a locked or external function's note, a class's
+// summary.  Under a class its own members are grouped by kind; a method or
+// constructor opens in the editor pane as "Class.member", a property is
+// described by its default value, an external method by its definition.
 //
 // The tree follows the workspace: whenever the task returns to its prompt
 // (shell message 203), an editor fixes an object (204) or the workspace is
@@ -30,6 +33,7 @@
 
 #include "common/apl_task.h"
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/class_summary.h"
 #include "frontend/session/editor_text.h"
 
 class QLabel;
@@ -84,6 +88,32 @@ inline constexpr int EXPLORER_TREE_WIDTH = 152;
 inline constexpr int HANDLE_ROLE = Qt::UserRole + 1;
 // The data role that holds an item node's item class.
 inline constexpr int CLASS_ROLE = Qt::UserRole + 2;
+// The data role that holds a member group node's group.
+inline constexpr int GROUP_ROLE = Qt::UserRole + 4;
+
+// The groups of a class's members under its node.
+enum MemberGroup : int {
+    MEMBER_GROUP_PROPERTIES,
+    MEMBER_GROUP_METHODS,
+    MEMBER_GROUP_EXTERNAL_METHODS,
+    MEMBER_GROUP_CONSTRUCTOR,
+    MEMBER_GROUP_COUNT
+};
+inline constexpr std::array<const char*, MEMBER_GROUP_COUNT> GROUP_CAPTIONS = {GROUP_PROPERTIES, GROUP_METHODS,
+                                                                               GROUP_EXTERNAL, GROUP_CONSTRUCTOR};
+inline constexpr const char* STATUS_PROPERTY = "Property";
+inline constexpr const char* NO_DEFAULT_VALUE = "No default value in class definition";
+
+// The group of a member of that kind (external: its definition says so);
+// -1 for a member the explorer does not show.
+int MemberGroupOf(int kind, bool external);
+
+// A member of a class as the tree shows it.
+struct ExplorerMember {
+    QString name;
+    int group = 0;
+    bool operator==(const ExplorerMember&) const = default;
+};
 
 // The category an item goes to; -1 for an item the explorer does not show.
 int ItemCategory(int item_class, int flags);
@@ -94,20 +124,26 @@ struct ExplorerItem {
     QString name;
     int item_class = 0;
     int category = 0;
+    // A class's own members (those it inherits are not listed).
+    std::vector<ExplorerMember> members = {};
 };
 
 // A name as the task takes it in its requests (host text).
 std::string HostNameOf(const QString& name);
 
-// On the worker: every shown item of the workspace, in iteration order.
+// On the worker: every shown item of the workspace, in iteration order,
+// each class with its own members.
 std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task);
 
 // Merges the items into the model: an item node stays when its handle is
 // still there with the same category and name (an external function never
 // stays: its text may have changed), is removed otherwise; categories left
-// empty are removed, new items are added, and every level is sorted by caption.  Gives the node of the item
-// named `select` (the name an object has after a fix made here), or an
-// invalid index.
+// empty are removed, new items are added, and every level is sorted by caption.  Under
+// each class node its members are grouped ("Properties", "Methods",
+// "External Methods", "Constructor"): member nodes still there stay, the
+// others are removed, new ones added, and empty groups removed.  Gives the
+// node of the item named `select` (the name an object has after a fix made
+// here), or an invalid index.
 QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<ExplorerItem>& items,
                                const QString& select);
 
@@ -152,6 +188,9 @@ private:
     void ApplyItems(const std::vector<ExplorerItem>& items);
     void ShowSelection(const QModelIndex& node);
     void ShowText(const QString& status, const QString& heading, const QString& body);
+    void ShowClassSummary(const QString& status, const std::vector<SummaryPiece>& pieces);
+    // The pane of a member node (level 3).
+    void ShowMember(const QModelIndex& node);
     void ShowFunction(const EditorLoad& load);
     void HidePane();
     // Whether the editor pane holds changes not fixed.

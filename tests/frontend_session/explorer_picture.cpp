@@ -1,8 +1,9 @@
 // Shows the workspace explorer beside its session and the results of a
 // workspace search, bound to a real engine, on the X server of DISPLAY, and
 // takes a picture of the screen; prints the workspace listing of the same
-// workspace to a PDF file.
-// Arguments: the picture file, the PDF file.
+// workspace to a PDF file; then defines a class and pictures the explorer
+// on it, its members grouped and its summary shown.
+// Arguments: the picture file, the PDF file, the class picture file.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,12 +11,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 
 #include <cstdio>
 
 #include "frontend/app/preferences.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/searchresults.h"
 #include "frontend/session/wsexplorer.h"
@@ -36,7 +39,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Fail("usage: explorer_picture picture.png listing.pdf");
+    if (argc != 4) return Fail("usage: explorer_picture picture.png listing.pdf class.png");
     QString picture = argv[1], pdf = argv[2];
     QApplication app(argc, argv);
     EngineWindow session;
@@ -101,6 +104,49 @@ int main(int argc, char** argv) {
     session.window->PrintWorkspaceListing();
     if (!printed.wait(WAIT_MS) || printed.first().first().toInt() != PRINT_DONE) return Fail("no listing");
     results->SetModified(false);
-    std::printf("saved %s and %s\n", argv[1], argv[2]);
+
+    // A class and a class derived from it, typed line by line (a method's
+    // lines answered at its line-number prompts).
+    const char* class_lines[] = {"∇Account {", "Balance←0", "Owner", "∇Account N", "Owner←N", "∇",
+                                 "∇Deposit X", "Balance←Balance+X", "∇", "∇R←Statement ⍝ owner and balance",
+                                 "R←Owner,': ',⍕Balance", "∇", "}",
+                                 "∇Savings: Account {", "Rate←0.02", "∇AddInterest", "Balance←Balance×1+Rate", "∇",
+                                 "}"};
+    int body = 0;
+    for (const char* line : class_lines) {
+        const std::string text = line;
+        if (text.rfind("∇", 0) == 0 && text != "∇" && text.find('{') == std::string::npos) body = 1;
+        else if (text == "∇") body = 0;
+        else if (body > 0) ++body;
+        QString next = body > 0 ? QString("[%1] ").arg(body) : QString("      ");
+        session.Type(line);
+        MRichEdit* text_control = session.window->Contents;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return session.task->IsAwaitingInput() &&
+                           text_control->GetLine(text_control->GetLineCount() - 1, 80) == next;
+                },
+                WAIT_MS))
+            return Fail(line);
+    }
+    session.Type("1");
+    if (!prompt()) return Fail("no prompt after the class");
+    int merged = explorer->refreshCount;
+    if (!QTest::qWaitFor([&] { return explorer->refreshCount > merged; }, WAIT_MS)) return Fail("no class tree");
+    QStandardItem* account = nullptr;
+    for (int r = 0; r < explorer->Model->rowCount(); ++r)
+        if (explorer->Model->item(r)->text() == "Classes") account = explorer->Model->item(r)->child(0);
+    if (!account || account->text() != "Account") return Fail("no class node");
+    explorer->TreeViewObjects->expandAll();
+    explorer->resize(760, 520);
+    explorer->Splitter1->setSizes({200, 560});
+    QSignalSpy summary(explorer, &TAPLExplorer::PaneShown);
+    explorer->TreeViewObjects->setCurrentIndex(account->index());
+    if (!summary.wait(WAIT_MS)) return Fail("no class summary");
+    explorer->raise();
+    explorer->activateWindow();
+    QTest::qWait(300);
+    if (QProcess::execute("import", {"-window", "root", argv[3]}) != 0) return Fail("import failed");
+    std::printf("saved %s, %s and %s\n", argv[1], argv[2], argv[3]);
     return 0;
 }

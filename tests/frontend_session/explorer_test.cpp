@@ -294,3 +294,113 @@ TEST_F(EngineExplorer, ALockedFunctionIsListedApartAndDescribed) {
     Line(")CLEAR");
     EXPECT_EQ(explorer->Model->rowCount(), 0);
 }
+
+namespace {
+
+// A class node's groups as "Group:member,member" joined by "|".
+std::string ClassTree(const QStandardItemModel& model, const QString& name) {
+    QStandardItem* node = NodeNamed(model, name);
+    if (!node) return "no class " + name.toStdString();
+    QStringList groups;
+    for (int g = 0; g < node->rowCount(); ++g) {
+        QStringList members;
+        for (int m = 0; m < node->child(g)->rowCount(); ++m) members << node->child(g)->child(m)->text();
+        groups << node->child(g)->text() + ":" + members.join(',');
+    }
+    return groups.join('|').toStdString();
+}
+
+QStandardItem* MemberNode(const QStandardItemModel& model, const QString& name, const QString& group,
+                          const QString& member) {
+    QStandardItem* node = NodeNamed(model, name);
+    for (int g = 0; node && g < node->rowCount(); ++g) {
+        if (node->child(g)->text() != group) continue;
+        if (member.isEmpty()) return node->child(g);
+        for (int m = 0; m < node->child(g)->rowCount(); ++m)
+            if (node->child(g)->child(m)->text() == member) return node->child(g)->child(m);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A class lists its own members grouped by kind (the inherited ones left
+// out); the class node shows the class's summary, a method opens in the
+// editor pane, a property shows its default value or that it has none,
+// a group shows nothing; a member added later joins its group.
+TEST_F(EngineExplorer, AClassListsItsOwnMembersInGroupsAndShowsItsSummary) {
+    auto define = [this](std::initializer_list<const char*> lines) {
+        int body = 0;
+        for (const char* line : lines) {
+            const std::string text = line;
+            if (text.rfind("∇", 0) == 0 && text != "∇" && text.find('{') == std::string::npos) body = 1;
+            else if (text == "∇") body = 0;
+            else if (body > 0) ++body;
+            DefinitionLine(text, body > 0 ? QString("[%1] ").arg(body) : QString("      "));
+        }
+    };
+    define({"∇Base {", "Size←1", "∇R←Twice", "R←2×Size", "∇", "}"});
+    define({"∇Shape: Base {", "Width←3", "Empty", "∇Shape", "Width←4", "∇", "∇R←Area ⍝ the area", "R←Width×Width",
+            "∇", "}"});
+    Open();
+    EXPECT_EQ(ClassTree(*explorer->Model, "Shape"), "Constructor:Shape|Methods:Area|Properties:Empty,Width");
+    EXPECT_EQ(ClassTree(*explorer->Model, "Base"), "Methods:Twice|Properties:Size");
+
+    Select("Shape");
+    EXPECT_EQ(explorer->StatusHdr->text(), "Class");
+    EXPECT_TRUE(explorer->Contents->isVisibleTo(explorer));
+    EXPECT_FALSE(explorer->Editor->isVisibleTo(explorer));
+    EXPECT_TRUE(explorer->Contents->toPlainText().startsWith(
+        "Class Shape : Base \n\nConstructor in Shape:\n  Shape Constructor  Public  Shape\n"
+        "\nMethods in Shape:\n  Area  Function     Public  R←Area ⍝ the area\n"))
+        << explorer->Contents->toPlainText().toStdString();
+
+    auto choose = [this](QStandardItem* node) {
+        ASSERT_NE(node, nullptr);
+        QSignalSpy shown(explorer, &TAPLExplorer::PaneShown);
+        explorer->TreeViewObjects->setCurrentIndex(node->index());
+        ASSERT_TRUE(shown.wait(WAIT_MS) || shown.count() > 0);
+    };
+    struct Case {
+        const char* group;
+        const char* member;
+        const char* status;
+        const char* text;  // the description; null for the editor pane
+    } cases[] = {
+        {"Methods", "Area", "", nullptr},
+        {"Constructor", "Shape", "", nullptr},
+        {"Properties", "Empty", "Property", "Empty: \nNo default value in class definition"},
+        {"Properties", "Width", "Variable", nullptr},
+        {"Methods", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        choose(MemberNode(*explorer->Model, "Shape", c.group, c.member));
+        SCOPED_TRACE(std::string(c.group) + " " + c.member);
+        if (c.text && !*c.text) {
+            // A group shows nothing.
+            EXPECT_FALSE(explorer->Contents->isVisibleTo(explorer));
+            EXPECT_FALSE(explorer->Editor->isVisibleTo(explorer));
+            continue;
+        }
+        if (std::string(c.status).empty()) {
+            EXPECT_TRUE(explorer->Editor->isVisibleTo(explorer));
+            EXPECT_EQ(explorer->shownName, QString("Shape.") + c.member);
+            EXPECT_FALSE(explorer->Editor->Contents->GetLine(0, 100).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(explorer->StatusHdr->text(), c.status);
+        EXPECT_TRUE(explorer->shownName.isEmpty());
+        if (c.text)
+            EXPECT_EQ(explorer->Contents->toPlainText(), c.text);
+        else
+            EXPECT_TRUE(explorer->Contents->toPlainText().startsWith("Width: "))
+                << explorer->Contents->toPlainText().toStdString();
+    }
+    choose(MemberNode(*explorer->Model, "Shape", "Methods", "Area"));
+    EXPECT_EQ(explorer->Editor->Contents->GetLine(0, 100), "R←Area ⍝ the area");
+
+    // A member added by defining the class again: its group follows.
+    define({"∇Shape: Base {", "Height←2", "}"});
+    Line("1");
+    EXPECT_EQ(ClassTree(*explorer->Model, "Shape"), "Constructor:Shape|Methods:Area|Properties:Empty,Height,Width");
+}

@@ -3,10 +3,13 @@
 // their titles, and an expression being edited never evaluated.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "frontend/app/preferences.h"
 #include "frontend/session/watchwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -104,6 +107,46 @@ TEST_F(WatchSession, AnExpressionBeingEditedIsNotEvaluated) {
     ASSERT_TRUE(Run("Y"));
     ASSERT_TRUE(session.window->Contents->toPlainText().endsWith("\n      "));
     EXPECT_EQ(session.task->shell->firstWatch, nullptr);
+}
+
+// All expressions go to the engine together, yet each window shows only
+// its own expression's value or error report: an error (also one that
+// suspends a function), an undefined name or an assignment between them
+// spoils nothing before or after it, and the session shows none of it.
+TEST_F(WatchSession, OneExpressionsErrorLeavesTheOthersAlone) {
+    // A stop in a function reports without the stopped dialog.
+    struct ErrorAction {
+        int held = Prefs.values.function_error_action;
+        ErrorAction() { Prefs.values.function_error_action = 0; }
+        ~ErrorAction() { Prefs.values.function_error_action = held; }
+    } quiet;
+    ASSERT_TRUE(Run("Z←2 4"));
+    ASSERT_TRUE(Run("⎕FX 'R←FAIL' 'R←÷0'"));
+    struct Case {
+        const char* expression;
+        const char* shown;
+    } cases[] = {
+        {"Z", "2 4"},
+        {"1÷0", "DOMAIN ERROR\n      1÷0\n       ^"},
+        {"Z×10", "20 40"},
+        {"FAIL", "DOMAIN ERROR\nFAIL[1] R←÷0\n          ^"},
+        {"NOSUCHNAME", "VALUE ERROR\n      NOSUCHNAME\n      ^"},
+        {"W←Z", "      "},
+        {"⍴Z", "2"},
+    };
+    std::vector<TAPLWatchWindow*> windows;
+    for (const Case& c : cases) {
+        windows.push_back(OpenWatchWindow(session.task->shell, QString::fromUtf8(c.expression)));
+        ASSERT_NE(windows.back(), nullptr);
+        ASSERT_TRUE(WaitForPrompt());
+    }
+    ASSERT_TRUE(Run("Z←Z"));
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_TRUE(WaitForText(windows[i], QString::fromUtf8(cases[i].shown)))
+            << cases[i].expression << ": " << windows[i]->Contents->toPlainText().toStdString();
+    QString shown = session.window->Contents->toPlainText();
+    EXPECT_FALSE(shown.contains("ERROR")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("      Z←Z\n      ")) << shown.toStdString();
 }
 
 TEST(WatchTitles, ByTheExpression) {
