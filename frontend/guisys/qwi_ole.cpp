@@ -16,14 +16,13 @@
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/app/result_codes.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int OK = 0;
-constexpr int DOMAIN = 12;
-constexpr int NO_MEMORY = 68;
+using namespace kovawin::result_codes;
 
 constexpr int MEMBER_BORDER = 12;
 constexpr int MEMBER_STYLE = 13;
