@@ -14,13 +14,12 @@ namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+using kovawin::bench::EditorSession;
 using kovawin::bench::WaitFor;
 
 constexpr const char* MAKE_LINES = "LINES←(⊂'Z←BIG R;T'),2000⍴⊂'T←R+Z×2 ⍝ a line of BIG'";
 
-struct BigFunction {
-    EngineWindow session;
-    bool ready = false;
+struct BigFunction : EditorSession<TAPLEditWin> {
     BigFunction() {
         if (!session.window || !Prompt()) return;
         for (const char* line : {MAKE_LINES, "⎕FX LINES"}) {
@@ -29,21 +28,7 @@ struct BigFunction {
         }
         ready = true;
     }
-    bool Prompt() {
-        return WaitFor([&] { return session.AtPrompt(); });
-    }
-    TAPLEditWin* Editor() const {
-        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
-            if (auto* e = qobject_cast<TAPLEditWin*>(w)) return e;
-        return nullptr;
-    }
-    TAPLEditWin* Open() {
-        session.Type("⎕EDIT 'BIG'");
-        TAPLEditWin* editor = nullptr;
-        WaitFor([&] { return (editor = Editor()) != nullptr; });
-        if (editor) editor->repaint();
-        return editor;
-    }
+    TAPLEditWin* Open() { return EditorSession::Open("⎕EDIT 'BIG'"); }
 };
 
 void BM_EditorOpen2000Lines(benchmark::State& state) {

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "frontend/app/task.h"
+#include "frontend/session/aplshell.h"
 #include "tests/frontend_session/engine_window.h"
 
 namespace kovawin::bench {
@@ -40,6 +42,30 @@ bool WaitFor(Done done) {
     }
     return true;
 }
+
+// A session and the editor window of class `Window` that a typed line opens
+// in it; `ready` once the value to edit is made.
+template <class Window>
+struct EditorSession {
+    engine_window::EngineWindow session;
+    bool ready = false;
+    bool Prompt() {
+        return WaitFor([&] { return session.AtPrompt(); });
+    }
+    Window* Editor() const {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<Window*>(w)) return e;
+        return nullptr;
+    }
+    // The window opened by `line`, painted once, or null.
+    Window* Open(const char* line) {
+        session.Type(line);
+        Window* editor = nullptr;
+        WaitFor([&] { return (editor = Editor()) != nullptr; });
+        if (editor) editor->repaint();
+        return editor;
+    }
+};
 
 inline double seconds_of(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();

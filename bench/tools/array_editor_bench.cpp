@@ -13,33 +13,18 @@ namespace {
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
+using kovawin::bench::EditorSession;
 using kovawin::bench::WaitFor;
 
 constexpr const char* MAKE_MATRIX = "F←1000 1000⍴0.25+⍳1000000";
 
-struct BigMatrix {
-    EngineWindow session;
-    bool ready = false;
+struct BigMatrix : EditorSession<TAPLGeneralEditWin> {
     BigMatrix() {
         if (!session.window || !Prompt()) return;
         session.Type(MAKE_MATRIX);
         ready = Prompt();
     }
-    bool Prompt() {
-        return WaitFor([&] { return session.AtPrompt(); });
-    }
-    TAPLGeneralEditWin* Editor() const {
-        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
-            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w)) return e;
-        return nullptr;
-    }
-    TAPLGeneralEditWin* Open() {
-        session.Type("⎕EDIT 'F'");
-        TAPLGeneralEditWin* editor = nullptr;
-        WaitFor([&] { return (editor = Editor()) != nullptr; });
-        if (editor) editor->repaint();
-        return editor;
-    }
+    TAPLGeneralEditWin* Open() { return EditorSession::Open("⎕EDIT 'F'"); }
 };
 
 void BM_ArrayEditorOpenFloat1000x1000(benchmark::State& state) {
