@@ -10,14 +10,6 @@ source "$(dirname "$0")/session_text.sh"
 
 start_bound_session
 
-window_shown() {
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
-        sleep 0.05
-    done
-    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
-
 wait_for_session
 type_line "N←3 4⍴'text' 42 (2 2⍴1 2 3 4) ¯1.25 'A' 'line one' (1 2 3 4 5) 7 (2 3⍴'abcdef') 0 1E20 'x'"
 type_line "'made'"

@@ -10,14 +10,6 @@ source "$(dirname "$0")/session_text.sh"
 
 start_bound_session
 
-window_shown() {
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
-        sleep 0.05
-    done
-    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
-
 wait_for_session
 type_line "L←200 30⍴1 2 3 4 5 6"
 type_line "'made'"

@@ -11,13 +11,6 @@ source "$(dirname "$0")/session_text.sh"
 
 start_bound_session
 
-window_shown() {
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
-        sleep 0.05
-    done
-    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
 # Selects the name typed on the session's input line and opens its
 # display window from the Edit menu.
 display_name() {

@@ -16,13 +16,6 @@ printf '%s\n' "⎕FX 'R←ADD X' 'R←X+1'" "⎕FX 'R←TWICE X' 'R←2×X'" "NO
     "$engine" -stdin -stdout -preferences /dev/null >"$work/save.log" 2>&1
 start_bound_session
 
-window_shown() {
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
-        sleep 0.05
-    done
-    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
 window_gone() {
     for _ in $(seq 200); do
         if ! xwininfo -root -tree | grep -q "$1"; then return 0; fi

@@ -13,14 +13,6 @@ printf '%s\n' "⎕FX 'Z←L F R;I;T ⍝ sums and counts' 'Z←0 ⍝ the total' '
     "3 ⎕STOP 'F'" "TOTAL←0" ")SAVE $work/coloured" | "$engine" -stdin -stdout -preferences /dev/null >"$work/save.log" 2>&1
 start_bound_session
 
-window_shown() {
-    for _ in $(seq 200); do
-        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
-        sleep 0.05
-    done
-    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
-
 wait_for_session
 xdotool key End
 xdotool type ")LOAD $work/coloured"

@@ -73,3 +73,12 @@ type_line() {
     type_text "$1"
     xdotool key Return
 }
+# Waits up to ten seconds for a window whose line in the window tree
+# matches `$1`; else shows the tree and kovawin's log and fails.
+window_shown() {
+    for _ in $(seq 200); do
+        if xwininfo -root -tree | grep -q "$1"; then return 0; fi
+        sleep 0.05
+    done
+    echo "no window $1"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
+}
