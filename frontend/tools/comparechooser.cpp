@@ -17,6 +17,7 @@
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/syntax_scanner.h"
 #include "frontend/tools/compare_items.h"
+#include "frontend/tools/compareresultlist.h"
 
 namespace kovawin {
 
@@ -103,18 +104,6 @@ std::vector<Path> gather(APLTask& task, int kind) {
     return out;
 }
 
-QTreeWidgetItem* child_named(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text) {
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int k = 0; k < count; ++k) {
-        QTreeWidgetItem* child = parent ? parent->child(k) : tree->topLevelItem(k);
-        if (child->text(0) == text) return child;
-    }
-    auto* child = new QTreeWidgetItem(QStringList{text});
-    if (parent) parent->addChild(child);
-    else tree->addTopLevelItem(child);
-    return child;
-}
-
 }  // namespace
 
 TAPLCompareChooser::TAPLCompareChooser(QWidget* owner) : QDialog(owner) {
@@ -164,7 +153,7 @@ void TAPLCompareChooser::Setup(APLTask* task, int kind) {
             QTreeWidget* tree = dialog->TreeViewObjects;
             for (const Path& path : *paths) {
                 QTreeWidgetItem* node = nullptr;
-                for (const QString& text : path) node = child_named(tree, node, text);
+                for (const QString& text : path) node = TAPLCompareResultList::FindOrAddChild(tree, node, text);
             }
             tree->sortItems(0, Qt::AscendingOrder);
             tree->expandAll();

@@ -232,14 +232,24 @@ TEST_F(CompareResults, WorkspaceThatDoesNotLoadLeavesNothing) {
 }
 
 TEST_F(CompareResults, TwoClassesMemberByMember) {
-    // Class definitions are typed line by line at the interpreter's own
-    // prompts.
-    auto define = [this](const std::vector<const char*>& lines) {
+    // Class definitions are typed line by line, each once the line before
+    // it has been taken and the next prompt shown: "[n] " inside a
+    // function, six blanks elsewhere.
+    auto define = [this](std::initializer_list<const char*> lines) {
+        MRichEdit* text = session.window->Contents;
+        int body = 0;
         for (const char* line : lines) {
-            session.Type(line);
-            ASSERT_TRUE(QTest::qWaitFor([this] { return session.task->IsAwaitingInput(); }, WAIT_MS)) << line;
+            const std::string typed = line;
+            if (typed.rfind("∇", 0) == 0 && typed != "∇" && typed.find('{') == std::string::npos) body = 1;
+            else if (typed == "∇") body = 0;
+            else if (body > 0) ++body;
+            const QString prompt = body > 0 ? QString("[%1] ").arg(body) : QString("      ");
+            session.Type(typed);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == prompt; },
+                WAIT_MS))
+                << line;
         }
-        ASSERT_TRUE(WaitForPrompt());
     };
     define({"∇Base {", "A←1 2 3", "∇R←Area", "R←1", "∇", "}"});
     define({"∇Other {", "A←1 2 4", "∇R←Area", "R←1", "∇", "∇R←Extra", "R←2", "∇", "}"});
