@@ -788,13 +788,17 @@ void TAPLGeneralEditWin::ButtonChangeClick() {
     FocusEditor();
 }
 
-void TAPLGeneralEditWin::ButtonInsertClick() {
-    if (!Grid->CommitPendingEdit()) return;
+QModelIndex TAPLGeneralEditWin::RowEditCorner(const char* rankRefusal) {
+    if (!Grid->CommitPendingEdit()) return {};
     if (array.Rank() > 2) {
-        Ask(ERROR_BOX_TITLE, INSERT_RANK_TEXT, QMessageBox::Ok);
-        return;
+        Ask(ERROR_BOX_TITLE, rankRefusal, QMessageBox::Ok);
+        return {};
     }
-    QModelIndex corner = SelectionTopLeft();
+    return SelectionTopLeft();
+}
+
+void TAPLGeneralEditWin::ButtonInsertClick() {
+    QModelIndex corner = RowEditCorner(INSERT_RANK_TEXT);
     if (!corner.isValid()) return;
     TAPLInsertDialog dialog(this);
     int answer = dialog.exec();
@@ -816,12 +820,7 @@ void TAPLGeneralEditWin::ButtonInsertClick() {
 }
 
 void TAPLGeneralEditWin::ButtonDeleteClick() {
-    if (!Grid->CommitPendingEdit()) return;
-    if (array.Rank() > 2) {
-        Ask(ERROR_BOX_TITLE, DELETE_RANK_TEXT, QMessageBox::Ok);
-        return;
-    }
-    QModelIndex corner = SelectionTopLeft();
+    QModelIndex corner = RowEditCorner(DELETE_RANK_TEXT);
     if (!corner.isValid()) return;
     TAPLDeleteDialog dialog(this);
     if (dialog.exec() == QDialog::Rejected) return;

@@ -258,6 +258,10 @@ private:
     void ShowStructureButtons();
     // The top-left data cell of the grid's selection.
     QModelIndex SelectionTopLeft() const;
+    // Where an insert or delete starts: the selection's top-left cell once
+    // a pending cell edit is stored; none after a refused edit or, with its
+    // message, above rank 2.
+    QModelIndex RowEditCorner(const char* rankRefusal);
     // A whole-array undo record for a change at the current cell: false
     // after the failure's message.
     bool PushWholeArrayUndo(uint64_t index, const char* failure);
