@@ -402,20 +402,12 @@ static void fill_tree(QTreeWidget* tree, const Listing& listing,
     }
 }
 
-void TAPLCompareResultList::ListWorkspace(QTreeWidget* tree, APLTask& task, const QString& workspaceName,
-                                          std::function<void(int)> done) {
-    const bool source = tree == TreeViewSourceOnly;
-    LabelListing(tree, source ? "Items only in Source Workspace" : "Items only in Destination Workspace",
-                 source ? "Source Workspace:" : "Destination Workspace:", workspaceName);
-    if (task_busy(task)) {
-        error_box(this, QString(COMPARE_WS_BUSY).arg(workspaceName));
-        done(COMPARE_BUSY);
-        return;
-    }
+template <class Gather>
+void TAPLCompareResultList::ListInto(QTreeWidget* tree, APLTask& task, Gather gather, std::function<void(int)> done) {
     QPointer<TAPLCompareResultList> window(this);
     APLTask* t = &task;
-    task.PostErrand([t, window, tree, done] {
-        auto listing = std::make_shared<Listing>(gather_workspace(*t));
+    task.PostErrand([t, window, tree, gather, done] {
+        auto listing = std::make_shared<Listing>(gather(*t));
         PostToGuiThread([window, tree, listing, done] {
             if (!window) return;
             if (listing->code != COMPARE_DONE) {
@@ -430,6 +422,19 @@ void TAPLCompareResultList::ListWorkspace(QTreeWidget* tree, APLTask& task, cons
     });
 }
 
+void TAPLCompareResultList::ListWorkspace(QTreeWidget* tree, APLTask& task, const QString& workspaceName,
+                                          std::function<void(int)> done) {
+    const bool source = tree == TreeViewSourceOnly;
+    LabelListing(tree, source ? "Items only in Source Workspace" : "Items only in Destination Workspace",
+                 source ? "Source Workspace:" : "Destination Workspace:", workspaceName);
+    if (task_busy(task)) {
+        error_box(this, QString(COMPARE_WS_BUSY).arg(workspaceName));
+        done(COMPARE_BUSY);
+        return;
+    }
+    ListInto(tree, task, [](APLTask& t) { return gather_workspace(t); }, std::move(done));
+}
+
 void TAPLCompareResultList::ListClass(QTreeWidget* tree, const QString& className, APLTask& task,
                                       std::function<void(int)> done) {
     const bool source = tree == TreeViewSourceOnly;
@@ -440,22 +445,7 @@ void TAPLCompareResultList::ListClass(QTreeWidget* tree, const QString& classNam
         done(COMPARE_BUSY);
         return;
     }
-    QPointer<TAPLCompareResultList> window(this);
-    APLTask* t = &task;
-    task.PostErrand([t, window, tree, className, done] {
-        auto listing = std::make_shared<Listing>(gather_class(*t, className));
-        PostToGuiThread([window, tree, listing, done] {
-            if (!window) return;
-            if (listing->code != COMPARE_DONE) {
-                if (!listing->message.isEmpty()) error_box(window, listing->message);
-                done(listing->code);
-                return;
-            }
-            fill_tree(tree, *listing, window->records_);
-            SortExpandSelect(tree);
-            done(COMPARE_DONE);
-        });
-    });
+    ListInto(tree, task, [className](APLTask& t) { return gather_class(t, className); }, std::move(done));
 }
 
 QTreeWidgetItem* TAPLCompareResultList::FindOrAddChild(QTreeWidget* tree, QTreeWidgetItem* parent,

@@ -81,6 +81,10 @@ public:
     // any error box.
     void ListWorkspace(QTreeWidget* tree, APLTask& task, const QString& workspaceName, std::function<void(int)> done);
     void ListClass(QTreeWidget* tree, const QString& className, APLTask& task, std::function<void(int)> done);
+    // Gathers a listing on the task's worker (`gather` takes the task) and
+    // fills `tree` from it on the GUI thread; `done` hears the result.
+    template <class Gather>
+    void ListInto(QTreeWidget* tree, APLTask& task, Gather gather, std::function<void(int)> done);
     void SetTolerance(double tolerance) { Tolerance = tolerance; }
     // Matches the two only-trees, tests the pairs and fills the Both tree.
     int Compare(int compareKind, bool onlyDifferences, bool exact);
