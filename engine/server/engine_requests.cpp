@@ -515,6 +515,16 @@ int request_wsfile_open(const char* name, const char* mode, int32_t& handle) {
     return status == FILE_STATUS_FAILED ? front_end_failed(*t, status) : status;
 }
 
+// Sends one piece of a file transfer; true when an interrupt came with the
+// reply, which ends the transfer as failed and is taken at the next line.
+static bool file_piece_interrupted(APLTaskServer& t) {
+    exchange_engine_request(t, false);
+    if (!t.link.reply_attention_set()) return false;
+    t.attention_pending = 1;
+    t.host_error_number = 0;
+    return true;
+}
+
 int request_wsfile_read(int32_t handle, uint64_t length, uint8_t* buffer) {
     APLTaskServer* t = server_task();
     if (!t) return NO_TASK;
@@ -524,12 +534,7 @@ int request_wsfile_read(int32_t handle, uint64_t length, uint8_t* buffer) {
         begin_engine_request(*t, ENG_WSFILE_READ, false);
         put_int(t->link, handle);
         put_int(t->link, piece);
-        exchange_engine_request(*t, false);
-        if (t->link.reply_attention_set()) {
-            t->attention_pending = 1;
-            t->host_error_number = 0;
-            return FILE_STATUS_FAILED;
-        }
+        if (file_piece_interrupted(*t)) return FILE_STATUS_FAILED;
         int status = t->link.get_int_item(0);
         if (status == FILE_STATUS_FAILED) return front_end_failed(*t, status);
         if (status != FILE_STATUS_OK && status != FILE_STATUS_END) return status;
@@ -550,12 +555,7 @@ int send_write_block(int32_t handle, uint64_t length, const uint8_t* data) {
         begin_engine_request(*t, ENG_WSFILE_WRITE, false);
         put_int(t->link, handle);
         t->link.put_bytes(data + done, piece);
-        exchange_engine_request(*t, false);
-        if (t->link.reply_attention_set()) {
-            t->attention_pending = 1;
-            t->host_error_number = 0;
-            return FILE_STATUS_FAILED;
-        }
+        if (file_piece_interrupted(*t)) return FILE_STATUS_FAILED;
         int status = t->link.get_int_item(0);
         if (status == FILE_STATUS_FAILED) return front_end_failed(*t, status);
         if (status != FILE_STATUS_OK) return status;

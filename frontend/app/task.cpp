@@ -38,6 +38,16 @@ APLTask* CurrentTask() { return current_task; }
 
 APLTask* APLTask::FirstTask() { return task_list_head; }
 
+void ForEachWorkspaceItem(TaskQueries& task, const std::function<void(uint32_t)>& visit) {
+    int limit = task.get_symbol_count();
+    task.reset_iteration();
+    for (int i = 0; i < limit; ++i) {
+        uint32_t handle = task.next_item();
+        if (handle == 0) break;
+        visit(handle);
+    }
+}
+
 APLTask::APLTask() {
     current_task = nullptr;
     APLTask** at = &task_list_head;

@@ -258,6 +258,11 @@ private:
 // The task whose worker is the calling thread; null elsewhere.
 APLTask* CurrentTask();
 
+// On the worker: visits the handle of every named item of the workspace, in
+// the interpreter's order.  The symbol table's size bounds the walk, so that
+// an interpreter that never answers 0 cannot hold the worker.
+void ForEachWorkspaceItem(TaskQueries& task, const std::function<void(uint32_t)>& visit);
+
 // "Out of memory - %s" and, by severity, the end of the process (1), a
 // return (2) or the text thrown (4).  Before any shell exists the process
 // ends at once with status -1.

@@ -71,9 +71,9 @@ TAPLChartDlg::TAPLChartDlg(QWidget* owner, APLShell* shell) : TAPLStdDialog(owne
     QPointer<TAPLChartDlg> self(this);
     task->PostErrand([task, self] {
         QStringList names;
-        task->reset_iteration();
-        while (uint32_t item = task->next_item())
+        ForEachWorkspaceItem(*task, [task, &names](uint32_t item) {
             if (task->can_chart_item(item)) names << UnicodeOfApl(task->get_item_name(item));
+        });
         task->nop();
         PostToGuiThread([self, names] {
             if (self) self->SetNames(names);

@@ -75,10 +75,10 @@ TAPLDisplayDlg::TAPLDisplayDlg(QWidget* owner, APLShell* shell) : TAPLStdDialog(
     QPointer<TAPLDisplayDlg> self(this);
     task->PostErrand([task, self] {
         QStringList names;
-        task->reset_iteration();
-        while (uint32_t item = task->next_item())
+        ForEachWorkspaceItem(*task, [task, &names](uint32_t item) {
             if ((task->get_item_class(item) & NAME_CLASS_MASK) == NAME_CLASS_VARIABLE)
                 names << UnicodeOfApl(task->get_item_name(item));
+        });
         PostToGuiThread([self, names] {
             if (self) self->SetNames(names);
         });

@@ -176,19 +176,12 @@ int ItemCategory(int item_class, int flags) {
 
 std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task) {
     std::vector<ExplorerItem> items;
-    // The symbol table's size bounds the iteration, so that an interpreter
-    // that never answers 0 cannot hold the worker.
-    int limit = task.get_symbol_count();
-    task.reset_iteration();
-    for (int i = 0; i < limit; ++i) {
-        uint32_t handle = task.next_item();
-        if (handle == 0) break;
+    ForEachWorkspaceItem(task, [&task, &items](uint32_t handle) {
         int item_class = task.get_item_class(handle) & ITEM_CLASS_MASK;
         bool flagged = IsFunctionClass(item_class) || IsOperatorClass(item_class);
         int category = ItemCategory(item_class, flagged ? task.get_item_flags(handle) : 0);
-        if (category < 0) continue;
-        items.push_back({handle, UnicodeOfApl(task.get_item_name(handle)), item_class, category});
-    }
+        if (category >= 0) items.push_back({handle, UnicodeOfApl(task.get_item_name(handle)), item_class, category});
+    });
     task.nop();
     // The member tables are asked for once the iteration is over.
     for (ExplorerItem& item : items)

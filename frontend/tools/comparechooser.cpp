@@ -80,11 +80,7 @@ void add_class_members(APLTask& task, uint32_t handle, const QString& className,
 std::vector<Path> gather(APLTask& task, int kind) {
     std::vector<Path> out;
     std::vector<std::pair<uint32_t, QString>> classes;
-    int limit = task.get_symbol_count();
-    task.reset_iteration();
-    for (int i = 0; i < limit; ++i) {
-        uint32_t handle = task.next_item();
-        if (handle == 0) break;
+    ForEachWorkspaceItem(task, [&task, kind, &out, &classes](uint32_t handle) {
         int itemClass = task.get_item_class(handle) & ITEM_CLASS_BITS;
         QString name = UnicodeOfApl(task.get_item_name(handle));
         if (itemClass <= 2 && kind == CHOOSE_FUNCTIONS) {
@@ -98,7 +94,7 @@ std::vector<Path> gather(APLTask& task, int kind) {
         } else if (itemClass == 16 && (kind == CHOOSE_FUNCTIONS || kind == CHOOSE_TEXT_VARIABLES)) {
             classes.push_back({handle, name});
         }
-    }
+    });
     task.nop();
     for (const auto& [handle, name] : classes) add_class_members(task, handle, name, kind, out);
     return out;

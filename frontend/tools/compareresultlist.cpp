@@ -144,11 +144,7 @@ int list_class_members(APLTask& task, const QString& className, uint32_t handle,
 Listing gather_workspace(APLTask& task) {
     Listing out;
     std::vector<std::pair<QString, uint32_t>> classes;
-    int limit = task.get_symbol_count();
-    task.reset_iteration();
-    for (int i = 0; i < limit; ++i) {
-        uint32_t handle = task.next_item();
-        if (handle == 0) break;
+    ForEachWorkspaceItem(task, [&task, &out, &classes](uint32_t handle) {
         int itemClass = task.get_item_class(handle) & ITEM_CLASS_BITS;
         QString name = UnicodeOfApl(task.get_item_name(handle));
         QString category;
@@ -169,14 +165,14 @@ Listing gather_workspace(APLTask& task) {
             category = flags & ITEM_LOCKED ? "Operators (locked)" : "Operators";
         } else if (itemClass == ITEM_CLASS_OBJECT) {
             classes.push_back({name, handle});
-            continue;
+            return;
         } else {
-            continue;
+            return;
         }
         ItemInfo item = new_item(task, name, {}, kind);
         item.Flags = flags;
         out.entries.push_back({{}, category, std::move(item)});
-    }
+    });
     task.nop();
     for (ListedEntry& entry : out.entries) {
         if (entry.item->Kind == ITEM_KIND_FUNCTION || entry.item->Kind == ITEM_KIND_OPERATOR)
