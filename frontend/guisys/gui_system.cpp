@@ -39,6 +39,7 @@
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -46,11 +47,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_SELF = 99;
-constexpr int MEMBER_NEW = 264;
-constexpr int MEMBER_SET = 265;
-constexpr int MEMBER_DELETE = 271;
-constexpr int MEMBER_CREATE = 320;
+using namespace kovawin::gui_ids;
 
 // The System object named alone: the quad character or "#".
 constexpr char QUAD_NAME = '\x4C';

@@ -21,6 +21,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_system_members.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -29,42 +30,8 @@ namespace {
 // Result codes.
 using namespace kovawin::result_codes;
 
-// Member ids answered here.
-constexpr int MEMBER_DATA = 9;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_NAME = 16;
-constexpr int MEMBER_SCALE = 17;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_TIE = 24;
-constexpr int MEMBER_CHILDREN = 32;
-constexpr int MEMBER_CLASS = 38;
-constexpr int MEMBER_UNITS = 58;
-constexpr int MEMBER_CLASSES = 95;
-constexpr int MEMBER_PROPERTIES = 96;
-constexpr int MEMBER_METHODS = 97;
-constexpr int MEMBER_EVENTS = 98;
-constexpr int MEMBER_SELF = 99;
-constexpr int MEMBER_OPENED = 100;
-constexpr int MEMBER_STATE = 101;
-constexpr int MEMBER_AQUAADJUST = 107;
-constexpr int MEMBER_TASKID = 168;
-constexpr int MEMBER_NEW = 264;
-constexpr int MEMBER_SET = 265;
-constexpr int MEMBER_CLICK = 267;
-constexpr int MEMBER_CLOSE = 268;
-constexpr int MEMBER_DELETE = 271;
-constexpr int MEMBER_OPEN = 274;
-constexpr int MEMBER_RESIZE = 278;
-constexpr int MEMBER_SEND = 280;
-constexpr int MEMBER_TRIGGER = 283;
-constexpr int MEMBER_CREATE = 320;
-
-constexpr int EVENT_CLOSE = 10;
-constexpr int EVENT_RESIZE = 12;
-constexpr int EVENT_CLICK = 24;
-constexpr int EVENT_OPEN = 26;
-constexpr int EVENT_DESTROY = 27;
-constexpr int EVENT_SEND = 20;
+// Member and event ids.
+using namespace kovawin::gui_ids;
 
 // Names the interpreter gives its own objects; APL code cannot rename them.
 constexpr char INTERPRETER_NAME_PREFIX[] = "sysobj_";

@@ -23,6 +23,7 @@
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -30,32 +31,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_WHERE = 1;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_EXTENT = 4;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_SCALE = 17;
-constexpr int MEMBER_WSSIZE = 166;
-constexpr int MEMBER_BACKGROUND = 167;
-constexpr int MEMBER_TASKID = 168;
-constexpr int MEMBER_STATUS = 169;
-constexpr int MEMBER_HOST = 229;
-constexpr int MEMBER_PORT = 249;
-constexpr int MEMBER_HIDE = 273;
-constexpr int MEMBER_OPEN = 274;
-constexpr int MEMBER_SHOW = 281;
-constexpr int MEMBER_INTERRUPT = 336;
-constexpr int MEMBER_EXECUTE = 337;
-constexpr int MEMBER_SIGNAL = 338;
-
-constexpr int EVENT_CLOSE = 10;
-constexpr int EVENT_SHOW = 28;
-constexpr int EVENT_HIDE = 29;
-constexpr int EVENT_ERROR = 41;
-constexpr int EVENT_READY = 42;
-constexpr int EVENT_SIGNAL = 43;
-constexpr int EVENT_EXECUTE = 44;
+using namespace kovawin::gui_ids;
 
 // A workspace asked for below this many bytes is raised to it.
 constexpr double SMALLEST_WS_BYTES = 102400;

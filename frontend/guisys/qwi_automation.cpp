@@ -25,6 +25,7 @@
 #include "frontend/guisys/gui_names.h"
 #include "platform/config_store.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -33,11 +34,7 @@ namespace {
 using namespace kovawin::result_codes;
 constexpr int SYSTEM_LIMIT = 104;
 
-constexpr int MEMBER_PROPERTIES = 96;
-constexpr int MEMBER_METHODS = 97;
-constexpr int MEMBER_EVENTS = 98;
-constexpr int MEMBER_PROGID = 125;
-constexpr int MEMBER_VALUEOF = 326;
+using namespace kovawin::gui_ids;
 // A method takes at most this many arguments.
 constexpr size_t ARGUMENT_LIMIT = 29;
 

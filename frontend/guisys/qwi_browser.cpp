@@ -16,6 +16,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -23,22 +24,8 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_CONTENTS = 121;
-constexpr int MEMBER_STATUS = 169;
-constexpr int MEMBER_URL = 256;
-constexpr int MEMBER_OFFLINE = 257;
-constexpr int MEMBER_COPY = 269;
-constexpr int MEMBER_STOP = 282;
-constexpr int MEMBER_PRINT = 286;
-constexpr int MEMBER_LOAD = 328;
-constexpr int MEMBER_REFRESH = 329;
-constexpr int MEMBER_FORWARD = 353;
-constexpr int MEMBER_BACK = 354;
+using namespace kovawin::gui_ids;
 
-constexpr int EVENT_ERROR = 41;
-constexpr int EVENT_READY = 42;
 constexpr int QUEUED = 3;
 
 // The longest URL that "load" takes.

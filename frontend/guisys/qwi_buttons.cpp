@@ -20,6 +20,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -27,14 +28,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_GROUP = 25;
-constexpr int MEMBER_BITMAP = 75;
-constexpr int MEMBER_IMAGECOUNT = 135;
-constexpr int MEMBER_CLICK = 267;
+using namespace kovawin::gui_ids;
 
 // Button styles.
 constexpr int BUTTON_PLAIN = 0;

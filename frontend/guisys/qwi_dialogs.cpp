@@ -20,6 +20,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -27,19 +28,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_FILE = 18;
-constexpr int MEMBER_DIRECTORY = 19;
-constexpr int MEMBER_ICON = 34;
-constexpr int MEMBER_RANGE = 79;
-constexpr int MEMBER_DEFAULT = 90;
-constexpr int MEMBER_FILTER = 91;
-constexpr int MEMBER_FILTERINDEX = 92;
-constexpr int MEMBER_CUSTOM = 93;
-constexpr int MEMBER_SHOW = 281;
+using namespace kovawin::gui_ids;
 
 constexpr uint32_t DIALOG_TEXT_LIMIT = 1023;
 constexpr uint32_t DIRECTORY_LIMIT = 259;

@@ -9,13 +9,13 @@
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
 namespace {
 
-constexpr int MEMBER_AUTODRAW = 114;
-constexpr int MEMBER_DRAW = 321;
+using namespace kovawin::gui_ids;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -21,21 +22,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_LIMIT = 26;
-constexpr int MEMBER_SELTEXT = 63;
-constexpr int MEMBER_CANUNDO = 77;
-constexpr int MEMBER_CLEAR = 266;
-constexpr int MEMBER_COPY = 269;
-constexpr int MEMBER_CUT = 270;
-constexpr int MEMBER_PASTE = 275;
-constexpr int MEMBER_UNDO = 300;
-
-constexpr int EVENT_CHANGE = 23;
+using namespace kovawin::gui_ids;
 
 // Style bits.
 constexpr int STYLE_ALIGNMENT = 3;
@@ -201,17 +188,9 @@ int QwiEdit::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_SELECTION: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
-            if (count == 0) return LENGTH;
-            int end = memo->document()->characterCount() - 1;
-            int start = std::clamp(pair[0], 0, end);
-            int length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
-            QTextCursor cursor = memo->textCursor();
-            cursor.setPosition(start);
-            cursor.setPosition(int(std::min<int64_t>(int64_t(start) + length, end)), QTextCursor::KeepAnchor);
-            memo->setTextCursor(cursor);
+            int start = 0, length = 0;
+            if (int rc = ReadSelection(value, start, length)) return rc;
+            memo->setTextCursor(ClampedSelection(memo->textCursor(), start, length));
             return OK;
         }
         case MEMBER_STYLE: {

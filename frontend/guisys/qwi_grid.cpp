@@ -22,6 +22,7 @@
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -30,52 +31,7 @@ namespace {
 using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_IMAGESIZE = 104;
-constexpr int MEMBER_ACTIVECELL = 138;
-constexpr int MEMBER_ALLOWSELECTION = 139;
-constexpr int MEMBER_AUTOEDITSTART = 140;
-constexpr int MEMBER_BORDERSTYLE = 141;
-constexpr int MEMBER_COL = 142;
-constexpr int MEMBER_COLORHEAD = 143;
-constexpr int MEMBER_COLORTEXT = 144;
-constexpr int MEMBER_COLORBACK = 145;
-constexpr int MEMBER_COLSIZE = 146;
-constexpr int MEMBER_COLS = 147;
-constexpr int MEMBER_CONVERSIONERRORVALUE = 148;
-constexpr int MEMBER_FONTSTYLE = 149;
-constexpr int MEMBER_FORMAT = 150;
-constexpr int MEMBER_GRIDLINES = 151;
-constexpr int MEMBER_HEADCOLS = 152;
-constexpr int MEMBER_HEADROWS = 153;
-constexpr int MEMBER_NUMBER = 154;
-constexpr int MEMBER_PROTECT = 155;
-constexpr int MEMBER_ROW = 156;
-constexpr int MEMBER_ROWSIZE = 157;
-constexpr int MEMBER_ROWS = 158;
-constexpr int MEMBER_SCROLLMODE = 159;
-constexpr int MEMBER_SELECTIONMODE = 160;
-constexpr int MEMBER_TEXTALIGN = 161;
-constexpr int MEMBER_VALID = 162;
-constexpr int MEMBER_VIEW = 163;
-constexpr int MEMBER_FIRSTVISIBLE = 165;
-constexpr int MEMBER_DELETEROWS = 308;
-constexpr int MEMBER_INSERTROWS = 311;
-constexpr int MEMBER_EDITSTART = 332;
-constexpr int MEMBER_DELETECOLS = 333;
-constexpr int MEMBER_INSERTCOLS = 334;
-constexpr int MEMBER_POINTTOCELL = 335;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SCROLL = 14;
-constexpr int EVENT_COL_MOVED = 45;
-constexpr int EVENT_ROW_MOVED = 47;
-constexpr int EVENT_SEL_CHANGE = 40;
+using namespace kovawin::gui_ids;
 
 // Style bits.
 constexpr int STYLE_RANGE = 1;

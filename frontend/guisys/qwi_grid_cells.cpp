@@ -16,6 +16,7 @@
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/qwi_grid.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -23,16 +24,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_COLORTEXT = 144;
-constexpr int MEMBER_COLORBACK = 145;
-constexpr int MEMBER_FONTSTYLE = 149;
-constexpr int MEMBER_FORMAT = 150;
-constexpr int MEMBER_PROTECT = 155;
-constexpr int MEMBER_TEXTALIGN = 161;
-constexpr int MEMBER_VALID = 162;
-constexpr int MEMBER_ALLOWSELECTION = 139;
+using namespace kovawin::gui_ids;
 
 constexpr uint32_t NESTED_MATRIX_WORD = 0x8000F;
 constexpr uint32_t INT_SCALAR_WORD = RECORD_INT;

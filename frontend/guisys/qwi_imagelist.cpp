@@ -14,6 +14,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -22,15 +23,7 @@ namespace {
 using namespace kovawin::result_codes;
 constexpr int FILE_FAILURE = 68;
 
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_HANDLE = 29;
-constexpr int MEMBER_IMAGESIZE = 104;
-constexpr int MEMBER_IMAGEALLOC = 133;
-constexpr int MEMBER_IMAGENAMES = 134;
-constexpr int MEMBER_IMAGECOUNT = 135;
-constexpr int MEMBER_MASKCOLOR = 136;
-constexpr int MEMBER_OVERLAYS = 137;
-constexpr int MEMBER_ADDIMAGES = 301;
+using namespace kovawin::gui_ids;
 
 constexpr uint32_t FILE_NAME_LIMIT = 260;
 constexpr uint32_t NESTED_SCALAR_WORD = 0x0F;

@@ -18,6 +18,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -25,17 +26,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_LIST = 11;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_LIMIT = 26;
-constexpr int MEMBER_SELTEXT = 63;
-constexpr int MEMBER_FIRSTVISIBLE = 165;
-
-constexpr int EVENT_CHANGE = 23;
+using namespace kovawin::gui_ids;
 
 // List style bits.
 constexpr int LIST_MULTIPLE = 1;
@@ -436,12 +427,9 @@ int QwiCombo::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_SELECTION: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
-            if (count == 0) return LENGTH;
-            int length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
-            if (QLineEdit* edit = box->lineEdit()) edit->setSelection(pair[0], length);
+            int start = 0, length = 0;
+            if (int rc = ReadSelection(value, start, length)) return rc;
+            if (QLineEdit* edit = box->lineEdit()) edit->setSelection(start, length);
             return OK;
         }
         case MEMBER_SELTEXT: {

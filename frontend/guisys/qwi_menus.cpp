@@ -20,6 +20,7 @@
 #include "frontend/guisys/qwi_window.h"
 #include "common/message_format.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -27,23 +28,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_ENABLED = 5;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_GROUP = 25;
-constexpr int MEMBER_ORDER = 60;
-constexpr int MEMBER_SHORTCUT = 61;
-constexpr int MEMBER_SEPARATOR = 62;
-constexpr int MEMBER_IMAGEINDEX = 129;
-constexpr int MEMBER_MENUIMAGELIST = 130;
-constexpr int MEMBER_IMAGELIST = 131;
-constexpr int MEMBER_POPUP = 299;
-
-constexpr int EVENT_MENU = 5;
-constexpr int EVENT_POPUP = 19;
-constexpr int EVENT_CLICK = 24;
+using namespace kovawin::gui_ids;
 
 constexpr uint32_t MENU_CAPTION_LIMIT = 255;
 // The longest image-list name a pop-up menu takes.

@@ -15,6 +15,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -22,23 +23,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_FILE = 18;
-constexpr int MEMBER_PLAYING = 27;
-constexpr int MEMBER_MOVIEREF = 30;
-constexpr int MEMBER_POSITION = 40;
-constexpr int MEMBER_VOLUME = 41;
-constexpr int MEMBER_RANGE = 79;
-constexpr int MEMBER_PLAY = 277;
-constexpr int MEMBER_HIDE = 273;
-constexpr int MEMBER_REWIND = 279;
-constexpr int MEMBER_SHOW = 281;
-constexpr int MEMBER_STOP = 282;
-constexpr int MEMBER_PREVIEW = 290;
-constexpr int MEMBER_POSTER = 291;
-
-constexpr int EVENT_STOP = 21;
+using namespace kovawin::gui_ids;
 
 constexpr int STYLE_LOOP = 2;
 constexpr int NOT_READY = -1;

@@ -17,6 +17,7 @@
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -24,30 +25,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_FILE = 18;
-constexpr int MEMBER_PROPERTIES = 96;
-constexpr int MEMBER_METHODS = 97;
-constexpr int MEMBER_EVENTS = 98;
-constexpr int MEMBER_CANPASTE = 116;
-constexpr int MEMBER_VERBS = 119;
-constexpr int MEMBER_AUTOACTIVATE = 120;
-constexpr int MEMBER_CONTENTS = 121;
-constexpr int MEMBER_DOCSTATE = 122;
-constexpr int MEMBER_SIZEMODE = 123;
-constexpr int MEMBER_MODIFIED = 124;
-constexpr int MEMBER_PROGID = 125;
-constexpr int MEMBER_SHOWABOUTBOX = 322;
-constexpr int MEMBER_SHOWPROPERTIES = 323;
-constexpr int MEMBER_CLOSEDOCUMENT = 324;
-constexpr int MEMBER_DOVERB = 325;
-constexpr int MEMBER_VALUEOF = 326;
-constexpr int MEMBER_REFRESH = 329;
-
-constexpr int EVENT_FOCUS = 7;
-constexpr int EVENT_UNFOCUS = 8;
-constexpr int EVENT_RESIZE = 12;
+using namespace kovawin::gui_ids;
 
 // The standard verbs: show the control, and its property pages.
 constexpr int VERB_SHOW = -1;

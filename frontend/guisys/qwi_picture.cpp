@@ -19,6 +19,7 @@
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -26,18 +27,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_UPDATE = 15;
-constexpr int MEMBER_FILE = 18;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_PICTURE = 35;
-constexpr int MEMBER_BITMAP = 75;
-constexpr int MEMBER_BITMAPSIZE = 76;
-constexpr int MEMBER_IMAGESIZE = 104;
-constexpr int MEMBER_REFRESH = 329;
-constexpr int MEMBER_DRAW = 321;
-constexpr int EVENT_PAINT = 9;
+using namespace kovawin::gui_ids;
 
 // Placements, and the scroll-bar flags added to them.
 constexpr int PLACE_CENTRED = 0;

@@ -19,6 +19,7 @@
 #include "frontend/session/print_services.h"
 #include "common/message_format.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -28,35 +29,7 @@ using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
 constexpr int PRINTER_BUSY = 84;
 
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_EXTENT = 4;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_SCALE = 17;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_HDC = 28;
-constexpr int MEMBER_HANDLE = 29;
-constexpr int MEMBER_PAGE = 39;
-constexpr int MEMBER_POSITION = 40;
-constexpr int MEMBER_MARGIN = 55;
-constexpr int MEMBER_ORIENTATION = 56;
-constexpr int MEMBER_COPIES = 57;
-constexpr int MEMBER_UNITS = 58;
-constexpr int MEMBER_PRINTERNAME = 59;
-constexpr int MEMBER_PRINTERS = 127;
-constexpr int MEMBER_FONTS = 164;
-constexpr int MEMBER_PITCH = 171;
-constexpr int MEMBER_LINEHEIGHT = 172;
-constexpr int MEMBER_PAGEFORMAT = 261;
-constexpr int MEMBER_PRINTSETTINGS = 262;
-constexpr int MEMBER_CLOSE = 268;
-constexpr int MEMBER_OPEN = 274;
-constexpr int MEMBER_EJECT = 285;
-constexpr int MEMBER_PRINT = 286;
-constexpr int MEMBER_SETUP = 287;
-constexpr int MEMBER_JOB = 288;
-constexpr int MEMBER_ABORT = 316;
-constexpr int MEMBER_DRAW = 321;
+using namespace kovawin::gui_ids;
 
 // Characters of printed text, as the interpreter codes them.
 constexpr uint8_t CHAR_BACKSPACE = 8;

@@ -18,6 +18,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -25,24 +26,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_WHERE = 1;
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_EXTENT = 4;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_RANGE = 79;
-constexpr int MEMBER_SLIDERLEN = 80;
-constexpr int MEMBER_SLIDERWHERE = 81;
-constexpr int MEMBER_TICKINTERVAL = 82;
-constexpr int MEMBER_TICKPOS = 83;
-constexpr int MEMBER_TICKS = 84;
-constexpr int MEMBER_INCREMENT = 85;
-constexpr int MEMBER_WRAP = 94;
-constexpr int MEMBER_STEPIT = 317;
-
-constexpr int EVENT_CHANGE = 23;
+using namespace kovawin::gui_ids;
 
 // A range that no number gives.
 constexpr int32_t DEFAULT_MINIMUM = 0;

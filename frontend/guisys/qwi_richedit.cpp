@@ -29,6 +29,7 @@
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -36,39 +37,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_LIMIT = 26;
-constexpr int MEMBER_SELTEXT = 63;
-constexpr int MEMBER_SELCOLOUR = 64;
-constexpr int MEMBER_SELFONT = 65;
-constexpr int MEMBER_SELSTYLE = 66;
-constexpr int MEMBER_RTF = 67;
-constexpr int MEMBER_SELRTF = 68;
-constexpr int MEMBER_SELALIGN = 69;
-constexpr int MEMBER_SELBULLET = 70;
-constexpr int MEMBER_SELINDENTS = 71;
-constexpr int MEMBER_SELTABS = 72;
-constexpr int MEMBER_CANUNDO = 77;
-constexpr int MEMBER_RANGE = 79;
-constexpr int MEMBER_LINECOUNT = 128;
-constexpr int MEMBER_CLEAR = 266;
-constexpr int MEMBER_COPY = 269;
-constexpr int MEMBER_CUT = 270;
-constexpr int MEMBER_PASTE = 275;
-constexpr int MEMBER_PRINT = 286;
-constexpr int MEMBER_UNDO = 300;
-constexpr int MEMBER_CHARTOLINE = 304;
-constexpr int MEMBER_LINETOCHAR = 305;
-constexpr int MEMBER_LINELENGTH = 306;
-constexpr int MEMBER_SAVE = 327;
-constexpr int MEMBER_LOAD = 328;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SELCHANGE = 40;
+using namespace kovawin::gui_ids;
 
 // Style bits.
 constexpr int STYLE_ALIGNMENT = 3;
@@ -324,7 +293,7 @@ QwiRichEdit::QwiRichEdit(APLTask* owner, const std::string& object_name, QwiObj*
         if (c.anchor() == lastAnchor_ && c.position() == lastPosition_) return;
         lastAnchor_ = c.anchor();
         lastPosition_ = c.position();
-        FireEvent(EVENT_SELCHANGE);
+        FireEvent(EVENT_SEL_CHANGE);
     };
     QObject::connect(editor, &QTextEdit::selectionChanged, selection_moved);
     QObject::connect(editor, &QTextEdit::cursorPositionChanged, selection_moved);
@@ -351,7 +320,7 @@ void QwiRichEdit::DescribeClass(PropertyFlags& flags) {
                 MEMBER_SELBULLET, MEMBER_SELINDENTS, MEMBER_SELTABS, MEMBER_CANUNDO, MEMBER_LINECOUNT, MEMBER_RANGE,
                 MEMBER_CLEAR, MEMBER_CUT, MEMBER_COPY, MEMBER_PASTE, MEMBER_UNDO, MEMBER_PRINT, MEMBER_CHARTOLINE,
                 MEMBER_LINETOCHAR, MEMBER_LINELENGTH, MEMBER_SAVE, MEMBER_LOAD},
-               {EVENT_CHANGE, EVENT_SELCHANGE});
+               {EVENT_CHANGE, EVENT_SEL_CHANGE});
 }
 
 QWidget* QwiRichEdit::FontWidget() const { return fontIsSelection_ ? selFont_ : editor; }
@@ -828,17 +797,9 @@ int QwiRichEdit::SetProperty(int member, const uint8_t* value) {
             return OK;
         }
         case MEMBER_SELECTION: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
-            if (count == 0) return LENGTH;
-            int end = editor->document()->characterCount() - 1;
-            int start = std::clamp(pair[0], 0, end);
-            int length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
-            QTextCursor cursor = editor->textCursor();
-            cursor.setPosition(start);
-            cursor.setPosition(int(std::min<int64_t>(int64_t(start) + length, end)), QTextCursor::KeepAnchor);
-            editor->setTextCursor(cursor);
+            int start = 0, length = 0;
+            if (int rc = ReadSelection(value, start, length)) return rc;
+            editor->setTextCursor(ClampedSelection(editor->textCursor(), start, length));
             return OK;
         }
         case MEMBER_STYLE: {

@@ -12,6 +12,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -19,21 +20,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_ORDER = 60;
-constexpr int MEMBER_TABROWS = 88;
-constexpr int MEMBER_IMAGEINDEX = 129;
-constexpr int MEMBER_IMAGELIST = 131;
-constexpr int MEMBER_HIDE = 273;
-constexpr int MEMBER_SHOW = 281;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SHOW = 28;
-constexpr int EVENT_HIDE = 29;
+using namespace kovawin::gui_ids;
 
 // Style bits of the selector.
 constexpr int STYLE_BUTTONS = 1;

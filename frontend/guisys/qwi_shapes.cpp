@@ -15,6 +15,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -22,17 +23,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_WHERE = 1;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_EXTENT = 4;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_PENSIZE = 22;
-constexpr int MEMBER_FILLED = 23;
-constexpr int MEMBER_ICON = 34;
-constexpr int MEMBER_ROUNDING = 36;
-constexpr int MEMBER_ANGLE = 37;
+using namespace kovawin::gui_ids;
 
 // The thickest box a line's pen gives it.
 constexpr int LINE_BOX_LIMIT = 5;

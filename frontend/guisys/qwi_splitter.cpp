@@ -10,6 +10,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -17,12 +18,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_LIMIT = 26;
-constexpr int MEMBER_ALIGN = 74;
-
-constexpr int EVENT_CHANGE = 23;
+using namespace kovawin::gui_ids;
 
 constexpr int STYLE_BEVELED = 0;
 constexpr int STYLE_FLAT = 1;

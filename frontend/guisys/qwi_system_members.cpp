@@ -33,6 +33,7 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -43,40 +44,7 @@ constexpr int NOT_HERE = -1;
 constexpr int NOT_AVAILABLE = 24;
 constexpr int FAILURE = 68;
 
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_SCALE = 17;
-constexpr int MEMBER_FILE = 18;
-constexpr int MEMBER_DIRECTORY = 19;
-constexpr int MEMBER_ACTION = 20;
-constexpr int MEMBER_PICTURE = 35;
-constexpr int MEMBER_VERSION = 50;
-constexpr int MEMBER_UNITS = 58;
-constexpr int MEMBER_BITMAP = 75;
-constexpr int MEMBER_POINTER = 78;
-constexpr int MEMBER_CLASSES = 95;
-constexpr int MEMBER_WORKAREA = 106;
-constexpr int MEMBER_AQUAADJUST = 107;
-constexpr int MEMBER_XCLASSES = 110;
-constexpr int MEMBER_APLKEYBOARD = 113;
-constexpr int MEMBER_OLECLASSES = 117;
-constexpr int MEMBER_OLEDOCTYPES = 118;
-constexpr int MEMBER_CONTENTS = 121;
-constexpr int MEMBER_PRINTERS = 127;
-constexpr int MEMBER_FONTS = 164;
-constexpr int MEMBER_TASKID = 168;
-constexpr int MEMBER_UNICODE = 170;
-constexpr int MEMBER_HOST = 229;
-constexpr int MEMBER_TOOLTIPENABLED = 260;
-constexpr int MEMBER_RESET = 298;
-constexpr int MEMBER_SIGNAL = 338;
-constexpr int MEMBER_LOADPOINTER = 358;
-
-constexpr int EVENT_ABOUT_MENU = 37;
-constexpr int EVENT_PREFERENCES_MENU = 38;
-constexpr int EVENT_QUIT_MENU = 39;
-constexpr int EVENT_SIGNAL = 43;
+using namespace kovawin::gui_ids;
 
 // Clipboard texts leave this much of the result area free.
 constexpr uint32_t TEXT_OVERHEAD = 32;
@@ -97,7 +65,6 @@ constexpr int KEYBOARD_MODES[] = {KEYBOARD_MODE_OFF, KEYBOARD_MODE_KEEP_MAP, KEY
                                   KEYBOARD_MODE_UNIFIED};
 // The four columns of a listing of registered classes.
 constexpr uint32_t CLASS_LISTING_COLUMNS = 4;
-
 
 // The pointer code of the whole screen, as last set.
 int32_t screen_pointer = POINTER_DEFAULT;

@@ -115,6 +115,24 @@ int ControlTextResult(QwiObj& object, QString text, uint8_t* area, uint32_t size
     return OK;
 }
 
+int ReadSelection(const uint8_t* value, int& start, int& length) {
+    int32_t pair[2] = {};
+    uint32_t count = 0;
+    if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+    if (count == 0) return LENGTH;
+    start = pair[0];
+    length = count == 2 ? int(uint32_t(pair[1]) & 0x7FFFFFFF) : 0;
+    return OK;
+}
+
+QTextCursor ClampedSelection(QTextCursor cursor, int start, int length) {
+    int end = cursor.document()->characterCount() - 1;
+    int first = std::clamp(start, 0, end);
+    cursor.setPosition(first);
+    cursor.setPosition(int(std::min<int64_t>(int64_t(first) + length, end)), QTextCursor::KeepAnchor);
+    return cursor;
+}
+
 void TrimEditToLimit(QTextDocument& document, int at, int added, int limit) {
     int length = document.characterCount() - 1;
     if (limit <= 0 || length <= limit || added <= 0) return;

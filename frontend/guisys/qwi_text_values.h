@@ -13,6 +13,7 @@
 
 class QwiObj;
 class QEvent;
+class QTextCursor;
 class QTextDocument;
 class QWidget;
 
@@ -47,6 +48,14 @@ int ControlTextResult(QwiObj& object, QString text, uint8_t* area, uint32_t size
 // Rows as a character matrix as wide as the longest, shorter rows padded
 // with blanks; 4 with the size needed when it does not fit.
 int RowsResult(QwiObj& object, const QStringList& rows, uint8_t* area, uint32_t size);
+
+// A selection value: the start and, when given, the length (its top bit
+// is not read); 16 for an empty vector.
+int ReadSelection(const uint8_t* value, int& start, int& length);
+
+// The cursor selecting `length` characters from `start` in its document,
+// both kept within the document's text.
+QTextCursor ClampedSelection(QTextCursor cursor, int start, int length);
 
 // Keeps a document within `limit` characters after an edit that added
 // `added` characters at `at`: as much of the added text as is too much is

@@ -5,6 +5,7 @@
 
 #include "frontend/app/array_values.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -12,9 +13,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_ENABLED = 5;
-constexpr int MEMBER_INTERVAL = 33;
-constexpr int EVENT_TIMER = 18;
+using namespace kovawin::gui_ids;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -25,36 +26,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-constexpr int MEMBER_VALUE = 2;
-constexpr int MEMBER_LIST = 11;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_STYLE = 13;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_COUNT_PROPERTY = 42;
-constexpr int MEMBER_INDENT = 43;
-constexpr int MEMBER_SEARCHSTRING = 44;
-constexpr int MEMBER_LABELEDITHWND = 45;
-constexpr int MEMBER_HIGHLIGHTBOLD = 46;
-constexpr int MEMBER_HIGHLIGHTCUT = 47;
-constexpr int MEMBER_HIGHLIGHTDROP = 48;
-constexpr int MEMBER_HIGHLIGHTSELECT = 49;
-constexpr int MEMBER_IMAGELIST = 131;
-constexpr int MEMBER_IMAGELISTUSER = 132;
-constexpr int MEMBER_FINDNODE = 292;
-constexpr int MEMBER_SHOWNODE = 293;
-constexpr int MEMBER_EXPAND = 294;
-constexpr int MEMBER_SORTCHILDREN = 295;
-constexpr int MEMBER_GETINFO = 296;
-constexpr int MEMBER_SETINFO = 297;
-constexpr int MEMBER_DELETENODES = 307;
-constexpr int MEMBER_ENSUREVISIBLE = 309;
-constexpr int MEMBER_INSERTNODES = 310;
-constexpr int MEMBER_HITTEST = 313;
-constexpr int MEMBER_BEGINLABELEDIT = 314;
-constexpr int MEMBER_CANCELLABELEDIT = 315;
-
-constexpr int EVENT_SELCHANGE = 40;
+using namespace kovawin::gui_ids;
 
 // Style bits.
 constexpr int STYLE_NO_BUTTONS = 1;
@@ -667,7 +639,7 @@ QwiTreeView::QwiTreeView(APLTask* owner, const std::string& object_name, QwiObj*
         nodes->selected = now;
         if (now) now->state |= NODE_SELECTED;
         view->viewport()->update();
-        FireEvent(EVENT_SELCHANGE);
+        FireEvent(EVENT_SEL_CHANGE);
     }));
     // The user's expansions (and those of scrolling to a node) set the
     // node's bits; the bits that APL code sets are shown without this.
@@ -689,7 +661,7 @@ void QwiTreeView::DescribeClass(PropertyFlags& flags) {
                 MEMBER_IMAGELISTUSER, MEMBER_INSERTNODES, MEMBER_DELETENODES, MEMBER_FINDNODE, MEMBER_SHOWNODE,
                 MEMBER_EXPAND, MEMBER_SORTCHILDREN, MEMBER_ENSUREVISIBLE, MEMBER_GETINFO, MEMBER_SETINFO,
                 MEMBER_HITTEST, MEMBER_BEGINLABELEDIT, MEMBER_CANCELLABELEDIT},
-               {EVENT_SELCHANGE});
+               {EVENT_SEL_CHANGE});
 }
 
 bool QwiTreeView::WidgetEvent(QObject* watched, QEvent* event) {

@@ -17,6 +17,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -25,61 +26,7 @@ namespace {
 using namespace kovawin::result_codes;
 constexpr int NOT_AVAILABLE = 24;
 
-constexpr int MEMBER_WHERE = 1;
-constexpr int MEMBER_SCALE = 17;
-constexpr int MEMBER_UNITS = 58;
-constexpr int MEMBER_AQUAADJUST = 107;
-constexpr int MEMBER_CLICK = 267;
-constexpr int MEMBER_RESIZE = 278;
-constexpr int MEMBER_DRAW = 321;
-constexpr int MEMBER_SIZE = 3;
-constexpr int MEMBER_EXTENT = 4;
-constexpr int MEMBER_ENABLED = 5;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_WINPTR = 28;
-constexpr int MEMBER_HANDLE = 29;
-constexpr int MEMBER_DRAGSOURCE = 51;
-constexpr int MEMBER_DROPTARGET = 52;
-constexpr int MEMBER_SOURCEFORMATS = 53;
-constexpr int MEMBER_TARGETFORMATS = 54;
-constexpr int MEMBER_ORDER = 60;
-constexpr int MEMBER_ANCHORS = 73;
-constexpr int MEMBER_ALIGN = 74;
-constexpr int MEMBER_POINTER = 78;
-constexpr int MEMBER_TABSTOP = 89;
-constexpr int MEMBER_MAXSIZE = 108;
-constexpr int MEMBER_MINSIZE = 109;
-constexpr int MEMBER_AUTODRAW = 114;
-constexpr int MEMBER_DOUBLEBUFFERED = 115;
-constexpr int MEMBER_TOOLTIP = 259;
-constexpr int MEMBER_FOCUS = 272;
-constexpr int MEMBER_HIDE = 273;
-constexpr int MEMBER_PAINT = 276;
-constexpr int MEMBER_SHOW = 281;
-constexpr int MEMBER_SCREENTOCLIENT = 330;
-constexpr int MEMBER_CLIENTTOSCREEN = 331;
-
-constexpr int EVENT_KEY_DOWN = 1;
-constexpr int EVENT_KEY_UP = 2;
-constexpr int EVENT_MOUSE_DOWN = 3;
-constexpr int EVENT_MOUSE_UP = 4;
-constexpr int EVENT_FOCUS = 7;
-constexpr int EVENT_UNFOCUS = 8;
-constexpr int EVENT_PAINT = 9;
-constexpr int EVENT_MOUSE_MOVE = 15;
-constexpr int EVENT_CLICK = 24;
-constexpr int EVENT_DBLCLICK = 25;
-constexpr int EVENT_SHOW = 28;
-constexpr int EVENT_HIDE = 29;
-constexpr int EVENT_KEY_PRESS = 30;
-constexpr int EVENT_DRAG_START = 31;
-constexpr int EVENT_DRAG_END = 32;
-constexpr int EVENT_DRAG_OVER = 33;
-constexpr int EVENT_DRAG_DROP = 34;
-constexpr int EVENT_DRAG_ENTER = 35;
-constexpr int EVENT_DRAG_LEAVE = 36;
+using namespace kovawin::gui_ids;
 
 constexpr uint32_t CAPTION_LIMIT = 2999;
 constexpr uint32_t FORMAT_LIMIT = 255;

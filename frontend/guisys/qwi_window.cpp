@@ -24,6 +24,7 @@
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -31,43 +32,7 @@ namespace {
 
 using namespace kovawin::result_codes;
 
-
-constexpr int MEMBER_TEXT = 0;
-constexpr int MEMBER_VISIBLE = 6;
-constexpr int MEMBER_SELECTION = 7;
-constexpr int MEMBER_CAPTION = 8;
-constexpr int MEMBER_BORDER = 12;
-constexpr int MEMBER_FONT = 21;
-constexpr int MEMBER_BITMAP = 75;
-constexpr int MEMBER_COLOUR = 14;
-constexpr int MEMBER_WINPTR = 28;
-constexpr int MEMBER_HANDLE = 29;
-constexpr int MEMBER_SELTEXT = 63;
-constexpr int MEMBER_CANUNDO = 77;
-constexpr int MEMBER_DOUBLEBUFFERED = 115;
-constexpr int MEMBER_MENUIMAGELIST = 130;
-constexpr int MEMBER_CLEAR = 266;
-constexpr int MEMBER_COPY = 269;
-constexpr int MEMBER_CUT = 270;
-constexpr int MEMBER_FOCUS = 272;
-constexpr int MEMBER_DRAW = 321;
-constexpr int MEMBER_ARRANGE = 303;
-constexpr int MEMBER_PASTE = 275;
-constexpr int MEMBER_WAIT = 284;
-constexpr int MEMBER_UNDO = 300;
-
-constexpr int EVENT_MENU = 5;
-constexpr int EVENT_FOCUS = 7;
-constexpr int EVENT_PAINT = 9;
-constexpr int EVENT_UNFOCUS = 8;
-constexpr int EVENT_CLOSE = 10;
-constexpr int EVENT_MOVE = 11;
-constexpr int EVENT_RESIZE = 12;
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_CLICK = 24;
-constexpr int EVENT_DBLCLICK = 25;
-constexpr int EVENT_SHOW = 28;
-constexpr int EVENT_HIDE = 29;
+using namespace kovawin::gui_ids;
 
 // "visible" of a window: hidden, normal, minimised, maximised.
 constexpr int SHOWN_MINIMISED = 2;
