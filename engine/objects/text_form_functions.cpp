@@ -16,6 +16,8 @@
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
+#include "engine/runtime/heap.h"
+#include "engine/runtime/stack.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/boxed_display.h"
 #include "engine/sysfns/form_results.h"
@@ -41,6 +43,8 @@ constexpr const char* CREATE_FAILED = "Problem creating file";
 constexpr const char* SHORT_WRITE = "Wrong number of bytes returned in write loop";
 constexpr const char* NOT_IN_WORKSPACE = "Could not create text form of array - valid only for local APL task";
 constexpr const char* TOO_LARGE = "Array is too large to export";
+constexpr const char* NO_ROOM_TO_FORMAT = "Not enough free workspace to format array";
+constexpr const char* NOT_SHOWN_AS_TEXT = "Array holds items that cannot be shown as text";
 constexpr uint64_t LARGEST_TEXT_FORM = 0x7FFFFFFF;
 // Files on the front end's machine travel in pieces of this size; a new
 // one is made with these permissions.
@@ -218,11 +222,39 @@ std::vector<uint8_t> text_form_of_block(uint64_t b, int form, Workspace* ws) {
     return text;
 }
 
-// The array is the request's copy in host memory, whose items the formatter
-// refuses: nothing is captured above the heap top, so the heap is left as
-// it stands, holes and all.
+namespace {
+
+// The session display of an item of an array held in host memory (the
+// front end's copy): the item is copied into the workspace as a temporary,
+// shown there and dropped again, so that the heap top comes back where it
+// was and the holes below it stay; they are closed only when the room above
+// the heap top is short of the copy.  It signals no error: the front end
+// gets the failure as the form's status.
+textforms::DisplayFormatter held_array_formatter(Workspace* ws) {
+    return [ws](const ArrayImage& item, textforms::DisplayMatrix& out) {
+        uint64_t bytes = textforms::load_at<uint64_t>(item.block() + textforms::IMAGE_SIZE_FIELD);
+        uint64_t room = block_size_for(bytes - BLOCK_HEADER_BYTES) + sizeof(uint64_t) + sizeof(StackItem) +
+                        HEAP_MARGIN + PUSH_MARGIN;
+        compact_heap_unless_room(room, ws);
+        if (ws->heap_top >= room_limit(ws) || room >= room_limit(ws) - ws->heap_top)
+            return FormStatus::fail(textforms::FORM_WS_FULL, NO_ROOM_TO_FORMAT);
+        push_array_image(item.block(), bytes, ws);
+        CharPicture picture;
+        int code = display_rows_for_window(top_item(ws).value, UINT64_MAX, UINT64_MAX, picture, ws);
+        drop_items(1, ws);
+        if (code == ERR_WS_FULL) return FormStatus::fail(textforms::FORM_WS_FULL, NO_ROOM_TO_FORMAT);
+        if (code != 0) return FormStatus::fail(uint32_t(code), NOT_SHOWN_AS_TEXT);
+        out.rows = picture.rows;
+        out.width = picture.width;
+        out.chars = std::move(picture.chars);
+        return FormStatus{};
+    };
+}
+
+}  // namespace
+
 int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws) {
-    FormStatus s = textforms::text_form_from_array(ArrayImage(block), form, workspace_display_formatter(ws), text);
+    FormStatus s = textforms::text_form_from_array(ArrayImage(block), form, held_array_formatter(ws), text);
     if (s.ok() && text.size() > LARGEST_TEXT_FORM) s = FormStatus::fail(textforms::FORM_SYSTEM_LIMIT, TOO_LARGE);
     if (!s.ok()) text.clear();
     message = s.message;

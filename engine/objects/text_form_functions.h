@@ -33,8 +33,10 @@ int quad_xml_dyadic(Workspace* ws);
 textforms::DisplayFormatter workspace_display_formatter(Workspace* ws);
 
 // The text form of an array block in host memory for the front end
-// (request 1055): 0, or an error code with its message (host text).  A text
-// beyond 2,147,483,647 bytes is SYSTEM LIMIT.
+// (request 1055): 0, or an error code with its message (host text).  What
+// the form shows as the session shows it (the plain texts, items of the
+// other forms) is shown from a temporary copy in the workspace, which is
+// dropped again.  A text beyond 2,147,483,647 bytes is SYSTEM LIMIT.
 int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws);
 
 // The text form of the array block `b`, raising any failure with its

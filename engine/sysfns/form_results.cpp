@@ -12,10 +12,13 @@
 #include "engine/runtime/task_area.h"
 
 void push_array_image(const std::vector<uint8_t>& image, Workspace* ws) {
-    uint64_t slot = push_new_block_item(image.size() - BLOCK_HEADER_BYTES, ws);
+    push_array_image(image.data(), image.size(), ws);
+}
+
+void push_array_image(const uint8_t* image, uint64_t bytes, Workspace* ws) {
+    uint64_t slot = push_new_block_item(bytes - BLOCK_HEADER_BYTES, ws);
     uint64_t b = ws_u64(ws, slot);
-    std::memcpy(ws_ptr(ws, b) + BLOCK_HEADER_BYTES, image.data() + BLOCK_HEADER_BYTES,
-                image.size() - BLOCK_HEADER_BYTES);
+    std::memcpy(ws_ptr(ws, b) + BLOCK_HEADER_BYTES, image + BLOCK_HEADER_BYTES, bytes - BLOCK_HEADER_BYTES);
     StackItem& it = top_item(ws);
     it.tag = TAG_OWNS | CLASS_ARRAY;
     it.subtag = 0;

@@ -17,6 +17,9 @@ inline textforms::ArrayImage image_of_block(uint64_t b, Workspace* ws) { return 
 // Pushes a copy of the image as a new temporary array: WS FULL when it does
 // not fit.
 void push_array_image(const std::vector<uint8_t>& image, Workspace* ws);
+// The same for the image of `bytes` bytes at `image` (its block header's
+// size word, for an image in the engine's layout).
+void push_array_image(const uint8_t* image, uint64_t bytes, Workspace* ws);
 
 // Raises the status's error: INTERRUPT acted on as the interpreter acts on
 // an interrupt (a pending count included), a standard

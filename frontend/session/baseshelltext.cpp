@@ -42,6 +42,8 @@ namespace {
 
 constexpr int FONT_ITEM_SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
 constexpr int LARGE_FONTS_DPI = 120;
+// The Font Size item hidden at LARGE_FONTS_DPI.
+constexpr size_t ELEVEN_POINT_ITEM = 3;
 // Pixels left beside and below the text by Shrink to text.
 constexpr int TEXT_ROOM = 10;
 // Keyboard modes.
@@ -57,8 +59,6 @@ constexpr uint16_t VK_L = 'L';
 constexpr uint16_t VK_R = 'R';
 constexpr uint16_t VK_EQUALS_OLD = 61;
 constexpr uint16_t VK_EQUALS = 187;
-
-int ScreenDpi(const QWidget* window) { return window->logicalDpiY(); }
 
 bool ascii_letter_or_digit(QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()) != 0; }
 bool ascii_letter(QChar c) { return c.unicode() < 128 && std::isalpha(c.unicode()) != 0; }
@@ -161,10 +161,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         QString failure = EditPasteArrayItemClick();
         if (!failure.isEmpty()) QMessageBox::critical(this, ERROR_BOX_TITLE, failure);
     });
-    connect(EditFindItem, &QAction::triggered, this, &TAPLShellText::EditFindItemClick);
-    connect(EditFindNextItem, &QAction::triggered, this, &TAPLShellText::EditFindNextItemClick);
-    connect(EditFindSelectionItem, &QAction::triggered, this, &TAPLShellText::EditFindSelectionItemClick);
-    connect(EditReplaceItem, &QAction::triggered, this, &TAPLShellText::EditReplaceItemClick);
+    connect(EditFindItem, &QAction::triggered, this, [this] { EditFindItemClick(); });
+    connect(EditFindNextItem, &QAction::triggered, this, [this] { EditFindNextItemClick(); });
+    connect(EditFindSelectionItem, &QAction::triggered, this, [this] { EditFindSelectionItemClick(); });
+    connect(EditReplaceItem, &QAction::triggered, this, [this] { EditReplaceItemClick(); });
     // Ctrl+E edits the name at the caret, or chooses names to edit.
     EditNameKey = new QAction("&Edit Function/Variable/Class...", this);
     EditNameKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -192,15 +192,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     });
     SpecialFontItem = OptionsMenu->addMenu("&Font Size");
     SpecialFontItem->setToolTip("Choose the font for the current window");
-    auto* sizes = new QActionGroup(this);
-    for (int size : FONT_ITEM_SIZES) {
-        QAction* item = SpecialFontItem->addAction(QString("%1 point").arg(size));
-        item->setCheckable(true);
-        item->setData(size);
-        sizes->addAction(item);
-        FontItems.push_back(item);
-        connect(item, &QAction::triggered, this, [this, size] { SpecialFontItemClick(size, ScreenDpi(this)); });
-    }
+    FontItems = AddFontSizeItems(SpecialFontItem, this);
+    for (QAction* item : FontItems)
+        connect(item, &QAction::triggered, this,
+                [this, size = item->data().toInt()] { SpecialFontItemClick(size, ScreenDpi(this)); });
     SpecialUseAPLKeyboard = OptionsMenu->addAction("Switch to non-APL &Keyboard", QKeySequence(Qt::CTRL | Qt::Key_N));
     SpecialUseAPLKeyboard->setToolTip("Toggle between APL and non-APL keyboard layout");
     SpecialKeyboard = OptionsMenu->addMenu("&APL Keyboard Layout");
@@ -303,18 +298,7 @@ void TAPLShellText::PreferencesItemClick() {
     }
 }
 
-TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() {
-    auto* window = shell ? static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP)) : nullptr;
-    if (!window) {
-        window = new TAPLKeymapWin(this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        if (shell) shell->AddWindow(window);
-    }
-    window->showNormal();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
+TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() { return ShowKeyboardLayout(shell, this); }
 
 QString TAPLShellText::ContextHelp() {
     QTextCursor caret = Contents->textCursor();
@@ -494,10 +478,27 @@ int FontItemForSize(int size, int dpi) {
     return size + 1;
 }
 
-void TAPLShellText::CheckFontItem(int dpi) {
-    FontItems[3]->setVisible(dpi != LARGE_FONTS_DPI);
-    int wanted = FontItemForSize(Contents->font().pointSize(), dpi);
-    for (QAction* item : FontItems)
+void TAPLShellText::CheckFontItem(int dpi) { CheckFontSizeItem(FontItems, Contents->font().pointSize(), dpi); }
+
+int ScreenDpi(const QWidget* window) { return window->logicalDpiY(); }
+
+std::vector<QAction*> AddFontSizeItems(QMenu* menu, QObject* owner) {
+    auto* sizes = new QActionGroup(owner);
+    std::vector<QAction*> items;
+    for (int size : FONT_ITEM_SIZES) {
+        QAction* item = menu->addAction(QString("%1 point").arg(size));
+        item->setCheckable(true);
+        item->setData(size);
+        sizes->addAction(item);
+        items.push_back(item);
+    }
+    return items;
+}
+
+void CheckFontSizeItem(const std::vector<QAction*>& items, int size, int dpi) {
+    items[ELEVEN_POINT_ITEM]->setVisible(dpi != LARGE_FONTS_DPI);
+    int wanted = FontItemForSize(size, dpi);
+    for (QAction* item : items)
         if (item->data().toInt() == wanted) item->setChecked(true);
 }
 

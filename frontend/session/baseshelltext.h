@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/find_dialog.h"
 
 #include <vector>
 
@@ -29,7 +30,7 @@ bool IsWordDelimiter(const QString& text, int i);
 // font size.
 QFont TextWindowFont();
 
-class TAPLShellText : public TAPLShellWindow {
+class TAPLShellText : public TAPLShellWindow, public FindTarget {
     Q_OBJECT
 public:
     explicit TAPLShellText(QWidget* owner = nullptr);
@@ -112,18 +113,11 @@ public:
     // Keys the text control must not act on: sets the key to 0.
     static void FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
 
-    // Find and replace through the one find dialog.
-    void EditFindItemClick();
-    void EditFindNextItemClick();
-    void EditFindSelectionItemClick();
-    void EditReplaceItemClick();
     // Opens the workspace search for this window's shell.
     void EditSearchItemClick();
-    virtual void FindNext();
-    virtual void ReplaceNext();
-    virtual void ReplaceAll();
-    // The text control the find commands act on.
-    virtual MRichEdit* TextControl() const { return Contents; }
+    // Find and replace through the one find dialog, in this control.
+    QWidget* FindWindow() override { return this; }
+    MRichEdit* TextControl() const override { return Contents; }
 
     // The Tools menu's font sizes: the check mark by this window's size,
     // and the size an item gives, at the screen's pixels per inch.
@@ -147,5 +141,13 @@ protected:
 // step smaller, 14 and 16 two).
 int FontSizeForItem(int itemSize, int dpi);
 int FontItemForSize(int size, int dpi);
+// The screen's pixels per inch for a window.
+int ScreenDpi(const QWidget* window);
+// A Tools menu's Font Size items ("8 point" to "28 point"), checkable in one
+// group, each with its size as its data.
+std::vector<QAction*> AddFontSizeItems(QMenu* menu, QObject* owner);
+// Checks the item for a control's point size at `dpi` pixels per inch (the
+// 11-point item hidden at 120).
+void CheckFontSizeItem(const std::vector<QAction*>& items, int size, int dpi);
 
 }  // namespace kovawin

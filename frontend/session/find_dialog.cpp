@@ -219,13 +219,13 @@ TAPLFindDialog::TAPLFindDialog(QWidget* owner) : QDialog(owner) {
     SetStatus(FIND_DID_NOT_WRAP, false);
 
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        if (target) target->FindNext();
+        if (FindTarget* t = Finder()) t->FindNext();
     });
     connect(ReplaceBtn, &QPushButton::clicked, this, [this] {
-        if (target) target->ReplaceNext();
+        if (FindTarget* t = Finder()) t->ReplaceNext();
     });
     connect(ReplaceAllBtn, &QPushButton::clicked, this, [this] {
-        if (target) target->ReplaceAll();
+        if (FindTarget* t = Finder()) t->ReplaceAll();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::hide);
     connect(RadioButtonDown, &QRadioButton::clicked, this, [this] { GroupBoxWrap->setTitle(FIND_AT_END); });
@@ -235,9 +235,10 @@ TAPLFindDialog::TAPLFindDialog(QWidget* owner) : QDialog(owner) {
     FormActivate();
 }
 
-void TAPLFindDialog::SetTarget(TAPLShellText* window) {
-    if (target == window) return;
-    target = window;
+void TAPLFindDialog::SetTarget(FindTarget* window) {
+    if (Finder() == window) return;
+    finder = window;
+    target = window ? window->FindWindow() : nullptr;
     lastMatchStart = -1;
     FormActivate();
 }
@@ -256,20 +257,21 @@ bool TAPLFindDialog::Compile() {
     textforms::FormStatus status;
     compiled = textforms::RegexRecord::compile(RegexSubject(EditFind->text()), options, status);
     if (compiled) return true;
-    QMessageBox::critical(target ? static_cast<QWidget*>(target.data()) : this, ERROR_BOX_TITLE,
+    QMessageBox::critical(target ? target.data() : this, ERROR_BOX_TITLE,
                           QString::fromStdString(status.message));
     return false;
 }
 
 void TAPLFindDialog::FormActivate() {
-    bool readOnly = !target || target->TextControl()->isReadOnly();
+    FindTarget* t = Finder();
+    bool readOnly = !t || t->TextControl()->isReadOnly();
     bool hasText = !EditFind->text().isEmpty();
-    OKBtn->setEnabled(hasText && target);
+    OKBtn->setEnabled(hasText && t);
     ReplaceAllBtn->setEnabled(hasText && !readOnly);
     ReplaceBtn->setEnabled(false);
     if (hasText && !readOnly) {
         Qt::CaseSensitivity cs = CheckBoxCaseSensitive->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        ReplaceBtn->setEnabled(target->TextControl()->GetSelText().compare(EditFind->text(), cs) == 0);
+        ReplaceBtn->setEnabled(t->TextControl()->GetSelText().compare(EditFind->text(), cs) == 0);
     }
     EditReplace->setEnabled(!readOnly);
     LabelReplace->setEnabled(!readOnly);
@@ -291,7 +293,7 @@ TAPLFindDialog* FindDialog() {
     return dialog;
 }
 
-// The find commands of the text windows.
+// The find commands of the windows.
 
 namespace {
 
@@ -306,7 +308,7 @@ void show_match(TAPLFindDialog* d, MRichEdit* text, int r, int length, int start
 
 }  // namespace
 
-void TAPLShellText::EditFindItemClick() {
+void FindTarget::EditFindItemClick() {
     TAPLFindDialog* d = FindDialog();
     d->SetTarget(this);
     d->show();
@@ -316,12 +318,12 @@ void TAPLShellText::EditFindItemClick() {
     d->EditFind->selectAll();
 }
 
-void TAPLShellText::EditFindNextItemClick() {
+void FindTarget::EditFindNextItemClick() {
     FindDialog()->SetTarget(this);
     FindNext();
 }
 
-void TAPLShellText::EditFindSelectionItemClick() {
+void FindTarget::EditFindSelectionItemClick() {
     TAPLFindDialog* d = FindDialog();
     d->SetTarget(this);
     MRichEdit* text = TextControl();
@@ -332,12 +334,12 @@ void TAPLShellText::EditFindSelectionItemClick() {
     FindNext();
 }
 
-void TAPLShellText::EditReplaceItemClick() {
+void FindTarget::EditReplaceItemClick() {
     FindDialog()->SetTarget(this);
     ReplaceNext();
 }
 
-void TAPLShellText::FindNext() {
+void FindTarget::FindNext() {
     TAPLFindDialog* d = FindDialog();
     MRichEdit* text = TextControl();
     bool up = d->RadioButtonUp->isChecked();
@@ -355,7 +357,7 @@ void TAPLShellText::FindNext() {
     show_match(d, text, r, length, start, up);
 }
 
-void TAPLShellText::ReplaceNext() {
+void FindTarget::ReplaceNext() {
     TAPLFindDialog* d = FindDialog();
     MRichEdit* text = TextControl();
     if (text->isReadOnly()) return;
@@ -407,7 +409,7 @@ void TAPLShellText::ReplaceNext() {
 // Replace All is one change of the text, so one Undo takes it back: the
 // replacements are made in a copy and the copy replaces the text between
 // the first and the last match.
-void TAPLShellText::ReplaceAll() {
+void FindTarget::ReplaceAll() {
     TAPLFindDialog* d = FindDialog();
     MRichEdit* text = TextControl();
     if (text->isReadOnly()) return;

@@ -1,9 +1,10 @@
 // TAPLFindDialog: the program's one find and replace dialog, modeless and
 // shared by every text window.  It holds the search settings, the texts
 // and the status line, and works on one target, the text window last
-// activated or last used with it; its buttons call the target's
-// `FindNext`, `ReplaceNext` and `ReplaceAll`.  The target is held weakly:
-// a window that closes leaves the dialog without a target.
+// activated or last used with it (any window that is a `FindTarget`); its
+// buttons call the target's `FindNext`, `ReplaceNext` and `ReplaceAll`.
+// The target is held weakly: a window that closes leaves the dialog
+// without a target.
 //
 // `SearchText` is the search itself: plain text (case-insensitive for
 // ASCII letters, whole words by the APL name rule) or a regular expression
@@ -27,7 +28,7 @@ class QRadioButton;
 
 namespace kovawin {
 
-class TAPLShellText;
+class MRichEdit;
 
 inline constexpr const char* FIND_DID_NOT_WRAP = "Did not wrap";
 inline constexpr const char* FIND_WRAPPED = "Wrapped";
@@ -60,6 +61,28 @@ std::string RegexSubject(const QString& text);
 // exceed REPLACE_TEMPLATE_LIMIT characters.
 bool ExpandTemplate(const QString& templ, const QString& text, const textforms::RegexRecord& regex, QString& out);
 
+// A window the find dialog can work on: its text control, and the find
+// commands over that control, which a window may widen.
+class FindTarget {
+public:
+    // The window, for the dialog's weak hold and its messages.
+    virtual QWidget* FindWindow() = 0;
+    // The text control the commands act on.
+    virtual MRichEdit* TextControl() const = 0;
+    virtual void FindNext();
+    virtual void ReplaceNext();
+    virtual void ReplaceAll();
+    // The Edit menu's find items: the dialog, Find Again, Find Selected
+    // Text, Replace and Find Next; each makes this window the target.
+    void EditFindItemClick();
+    void EditFindNextItemClick();
+    void EditFindSelectionItemClick();
+    void EditReplaceItemClick();
+
+protected:
+    ~FindTarget() = default;
+};
+
 class TAPLFindDialog : public QDialog {
     Q_OBJECT
 public:
@@ -84,7 +107,9 @@ public:
     QPushButton* ReplaceAllBtn;
     QPushButton* CancelBtn;
 
-    QPointer<TAPLShellText> target;
+    // The target window, and its find commands while it stands.
+    QPointer<QWidget> target;
+    FindTarget* finder = nullptr;
     // The expression compiled by the last regular-expression search.
     std::unique_ptr<textforms::RegexRecord> compiled;
     // Where that expression matched last in the target: start and length,
@@ -92,7 +117,9 @@ public:
     int lastMatchStart = -1;
     int lastMatchLength = 0;
 
-    void SetTarget(TAPLShellText* window);
+    void SetTarget(FindTarget* window);
+    // The target's find commands, null when there is no target.
+    FindTarget* Finder() const { return target ? finder : nullptr; }
     // "Did not wrap" greyed, or another status in black.
     void SetStatus(const QString& text, bool enabled);
     // Compiles the search text when Regular expression is checked; false

@@ -254,4 +254,17 @@ void TAPLKeymapWin::SetKeyboardModeFromMenu(int mode) {
     if (!told) BuildLegends();
 }
 
+TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell, QWidget* owner) {
+    auto* window = shell ? static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP)) : nullptr;
+    if (!window) {
+        window = new TAPLKeymapWin(owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        if (shell) shell->AddWindow(window);
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 }  // namespace kovawin

@@ -81,4 +81,8 @@ private:
     QFont picture_font() const;
 };
 
+// Shows the shell's keyboard layout window, made (owned by `owner`) when
+// the shell has none.
+TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell, QWidget* owner);
+
 }  // namespace kovawin

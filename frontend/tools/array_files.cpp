@@ -61,6 +61,14 @@ void error_box(TAPLGeneralEditWin& editor, const QString& text) {
     AskEditorBox(&editor, ERROR_BOX_TITLE, text, QMessageBox::Ok);
 }
 
+// Prints a text control's lines with the window's title as the header.
+void print_text_control(TAPLGeneralEditWin& editor, const MRichEdit& text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PrintResult result = PrintTextWindow(text, UnicodeOfHost(editor.GetTitle()));
+    QApplication::restoreOverrideCursor();
+    if (result == PRINT_PRINTER_IN_USE) AskEditorBox(&editor, WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
+}
+
 // Asks the editor's task for the text form of the array and hands the
 // answer to `then` on the GUI thread, while the editor stands.
 void ask_text_form(TAPLGeneralEditWin& editor, int form,
@@ -158,6 +166,12 @@ void SaveArrayAsFile(TAPLGeneralEditWin& editor, std::function<void()> done) {
 }
 
 void PrintArray(TAPLGeneralEditWin& editor, std::function<void()> done) {
+    if (editor.TextViewShown()) {
+        // A character array prints as its text view shows it, typing and all.
+        print_text_control(editor, *editor.TextControl());
+        if (done) done();
+        return;
+    }
     if (!editor.shell || !editor.shell->task || !editor.Grid->CommitPendingEdit()) {
         if (done) done();
         return;
@@ -173,10 +187,7 @@ void PrintArray(TAPLGeneralEditWin& editor, std::function<void()> done) {
             contents.setFont(self.Grid->font());
             std::string host(text.text.begin(), text.text.end());
             contents.SetText(WithLineEnds(UnicodeOfHost(host)));
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            PrintResult result = PrintTextWindow(contents, UnicodeOfHost(self.GetTitle()));
-            QApplication::restoreOverrideCursor();
-            if (result == PRINT_PRINTER_IN_USE) AskEditorBox(&self, WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
+            print_text_control(self, contents);
         }
         if (done) done();
     });

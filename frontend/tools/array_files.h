@@ -1,6 +1,7 @@
 // The array editor's files and printing: a comma-separated, tab-separated
 // or SYLK file read into the grid at the selected cell, the array written
-// in one of seven text forms, and the array printed as plain text.
+// in one of seven text forms, and the array printed as plain text (a
+// character array as its text view shows it).
 //
 // The text forms are made by the interpreter (the task's array text-form
 // request, asked on the task's worker) and read by the front end's
@@ -65,8 +66,9 @@ void InsertDataFromFile(TAPLGeneralEditWin& editor);
 // Writes the array to a chosen file; `done` runs when the file is written
 // or the save failed or was cancelled.
 void SaveArrayAsFile(TAPLGeneralEditWin& editor, std::function<void()> done = {});
-// Prints the array's plain text with the window's title as the header;
-// `done` runs when printed or refused.
+// Prints the array's plain text (made by the engine) with the window's
+// title as the header, or the text view as it stands for a character
+// array; `done` runs when printed or refused.
 void PrintArray(TAPLGeneralEditWin& editor, std::function<void()> done = {});
 
 }  // namespace kovawin

@@ -426,7 +426,7 @@ void TAPLGeneralEditWin::ShowEditArray() {
 }
 
 void TAPLGeneralEditWin::SizeGridCells() {
-    QFont font = TextWindowFont();
+    QFont font = EditorFont();
     Grid->setFont(font);
     QFontMetrics metrics(font);
     bool wide = array.Type() == RECORD_FLOAT || array.Type() == RECORD_NESTED;
@@ -583,7 +583,11 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
 
 void TAPLGeneralEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     switch (code) {
-    case SM_TEXT_FONT: SizeGridCells(); break;
+    case SM_TEXT_FONT:
+        fontSize = 0;
+        SizeGridCells();
+        ApplyTextViewFont();
+        break;
     case SM_NAME_CHANGED:
         if (!elementEditor) ApplyTitle();
         break;
@@ -603,6 +607,7 @@ void TAPLGeneralEditWin::ShowCharacterArrayAsText() {
     GroupBoxElement->hide();
     TextView->setVisible(!array.HasZeroAxis());
     TextView->Show(array, 0);
+    ApplyTextViewFont();
     TextView->Contents->setFocus();
 }
 
@@ -610,6 +615,7 @@ void TAPLGeneralEditWin::TextPlaneChanged() {
     if (!TextView || array.Type() != RECORD_CHAR) return;
     StoreTextIntoEditArray();
     TextView->Show(array, CellToElementIndex(array.Shape(), 0, 0, planes));
+    ApplyTextViewFont();
 }
 
 bool TAPLGeneralEditWin::StoreTextIntoEditArray() {

@@ -21,6 +21,7 @@
 
 #include "common/apl_task.h"
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/find_dialog.h"
 #include "frontend/tools/edit_array.h"
 
 class QGroupBox;
@@ -138,7 +139,7 @@ private:
 // character dropped at each step, at most ten steps.
 QString ShortenNumberText(const QString& text, int width, const QFontMetrics& metrics);
 
-class TAPLGeneralEditWin : public TAPLShellWindow {
+class TAPLGeneralEditWin : public TAPLShellWindow, public FindTarget {
     Q_OBJECT
 public:
     explicit TAPLGeneralEditWin(QWidget* owner = nullptr);
@@ -250,8 +251,41 @@ public:
     // it), after the message of a refusal or a cut.
     void PasteArrayIntoGrid(const Record& source);
 
+    // ---- Find in the text view, the Tools menu and the Help items
+    // (general_edit_menus.cpp) ----
+    // The find items follow Paste from Unicode in the Edit menu; they work
+    // on the text view only.
+    QAction* EditFindItem;
+    QAction* EditFindNextItem;
+    QAction* EditFindSelectionItem;
+    QAction* EditReplaceItem;
+    QMenu* OptionsMenu;
+    QAction* SpecialWSExplorerItem;
+    QAction* SpecialCtrlBrowserItem;
+    QMenu* SpecialFontItem;
+    std::vector<QAction*> FontItems;
+    QAction* HelpContextItem;
+    QAction* HelpKeyboardItem;
+    // The window's own point size from the Font Size items; 0 follows the
+    // text font preference.
+    int fontSize = 0;
+    QWidget* FindWindow() override { return this; }
+    // The text view's control (null before a character array was shown).
+    MRichEdit* TextControl() const override;
+    // Whether the text view is the one on show.
+    bool TextViewShown() const;
+    void OptionsMenuClick();
+    void SpecialFontItemClick(int itemSize, int dpi);
+    void HelpMenuClick();
+    // Opens the help topic of the text view's word at the caret or its
+    // selection: the page's path, empty when there is no topic.
+    QString HelpContextItemClick();
+    // The font of the grid and the text view.
+    QFont EditorFont() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildStructureControls(QHBoxLayout* labels, QHBoxLayout* element);
@@ -269,6 +303,9 @@ private:
     void RebuildAfterChange(uint64_t index);
     void FocusEditor();
     void BuildMenus();
+    void BuildToolsAndHelpMenus();
+    // The text view's font after it was filled.
+    void ApplyTextViewFont();
     void ShowEditArray();
     void ShowShapeLabels();
     void BuildPlaneTabs();

@@ -1,7 +1,10 @@
 // The array editor's File items for files and printing, its Edit menu
-// (the clipboard, for the grid or for the cell being edited) and the
-// Window menu of an element editor.
+// (the clipboard, for the grid or for the cell being edited, and find in
+// the text view), its Tools menu, its Help items and the Window menu of an
+// element editor.
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QTextBlock>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,17 +13,40 @@
 #include <algorithm>
 
 #include "common/message_format.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/keymapwin.h"
+#include "frontend/session/mrichedit.h"
+#include "frontend/session/sessionwin.h"
+#include "frontend/session/wsexplorer.h"
 #include "frontend/tools/array_files.h"
+#include "frontend/tools/array_text_view.h"
 #include "frontend/tools/general_edit.h"
 
 namespace kovawin {
 
 namespace {
+
+constexpr const char* HELP_SELECTED_CAPTION = "&Help on Selected Item";
+constexpr const char* HELP_AT_CURSOR_CAPTION = "Help on Item at Cursor";
+constexpr const char* HELP_KEYBOARD_CAPTION = "&Keyboard Layout";
+// A selection longer than this is no word to look up.
+constexpr int HELP_SELECTION_LIMIT = 99;
+
+// The word of a text control that help looks up: its selection, or the
+// word at the caret; empty when there is none.
+QString help_word(const MRichEdit& text) {
+    QTextCursor caret = text.textCursor();
+    if (caret.hasSelection()) {
+        QString selected = caret.selectedText();
+        return selected.size() > HELP_SELECTION_LIMIT ? QString() : selected;
+    }
+    return HelpWordAt(caret.block().text(), caret.positionInBlock());
+}
 
 // The rectangle of the grid's selection (the current cell when nothing is
 // selected): left, top, right, bottom; right below left when there is none.
@@ -75,8 +101,118 @@ void TAPLGeneralEditWin::BuildMenus() {
     connect(EditSelectAllItem, &QAction::triggered, this, &TAPLGeneralEditWin::EditSelectAllItemClick);
     connect(EditCopyUniItem, &QAction::triggered, this, &TAPLGeneralEditWin::EditCopyUniItemClick);
     connect(EditPasteUniItem, &QAction::triggered, this, &TAPLGeneralEditWin::EditPasteUniItemClick);
+    EditMenu->addSeparator();
+    EditFindItem = EditMenu->addAction("&Find/Change...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
+    EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
+    EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
+    // The keys work only while the text view is on show.
+    for (QAction* item : {EditFindItem, EditFindNextItem, EditFindSelectionItem, EditReplaceItem}) {
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
+            if (!TextViewShown()) return;
+            if (item == EditFindItem) EditFindItemClick();
+            else if (item == EditFindNextItem) EditFindNextItemClick();
+            else if (item == EditFindSelectionItem) EditFindSelectionItemClick();
+            else EditReplaceItemClick();
+        });
+    }
 
     connect(WindowMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::WindowMenuElementState);
+    BuildToolsAndHelpMenus();
+}
+
+void TAPLGeneralEditWin::BuildToolsAndHelpMenus() {
+    OptionsMenu = new QMenu("&Tools", this);
+    SpecialWSExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
+    SpecialCtrlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
+    OptionsMenu->addSeparator();
+    SpecialFontItem = OptionsMenu->addMenu("&Font Size");
+    SpecialFontItem->setToolTip("Choose the font for the current window");
+    FontItems = AddFontSizeItems(SpecialFontItem, this);
+    for (QAction* item : FontItems)
+        connect(item, &QAction::triggered, this,
+                [this, size = item->data().toInt()] { SpecialFontItemClick(size, ScreenDpi(this)); });
+    AddMenu(OptionsMenu);
+    connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::OptionsMenuClick);
+    connect(SpecialWSExplorerItem, &QAction::triggered, this, [this] {
+        if (shell) ShowExplorer(shell, this);
+    });
+    connect(SpecialCtrlBrowserItem, &QAction::triggered, this, [this] {
+        if (OpenControlBrowser) OpenControlBrowser(shell, this);
+    });
+
+    HelpContextItem = new QAction(HELP_SELECTED_CAPTION, this);
+    HelpContextItem->setShortcut(QKeySequence(Qt::Key_F1));
+    HelpKeyboardItem = new QAction(HELP_KEYBOARD_CAPTION, this);
+    HelpKeyboardItem->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    HelpMenu->insertActions(HelpAboutItem, {HelpContextItem, HelpKeyboardItem});
+    HelpMenu->insertSeparator(HelpAboutItem);
+    addActions({HelpContextItem, HelpKeyboardItem});
+    connect(HelpMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::HelpMenuClick);
+    connect(HelpContextItem, &QAction::triggered, this, [this] {
+        if (TextViewShown()) HelpContextItemClick();
+    });
+    connect(HelpKeyboardItem, &QAction::triggered, this, [this] {
+        if (!elementEditor) ShowKeyboardLayout(shell, this);
+    });
+}
+
+MRichEdit* TAPLGeneralEditWin::TextControl() const { return TextView ? TextView->Contents : nullptr; }
+
+bool TAPLGeneralEditWin::TextViewShown() const { return TextView && TextView->isVisibleTo(this); }
+
+QFont TAPLGeneralEditWin::EditorFont() const {
+    QFont font = TextWindowFont();
+    if (fontSize > 0) font.setPointSize(fontSize);
+    return font;
+}
+
+void TAPLGeneralEditWin::ApplyTextViewFont() {
+    if (!TextView) return;
+    QFont font = EditorFont();
+    TextView->Contents->setFont(font);
+    TextView->LineNums->setFont(font);
+    TextView->LineNums->SizeToLines();
+}
+
+void TAPLGeneralEditWin::OptionsMenuClick() {
+    SpecialWSExplorerItem->setEnabled(!elementEditor && InterpreterReady());
+    SpecialCtrlBrowserItem->setEnabled(!elementEditor && OpenControlBrowser != nullptr);
+    CheckFontSizeItem(FontItems, EditorFont().pointSize(), ScreenDpi(this));
+}
+
+void TAPLGeneralEditWin::SpecialFontItemClick(int itemSize, int dpi) {
+    fontSize = FontSizeForItem(itemSize, dpi);
+    SizeGridCells();
+    ApplyTextViewFont();
+    CheckFontSizeItem(FontItems, fontSize, dpi);
+}
+
+void TAPLGeneralEditWin::HelpMenuClick() {
+    HelpKeyboardItem->setEnabled(!elementEditor);
+    HelpContextItem->setEnabled(false);
+    HelpContextItem->setText(HELP_SELECTED_CAPTION);
+    if (!TextViewShown()) return;
+    QString word = help_word(*TextView->Contents);
+    if (word.isEmpty() || !FindHelpTopic(word, nullptr, nullptr)) return;
+    HelpContextItem->setEnabled(true);
+    if (!TextView->Contents->textCursor().hasSelection()) HelpContextItem->setText(HELP_AT_CURSOR_CAPTION);
+}
+
+QString TAPLGeneralEditWin::HelpContextItemClick() {
+    QString topic;
+    if (!TextViewShown() || !FindHelpTopic(help_word(*TextView->Contents), nullptr, &topic)) return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString path = ShowHelpTopic(topic);
+    QApplication::restoreOverrideCursor();
+    return path;
+}
+
+void TAPLGeneralEditWin::changeEvent(QEvent* event) {
+    // The text view's window is the find dialog's target while active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && TextViewShown()) FindDialog()->SetTarget(this);
+    TAPLShellWindow::changeEvent(event);
 }
 
 void TAPLGeneralEditWin::FileMenuClick() {
@@ -114,6 +250,13 @@ void TAPLGeneralEditWin::EditMenuClick() {
         EditPasteItem->setEnabled((data || array.Rank() <= 2) && ClipboardHasArrayData());
     }
     EditSelectAllItem->setEnabled(data);
+    bool text = TextViewShown();
+    bool find = !FindDialog()->EditFind->text().isEmpty();
+    bool selection = text && TextView->Contents->textCursor().hasSelection();
+    EditFindItem->setEnabled(text);
+    EditFindNextItem->setEnabled(text && find);
+    EditFindSelectionItem->setEnabled(selection);
+    EditReplaceItem->setEnabled(text && find && !TextView->Contents->isReadOnly());
 }
 
 void TAPLGeneralEditWin::EditCutItemClick() {

@@ -18,10 +18,15 @@
 
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/context_help.h"
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/find_dialog.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/print_services.h"
 #include "frontend/tools/array_files.h"
+#include "frontend/tools/array_text_view.h"
 #include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -299,24 +304,116 @@ TEST_F(ArrayEditorFiles, FileNamesAndFailures) {
     EXPECT_EQ(boxes.value(0), WRITE_FILE_FAILED);
 }
 
-// Print asks the engine for the array's plain text; an engine across the
-// link refuses that form, and the refusal is shown with nothing printed.
-TEST_F(ArrayEditorFiles, PrintReportsTheEnginesRefusal) {
-    TAPLGeneralEditWin* editor = Make("Q", "3 2⍴11 22 33 44 55 666");
-    ASSERT_NE(editor, nullptr);
+// The text of each page of a printed PDF file, runs of blanks made one.
+static QStringList PdfLines(const QString& path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    if (!p.waitForFinished(WAIT_MS)) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (!line.simplified().isEmpty()) lines << line.simplified();
+    return lines;
+}
+
+// Print asks the engine across the link for the array's plain text, the
+// display of nested items included, and prints it to the printer (a PDF
+// file here); the text view of a character array prints as typed; an array
+// the engine cannot show as text is reported with nothing printed.
+TEST_F(ArrayEditorFiles, PrintsTheArrayToPdf) {
     QPrinter& printer = ApplicationPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(folder.filePath("Q.pdf"));
     PrintDialogRunner kept = RunPrintDialog;
     RunPrintDialog = [](QPrinter&, bool) { return true; };
-    bool done = false;
-    PrintArray(*editor, [&done] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, WAIT_MS));
+    auto print = [&](TAPLGeneralEditWin* editor, const QString& pdf) {
+        printer.setOutputFileName(folder.filePath(pdf));
+        bool done = false;
+        PrintArray(*editor, [&done] { done = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, WAIT_MS)) << pdf.toStdString();
+    };
+    struct Case {
+        const char* name;
+        const char* value;
+        QStringList lines;  // the printed lines
+    } cases[] = {
+        {"Q", "3 2⍴11 22 33 44 55 666", {"11 22", "33 44", "55 666"}},
+        {"V", "1.5 ¯2 300", {"1.5 -2 300"}},
+        {"N", "2 2⍴1 (2 3) 'ab' 4", {"1 2 3", "ab 4"}},
+    };
+    for (const Case& c : cases) {
+        TAPLGeneralEditWin* editor = Make(c.name, c.value);
+        ASSERT_NE(editor, nullptr) << c.name;
+        QString pdf = QString(c.name) + ".pdf";
+        print(editor, pdf);
+        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.join(" / ").toStdString();
+        QString lines = PdfLines(folder.filePath(pdf)).join(u'\n');
+        EXPECT_TRUE(lines.contains(c.lines.join(u'\n'))) << c.name << ": " << lines.toStdString();
+        EXPECT_FALSE(editor->arrayChanged) << c.name;
+    }
+
+    TAPLGeneralEditWin* text = Make("T", "'alpha',(⎕UCS 13),'bravo'");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->TextViewShown());
+    text->TextView->Contents->moveCursor(QTextCursor::End);
+    text->TextView->Contents->insertPlainText("\ncharlie");
+    print(text, "T.pdf");
+    QString lines = PdfLines(folder.filePath("T.pdf")).join(u'\n');
+    EXPECT_TRUE(lines.contains("alpha\nbravo\ncharlie")) << lines.toStdString();
+    ASSERT_EQ(Fix(text), 0);
+    EXPECT_EQ(Show("⍴T"), "19");
+
+    auto* objects = new TAPLGeneralEditWin(session.window);
+    Record handles(RECORD_HEADER_BYTES + 4 + 8, 0);
+    store_le32(handles.data() + RECORD_TOTAL, uint32_t(handles.size()));
+    store_le32(handles.data() + RECORD_TYPE, 0x4000Eu);
+    store_le32(handles.data() + RECORD_SHAPE, 2);
+    ASSERT_EQ(objects->OpenArray("R", ArrayCopy(handles.begin(), handles.end()), 1, session.task->shell), EDIT_OPENED);
+    boxes.clear();
+    print(objects, "R.pdf");
     RunPrintDialog = kept;
     printer.setOutputFileName(QString());
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(PRINT_FAILED_PREFIX)) << boxes[0].toStdString();
-    EXPECT_FALSE(QFile::exists(folder.filePath("Q.pdf")));
+    EXPECT_EQ(boxes[0], QString(PRINT_FAILED_PREFIX) + "Array holds items that cannot be shown as text");
+    EXPECT_FALSE(QFile::exists(folder.filePath("R.pdf")));
+}
+
+// Find in the text view of a character array through the editors' find
+// dialog; with the grid the find items are disabled and do nothing.
+TEST_F(ArrayEditorFiles, FindInTheTextView) {
+    TAPLGeneralEditWin* grid = Make("G", "2 2⍴⍳4");
+    ASSERT_NE(grid, nullptr);
+    TAPLFindDialog* d = FindDialog();
+    d->EditFind->setText("bra");
+    d->EditReplace->setText("BRA");
+    grid->EditMenuClick();
+    for (QAction* item : {grid->EditFindItem, grid->EditFindNextItem, grid->EditFindSelectionItem, grid->EditReplaceItem})
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    d->SetTarget(nullptr);
+    grid->EditFindNextItem->trigger();
+    EXPECT_EQ(d->Finder(), nullptr);
+
+    TAPLGeneralEditWin* editor = Make("T", "'alpha',(⎕UCS 13),'bravo',(⎕UCS 13),'zebra'");
+    ASSERT_NE(editor, nullptr);
+    MRichEdit* text = editor->TextView->Contents;
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditFindItem->isEnabled());
+    EXPECT_TRUE(editor->EditFindNextItem->isEnabled());
+    EXPECT_FALSE(editor->EditFindSelectionItem->isEnabled());
+    editor->EditFindNextItem->trigger();
+    EXPECT_EQ(d->Finder(), editor);
+    EXPECT_EQ(text->GetSelText(), "bra");
+    EXPECT_EQ(text->SelStart(), 6);
+    editor->EditReplaceItem->trigger();
+    EXPECT_EQ(text->toPlainText(), "alpha\nBRAvo\nzebra");
+    EXPECT_EQ(text->SelStart(), 14) << "the next match selected";
+    d->EditFind->setText("alpha");
+    editor->EditFindNextItem->trigger();
+    EXPECT_EQ(text->SelStart(), 0) << "wrapped";
+    editor->EditMenuClick();
+    EXPECT_TRUE(editor->EditFindSelectionItem->isEnabled());
+    d->EditFind->clear();
+    d->EditReplace->clear();
+    ASSERT_EQ(Fix(editor), 0);
+    EXPECT_EQ(Show("T[6+⍳5]"), "BRAvo");
 }
 
 // The File menu offers the data items; an element editor leaves the fix
@@ -355,4 +452,64 @@ TEST_F(ArrayEditorFiles, MenusAndTheirStates) {
     editor->ButtonElementEditClick();
     emit editor->WindowMenu->aboutToShow();
     EXPECT_TRUE(editor->WindowTileItem->isEnabled());
+}
+
+// The Tools menu opens the workspace tools and sizes the window's font;
+// Help looks up the text view's word and opens the keyboard layout; an
+// element editor disables the items that leave it.
+TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
+    TAPLGeneralEditWin* editor = Make("N", "2 2⍴1 (2 3) 'ab' 4");
+    ASSERT_NE(editor, nullptr);
+    QStringList bar, tools, help;
+    for (QAction* menu : editor->menuBar()->actions()) bar << menu->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&Tools", "&Window", "&Help"}));
+    for (QAction* item : editor->OptionsMenu->actions())
+        if (!item->isSeparator()) tools << item->text();
+    EXPECT_EQ(tools, (QStringList{"&Workspace Explorer", "&Control Browser", "&Font Size"}));
+    for (QAction* item : editor->HelpMenu->actions())
+        if (!item->isSeparator()) help << item->text();
+    EXPECT_EQ(help.mid(0, 2), (QStringList{"&Help on Selected Item", "&Keyboard Layout"}));
+    emit editor->OptionsMenu->aboutToShow();
+    EXPECT_TRUE(editor->SpecialWSExplorerItem->isEnabled());
+    emit editor->HelpMenu->aboutToShow();
+    EXPECT_FALSE(editor->HelpContextItem->isEnabled()) << "no help on the grid";
+    EXPECT_TRUE(editor->HelpKeyboardItem->isEnabled());
+
+    int dpi = ScreenDpi(editor);
+    editor->SpecialFontItemClick(18, dpi);
+    EXPECT_EQ(editor->Grid->font().pointSize(), FontSizeForItem(18, dpi));
+    emit editor->OptionsMenu->aboutToShow();
+    for (QAction* item : editor->FontItems) EXPECT_EQ(item->isChecked(), item->data().toInt() == 18) << item->text().toStdString();
+
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
+    QTimer::singleShot(0, [] {
+        TAPLGeneralEditWin* sub = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
+        ASSERT_NE(sub, nullptr);
+        emit sub->OptionsMenu->aboutToShow();
+        EXPECT_FALSE(sub->SpecialWSExplorerItem->isEnabled());
+        EXPECT_FALSE(sub->SpecialCtrlBrowserItem->isEnabled());
+        emit sub->HelpMenu->aboutToShow();
+        EXPECT_FALSE(sub->HelpKeyboardItem->isEnabled());
+        sub->close();
+    });
+    editor->ButtonElementEditClick();
+
+    TAPLGeneralEditWin* text = Make("H", "'x←⍴⍵'");
+    ASSERT_NE(text, nullptr);
+    text->TextView->Contents->SetSel(2, 0);
+    emit text->HelpMenu->aboutToShow();
+    EXPECT_TRUE(text->HelpContextItem->isEnabled());
+    EXPECT_EQ(text->HelpContextItem->text(), "Help on Item at Cursor");
+    QStringList opened;
+    auto kept = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened << path; };
+    EXPECT_FALSE(text->HelpContextItemClick().isEmpty());
+    OpenHelpPage = kept;
+    EXPECT_EQ(opened.size(), 1);
+    text->TextView->Contents->SetSel(0, 1);
+    emit text->HelpMenu->aboutToShow();
+    EXPECT_FALSE(text->HelpContextItem->isEnabled()) << "a name has no topic";
+    EXPECT_EQ(text->HelpContextItem->text(), "&Help on Selected Item");
 }

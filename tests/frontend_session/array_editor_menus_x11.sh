@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The array editor's menus under a real X server: a 2 by 2 matrix opened
 # with ⎕EDIT is copied with Ctrl+C and pasted with Ctrl+V at its last cell,
-# which grows it to 3 by 3; pictures of the File and Edit menus are taken,
-# and the fix with Ctrl+S reaches the workspace.
+# which grows it to 3 by 3; pictures of the File, Edit, Tools and Help menus
+# are taken, and the fix with Ctrl+S reaches the workspace.
 # Arguments: kovawin, kova64_server, the clipboard reader, the File menu
-# picture, the Edit menu picture.
+# picture, the Edit menu picture, the Tools menu picture, the Help menu
+# picture.
 set -euo pipefail
-kovawin=$1 engine=$2 reader=$3 file_picture=$4 edit_picture=$5
+kovawin=$1 engine=$2 reader=$3 file_picture=$4 edit_picture=$5 tools_picture=$6 help_picture=$7
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
@@ -33,6 +34,14 @@ xdotool key Right
 sleep 0.5
 import -window root "$edit_picture"
 echo "saved $edit_picture"
+xdotool key Right
+sleep 0.5
+import -window root "$tools_picture"
+echo "saved $tools_picture"
+xdotool key Right Right
+sleep 0.5
+import -window root "$help_picture"
+echo "saved $help_picture"
 xdotool key Escape
 sleep 0.2
 xdotool key Escape ctrl+s

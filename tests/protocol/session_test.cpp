@@ -489,8 +489,8 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
 }
 
 // The front end asks for text forms of arrays it holds (its clipboard
-// formats): the code, the message and the text, just after a hole was made
-// below a name.
+// formats, the array editor's files and printing): the code, the message
+// and the text, just after a hole was made below a name.
 TEST(SessionTest, ArrayTextForms) {
     Session s;
     s.start();
@@ -502,7 +502,7 @@ TEST(SessionTest, ArrayTextForms) {
     struct Case {
         int form;
         const char* text;
-    } cases[] = {{1, "1,-2\r\n3,4\r\n"}, {2, "1\t-2\r\n3\t4\r\n"}};
+    } cases[] = {{1, "1,-2\r\n3,4\r\n"}, {2, "1\t-2\r\n3\t4\r\n"}, {5, "1 -2\r\n3  4\r\n"}, {7, "1 -2\r\n3  4\r\n"}};
     for (const Case& c : cases) {
         Message t = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(c.form), protocol::array_item(m.items[1].data)});
         ASSERT_EQ(t.items.at(0).as_int(), 0);
@@ -516,8 +516,9 @@ TEST(SessionTest, ArrayTextForms) {
     EXPECT_EQ(unknown.items.at(0).as_int(), ERR_NONCE);
     Message n = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("N")});
     Message nested = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(1), protocol::array_item(n.items.at(1).data)});
-    EXPECT_EQ(nested.items.at(0).as_int(), ERR_FILE_IO) << "an item that needs the display lies outside the workspace";
-    EXPECT_EQ(nested.items.at(1).as_string(), "Could not create text form of array - valid only for local APL task");
+    ASSERT_EQ(nested.items.at(0).as_int(), 0) << "an item shown as the session shows it";
+    EXPECT_EQ(std::string(nested.items.at(2).data.begin(), nested.items.at(2).data.begin() + nested.items.at(2).count),
+              "\"a\",\"1 2\r\n3 4\"\r\n");
     EXPECT_EQ(s.run("⍴M"), "2 2\r      ") << "the session goes on";
     EXPECT_EQ(s.run("V"), "1 2 3\r      ");
 }

@@ -84,10 +84,8 @@ TEST_F(FrontEndRequestTest, TextFormsOfAnArrayHeldLeaveTheHoles) {
     } cases[] = {
         {integer_matrix(), textforms::FORM_CSV, 0, "1,-2\r\n3,4\r\n"},
         {integer_matrix(), textforms::FORM_TSV, 0, "1\t-2\r\n3\t4\r\n"},
-        {nested_row(), textforms::FORM_CSV, ERR_FILE_IO,
-         "Could not create text form of array - valid only for local APL task"},
-        {nested_row(), textforms::FORM_TEXT_UTF8, ERR_FILE_IO,
-         "Could not create text form of array - valid only for local APL task"},
+        {integer_matrix(), textforms::FORM_TEXT_8BIT, 0, "1 -2\r\n3  4\r\n"},
+        {nested_row(), textforms::FORM_CSV, 0, "\"A\",\"1 2\r\n3 4\"\r\n"},
         {integer_matrix(), textforms::FORM_CLIPBOARD_HTML + 1, ERR_NONCE, ""},
     };
     for (const Case& c : cases) {
@@ -99,6 +97,25 @@ TEST_F(FrontEndRequestTest, TextFormsOfAnArrayHeldLeaveTheHoles) {
         EXPECT_EQ(ws->freed_bytes, freed) << c.form;
     }
     EXPECT_EQ(last_output({"V"}), "1 2 3\n");
+}
+
+// A held array whose copy does not fit the free workspace, holes closed,
+// is WS FULL with the form's message, and nothing of it is left behind.
+TEST_F(FrontEndRequestTest, TextFormOfAHeldArrayBeyondTheFreeWorkspace) {
+    fill_leaving("F", 4000);
+    uint64_t top = ws->heap_top;
+    uint64_t stack = ws->stack_top;
+    ImageBuilder b;
+    uint64_t at = b.begin(textforms::IMAGE_INT, {100, 100}, 8 * 10000);
+    std::memset(b.data(at), 0, 8 * 10000);
+    b.end(at);
+    std::string message;
+    std::vector<uint8_t> text;
+    EXPECT_EQ(array_text_form(b.bytes().data(), textforms::FORM_TEXT_8BIT, message, text, ws), ERR_WS_FULL);
+    EXPECT_EQ(message, "Not enough free workspace to format array");
+    EXPECT_TRUE(text.empty());
+    EXPECT_LE(ws->heap_top, top);
+    EXPECT_EQ(ws->stack_top, stack);
 }
 
 TEST_F(FrontEndRequestTest, ANamedInstanceJustAfterAHoleLeavesIt) {
