@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The instance editor under a real X server: a workspace with a vector of
+# two instances of a class is loaded into kovawin bound to a real engine;
+# ⎕EDIT opens the vector, Edit Instance opens its first instance, whose
+# instance property is chosen in the member tree, and a picture of the
+# screen is saved.
+# Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
+set -euo pipefail
+kovawin=$1 engine=$2 reader=$3 picture=$4
+source "$(dirname "$0")/../x11_server.sh"
+source "$(dirname "$0")/session_text.sh"
+
+printf '%s\n' "∇Point {" "x←3 4" "Label←'origin'" "{Count←2}" "Fixed←←7" "}" "A←⎕NEW 'Point'" "B←⎕NEW 'Point'" \
+    "A.x←1.5 2 ¯4" "R←A B ⎕NULL" ")SAVE $work/points" |
+    "$engine" -stdin -stdout -preferences /dev/null >"$work/save.log" 2>&1
+start_bound_session
+
+wait_for_session
+type_line ")LOAD $work/points"
+wait_for 'SAVED'
+type_line "⎕EDIT 'R'"
+window_shown '"Edit .*: R"'
+e=$(xdotool search --name '^Edit .*: R$' | head -1)
+xdotool windowmove "$e" 20 40
+xdotool windowsize "$e" 640 380
+xdotool windowfocus "$e"
+sleep 0.3
+# From the grid to Edit Instance: Edit Element, Restructure, Insert,
+# Delete, then Edit Instance.
+xdotool key Tab Tab Tab Tab Tab space
+window_shown 'Instance of Point'
+i=$(xdotool search --name 'Instance of Point' | head -1)
+xdotool windowmove "$i" 360 300
+xdotool windowsize "$i" 640 360
+xdotool windowfocus "$i"
+sleep 0.3
+# The tree: Classwide Properties, Count, Instance Properties, Label, x.
+xdotool key Down Down Down Down
+sleep 0.6
+import -window root "$picture"
+echo "saved $picture"
