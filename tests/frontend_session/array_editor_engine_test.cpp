@@ -286,7 +286,9 @@ TEST_F(ArrayEditorSession, DottedNamesOpenAndFixMembers) {
     Run("⍴(⎕NEW 'Point').y");
     EXPECT_EQ(LastOutput(), "0");
 
-    EXPECT_EQ(OpenBy("⎕EDIT 'V.x'", "x"), member) << "no editor of its own";
+    const size_t open = Editors().size();
+    Run("⎕EDIT 'V.x'");
+    EXPECT_EQ(Editors().size(), open);
     EXPECT_TRUE(boxes.contains(QString(CLASS_NOT_A_CLASS).arg("V")));
     ASSERT_TRUE(Type(member, 0, 1, "6"));
     session.Type("W←⍞");
