@@ -25,17 +25,19 @@ xdotool windowmove "$e" 20 40
 xdotool windowsize "$e" 640 380
 xdotool windowfocus "$e"
 sleep 0.3
-# From the grid to Edit Instance: Edit Element, Restructure, Insert,
-# Delete, then Edit Instance.
-xdotool key Tab Tab Tab Tab Tab space
+# Edit Instance, the last button of the Selected Element group, at the
+# window's bottom right (the grid's first cell, the first instance, is
+# the current one).
+xdotool mousemove 591 365 click 1
 window_shown 'Instance of Point'
 i=$(xdotool search --name 'Instance of Point' | head -1)
 xdotool windowmove "$i" 360 300
 xdotool windowsize "$i" 640 360
 xdotool windowfocus "$i"
 sleep 0.3
-# The tree: Classwide Properties, Count, Instance Properties, Label, x.
-xdotool key Down Down Down Down
+# The tree's fifth row: Classwide Properties, Count, Instance Properties,
+# Label, x.
+xdotool mousemove 406 391 click 1
 sleep 0.6
 import -window root "$picture"
 echo "saved $picture"
