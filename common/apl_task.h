@@ -214,6 +214,13 @@ public:
     // interpreter's refusal (DOMAIN ERROR, WS FULL, DEFN ERROR while a
     // definition is open).
     virtual int set_value(const char* name, const uint8_t* record) = 0;
+    // Makes an array record the value of a member: with `object` 0, of
+    // the member a dotted name names ("Class.member" a class's own field,
+    // "var.member" a field of the instance the variable holds); otherwise
+    // of the field of instance `object` named after the name's last point.
+    // 0, or the refusals of set_value and VALUE ERROR for a missing class,
+    // instance or field.
+    virtual int set_member_value(const char* name, int object, const uint8_t* record) = 0;
     virtual int get_symbol_count() = 0;
     virtual void reset_iteration() = 0;
     virtual uint32_t next_item() = 0;

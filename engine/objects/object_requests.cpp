@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/apl_chars.h"
+#include "common/array_records.h"
 #include "common/char_tables.h"
 #include "common/textforms/array_image.h"
 #include "engine/core/function_record.h"
@@ -691,6 +692,98 @@ int definition_info(const char* name, DefinitionInfo& info, uint64_t& value, Wor
         uint32_t time = 0, date = 0;
         if (function_fix_time(ws, block, time, date)) info.time = int32_t(time), info.date = int32_t(date);
     }
+    return 0;
+}
+
+namespace {
+
+// The token of a member name for an entry about to be added, the name put
+// in the symbol table when it is not there yet: false with `code` set when
+// the table or the name's use count is full.
+bool member_token_for_entry(const Text& member, uint16_t& token, int& code, Workspace* ws) {
+    KeptNameBuffer kept(ws);
+    put_name_in_buffer(member.data(), unsigned(member.size()), ws);
+    SymbolLookup lookup = lookup_symbol(unsigned(member.size()), ws);
+    if (lookup.absent && lookup.first_free == 0) {
+        code = ERR_SYMBOL_TABLE_FULL;
+        return false;
+    }
+    uint64_t rel = find_or_add_symbol(member.data(), unsigned(member.size()), ws);
+    if (symbol_at(ws, rel).use_count + 1u > USE_COUNT_LIMIT) {
+        code = ERR_SYSTEM_LIMIT;
+        return false;
+    }
+    token = symbol_token(rel);
+    return true;
+}
+
+}  // namespace
+
+int assign_member_value(const char* name, int64_t object, const uint8_t* block, Workspace* ws) {
+    Text text = apl_name(name);
+    auto dot = std::find(text.rbegin(), text.rend(), uint8_t(APL_POINT));
+    Text member(dot.base(), text.end());
+    if (member.empty() || member.size() > MAX_NAME_LENGTH || !is_valid_name_text(member.data(), member.size()))
+        return ERR_DOMAIN;
+    // A plain name is no member: its value goes by the variable request.
+    if (object == 0 && dot == text.rend()) return ERR_DOMAIN;
+    uint64_t r = object != 0 ? record_of_number(object, ws) : object_named(Text(text.begin(), dot.base() - 1), ws);
+    if (r == 0 || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return ERR_VALUE;
+    uint64_t target = r;
+    uint16_t token = 0;
+    bool named = false;
+    bool class_wide = is_class_record(ws, r);
+    if (class_wide) {
+        // A class's own field, declared when the class has no such member.
+        int64_t rel = symbol_of_name(member, ws);
+        uint64_t e = rel < 0 ? 0 : own_member_entry(r, symbol_token(uint64_t(rel)), ws);
+        if (e != 0 && !is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) return ERR_DOMAIN;
+        named = rel >= 0;
+        if (named) token = symbol_token(uint64_t(rel));
+    } else {
+        // An instance's field as an assignment from outside reaches it: a
+        // class-wide one is the declaring class's, a read-only one is
+        // refused.
+        int64_t rel = symbol_of_name(member, ws);
+        if (rel < 0 || class_of_object(r, ws) == 0) return ERR_VALUE;
+        token = symbol_token(uint64_t(rel));
+        named = true;
+        uint64_t owner = 0;
+        uint64_t declared = find_class_member(token, class_of_object(r, ws), owner, ws);
+        uint64_t own = find_own_member(token, r, ws);
+        uint64_t e = declared != 0 ? declared : own;
+        if (e == 0) return ERR_VALUE;
+        if (!is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND))) return ERR_DOMAIN;
+        uint8_t attributes = ws_ref<uint8_t>(ws, e + ME_ATTRIBUTES);
+        if (attributes & MEMBER_READONLY) return ERR_DOMAIN;
+        if (declared != 0 && (attributes & MEMBER_SHARED)) {
+            target = owner;
+            class_wide = true;
+        }
+    }
+    uint64_t bytes = record_length(block) - BLOCK_HEADER_BYTES;
+    uint64_t needed = bytes + block_size(ws, target) + MEMBER_ENTRY_BYTES + REQUEST_ROOM;
+    compact_heap_unless_room(needed, ws);
+    if (ws->stack_top < ws->heap_top + needed) return ERR_WS_FULL;
+    uint64_t n = number_of(target, ws);
+    ObjectNumberHold held(n, ws);
+    if (!named || own_member_entry(lookup_object(n, ws), token, ws) == 0) {
+        int code = 0;
+        if (!member_token_for_entry(member, token, code, ws)) return code;
+        // The entry's room first: the value block is not moved by a grown
+        // record once it is made.
+        reserve_member_entries(n, 1, ws);
+    }
+    uint64_t b = alloc_block(bytes, ws);
+    std::memcpy(ws_ptr(ws, b + BLOCK_HEADER_BYTES), block + BLOCK_HEADER_BYTES, bytes);
+    block_kind(ws, b) = OWNER_FIXED;
+    uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
+    if (e == 0) e = add_member_entry(n, token, MEMBER_FIELD, ws);
+    uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = MEMBER_FIELD;
+    attach_value(e, b, ws);
+    if (old != 0) free_block(old, ws);
+    if (class_wide) stamp_class_change(lookup_object(n, ws), ws);
     return 0;
 }
 

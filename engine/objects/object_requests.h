@@ -102,6 +102,19 @@ int set_member_attributes_by_name(const char* name, int attributes, Workspace* w
 // block of a variable or field (0 for none).
 int definition_info(const char* name, DefinitionInfo& info, uint64_t& value, Workspace* ws);
 
+// Makes a copy of an array block (engine layout, outside the workspace)
+// the value of a member: with `object` 0, of the member a dotted name names
+// (Object.member, Object a class or a name holding an instance, as for
+// definition_info); otherwise of member `name` of object n, a dotted name
+// naming it by its part after the last point.  A class takes it as its own
+// field, declaring one of that name when it has none; an instance as an
+// assignment from outside gives it (a class-wide field's value is its
+// declaring class's).  0; 12 for a text that is no member name, a plain
+// name with no object, a method, or a read-only field of an instance; 28
+// when the object or the instance's member is missing; 4 when there is no
+// room, 104 or 108 when the name cannot be counted or added.
+int assign_member_value(const char* name, int64_t object, const uint8_t* block, Workspace* ws);
+
 // The class name of object n (at most 100 characters, host text) and its
 // architecture; "null object" and -1 for none.
 int describe_object(int64_t n, std::string& text, Workspace* ws);

@@ -288,6 +288,16 @@ void serve_set_value(APLTaskServer& task) {
     reply_int(task, code != 0 ? code : task.set_value(name.c_str(), block.data(), block.size()));
 }
 
+// 1069: a member's value from the front end's record (the name, the record,
+// the object or 0): the code.
+void serve_set_member_value(APLTaskServer& task) {
+    std::string name = task.link.get_string_item(0) ? task.link.get_string_item(0) : "";
+    int64_t object = task.link.get_int_item(2);
+    std::vector<uint8_t> block(2 * uint64_t(task.link.receive_capacity) + FIX_TEXT_MARGIN);
+    int code = task.link.record_item_to_array(block.data(), block.size());
+    reply_int(task, code != 0 ? code : task.set_member_value(name.c_str(), object, block.data(), block.size()));
+}
+
 // 1055: the text form of an array for the front end's clipboard: the code,
 // the message and the text.
 void serve_array_text_form(APLTaskServer& task) {
@@ -321,6 +331,7 @@ constexpr RequestRow WORKSPACE_ROWS[] = {
     {REQ_DEFINE_FROM_TEXT, serve_define_from_text},
     {REQ_FIX_DEFINITION, serve_fix_definition},
     {REQ_SET_VALUE, serve_set_value},
+    {REQ_SET_MEMBER_VALUE, serve_set_member_value},
     {REQ_ARRAY_TEXT_FORM, serve_array_text_form},
     {REQ_GET_SYMBOL_COUNT, serve_get_symbol_count},
     {REQ_RESET_ITERATION, serve_reset_iteration},

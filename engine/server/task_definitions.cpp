@@ -199,3 +199,9 @@ int APLTaskLocal::set_value(const char* name, uint8_t* block, uint64_t room) {
     give_block_to_symbol(b, rel, ws);
     return 0;
 }
+
+int APLTaskLocal::set_member_value(const char* name, int64_t object, uint8_t* block, uint64_t room) {
+    if (!ws || (ws->state_flags & SF_DEFINING)) return ERR_DEFN;
+    if (check_wsobj_record(block, room, false) != 0) return DEFINE_REFUSED;
+    return assign_member_value(name ? name : "", object, block, ws);
+}

@@ -110,6 +110,13 @@ public:
     // cannot be taken or a block holding object references; WS FULL when
     // the value does not fit.
     int set_value(const char* name, uint8_t* block, uint64_t room);
+    // Makes the array block the value of a member: with `object` 0, of the
+    // member a dotted name names (a class's own field, declared when the
+    // class has none of that name, or a field of the instance the name
+    // before the last point holds); otherwise of the field of instance
+    // `object` named after the name's last point.  The codes of set_value,
+    // and VALUE ERROR for a missing class, instance or field.
+    int set_member_value(const char* name, int64_t object, uint8_t* block, uint64_t room);
     int get_symbol_count();
     void reset_iteration();
     uint32_t next_item();

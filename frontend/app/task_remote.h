@@ -127,6 +127,7 @@ public:
     // FILE I/O ERROR when the record does not fit a message, NONCE ERROR
     // when the peer lacks the request.
     int set_value(const char* name, const uint8_t* record) override;
+    int set_member_value(const char* name, int object, const uint8_t* record) override;
     int get_symbol_count() override;
     void reset_iteration() override;
     uint32_t next_item() override;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "frontend/app/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/session_services.h"
@@ -103,6 +104,45 @@ int open_editor_request(APLTask& task, const std::string& host_name, int kind, b
     return result;
 }
 
+// A dotted name for the array editor, on the worker: a class's field that
+// holds a value (a character matrix only when asked for as a variable:
+// otherwise its rows go to the function editor), or, asked for as a
+// variable, one without a value or not yet in the class; a field of the
+// instance a variable holds.  False, leaving `load` as it was, for
+// anything else.
+bool load_member_array(APLTask& task, EditorLoad& load, int dot, bool asArray) {
+    std::string owner = HostOfUnicode(load.name.left(dot));
+    std::string host = HostOfUnicode(load.name);
+    uint32_t entry = task.find_name(owner.c_str());
+    int name_class = entry ? task.get_item_class(entry) & ITEM_CLASS_MASK : ITEM_CLASS_UNUSED;
+    if (name_class == NAME_CLASS_CLASS) {
+        std::string member = HostOfUnicode(load.name.mid(dot + 1));
+        std::optional<MemberValue> value = task.get_member_value(owner.c_str(), member.c_str());
+        if (value && !asArray && RecordTypeWord(value->value) == CHAR_MATRIX_WORD) return false;
+        if (!value) {
+            if (!asArray) return false;
+            TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);
+            if (info.ok() && info.value.kind != DEFINITION_KIND_MEMBER_VARIABLE) return false;
+        }
+        load.dottedName = true;
+        if (value) load.value = value->value;
+    } else if (name_class == ITEM_CLASS_VARIABLE) {
+        TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);
+        if (!info.ok() || info.value.kind != DEFINITION_KIND_MEMBER_VARIABLE) {
+            load.notAClass = load.name.left(dot);
+        } else {
+            load.instanceHandle = info.value.object;
+            std::string member = HostOfUnicode(load.name.mid(load.name.lastIndexOf(u'.') + 1));
+            load.value = task.get_variable(member.c_str(), load.instanceHandle);
+        }
+    } else {
+        return false;
+    }
+    load.array = true;
+    load.indexOrigin = task.get_index_origin();
+    return true;
+}
+
 }  // namespace
 
 MemberTable OwnerClassMembers(APLTask& task, const QString& member) {
@@ -120,6 +160,9 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind,
     std::string host = HostOfUnicode(load.name);
     DefinitionText text = task.lookup_name(host.c_str(), false);
     load.kind = text.kind;
+    if (int dot = static_cast<int>(load.name.indexOf(u'.'));
+        dot > 0 && load_member_array(task, load, dot, newAsArray && defaultKind == EDIT_CHARACTERS))
+        return load;
     // A variable that is no character matrix goes to the array editor.
     if (!load.name.contains(u'.') && (text.kind == DEFINITION_KIND_NONE ||
                                       (newAsArray && defaultKind == EDIT_CHARACTERS && text.text.empty()))) {

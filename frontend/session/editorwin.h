@@ -89,6 +89,13 @@ struct EditorLoad {
     std::optional<ArrayCopy> value;
     bool editable = true;
     int indexOrigin = 1;
+    // A member for the array editor: of a class ("Class.member"), or of
+    // the instance `instanceHandle` a variable holds ("var.member");
+    // `notAClass` the part before the point when the name's object is
+    // neither.
+    bool dottedName = false;
+    int instanceHandle = 0;
+    QString notAClass;
     // A class: what its editor shows.
     std::shared_ptr<const ClassLoad> classLoad;
 };

@@ -20,18 +20,21 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/error_codes.h"
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/tools/array_text_view.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/classeditwin.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/tools/arraydialog.h"
 #include "frontend/tools/deletedlg.h"
+#include "frontend/tools/instance_edit.h"
 
 namespace kovawin {
 
@@ -56,6 +59,21 @@ constexpr const char* FLOAT_COLUMN_SAMPLE = "-0.123456789012E-999";
 constexpr const char* INTEGER_COLUMN_SAMPLE = "1234567890";
 // A preview shows at most these rows and elements of a row.
 constexpr uint32_t PREVIEW_ROWS = 10, PREVIEW_ELEMENTS = 20;
+// The room for an element's name: an element editor's title, and an
+// instance editor's, which adds " (Instance of )" and a class name of up to
+// 100 characters within 512.
+constexpr int ELEMENT_NAME_CAPACITY = 255;
+constexpr int INSTANCE_NAME_CAPACITY = 512 - (15 + 100);
+
+// The object handle of an element: of an object-reference array, or of a
+// nested array's object-reference scalar; 0 for any other element.
+uint32_t reference_handle(const EditArray& a, uint64_t element) {
+    if (a.Type() == RECORD_REF) return a.HandleAt(element);
+    if (a.Type() != RECORD_NESTED) return 0;
+    const Record& item = a.ItemAt(element);
+    return RecordTypeWord(item) == RECORD_REF && item.size() >= RECORD_SHAPE + 4 ? load_le32(item.data() + RECORD_SHAPE)
+                                                                                 : 0;
+}
 
 QString type_text(uint8_t type) {
     switch (type) {
@@ -292,6 +310,9 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     element->addWidget(ButtonElementEdit);
     column->addWidget(GroupBoxElement);
     BuildStructureControls(labels, element);
+    ButtonInstanceEdit = new QPushButton("Edit I&nstance..", GroupBoxElement);
+    ButtonInstanceEdit->setEnabled(false);
+    element->addWidget(ButtonInstanceEdit);
     setCentralWidget(panel);
 
     StatusHdr = new QLabel(this);
@@ -307,6 +328,7 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     connect(Closewindow, &QAction::triggered, this, &QWidget::close);
     BuildMenus();
     connect(ButtonElementEdit, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonElementEditClick);
+    connect(ButtonInstanceEdit, &QPushButton::clicked, this, &TAPLGeneralEditWin::ButtonInstanceEditClick);
     connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!(Model->flags(index) & Qt::ItemIsEditable)) ButtonElementEditClick();
     });
@@ -350,12 +372,12 @@ int TAPLGeneralEditWin::OpenArray(const QString& name, const std::optional<Array
     array = std::move(*copy);
     WindowKind = KIND_VARIABLE_EDITOR;
     ShowEditArray();
-    if (!elementEditor) {
+    if (elementEditor) {
+        SetTitle(objectName.toStdString());
+    } else if (!EditingInstance) {
         ApplyTitle();
         RestorePosition(HostOfUnicode(objectName).c_str());
         shell->AddWindow(this);
-    } else {
-        SetTitle(objectName.toStdString());
     }
     return EDIT_OPENED;
 }
@@ -441,12 +463,14 @@ void TAPLGeneralEditWin::SizeGridCells() {
 void TAPLGeneralEditWin::SelectCell() {
     QModelIndex current = Grid->currentIndex();
     if (!Grid->isVisible() && array.HasZeroAxis()) current = {};
+    ButtonInstanceEdit->setEnabled(false);
     if (!current.isValid()) {
         LabelElementType->clear();
         StatusHdr->clear();
         return;
     }
     uint64_t element = Model->ElementAt(current);
+    ButtonInstanceEdit->setEnabled(reference_handle(array, element) != 0);
     if (array.Type() == RECORD_NESTED) LabelElementType->setText(QString::fromStdString(ElementKindText(array.ItemAt(element))));
     else if (array.Type() == RECORD_REF) LabelElementType->setText("Object ref");
     else if (array.Type() == RECORD_CHAR) LabelElementType->setText("Character Scalar");
@@ -480,13 +504,11 @@ void TAPLGeneralEditWin::ButtonElementEditClick() {
     QModelIndex current = Grid->currentIndex();
     if (!current.isValid() || !ButtonElementEdit->isEnabled()) return;
     uint64_t element = Model->ElementAt(current);
-    QString index = QString::fromStdString(ElementIndexText(array.Shape(), element, indexOrigin));
     auto* sub = new TAPLGeneralEditWin(this);
     sub->setWindowFlag(Qt::Window);
     sub->elementEditor = true;
     Record value = array.ElementRecord(element);
-    sub->OpenArray(objectName + (elementEditor ? ":" : "") + index, ArrayCopy(value.begin(), value.end()), indexOrigin,
-                   shell);
+    sub->OpenArray(MakeElementName(ELEMENT_NAME_CAPACITY), ArrayCopy(value.begin(), value.end()), indexOrigin, shell);
     sub->move(pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
     sub->setWindowModality(Qt::ApplicationModal);
     // The element editor hands its array back as it closes.
@@ -510,6 +532,51 @@ void TAPLGeneralEditWin::ButtonElementEditClick() {
     SelectCell();
 }
 
+QString TAPLGeneralEditWin::MakeElementName(int capacity) const {
+    QModelIndex current = Grid->currentIndex();
+    QString index = elementEditor ? ":" : "";
+    if (current.isValid())
+        index += QString::fromStdString(ElementIndexText(array.Shape(), Model->ElementAt(current), indexOrigin));
+    QString name = objectName + index;
+    return name.size() < capacity - 1 ? name : QString("Element");
+}
+
+void TAPLGeneralEditWin::ButtonInstanceEditClick() {
+    if (!Grid->CommitPendingEdit()) return;
+    QModelIndex current = Grid->currentIndex();
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!current.isValid() || !task) return;
+    const uint32_t handle = reference_handle(array, Model->ElementAt(current));
+    if (handle == 0) return;
+    const QString title = MakeElementName(INSTANCE_NAME_CAPACITY);
+    // The worker learns the object's class and reads the class; the
+    // editor is made when the answer comes.
+    QPointer<TAPLGeneralEditWin> self(this);
+    task->PostErrand([task, self, handle, title] {
+        TaskResult<std::string> info = task->get_instance_info(int(handle));
+        auto load = std::make_shared<ClassLoad>();
+        if (info.ok()) *load = LoadClass(*task, UnicodeOfHost(info.value));
+        PostToGuiThread([self, handle, title, info, load] {
+            if (!self) return;
+            if (!info.ok()) {
+                self->Ask(ERROR_BOX_TITLE, INSTANCE_NOT_INTERNAL, QMessageBox::Ok);
+                return;
+            }
+            auto* editor = new TAPLInstanceEditWin(self);
+            editor->setWindowFlag(Qt::Window);
+            editor->indexOrigin = self->indexOrigin;
+            if (editor->OpenInstance(title, *load, self->shell, int(handle)) != EDIT_OPENED) {
+                self->Ask(ERROR_BOX_TITLE, INSTANCE_NOT_FETCHED, QMessageBox::Ok);
+                delete editor;
+                return;
+            }
+            editor->move(self->pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
+            editor->setWindowModality(Qt::ApplicationModal);
+            editor->show();
+        });
+    });
+}
+
 void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task || fixPending || elementEditor) {
@@ -531,8 +598,11 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
     std::string name = HostOfUnicode(objectName);
     fixPending = true;
     QPointer<TAPLGeneralEditWin> self(this);
-    task->PostErrand([task, self, record, name, done] {
-        int code = task->set_value(name.c_str(), record.data());
+    const bool member = DottedName || InstanceMember || EditingInstance;
+    const int instance = InstanceHandle;
+    task->PostErrand([task, self, record, name, done, member, instance] {
+        int code = member ? task->set_member_value(name.c_str(), instance, record.data())
+                          : task->set_value(name.c_str(), record.data());
         PostToGuiThread([self, code, done] {
             if (!self) return;
             self->fixPending = false;
@@ -567,8 +637,10 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
         }
     } else if (task && arrayChanged) {
         QPointer<TAPLGeneralEditWin> self(this);
+        // An instance's member is asked about without its class.
+        const QString asked = EditingInstance ? objectName.mid(objectName.indexOf(u'.') + 1) : objectName;
         if (!ConfirmCloseWithChanges(this, event, engineWaits || InterpreterReady(),
-                                     QString(ARRAY_CLOSE_SAVE_QUESTION).arg(objectName), objectName, [self] {
+                                     QString(ARRAY_CLOSE_SAVE_QUESTION).arg(asked), asked, [self] {
                                          self->FixInWorkspace([self](int code) {
                                              if (self && code == 0) self->close();
                                          });
@@ -577,7 +649,7 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
     }
     closed->store(true);
     if (task && engineWaits) task->PostErrand([] {});
-    if (!elementEditor) SavePosition(HostOfUnicode(objectName).c_str());
+    if (!elementEditor && !EditingInstance) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellWindow::closeEvent(event);
 }
 
@@ -651,8 +723,18 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     result = WINDOW_FAILURE;
     APLShell* shell = task.shell;
     if (!shell || !shell->sessionWindow) return nullptr;
+    if (!load.notAClass.isEmpty()) {
+        const QString text = QString(CLASS_NOT_A_CLASS).arg(load.notAClass);
+        if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, text, QMessageBox::Ok);
+        else QMessageBox::critical(shell->sessionWindow, ERROR_BOX_TITLE, text);
+        result = ERR_DOMAIN;
+        return nullptr;
+    }
+    // A member of an instance is named by the part after the last point.
+    const QString name = load.instanceHandle != 0 ? load.name.mid(load.name.lastIndexOf(u'.') + 1) : load.name;
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
-        if (auto* open = qobject_cast<TAPLGeneralEditWin*>(w); open && open->objectName == load.name) {
+        if (auto* open = qobject_cast<TAPLGeneralEditWin*>(w);
+            open && open->objectName == name && open->InstanceHandle == load.instanceHandle) {
             result = EDIT_OPENED;
             ActivateForm(open);
             return open;
@@ -667,7 +749,10 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     }
     auto* window = new TAPLGeneralEditWin(shell->sessionWindow);
     window->engineWaits = engineWaits;
-    result = window->OpenArray(load.name, load.value, load.indexOrigin, shell);
+    window->DottedName = load.dottedName;
+    window->InstanceMember = load.instanceHandle != 0;
+    window->InstanceHandle = load.instanceHandle;
+    result = window->OpenArray(name, load.value, load.indexOrigin, shell);
     if (result != EDIT_OPENED) {
         delete window;
         return nullptr;

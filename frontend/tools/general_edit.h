@@ -72,6 +72,8 @@ inline constexpr const char* PASTE_CUT_TEXT =
 inline constexpr const char* PASTE_NO_ROOM = "Could not allocate memory to expand array";
 inline constexpr const char* PASTE_WRONG_TYPE = "Unexpected data type in array";
 inline constexpr const char* PASTE_NOT_STORED = "Could not save value into array";
+inline constexpr const char* INSTANCE_NOT_INTERNAL = "Cannot edit instance - not an internal object";
+inline constexpr const char* INSTANCE_NOT_FETCHED = "Cannot edit instance - error fetching instance data";
 // The editor's result for an array of too high a rank.
 inline constexpr int EDIT_RANK_TOO_HIGH = 104;
 
@@ -155,6 +157,13 @@ public:
     // Opens the selected element in an element editor, modal, and takes
     // its array back when it changed.
     void ButtonElementEditClick();
+    // Opens the object behind the selected reference in an instance
+    // editor, modal; nothing comes back from it.
+    void ButtonInstanceEditClick();
+    // The name of the selected element: the window's name and its index
+    // (after ":" in an element editor), or "Element" when the two would
+    // not be shorter than `capacity` less one.
+    QString MakeElementName(int capacity) const;
     // The element group and the status line for the current cell.
     void SelectCell();
     // A typed text stored into the element of a cell: false when refused
@@ -170,6 +179,14 @@ public:
     bool noValue = false;
     bool arrayChanged = false;
     bool elementEditor = false;
+    // A member: of a class ("Class.member"), of the instance
+    // `InstanceHandle` a variable holds (the window named by the part
+    // after the last point), or of the instance an instance editor shows.
+    // Such a window is fixed by the member request.
+    bool DottedName = false;
+    bool InstanceMember = false;
+    bool EditingInstance = false;
+    int InstanceHandle = 0;
     bool engineWaits = false;
     bool fixPending = false;
     // The chosen tab of each leading axis.
@@ -191,6 +208,7 @@ public:
     QGroupBox* GroupBoxElement;
     QLabel* LabelElementType;
     QPushButton* ButtonElementEdit;
+    QPushButton* ButtonInstanceEdit;
     QLabel* StatusHdr;
     QMenu* FileMenu;
     QAction* EditFixItem;

@@ -39,6 +39,7 @@ public:
     DefineResult define_from_text(const char*, int, const char*) override { return {}; }
     int fix_definition(const char*, const uint8_t*, int) override { return 0; }
     int set_value(const char*, const uint8_t*) override { return 0; }
+    int set_member_value(const char*, int, const uint8_t*) override { return 0; }
     int get_symbol_count() override { return 0; }
     void reset_iteration() override {}
     uint32_t next_item() override { return 0; }

@@ -11,11 +11,14 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTreeWidget>
 
+#include "frontend/session/classeditwin.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/tools/array_text_view.h"
 #include "frontend/tools/general_edit.h"
+#include "frontend/tools/instance_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -62,13 +65,15 @@ protected:
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w)) found.push_back(e);
         return found;
     }
-    TAPLGeneralEditWin* Open(const char* name) {
-        session.Type(std::string("⎕EDIT '") + name + "'");
+    TAPLGeneralEditWin* Open(const char* name) { return OpenBy(std::string("⎕EDIT '") + name + "'", name); }
+    // The editor named `window` once the typed line is done.
+    TAPLGeneralEditWin* OpenBy(const std::string& line, const char* window) {
+        session.Type(line);
         TAPLGeneralEditWin* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
                 for (TAPLGeneralEditWin* e : Editors())
-                    if (e->objectName == QString::fromUtf8(name)) found = e;
+                    if (e->objectName == QString::fromUtf8(window)) found = e;
                 return session.AtPrompt();
             },
             WAIT_MS);
@@ -247,4 +252,107 @@ TEST_F(ArrayEditorSession, CurrentHeadingsAreBlue) {
     EXPECT_EQ(editor->Model->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), blue);
     EXPECT_FALSE(editor->Model->headerData(0, Qt::Vertical, Qt::ForegroundRole).isValid());
     EXPECT_FALSE(editor->Model->headerData(2, Qt::Horizontal, Qt::ForegroundRole).isValid());
+}
+
+// A class's field and an instance's field open by their dotted names and go
+// back by the member request; a name before the point that holds no object
+// is refused, and so is a fix while the interpreter reads a line.
+TEST_F(ArrayEditorSession, DottedNamesOpenAndFixMembers) {
+    for (const char* line : {"∇Point {", "x←1 2 3", "}", "P←⎕NEW 'Point'", "P.x←10 20", "V←5"}) Run(line);
+    TAPLGeneralEditWin* field = Open("Point.x");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetTitle(), "Edit CLEAR WS: Point.x");
+    EXPECT_EQ(field->Model->data(field->Model->index(0, 2), Qt::DisplayRole).toString(), "3");
+    ASSERT_TRUE(Type(field, 0, 1, "7"));
+    EXPECT_EQ(Fix(field), 0);
+    Run("(⎕NEW 'Point').x");
+    EXPECT_EQ(LastOutput(), "1 7 3");
+
+    TAPLGeneralEditWin* member = OpenBy("⎕EDIT 'P.x'", "x");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->GetTitle(), "Edit CLEAR WS: x");
+    EXPECT_TRUE(member->InstanceMember);
+    ASSERT_TRUE(Type(member, 0, 0, "5"));
+    EXPECT_EQ(Fix(member), 0);
+    Run("P.x");
+    EXPECT_EQ(LastOutput(), "5 20");
+
+    // Asked for as a variable, a member the class lacks opens empty and is
+    // declared by the fix.
+    TAPLGeneralEditWin* fresh = OpenBy("1 ⎕EDIT 'Point.y'", "Point.y");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->NoDataLabel->text(), NO_VALUE_TEXT);
+    EXPECT_EQ(Fix(fresh), 0);
+    Run("⍴(⎕NEW 'Point').y");
+    EXPECT_EQ(LastOutput(), "0");
+
+    const size_t open = Editors().size();
+    Run("⎕EDIT 'V.x'");
+    EXPECT_EQ(Editors().size(), open);
+    EXPECT_TRUE(boxes.contains(QString(CLASS_NOT_A_CLASS).arg("V")));
+    ASSERT_TRUE(Type(member, 0, 1, "6"));
+    session.Type("W←⍞");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.task->IsAwaitingInput(); }, WAIT_MS));
+    EXPECT_EQ(Fix(member), FIX_NOT_SENT);
+    EXPECT_TRUE(boxes.contains(FIX_REFUSED_EXECUTING));
+    Run("typed");
+    Run("P.x");
+    EXPECT_EQ(LastOutput(), "5 20");
+}
+
+// Edit Instance on a reference opens the instance's writable properties;
+// a value typed there is saved in that instance, a class-wide one in the
+// class, and leaving a changed property asks first.
+TEST_F(ArrayEditorSession, EditInstanceFixesTheInstancesMembers) {
+    for (const char* line : {"∇Point {", "x←1 2", "{Count←0}", "Fixed←←7", "}", "A←⎕NEW 'Point'",
+                             "B←⎕NEW 'Point'", "R←A B ⎕NULL"})
+        Run(line);
+    TAPLGeneralEditWin* editor = Open("R");
+    ASSERT_NE(editor, nullptr);
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 2));
+    EXPECT_FALSE(editor->ButtonInstanceEdit->isEnabled()) << "the null object";
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 0));
+    ASSERT_TRUE(editor->ButtonInstanceEdit->isEnabled());
+    editor->ButtonInstanceEditClick();
+    TAPLInstanceEditWin* instance = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<TAPLInstanceEditWin*>(w); e && e->isVisible()) instance = e;
+            return instance != nullptr;
+        },
+        WAIT_MS));
+    EXPECT_EQ(instance->GetTitle(), "Edit R[1]: (Instance of Point)");
+    QStringList tree;
+    for (int g = 0; g < instance->TreeViewObjects->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = instance->TreeViewObjects->topLevelItem(g);
+        for (int m = 0; m < group->childCount(); ++m) tree << group->text(0) + ":" + group->child(m)->text(0);
+    }
+    EXPECT_EQ(tree.join(u','), "Classwide Properties:Count,Instance Properties:x");
+    EXPECT_TRUE(instance->SummaryShown);
+
+    auto choose = [&](const char* name) {
+        instance->TreeViewObjects->setCurrentItem(instance->FindMemberNode(name));
+        const QString member = QString("Point.") + name;
+        return QTest::qWaitFor([&] { return instance->Settled() && instance->CurrentMember == member; }, WAIT_MS);
+    };
+    ASSERT_TRUE(choose("x"));
+    EXPECT_EQ(instance->Model->data(instance->Model->index(0, 1), Qt::DisplayRole).toString(), "2");
+    ASSERT_TRUE(Type(instance, 0, 1, "9"));
+    EXPECT_EQ(Fix(instance), 0);
+    Run("A.x");
+    EXPECT_EQ(LastOutput(), "1 9");
+    Run("B.x");
+    EXPECT_EQ(LastOutput(), "1 2");
+
+    ASSERT_TRUE(choose("Count"));
+    ASSERT_TRUE(Type(instance, 0, 0, "4"));
+    answer = QMessageBox::Yes;
+    boxes.clear();
+    ASSERT_TRUE(choose("x"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString(ARRAY_CLOSE_SAVE_QUESTION).arg("Count"));
+    Run("B.Count");
+    EXPECT_EQ(LastOutput(), "4");
+    instance->close();
 }

@@ -1433,3 +1433,66 @@ TEST(SessionTest, SetValueAssignsARecord) {
     EXPECT_EQ(s.run("⎕NC 'R'"), "0\r      ") << "a refused value names nothing";
     EXPECT_EQ(s.run("F"), "1\r      ");
 }
+
+// The array editor hands a member's value back (1069): a class's own field,
+// declared when it is new; a field of an instance named through the
+// variable that holds it or by its object number; a class-wide field set
+// through an instance is the class's.  Refusals are coded as for a
+// variable, with VALUE ERROR for what is missing.
+TEST(SessionTest, SetMemberValueAssignsFieldsOfClassesAndInstances) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇Point {", "x←1", "{Count←0}", "Fixed←←7", "∇R←Area", "R←x", "∇", "}",
+                             "P←⎕NEW 'Point'", "Q←⎕NEW 'Point'"})
+        s.run(line);
+    Message info = s.c.request(REQ_GET_DEFINITION_INFO, {protocol::string_item("P.x"), protocol::int_item(0)});
+    const int p = info.items.at(6).as_int();
+    ASSERT_GT(p, 0);
+    auto set = [&](const char* name, int object, const protocol::Bytes& record) {
+        return s.c
+            .request(REQ_SET_MEMBER_VALUE,
+                     {protocol::string_item(name), protocol::array_item(record), protocol::int_item(object)})
+            .items.at(0)
+            .as_int();
+    };
+    const protocol::Bytes nine = word_record(RECORD_INT, {}, {9});
+    struct Assignment {
+        const char* name;
+        int object;
+        protocol::Bytes record;
+        const char* line;
+        const char* shown;
+    } assignments[] = {
+        {"Point.x", 0, word_record(RECORD_INT, {2}, {5, 6}), "Q.x", "5 6"},
+        {"P.x", 0, nine, "P.x", "9"},
+        {"x", p, word_record(RECORD_INT, {}, {11}), "P.x", "11"},
+        {"Point.x", p, word_record(RECORD_INT, {}, {12}), "P.x", "12"},
+        {"P.Count", 0, word_record(RECORD_INT, {}, {3}), "Q.Count", "3"},
+        {"Point.y", 0, word_record(RECORD_INT, {}, {4}), "Q.y", "4"},
+    };
+    for (const Assignment& a : assignments) {
+        EXPECT_EQ(set(a.name, a.object, a.record), 0) << a.name;
+        EXPECT_EQ(s.run(a.line), std::string(a.shown) + "\r      ") << a.name;
+    }
+    EXPECT_EQ(s.run("Q.x"), "5 6\r      ") << "an instance's own value leaves the class's";
+    struct Refusal {
+        const char* name;
+        int object;
+        protocol::Bytes record;
+        int code;
+    } refusals[] = {
+        {"Point.Area", 0, nine, ERR_DOMAIN}, {"P.Area", 0, nine, ERR_DOMAIN},
+        {"P.Fixed", 0, nine, ERR_DOMAIN},    {"x", 0, nine, ERR_DOMAIN},
+        {"Point.1x", 0, nine, ERR_DOMAIN},   {"P.x", 0, word_record(RECORD_REF, {}, {1}), ERR_DOMAIN},
+        {"P.x", 0, word_record(99, {}, {1}), ERR_NONCE}, {"P.nothing", 0, nine, ERR_VALUE},
+        {"Nowhere.x", 0, nine, ERR_VALUE},   {"x", 999, nine, ERR_VALUE},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(set(r.name, r.object, r.record), r.code) << r.name;
+    EXPECT_EQ(s.run("P.x Q.Fixed"), "12 7\r      ");
+    // Not while a definition is open.
+    s.run("∇G");
+    EXPECT_EQ(set("P.x", 0, nine), ERR_DEFN);
+    s.run("∇");
+    EXPECT_EQ(s.run("P.x"), "12\r      ");
+}

@@ -1,0 +1,197 @@
+// The instance editor window.
+#include "frontend/tools/instance_edit.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "common/error_codes.h"
+#include "frontend/app/task.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshelltext.h"
+#include "frontend/session/classeditwin.h"
+#include "frontend/session/editorwin.h"
+
+namespace kovawin {
+
+namespace {
+
+constexpr int TREE_WIDTH = 105;
+constexpr int TREE_INDENT = 19;
+constexpr int SPLITTER_WIDTH = 3;
+// The tree of an instance is pale yellow.
+constexpr QRgb INSTANCE_TREE_COLOUR = qRgb(255, 255, 224);
+
+}  // namespace
+
+TAPLInstanceEditWin::TAPLInstanceEditWin(QWidget* owner) : TAPLGeneralEditWin(owner) {
+    EditingInstance = true;
+    memberSide_ = takeCentralWidget();
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setHandleWidth(SPLITTER_WIDTH);
+    Splitter1->setChildrenCollapsible(false);
+    TreeViewObjects = new QTreeWidget(Splitter1);
+    TreeViewObjects->setHeaderHidden(true);
+    TreeViewObjects->setIndentation(TREE_INDENT);
+    TreeViewObjects->setFont(TextWindowFont());
+    QPalette pale = TreeViewObjects->palette();
+    pale.setColor(QPalette::Base, QColor(INSTANCE_TREE_COLOUR));
+    TreeViewObjects->setPalette(pale);
+    sides_ = new QStackedWidget(Splitter1);
+    emptySide_ = new QPlainTextEdit(sides_);
+    emptySide_->setReadOnly(true);
+    sides_->addWidget(emptySide_);
+    sides_->addWidget(memberSide_);
+    Splitter1->addWidget(TreeViewObjects);
+    Splitter1->addWidget(sides_);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({TREE_WIDTH, width() - TREE_WIDTH});
+    setCentralWidget(Splitter1);
+    EditFixItem->setText("&Save in Instance");
+    // After the editor's own File-menu handler: nothing to save while no
+    // property is shown.
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] {
+        if (CurrentMember.isEmpty()) EditFixItem->setEnabled(false);
+    });
+    connect(TreeViewObjects, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
+        if (!SuppressTreeChange) ShowSelectedMember(node);
+    });
+    StatusHdr->clear();
+}
+
+int TAPLInstanceEditWin::OpenInstance(const QString& title, const ClassLoad& load, APLShell* owner, int handle) {
+    shell = owner;
+    EditedClassName = load.name.left(EDIT_NAME_LIMIT);
+    if (load.nameClass != NAME_CLASS_CLASS) {
+        AskEditorBox(this, ERROR_BOX_TITLE, QString(CLASS_NOT_A_CLASS).arg(EditedClassName), QMessageBox::Ok);
+        return ERR_DOMAIN;
+    }
+    InstanceHandle = handle;
+    classLoad = load;
+    FillMemberTree();
+    if (QTreeWidgetItem* first = TreeViewObjects->topLevelItem(0)) TreeViewObjects->setCurrentItem(first);
+    else ShowSelectedMember(nullptr);
+    SetTitle(QString(INSTANCE_TITLE_FORMAT).arg(title, EditedClassName).toStdString());
+    return EDIT_OPENED;
+}
+
+QTreeWidgetItem* TAPLInstanceEditWin::FindMemberNode(const QString& name) const {
+    for (QTreeWidgetItemIterator it(TreeViewObjects); *it; ++it)
+        if ((*it)->parent() && (*it)->text(0) == name) return *it;
+    return nullptr;
+}
+
+void TAPLInstanceEditWin::FillMemberTree() {
+    const bool kept = std::exchange(SuppressTreeChange, true);
+    TreeViewObjects->clear();
+    CurrentNode = nullptr;
+    // Every property the instance can be given a value of, its class's own
+    // and inherited ones alike; a read-only one is not listed.
+    for (const MemberRow& row : classLoad.rows) {
+        if (row.kind != MEMBER_KIND_PROPERTY || row.readOnly || FindMemberNode(row.name)) continue;
+        const char* text = row.flags & MEMBER_SHARED ? GROUP_CLASSWIDE_PROPERTIES : GROUP_INSTANCE_PROPERTIES;
+        QTreeWidgetItem* group = nullptr;
+        for (int i = 0; i < TreeViewObjects->topLevelItemCount() && !group; ++i)
+            if (TreeViewObjects->topLevelItem(i)->text(0) == text) group = TreeViewObjects->topLevelItem(i);
+        if (!group) group = new QTreeWidgetItem(TreeViewObjects, QStringList{text});
+        new QTreeWidgetItem(group, QStringList{row.name});
+    }
+    TreeViewObjects->sortItems(0, Qt::AscendingOrder);
+    TreeViewObjects->expandAll();
+    TreeViewObjects->setCurrentItem(nullptr);
+    SuppressTreeChange = kept;
+}
+
+void TAPLInstanceEditWin::SelectSilently(QTreeWidgetItem* node) {
+    const bool kept = std::exchange(SuppressTreeChange, true);
+    TreeViewObjects->setCurrentItem(node);
+    SuppressTreeChange = kept;
+}
+
+void TAPLInstanceEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
+    if (!CurrentMember.isEmpty()) {
+        if (!Grid->CommitPendingEdit()) {
+            SelectSilently(CurrentNode);
+            return;
+        }
+        StoreTextIntoEditArray();
+    }
+    if (!CurrentMember.isEmpty() && arrayChanged) {
+        const QString member = CurrentMember.mid(CurrentMember.indexOf(u'.') + 1);
+        int answer = AskEditorBox(this, WARNING_BOX_TITLE, QString(ARRAY_CLOSE_SAVE_QUESTION).arg(member),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            SelectSilently(CurrentNode);
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            QPointer<TAPLInstanceEditWin> self(this);
+            FixInWorkspace([self, node](int code) {
+                if (!self) return;
+                if (code != 0) {
+                    self->SelectSilently(self->CurrentNode);
+                    return;
+                }
+                self->ShowMember(node);
+            });
+            return;
+        }
+    }
+    ShowMember(node);
+}
+
+void TAPLInstanceEditWin::ShowMember(QTreeWidgetItem* node) {
+    settled_ = false;
+    CurrentNode = node;
+    if (!node || !node->parent()) {
+        ShowEmptySide();
+        return;
+    }
+    CurrentMember = EditedClassName + u'.' + node->text(0);
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    QPointer<TAPLInstanceEditWin> self(this);
+    const QString member = CurrentMember;
+    const std::string name = HostOfUnicode(node->text(0));
+    const int handle = InstanceHandle;
+    task->PostErrand([task, self, member, name, handle] {
+        std::optional<ArrayCopy> value = task->get_variable(name.c_str(), handle);
+        PostToGuiThread([self, member, value] {
+            // A later choice wins.
+            if (self && self->CurrentMember == member) self->LoadMember(member, value);
+        });
+    });
+}
+
+void TAPLInstanceEditWin::LoadMember(const QString& member, const std::optional<ArrayCopy>& value) {
+    UndoList.FreeUndoList();
+    SetArrayChanged(false);
+    sides_->setCurrentWidget(memberSide_);
+    if (OpenArray(member, value, indexOrigin, shell) != EDIT_OPENED) {
+        ShowEmptySide();
+        return;
+    }
+    SummaryShown = false;
+    EditFixItem->setEnabled(true);
+    settled_ = true;
+}
+
+void TAPLInstanceEditWin::ShowEmptySide() {
+    CurrentMember.clear();
+    objectName.clear();
+    UndoList.FreeUndoList();
+    SetArrayChanged(false);
+    sides_->setCurrentWidget(emptySide_);
+    StatusHdr->clear();
+    EditFixItem->setEnabled(false);
+    SummaryShown = true;
+    settled_ = true;
+}
+
+}  // namespace kovawin
