@@ -812,6 +812,89 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     return true;
 }
 
+// ------------------------------------------------------------ named calls
+
+namespace {
+
+bool is_argument_item(uint64_t item, Workspace* ws) {
+    uint8_t cls = item_class(ws_item(ws, item));
+    return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT;
+}
+
+// Sets `tokens_read` to the function item's token, so that an error raised
+// by the call is reported there; returns the count to resume with.
+uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
+    uint32_t reached = ws->tokens_read;
+    uint32_t read_at = item_token_count(ws_item(ws, function));
+    ws->tokens_read = read_at != 0 ? read_at : reached - 1;
+    return reached;
+}
+
+// True when the defined function of the name item at `function_item`
+// carries the native mark that ⎕NA gives it.
+bool is_native_function(uint64_t function_item, Workspace* ws) {
+    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
+    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
+}
+
+}  // namespace
+
+int named_niladic_call(Workspace* ws) {
+    // The call's three items: the slot that receives the value, the
+    // function and an empty item.
+    StackItem name = ws->result_register;
+    ws->result_register = StackItem{};
+    push_new_item(0, 0, 0, ws);
+    push_new_item(name.tag, name.subtag, name.value, ws);
+    push_new_item(0, 0, 0, ws);
+    uint64_t function = ws->stack_top + 16;
+    if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws)) {
+        pop_into_result(ws);
+        drop_items(NILADIC_CALL_ITEMS, ws);
+        return STATE_SHIFT;
+    }
+    if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return object_routines.call_native_function(0, ws);
+        call_valence(ws) = 0;
+        return call_defined_function(ws->tokens_read, ws);
+    }
+    return system_function_routines.run_niladic(function, ws);
+}
+
+int named_monadic_call(Workspace* ws) {
+    check_interrupt(ws);
+    uint64_t function = ws->stack_top;
+    uint64_t argument = function + 16;
+    uint32_t reached = report_at_named_function(function, ws);
+    if (!is_argument_item(argument, ws)) syntax_error_misplaced(ws);
+    push_new_item(0, 0, 0, ws);
+    function = ws->stack_top + 16;
+    argument = ws->stack_top + 32;
+    if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
+        return STATE_FUNCTION_RESULT;
+    if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return object_routines.call_native_function(1, ws);
+        call_valence(ws) = 1;
+        return call_defined_function(reached - 1, ws);
+    }
+    return system_function_routines.run_monadic(function, argument, ws);
+}
+
+int named_dyadic_call(Workspace* ws) {
+    check_interrupt(ws);
+    uint64_t left = ws->stack_top;
+    uint64_t function = left + 16;
+    uint64_t right = left + 32;
+    uint32_t reached = report_at_named_function(function, ws);
+    if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
+    if (prepare_function_call(function, ws)) {
+        if (is_native_function(function, ws)) return object_routines.call_native_function(2, ws);
+        call_valence(ws) = 2;
+        return call_defined_function(reached - 1, ws);
+    }
+    return system_function_routines.run_dyadic(function, left, right, ws);
+}
+
 namespace {
 
 // The bytes of a line record a copy takes as they stand: all after the

@@ -191,6 +191,21 @@ bool prepare_function_call(uint64_t item, Workspace* ws);
 // Returns state 12.
 int call_defined_function(uint32_t caller_tokens, Workspace* ws);
 
+// The items a niladic call leaves on the operand stack below its value.
+inline constexpr uint64_t NILADIC_CALL_ITEMS = 3;
+
+// The named-function calls by valence, each answering the executor's next
+// state.  Niladic: the name in the result register is called, its value
+// replacing it there.  Monadic: the function item on top of the stack
+// applied to the argument below it.  Dyadic: the function item second on
+// the stack applied to the left argument on top and the right argument
+// below it.  A defined function (or a method, or a native function) is
+// called here; a system function is run by the system functions' routines
+// (SystemFunctionRoutines).
+int named_niladic_call(Workspace* ws);
+int named_monadic_call(Workspace* ws);
+int named_dyadic_call(Workspace* ws);
+
 // Localises the name of `token` into the empty record at `record` of the
 // frame at `frame` (see the record kinds above).
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws);

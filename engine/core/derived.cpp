@@ -585,7 +585,7 @@ int derived_monadic(Workspace* ws) {
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
-                    return system_function_routines.monadic_dispatch(ws);
+                    return named_monadic_call(ws);
                 default: nonce_error(ws);
             }
         }
@@ -618,7 +618,7 @@ int derived_dyadic(Workspace* ws) {
                 case OPERAND_EMBEDDED: follow_embedded_operand(function, ws); continue;
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
-                    return system_function_routines.dyadic_dispatch(ws);
+                    return named_dyadic_call(ws);
                 default: nonce_error(ws);
             }
         }

@@ -410,7 +410,7 @@ int apply_monadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_monadic_primitive(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return system_function_routines.monadic_dispatch(ws);
+        return named_monadic_call(ws);
     }
     return derived_monadic(ws);
 }
@@ -422,7 +422,7 @@ int apply_dyadic_function(Workspace* ws) {
     if (tag == CLASS_PRIMITIVE) return apply_dyadic_primitive_on_stack(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
         ws->member_object = ws->current_class;
-        return system_function_routines.dyadic_dispatch(ws);
+        return named_dyadic_call(ws);
     }
     return derived_dyadic(ws);
 }
@@ -512,8 +512,6 @@ int dyadic_primitive_step(Workspace* ws) {
     return dyadic_primitive_in_general(ws);
 }
 int axis_step(Workspace* ws) { return primitive_routines.bind_function_axis(ws); }
-int named_monadic_step(Workspace* ws) { return system_function_routines.monadic_dispatch(ws); }
-int named_dyadic_step(Workspace* ws) { return system_function_routines.dyadic_dispatch(ws); }
 int bracket_index_step(Workspace* ws) {
     ws->alloc_flags &= 0x7F;
     return primitive_routines.prim_bracket_index(ws);
@@ -530,8 +528,8 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
     assignment,                 // ACT_ASSIGNMENT
     apply_monadic_primitive,    // ACT_MONADIC_PRIMITIVE
     dyadic_primitive_step,      // ACT_DYADIC_PRIMITIVE
-    named_monadic_step,         // ACT_NAMED_MONADIC
-    named_dyadic_step,          // ACT_NAMED_DYADIC
+    named_monadic_call,         // ACT_NAMED_MONADIC
+    named_dyadic_call,          // ACT_NAMED_DYADIC
     derived_monadic,            // ACT_DERIVED_MONADIC
     derived_dyadic,             // ACT_DERIVED_DYADIC
     dot_operator,               // ACT_PRODUCT
@@ -1024,7 +1022,7 @@ int first_token_read(Workspace* ws);
                 if (token_left_is_dot(ws)) break;
                 if (top() == CLASS_ASSIGN) return assignment(ws);
                 ws->member_object = ws->current_class;
-                return system_function_routines.niladic_dispatch(ws);
+                return named_niladic_call(ws);
             case CLASS_SYSTEM_VARIABLE:
                 if (top() == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);
                 if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN) {

@@ -238,15 +238,15 @@ struct PrimitiveRoutines {
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);
 
-// The named-function dispatch of the system functions (see
-// sysfns/sysfn_dispatch.h): a niladic name's value in the result register,
-// the function item on top of the stack applied to the argument below it,
-// and the function item second on the stack applied to the arguments
-// around it.  Each answers the executor's next state.
+// The system functions' part of a named-function call (see core/calls.h
+// and sysfns/sysfn_dispatch.h): the system function of the function item
+// at `function`, its call's items in place, run without an argument, with
+// the argument item at `argument`, or with the argument items at `left`
+// and `right`.  Each answers the executor's next state.
 struct SystemFunctionRoutines {
-    int (*niladic_dispatch)(Workspace* ws);
-    int (*monadic_dispatch)(Workspace* ws);
-    int (*dyadic_dispatch)(Workspace* ws);
+    int (*run_niladic)(uint64_t function, Workspace* ws);
+    int (*run_monadic)(uint64_t function, uint64_t argument, Workspace* ws);
+    int (*run_dyadic)(uint64_t function, uint64_t left, uint64_t right, Workspace* ws);
 };
 extern SystemFunctionRoutines system_function_routines;
 void install_system_function_routines(const SystemFunctionRoutines& routines);

@@ -14,24 +14,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "engine/runtime/workspace.h"
-
-struct PackedMember {
-    std::vector<uint8_t> name;
-    uint8_t kind = 0;
-    uint8_t attributes = 0;
-    std::vector<uint8_t> value;                              // a field's whole heap block
-    std::vector<std::optional<std::vector<uint8_t>>> lines;  // a method's lines, the header first
-};
-
-struct PackedClass {
-    std::vector<uint8_t> name;
-    std::vector<uint8_t> parent;  // empty for none
-    std::vector<PackedMember> members;
-};
+#include "engine/workspace/class_routines.h"
 
 // The class named by the symbol at `rel` of the saved image; false when the
 // name holds no class or a method cannot be listed.

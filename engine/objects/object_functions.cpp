@@ -15,6 +15,7 @@
 #include "engine/core/upper_routines.h"
 #include "engine/objects/aux_processors.h"
 #include "engine/objects/bridge_host.h"
+#include "engine/objects/class_copy.h"
 #include "engine/objects/class_text.h"
 #include "engine/objects/classes.h"
 #include "engine/objects/external_objects.h"
@@ -34,6 +35,7 @@
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/sysfn_dispatch.h"
+#include "engine/workspace/class_routines.h"
 
 namespace {
 
@@ -325,6 +327,14 @@ bool register_object_routines() {
         close_all_bridges,
         [](Workspace* w) { release_all_external_objects(ARCHITECTURE_UNNAMED, w); },
         forget_native_entries,
+    });
+    install_class_routines(ClassRoutines{
+        class_of_symbol,
+        own_member_entry,
+        erase_class_member,
+        set_class_parent,
+        pack_class,
+        copy_class_from_packed,
     });
     return true;
 }

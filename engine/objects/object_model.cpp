@@ -296,18 +296,6 @@ void collect_objects(bool forced, Workspace* ws) {
     object_flags(ws) &= uint8_t(~OBJECT_FLAG_SWEEPING);
 }
 
-bool array_holds_object_references(uint64_t b, Workspace* ws) {
-    uint8_t type = array_type(ws, b);
-    if (type == TYPE_REF) return true;
-    if (type != TYPE_NESTED) return false;
-    uint64_t data = b + array_data_offset(ws, b);
-    for (uint64_t i = 0, n = array_element_count(ws, b); i < n; ++i) {
-        uint64_t offset = ws_load<uint64_t>(ws, data + 8 * i);
-        if (offset != 0 && array_holds_object_references(b + offset, ws)) return true;
-    }
-    return false;
-}
-
 void stamp_class_change(uint64_t record, Workspace* ws) {
     const LocalTimeStamp now = local_time_stamp();
     ws_store<uint32_t>(ws, record + OR_CHANGE_TIME, now.time_of_day);

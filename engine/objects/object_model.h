@@ -2,23 +2,8 @@
 // block numbered through the object table, and the collector that frees
 // the objects nothing refers to any more.
 //
-// Record layout (offsets from the block start):
-//     0 u8  block kind: 1 instance, 5 class
-//     2 u8  architecture: 0 an APL object; 255 while a new one is set up
-//    12 u8  type: 6 class, 8 instance     13 u8 flags (bit 2: collector mark)
-//    16 u64 reference count (the references the last collection found)
-//    24 u64 own object number
-//    32 u64 instance: its class's number (0 once the class is gone)
-//    40 u64 class: its parent's number; instance: the next mixed-in object
-//    48 u32 class: its name's symbol position (0: deleted); instance: a copy
-//    56 u32 class: change time (ms of the day)  60 u32 change date MMDDYY
-//    64 u32,u32 serial, high and low word
-//    72 u64 instance: its display-format block (owner kind 0), 0 for none
-//    88 i64 number of member entries
-//   112     member entries of 16 bytes: u16 name symbol token, u8 kind (the
-//           name class: 0-2 and 11-14 functions, 3 a field with a value, 15
-//           a field without), u8 attributes, u64 value block (owner kind 0,
-//           back-reference the value word), u32 reserved
+// The record layouts are the core's (core/object_records.h): they are part
+// of the workspace file format.
 //
 // Invariants:
 // - Objects are freed only by the collector: an object is live while it is
@@ -36,45 +21,8 @@
 #include <vector>
 
 #include "common/apl_task.h"
+#include "engine/core/object_records.h"
 #include "engine/runtime/workspace.h"
-
-inline constexpr uint64_t OR_ARCHITECTURE = 2;
-inline constexpr uint64_t OR_TYPE = 12;
-inline constexpr uint64_t OR_FLAGS = 13;
-inline constexpr uint64_t OR_REFERENCES = 16;
-inline constexpr uint64_t OR_NUMBER = 24;
-inline constexpr uint64_t OR_CLASS = 32;
-inline constexpr uint64_t OR_LINK = 40;
-inline constexpr uint64_t OR_NAME = 48;
-inline constexpr uint64_t OR_CHANGE_TIME = 56;
-inline constexpr uint64_t OR_CHANGE_DATE = 60;
-inline constexpr uint64_t OR_SERIAL_HIGH = 64;
-inline constexpr uint64_t OR_SERIAL_LOW = 68;
-inline constexpr uint64_t OR_DISPLAY_FORMAT = 72;
-inline constexpr uint64_t OR_MEMBER_COUNT = 88;
-inline constexpr uint64_t OR_MEMBERS = 112;
-inline constexpr uint64_t MEMBER_ENTRY_BYTES = 16;
-inline constexpr uint64_t ME_SYMBOL = 0;
-inline constexpr uint64_t ME_KIND = 2;
-inline constexpr uint64_t ME_ATTRIBUTES = 3;
-inline constexpr uint64_t ME_VALUE = 4;
-
-inline constexpr uint8_t OBJECT_TYPE_CLASS = 6;
-inline constexpr uint8_t OBJECT_TYPE_INSTANCE = 8;
-inline constexpr uint8_t ARCHITECTURE_APL = 0;
-inline constexpr uint8_t ARCHITECTURE_NEW = 255;
-inline constexpr uint8_t OBJECT_FLAG_MARK = 1u << 2;
-
-// Member kinds besides the function name classes.
-inline constexpr uint8_t MEMBER_FIELD = 3;
-inline constexpr uint8_t MEMBER_FIELD_EMPTY = 15;
-inline constexpr uint8_t MEMBER_NOT_FOUND = 255;
-
-inline bool is_field_kind(uint8_t kind) { return kind == MEMBER_FIELD || kind == MEMBER_FIELD_EMPTY; }
-inline uint64_t member_entry(uint64_t record, uint64_t i) { return record + OR_MEMBERS + MEMBER_ENTRY_BYTES * i; }
-inline uint64_t member_count(Workspace* ws, uint64_t record) { return ws_load<uint64_t>(ws, record + OR_MEMBER_COUNT); }
-inline uint8_t object_type(Workspace* ws, uint64_t record) { return ws_ref<uint8_t>(ws, record + OR_TYPE); }
-inline bool is_class_record(Workspace* ws, uint64_t record) { return object_type(ws, record) == OBJECT_TYPE_CLASS; }
 
 // The next object of an instance's mixin chain after the record: 0 at the
 // end of the chain, and for a class, which has none.
@@ -110,8 +58,6 @@ inline constexpr unsigned MEMBER_OBJECT_SHIFT = 16;
 // block, whose value words hold their object's number.
 std::vector<uint64_t> waiting_member_items(Workspace* ws);
 void collect_unreachable_objects(Workspace* ws);
-// Whether the array at b holds object references at any depth.
-bool array_holds_object_references(uint64_t b, Workspace* ws);
 // The object numbers in use, in number order.
 template <class F>
 void for_each_object(Workspace* ws, F f);

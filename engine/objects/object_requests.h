@@ -120,3 +120,7 @@ int assign_member_value(const char* name, int64_t object, const uint8_t* block, 
 int describe_object(int64_t n, std::string& text, Workspace* ws);
 // The serial of object n; 0 when n is not above 0 or names no object.
 uint64_t object_serial(int64_t n, Workspace* ws);
+
+// The image of a value block as the front end is given it: the block's
+// bytes with its kind and flag bytes cleared.
+std::vector<uint8_t> block_image(uint64_t b, Workspace* ws);

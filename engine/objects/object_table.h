@@ -3,12 +3,7 @@
 // before every compaction to give an empty table back and to shrink a table
 // whose free entries have piled up.
 //
-// Table layout (offsets from the block start; owner kind 0, back-reference
-// the workspace's `object_table` field):
-//    12 u8  type 4            13 u8  flags (bit 0: objects may form cycles)
-//    16 u64 capacity           24 u64 live objects plus one (entry 0 unused)
-//    32 u64 lowest free index  40-71  reserved
-//    72 u64 × capacity: entry i, the block offset of object i, 0 when free
+// The table's layout is the core's (core/object_records.h).
 //
 // Invariants:
 // - An object's block holds its own index at offset 24; the entry of that
@@ -23,12 +18,9 @@
 
 #include <cstdint>
 
+#include "engine/core/object_records.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/workspace.h"
-
-inline constexpr uint64_t OBJECT_TABLE_CAPACITY = 16;
-inline constexpr uint64_t OBJECT_TABLE_LIVE = 24;
-inline constexpr uint64_t OBJECT_TABLE_FIRST_FREE = 32;
 
 inline constexpr uint64_t OBJECT_TABLE_INITIAL_CAPACITY = 100;
 // Free entries kept above the live ones when the table shrinks.
@@ -38,11 +30,8 @@ inline constexpr uint64_t OBJECT_TABLE_SHRINK_MARGIN = 200;
 
 // The two further object indices an object block holds: an instance's
 // class and its next mixed-in object; a class's parent class.
-inline constexpr uint64_t OBJECT_CLASS_INDEX = 32;
-inline constexpr uint64_t OBJECT_LINK_INDEX = 40;
-
-// Entry i of the table at `table`.
-inline uint64_t object_table_entry_pos(uint64_t table, uint64_t i) { return table + OBJECT_TABLE_ENTRIES + 8 * i; }
+inline constexpr uint64_t OBJECT_CLASS_INDEX = OR_CLASS;
+inline constexpr uint64_t OBJECT_LINK_INDEX = OR_LINK;
 
 // Makes the table (capacity 100, no object) when the workspace has none.
 void create_object_table(Workspace* ws);

@@ -190,3 +190,15 @@ void close_all_spare_item_room(Workspace* ws) {
             close_spare_item_room(b, ws);
     }
 }
+
+bool array_holds_object_references(uint64_t b, Workspace* ws) {
+    uint8_t type = array_type(ws, b);
+    if (type == TYPE_REF) return true;
+    if (type != TYPE_NESTED) return false;
+    uint64_t data = b + array_data_offset(ws, b);
+    for (uint64_t i = 0, n = array_element_count(ws, b); i < n; ++i) {
+        uint64_t offset = ws_load<uint64_t>(ws, data + 8 * i);
+        if (offset != 0 && array_holds_object_references(b + offset, ws)) return true;
+    }
+    return false;
+}

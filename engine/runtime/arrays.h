@@ -124,3 +124,6 @@ void close_all_spare_item_room(Workspace* ws);
 // for everything else, item by item for a nested array); the caller sets
 // depth_budget first.
 void make_prototype_in_place(uint64_t b, Workspace* ws);
+
+// Whether the array at b holds object references (type 14) at any depth.
+bool array_holds_object_references(uint64_t b, Workspace* ws);

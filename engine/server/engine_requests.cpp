@@ -16,6 +16,7 @@
 #include "engine/server/remote_files.h"
 #include "engine/server/request_dispatch.h"
 #include "engine/server/session_io.h"
+#include "engine/sysfns/host_functions.h"
 
 namespace {
 

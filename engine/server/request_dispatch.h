@@ -52,8 +52,8 @@ RequestFamily session_request_rows();    // session_io.cpp: session start and en
 RequestFamily completion_request_rows(); // engine_requests.cpp: completion codes 1037, 1064
 RequestFamily host_service_request_rows(); // host_services.cpp: mount table 1026, 1027; clocks 1059, 1061
 RequestFamily profiler_request_rows();     // profiler.cpp: the profiler 1060, 1062, 1063
-RequestFamily packaging_request_rows();    // packaging.cpp: packaging the workspace 1038
-RequestFamily object_request_rows();       // object_requests.cpp: classes and objects 1041-1050, 1057, 1058
+RequestFamily packaging_request_rows();    // packaging_requests.cpp: packaging the workspace 1038
+RequestFamily object_request_rows();       // object_request_rows.cpp: classes and objects 1041-1050, 1057, 1058
 
 // Fills `table` from `families`: the NONCE routine first everywhere, then
 // each family's rows.  False, with the table left as far as it got, when a

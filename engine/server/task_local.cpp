@@ -25,8 +25,11 @@
 #include "engine/runtime/task_area.h"
 #include "engine/server/session_io.h"
 #include "engine/sysfns/boxed_display.h"
+#include "engine/sysfns/host_functions.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/command_line.h"
+#include "engine/workspace/name_commands.h"
+#include "engine/workspace/overlays.h"
 #include "engine/workspace/si_commands.h"
 
 namespace {
@@ -164,8 +167,6 @@ constexpr uint8_t CLASS_MASK = 0x7F;
 constexpr size_t NAME_TEXT_LIMIT = 100;
 constexpr size_t ITEM_TEXT_LIMIT = 4095;
 constexpr int STOP_LINE_TABLE = 4096;
-constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
-constexpr unsigned CHART_LABEL_LIMIT = 99;
 constexpr int KIND_FUNCTION = 0;
 constexpr int KIND_CHARACTER_MATRIX = 1;
 constexpr int KIND_CLASS = 2;
@@ -227,11 +228,6 @@ std::string entry_name(Workspace* ws, uint64_t rel) {
     return std::string(reinterpret_cast<const char*>(name), std::min(n, MAX_NAME_LENGTH));
 }
 
-bool is_overlay_block(Workspace* ws, uint64_t b) {
-    return array_type(ws, b) == TYPE_INT && array_rank(ws, b) == 1 && array_shape(ws, b)[0] == 0 &&
-           block_size(ws, b) >= OVERLAY_BLOCK_MIN;
-}
-
 // A character matrix's name and rows, each row without trailing blanks.
 std::string matrix_text(Workspace* ws, uint64_t rel, uint64_t b) {
     std::string name = entry_name(ws, rel);
@@ -261,57 +257,6 @@ void sort_rows(std::string& block, int rows, int width) {
     for (std::string_view r : order) sorted += r;
     sorted += all.substr(order.size() * w);
     block = std::move(sorted);
-}
-
-bool is_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
-
-// Elements of a nested array: blocks inside it at offsets from its start.
-uint64_t nested_element(Workspace* ws, uint64_t b, uint64_t i) {
-    return b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
-}
-
-bool is_character_array(Workspace* ws, uint64_t e) { return array_type(ws, e) == TYPE_CHAR; }
-
-bool is_chart_label(Workspace* ws, uint64_t e) {
-    if (!is_character_array(ws, e)) return false;
-    unsigned rank = array_rank(ws, e);
-    if (rank > 2 || (rank == 2 && array_shape(ws, e)[0] != 1)) return false;
-    return array_element_count(ws, e) <= CHART_LABEL_LIMIT;
-}
-
-bool is_chart_number(Workspace* ws, uint64_t e) {
-    if (!is_numeric_type(array_type(ws, e))) return false;
-    unsigned rank = array_rank(ws, e);
-    return rank == 0 || (rank == 1 && array_shape(ws, e)[0] == 1);
-}
-
-bool labelled_matrix_can_be_charted(Workspace* ws, uint64_t b) {
-    uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
-    if (rows < 2 || columns < 2) return false;
-    auto at = [&](uint64_t r, uint64_t c) { return nested_element(ws, b, r * columns + c); };
-    bool label_row;
-    uint64_t line;
-    if (is_character_array(ws, at(0, 0))) {
-        if (is_character_array(ws, at(0, 1))) label_row = true;
-        else if (is_character_array(ws, at(1, 0))) label_row = false;
-        else return false;
-        line = 0;
-    } else if (is_character_array(ws, at(rows - 1, 0)) && is_character_array(ws, at(rows - 1, 1))) {
-        label_row = true;
-        line = rows - 1;
-    } else if (is_character_array(ws, at(0, columns - 1)) && is_character_array(ws, at(1, columns - 1))) {
-        label_row = false;
-        line = columns - 1;
-    } else {
-        return false;
-    }
-    for (uint64_t r = 0; r < rows; ++r) {
-        for (uint64_t c = 0; c < columns; ++c) {
-            bool on_line = label_row ? r == line : c == line;
-            if (on_line ? !is_chart_label(ws, at(r, c)) : !is_chart_number(ws, at(r, c))) return false;
-        }
-    }
-    return true;
 }
 
 // A stand-alone array block built outside the workspace, in the layout the
@@ -354,33 +299,6 @@ uint8_t* copy_block(Workspace* ws, uint64_t b) {
 }
 
 }  // namespace
-
-bool symbol_has_value(Workspace* ws, uint64_t rel) {
-    uint8_t cls = entry_class(ws, rel);
-    if (cls == NC_UNDEFINED || cls == NC_OBJECT_REFERENCE) return true;
-    if (cls == NC_VARIABLE) {
-        uint64_t b = entry_block(ws, rel);
-        return b != 0 && !is_overlay_block(ws, b);
-    }
-    if (is_defined_function_class(cls)) {
-        uint64_t h = entry_block(ws, rel);
-        return h != 0 && !(block_flags(ws, h) & BF_LOCKED_HEADER);
-    }
-    return false;
-}
-
-bool value_can_be_charted(Workspace* ws, uint64_t b) {
-    uint8_t type = array_type(ws, b);
-    unsigned rank = array_rank(ws, b);
-    uint64_t n = array_element_count(ws, b);
-    if (is_numeric_type(type)) {
-        if (rank == 1) return n >= 2;
-        if (rank != 2) return false;
-        uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
-        return (rows >= 2 && columns >= 2) || ((rows == 1 || columns == 1) && n >= 3);
-    }
-    return type == TYPE_NESTED && rank == 2 && labelled_matrix_can_be_charted(ws, b);
-}
 
 uint32_t APLTaskLocal::entry_of_name(const char* name) {
     if (!ws || !name) return 0;

@@ -186,19 +186,6 @@ private:
     std::vector<uint8_t> settings_value_;
 };
 
-// The value test of the front end's editors: a variable (unless its value
-// is an overlay), a name without value, an object reference, or a defined
-// function that is not locked.
-bool symbol_has_value(Workspace* ws, uint64_t rel_pos);
-
-// The chart test: a numeric vector of 2 or more elements; a numeric matrix
-// of at least 2 rows and 2 columns, or of one row or one column of 3 or
-// more elements; or a nested matrix of at least 2 by 2 with one line of
-// labels (character scalars, vectors or one-row matrices of at most 99
-// characters) and numbers (numeric scalars or one-element vectors)
-// elsewhere.
-bool value_can_be_charted(Workspace* ws, uint64_t block);
-
 // Starts the session in the task's workspace memory: a fresh task area,
 // the memory made the workspace, then the session's clear workspace and
 // immediate execution.  Never returns.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "common/apl_chars.h"
+#include "engine/core/calls.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/sysvars.h"
@@ -29,8 +30,6 @@ constexpr uint32_t MINUTES_PER_HOUR = 60;
 // The bytes of a character vector item besides its characters, counted
 // after the block header: the rest of the array header and the shape word.
 constexpr uint64_t ITEM_HEADER_BYTES = ARRAY_SHAPE + 8 - BLOCK_HEADER_BYTES;
-// The items a niladic call leaves on the operand stack below its value.
-constexpr uint64_t NILADIC_CALL_ITEMS = 3;
 
 uint64_t argument_count(uint64_t cursor, Workspace* ws) {
     return array_element_count(ws, cursor_array(ws, cursor));

@@ -25,6 +25,8 @@ constexpr double SECONDS_PER_MILLISECOND = 0.001;
 // ⎕HOST's own failures are reported with this event type.
 // A command name of one character filters the names that LIB lists.
 constexpr size_t FILTER_NAME_LENGTH = 1;
+// The longest label of a chart's labelled matrix.
+constexpr unsigned CHART_LABEL_LIMIT = 99;
 
 void finish_result(Workspace* ws) { top_item(ws).subtag &= uint8_t(~SUBTAG_BUILDING); }
 
@@ -119,7 +121,71 @@ void quad_host(uint32_t seconds, Workspace* ws) {
     push_character_vector(output.data(), output.size(), ws);
 }
 
+bool is_numeric_type(uint8_t type) { return type == TYPE_BOOL || type == TYPE_INT || type == TYPE_FLOAT; }
+
+// Elements of a nested array: blocks inside it at offsets from its start.
+uint64_t nested_element(Workspace* ws, uint64_t b, uint64_t i) {
+    return b + ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+}
+
+bool is_character_array(Workspace* ws, uint64_t e) { return array_type(ws, e) == TYPE_CHAR; }
+
+bool is_chart_label(Workspace* ws, uint64_t e) {
+    if (!is_character_array(ws, e)) return false;
+    unsigned rank = array_rank(ws, e);
+    if (rank > 2 || (rank == 2 && array_shape(ws, e)[0] != 1)) return false;
+    return array_element_count(ws, e) <= CHART_LABEL_LIMIT;
+}
+
+bool is_chart_number(Workspace* ws, uint64_t e) {
+    if (!is_numeric_type(array_type(ws, e))) return false;
+    unsigned rank = array_rank(ws, e);
+    return rank == 0 || (rank == 1 && array_shape(ws, e)[0] == 1);
+}
+
+bool labelled_matrix_can_be_charted(Workspace* ws, uint64_t b) {
+    uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
+    if (rows < 2 || columns < 2) return false;
+    auto at = [&](uint64_t r, uint64_t c) { return nested_element(ws, b, r * columns + c); };
+    bool label_row;
+    uint64_t line;
+    if (is_character_array(ws, at(0, 0))) {
+        if (is_character_array(ws, at(0, 1))) label_row = true;
+        else if (is_character_array(ws, at(1, 0))) label_row = false;
+        else return false;
+        line = 0;
+    } else if (is_character_array(ws, at(rows - 1, 0)) && is_character_array(ws, at(rows - 1, 1))) {
+        label_row = true;
+        line = rows - 1;
+    } else if (is_character_array(ws, at(0, columns - 1)) && is_character_array(ws, at(1, columns - 1))) {
+        label_row = false;
+        line = columns - 1;
+    } else {
+        return false;
+    }
+    for (uint64_t r = 0; r < rows; ++r) {
+        for (uint64_t c = 0; c < columns; ++c) {
+            bool on_line = label_row ? r == line : c == line;
+            if (on_line ? !is_chart_label(ws, at(r, c)) : !is_chart_number(ws, at(r, c))) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool value_can_be_charted(Workspace* ws, uint64_t b) {
+    uint8_t type = array_type(ws, b);
+    unsigned rank = array_rank(ws, b);
+    uint64_t n = array_element_count(ws, b);
+    if (is_numeric_type(type)) {
+        if (rank == 1) return n >= 2;
+        if (rank != 2) return false;
+        uint64_t rows = array_shape(ws, b)[0], columns = array_shape(ws, b)[1];
+        return (rows >= 2 && columns >= 2) || ((rows == 1 || columns == 1) && n >= 3);
+    }
+    return type == TYPE_NESTED && rank == 2 && labelled_matrix_can_be_charted(ws, b);
+}
 
 // The value replaces the call's three items and goes to the result register.
 int quad_ai(Workspace* ws) {

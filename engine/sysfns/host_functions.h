@@ -68,6 +68,13 @@ int quad_edit_dyadic(Workspace* ws);
 // that is not shown.  DOMAIN ERROR for data that cannot be charted.
 int quad_chart_monadic(Workspace* ws);
 int quad_chart_dyadic(Workspace* ws);
+// The chart test: a numeric vector of 2 or more elements; a numeric matrix
+// of at least 2 rows and 2 columns, or of one row or one column of 3 or
+// more elements; or a nested matrix of at least 2 by 2 with one line of
+// labels (character scalars, vectors or one-row matrices of at most 99
+// characters) and numbers (numeric scalars or one-element vectors)
+// elsewhere.
+bool value_can_be_charted(Workspace* ws, uint64_t block);
 
 // HOST: runs the rest of the line and shows its output.  0, or 12 when the
 // command failed.

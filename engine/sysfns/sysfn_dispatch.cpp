@@ -1,15 +1,11 @@
-// The named-function dispatch by valence, and the table of system-function
-// codes.
+// The system functions' part of the named-function calls by valence, and
+// the table of system-function codes.
 #include "engine/sysfns/sysfn_dispatch.h"
 
 #include <cstdlib>
 
-#include "engine/core/calls.h"
 #include "engine/core/executor.h"
-#include "engine/core/function_record.h"
-#include "engine/core/interrupts.h"
 #include "engine/core/names.h"
-#include "engine/core/object_hooks.h"
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
@@ -48,20 +44,6 @@ constexpr uint8_t SUBTAG_DERIVATION = 0xF0;
 // Bytes of a function item that hold an axis attached to it.
 constexpr uint64_t ITEM_AXIS = 10;
 constexpr uint64_t ITEM_AXIS_FRACTION = 11;
-
-bool is_argument_item(uint64_t item, Workspace* ws) {
-    uint8_t cls = item_class(ws_item(ws, item));
-    return cls == CLASS_ARRAY || cls == CLASS_LEFT_ARGUMENT;
-}
-
-// Sets `tokens_read` to the function item's token, so that an error raised
-// by the dispatch is reported there; returns the count to resume with.
-uint32_t report_at_function(uint64_t function, Workspace* ws) {
-    uint32_t reached = ws->tokens_read;
-    uint32_t read_at = item_token_count(ws_item(ws, function));
-    ws->tokens_read = read_at != 0 ? read_at : reached - 1;
-    return reached;
-}
 
 // Records the code field and valence of the system name of the function
 // item; returns its index and, through `flags`, its flag byte.
@@ -211,13 +193,6 @@ int run_code(uint16_t code, Workspace* ws) {
     sysfn_not_built(ws);
 }
 
-// True when the defined function of the name item at `function_item`
-// carries the native mark that ⎕NA gives it.
-bool is_native_function(uint64_t function_item, Workspace* ws) {
-    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
-    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
-}
-
 }  // namespace
 
 const SystemFunctionCodes system_function_codes[SYSTEM_NAME_COUNT] = {
@@ -289,22 +264,7 @@ void reject_object_right(Workspace* ws) {
 
 void sysfn_not_built(Workspace* ws) { nonce_error(ws); }
 
-int sysfn_niladic_dispatch(Workspace* ws) {
-    // The call's three items: the slot that receives the value, the
-    // function and an empty item.
-    StackItem name = ws->result_register;
-    ws->result_register = StackItem{};
-    push_new_item(0, 0, 0, ws);
-    push_new_item(name.tag, name.subtag, name.value, ws);
-    push_new_item(0, 0, 0, ws);
-    uint64_t function = ws->stack_top + 16;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws))
-        return niladic_result(ws);
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(0, ws);
-        call_valence(ws) = 0;
-        return call_defined_function(ws->tokens_read, ws);
-    }
+int sysfn_run_niladic(uint64_t function, Workspace* ws) {
     uint8_t flags;
     unsigned index = begin_system_function(function, 0, flags, ws);
     uint16_t code = system_function_codes[index].niladic;
@@ -312,22 +272,7 @@ int sysfn_niladic_dispatch(Workspace* ws) {
     return run_code(code, ws);
 }
 
-int sysfn_monadic_dispatch(Workspace* ws) {
-    check_interrupt(ws);
-    uint64_t function = ws->stack_top;
-    uint64_t argument = function + 16;
-    uint32_t reached = report_at_function(function, ws);
-    if (!is_argument_item(argument, ws)) syntax_error_misplaced(ws);
-    push_new_item(0, 0, 0, ws);
-    function = ws->stack_top + 16;
-    argument = ws->stack_top + 32;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
-        return STATE_FUNCTION_RESULT;
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(1, ws);
-        call_valence(ws) = 1;
-        return call_defined_function(reached - 1, ws);
-    }
+int sysfn_run_monadic(uint64_t function, uint64_t argument, Workspace* ws) {
     uint8_t flags;
     unsigned index = begin_system_function(function, 1, flags, ws);
     check_function_modifiers(function, ws);
@@ -340,18 +285,7 @@ int sysfn_monadic_dispatch(Workspace* ws) {
     return run_code(code, ws);
 }
 
-int sysfn_dyadic_dispatch(Workspace* ws) {
-    check_interrupt(ws);
-    uint64_t left = ws->stack_top;
-    uint64_t function = left + 16;
-    uint64_t right = left + 32;
-    uint32_t reached = report_at_function(function, ws);
-    if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(2, ws);
-        call_valence(ws) = 2;
-        return call_defined_function(reached - 1, ws);
-    }
+int sysfn_run_dyadic(uint64_t function, uint64_t left, uint64_t right, Workspace* ws) {
     uint8_t flags;
     unsigned index = begin_system_function(function, 0, flags, ws);
     check_function_modifiers(function, ws);
@@ -365,7 +299,7 @@ int sysfn_dyadic_dispatch(Workspace* ws) {
 }
 
 [[maybe_unused]] const bool system_function_routines_installed = (install_system_function_routines(SystemFunctionRoutines{
-    .niladic_dispatch = sysfn_niladic_dispatch,
-    .monadic_dispatch = sysfn_monadic_dispatch,
-    .dyadic_dispatch = sysfn_dyadic_dispatch,
+    .run_niladic = sysfn_run_niladic,
+    .run_monadic = sysfn_run_monadic,
+    .run_dyadic = sysfn_run_dyadic,
 }), true);

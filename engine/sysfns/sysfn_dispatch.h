@@ -54,14 +54,14 @@ void install_system_function_handlers(const SystemFunctionHandler (&handlers)[N]
     install_system_function_handlers(handlers, N);
 }
 
-// The niladic name is in the result register: its value replaces it there.
-// Returns the executor's next state.
-int sysfn_niladic_dispatch(Workspace* ws);
-// The function item on top of the stack applied to the argument below it.
-int sysfn_monadic_dispatch(Workspace* ws);
-// The function item second on the stack applied to the left argument on
-// top and the right argument below it.
-int sysfn_dyadic_dispatch(Workspace* ws);
+// The system function of the function item at `function` run, its call's
+// items in place (see core/calls.h): without an argument, its value
+// replacing the call's items in the result register; with the argument
+// item at `argument`; with the argument items at `left` and `right`.  Each
+// returns the executor's next state.
+int sysfn_run_niladic(uint64_t function, Workspace* ws);
+int sysfn_run_monadic(uint64_t function, uint64_t argument, Workspace* ws);
+int sysfn_run_dyadic(uint64_t function, uint64_t left, uint64_t right, Workspace* ws);
 
 // The code field (4 × index) of the system name whose symbol entry is at
 // `rel_pos` (relative to the system-variable table) into `code_field`;

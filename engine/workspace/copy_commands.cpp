@@ -11,14 +11,13 @@
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
 #include "engine/core/session_output.h"
-#include "engine/objects/class_copy.h"
-#include "engine/objects/object_model.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/symbols.h"
 #include "engine/runtime/task_area.h"
 #include "engine/sysfns/function_text.h"
 #include "engine/sysfns/name_functions.h"
+#include "engine/workspace/class_routines.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/name_commands.h"
 #include "engine/workspace/workspace_files.h"
@@ -83,7 +82,7 @@ bool take_object(uint64_t rel, Workspace* image, CopyRecord& record) {
         }
         return !record.lines.empty();
     }
-    if (cls == NC_OBJECT_REFERENCE) return pack_class(rel, image, record.packed);
+    if (cls == NC_OBJECT_REFERENCE) return class_routines.pack_class(rel, image, record.packed);
     if (e.value == 0 || (cls == NC_GROUP && !is_sound_group_value(e.value, image))) return false;
     // Object numbers name objects of the saved workspace only: values that
     // refer to objects do not travel.
@@ -213,7 +212,7 @@ std::vector<NameText> define_records(const std::vector<CopyRecord>& records, boo
         bool function = is_defined_function_class(record.symbol_class);
         if (record.symbol_class == NC_OBJECT_REFERENCE) {
             if (protect && in_use) not_copied.push_back(record.name);
-            else copy_class_from_packed(record.packed, ws);
+            else class_routines.copy_class_from_packed(record.packed, ws);
             continue;
         }
         if ((protect && in_use) || !make_room(rel, function, ws)) {

@@ -7,11 +7,10 @@
 #include "engine/core/definition.h"
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
+#include "engine/core/object_records.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
-#include "engine/objects/classes.h"
-#include "engine/objects/object_model.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -19,6 +18,8 @@
 #include "engine/runtime/shared_values.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/name_functions.h"
+#include "engine/workspace/class_routines.h"
+#include "engine/workspace/overlays.h"
 #include "engine/workspace/workspace_files.h"
 
 namespace {
@@ -172,6 +173,16 @@ void drop_value(uint64_t rel, Workspace* ws) {
     if (!shadowed) release_shared_value(rel, ws);
 }
 
+bool symbol_has_value(Workspace* ws, uint64_t rel) {
+    const SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & CLASS_BITS;
+    if (cls == NC_UNDEFINED || cls == NC_OBJECT_REFERENCE) return true;
+    if (cls != NC_VARIABLE && !is_defined_function_class(cls)) return false;
+    // A value word past the heap names no block.
+    if (e.value == 0 || e.value >= ws->heap_top) return false;
+    return cls == NC_VARIABLE ? !is_overlay_block(ws, e.value) : !(block_flags(ws, e.value) & BF_LOCKED_HEADER);
+}
+
 namespace {
 
 bool is_open_definition(uint64_t rel, Workspace* ws) {
@@ -203,7 +214,7 @@ bool erase_entry(uint64_t rel, Workspace* ws) {
 uint64_t class_named_by(const NameText& word, Workspace* ws) {
     uint64_t rel;
     if (!find_symbol(word, rel, ws) || (symbol_at(ws, rel).name_class & CLASS_BITS) != NC_OBJECT_REFERENCE) return 0;
-    return class_of_symbol(rel, ws);
+    return class_routines.class_of_symbol(rel, ws);
 }
 
 // A word Class.member that names a member of a class's own: the class's
@@ -221,7 +232,7 @@ bool class_member_named_by(const NameText& word, ClassMember& found, Workspace* 
     if (c == 0 || !find_symbol(NameText(dot + 1, word.end()), rel, ws)) return false;
     found.number = ws_load<uint64_t>(ws, c + OR_NUMBER);
     found.token = symbol_token(rel);
-    return own_member_entry(c, found.token, ws) != 0;
+    return class_routines.own_member_entry(c, found.token, ws) != 0;
 }
 
 NameText text_of_array(uint64_t b, Workspace* ws) {
@@ -400,7 +411,7 @@ int cmd_erase(const CommandCall& call, Workspace* ws) {
     }
     report_names(NOT_FOUND_TEXT, missing, ws);
     // A member named twice is gone the second time.
-    for (const ClassMember& m : members) erase_class_member(m.number, m.token, ws);
+    for (const ClassMember& m : members) class_routines.erase_class_member(m.number, m.token, ws);
     std::vector<NameText> kept;
     for (uint64_t rel : found) {
         if (!class_holds_object(symbol_at(ws, rel).name_class)) continue;  // a group's member, erased already
@@ -415,7 +426,7 @@ int cmd_reparent(const CommandCall& call, Workspace* ws) {
     std::vector<ListItem> items = command_list_items(call.rest);
     uint64_t c = items.size() == 2 && !items[0].parenthesised ? class_named_by(items[0].word, ws) : 0;
     uint64_t p = c != 0 && !items[1].parenthesised ? class_named_by(items[1].word, ws) : 0;
-    if (p == 0 || !set_class_parent(c, p, ws)) {
+    if (p == 0 || !class_routines.set_class_parent(c, p, ws)) {
         cmd_incorrect_command(ws);
         return COMMAND_REJECTED;
     }

@@ -56,6 +56,10 @@ void report_names(const char* label, const std::vector<NameText>& names, Workspa
 
 // Removes the value of a variable or group entry, which then has none.
 void drop_value(uint64_t rel, Workspace* ws);
+// The value test of the front end's editors for the symbol at `rel`: a
+// variable (unless its value is an overlay), a name without value, an
+// object reference, or a defined function that is not locked.
+bool symbol_has_value(Workspace* ws, uint64_t rel);
 
 int cmd_fns(const CommandCall& call, Workspace* ws);
 int cmd_vars(const CommandCall& call, Workspace* ws);

@@ -36,6 +36,9 @@ constexpr uint64_t OV_COUNT = 84;
 constexpr uint64_t OV_OBJECTS = 88;
 constexpr uint64_t OV_SIZE_LIMIT = 16777212;
 constexpr const char* OV_BANNER_TEXT = "Kova 64-bit APL overlay";
+// The smallest block of an empty integer vector that the front end's views
+// take for an overlay.
+constexpr uint64_t OVERLAY_BLOCK_MIN = 41;
 // An object: class byte, three zero bytes, u32 name length, u64 payload
 // length, the name and the payload each padded to 8 bytes.
 constexpr uint64_t OBJECT_HEAD = 16;
@@ -251,6 +254,11 @@ bool define_function(const PackedObject& o, Workspace* ws) {
 }
 
 }  // namespace
+
+bool is_overlay_block(Workspace* ws, uint64_t b) {
+    return array_type(ws, b) == TYPE_INT && array_rank(ws, b) == 1 && array_shape(ws, b)[0] == 0 &&
+           block_size(ws, b) >= OVERLAY_BLOCK_MIN;
+}
 
 int quad_ov_dyadic(Workspace* ws) {
     uint64_t a = cursor_array(ws, LEFT_CURSOR_POS);

@@ -25,6 +25,10 @@
 
 inline constexpr uint16_t CODE_QUAD_OV_DYADIC = 3430;
 
+// Whether block b holds an overlay as the front end's views tell one: an
+// empty integer vector whose block has room for more than its shape.
+bool is_overlay_block(Workspace* ws, uint64_t b);
+
 // 0 ⎕OV names packs, 1 or 2 ⎕OV overlay unpacks (the names defined as a
 // matrix), 3 ⎕OV overlay lists the names packed.
 int quad_ov_dyadic(Workspace* ws);
