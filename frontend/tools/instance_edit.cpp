@@ -24,6 +24,8 @@ namespace {
 
 constexpr int TREE_WIDTH = 105;
 constexpr int TREE_INDENT = 19;
+// Room beside the tree's widest row.
+constexpr int TREE_MARGIN = 8;
 constexpr int SPLITTER_WIDTH = 3;
 // The tree of an instance is pale yellow.
 constexpr QRgb INSTANCE_TREE_COLOUR = qRgb(255, 255, 224);
@@ -106,6 +108,14 @@ void TAPLInstanceEditWin::FillMemberTree() {
     TreeViewObjects->expandAll();
     TreeViewObjects->setCurrentItem(nullptr);
     SuppressTreeChange = kept;
+    // The tree and the window widen to show the group captions whole.
+    TreeViewObjects->resizeColumnToContents(0);
+    int need = TreeViewObjects->columnWidth(0) + 2 * TreeViewObjects->frameWidth() + TREE_MARGIN;
+    int tree = Splitter1->isVisible() ? Splitter1->sizes().value(0) : TREE_WIDTH;
+    if (tree < need) {
+        resize(width() + need - tree, height());
+        Splitter1->setSizes({need, width() - need});
+    }
 }
 
 void TAPLInstanceEditWin::SelectSilently(QTreeWidgetItem* node) {

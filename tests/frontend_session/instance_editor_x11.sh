@@ -32,7 +32,7 @@ xdotool mousemove 591 365 click 1
 window_shown 'Instance of Point'
 i=$(xdotool search --name 'Instance of Point' | head -1)
 xdotool windowmove "$i" 360 300
-xdotool windowsize "$i" 640 360
+xdotool windowsize "$i" $(xdotool getwindowgeometry "$i" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p") 360
 xdotool windowfocus "$i"
 sleep 0.3
 # The tree's fifth row: Classwide Properties, Count, Instance Properties,
