@@ -288,8 +288,9 @@ Record EditArray::ToRecord() const {
     if (type_ != RECORD_NESTED) {
         uint64_t bytes = data_bytes(type_, n);
         Record r = record_header(type_, shape_, bytes);
+        uint64_t data = r.size();
         r.insert(r.end(), data_.begin(), data_.end());
-        r.resize(RECORD_SHAPE + 4 * shape_.size() + bytes, 0);
+        r.resize(data + bytes, 0);
         return r;
     }
     uint64_t total = 4 * n;
