@@ -73,7 +73,7 @@ void EngineLink::TakeDefaultReceiveBuffer() {
 }
 
 void EngineLink::TakeDefaultSendBuffer() {
-    large_send_ = {};
+    large_send_.reset();
     send_ = default_send_.data();
     send_capacity_ = MESSAGE_BUFFER_BYTES;
 }
@@ -171,8 +171,9 @@ void EngineLink::ReadAll(uint8_t* into, uint64_t length) {
 void EngineLink::SizeSendBuffer(uint32_t size) {
     if (size > send_capacity_) {
         try {
-            large_send_.assign(size, 0);
-            send_ = large_send_.data();
+            // Every byte sent is written first: a large buffer is not zeroed.
+            large_send_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+            send_ = large_send_.get();
             send_capacity_ = size;
         } catch (const std::bad_alloc&) {
             TakeDefaultSendBuffer();

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <vector>
@@ -156,7 +157,7 @@ private:
     std::vector<uint8_t> default_receive_;
     std::vector<uint8_t> default_send_;
     std::vector<uint8_t> large_receive_;
-    std::vector<uint8_t> large_send_;
+    std::unique_ptr<uint8_t[]> large_send_;
     std::counting_semaphore<LOCK_MAXIMUM> lock_{1};
     // Guards socket sends and `reply_open_`.
     std::mutex send_mutex_;

@@ -34,13 +34,20 @@ void append32(Record& r, uint32_t v) {
     for (int k = 0; k < 4; ++k) r.push_back(uint8_t(v >> (8 * k)));
 }
 
-Record record_with_header(uint8_t type, const std::vector<uint32_t>& shape, uint64_t data) {
+// The header and shape of a record of `data` bytes of data, with room
+// reserved for the data, which the caller appends.
+Record record_header(uint8_t type, const std::vector<uint32_t>& shape, uint64_t data) {
     Record r;
     r.reserve(RECORD_HEADER_BYTES + 4 * shape.size() + data);
     append32(r, 0);
     append32(r, uint32_t(RECORD_HEADER_BYTES + 4 * shape.size() + data));
     append32(r, uint32_t(type) | uint32_t(4 * shape.size()) << 16);
     for (uint32_t axis : shape) append32(r, axis);
+    return r;
+}
+
+Record record_with_header(uint8_t type, const std::vector<uint32_t>& shape, uint64_t data) {
+    Record r = record_header(type, shape, data);
     r.resize(r.size() + data, 0);
     return r;
 }
@@ -274,21 +281,26 @@ std::optional<EditArray> EditArray::FromRecord(const uint8_t* record, uint64_t b
     return a;
 }
 
+// The data is appended once to the header, never zeroed first: on a large
+// array the record is built in one pass over fresh memory.
 Record EditArray::ToRecord() const {
     uint64_t n = Count();
     if (type_ != RECORD_NESTED) {
-        Record r = record_with_header(type_, shape_, data_bytes(type_, n));
-        std::copy(data_.begin(), data_.end(), r.begin() + RECORD_SHAPE + 4 * shape_.size());
+        uint64_t bytes = data_bytes(type_, n);
+        Record r = record_header(type_, shape_, bytes);
+        uint64_t data = r.size();
+        r.insert(r.end(), data_.begin(), data_.end());
+        r.resize(data + bytes, 0);
         return r;
     }
     uint64_t total = 4 * n;
     for (const Record& item : items_) total += item.size();
-    Record r = record_with_header(type_, shape_, total);
-    uint64_t table = RECORD_SHAPE + 4 * shape_.size(), at = table + 4 * n;
+    Record r = record_header(type_, shape_, total);
+    uint64_t table = r.size();
+    r.resize(table + 4 * n, 0);
     for (uint64_t i = 0; i < n; ++i) {
-        store_le32(r.data() + table + 4 * i, uint32_t(at));
-        std::copy(items_[i].begin(), items_[i].end(), r.begin() + at);
-        at += items_[i].size();
+        store_le32(r.data() + table + 4 * i, uint32_t(r.size()));
+        r.insert(r.end(), items_[i].begin(), items_[i].end());
     }
     return r;
 }

@@ -600,7 +600,7 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
     QPointer<TAPLGeneralEditWin> self(this);
     const bool member = DottedName || InstanceMember || EditingInstance;
     const int instance = InstanceHandle;
-    task->PostErrand([task, self, record, name, done, member, instance] {
+    task->PostErrand([task, self, record = std::move(record), name, done, member, instance] {
         int code = member ? task->set_member_value(name.c_str(), instance, record.data())
                           : task->set_value(name.c_str(), record.data());
         PostToGuiThread([self, code, done] {
