@@ -86,7 +86,7 @@ inline bool class_holds_block(uint8_t cls) { return CLASS_HOLDS_BLOCK[cls & 0x7F
 // is retracted first).
 [[gnu::noinline]] void free_other_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
     if (!class_holds_block(cls)) return;
-    if ((cls & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS) external_routines.retract_shared_variable(value, ws);
+    if ((cls & 0x7F) == NC_SHARED_VARIABLE) external_routines.retract_shared_variable(value, ws);
     if (is_defined_function_class(cls & 0x7F))
         free_function_definition(value, ws);
     else

@@ -31,9 +31,6 @@ constexpr const char* UNIT = "aplssyn";
 constexpr int LOC_STRAND_MOVE = 7534;
 constexpr int LOC_ELEMENT_MOVE = 12381;
 
-// Name class of a shared variable (offered to an auxiliary processor).
-constexpr uint8_t NC_SHARED_VARIABLE = SHARED_VARIABLE_SYMBOL_CLASS;
-
 constexpr uint64_t SYMBOL_VALUE_FIELD = offsetof(SymbolEntry, value);
 
 // Character input: the free bytes it leaves, and the most characters a line

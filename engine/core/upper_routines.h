@@ -14,10 +14,6 @@
 #include "common/apl_task.h"
 #include "engine/runtime/workspace.h"
 
-// The name class of a shared variable (its value block holds the link to
-// the processor that shares it).
-inline constexpr uint8_t SHARED_VARIABLE_SYMBOL_CLASS = 7;
-
 // Results of the interpreter's line reads.
 inline constexpr int LINE_READ = 4;
 inline constexpr int LINE_NOT_READ = 0;

@@ -180,7 +180,7 @@ void for_each_shared_variable(Workspace* ws, F f) {
     for (uint64_t k = 0; k < ws->symbol_count; ++k) {
         uint64_t rel = USER_SYMBOL_POS - SYSVAR_TABLE_POS + sizeof(SymbolEntry) * k;
         const SymbolEntry& e = symbol_at(ws, rel);
-        if (e.length != 0 && (e.name_class & 0x7F) == SHARED_VARIABLE_SYMBOL_CLASS && e.value != 0) f(rel);
+        if (e.length != 0 && (e.name_class & 0x7F) == NC_SHARED_VARIABLE && e.value != 0) f(rel);
     }
 }
 
@@ -298,7 +298,7 @@ void release_shared_variable_values(Workspace* ws) {
             uint64_t record = frame_record(frame, i);
             uint8_t& cls = ws_ref<uint8_t>(ws, record + LREC_CLASS);
             if (ws_ref<uint8_t>(ws, record + LREC_KIND) != LREC_NAME ||
-                (cls & 0x7F) != SHARED_VARIABLE_SYMBOL_CLASS)
+                (cls & 0x7F) != NC_SHARED_VARIABLE)
                 continue;
             uint64_t value = ws_load<uint64_t>(ws, record + LREC_VALUE);
             ws_store<uint64_t>(ws, record + LREC_VALUE, 0);

@@ -31,7 +31,7 @@ int64_t partner_of(const std::vector<uint8_t>& name, Workspace* ws) {
     unsigned length = 0;
     if (scan_name(t, slot, length, ws) != SCAN_NAME_FOUND) return -1;
     const SymbolEntry& e = symbol_at(ws, slot);
-    if ((e.name_class & CLASS_MASK) != SHARED_VARIABLE_SYMBOL_CLASS || e.value == 0) return -1;
+    if ((e.name_class & CLASS_MASK) != NC_SHARED_VARIABLE || e.value == 0) return -1;
     return shared_link(e.value, ws).processor;
 }
 
@@ -140,7 +140,7 @@ int64_t offer_row(int64_t p, const std::vector<uint8_t>& row, Workspace* ws) {
     if (found) {
         SymbolEntry& e = symbol_at(ws, rel);
         uint8_t cls = e.name_class & CLASS_MASK;
-        if (cls == SHARED_VARIABLE_SYMBOL_CLASS) {
+        if (cls == NC_SHARED_VARIABLE) {
             SharedLink link = shared_link(e.value, ws);
             return link.processor == p ? degree_of(p) : NOT_COUPLED;
         }
@@ -169,7 +169,7 @@ int64_t offer_row(int64_t p, const std::vector<uint8_t>& row, Workspace* ws) {
     block_kind(ws, b) = OWNER_SYMBOL;
     block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
     e.value = b;
-    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | SHARED_VARIABLE_SYMBOL_CLASS);
+    e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_SHARED_VARIABLE);
     if (!had_use && !shadowed) add_symbol_use(rel, ws);
     return degree;
 }
@@ -182,7 +182,7 @@ int64_t retract_row(const std::vector<uint8_t>& row, Workspace* ws) {
     bool found = false;
     if (!parse_row(row, n) || !scan_shared_name(n.name, rel, found, ws) || !found) return NOT_COUPLED;
     const SymbolEntry& e = symbol_at(ws, rel);
-    if ((e.name_class & CLASS_MASK) != SHARED_VARIABLE_SYMBOL_CLASS || e.value == 0) return NOT_COUPLED;
+    if ((e.name_class & CLASS_MASK) != NC_SHARED_VARIABLE || e.value == 0) return NOT_COUPLED;
     int64_t degree = ap_retract_shared_variable(shared_link(e.value, ws), ws);
     undefine_shared_variable(rel, ws);
     return degree;

@@ -24,6 +24,7 @@ enum NameClass : uint8_t {
     NC_LABEL = 4,            // a label: its line number, held like a variable's value
     NC_PERMANENT = 5,        // never given back by use counting
     NC_SYSTEM_VARIABLE = 6,
+    NC_SHARED_VARIABLE = 7,  // its value block links to the processor sharing it
     NC_GROUP = 8,
     NC_SYSTEM_FUNCTION = 9,
     NC_MONADIC_OPERATOR_BASE = 10,

@@ -22,9 +22,6 @@
 namespace {
 
 constexpr uint8_t CLASS_MASK = 0x7F;
-// A symbol class that the engine does not make yet, named by the table of
-// name classes.
-constexpr uint8_t SHARED_VARIABLE_CLASS = 7;
 
 // Name classes of symbol classes 0 to 16.
 constexpr int NAME_CLASS_OF_SYMBOL_CLASS[] = {3, 3, 3, 2, 1, 2, 2, 2, 5, 3, 3, 4, 4, 4, 4, 0, 9};
@@ -128,7 +125,7 @@ void attribute_row(int64_t type, const ResolvedName& r, int64_t* out, Workspace*
             } else if (cls == NC_SYSTEM_FUNCTION) {
                 out[0] = 1;
                 out[1] = 2;
-            } else if (cls >= NC_VARIABLE && cls <= SHARED_VARIABLE_CLASS) {
+            } else if (cls >= NC_VARIABLE && cls <= NC_SHARED_VARIABLE) {
                 out[0] = 1;
             }
             return;
@@ -238,7 +235,7 @@ bool expunge_name(uint64_t rel, Workspace* ws) {
     uint8_t cls = e.name_class & CLASS_MASK;
     bool function = is_defined_function_class(cls);
     if (function && function_on_state_indicator(rel, ws)) return false;
-    if (!function && cls != NC_VARIABLE && cls != SHARED_VARIABLE_CLASS && cls != NC_OBJECT_REFERENCE) return false;
+    if (!function && cls != NC_VARIABLE && cls != NC_SHARED_VARIABLE && cls != NC_OBJECT_REFERENCE) return false;
     uint64_t value = e.value;
     bool shadowed = e.name_class & NC_SHADOWED;
     e.value = 0;
@@ -249,7 +246,7 @@ bool expunge_name(uint64_t rel, Workspace* ws) {
         free_function_definition(value, ws);
         return true;
     }
-    if (cls == SHARED_VARIABLE_CLASS && value != 0) external_routines.retract_shared_variable(value, ws);
+    if (cls == NC_SHARED_VARIABLE && value != 0) external_routines.retract_shared_variable(value, ws);
     if (value != 0) free_block(value, ws);
     if (!shadowed) release_shared_value(rel, ws);
     return true;

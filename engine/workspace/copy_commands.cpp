@@ -154,7 +154,7 @@ bool make_room(uint64_t rel, bool for_function, Workspace* ws) {
         return for_function || expunge_name(rel, ws);
     }
     if (cls == NC_GROUP) drop_value(rel, ws);
-    else if (cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS) expunge_name(rel, ws);
+    else if (cls == NC_VARIABLE || cls == NC_SHARED_VARIABLE) expunge_name(rel, ws);
     return true;
 }
 
@@ -208,7 +208,7 @@ std::vector<NameText> define_records(const std::vector<CopyRecord>& records, boo
         const CopyRecord& record = *each;
         uint64_t rel = find_or_add_symbol(record.name.data(), unsigned(record.name.size()), ws);
         uint8_t cls = symbol_at(ws, rel).name_class & CLASS_BITS;
-        bool in_use = cls != NC_UNDEFINED && (is_copied_class(cls) || cls == SHARED_VARIABLE_CLASS);
+        bool in_use = cls != NC_UNDEFINED && (is_copied_class(cls) || cls == NC_SHARED_VARIABLE);
         bool function = is_defined_function_class(record.symbol_class);
         if (record.symbol_class == NC_OBJECT_REFERENCE) {
             if (protect && in_use) not_copied.push_back(record.name);

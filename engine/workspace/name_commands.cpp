@@ -44,7 +44,7 @@ enum ListingKind : int {
 int listing_kind_of_class(uint8_t cls) {
     if (cls & NC_SHADOWED) return NO_KIND;
     if (cls <= NC_DYADIC_FUNCTION) return KIND_FUNCTIONS;
-    if (cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS) return KIND_VARIABLES;
+    if (cls == NC_VARIABLE || cls == NC_SHARED_VARIABLE) return KIND_VARIABLES;
     if (is_operator_class(cls)) return KIND_OPERATORS;
     if (cls == NC_GROUP) return KIND_GROUPS;
     if (cls == NC_OBJECT_REFERENCE) return KIND_CLASSES;
@@ -53,7 +53,7 @@ int listing_kind_of_class(uint8_t cls) {
 
 bool class_holds_object(uint8_t cls) {
     cls &= CLASS_BITS;
-    return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == SHARED_VARIABLE_CLASS || cls == NC_GROUP ||
+    return is_defined_function_class(cls) || cls == NC_VARIABLE || cls == NC_SHARED_VARIABLE || cls == NC_GROUP ||
            cls == NC_OBJECT_REFERENCE;
 }
 

@@ -22,8 +22,6 @@
 
 using NameText = std::vector<uint8_t>;
 
-// The symbol class of a shared variable.
-inline constexpr uint8_t SHARED_VARIABLE_CLASS = 7;
 // The report of names asked for that do not exist.
 inline constexpr const char* NOT_FOUND_TEXT = "NOT FOUND: ";
 inline constexpr const char* NOT_COPIED_TEXT = "NOT COPIED: ";

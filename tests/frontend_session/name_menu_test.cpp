@@ -182,9 +182,8 @@ TEST_F(NameMenu, NothingUnderTheMouseDisablesEveryItem) {
 
 // Copy Data to Clipboard puts the array as its record and as HTML; the
 // "Kova Array" block comes back as the record that went, and goes round
-// again unchanged.  The engine renders Unicode text only of what needs no
-// session display (a character vector): a matrix goes without it and the
-// rendering's answer is the engine's refusal.
+// again unchanged, with the engine's Unicode text of it (a matrix in its
+// session display).
 TEST_F(NameMenu, CopyDataToClipboardRoundTrip) {
     Run("m←2 3⍴1 2 3 4 5 6");
     Run("s←'it''s ⍴⍳'");
@@ -225,7 +224,7 @@ TEST_F(NameMenu, CopyDataToClipboardRoundTrip) {
         int code;
         QString text;
     } cases[] = {
-        {record, CLIPBOARD_FAILURE, {}},
+        {record, 0, "1 2 3\r\n4 5 6\r\n"},
         {*value_of("s"), 0, "it's ⍴⍳"},
     };
     for (const Case& c : cases) {
