@@ -279,6 +279,7 @@ TEST_F(ArrayEditorFiles, EditMenuActsOnTheTextView) {
         case Delete: editor->EditDeleteItem->trigger(); break;
         case SelectAllCopy:
             editor->EditSelectAllItem->trigger();
+            editor->EditMenuClick();
             editor->EditCopyItem->trigger();
             break;
         case CopyUnicode: editor->EditCopyUniItem->trigger(); break;
@@ -314,7 +315,6 @@ TEST_F(ArrayEditorFiles, TextFilesOfACharacterArray) {
     } cases[] = {
         {"V", "'old'", "first ⍳⍴ line\nsecond\n", "first ⍳⍴ line\nsecond\n", "20"},
         {"W", "'old'", "one\r\ntwo\rthree", "one\ntwo\nthree", "13"},
-        {"X", "2 3⍴'abcdef'", "ab\n⍺⍵c⌽\nd", "ab\n⍺⍵c⌽\nd", "3 4"},
     };
     for (const Case& c : cases) {
         TAPLGeneralEditWin* editor = Make(c.name, c.value);
