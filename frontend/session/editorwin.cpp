@@ -764,33 +764,34 @@ void TAPLEditWin::GoToLine(int line) {
     Contents->verticalScrollBar()->setValue(line);
 }
 
-QString TAPLEditWin::ChooseFile(bool save, const QString& proposed) {
-    return (editor_boxes.chooseFile ? editor_boxes.chooseFile : choose_file)(this, save, proposed);
-}
-
-void TAPLEditWin::InserttextfileItemClick() {
-    if (Contents->isReadOnly()) return;
-    QString path = ChooseFile(false, {});
+void InsertTextFileInto(QWidget* owner, MRichEdit& text) {
+    if (text.isReadOnly()) return;
+    QString path = (editor_boxes.chooseFile ? editor_boxes.chooseFile : choose_file)(owner, false, {});
     if (path.isEmpty()) return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Ask(ERROR_BOX_TITLE, QString(CANNOT_READ_FILE_FORMAT).arg(path), QMessageBox::Ok);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        AskEditorBox(owner, ERROR_BOX_TITLE, QString(CANNOT_READ_FILE_FORMAT).arg(path), QMessageBox::Ok);
         return;
     }
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace("\r\n", "\n").replace(u'\r', u'\n');
-    Contents->ReplaceSel(text);
+    text.ReplaceSel(WithLineEnds(QString::fromUtf8(bytes)));
 }
 
-void TAPLEditWin::SaveTextFileItemClick() {
-    int dot = static_cast<int>(objectName.indexOf(u'.'));
-    QString path = ChooseFile(true, dot < 0 ? objectName : objectName.mid(dot + 1));
+void SaveTextToChosenFile(QWidget* owner, const MRichEdit& text, const QString& name) {
+    qsizetype dot = name.indexOf(u'.');
+    QString path = (editor_boxes.chooseFile ? editor_boxes.chooseFile : choose_file)(owner, true,
+                                                                                     dot < 0 ? name : name.mid(dot + 1));
     if (path.isEmpty()) return;
     QFile file(path);
-    QByteArray bytes = Contents->GetText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        Ask(ERROR_BOX_TITLE, QString(CANNOT_WRITE_FILE_FORMAT).arg(path), QMessageBox::Ok);
+    QByteArray bytes = text.GetText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        AskEditorBox(owner, ERROR_BOX_TITLE, QString(CANNOT_WRITE_FILE_FORMAT).arg(path), QMessageBox::Ok);
 }
+
+void TAPLEditWin::InserttextfileItemClick() { InsertTextFileInto(this, *Contents); }
+
+void TAPLEditWin::SaveTextFileItemClick() { SaveTextToChosenFile(this, *Contents, objectName); }
 
 void TAPLEditWin::PrintWindowItemClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);

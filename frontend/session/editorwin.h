@@ -123,6 +123,17 @@ extern EditorBoxes editor_boxes;
 // The editors' question box, through `editor_boxes` when a test replaced
 // it: the answer (a QMessageBox::StandardButton).
 int AskEditorBox(QWidget* owner, const QString& title, const QString& text, int buttons);
+// The editors' text files (Insert Text File and Save as Text File): the
+// file chosen in the dialog (through `editor_boxes`) is read as UTF-8 with
+// each CR LF, lone CR or lone LF made the control's one line end, and
+// inserted at the caret of `text` replacing its selection (nothing when
+// the control is read-only or the dialog cancelled; a file that cannot be
+// read is refused in a box).
+void InsertTextFileInto(QWidget* owner, MRichEdit& text);
+// Writes the whole of `text` as UTF-8 to the file chosen in the dialog,
+// which proposes the part of `name` after its first point, or the whole
+// name when it has none; a failed write is refused in a box.
+void SaveTextToChosenFile(QWidget* owner, const MRichEdit& text, const QString& name);
 // Whether the task's interpreter waits at its prompt with nothing running.
 bool InterpreterIdle(const APLTask* task);
 // The question on closing an editor with unfixed changes.  When it can fix
@@ -286,7 +297,6 @@ private:
     void MarkErrorLine(int line);
     void ApplyTitle();
     void FixDone(int code, int line, const std::function<void(int)>& done);
-    QString ChooseFile(bool save, const QString& proposed);
 
     int lineCount_ = 1;
     int dirtyFirst_ = -1, dirtyLast_ = -1;

@@ -20,6 +20,7 @@ namespace kovawin {
 class TAPLGeneralEditWin;
 
 inline constexpr const char* INSERT_DATA_CAPTION = "&Insert data from file...";
+inline constexpr const char* INSERT_TEXT_CAPTION = "&Insert text from file...";
 inline constexpr const char* SAVE_AS_FILE_CAPTION = "&Save as file...";
 inline constexpr const char* PRINT_WINDOW_ITEM_CAPTION = "&Print Window...";
 // The file dialogs' filters, one entry per form, in the order the forms

@@ -107,6 +107,8 @@ ArrayTextView::ArrayTextView(QWidget* parent) : QWidget(parent) {
     row->setSpacing(0);
     Contents = new MRichEdit(this);
     Contents->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Typing undoes in the control before the array's own changes.
+    Contents->setUndoRedoEnabled(true);
     LineNums = new LineNumberMargin(Contents, this);
     row->addWidget(LineNums);
     row->addWidget(Contents, 1);

@@ -787,7 +787,9 @@ void TAPLGeneralEditWin::BuildStructureControls(QHBoxLayout* labels, QHBoxLayout
     AddMenu(EditMenu);
     addAction(EditUndoItem);
     connect(EditMenu, &QMenu::aboutToShow, this, [this] {
-        EditUndoItem->setEnabled(Grid->TypingToUndo() || !UndoList.Empty());
+        MRichEdit* text = WritableTextView();
+        bool typed = Grid->TypingToUndo() || (text && text->document()->isUndoAvailable());
+        EditUndoItem->setEnabled(typed || !UndoList.Empty());
     });
     connect(EditUndoItem, &QAction::triggered, this, &TAPLGeneralEditWin::EditUndoItemClick);
 
@@ -962,6 +964,11 @@ void TAPLGeneralEditWin::GridColumnMoved(int from, int to) {
 }
 
 void TAPLGeneralEditWin::EditUndoItemClick() {
+    // Typing is undone first, in the text view or the cell being edited.
+    if (MRichEdit* text = WritableTextView(); text && text->document()->isUndoAvailable()) {
+        text->undo();
+        return;
+    }
     if (QLineEdit* cell = Grid->TypingToUndo()) {
         cell->undo();
         return;

@@ -254,6 +254,10 @@ public:
     QAction* EditCopyUniItem;
     QAction* EditPasteUniItem;
     void FileMenuClick();
+    // A character array reads and saves its text as the function editor
+    // does; any other array reads into the grid and saves a text form.
+    void InserttextfileItemClick();
+    void SaveTextFileItemClick();
     void EditMenuClick();
     void EditCutItemClick();
     void EditCopyItemClick();
@@ -292,6 +296,9 @@ public:
     MRichEdit* TextControl() const override;
     // Whether the text view is the one on show.
     bool TextViewShown() const;
+    // The text view's control while on show and not read-only: the target
+    // of the Edit items that change the text.
+    MRichEdit* WritableTextView() const;
     void OptionsMenuClick();
     void SpecialFontItemClick(int itemSize, int dpi);
     void HelpMenuClick();
@@ -306,6 +313,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Puts the clipboard's Unicode text over the text view's selection.
+    void PasteIntoTextView(MRichEdit& text);
     void BuildStructureControls(QHBoxLayout* labels, QHBoxLayout* element);
     void ShowStructureButtons();
     // The top-left data cell of the grid's selection.

@@ -1,7 +1,7 @@
 // The array editor's File items for files and printing, its Edit menu
-// (the clipboard, for the grid or for the cell being edited, and find in
-// the text view), its Tools menu, its Help items and the Window menu of an
-// element editor.
+// (the clipboard, for the text view, the cell being edited or the grid,
+// and find in the text view), its Tools menu, its Help items and the
+// Window menu of an element editor.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QTextBlock>
@@ -77,8 +77,8 @@ void TAPLGeneralEditWin::BuildMenus() {
     FileMenu->insertAction(before, PrintWindowItem);
     addAction(PrintWindowItem);
     connect(FileMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::FileMenuClick);
-    connect(InserttextfileItem, &QAction::triggered, this, [this] { InsertDataFromFile(*this); });
-    connect(SaveTextFileItem, &QAction::triggered, this, [this] { SaveArrayAsFile(*this); });
+    connect(InserttextfileItem, &QAction::triggered, this, &TAPLGeneralEditWin::InserttextfileItemClick);
+    connect(SaveTextFileItem, &QAction::triggered, this, &TAPLGeneralEditWin::SaveTextFileItemClick);
     connect(PrintWindowItem, &QAction::triggered, this, [this] { PrintArray(*this); });
 
     // The Edit menu holds Undo already (BuildStructureControls).
@@ -162,6 +162,10 @@ MRichEdit* TAPLGeneralEditWin::TextControl() const { return TextView ? TextView-
 
 bool TAPLGeneralEditWin::TextViewShown() const { return TextView && TextView->isVisibleTo(this); }
 
+MRichEdit* TAPLGeneralEditWin::WritableTextView() const {
+    return TextViewShown() && !TextView->Contents->isReadOnly() ? TextView->Contents : nullptr;
+}
+
 QFont TAPLGeneralEditWin::EditorFont() const {
     QFont font = TextWindowFont();
     if (fontSize > 0) font.setPointSize(fontSize);
@@ -218,7 +222,20 @@ void TAPLGeneralEditWin::changeEvent(QEvent* event) {
 void TAPLGeneralEditWin::FileMenuClick() {
     PrintWindowItem->setEnabled(!IsPrintLocked());
     SaveTextFileItem->setEnabled(true);
-    InserttextfileItem->setText(INSERT_DATA_CAPTION);
+    // An empty character array shows no text to insert into.
+    bool characters = array.Type() == RECORD_CHAR;
+    InserttextfileItem->setText(characters ? INSERT_TEXT_CAPTION : INSERT_DATA_CAPTION);
+    InserttextfileItem->setEnabled(!characters || WritableTextView());
+}
+
+void TAPLGeneralEditWin::InserttextfileItemClick() {
+    if (array.Type() != RECORD_CHAR) InsertDataFromFile(*this);
+    else if (MRichEdit* text = WritableTextView()) InsertTextFileInto(this, *text);
+}
+
+void TAPLGeneralEditWin::SaveTextFileItemClick() {
+    if (array.Type() == RECORD_CHAR && TextView) SaveTextToChosenFile(this, *TextView->Contents, objectName);
+    else SaveArrayAsFile(*this);
 }
 
 void TAPLGeneralEditWin::WindowMenuElementState() {
@@ -239,7 +256,13 @@ QLineEdit* TAPLGeneralEditWin::CellEditor() const {
 void TAPLGeneralEditWin::EditMenuClick() {
     QLineEdit* cell = CellEditor();
     bool data = Grid->isVisibleTo(this) && !array.HasZeroAxis();
-    if (cell) {
+    if (TextViewShown()) {
+        bool s = TextView->Contents->textCursor().hasSelection();
+        bool writable = WritableTextView() != nullptr;
+        for (QAction* item : {EditCutItem, EditDeleteItem}) item->setEnabled(s && writable);
+        for (QAction* item : {EditCopyItem, EditCopyUniItem}) item->setEnabled(s);
+        for (QAction* item : {EditPasteItem, EditPasteUniItem}) item->setEnabled(writable && ClipboardHasUnicode());
+    } else if (cell) {
         bool s = cell->hasSelectedText();
         for (QAction* item : {EditCutItem, EditCopyItem, EditCopyUniItem, EditDeleteItem}) item->setEnabled(s);
         EditPasteItem->setEnabled(ClipboardHasUnicode());
@@ -249,8 +272,8 @@ void TAPLGeneralEditWin::EditMenuClick() {
         for (QAction* item : {EditCutItem, EditCopyUniItem, EditDeleteItem, EditPasteUniItem}) item->setEnabled(false);
         EditPasteItem->setEnabled((data || array.Rank() <= 2) && ClipboardHasArrayData());
     }
-    EditSelectAllItem->setEnabled(data);
     bool text = TextViewShown();
+    EditSelectAllItem->setEnabled(data || text);
     bool find = !FindDialog()->EditFind->text().isEmpty();
     bool selection = text && TextView->Contents->textCursor().hasSelection();
     EditFindItem->setEnabled(text);
@@ -259,28 +282,47 @@ void TAPLGeneralEditWin::EditMenuClick() {
     EditReplaceItem->setEnabled(text && find && !TextView->Contents->isReadOnly());
 }
 
+// The text view takes the Edit items as the function editor's text does.
 void TAPLGeneralEditWin::EditCutItemClick() {
-    if (QLineEdit* cell = CellEditor()) cell->cut();
+    if (MRichEdit* text = WritableTextView()) text->cut();
+    else if (QLineEdit* cell = CellEditor()) cell->cut();
 }
 
 void TAPLGeneralEditWin::EditDeleteItemClick() {
-    if (QLineEdit* cell = CellEditor()) cell->del();
+    if (MRichEdit* text = WritableTextView()) text->ReplaceSel({});
+    else if (QLineEdit* cell = CellEditor()) cell->del();
 }
 
 void TAPLGeneralEditWin::EditSelectAllItemClick() {
-    if (QLineEdit* cell = CellEditor()) cell->selectAll();
+    if (TextViewShown()) TextView->Contents->selectAll();
+    else if (QLineEdit* cell = CellEditor()) cell->selectAll();
     else Grid->selectAll();
 }
 
 void TAPLGeneralEditWin::EditCopyUniItemClick() {
-    if (QLineEdit* cell = CellEditor(); cell && cell->hasSelectedText()) PutUnicodeOnClipboard(cell->selectedText());
+    if (TextViewShown()) {
+        if (TextView->Contents->SelLength() != 0) PutUnicodeOnClipboard(TextView->Contents->GetSelText());
+    } else if (QLineEdit* cell = CellEditor(); cell && cell->hasSelectedText()) {
+        PutUnicodeOnClipboard(cell->selectedText());
+    }
 }
 
 void TAPLGeneralEditWin::EditPasteUniItemClick() {
-    if (QLineEdit* cell = CellEditor()) cell->insert(GetUnicodeFromClipboard());
+    if (MRichEdit* text = WritableTextView()) PasteIntoTextView(*text);
+    else if (QLineEdit* cell = CellEditor()) cell->insert(GetUnicodeFromClipboard());
+}
+
+void TAPLGeneralEditWin::PasteIntoTextView(MRichEdit& text) {
+    if (!ClipboardHasUnicode()) return;
+    text.ReplaceSel(PastedText(GetUnicodeFromClipboard()));
+    text.ensureCursorVisible();
 }
 
 void TAPLGeneralEditWin::EditCopyItemClick() {
+    if (TextViewShown()) {
+        TextView->Contents->copy();
+        return;
+    }
     if (QLineEdit* cell = CellEditor()) {
         cell->copy();
         return;
@@ -294,6 +336,10 @@ void TAPLGeneralEditWin::EditCopyItemClick() {
 }
 
 void TAPLGeneralEditWin::EditPasteItemClick() {
+    if (TextViewShown()) {
+        if (MRichEdit* text = WritableTextView()) PasteIntoTextView(*text);
+        return;
+    }
     if (QLineEdit* cell = CellEditor()) {
         cell->paste();
         return;

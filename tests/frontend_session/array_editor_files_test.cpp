@@ -50,6 +50,11 @@ ChosenFile answer_file(QWidget*, bool, const QString& proposed) {
     proposed_name = proposed;
     return next_file;
 }
+// The text files' dialog (a character array's text view) answers the same.
+QString answer_text_file(QWidget*, bool, const QString& proposed) {
+    proposed_name = proposed;
+    return next_file.path;
+}
 
 class ArrayEditorFiles : public ::testing::Test {
 protected:
@@ -58,6 +63,7 @@ protected:
         editor_boxes.ask = record_box;
         kept_chooser = ChooseArrayFile;
         ChooseArrayFile = answer_file;
+        editor_boxes.chooseFile = answer_text_file;
         boxes.clear();
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS));
@@ -72,6 +78,7 @@ protected:
             w = next;
         }
         editor_boxes.ask = nullptr;
+        editor_boxes.chooseFile = nullptr;
         ChooseArrayFile = kept_chooser;
     }
     void Run(const std::string& line) {
@@ -229,6 +236,120 @@ TEST_F(ArrayEditorFiles, EditMenuFollowsTheCellEditor) {
     EXPECT_TRUE(editor->EditCopyItem->isEnabled());
     EXPECT_FALSE(editor->EditPasteUniItem->isEnabled());
     EXPECT_FALSE(editor->EditDeleteItem->isEnabled());
+}
+
+// The Edit items act on the text view of a character array through the
+// clipboard; typing and pasting undo before the array's own changes.
+TEST_F(ArrayEditorFiles, EditMenuActsOnTheTextView) {
+    TAPLGeneralEditWin* editor = Make("T", "'alpha',(⎕UCS 13),'br⍴vo'");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->TextViewShown());
+    MRichEdit* text = editor->TextView->Contents;
+    enum Action { Copy, Cut, Paste, Delete, SelectAllCopy, CopyUnicode, PasteUnicode };
+    struct Case {
+        Action action;
+        int start, length;   // the selection
+        const char* before;  // the clipboard beforehand
+        const char* shown;   // the text afterwards
+        const char* copied;  // the clipboard afterwards
+    } cases[] = {
+        {Copy, 0, 5, "", "alpha\nbr⍴vo", "alpha"},
+        {Cut, 6, 5, "", "alpha\n", "br⍴vo"},
+        {Paste, 0, 5, "x←⍳3\r\ny", "x←⍳3\ny\nbr⍴vo", "x←⍳3\r\ny"},
+        {Delete, 5, 1, "kept", "alphabr⍴vo", "kept"},
+        {SelectAllCopy, 0, 0, "", "alpha\nbr⍴vo", "alpha\nbr⍴vo"},
+        {CopyUnicode, 8, 3, "", "alpha\nbr⍴vo", "⍴vo"},
+        {PasteUnicode, 11, 0, "!", "alpha\nbr⍴vo!", "!"},
+    };
+    for (const Case& c : cases) {
+        int row = int(&c - cases);
+        editor->TextView->Show(editor->array, 0);
+        if (*c.before) QApplication::clipboard()->setText(QString::fromUtf8(c.before));
+        else QApplication::clipboard()->clear();
+        text->SetSel(c.start, c.length);
+        editor->EditMenuClick();
+        EXPECT_EQ(editor->EditCopyItem->isEnabled(), c.length > 0) << row;
+        EXPECT_EQ(editor->EditCutItem->isEnabled(), c.length > 0) << row;
+        EXPECT_EQ(editor->EditPasteItem->isEnabled(), *c.before != 0) << row;
+        EXPECT_TRUE(editor->EditSelectAllItem->isEnabled()) << row;
+        switch (c.action) {
+        case Copy: editor->EditCopyItem->trigger(); break;
+        case Cut: editor->EditCutItem->trigger(); break;
+        case Paste: editor->EditPasteItem->trigger(); break;
+        case Delete: editor->EditDeleteItem->trigger(); break;
+        case SelectAllCopy:
+            editor->EditSelectAllItem->trigger();
+            editor->EditMenuClick();
+            editor->EditCopyItem->trigger();
+            break;
+        case CopyUnicode: editor->EditCopyUniItem->trigger(); break;
+        case PasteUnicode: editor->EditPasteUniItem->trigger(); break;
+        }
+        EXPECT_EQ(text->toPlainText(), QString::fromUtf8(c.shown)) << row;
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(c.copied)) << row;
+    }
+    EXPECT_FALSE(editor->Grid->isVisible()) << "the grid untouched";
+
+    // The last paste undoes; the fix then takes the text as it was.
+    emit editor->EditMenu->aboutToShow();
+    EXPECT_TRUE(editor->EditUndoItem->isEnabled());
+    editor->EditUndoItem->trigger();
+    EXPECT_EQ(text->toPlainText(), "alpha\nbr⍴vo");
+    QApplication::clipboard()->setText("Z");
+    text->SetSel(0, 1);
+    editor->EditPasteItemClick();
+    ASSERT_EQ(Fix(editor), 0);
+    EXPECT_EQ(Show("5↑T"), "Zlpha");
+}
+
+// A character array reads a text file into its text view and saves its
+// text as the function editor does: UTF-8, any line end read as one; a
+// file that cannot be read is refused and changes nothing.
+TEST_F(ArrayEditorFiles, TextFilesOfACharacterArray) {
+    struct Case {
+        const char* name;
+        const char* value;
+        QByteArray file;   // what is read, over the whole text
+        QByteArray saved;  // what is saved back
+        const char* shape;
+    } cases[] = {
+        {"V", "'old'", "first ⍳⍴ line\nsecond\n", "first ⍳⍴ line\nsecond\n", "20"},
+        {"W", "'old'", "one\r\ntwo\rthree", "one\ntwo\nthree", "13"},
+    };
+    for (const Case& c : cases) {
+        TAPLGeneralEditWin* editor = Make(c.name, c.value);
+        ASSERT_NE(editor, nullptr) << c.name;
+        emit editor->FileMenu->aboutToShow();
+        EXPECT_EQ(editor->InserttextfileItem->text(), INSERT_TEXT_CAPTION) << c.name;
+        EXPECT_TRUE(editor->InserttextfileItem->isEnabled()) << c.name;
+        EXPECT_TRUE(editor->SaveTextFileItem->isEnabled()) << c.name;
+        QString in = folder.filePath(QString(c.name) + ".in"), out = folder.filePath(QString(c.name) + ".txt");
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+        editor->EditSelectAllItemClick();
+        next_file = {in, 1};
+        editor->InserttextfileItem->trigger();
+        next_file = {out, 1};
+        editor->SaveTextFileItem->trigger();
+        EXPECT_EQ(proposed_name, c.name);
+        EXPECT_EQ(Bytes(out), c.saved) << c.name;
+        ASSERT_EQ(Fix(editor), 0) << c.name;
+        EXPECT_EQ(Show("⍴" + std::string(c.name)), c.shape) << c.name;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+
+    TAPLGeneralEditWin* editor = Make("U", "'kept'");
+    ASSERT_NE(editor, nullptr);
+    for (const QString& path : {folder.filePath("missing.txt"), folder.path()}) {
+        next_file = {path, 1};
+        editor->InserttextfileItem->trigger();
+    }
+    EXPECT_EQ(boxes, (QStringList{QString(CANNOT_READ_FILE_FORMAT).arg(folder.filePath("missing.txt")),
+                                  QString(CANNOT_READ_FILE_FORMAT).arg(folder.path())}));
+    EXPECT_EQ(editor->TextView->Contents->toPlainText(), "kept");
+    EXPECT_FALSE(editor->TextView->IsModified());
 }
 
 // Each text form saved by the engine reads back as the same array, into a
