@@ -342,42 +342,32 @@ int APLTaskRemote::fix_definition(const char* name, const uint8_t* lines, int fl
     return result;
 }
 
-int APLTaskRemote::set_value(const char* name, const uint8_t* record) {
+int APLTaskRemote::SendValue(uint16_t code, const char* name, const uint8_t* record, const int32_t* object) {
     EngineLink& link = *connection_;
-    if (!link.PeerSupports(REQ_SET_VALUE)) return ERR_NONCE_CODE;
+    if (!link.PeerSupports(code)) return ERR_NONCE_CODE;
     uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
-    link.BeginRequest(REQ_SET_VALUE, uint32_t(size));
+    link.BeginRequest(code, uint32_t(size));
     if (link.SendCapacity() < size) {
         link.Unlock();
         return ERR_FILE_FAILURE_CODE;
     }
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_ARRAY, record);
+    if (object) link.PutItem(ITEM_INT32, object);
     link.Transact();
     int result = link.GetInt(0);
     link.Unlock();
     return result;
 }
 
+int APLTaskRemote::set_value(const char* name, const uint8_t* record) {
+    return SendValue(REQ_SET_VALUE, name, record, nullptr);
+}
+
 int APLTaskRemote::set_member_value(const char* name, int object, const uint8_t* record) {
-    EngineLink& link = *connection_;
-    if (!link.PeerSupports(REQ_SET_MEMBER_VALUE)) return ERR_NONCE_CODE;
-    uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
-    if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
-    link.BeginRequest(REQ_SET_MEMBER_VALUE, uint32_t(size));
-    if (link.SendCapacity() < size) {
-        link.Unlock();
-        return ERR_FILE_FAILURE_CODE;
-    }
     int32_t object_item = object;
-    link.PutItem(ITEM_STRING, name);
-    link.PutItem(ITEM_ARRAY, record);
-    link.PutItem(ITEM_INT32, &object_item);
-    link.Transact();
-    int result = link.GetInt(0);
-    link.Unlock();
-    return result;
+    return SendValue(REQ_SET_MEMBER_VALUE, name, record, &object_item);
 }
 
 int APLTaskRemote::get_symbol_count() { return IntRequest(REQ_GET_SYMBOL_COUNT, 0, nullptr); }

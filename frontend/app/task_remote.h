@@ -212,6 +212,10 @@ private:
     // An exchange of one request with at most one argument: its reply
     // unread, its int 0, its record 0 (in place).
     void PlainRequest(uint16_t code, uint32_t kind, const void* argument);
+    // A value's record for a name: the name, the record, and for a member
+    // the object whose member it is (0: the name is resolved from the
+    // workspace); 68 when the record does not fit a message.
+    int SendValue(uint16_t code, const char* name, const uint8_t* record, const int32_t* object);
     int32_t IntRequest(uint16_t code, uint32_t kind, const void* argument);
     // Two strings to a code of level 1 or more; 68 when the peer lacks it.
     int StringsRequest(uint16_t code, const char* first, const char* second);
