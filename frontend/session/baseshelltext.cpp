@@ -190,12 +190,8 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(SpecialScrapbookItem, &QAction::triggered, this, [this] {
         if (name_commands.scrapbook) name_commands.scrapbook(*this);
     });
-    SpecialFontItem = OptionsMenu->addMenu("&Font Size");
-    SpecialFontItem->setToolTip("Choose the font for the current window");
-    FontItems = AddFontSizeItems(SpecialFontItem, this);
-    for (QAction* item : FontItems)
-        connect(item, &QAction::triggered, this,
-                [this, size = item->data().toInt()] { SpecialFontItemClick(size, ScreenDpi(this)); });
+    SpecialFontItem = AddFontSizeMenu(OptionsMenu, this, FontItems,
+                                      [this](int size) { SpecialFontItemClick(size, ScreenDpi(this)); });
     SpecialUseAPLKeyboard = OptionsMenu->addAction("Switch to non-APL &Keyboard", QKeySequence(Qt::CTRL | Qt::Key_N));
     SpecialUseAPLKeyboard->setToolTip("Toggle between APL and non-APL keyboard layout");
     SpecialKeyboard = OptionsMenu->addMenu("&APL Keyboard Layout");
@@ -482,17 +478,21 @@ void TAPLShellText::CheckFontItem(int dpi) { CheckFontSizeItem(FontItems, Conten
 
 int ScreenDpi(const QWidget* window) { return window->logicalDpiY(); }
 
-std::vector<QAction*> AddFontSizeItems(QMenu* menu, QObject* owner) {
+QMenu* AddFontSizeMenu(QMenu* tools, QWidget* owner, std::vector<QAction*>& items,
+                       const std::function<void(int)>& chosen) {
+    QMenu* menu = tools->addMenu("&Font Size");
+    menu->setToolTip("Choose the font for the current window");
     auto* sizes = new QActionGroup(owner);
-    std::vector<QAction*> items;
+    items.clear();
     for (int size : FONT_ITEM_SIZES) {
         QAction* item = menu->addAction(QString("%1 point").arg(size));
         item->setCheckable(true);
         item->setData(size);
         sizes->addAction(item);
         items.push_back(item);
+        QObject::connect(item, &QAction::triggered, owner, [chosen, size] { chosen(size); });
     }
-    return items;
+    return menu;
 }
 
 void CheckFontSizeItem(const std::vector<QAction*>& items, int size, int dpi) {

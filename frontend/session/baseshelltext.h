@@ -7,6 +7,7 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/find_dialog.h"
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -143,9 +144,11 @@ int FontSizeForItem(int itemSize, int dpi);
 int FontItemForSize(int size, int dpi);
 // The screen's pixels per inch for a window.
 int ScreenDpi(const QWidget* window);
-// A Tools menu's Font Size items ("8 point" to "28 point"), checkable in one
-// group, each with its size as its data.
-std::vector<QAction*> AddFontSizeItems(QMenu* menu, QObject* owner);
+// A Tools menu's "Font Size" submenu: its items ("8 point" to "28 point")
+// checkable in one group, each with its size as its data, go to `items`;
+// choosing one calls `chosen` with its size.
+QMenu* AddFontSizeMenu(QMenu* tools, QWidget* owner, std::vector<QAction*>& items,
+                       const std::function<void(int)>& chosen);
 // Checks the item for a control's point size at `dpi` pixels per inch (the
 // 11-point item hidden at 120).
 void CheckFontSizeItem(const std::vector<QAction*>& items, int size, int dpi);

@@ -127,12 +127,8 @@ void TAPLGeneralEditWin::BuildToolsAndHelpMenus() {
     SpecialWSExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
     SpecialCtrlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
     OptionsMenu->addSeparator();
-    SpecialFontItem = OptionsMenu->addMenu("&Font Size");
-    SpecialFontItem->setToolTip("Choose the font for the current window");
-    FontItems = AddFontSizeItems(SpecialFontItem, this);
-    for (QAction* item : FontItems)
-        connect(item, &QAction::triggered, this,
-                [this, size = item->data().toInt()] { SpecialFontItemClick(size, ScreenDpi(this)); });
+    SpecialFontItem = AddFontSizeMenu(OptionsMenu, this, FontItems,
+                                      [this](int size) { SpecialFontItemClick(size, ScreenDpi(this)); });
     AddMenu(OptionsMenu);
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::OptionsMenuClick);
     connect(SpecialWSExplorerItem, &QAction::triggered, this, [this] {
