@@ -15,6 +15,7 @@ namespace {
 using namespace kovawin;
 using namespace kovawin::engine_window;
 using kovawin::bench::EditorSession;
+using kovawin::bench::TimeOpening;
 using kovawin::bench::WaitFor;
 
 constexpr const char* MAKE_LINES = "LINES←(⊂'Z←BIG R;T'),2000⍴⊂'T←R+Z×2 ⍝ a line of BIG'";
@@ -33,22 +34,7 @@ struct BigFunction : EditorSession<TAPLEditWin> {
 
 void BM_EditorOpen2000Lines(benchmark::State& state) {
     BigFunction big;
-    if (!big.ready) {
-        state.SkipWithError("no engine");
-        return;
-    }
-    for (auto _ : state) {
-        TAPLEditWin* editor = big.Open();
-        state.PauseTiming();
-        if (!editor) {
-            state.SkipWithError("no editor");
-            return;
-        }
-        editor->close();
-        QCoreApplication::processEvents();
-        big.Prompt();
-        state.ResumeTiming();
-    }
+    TimeOpening(state, big);
 }
 BENCHMARK(BM_EditorOpen2000Lines)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <benchmark/benchmark.h>
+
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
 #include "tests/frontend_session/engine_window.h"
@@ -66,6 +68,28 @@ struct EditorSession {
         return editor;
     }
 };
+
+// Times opening the holder's editor (an EditorSession with an `Open()` of
+// no arguments); each window is closed, untimed, before the next opens.
+template <class Holder>
+void TimeOpening(benchmark::State& state, Holder& holder) {
+    if (!holder.ready) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state) {
+        auto* editor = holder.Open();
+        state.PauseTiming();
+        if (!editor) {
+            state.SkipWithError("no editor");
+            return;
+        }
+        editor->close();
+        QCoreApplication::processEvents();
+        holder.Prompt();
+        state.ResumeTiming();
+    }
+}
 
 inline double seconds_of(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@ namespace {
 using namespace kovawin;
 using namespace kovawin::engine_window;
 using kovawin::bench::EditorSession;
+using kovawin::bench::TimeOpening;
 using kovawin::bench::WaitFor;
 
 constexpr const char* MAKE_MATRIX = "F←1000 1000⍴0.25+⍳1000000";
@@ -29,22 +30,7 @@ struct BigMatrix : EditorSession<TAPLGeneralEditWin> {
 
 void BM_ArrayEditorOpenFloat1000x1000(benchmark::State& state) {
     BigMatrix big;
-    if (!big.ready) {
-        state.SkipWithError("no engine");
-        return;
-    }
-    for (auto _ : state) {
-        TAPLGeneralEditWin* editor = big.Open();
-        state.PauseTiming();
-        if (!editor) {
-            state.SkipWithError("no editor");
-            return;
-        }
-        editor->close();
-        QCoreApplication::processEvents();
-        big.Prompt();
-        state.ResumeTiming();
-    }
+    TimeOpening(state, big);
 }
 BENCHMARK(BM_ArrayEditorOpenFloat1000x1000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
