@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/definition.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/interrupts.h"
@@ -1071,6 +1072,12 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     return start_function_line(spare, 1, line, ws);
 }
 
+// The running level leaves immediate execution for its function's lines.
+inline void begin_function_lines(Workspace* ws) {
+    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
+    ws->line_number = 0;
+}
+
 // Pushes the frame of a call of the defined function or operator of
 // `token` (symbol class `cls`, header record `header`) with `records`
 // localisation records, makes it the running function, localises its
@@ -1094,6 +1101,10 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;
+    // The frame is the function's level from here on: a SYSTEM LIMIT while
+    // its names are localised suspends the function, not the caller's
+    // executed text or evaluated input, whose state the frame now keeps.
+    begin_function_lines(ws);
     // The running function's use; the limit was checked by the caller.
     ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
@@ -1111,12 +1122,6 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
         function.tag = 0;
     }
     return frame;
-}
-
-// The running level leaves immediate execution for its function's lines.
-inline void begin_function_lines(Workspace* ws) {
-    ws->state_flags &= uint16_t(~(SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT));
-    ws->line_number = 0;
 }
 
 // The running level starts its function's first line (an operator's
@@ -1260,6 +1265,10 @@ void clear_state_indicator(int64_t levels, Workspace* ws) {
         }
         unwound = true;
     };
+    // A definition open in the editor is finished before the levels go, as
+    // an error finishes it at each level it unwinds: its flags and its name
+    // may belong to a frame about to be popped.
+    if (levels != 0 && !state_indicator_empty(ws) && (ws->state_flags & SF_DEFINING)) finish_function_definition(ws);
     while (levels != 0 && !state_indicator_empty(ws)) {
         // Levels count as the listing shows them, by their functions: text
         // executed at the newest level (the command itself run by ⍎, ⎕EA or
@@ -1269,10 +1278,13 @@ void clear_state_indicator(int64_t levels, Workspace* ws) {
         if (counted && levels > 0) --levels;
     }
     // A level that can never be suspended, one run under a trap or locked
-    // (reached when the command ran from executed text), goes as well.
+    // (reached when the command ran from executed text), goes as well, and
+    // so does the evaluated input a cleared level was called from: the
+    // input belongs to the level that read it, which gives up its statement.
     constexpr uint32_t TRAPS_IN_FORCE = ~(uint32_t(TRAP_INTERRUPTS_OFF) << 24);
     while (unwound && !state_indicator_empty(ws) &&
-           ((ws->state_flags & SF_LOCKED) || (trap_word(ws) & TRAPS_IN_FORCE) != 0))
+           ((ws->state_flags & SF_LOCKED) || (trap_word(ws) & TRAPS_IN_FORCE) != 0 ||
+            (frame_kind(ws) & FRAME_KIND_MASK) == FRAME_KIND_TEXT))
         unwind_level();
     // The text that switched interrupts off has gone without making its
     // result, which would have switched them on again.

@@ -306,9 +306,18 @@ uint64_t find_or_add_symbol(const uint8_t* name, unsigned n, Workspace* ws) {
     SymbolLookup found = lookup_symbol(n, ws);
     if (!found.absent) return found.position;
     if (found.first_free == 0) symbol_table_full_error(ws);
-    ws->name_area_bottom = ws->stack_top;
+    // Outside a line being tokenised the name area is opened for this name
+    // alone and closed again: a bottom left behind would name whatever the
+    // stack leaves there later (frames popped by )SIC) as long names.
+    bool own_area = ws->name_area_bottom == 0;
+    if (own_area) ws->name_area_bottom = ws->stack_top;
     uint64_t pos = init_symbol_entry(found.first_free, n, ws);
-    if (n > SHORT_NAME_LIMIT) compact_heap_fully(ws);
+    if (own_area) {
+        if (n > SHORT_NAME_LIMIT)
+            compact_heap_fully(ws);
+        else
+            ws->name_area_bottom = 0;
+    }
     return pos;
 }
 

@@ -331,8 +331,10 @@ int cmd_group(const CommandCall& call, Workspace* ws) {
     const NameText& group = items[0].word;
     uint64_t rel;
     if (find_symbol(group, rel, ws)) {
+        // Only a group or a name without a value may become a group (a
+        // label or a system name keeps its value).
         uint8_t cls = symbol_at(ws, rel).name_class & CLASS_BITS;
-        if (cls != NC_GROUP && class_holds_object(cls)) {
+        if (cls != NC_GROUP && cls != NC_UNDEFINED) {
             print_message_line(NOT_GROUPED_TEXT, ws);
             return COMMAND_DONE;
         }

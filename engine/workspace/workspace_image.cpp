@@ -623,6 +623,9 @@ ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t 
     ws->freed_bytes = freed;
     ws->first_hole = first_hole;
     forget_freed_block_lists(ws);
+    // The image's holes are on no list of this process.
+    for (size_t i = 0; i < map.starts.size(); ++i)
+        if (!map.live[i]) block_kind(ws, map.starts[i]) &= uint8_t(~KIND_LISTED);
     clear_transient_fields(ws, map);
     return nullptr;
 }

@@ -85,6 +85,9 @@ Workspace* replace_active(Workspace* fresh, Workspace* old) {
     kept.memory_end = area.memory_end;
     kept.workspace_size = area.workspace_size;
     area = kept;
+    // The lists of freed blocks name holes of the old heap; the new heap's
+    // holes wait for the next compaction.
+    forget_freed_block_lists(fresh);
     free_workspace_image(old);
     task_services().set_workspace(task_services().task, fresh);
     return fresh;
