@@ -425,6 +425,7 @@ void open_by_del(LineWriter& w, const HeaderForm& form, Workspace* ws) {
     if (cls != NC_UNDEFINED || (ws->definition_flags & DEF_BRACKET)) defn_error(w, 0, ws);
     install_header(position, 0, form, ws);
     open_definition(position, LINE_NUMBER_ONE, ws);
+    ws->definition_flags |= DEF_NEW_FUNCTION;
 }
 
 // The header entered again as line 0 of an open definition: the same name
@@ -792,10 +793,13 @@ void compute_control_depth(uint64_t header, Workspace* ws) {
     ws_store<int16_t>(ws, header + FH_DEEPEST_SLOT, int16_t(uses_control ? deepest : -1));
 }
 
+// Whether the header record `h` holds its fix time without growing.
+bool fix_time_fits(uint64_t h, Workspace* ws) { return fix_time_position(ws, h) - h + 8 <= block_size(ws, h); }
+
 void store_fix_time(Workspace* ws) {
     uint64_t h = defined_header(ws);
     uint64_t field = fix_time_position(ws, h) - h;
-    if (field + 8 > block_size(ws, h)) {
+    if (!fix_time_fits(h, ws)) {
         uint64_t size = block_size(ws, h);
         uint64_t grown = alloc_block(field + 8 - BLOCK_HEADER_BYTES, ws);
         h = defined_header(ws);
@@ -887,6 +891,32 @@ int finish_function_definition(Workspace* ws) {
         object_routines.take_method_into_class(position, ws);
     return EDITOR_DONE;
 }
+
+void abandon_definition_after_error(Workspace* ws) {
+    constexpr uint16_t NOT_AT_SESSION = SF_FIXING_FROM_TEXT | SF_EXECUTING_TEXT;
+    if (!(ws->state_flags & SF_DEFINING) || (ws->state_flags & NOT_AT_SESSION)) return;
+    uint64_t position = definition_function(ws);
+    uint64_t h = defined_header(ws);
+    if (h != 0 && !(ws->definition_flags & DEF_NEW_FUNCTION) && fix_time_fits(h, ws)) {
+        finish_function_definition(ws);
+        return;
+    }
+    if (h != 0 && (ws->definition_flags & DEF_NEW_FUNCTION)) {
+        SymbolEntry& e = symbol_at(ws, position);
+        e.value = 0;
+        e.name_class = uint8_t((e.name_class & NC_SHADOWED) | NC_UNDEFINED);
+        free_function_definition(h, ws);
+    } else if (h != 0) {
+        // A header given again as line 0 has no room for its fix time:
+        // the lines stay as edited, their structures counted.
+        compute_control_depth(h, ws);
+    }
+    close_definition(ws);
+}
+
+namespace {
+[[maybe_unused]] const bool definition_cleanup_added = (add_error_cleanup(abandon_definition_after_error), true);
+}  // namespace
 
 FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws) {
     // Every call reads its function's header.  The names depend on the

@@ -39,6 +39,7 @@ enum DefinitionUseFlag : uint16_t {
     DEF_EXECUTING = 1u << 8,        // the function is the one executing
     DEF_ON_SI = 1u << 9,            // the function is on the state indicator
     DEF_HEADER_REPLACED = 1u << 10, // the header of the executing function was replaced
+    DEF_NEW_FUNCTION = 1u << 11,    // ∇ opened a name that had no definition
 };
 
 // Answers of the editor (the tokeniser turns them into its own results).
@@ -66,6 +67,12 @@ int parse_bracket_command(LineWriter& w, CommandCursor& t, Workspace* ws);
 // Ends the open definition: control-structure slots, fix time, lock, SI
 // damage; clears the editor state.  Returns EDITOR_DONE.
 int finish_function_definition(Workspace* ws);
+
+// An error other than DEFN ERROR while the ∇ editor is open at the session
+// abandons the definition: an edited function is finished as it stands
+// when that needs no room, a new one is given up, so that the workspace is
+// as it was and the session prompts at immediate level again.
+void abandon_definition_after_error(Workspace* ws);
 
 // Sets the current line number and its increment (the unit of the last
 // non-zero fraction digit, 1 for a whole number); adds the increment.

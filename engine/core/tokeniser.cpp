@@ -559,6 +559,7 @@ void tokeniser_error(LineWriter& w, uint32_t code, EventType event, uint64_t pos
         ws->definition_flags &= uint16_t(~(DEF_BRACKET | DEF_CLOSED | DEF_LINE_MARK));
     else
         ws->definition_flags = 0;
+    if (code != ERR_DEFN) abandon_definition_after_error(ws);
     if (ws->alloc_flags & AF_RESET_ON_ERROR) reset_execution_state(code, ws);
     throw TokeniserJump{};
 }

@@ -129,6 +129,10 @@ bool capture_error_report(uint32_t code, uint32_t message_length, const uint8_t*
 // not fit above the heap top as it stands: the capture is then undone and
 // made again where it would have been made with the holes closed first.
 void print_error_report(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
+    // Every report replaces the last one: an error that a trap took into
+    // executed text and gave back is reported again at the line that ran
+    // the text, once the text's level has gone.
+    clear_error_info(ws);
     compact_heap_when_short(0, ws);
     uint32_t saved_lines = ws->output_line_count;
     uint8_t saved_aux = ws->aux_flags;
@@ -315,7 +319,7 @@ void structured_control_error(Workspace* ws) { raise_with_event(ERR_STRUCTURED_C
 
 namespace {
 
-constexpr size_t ERROR_CLEANUP_LIMIT = 4;
+constexpr size_t ERROR_CLEANUP_LIMIT = 6;
 ErrorCleanup error_cleanups[ERROR_CLEANUP_LIMIT];
 size_t error_cleanup_count = 0;
 
