@@ -235,7 +235,8 @@ def run_engine(engine, size, text, timeout=TIMEOUT):
     trap line that fails again in a full workspace for instance, must end
     at an interrupt."""
     with tempfile.TemporaryDirectory() as folder:
-        env = dict(os.environ, KOVA_PREFSPATH=folder)
+        # The folder is the home too, so that a saved workspace stays in it.
+        env = dict(os.environ, KOVA_PREFSPATH=folder, HOME=folder, XDG_DATA_HOME=folder)
         proc = subprocess.Popen([engine] + ENGINE_OPTIONS + ['-wssize', str(size)], cwd=folder, env=env,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         interrupts = 0
@@ -257,10 +258,13 @@ def run_engine(engine, size, text, timeout=TIMEOUT):
     return out.decode('utf-8', 'replace'), err.decode('utf-8', 'replace'), proc.returncode, interrupts
 
 
-def failure(out, err, status, interrupts):
-    """The kind of failure a session's run shows, or None."""
+def failure(out, err, status, interrupts, hang_fails=False):
+    """The kind of failure a session's run shows, or None.  With
+    `hang_fails`, a session that ended only at an interrupt failed too."""
     if out is None:
         return 'no end within %d s, nor at %d interrupts' % (TIMEOUT, interrupts)
+    if hang_fails and interrupts:
+        return 'no end within the time limit (ended at an interrupt)'
     if re.search(r'^SYSTEM ERROR$', out, re.M):
         loc = re.search(r'^Location: .*$', out, re.M)
         return 'SYSTEM ERROR ' + (loc.group(0) if loc else '')
@@ -283,13 +287,14 @@ def kind_of(reason):
     return reason
 
 
-def reduce_session(engine, size, pre, body, reason):
+def reduce_session(engine, size, pre, body, reason, render_session=render, timeout=TIMEOUT, hang_fails=False):
     """Drops lines, in chunks and then one by one, while the session still
     fails the same way."""
     want = kind_of(reason)
 
     def fails(b):
-        return kind_of(failure(*run_engine(engine, size, render(pre, b)))) == want
+        run = run_engine(engine, size, render_session(pre, b), timeout)
+        return kind_of(failure(*run, hang_fails=hang_fails)) == want
 
     chunk = max(1, len(body) // 2)
     while chunk >= 1:
