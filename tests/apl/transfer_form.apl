@@ -101,7 +101,13 @@ A
 1.5 ¯2 3
       V←,5
       2 ⎕TF 'V'
-V←5
+V←1⍴5
+      ⍝ a vector of one element comes back a vector
+      K←⎕EX 'V'
+      2 ⎕TF 'V←1⍴5'
+V
+      ⍴V
+1
       2 ⎕TF '⎕LX'
 ⎕LX←''
       ⎕LX←'A'
