@@ -97,11 +97,27 @@ struct Taken {
     std::vector<NameText> refused;   // reported as not copied
 };
 
+// Whether the array at b holds a reference that is not null, at any depth
+// (a prototype's references are null); nesting past `depth` counts as one.
+bool names_objects(uint64_t b, int depth, Workspace* image) {
+    uint8_t type = array_type(image, b);
+    uint64_t n = array_element_count(image, b);
+    uint64_t data = b + array_data_offset(image, b);
+    if (type != TYPE_REF && type != TYPE_NESTED) return false;
+    if (depth == 0) return true;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t word = ws_load<uint64_t>(image, data + 8 * i);
+        if (type == TYPE_REF ? word != 0 : word != 0 && names_objects(b + word, depth - 1, image)) return true;
+    }
+    return false;
+}
+
 // Object numbers name objects of the saved workspace only: a value that
 // refers to objects does not travel, and the command says so.
 bool refers_to_objects(uint64_t rel, Workspace* image) {
     const SymbolEntry& e = symbol_at(image, rel);
-    return (e.name_class & CLASS_BITS) == NC_VARIABLE && e.value != 0 && array_holds_object_references(e.value, image);
+    return (e.name_class & CLASS_BITS) == NC_VARIABLE && e.value != 0 &&
+           names_objects(e.value, NESTING_DEPTH_BUDGET, image);
 }
 
 class Collector {
