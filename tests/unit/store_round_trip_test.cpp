@@ -229,10 +229,15 @@ bool same_value(const Bytes& a, const Bytes& b, Match m, std::string& why) {
 }
 
 // Whether the value or one of its items holds references; with
-// `prototypes`, the (null) references of prototype items count too.
+// `prototypes`, empty ones and the (null) references of prototype items
+// count too.
 bool holds_references(View v, bool prototypes, int depth = 0) {
     if (!v.p || depth > NESTING_DEPTH_BUDGET) return false;
-    if (v.type() == TYPE_REF) return true;
+    if (v.type() == TYPE_REF) {
+        for (uint64_t i = 0; i < v.count(); ++i)
+            if (v.word(i) != 0) return true;
+        return prototypes;
+    }
     if (v.type() != TYPE_NESTED) return false;
     for (uint64_t i = 0; i < v.count(); ++i)
         if (holds_references(v.item(i), prototypes, depth + 1)) return true;
@@ -254,13 +259,26 @@ const std::vector<std::string> FLOATS = {"1.5",   "¯0.25",  "0.1",  "1E300",  "
 const std::vector<std::string> CHARACTERS = {"a", "Z", "q", "0", "9", " ", "''", "⍴", "⍳", "←", "∇",
                                              "⎕", "¨", "¯", "≠", "∧", "÷", "⌈", "⍺", "⍵", "⊂", "."};
 
+// Values that were once lost by a store, given before the generated ones:
+// empty nested arrays of every kind of prototype (a saved workspace or a
+// component holding one could not be read back), a ⎕XML result, one-element
+// vectors and integers beyond 2^53 (the transfer forms changed them), and
+// Booleans past eight in a record from the front end.
+const std::vector<std::string> CORPUS = {
+    "0⍴⊂'ab'", "0 3⍴⊂'ab'", "0⍴⊂⍬", "1↓⊂'ab'", "0⍴⊂0⍴⊂'a'", "0⍴⊂''", "2 0 3⍴⊂2 2⍴⍳4",
+    "(0⍴⊂'ab') (1↓⊂0⍴⊂1 2)", "⊂0⍴⊂'ab'", "0↑⊂⎕NEW 'C'", "⎕XML '<a><b>x</b></a>'",
+    "⎕XML '<r k=''v''><e/><e>t</e></r>'", ",5", ",⊂'ab'", "1 1⍴⊂'a'", ",'a'",
+    "9007199254740993 ¯9223372036854775807", "20⍴1 0 0", "0.1 (1÷3) 1E¯300",
+};
+
 class Generator {
 public:
     explicit Generator(uint64_t seed) : rng_(seed) {}
 
-    // An expression for a value; `references` lets it hold new instances
-    // of the class C.
+    // An expression for a value: the corpus first, then generated ones;
+    // `references` lets those hold new instances of the class C.
     std::string value(bool references) {
+        if (corpus_next_ < CORPUS.size()) return "(" + CORPUS[corpus_next_++] + ")";
         references_ = references;
         return array(0);
     }
@@ -342,6 +360,7 @@ private:
 
     std::mt19937_64 rng_;
     bool references_ = false;
+    size_t corpus_next_ = 0;
 };
 
 // ---------------------------------------------------------------------------
