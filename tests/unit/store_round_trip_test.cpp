@@ -262,13 +262,14 @@ const std::vector<std::string> CHARACTERS = {"a", "Z", "q", "0", "9", " ", "''",
 // Values that were once lost by a store, given before the generated ones:
 // empty nested arrays of every kind of prototype (a saved workspace or a
 // component holding one could not be read back), a ⎕XML result, one-element
-// vectors and integers beyond 2^53 (the transfer forms changed them), and
-// Booleans past eight in a record from the front end.
+// vectors and integers beyond 2^53 (the transfer forms changed them),
+// Booleans past eight in a record from the front end; and index vectors,
+// which the interpreter may hold in a form of their own.
 const std::vector<std::string> CORPUS = {
     "0⍴⊂'ab'", "0 3⍴⊂'ab'", "0⍴⊂⍬", "1↓⊂'ab'", "0⍴⊂0⍴⊂'a'", "0⍴⊂''", "2 0 3⍴⊂2 2⍴⍳4",
     "(0⍴⊂'ab') (1↓⊂0⍴⊂1 2)", "⊂0⍴⊂'ab'", "0↑⊂⎕NEW 'C'", "⎕XML '<a><b>x</b></a>'",
     "⎕XML '<r k=''v''><e/><e>t</e></r>'", ",5", ",⊂'ab'", "1 1⍴⊂'a'", ",'a'",
-    "9007199254740993 ¯9223372036854775807", "20⍴1 0 0", "0.1 (1÷3) 1E¯300",
+    "9007199254740993 ¯9223372036854775807", "20⍴1 0 0", "0.1 (1÷3) 1E¯300", "⍳5", "⍳0", "(⍳3) 'a'", "⊂⍳4",
 };
 
 class Generator {
