@@ -50,6 +50,7 @@ constexpr int DEFAULT_VALUES = 400;
 #else
 constexpr int DEFAULT_VALUES = 3000;
 #endif
+constexpr int STRESSED_VALUES = 150;
 constexpr int BATCH = 150;
 constexpr uint64_t DEFAULT_SEED = 20261216;
 
@@ -378,7 +379,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         seed = env_number("KOVA_ROUND_TRIP_SEED", DEFAULT_SEED);
-        values = int(env_number("KOVA_ROUND_TRIP_VALUES", DEFAULT_VALUES));
+        // The heap's stress modes move or fail every allocation: a sample.
+        bool stressed = std::getenv("KOVA_HEAP_STRESS") != nullptr;
+        values = int(env_number("KOVA_ROUND_TRIP_VALUES", stressed ? STRESSED_VALUES : DEFAULT_VALUES));
     }
     void TearDown() override {
         fs::remove_all(folder);
