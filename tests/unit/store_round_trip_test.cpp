@@ -1,7 +1,8 @@
 // Every value survives every store: generated arrays of every type the
 // interpreter holds (Booleans, integers, floats, characters, object
 // references; ranks 0 to 4, empty axes anywhere, nested to depth 4, empty
-// nested arrays at every level with every kind of prototype) go through
+// nested arrays at every level with every kind of prototype; and complex
+// arrays, made directly, through the stores that keep them) go through
 // each store a session has and come back the same:
 // - exactly, storage types and stored prototype items included, through
 //   )SAVE and )LOAD, )COPY, )PCOPY, and ⎕FAPPEND/⎕FREPLACE then ⎕FREAD
@@ -35,6 +36,7 @@
 #include "common/array_record.h"
 #include "common/array_records.h"
 #include "common/char_tables.h"
+#include "engine/core/names.h"
 #include "engine/objects/plugin_records.h"
 #include "engine/primitives/enclose.h"
 #include "engine/workspace/file_ties.h"
@@ -51,6 +53,7 @@ constexpr int DEFAULT_VALUES = 400;
 constexpr int DEFAULT_VALUES = 3000;
 #endif
 constexpr int STRESSED_VALUES = 150;
+constexpr int COMPLEX_VALUES = 6;   // per batch
 constexpr int BATCH = 150;
 constexpr uint64_t DEFAULT_SEED = 20261216;
 
@@ -121,10 +124,11 @@ bool same_view(View a, View b, Match m, int depth, std::string& why);
 
 // One element of a simple or nested array, as ≡ sees it.
 struct Element {
-    enum Kind { NUMBER, CHARACTER, REFERENCE, ARRAY } kind = NUMBER;
+    enum Kind { NUMBER, CHARACTER, REFERENCE, COMPLEX, ARRAY } kind = NUMBER;
     bool is_float = false;
     int64_t i = 0;
     double f = 0;
+    uint64_t imaginary = 0;   // a complex element's second word
     View array;
 };
 
@@ -133,6 +137,11 @@ Element element_of(View v, uint64_t i) {
     switch (v.type()) {
         case TYPE_CHAR: e.kind = Element::CHARACTER; e.i = v.character(i); break;
         case TYPE_REF: e.kind = Element::REFERENCE; e.i = int64_t(v.word(i)); break;
+        case TYPE_WIDE:
+            e.kind = Element::COMPLEX;
+            e.i = int64_t(v.word(2 * i));
+            e.imaginary = v.word(2 * i + 1);
+            break;
         case TYPE_FLOAT: e.is_float = true; e.f = v.real(i); break;
         case TYPE_NESTED: {
             View item = v.item(i);
@@ -163,6 +172,9 @@ bool same_element(const Element& a, const Element& b, Match m, int depth, std::s
             return true;
         case Element::CHARACTER:
             if (a.i != b.i) return why = "a character changed", false;
+            return true;
+        case Element::COMPLEX:
+            if (a.i != b.i || a.imaginary != b.imaginary) return why = "a complex number changed", false;
             return true;
         case Element::REFERENCE:
             if (m == Match::RENUMBERED ? (a.i == 0) != (b.i == 0) : a.i != b.i) return why = "a reference changed", false;
@@ -442,6 +454,34 @@ protected:
 
     static bool simple_store(const Value& v) { return !v.references; }
 
+    // Complex arrays (16-byte elements), which only the bridges make: put
+    // in as W1.. (scalars, vectors, matrices, empty ones) for the stores
+    // that keep every array as it is.
+    std::vector<Value> complex_values(std::mt19937_64& rng, int count) {
+        std::vector<Value> made;
+        for (int k = 0; k < count; ++k) {
+            std::vector<uint64_t> shape(rng() % 3);
+            uint64_t n = 1;
+            for (uint64_t& d : shape) n *= (d = rng() % 4);
+            uint64_t data_at = ARRAY_SHAPE + 8 * shape.size();
+            uint64_t b = alloc_block(data_at + 16 * n - BLOCK_DATA, ws);
+            array_type(ws, b) = TYPE_WIDE;
+            ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
+            array_rank_field(ws, b) = uint16_t(4 * shape.size());
+            for (size_t a = 0; a < shape.size(); ++a) array_shape(ws, b)[a] = shape[a];
+            for (uint64_t w = 0; w < 2 * n; ++w) {
+                double part = double(int64_t(rng() % 2001) - 1000) / 8;
+                std::memcpy(ws_ptr(ws, b + data_at + 8 * w), &part, 8);
+            }
+            give_block_to_symbol(b, symbol("W" + std::to_string(k + 1)), ws);
+            Value v;
+            v.expression = "a complex array of shape " + std::to_string(shape.size() ? shape[0] : 0) + "...";
+            v.block = block_of("W" + std::to_string(k + 1));
+            made.push_back(v);
+        }
+        return made;
+    }
+
     // The values of V1.. as they stand now.
     void take_blocks(std::vector<Value>& batch) {
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -641,8 +681,20 @@ void StoreRoundTripTest::run_batch(Generator& gen, int first, int size) {
     ASSERT_EQ(printed_by(definitions(batch)), "") << "seed " << seed;
     // The instances made again have new numbers: the saved ones are these.
     take_blocks(batch);
+    std::mt19937_64 rng(seed + uint64_t(first));
+    std::vector<Value> complex = complex_values(rng, COMPLEX_VALUES);
     lines({")WSID " + ws_file, ")SAVE", ")CLEAR", ")LOAD " + ws_file});
     expect_values(batch, ")SAVE then )LOAD", Match::EXACT);
+    expect_values(complex, ")SAVE then )LOAD", Match::EXACT, "W");
+    typed = {"T←'" + component_file + "' ⎕FCREATE 0"};
+    for (size_t k = 1; k <= complex.size(); ++k) typed.push_back("K←W" + std::to_string(k) + " ⎕FAPPEND T");
+    for (size_t k = 1; k <= complex.size(); ++k)
+        typed.push_back("W" + std::to_string(k) + "←⎕FREAD T " + std::to_string(k));
+    typed.push_back("K←⎕FUNTIE T");
+    typed.push_back(")ERASE T K");
+    fs::remove(component_file);
+    ASSERT_EQ(printed_by(typed), "") << "seed " << seed;
+    expect_values(complex, "complex: ⎕FAPPEND then ⎕FREAD", Match::EXACT, "W");
     // A value that refers to objects does not travel by copy, and the
     // copy says so.
     bool refers = std::any_of(batch.begin(), batch.end(), [](const Value& v) { return !v.copied; });
@@ -650,6 +702,7 @@ void StoreRoundTripTest::run_batch(Generator& gen, int first, int size) {
         std::string said = lines({")CLEAR", command + ws_file});
         EXPECT_EQ(said.find("NOT COPIED") != std::string::npos, refers) << command << said.substr(0, 300);
         expect_values(batch, command, Match::EXACT, "V", [](const Value& v) { return v.copied; });
+        expect_values(complex, command, Match::EXACT, "W");
     }
 }
 
