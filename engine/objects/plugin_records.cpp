@@ -16,6 +16,7 @@
 #include "engine/core/interrupts.h"
 #include "engine/core/session_output.h"
 #include "engine/core/upper_routines.h"
+#include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -100,8 +101,9 @@ uint32_t check_record(uint8_t* r, uint64_t room, bool references, int depth) {
     uint64_t header = WSOBJ_SHAPE + 2 * uint64_t(rank4);
     if (header > length) return KOVA_ERR_DOMAIN;
     uint64_t n;
-    if (!checked_count(r, n) || n > (length - header) / (type == WSOBJ_CHAR || type == WSOBJ_BOOLEAN ? 1 : 8))
-        return KOVA_ERR_DOMAIN;
+    // A Boolean element takes a bit, a character a byte, any other a word.
+    uint64_t room_for = type == WSOBJ_BOOLEAN ? (length - header) * 8 : type == WSOBJ_CHAR ? length - header : (length - header) / 8;
+    if (!checked_count(r, n) || n > room_for) return KOVA_ERR_DOMAIN;
     if (simple_data_bytes(type, n) > length - header) return KOVA_ERR_DOMAIN;
     uint8_t* data = r + header;
     r[0] = r[1] = r[2] = r[3] = 0;
@@ -127,6 +129,10 @@ uint32_t check_record(uint8_t* r, uint64_t room, bool references, int depth) {
         if (at < items_start || at % 8 != 0 || at >= length) return KOVA_ERR_DOMAIN;
         if (uint32_t e = check_record(r + at, length - at, references, depth + 1)) return e;
     }
+    // An empty nested array keeps its prototype item where its items would
+    // start, when its block leaves room for one.
+    if (n == 0 && length - header >= STORED_PROTOTYPE_BYTES)
+        return check_record(r + header, length - header, references, depth + 1);
     return 0;
 }
 

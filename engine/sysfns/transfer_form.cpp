@@ -2,6 +2,7 @@
 #include "engine/sysfns/transfer_form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -46,8 +47,16 @@ constexpr uint64_t FREE_BYTES_NEEDED = 500;
 constexpr uint8_t VALUE_ITEM_TAG = 0x81;
 constexpr int NESTING_LIMIT = 100;
 constexpr int FIXED_FORM_FUNCTION = 2;
+// Doubles below this magnitude convert to 64-bit integers.
+constexpr double WHOLE_NUMBER_LIMIT = 9223372036854775808.0;
 
 struct NoForm {};  // the object has no transfer form
+
+// A number read from a form: an integer is also kept whole.
+struct ReadNumber {
+    double value;
+    int64_t integer;
+};
 
 void append_number(int64_t v, Text& out) {
     uint8_t digits[NUMBER_TEXT_MAX];
@@ -97,7 +106,9 @@ void append_value_expression(uint64_t b, int depth, Text& out, Workspace* ws) {
     unsigned rank = array_rank(ws, b);
     uint64_t n = array_element_count(ws, b);
     if (type == TYPE_REF || type == TYPE_WIDE) throw NoForm{};
-    if (rank >= 2) {
+    // A vector of one element is shaped too: without it the text would
+    // make a scalar.
+    if (rank >= 2 || (rank == 1 && n == 1)) {
         for (unsigned a = 0; a < rank; ++a) {
             if (a > 0) out.push_back(APL_BLANK);
             append_number(int64_t(array_shape(ws, b)[a]), out);
@@ -107,8 +118,13 @@ void append_value_expression(uint64_t b, int depth, Text& out, Workspace* ws) {
         out.push_back(APL_DIGIT_ZERO);
         out.push_back(RHO);
     }
+    uint64_t prototype = type == TYPE_NESTED && n == 0 ? stored_prototype(ws, b) : 0;
     if (type == TYPE_CHAR) {
         append_quoted(array_data(ws, b), n, out);
+    } else if (prototype != 0) {
+        // An empty nested array is its prototype enclosed and reshaped.
+        out.push_back(ENCLOSE);
+        append_value_expression(prototype, depth + 1, out, ws);
     } else if (n == 0) {
         out.push_back(APL_DIGIT_ZERO);
     } else if (type != TYPE_NESTED) {
@@ -374,25 +390,48 @@ Text define_function_from(const std::vector<FixLine>& lines, Workspace* ws) {
     return name;
 }
 
+// The whole number that the digits from `p` to `end` (after an optional
+// high minus) spell, when they spell one that fits 64 bits.
+std::optional<int64_t> whole_number(const uint8_t* p, const uint8_t* end) {
+    bool negative = p < end && *p == APL_HIGH_MINUS;
+    if (negative) ++p;
+    if (p == end) return std::nullopt;
+    uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        if (*p < APL_DIGIT_ZERO || *p > APL_DIGIT_ZERO + 9) return std::nullopt;
+        if (!accumulate_digit(unsigned(*p - APL_DIGIT_ZERO), magnitude)) return std::nullopt;
+    }
+    return negative ? -int64_t(magnitude) : int64_t(magnitude);
+}
+
 // The numbers of a fixed N form: exactly `count`, else false.
-bool scan_numbers(CommandCursor c, uint64_t count, std::vector<double>& values, uint32_t& run_flags, Workspace* ws) {
+bool scan_numbers(CommandCursor c, uint64_t count, std::vector<ReadNumber>& values, uint32_t& run_flags, Workspace* ws) {
     run_flags = 0;
+    bool all_whole = true;
     while (!skip_blanks(c)) {
+        const uint8_t* start = c.text;
         uint8_t first = *c.text++;
         --c.left;
         ScannedNumber n = scan_number(first, run_flags, c, ws);
         if (!(n.flags & NF_STARTED) || (!n.at_end && n.next != APL_BLANK)) return false;
         run_flags = n.flags & NF_RUN_FLAGS;
-        values.push_back(n.value);
+        // The scanner's double holds 53 bits: a whole number is read
+        // again from its digits.
+        std::optional<int64_t> whole = whole_number(start, n.at_end ? c.text : c.text - 1);
+        bool in_range = std::fabs(n.value) < WHOLE_NUMBER_LIMIT;
+        values.push_back({n.value, whole ? *whole : in_range ? int64_t(n.value) : 0});
+        all_whole = all_whole && whole;
         if (values.size() > count) return false;
     }
+    // Whole numbers past 2^53 are integers still.
+    if (all_whole) run_flags &= ~uint32_t(NF_FLOAT);
     return values.size() == count;
 }
 
 // Builds a simple array in a new unowned block: the rank's axes, then the
 // characters or numbers.
 uint64_t build_simple_array(const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
-                            const std::vector<double>& numbers, Workspace* ws) {
+                            const std::vector<ReadNumber>& numbers, Workspace* ws) {
     uint64_t n = 1;
     for (uint64_t s : shape) n *= s;
     uint64_t bytes = ARRAY_SHAPE + 8 * shape.size() + data_bytes_for(type, n);
@@ -406,9 +445,9 @@ uint64_t build_simple_array(const std::vector<uint64_t>& shape, uint8_t type, co
     for (uint64_t i = 0; i < n; ++i) {
         switch (type) {
             case TYPE_CHAR: data[i] = chars[i]; break;
-            case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), i, numbers[i] != 0); break;
-            case TYPE_INT: reinterpret_cast<int64_t*>(data)[i] = int64_t(numbers[i]); break;
-            default: reinterpret_cast<double*>(data)[i] = numbers[i]; break;
+            case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), i, numbers[i].value != 0); break;
+            case TYPE_INT: reinterpret_cast<int64_t*>(data)[i] = numbers[i].integer; break;
+            default: reinterpret_cast<double*>(data)[i] = numbers[i].value; break;
         }
     }
     return b;
@@ -418,7 +457,7 @@ uint64_t build_simple_array(const std::vector<uint64_t>& shape, uint8_t type, co
 // the new one is complete.  False when the name's object cannot be
 // replaced (a function the state indicator runs, or a system name).
 bool assign_user_value(const Text& name, const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
-                       const std::vector<double>& numbers, Workspace* ws) {
+                       const std::vector<ReadNumber>& numbers, Workspace* ws) {
     uint64_t rel = find_or_add_symbol(name.data(), unsigned(name.size()), ws);
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     bool function = is_defined_function_class(cls);
@@ -431,7 +470,7 @@ bool assign_user_value(const Text& name, const std::vector<uint64_t>& shape, uin
 }
 
 bool assign_system_value(const Text& name, const std::vector<uint64_t>& shape, uint8_t type, const Text& chars,
-                         const std::vector<double>& numbers, Workspace* ws) {
+                         const std::vector<ReadNumber>& numbers, Workspace* ws) {
     int slot = stored_slot_of(name, ws);
     if (slot < 0) return false;
     uint64_t b = build_simple_array(shape, type, chars, numbers, ws);
@@ -478,7 +517,7 @@ Text read_fixed_form(const Text& text, Workspace* ws) {
         count *= uint64_t(length);
     }
     Text chars;
-    std::vector<double> numbers;
+    std::vector<ReadNumber> numbers;
     uint8_t type = TYPE_BOOL;
     if (letter == LETTER_C) {
         if (c.left < count) return {};
@@ -588,7 +627,7 @@ struct ReadValue {
     uint8_t type = TYPE_BOOL;
     std::vector<uint64_t> shape;
     Text chars;
-    std::vector<double> numbers;
+    std::vector<ReadNumber> numbers;
     std::vector<ReadValue> items;
 };
 
@@ -692,7 +731,8 @@ private:
         v.chars.resize(v.type == TYPE_CHAR ? count : 0);
         v.items.resize(v.type == TYPE_NESTED ? count : 0);
         v.numbers.resize(v.type == TYPE_CHAR || v.type == TYPE_NESTED ? 0 : count);
-        if (count == 0 && v.type == TYPE_NESTED) v.type = TYPE_BOOL;
+        // An empty nested array keeps its prototype, which execution makes.
+        if (count == 0 && v.type == TYPE_NESTED) throw NeedsExecution{};
     }
 
     // Items that are all simple scalars of one kind make a simple array,
@@ -745,13 +785,9 @@ void append_block(const ReadValue& v, std::vector<uint8_t>& out) {
         for (uint64_t k = 0; k < n; ++k) {
             switch (v.type) {
                 case TYPE_CHAR: data[k] = v.chars[k]; break;
-                case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), k, v.numbers[k] != 0); break;
-                case TYPE_INT: {
-                    int64_t x = int64_t(v.numbers[k]);
-                    std::memcpy(data + 8 * k, &x, 8);
-                    break;
-                }
-                default: std::memcpy(data + 8 * k, &v.numbers[k], 8); break;
+                case TYPE_BOOL: set_bool_element(reinterpret_cast<uint64_t*>(data), k, v.numbers[k].value != 0); break;
+                case TYPE_INT: std::memcpy(data + 8 * k, &v.numbers[k].integer, 8); break;
+                default: std::memcpy(data + 8 * k, &v.numbers[k].value, 8); break;
             }
         }
     }

@@ -84,9 +84,6 @@ bool take_object(uint64_t rel, Workspace* image, CopyRecord& record) {
     }
     if (cls == NC_OBJECT_REFERENCE) return class_routines.pack_class(rel, image, record.packed);
     if (e.value == 0 || (cls == NC_GROUP && !is_sound_group_value(e.value, image))) return false;
-    // Object numbers name objects of the saved workspace only: values that
-    // refer to objects do not travel.
-    if (cls == NC_VARIABLE && array_holds_object_references(e.value, image)) return false;
     const uint8_t* b = ws_ptr(image, e.value);
     record.block.assign(b, b + block_size(image, e.value));
     return true;
@@ -97,7 +94,31 @@ bool take_object(uint64_t rel, Workspace* image, CopyRecord& record) {
 struct Taken {
     std::vector<CopyRecord> records;
     std::vector<NameText> missing;
+    std::vector<NameText> refused;   // reported as not copied
 };
+
+// Whether the array at b holds a reference that is not null, at any depth
+// (a prototype's references are null); nesting past `depth` counts as one.
+bool names_objects(uint64_t b, int depth, Workspace* image) {
+    uint8_t type = array_type(image, b);
+    uint64_t n = array_element_count(image, b);
+    uint64_t data = b + array_data_offset(image, b);
+    if (type != TYPE_REF && type != TYPE_NESTED) return false;
+    if (depth == 0) return true;
+    for (uint64_t i = 0; i < n; ++i) {
+        uint64_t word = ws_load<uint64_t>(image, data + 8 * i);
+        if (type == TYPE_REF ? word != 0 : word != 0 && names_objects(b + word, depth - 1, image)) return true;
+    }
+    return false;
+}
+
+// Object numbers name objects of the saved workspace only: a value that
+// refers to objects does not travel, and the command says so.
+bool refers_to_objects(uint64_t rel, Workspace* image) {
+    const SymbolEntry& e = symbol_at(image, rel);
+    return (e.name_class & CLASS_BITS) == NC_VARIABLE && e.value != 0 &&
+           names_objects(e.value, NESTING_DEPTH_BUDGET, image);
+}
 
 class Collector {
 public:
@@ -106,6 +127,10 @@ public:
     void add_entry(uint64_t rel) {
         if (std::find(done_.begin(), done_.end(), rel) != done_.end()) return;
         done_.push_back(rel);
+        if (refers_to_objects(rel, image_)) {
+            taken_.refused.push_back(entry_name(rel, image_));
+            return;
+        }
         CopyRecord record;
         if (take_object(rel, image_, record)) taken_.records.push_back(std::move(record));
     }
@@ -272,7 +297,9 @@ int copy_objects(const CommandCall& call, bool everything, bool protect, Workspa
         print_newline(ws);
     }
     report_names(NOT_FOUND_TEXT, taken.missing, ws);
-    report_names(NOT_COPIED_TEXT, define_records(taken.records, protect, ws), ws);
+    std::vector<NameText> not_copied = define_records(taken.records, protect, ws);
+    not_copied.insert(not_copied.begin(), taken.refused.begin(), taken.refused.end());
+    report_names(NOT_COPIED_TEXT, not_copied, ws);
     return COMMAND_DONE;
 }
 

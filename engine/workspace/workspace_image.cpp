@@ -12,6 +12,7 @@
 #include "engine/core/object_records.h"
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
+#include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -259,10 +260,11 @@ ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
                     if (item < after || item >= end - h || item % 8 != 0) return "a nested array is out of bounds";
                     pending.push_back(h + item);
                 }
-                if (n == 0 && room >= 8) {
-                    uint64_t item = ws_load<uint64_t>(ws, data);
-                    if (item != 0 && (item < after + 8 || item >= end - h || item % 8 != 0))
-                        return "a nested array is out of bounds";
+                // An empty nested array keeps its prototype item where its
+                // item table would start, when its block leaves room for one.
+                if (n == 0 && block_size(ws, h) >= data - h + STORED_PROTOTYPE_BYTES) {
+                    if (end - data < STORED_PROTOTYPE_BYTES) return "a nested array is out of bounds";
+                    pending.push_back(data);
                 }
                 break;
             }

@@ -64,11 +64,12 @@ Cannot access private class member from outside the class
 DOMAIN ERROR
 |      B.Secret
 |        ^
-      ⍝ references do not travel by COPY: the names are not copied
+      ⍝ references do not travel by COPY: the names are not copied, and the copy says so
       )CLEAR
 CLEAR WS
       )COPY BANK A L
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+
+NOT COPIED: A L
       A
 VALUE ERROR
 |      A

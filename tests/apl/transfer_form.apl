@@ -101,7 +101,27 @@ A
 1.5 ¯2 3
       V←,5
       2 ⎕TF 'V'
-V←5
+V←1⍴5
+      ⍝ a vector of one element comes back a vector
+      K←⎕EX 'V'
+      2 ⎕TF 'V←1⍴5'
+V
+      ⍴V
+1
+      ⍝ integers past 2^53 come back whole, and integers
+      W←9007199254740993 ¯9223372036854775807 1
+      T←2 ⎕TF 'W'
+      K←⎕EX 'W'
+      2 ⎕TF T
+W
+      ((↑W)-9007199254740992),⎕DR W
+1 2
+      T←1 ⎕TF 'W'
+      K←⎕EX 'W'
+      1 ⎕TF T
+W
+      ((↑W)-9007199254740992),⎕DR W
+1 2
       2 ⎕TF '⎕LX'
 ⎕LX←''
       ⎕LX←'A'

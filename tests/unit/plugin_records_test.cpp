@@ -122,6 +122,27 @@ TEST(PluginRecords, CheckRoundsLengthsClearsSpareBitsAndMakesFloatsFinite) {
     EXPECT_EQ(out[2], std::numeric_limits<double>::max());
 }
 
+TEST(PluginRecords, BooleansTakeABitEachAndAPrototypeIsChecked) {
+    // Sixty-four Booleans fill one data word.
+    Built bits;
+    bits.header(32, WSOBJ_BOOLEAN, 4);
+    bits.set_u64(16, 64);
+    EXPECT_EQ(check_wsobj_record(bits.r, 256, false), 0u);
+    bits.set_u64(16, 65);
+    EXPECT_EQ(check_wsobj_record(bits.r, 256, false), uint32_t(KOVA_ERR_DOMAIN));
+
+    // An empty nested vector keeping the prototype item 'a' after its shape.
+    Built empty;
+    empty.header(48, WSOBJ_NESTED, 4);
+    empty.set_u64(16, 0);
+    empty.set_u64(24 + WSOBJ_LENGTH, 24);
+    empty.r[24 + WSOBJ_TYPE] = WSOBJ_CHAR;
+    empty.r[24 + 16] = 'a';
+    EXPECT_EQ(check_wsobj_record(empty.r, 256, false), 0u);
+    empty.r[24 + WSOBJ_TYPE] = 99;
+    EXPECT_EQ(check_wsobj_record(empty.r, 256, false), uint32_t(KOVA_ERR_DOMAIN));
+}
+
 class PluginAdoption : public WorkspaceTest {};
 
 TEST_F(PluginAdoption, NestedNumericScalarsArriveAsASimpleVector) {
