@@ -355,29 +355,16 @@ struct UserSecret {
 // (or, should it not, a bind's wait passes without a word).
 class FakeEngine {
 public:
-    FakeEngine() {
-        listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listening_, 4);
-        ::getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
-        received_ = std::async(std::launch::async, [this] { return serve(); });
-    }
-    ~FakeEngine() { ::close(listening_); }
+    FakeEngine() { received_ = std::async(std::launch::async, [this] { return serve(); }); }
+    int port() const { return listener_.port(); }
     // What the log-on connection brought ("" when none came in time).
     std::string received() { return received_.get(); }
-    int port = 0;
 
 private:
     std::string serve() {
         for (;;) {
-            pollfd p{listening_, POLLIN, 0};
-            if (::poll(&p, 1, BIND_WAIT_MS) != 1) return "";
-            int s = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+            int s = listener_.accept_within(BIND_WAIT_MS);
+            if (s < 0) return "";
             ::send(s, "     0", 6, MSG_NOSIGNAL);
             std::string all(3, '\0');
             if (::recv(s, all.data(), 3, MSG_WAITALL) != 3 || all == "ENQ") {
@@ -400,7 +387,7 @@ private:
             return all;
         }
     }
-    int listening_ = -1;
+    ScriptedEngine listener_;
     std::future<std::string> received_;
 };
 
@@ -422,7 +409,7 @@ TEST(Kovawin, OnlyAnEngineThatProvesTheLogOnSecretIsLoggedOnTo) {
     FakeEngine fake;
     Installation installation("fake_engine", true);
     Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
-                   "-xrm", "*port: " + std::to_string(fake.port)});
+                   "-xrm", "*port: " + std::to_string(fake.port())});
     std::string received = fake.received();
     ASSERT_EQ(received.size(), 67u) << received;
     EXPECT_EQ(received.substr(0, 3), "KEY");

@@ -89,7 +89,8 @@ struct EngineWindow {
         for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !task; ++attempt) {
             auto* made = new APLTaskRemote("127.0.0.1", port);
             try {
-                made->Connect();
+                // This process started the engine: it is the front end's own.
+                made->Connect(true);
                 task = made;
             } catch (...) {
                 delete made;
