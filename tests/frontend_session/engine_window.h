@@ -89,8 +89,7 @@ struct EngineWindow {
         for (int attempt = 0; attempt < CONNECT_ATTEMPTS && !task; ++attempt) {
             auto* made = new APLTaskRemote("127.0.0.1", port);
             try {
-                // This process started the engine: it is the front end's own.
-                made->Connect(true);
+                made->Connect();
                 task = made;
             } catch (...) {
                 delete made;
