@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/keyed_hash.h"
+
 namespace {
 
 constexpr mode_t SECRET_MODE = 0600;
@@ -18,12 +20,33 @@ constexpr mode_t FOLDER_MODE = 0700;
 constexpr mode_t OTHERS_BITS = S_IRWXG | S_IRWXO;
 constexpr size_t READ_LIMIT = 4 * LOGON_SECRET_LENGTH;
 constexpr const char* HEX_DIGITS = "0123456789abcdef";
+constexpr const char* LISTENER_PROOF_LABEL = "kova listener";
+constexpr const char* CLIENT_PROOF_LABEL = "kova client";
 
 constexpr const char* OPEN_TO_OTHERS_TEXT = "The log-on secret file %s may be read or written by other users";
 constexpr const char* NOT_OWN_TEXT = "The log-on secret file %s is not a plain file of this user";
 constexpr const char* DAMAGED_TEXT = "The log-on secret file %s does not hold a secret";
 constexpr const char* MISSING_TEXT = "There is no log-on secret file %s";
 constexpr const char* FAILED_TEXT = "Cannot make the log-on secret file %s: %s";
+
+// `length` hexadecimal characters from the kernel's random source; empty
+// when it fails.
+std::string random_hex(size_t length) {
+    uint8_t random[LOGON_SECRET_LENGTH / 2];
+    if (length / 2 > sizeof random || ::getrandom(random, length / 2, 0) != ssize_t(length / 2)) return {};
+    std::string text;
+    for (size_t i = 0; i < length / 2; ++i) {
+        text += HEX_DIGITS[random[i] >> 4];
+        text += HEX_DIGITS[random[i] & 15];
+    }
+    return text;
+}
+
+std::string proof(const char* label, std::string_view secret, std::string_view first, std::string_view second) {
+    std::string message = label;
+    message.append(first).append(second);
+    return hex_of(hmac_sha256(secret, message));
+}
 
 bool is_secret(std::string_view text) {
     if (text.size() != LOGON_SECRET_LENGTH) return false;
@@ -90,13 +113,8 @@ SecretStatus make_logon_secret(const std::string& path, std::string& secret) {
         // Made meanwhile by another process: its secret is the one.
         return errno == EEXIST ? read_logon_secret(path, secret) : SecretStatus::Failed;
     }
-    uint8_t random[LOGON_SECRET_LENGTH / 2];
-    bool made = ::getrandom(random, sizeof random, 0) == ssize_t(sizeof random);
-    std::string line;
-    for (uint8_t byte : random) {
-        line += HEX_DIGITS[byte >> 4];
-        line += HEX_DIGITS[byte & 15];
-    }
+    std::string line = random_hex(LOGON_SECRET_LENGTH);
+    bool made = !line.empty();
     line += '\n';
     made = made && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
     if (!made) last_failure = errno;
@@ -125,4 +143,18 @@ bool same_logon_secret(std::string_view given, std::string_view kept) {
     unsigned char difference = 0;
     for (size_t i = 0; i < given.size(); ++i) difference |= uint8_t(given[i] ^ kept[i]);
     return difference == 0;
+}
+
+std::string make_logon_challenge() { return random_hex(LOGON_SECRET_LENGTH); }
+
+bool is_logon_challenge(std::string_view text) { return is_secret(text); }
+
+std::string listener_logon_proof(std::string_view secret, std::string_view client_challenge,
+                                 std::string_view listener_challenge) {
+    return proof(LISTENER_PROOF_LABEL, secret, client_challenge, listener_challenge);
+}
+
+std::string client_logon_proof(std::string_view secret, std::string_view listener_challenge,
+                               std::string_view client_challenge) {
+    return proof(CLIENT_PROOF_LABEL, secret, listener_challenge, client_challenge);
 }

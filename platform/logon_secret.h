@@ -4,8 +4,10 @@
 // the user's own, not a plain file, or whose mode lets anyone else read or
 // write it is refused, and so is one that does not hold a secret.  The
 // listener makes the file when it first needs one (mode 0600, its value
-// from the kernel's random source), and the front end presents it when the
-// file is there; another machine's front end presents a copy of it.
+// from the kernel's random source).  The secret itself never travels: a
+// front end whose user has the file (or, on another machine, a copy of it)
+// and the listener each prove that they hold it by a keyed hash of the
+// other side's random challenge (common/log_on.h).
 #pragma once
 
 #include <cstddef>
@@ -25,5 +27,20 @@ SecretStatus read_logon_secret(const std::string& path, std::string& secret);
 SecretStatus make_logon_secret(const std::string& path, std::string& secret);
 // What is wrong with the file, for the console log ("" when Ready).
 std::string logon_secret_problem(SecretStatus status, const std::string& path);
-// Compares two secrets in a time that does not depend on where they differ.
+// Compares two secrets (or proofs) in a time that does not depend on where
+// they differ.
 bool same_logon_secret(std::string_view given, std::string_view kept);
+
+// A challenge: LOGON_SECRET_LENGTH hexadecimal characters from the
+// kernel's random source; empty when none could be had.
+std::string make_logon_challenge();
+// Whether `text` has a challenge's form.
+bool is_logon_challenge(std::string_view text);
+// The proofs of holding the secret, LOGON_SECRET_LENGTH hexadecimal
+// characters each: HMAC-SHA256 keyed with the secret over a label of the
+// side that proves and both challenges, the other side's first.  Neither
+// side's proof can stand for the other's.
+std::string listener_logon_proof(std::string_view secret, std::string_view client_challenge,
+                                 std::string_view listener_challenge);
+std::string client_logon_proof(std::string_view secret, std::string_view listener_challenge,
+                               std::string_view client_challenge);

@@ -42,7 +42,7 @@ constexpr int LISTEN_BACKLOG = SOMAXCONN;
 constexpr auto ANSWER_WAIT = std::chrono::milliseconds(5000);
 constexpr int WAIT_FOR_EVER = -1;
 constexpr int GREETING_COUNT_LIMIT = 999999;   // the most that six characters show
-constexpr size_t SECRET_ANSWER_LENGTH = LOG_ON_ANSWER_LENGTH + LOGON_SECRET_LENGTH;
+constexpr size_t LONGEST_ANSWER = LOG_ON_ANSWER_LENGTH + LOG_ON_CHALLENGE_LENGTH + LOG_ON_PROOF_LENGTH;
 constexpr uint8_t LOOPBACK_NETWORK = 127;      // the first byte of every loopback address
 constexpr const char* USER_SEPARATORS = ", \t";
 constexpr int FIRST_FREE_DESCRIPTOR = 3;       // above standard input, output and error
@@ -63,7 +63,9 @@ constexpr const char* SECRET_FAILED_FORMAT = "KOVA Error: %s\r\n";
 constexpr const char* OTHER_USER_TEXT = "its user (%s) is not allowed";
 constexpr const char* OWNER_UNKNOWN_TEXT = "its user cannot be found";
 constexpr const char* NO_SECRET_TEXT = "it presented no log-on secret";
-constexpr const char* WRONG_SECRET_TEXT = "it presented a wrong log-on secret";
+constexpr const char* WRONG_SECRET_TEXT = "it gave a wrong proof of the log-on secret";
+constexpr const char* NO_CHALLENGE_TEXT = "its challenge is not one";
+constexpr const char* PROOF_NOT_SENT_TEXT = "the proof of the log-on secret could not be sent to it";
 
 // The write end of the pipe that tells the listener's poll a child ended.
 int child_ended_signal_fd = -1;
@@ -123,19 +125,24 @@ bool answer_is(const std::string& answer, const char* word) {
     return answer.compare(0, LOG_ON_ANSWER_LENGTH, word) == 0;
 }
 
-// The length of the whole answer that begins as `answer` does.
-size_t answer_length(const std::string& answer) {
-    if (answer.size() >= LOG_ON_ANSWER_LENGTH && answer_is(answer, LOG_ON_WITH_SECRET)) return SECRET_ANSWER_LENGTH;
-    return LOG_ON_ANSWER_LENGTH;
+bool proves_secret(const GreetedClient& c) {
+    return c.answer.size() >= LOG_ON_ANSWER_LENGTH && answer_is(c.answer, LOG_ON_WITH_SECRET);
+}
+
+// The length of the client's whole answer so far: with "KEY", its
+// challenge, and once the listener has answered that, its proof.
+size_t answer_length(const GreetedClient& c) {
+    if (!proves_secret(c)) return LOG_ON_ANSWER_LENGTH;
+    return LOG_ON_ANSWER_LENGTH + LOG_ON_CHALLENGE_LENGTH + (c.challenge.empty() ? 0 : LOG_ON_PROOF_LENGTH);
 }
 
 // Reads what has arrived of a client's answer, never past its end (what
 // follows belongs to the task).  false when the client has closed the
 // connection or it failed.
 bool read_answer(GreetedClient& c) {
-    char bytes[SECRET_ANSWER_LENGTH];
+    char bytes[LONGEST_ANSWER];
     for (;;) {
-        size_t wanted = answer_length(c.answer) - c.answer.size();
+        size_t wanted = answer_length(c) - c.answer.size();
         if (wanted == 0) return true;
         ssize_t got = ::recv(c.socket, bytes, wanted, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
@@ -187,20 +194,45 @@ std::string peer_text(int client) {
     return std::string(address) + ":" + std::to_string(ntohs(peer.sin_port));
 }
 
-// Why a client that logs on with `answer` is not served; empty when it is.
-std::string refusal(const ListenerState& listener, int client, const std::string& answer) {
-    std::optional<uid_t> owner = local_peer_owner(client);
+// Why a client that logs on as `c` has is not served; empty when it is.
+std::string refusal(const ListenerState& listener, const GreetedClient& c) {
+    std::optional<uid_t> owner = local_peer_owner(c.socket);
     if (owner && std::find(listener.users.begin(), listener.users.end(), *owner) == listener.users.end()) {
         std::string text = OTHER_USER_TEXT;
         return text.replace(text.find("%s"), 2, user_text(*owner));
     }
     if (!owner && !listener.needs_secret) return OWNER_UNKNOWN_TEXT;
-    if (!listener.needs_secret) return "";
-    if (!answer_is(answer, LOG_ON_WITH_SECRET)) return NO_SECRET_TEXT;
+    if (!proves_secret(c)) return listener.needs_secret ? NO_SECRET_TEXT : "";
     std::string secret;
     SecretStatus status = read_logon_secret(listener.secret_path, secret);
     if (status != SecretStatus::Ready) return logon_secret_problem(status, listener.secret_path);
-    if (!same_logon_secret(std::string_view(answer).substr(LOG_ON_ANSWER_LENGTH), secret)) return WRONG_SECRET_TEXT;
+    std::string_view answer = c.answer;
+    std::string_view client_challenge = answer.substr(LOG_ON_ANSWER_LENGTH, LOG_ON_CHALLENGE_LENGTH);
+    std::string_view proof = answer.substr(LOG_ON_ANSWER_LENGTH + LOG_ON_CHALLENGE_LENGTH);
+    if (!same_logon_secret(proof, client_logon_proof(secret, c.challenge, client_challenge))) return WRONG_SECRET_TEXT;
+    return "";
+}
+
+void refuse(const GreetedClient& c, const std::string& why) {
+    std::fprintf(stderr, REFUSED_FORMAT, peer_text(c.socket).c_str(), why.c_str());
+    drop_client(c.socket);
+}
+
+// Answers a client's challenge with the listener's proof and its own
+// challenge; why it could not, or empty.
+std::string send_proof(const ListenerState& listener, GreetedClient& c) {
+    std::string secret;
+    SecretStatus status = read_logon_secret(listener.secret_path, secret);
+    if (status != SecretStatus::Ready) return logon_secret_problem(status, listener.secret_path);
+    std::string client_challenge = c.answer.substr(LOG_ON_ANSWER_LENGTH);
+    if (!is_logon_challenge(client_challenge)) return NO_CHALLENGE_TEXT;
+    std::string challenge = make_logon_challenge();
+    if (challenge.empty()) return PROOF_NOT_SENT_TEXT;
+    std::string reply = listener_logon_proof(secret, client_challenge, challenge) + challenge;
+    if (::send(c.socket, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(reply.size()))
+        return PROOF_NOT_SENT_TEXT;
+    c.challenge = std::move(challenge);
+    c.deadline = Clock::now() + ANSWER_WAIT;
     return "";
 }
 
@@ -271,13 +303,9 @@ void serve_answer(ListenerState& listener, const GreetedClient& c) {
         drop_client(c.socket);
         return;
     }
-    std::string why = refusal(listener, c.socket, c.answer);
-    if (why.empty()) {
-        start_task(listener, c.socket);
-        return;
-    }
-    std::fprintf(stderr, REFUSED_FORMAT, peer_text(c.socket).c_str(), why.c_str());
-    drop_client(c.socket);
+    std::string why = refusal(listener, c);
+    if (why.empty()) start_task(listener, c.socket);
+    else refuse(c, why);
 }
 
 // Milliseconds until the first greeted client's deadline; for ever when
@@ -302,8 +330,8 @@ int run_listener(ListenerState& listener, const std::string& address, int port, 
     where.sin_port = htons(uint16_t(port));
     listener.users = served_users(allowed_users);
     listener.needs_secret = reinterpret_cast<const uint8_t*>(&where.sin_addr)[0] != LOOPBACK_NETWORK;
+    listener.secret_path = prefs_path(LOGON_SECRET_FILE);
     if (listener.needs_secret) {
-        listener.secret_path = prefs_path(LOGON_SECRET_FILE);
         std::string secret;
         SecretStatus status = make_logon_secret(listener.secret_path, secret);
         if (status != SecretStatus::Ready) {
@@ -346,7 +374,7 @@ void accept_clients(ListenerState& listener) {
             continue;
         }
         try {
-            listener.greeted.push_back(GreetedClient{client, Clock::now() + ANSWER_WAIT, {}});
+            listener.greeted.push_back(GreetedClient{client, Clock::now() + ANSWER_WAIT, {}, {}});
         } catch (const std::bad_alloc&) {
             report_out_of_memory(TASK_LIST_MEMORY);
             drop_client(client);
@@ -366,8 +394,14 @@ void serve_greeted_clients(ListenerState& listener) {
         GreetedClient& c = waiting[i];
         if (answers[i].revents != 0 && !read_answer(c)) {
             drop_client(c.socket);
-        } else if (c.answer.size() == answer_length(c.answer)) {
-            serve_answer(listener, c);
+        } else if (c.answer.size() == answer_length(c)) {
+            if (!proves_secret(c) || !c.challenge.empty()) {
+                serve_answer(listener, c);
+            } else if (std::string why = send_proof(listener, c); !why.empty()) {
+                refuse(c, why);
+            } else {
+                listener.greeted.push_back(std::move(c));
+            }
         } else if (now >= c.deadline) {
             drop_client(c.socket);
         } else {

@@ -6,8 +6,10 @@
 // Greeting (common/log_on.h): the listener sends the number of live task
 // processes as six characters ("%6d"), then waits up to 5 seconds for the
 // client's answer, gathered from as many pieces as it comes in: "ENQ" is a
-// status enquiry and the connection is closed; "KEY" and the log-on secret,
-// or any other three bytes, log on.  A client that closes, sends less in
+// status enquiry and the connection is closed; "KEY" and a challenge log on
+// proving the log-on secret (the listener answers its own proof and
+// challenge, and waits as long again for the client's proof), any other
+// three bytes log on without it.  A client that closes, sends less in
 // time, or cannot be written to is dropped.  Clients waiting to answer are
 // waited for together, each with its own deadline, so a silent client never
 // delays another.
@@ -16,9 +18,10 @@
 // kernel's socket tables) only when its socket belongs to the engine's own
 // user or to one that `allowed_users` names; on a loopback listener, a
 // client whose socket cannot be found is not served either.  A listener on
-// any other address serves only clients that present the log-on secret
+// any other address serves only clients that prove the log-on secret
 // (platform/logon_secret.h), which it makes when it starts if there is
-// none.  A client that is not served is dropped with a line on standard
+// none; a loopback listener proves it when it has the file, and refuses a
+// client whose proof is wrong.  A client that is not served is dropped with a line on standard
 // error saying why; no task process starts for it.
 //
 // Invariants: the listener is single-threaded and sleeps in one poll on the
@@ -42,6 +45,7 @@ struct GreetedClient {
     int socket = -1;
     std::chrono::steady_clock::time_point deadline;   // dropped when no answer has come by then
     std::string answer;                               // the bytes of its answer so far
+    std::string challenge;                            // the listener's, once it has answered "KEY"
 };
 
 struct ListenerState {
@@ -53,7 +57,7 @@ struct ListenerState {
     bool started = false;                // a task process has been started
     std::vector<uid_t> users;            // the users whose clients on this machine are served
     bool needs_secret = false;           // other machines can connect: clients present the secret
-    std::string secret_path;             // the log-on secret file
+    std::string secret_path;             // the log-on secret file (a loopback listener's may be missing)
 };
 
 // Makes the listening socket on `address` (IPv4, dotted form) and `port`:

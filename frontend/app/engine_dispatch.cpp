@@ -179,14 +179,17 @@ void session_ended(APLTaskRemote& task, EngineLink& link, const MessageHeader&) 
     if (link.IsInProcess()) throw EndApl{};
 }
 
+// The folders tell where the user's files are: an engine that may not
+// reach them is answered empty folders.
 void get_client_folders(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
     if (header.word_size == ENGINE_WORD_SIZE) task.peer_is_64_bit = true;
     const PreferenceRecord& p = Prefs.values;
     const std::string* libraries[] = {&p.library0, &p.library1, &p.library2, &p.library3, &p.library4,
                                       &p.library5, &p.library6, &p.library7, &p.library8, &p.library9};
-    std::string documents = GetMyDocumentsFolder().value_or("");
+    bool served = ServesHostRequests(task);
+    std::string documents = served ? GetMyDocumentsFolder().value_or("") : std::string();
     link.BeginReply();
-    for (const std::string* library : libraries) link.PutItem(ITEM_STRING, library->c_str());
+    for (const std::string* library : libraries) link.PutItem(ITEM_STRING, served ? library->c_str() : "");
     link.PutItem(ITEM_STRING, documents.c_str());
     link.PutItem(ITEM_STRING, SEPARATOR_TEXT);
     link.PutItem(ITEM_STRING, PLATFORM_NAME);
@@ -806,14 +809,16 @@ void nfile_lock(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 
 // The profiler window (2054), or the profile's report written to a file
 // of a kind (2055): the profile is read from the engine before the result
-// goes back.
+// goes back.  The report is written only for an engine that may reach
+// this machine's files; any other is answered the file failure.
 void show_profiler(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
     bool save = header.code == ENG_SAVE_PROFILE;
     std::string file_name = save ? text_item(link, 0) : std::string();
     int kind = save ? link.GetInt(1) : 0;
     reply_empty(link);
     int32_t result = WINDOW_FAILURE;
-    if (session_services.profiler) result = session_services.profiler(task, save ? &file_name : nullptr, kind);
+    if (save && !ServesHostRequests(task)) result = FILE_FAILURE;
+    else if (session_services.profiler) result = session_services.profiler(task, save ? &file_name : nullptr, kind);
     send_result_request(link, REQ_SET_PROFILE_RESULT, result);
 }
 
@@ -833,19 +838,11 @@ void call_library(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
     link.EndReply();
 }
 
-// Host commands, files on this machine and library calls: served to the
-// front end's own interpreter (in this process, or an engine it started)
-// and to any other engine, loopback included, only when the user allows it.
-bool serves_host_requests(const APLTaskRemote& task) {
-    return task.OwnEngine() || Prefs.values.allow_remote_host_access != 0;
-}
-
 // The answer to such a request when it is refused: the failure the request
 // reports when the work itself fails, so that the engine gives its usual
 // file or host error (and the error's text, "Permission denied", when it
 // asks for it).
-void refuse_host_request(APLTaskRemote& task, EngineLink& link, const MessageHeader& header) {
-    task.last_file_error = REFUSED_ERROR_NUMBER;
+void refuse_host_request(EngineLink& link, const MessageHeader& header) {
     switch (header.code) {
         case ENG_CALL_LIBRARY:
         case ENG_2052:
@@ -989,6 +986,13 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
 
 GuiRequestServices gui_request_services;
 
+bool ServesHostRequests(APLTask& base_task) {
+    auto& task = static_cast<APLTaskRemote&>(base_task);
+    if (task.OwnEngine() || Prefs.values.allow_remote_host_access != 0) return true;
+    task.last_file_error = REFUSED_ERROR_NUMBER;
+    return false;
+}
+
 void CloseEngineFiles(const APLTask& task) {
     open_files.release_all(task);
     native_files.release_all(task);
@@ -1005,8 +1009,8 @@ void DispatchEngineRequest(APLTask& base_task, uint8_t* message) {
         link.EndReply();
         return;
     }
-    if (reaches_host(header.code) && !serves_host_requests(task)) {
-        refuse_host_request(task, link, header);
+    if (reaches_host(header.code) && !ServesHostRequests(task)) {
+        refuse_host_request(link, header);
         return;
     }
     HANDLERS[index](task, link, header);

@@ -14,7 +14,10 @@
 // this program started that runs as its user) unless the preference
 // `allow_remote_host_access` is 1: any other engine, loopback included, is
 // answered as when the work fails, with the error number of a refused
-// access kept for its question about the file error.
+// access kept for its question about the file error.  So is every other
+// request by which an engine has a file of this machine read or written
+// (the profile report, the GUI objects' file members), and the request for
+// the front end's folders (2001) answers such an engine empty folders.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,11 @@ namespace kovawin {
 class APLTask;
 
 void DispatchEngineRequest(APLTask& task, uint8_t* message);
+
+// The one check of the rule above: whether the task's engine may reach
+// this machine's commands, files and libraries.  When it may not, the
+// refused access is kept as the task's last file error.
+bool ServesHostRequests(APLTask& task);
 
 // The GUI system's services to requests 2016-2020, which the GUI system
 // installs; without them those requests answer 24.  Each answers a result

@@ -25,16 +25,6 @@ namespace kovawin {
 
 namespace {
 
-// The answer to the listener's greeting: the log-on secret when this
-// user has one (a listener that other machines reach wants it; one on
-// loopback takes it without needing it), else "LOG".
-std::string log_on_answer() {
-    std::string secret;
-    if (read_logon_secret(prefs_path(LOGON_SECRET_FILE), secret) == SecretStatus::Ready)
-        return LOG_ON_WITH_SECRET + secret;
-    return LOG_ON_ANSWER;
-}
-
 bool in_range(uint16_t code, uint16_t first, uint16_t last) { return code >= first && code <= last; }
 
 // A header alone: word size, level and code of this side.
@@ -120,9 +110,44 @@ void EngineLink::ConnectEngine(const char* host, int port) {
     do got = ::recv(socket_, greeting, sizeof greeting, 0);
     while (got < 0 && errno == EINTR);
     if (got <= 0) Fail();
-    std::string answer = log_on_answer();
+    LogOn();
+}
+
+// With the user's log-on secret the engine proves first that it holds it
+// too, and only then does the front end prove it: whatever answers on the
+// port learns nothing of the secret, and one that cannot prove it is a
+// link failure.  Without a secret there is nothing to prove: "LOG".
+void EngineLink::LogOn() {
     std::lock_guard guard(send_mutex_);
+    std::string secret;
+    if (read_logon_secret(prefs_path(LOGON_SECRET_FILE), secret) != SecretStatus::Ready) {
+        SendAll(reinterpret_cast<const uint8_t*>(LOG_ON_ANSWER), LOG_ON_ANSWER_LENGTH);
+        return;
+    }
+    std::string challenge = make_logon_challenge();
+    if (challenge.empty()) Fail();
+    std::string answer = LOG_ON_WITH_SECRET + challenge;
     SendAll(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+    std::string reply(LOG_ON_PROOF_LENGTH + LOG_ON_CHALLENGE_LENGTH, '\0');
+    for (size_t at = 0; at < reply.size();) {
+        WaitReadable(GREETING_WAIT_MS);
+        ssize_t n = ::recv(socket_, reply.data() + at, reply.size() - at, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail();
+        at += size_t(n);
+    }
+    std::string_view proof = std::string_view(reply).substr(0, LOG_ON_PROOF_LENGTH);
+    std::string_view engine_challenge = std::string_view(reply).substr(LOG_ON_PROOF_LENGTH);
+    if (!is_logon_challenge(engine_challenge) ||
+        !same_logon_secret(proof, listener_logon_proof(secret, challenge, engine_challenge))) {
+        // An engine that cannot prove the secret is left at once.
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+        socket_ = -1;
+        Fail();
+    }
+    std::string own_proof = client_logon_proof(secret, engine_challenge, challenge);
+    SendAll(reinterpret_cast<const uint8_t*>(own_proof.data()), own_proof.size());
 }
 
 bool EngineLink::PeerIsOwnUser() const {

@@ -52,7 +52,8 @@ public:
     // between two of them.
     static constexpr int CONNECT_ATTEMPTS = 12;
     static constexpr int CONNECT_RETRY_MS = 1000;
-    // The longest wait for the listener's greeting.
+    // The longest wait for the listener's greeting, and for its proof of
+    // the log-on secret.
     static constexpr int GREETING_WAIT_MS = 30000;
     static constexpr int LOCK_MAXIMUM = 99;
 
@@ -61,7 +62,8 @@ public:
     EngineLink(const EngineLink&) = delete;
     EngineLink& operator=(const EngineLink&) = delete;
 
-    // Binding.
+    // Binding.  Connecting logs on (common/log_on.h): a link failure when
+    // the engine does not prove the user's log-on secret.
     void ConnectEngine(const char* host, int port);
     void BindInProcess(ExecuteEntry execute, AttentionEntry attention, uint32_t task_handle);
     bool IsInProcess() const { return socket_ == 0; }
@@ -138,6 +140,7 @@ private:
     void SendAll(const uint8_t* bytes, uint64_t length);
     void ReadAll(uint8_t* into, uint64_t length);
     void WaitReadable(int timeout_ms);
+    void LogOn();
     void TakeDefaultSendBuffer();
     void TakeDefaultReceiveBuffer();
     MessageItem Item(unsigned n, uint32_t kind, uint32_t other_kind);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/engine_dispatch.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
@@ -177,6 +178,9 @@ void QwiObj::Open() {
 }
 
 void QwiObj::Trigger(int eventId) { FireEvent(eventId); }
+
+// An object with no task is driven by no engine: the front end's own.
+bool QwiObj::ServesFileMember() const { return !task || kovawin::ServesHostRequests(*task); }
 
 int QwiObj::TooLarge(size_t needed) {
     System()->tooLarge = true;

@@ -167,6 +167,11 @@ public:
     void SetPendingResult(std::vector<uint8_t> record);
     // The result-too-large answer with the size a retry needs.
     int TooLarge(size_t needed);
+    // Whether the engine that drives the object may have it read or write
+    // a file of this machine, by the rule for the engine's file requests
+    // (kovawin::ServesHostRequests); a member that would is answered
+    // NO_MEMORY, the file failure, when it may not.
+    bool ServesFileMember() const;
     // The widget whose font the "font" member reads and sets; null when the
     // object has none.
     virtual QWidget* FontWidget() const { return control; }

@@ -364,6 +364,7 @@ int QwiChart::SetFont(std::unique_ptr<DrawFont>& part, double& ratio, const uint
 
 int QwiChart::Save(const uint8_t* value) {
     if (!value) return DOMAIN;
+    if (!ServesFileMember()) return NO_MEMORY;
     const uint8_t* file = value;
     int kind = -1;
     if (RecordTypeOf(value) == RECORD_NESTED) {

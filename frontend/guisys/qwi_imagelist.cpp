@@ -150,6 +150,7 @@ int QwiImageList::AddItem(const uint8_t* value, QSize size, std::vector<QPixmap>
     }
     QImage image;
     bool icon = false;
+    if ((is_text(item) || (mask && is_text(mask))) && !ServesFileMember()) return FILE_FAILURE;
     if (is_text(item)) {
         if (int rc = read_file(item, image, icon)) return rc;
     } else if (is_matrix(item)) {

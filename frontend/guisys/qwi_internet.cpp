@@ -562,6 +562,7 @@ int QwiSendMail::SetProperty(int member, const uint8_t* value) {
         case M_ATTACHMENTS: {
             std::vector<std::string> names;
             if (int e = attachment_names(value, names)) return e;
+            if (!names.empty() && !ServesFileMember()) return NO_MEMORY;
             m.attachmentNames = std::move(names);
             return OK;
         }
@@ -651,6 +652,7 @@ int QwiGetMail::SetProperty(int member, const uint8_t* value) {
         case M_GETMESSAGE: case M_GETSUMMARY: case M_DELETEMESSAGE: {
             int n = 0;
             if (int e = single_integer(value, n)) return e;
+            if (member == M_GETMESSAGE) m.mayWriteFiles = ServesFileMember();
             return member == M_GETMESSAGE   ? m.getmessage(n)
                    : member == M_GETSUMMARY ? m.getsummary(n)
                                             : m.deletemessage(n);
@@ -983,6 +985,7 @@ int QwiImage::Overlay(const uint8_t* value) {
 
 // The image of a file laid over the current one.
 int QwiImage::OverlayFile(const std::string& file, int x, int y, int composite) {
+    if (!ServesFileMember()) return NO_MEMORY;
     ImageWand loaded;
     if (!loaded.valid()) return NO_MEMORY;
     if (int rc = loaded.load(file)) return rc;
@@ -1075,6 +1078,7 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
 }
 
 int QwiImage::LoadOrSave(int member, const std::string& file) {
+    if (!ServesFileMember()) return NO_MEMORY;
     return member == M_SAVE ? wand_->save(file) : wand_->load(file);
 }
 

@@ -134,6 +134,7 @@ void QwiMovie::FitToPicture() {
 
 int QwiMovie::OpenFile(const uint8_t* value) {
     if (!value) return DOMAIN;
+    if (!ServesFileMember()) return NO_MEMORY;
     uint32_t bytes = 0;
     std::memcpy(&bytes, value + 4, sizeof bytes);
     std::vector<char> buffer(bytes + 1);

@@ -397,6 +397,8 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
         if (int rc = ArrayToAnsiString(value, text, NAME_LIMIT)) return rc;
         AutomationEntry entry;
         if (id == MEMBER_FILE) {
+            // The linked file is written back when the document closes.
+            if (!ServesFileMember()) return NO_MEMORY;
             // Failures to read or show the file leave the container as it was.
             QString path = QString::fromLocal8Bit(text);
             QFile file(path);

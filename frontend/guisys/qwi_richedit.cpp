@@ -637,6 +637,7 @@ int QwiRichEdit::Print(const QString& title) {
 }
 
 int QwiRichEdit::Save(const uint8_t* value) {
+    if (!ServesFileMember()) return NO_MEMORY;
     const uint8_t* file = value;
     int type = -1;
     if (RecordTypeOf(value) == RECORD_NESTED) {
@@ -679,6 +680,7 @@ int QwiRichEdit::Save(const uint8_t* value) {
 }
 
 int QwiRichEdit::Load(const uint8_t* value) {
+    if (!ServesFileMember()) return NO_MEMORY;
     QString path;
     if (is_empty_vector(value)) {
         QFileDialog dialog(editor->window());

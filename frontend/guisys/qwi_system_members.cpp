@@ -257,7 +257,7 @@ int file_pointer(const uint8_t* item, QCursor& cursor) {
     return OK;
 }
 
-int load_pointer(const uint8_t* value) {
+int load_pointer(const QwiSystem& system, const uint8_t* value) {
     if (!value) return DOMAIN;
     QCursor cursor;
     int32_t code = 0;
@@ -266,6 +266,7 @@ int load_pointer(const uint8_t* value) {
         if (items.empty() || GetArraySingleInteger(items[0], &code) != OK) return DOMAIN;
         if (code < FIRST_APPLICATION_POINTER || code > LAST_APPLICATION_POINTER) return DOMAIN;
         if (items.size() == FILE_POINTER_ITEMS) {
+            if (!system.ServesFileMember()) return FAILURE;
             if (int rc = file_pointer(items[1], cursor)) return rc;
         } else if (items.size() == DRAWN_POINTER_ITEMS) {
             if (int rc = drawn_pointer(items, cursor)) return rc;
@@ -387,7 +388,7 @@ int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
             set_screen_pointer(code, handle);
             return OK;
         }
-        case MEMBER_LOADPOINTER: return load_pointer(value);
+        case MEMBER_LOADPOINTER: return load_pointer(system, value);
         case MEMBER_TEXT: {
             QString text;
             if (int rc = clipboard_text(value, text)) return rc;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "frontend/app/engine_dispatch.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
 #include "frontend/session/aplshell.h"
@@ -35,8 +36,11 @@ struct EchoJob {
 EchoJob echo;
 
 // On the GUI thread: begins the job; false when the printer cannot start.
+// A printer that writes a file writes it only for an engine that may have
+// this machine's files written.
 bool BeginEchoJob(APLTask& task) {
     QPrinter& printer = ApplicationPrinter();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !ServesHostRequests(task)) return false;
     const PreferenceRecord& p = Prefs.values;
     printer.setFullPage(false);
     printer.setCopyCount(1);

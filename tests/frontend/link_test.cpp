@@ -15,12 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "common/message_format.h"
 #include "frontend/app/link.h"
+#include "platform/logon_secret.h"
 #include "protocol_client.h"
 #include "scripted_peer.h"
 
@@ -87,10 +89,49 @@ TEST(FrontEndLinkTest, AnUnknownHostIsALinkFailure) {
     EXPECT_TRUE(fails_the_link(link, [&] { link.ConnectEngine("no-such-host.invalid", 1134); }));
 }
 
-// The link presents the log-on secret of its user's preference folder
-// when the file is there and only the user may read it, else "LOG"; the
-// peer here is a socket of this user.
-TEST(FrontEndLinkTest, TheLogOnSecretIsPresentedWhenTheUserHasOne) {
+// One connection greeted as a listener greets it, then `script` played on
+// it while the link connects; whether the link connected.  Everything the
+// peer received from the link, to its end, is left in `received`.
+template <typename Script>
+bool connect_to_peer(EngineLink& link, Script script, std::string& received) {
+    ScriptedPeer peer;
+    auto connecting = std::async(std::launch::async, [&] {
+        try {
+            link.ConnectEngine("127.0.0.1", peer.port);
+            return true;
+        } catch (EngineLink*) {
+            return false;
+        }
+    });
+    int s = peer.accept_raw();
+    EXPECT_EQ(::send(s, "     1", 6, MSG_NOSIGNAL), 6);
+    script(s);
+    bool connected = connecting.get();
+    if (connected) {
+        EXPECT_TRUE(link.PeerIsOwnUser());
+    }
+    link.Close();
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) received.append(buffer, size_t(n));
+    ::close(s);
+    return connected;
+}
+
+std::string read_exactly(int s, size_t n) {
+    std::string text(n, '\0');
+    ssize_t got = ::recv(s, text.data(), n, MSG_WAITALL);
+    text.resize(size_t(std::max<ssize_t>(got, 0)));
+    return text;
+}
+
+// With a log-on secret that only the user may read, the link answers the
+// greeting with "KEY" and a fresh challenge and never sends the secret.  A
+// peer that cannot prove the secret (it closes, or answers a wrong proof)
+// fails the link before the front end proves anything; one that proves it
+// gets the front end's proof and the link is up.  A file that others may
+// read is no secret: the link answers "LOG".
+TEST(FrontEndLinkTest, TheEngineProvesTheLogOnSecretBeforeTheFrontEndDoes) {
     char name[] = "/tmp/kova_link_secret_XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     std::string folder = name;
@@ -98,14 +139,66 @@ TEST(FrontEndLinkTest, TheLogOnSecretIsPresentedWhenTheUserHasOne) {
     std::string secret(64, 'c');
     std::string path = folder + "/logon_secret";
     std::ofstream(path) << secret << "\n";
-    for (mode_t mode : {0600, 0640}) {
-        ::chmod(path.c_str(), mode);
-        ScriptedPeer peer;
+    ::chmod(path.c_str(), 0600);
+
+    std::string challenge, received;
+    auto take_challenge = [&](int s) {
+        received = read_exactly(s, 67);
+        EXPECT_EQ(received.substr(0, 3), "KEY");
+        challenge = received.substr(3);
+        EXPECT_TRUE(is_logon_challenge(challenge));
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(void)> answer;  // what the fake engine sends; empty: it closes
+    } fakes[] = {
+        {"closes", [] { return std::string(); }},
+        {"guesses", [] { return std::string(64, '0') + make_logon_challenge(); }},
+        {"proves for another secret",
+         [&] {
+             std::string mine = make_logon_challenge();
+             return listener_logon_proof(std::string(64, 'd'), challenge, mine) + mine;
+         }},
+        {"reflects the front end's challenge", [&] { return challenge + make_logon_challenge(); }},
+    };
+    std::string last_challenge;
+    for (const auto& fake : fakes) {
+        SCOPED_TRACE(fake.what);
         EngineLink link;
-        auto c = peer.accept_with([&] { link.ConnectEngine("127.0.0.1", peer.port); },
-                                  mode == 0600 ? "KEY" + secret : "LOG");
-        EXPECT_TRUE(link.PeerIsOwnUser());
+        std::string after;
+        bool connected = connect_to_peer(
+            link,
+            [&](int s) {
+                take_challenge(s);
+                std::string answer = fake.answer();
+                if (answer.empty()) ::shutdown(s, SHUT_WR);
+                else ::send(s, answer.data(), answer.size(), MSG_NOSIGNAL);
+            },
+            after);
+        EXPECT_FALSE(connected);
+        EXPECT_EQ(after, "") << "the front end proved nothing";
+        EXPECT_EQ(received.find(secret), std::string::npos);
+        EXPECT_NE(challenge, last_challenge) << "every challenge is fresh";
+        last_challenge = challenge;
     }
+
+    EngineLink link;
+    std::string after;
+    EXPECT_TRUE(connect_to_peer(
+        link,
+        [&](int s) {
+            take_challenge(s);
+            std::string mine = make_logon_challenge();
+            std::string answer = listener_logon_proof(secret, challenge, mine) + mine;
+            ::send(s, answer.data(), answer.size(), MSG_NOSIGNAL);
+            EXPECT_EQ(read_exactly(s, 64), client_logon_proof(secret, mine, challenge));
+        },
+        after));
+    EXPECT_EQ(after, "");
+
+    ::chmod(path.c_str(), 0640);
+    EngineLink plain;
+    EXPECT_TRUE(connect_to_peer(plain, [&](int s) { EXPECT_EQ(read_exactly(s, 3), "LOG"); }, after));
     ::unsetenv("KOVA_PREFSPATH");
     std::filesystem::remove_all(folder);
 }

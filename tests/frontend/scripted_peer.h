@@ -49,6 +49,9 @@ public:
         return client;
     }
 
+    // The next connection, not greeted.
+    int accept_raw() { return ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC); }
+
     // Connects a link.
     template <typename Link>
     std::unique_ptr<protocol::ProtocolClient> accept(Link& link) {

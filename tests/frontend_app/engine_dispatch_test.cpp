@@ -439,6 +439,41 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
 }
 
 
+// So are the requests that write a file here or tell where the user's
+// files are: the profile report (2055) is answered the file failure
+// through 1064 and no file is written; the folders (2001) come empty.
+TEST_F(DispatcherTest, AnEngineNotStartedHereGetsNoProfileReportNorFolders) {
+    Prefs.values.allow_remote_host_access = 0;
+    std::string report = path("report.html");
+    struct Restore {
+        decltype(session_services.profiler) kept = session_services.profiler;
+        ~Restore() { session_services.profiler = kept; }
+    } restore;
+    session_services.profiler = [](APLTaskRemote&, const std::string* file, int) {
+        std::ofstream(*file) << "report";
+        return 0;
+    };
+    auto save_report = [&] {
+        EXPECT_EQ(ask(ENG_SAVE_PROFILE, {protocol::string_item(report), protocol::int_item(0)}).code, REPLY_DONE);
+        Message result = engine_link_->receive();
+        EXPECT_EQ(result.code, REQ_SET_PROFILE_RESULT);
+        engine_link_->send(REPLY_DONE, {});
+        return result.items.at(0).as_int();
+    };
+    EXPECT_EQ(save_report(), 68);
+    EXPECT_FALSE(fs::exists(report)) << "no report was written";
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    Message folders = ask(ENG_GET_CLIENT_FOLDERS);
+    ASSERT_EQ(folders.items.size(), 13u);
+    for (size_t i = 0; i <= 10; ++i) EXPECT_EQ(folders.items[i].as_string(), "") << i;
+    EXPECT_EQ(folders.items[12].as_string(), "LINUX");
+
+    Prefs.values.allow_remote_host_access = 1;
+    EXPECT_EQ(save_report(), 0);
+    EXPECT_TRUE(fs::exists(report)) << "written once allowed";
+    EXPECT_EQ(ask(ENG_GET_CLIENT_FOLDERS).items.at(3).as_string(), "/srv/lib3");
+}
+
 // What an engine can leave open here: workspace-family streams for
 // reading and writing, a native file it made and one it opened and locked
 // whole, as a tied component file is.

@@ -135,6 +135,11 @@ public:
     // Takes the front end's connection without a word, so that the front
     // end waits for the greeting until `greet`.
     int accept_silently() { return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
+    // The same within the time; -1 when no connection came.
+    int accept_within(int timeout_ms) {
+        pollfd p{listener_, POLLIN, 0};
+        return ::poll(&p, 1, timeout_ms) == 1 ? accept_silently() : -1;
+    }
     protocol::ProtocolClient greet(int s) {
         ::send(s, "     0", 6, MSG_NOSIGNAL);
         char log[3];

@@ -17,6 +17,8 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/task_remote.h"
+#include "platform/config_store.h"
+#include "platform/logon_secret.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"
 
@@ -336,6 +338,83 @@ TEST(Kovawin, AMissingEngineEndsTheStartWithoutAMessage) {
     Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
                    "-xrm", "*port: " + std::to_string(free_port())});
     EXPECT_EQ(kovawin.wait_exit(EXIT_WAIT_MS), 255);
+}
+
+// The user's log-on secret in the preference folder that the programs
+// started here share, as a listener that other machines reach makes it.
+struct UserSecret {
+    std::string path = prefs_path(LOGON_SECRET_FILE);
+    std::string secret;
+    UserSecret() { EXPECT_EQ(make_logon_secret(path, secret), SecretStatus::Ready); }
+    ~UserSecret() { fs::remove(path); }
+};
+
+// A fake engine on a port of its own: it greets every connection, lets a
+// status enquiry go, and answers the challenge of a log-on with a guess,
+// then keeps what the front end sends on that connection until it closes
+// (or, should it not, a bind's wait passes without a word).
+class FakeEngine {
+public:
+    FakeEngine() { received_ = std::async(std::launch::async, [this] { return serve(); }); }
+    int port() const { return listener_.port(); }
+    // What the log-on connection brought ("" when none came in time).
+    std::string received() { return received_.get(); }
+
+private:
+    std::string serve() {
+        for (;;) {
+            int s = listener_.accept_within(BIND_WAIT_MS);
+            if (s < 0) return "";
+            ::send(s, "     0", 6, MSG_NOSIGNAL);
+            std::string all(3, '\0');
+            if (::recv(s, all.data(), 3, MSG_WAITALL) != 3 || all == "ENQ") {
+                ::close(s);
+                continue;
+            }
+            std::string guess = std::string(64, '0') + make_logon_challenge();
+            char buffer[256];
+            ssize_t n = 0;
+            bool answered = false;
+            pollfd more{s, POLLIN, 0};
+            while (::poll(&more, 1, BIND_WAIT_MS) == 1 && (n = ::recv(s, buffer, sizeof buffer, 0)) > 0) {
+                all.append(buffer, size_t(n));
+                if (!answered && all.size() >= 67) {
+                    ::send(s, guess.data(), guess.size(), MSG_NOSIGNAL);
+                    answered = true;
+                }
+            }
+            ::close(s);
+            return all;
+        }
+    }
+    ScriptedEngine listener_;
+    std::future<std::string> received_;
+};
+
+// With the user's log-on secret, the engine that kovawin starts proves it
+// and takes the log-on; a fake engine already answering on the port gets
+// "KEY" and a challenge and nothing after them (never the secret), and no
+// session starts on it.
+TEST(Kovawin, OnlyAnEngineThatProvesTheLogOnSecretIsLoggedOnTo) {
+    UserSecret secret;
+    {
+        Installation installation("start_engine_secret", true);
+        int port = free_port();
+        Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm",
+                       "*default_apl: 1", "-xrm", "*port: " + std::to_string(port)});
+        EXPECT_TRUE(poll_until([&] { return live_tasks(port) == 1; }, BIND_WAIT_MS));
+        kovawin.stop();
+        EXPECT_TRUE(poll_until([&] { return live_tasks(port) == -1; }, BIND_WAIT_MS));
+    }
+    FakeEngine fake;
+    Installation installation("fake_engine", true);
+    Child kovawin({installation.program(), "-preferences", installation.preferences(), "-xrm", "*default_apl: 1",
+                   "-xrm", "*port: " + std::to_string(fake.port())});
+    std::string received = fake.received();
+    ASSERT_EQ(received.size(), 67u) << received;
+    EXPECT_EQ(received.substr(0, 3), "KEY");
+    EXPECT_TRUE(is_logon_challenge(received.substr(3)));
+    EXPECT_EQ(received.find(secret.secret), std::string::npos);
 }
 
 }  // namespace

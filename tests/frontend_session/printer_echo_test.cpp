@@ -29,9 +29,13 @@ protected:
         ASSERT_NE(session.window, nullptr) << "no engine";
         ASSERT_TRUE(WaitForPrompt());
         ASSERT_TRUE(folder.isValid());
+        // The echo writes a file; the engine, not started by the front end,
+        // has it written only because the user allows it.
+        Prefs.values.allow_remote_host_access = 1;
         ApplicationPrinter().setOutputFormat(QPrinter::PdfFormat);
         ApplicationPrinter().setOutputFileName(folder.filePath("echo.pdf"));
     }
+    void TearDown() override { Prefs.values.allow_remote_host_access = 0; }
     bool WaitForPrompt() {
         return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
     }

@@ -34,6 +34,9 @@ protected:
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
         ASSERT_TRUE(WaitForPrompt());
+        // The report is a file; the engine, not started by the front end,
+        // has it written only because the user allows it.
+        Prefs.values.allow_remote_host_access = 1;
         for (const char* line : {"⎕FX 'R←F N' 'R←N' '→(N≤1)/0' 'R←N+F N-1'", "⎕FX 'R←G N' 'R←+/⍳N'",
                                  "⎕FX 'R←MAIN' 'R←F 6' 'R←R+G 200000' 'R←R+G 10'"}) {
             session.Type(line);
@@ -47,6 +50,7 @@ protected:
         }
     }
     void TearDown() override {
+        Prefs.values.allow_remote_host_access = 0;
         for (TAPLProfilerWin* w : Windows()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/gui_thread.h"
+#include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
@@ -126,6 +128,10 @@ protected:
         front_end_services.run_on_gui_thread = [](const std::function<void()>& work) { RunOnGuiThreadBlocking(work); };
         InstallGuiSystem();
         std::future<ProtocolClient> accepted = std::async(std::launch::async, [this] { return engine_.accept_front_end(); });
+        // The scripted engine was not started here: its objects read and
+        // write files only because the user allows it (one test takes that
+        // back).
+        Prefs.values.allow_remote_host_access = 1;
         task_ = new APLTaskRemote("127.0.0.1", engine_.port());
         task_->Connect();
         engine_link_.emplace(accepted.get());
@@ -425,6 +431,57 @@ TEST_F(GuiRequestsTest, EventDataStaysWithItsEvent) {
     int32_t words[9];
     std::memcpy(words, area.data() + 16, sizeof words);
     EXPECT_EQ(std::vector<int32_t>(words, words + 9), (std::vector<int32_t>{0, 999, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// An engine that may not reach this machine's files (not started here,
+// and the user does not allow it) has no object read or write one: each
+// file member answers the file failure (68), writes nothing and leaves the
+// object as it was, whether set alone, in a 'set' list or at creation; the
+// engine asks for the error's text and gets "Permission denied".  Once the
+// user allows it, the same members work.
+TEST_F(GuiRequestsTest, AnEngineNotStartedHereHasNoFileReadOrWritten) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string outside = folder.filePath(QStringLiteral("outside.txt")).toStdString();
+    const std::string picture = folder.filePath(QStringLiteral("picture.bmp")).toStdString();
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(QString::fromStdString(picture)));
+    ASSERT_EQ(make("F", "", {text_record("Form")}), 0);
+    ASSERT_EQ(make("F", "R", {text_record("RichEdit")}), 0);
+    ASSERT_EQ(set("F", "R", "text", text_record("precious")), 0);
+    ASSERT_EQ(make("I", "", {text_record("Image"), text_record("bitmap"), int_matrix(1, 1, {255})}), 0);
+    ASSERT_EQ(make("F", "P", {text_record("Picture")}), 0);
+    constexpr int FILE_FAILURE = 68;
+
+    Prefs.values.allow_remote_host_access = 0;
+    const struct {
+        const char* object;
+        const char* rest;
+        const char* member;
+        std::string file;
+    } members[] = {
+        {"F", "R", "save", outside}, {"F", "R", "load", picture}, {"I", "", "save", outside},
+        {"I", "", "load", picture},  {"I", "", "overlay", picture}, {"F", "P", "file", picture},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.member);
+        EXPECT_EQ(set(m.object, m.rest, m.member, text_record(m.file)), FILE_FAILURE);
+        EXPECT_EQ(set(m.object, m.rest, "set", nested_record({text_record(m.member), text_record(m.file)})),
+                  FILE_FAILURE);
+    }
+    EXPECT_EQ(make("F", "Q", {text_record("Picture"), text_record("file"), text_record(picture)}), FILE_FAILURE);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outside))) << "no file was written";
+    Bytes text;
+    ASSERT_EQ(get("F", "R", "text", &text), 0);
+    EXPECT_EQ(text_of(text), "precious");
+    Bytes file;
+    ASSERT_EQ(get("F", "P", "file", &file), 0);
+    EXPECT_EQ(text_of(file), "");
+
+    Prefs.values.allow_remote_host_access = 1;
+    EXPECT_EQ(set("F", "R", "save", text_record(outside)), 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(outside)));
+    EXPECT_EQ(set("F", "P", "file", text_record(picture)), 0);
 }
 
 // An Image's "load", "file", "overlay" and "save" with an empty name ask for the name

@@ -41,11 +41,15 @@ std::filesystem::path fresh_folder(const std::string& name) {
 
 class InternetClasses : public ::testing::Test {
 protected:
+    // The engine was not started by the front end: its objects read and
+    // write files here only because the user allows it.
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
+        Prefs.values.allow_remote_host_access = 1;
         InstallGuiSystem();
         ASSERT_TRUE(WaitForPrompt());
     }
+    void TearDown() override { Prefs.values.allow_remote_host_access = 0; }
     bool WaitForPrompt() {
         return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
     }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/message_format.h"
+#include "platform/logon_secret.h"
 #include "protocol_client.h"
 
 namespace {
@@ -216,6 +217,47 @@ protected:
         }
     }
 
+    // Logs on proving `secret` with "KEY" and a challenge, the challenge
+    // sent in two pieces: the socket once the client's proof is sent (-1
+    // when the listener closed instead of answering the challenge), and
+    // whether the listener's proof was right for `secret`.
+    struct Proved {
+        int socket = -1;
+        bool listener_proved = false;
+    };
+    Proved log_on_proving(const std::string& secret) {
+        int s = connect_client();
+        EXPECT_EQ(read_bytes(s, 6).size(), 6u);
+        std::string challenge = make_logon_challenge();
+        std::string answer = "KEY" + challenge;
+        ::send(s, answer.data(), 2, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::send(s, answer.data() + 2, answer.size() - 2, MSG_NOSIGNAL);
+        std::string reply = read_bytes(s, 128);
+        if (reply.size() != 128) {
+            ::close(s);
+            return {};
+        }
+        std::string listener_challenge = reply.substr(64);
+        std::string proof = client_logon_proof(secret, listener_challenge, challenge);
+        ::send(s, proof.data(), proof.size(), MSG_NOSIGNAL);
+        return {s, reply.substr(0, 64) == listener_logon_proof(secret, challenge, listener_challenge)};
+    }
+    // Whether such a client is served.
+    bool served_proving(const std::string& secret) {
+        Proved proved = log_on_proving(secret);
+        if (proved.socket < 0) return false;
+        return served_on(proved.socket);
+    }
+    static bool served_on(int socket) {
+        ProtocolClient task(socket);
+        try {
+            return task.request(REQ_GET_MAX_PATH).code == REPLY_DONE;
+        } catch (const protocol::ProtocolError&) {
+            return false;
+        }
+    }
+
     uint16_t port = 0;
     std::unique_ptr<Engine> engine;
     std::string prefs_folder;
@@ -341,8 +383,9 @@ TEST_F(ListenerTest, ShortAnswersAreDropped) {
 }
 
 // An answer is gathered from the pieces it comes in ("L", then "OG").  A
-// loopback listener takes the log-on secret that a front end presents
-// when it has one, without needing it.
+// loopback listener without a secret file cannot answer a challenge and
+// closes; with the file it proves the secret and checks the client's
+// proof.
 TEST_F(ListenerTest, AnAnswerInPiecesLogsOn) {
     start();
     int s = connect_client();
@@ -353,7 +396,17 @@ TEST_F(ListenerTest, AnAnswerInPiecesLogsOn) {
     ::send(s, "OG", 2, MSG_NOSIGNAL);
     ProtocolClient task(s);
     EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE);
-    EXPECT_TRUE(served("KEY" + std::string(64, 'a')));
+
+    std::string secret(64, 'a');
+    EXPECT_EQ(log_on_proving(secret).socket, -1);
+    EXPECT_TRUE(engine->output_shows("refused: There is no log-on secret file"));
+    std::ofstream(prefs_folder + "/logon_secret") << secret << "\n";
+    ::chmod((prefs_folder + "/logon_secret").c_str(), 0600);
+    Proved proved = log_on_proving(secret);
+    EXPECT_TRUE(proved.listener_proved);
+    EXPECT_TRUE(served_on(proved.socket));
+    EXPECT_FALSE(served_proving(std::string(64, 'b'))) << "a wrong proof is refused";
+    EXPECT_TRUE(engine->output_shows("refused: it gave a wrong proof of the log-on secret\r\n"));
 }
 
 // Clients that connect together all wait in the listening queue and are
@@ -397,9 +450,11 @@ TEST_F(ListenerTest, AnotherUserOfThisMachineIsRefusedUnlessAllowed) {
 }
 
 // A listener that other machines can reach makes the log-on secret file
-// for its user alone, and serves only clients that present the secret
-// (here through the loopback address, which 0.0.0.0 includes); a secret
-// file that others may read is refused.
+// for its user alone, and serves only clients that prove the secret (here
+// through the loopback address, which 0.0.0.0 includes): it proves the
+// secret first, and the secret itself is never sent.  A client that gives
+// no proof, a wrong one or no challenge is refused; a secret file that
+// others may read is refused.
 TEST_F(ListenerTest, AListenerOtherMachinesReachNeedsTheLogOnSecret) {
     std::string path = prefs_folder + "/sub/logon_secret";
     ::setenv("KOVA_PREFSPATH", (prefs_folder + "/sub").c_str(), 1);
@@ -412,22 +467,19 @@ TEST_F(ListenerTest, AListenerOtherMachinesReachNeedsTheLogOnSecret) {
 
     EXPECT_FALSE(served());
     EXPECT_TRUE(engine->output_shows("refused: it presented no log-on secret\r\n"));
-    EXPECT_FALSE(served("KEY" + std::string(64, '0')));
-    EXPECT_TRUE(engine->output_shows("refused: it presented a wrong log-on secret\r\n"));
+    EXPECT_FALSE(served_proving(std::string(64, '0')));
+    EXPECT_TRUE(engine->output_shows("refused: it gave a wrong proof of the log-on secret\r\n"));
+    EXPECT_FALSE(served("KEY" + std::string(64, 'x')));
+    EXPECT_TRUE(engine->output_shows("refused: its challenge is not one\r\n"));
     EXPECT_EQ(enquire(), "     0") << "no task was started";
 
-    int s = connect_client();
-    ASSERT_GE(s, 0);
-    EXPECT_EQ(read_bytes(s, 6), "     0");
-    std::string answer = "KEY" + secret;
-    ::send(s, answer.data(), 2, MSG_NOSIGNAL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::send(s, answer.data() + 2, answer.size() - 2, MSG_NOSIGNAL);
-    ProtocolClient task(s);
-    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE) << "the secret in two pieces";
+    Proved proved = log_on_proving(secret);
+    EXPECT_TRUE(proved.listener_proved) << "the listener proves the secret";
+    ProtocolClient task(proved.socket);
+    EXPECT_EQ(task.request(REQ_GET_MAX_PATH).code, REPLY_DONE) << "a client that proves it is served";
 
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_FALSE(served("KEY" + secret));
+    EXPECT_FALSE(served_proving(secret));
     EXPECT_TRUE(engine->output_shows("may be read or written by other users\r\n"));
     task.close();
     engine.reset();

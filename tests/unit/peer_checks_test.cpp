@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/keyed_hash.h"
 #include "platform/logon_secret.h"
 #include "platform/socket_owner.h"
 
@@ -135,6 +136,58 @@ TEST_F(LogonSecretTest, AFileOthersMayUseOrThatHoldsNoSecretIsRefused) {
     ::chmod((folder + "/elsewhere").c_str(), 0600);
     std::filesystem::create_symlink(folder + "/elsewhere", path);
     EXPECT_EQ(read_logon_secret(path, secret), SecretStatus::NotOwn) << "a link is not followed";
+}
+
+// The hash against the standard's examples and lengths around the block
+// boundaries (one, two and three blocks of padding); the keyed hash against
+// the RFC 4231 cases (a short key, a text key, a key longer than a block)
+// and a key of exactly one block.
+TEST(KeyedHashTest, StandardValues) {
+    const struct {
+        std::string data;
+        const char* digest;
+    } hashes[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(128, 'a'), "6836cf13bac400e9105071cd6af47084dfacad4e5e302c94bfed24e013afb73e"},
+    };
+    for (const auto& h : hashes) EXPECT_EQ(hex_of(sha256(h.data)), h.digest) << h.data.size();
+    const struct {
+        std::string key, data;
+        const char* digest;
+    } keyed[] = {
+        {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {std::string(64, 'k'), "x", "f91c4c403625fb06910ef93999265bbd2d62baeaec6ff36455498cc124fe3e66"},
+    };
+    for (const auto& k : keyed) EXPECT_EQ(hex_of(hmac_sha256(k.key, k.data)), k.digest) << k.data;
+}
+
+// Challenges are fresh and of the secret's form; each side's proof depends
+// on the secret and both challenges, and neither stands for the other's.
+TEST(KeyedHashTest, LogOnProofs) {
+    std::string a = make_logon_challenge(), b = make_logon_challenge();
+    EXPECT_TRUE(is_logon_challenge(a));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(is_logon_challenge(a.substr(1)));
+    std::string secret(LOGON_SECRET_LENGTH, 'c'), other(LOGON_SECRET_LENGTH, 'd');
+    std::string proof = listener_logon_proof(secret, a, b);
+    EXPECT_EQ(proof.size(), LOGON_SECRET_LENGTH);
+    EXPECT_EQ(proof, listener_logon_proof(secret, a, b));
+    EXPECT_NE(proof, listener_logon_proof(other, a, b));
+    EXPECT_NE(proof, listener_logon_proof(secret, b, a));
+    EXPECT_NE(proof, client_logon_proof(secret, a, b)) << "a listener's proof is no client's";
+    EXPECT_EQ(proof.find(secret), std::string::npos);
 }
 
 }  // namespace

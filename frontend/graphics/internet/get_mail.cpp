@@ -102,6 +102,7 @@ int MGetMail::getmessage(int number) {
   }
   bodyText_ = message_.bodyText;
   htmlText_ = message_.htmlText;
+  if (!message_.attachments.empty() && !mayWriteFiles) return mail_file_error;
   for (const MailAttachment& part : message_.attachments) {
     auto saved = save_attachment(savePath, part.fileName, part.data);
     if (!saved) return mail_file_error;

@@ -27,6 +27,9 @@ class MGetMail {
   MailServer server;  // port 110 at first
   bool deleteOnRead = false;
   std::string savePath;  // the user's documents folder, with a trailing "/"
+  // Off: a message with attachments is not read, as its files could not be
+  // written (FILE I/O ERROR).
+  bool mayWriteFiles = true;
 
   int open();
   void close();
