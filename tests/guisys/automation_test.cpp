@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/class_info.h"
 #include "frontend/guisys/control_browser.h"
+#include "frontend/guisys/control_preview.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_automation.h"
 #include "tests/frontend_session/engine_window.h"
@@ -479,6 +482,26 @@ TEST_F(ControlSession, ControlClassInformation) {
     ASSERT_EQ(browser.ListBoxMethods->count(), 4);
     EXPECT_EQ(browser.ListBoxMethods->item(0)->text(), "XAdd");
     EXPECT_EQ(browser.ListBoxEvents->item(1)->text(), "onXPinged");
+
+    // The preview shows one of the controls in a window of its own; the
+    // control has no about box, so the About item is off.
+    ASSERT_TRUE(browser.ButtonPreview->isEnabled());
+    browser.ButtonPreview->click();
+    TAPLPreviewControl* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<TAPLPreviewControl*>(w)) preview = p;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->oleControl, nullptr);
+    EXPECT_STREQ(preview->oleControl->metaObject()->className(), "TestControl");
+    EXPECT_EQ(preview->centralWidget(), preview->oleControl);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->GetTitle(), "Kova.TestControl");
+    EXPECT_FALSE(preview->HelpAboutItem->isEnabled());
+    if (const char* picture = std::getenv("KOVA_PREVIEW_PICTURE")) EXPECT_TRUE(preview->grab().save(picture));
+    delete preview;
+    // Only a control is previewed.
+    browser.TreeViewControls->setCurrentItem(found[1]);
+    EXPECT_FALSE(browser.ButtonPreview->isEnabled());
 }
 
 // A form with a hosted control and a container showing a document; with
