@@ -29,6 +29,7 @@
 #include "frontend/guisys/qwi_automation.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/gui_test_records.h"
+#include "tests/guisys/session_transcript.h"
 #include "tests/transcript_format.h"
 
 using namespace kovawin;
@@ -296,21 +297,7 @@ protected:
         return QTest::qWaitFor([this] { return session->AtPrompt(); }, WAIT_MS);
     }
     void Run(const std::string& name) {
-        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
-        MRichEdit* text = session->window->Contents;
-        int first = text->GetLineCount() - 1;
-        for (const std::string& line : t.typed) {
-            session->Type(line);
-            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
-        }
-        std::string actual;
-        for (int line = first; line < text->GetLineCount(); ++line)
-            actual += text->GetLine(line, 4000).toStdString() + "\n";
-        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
-        bool same = e.size() == a.size();
-        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
-        if (!same) transcript::show_difference(t, actual);
-        EXPECT_TRUE(same) << actual;
+        kova_gui_test::RunTranscript(*session, std::string(TRANSCRIPT_FOLDER) + "/" + name);
     }
 
     std::unique_ptr<engine_window::EngineWindow> session;
@@ -497,7 +484,9 @@ TEST_F(ControlSession, ControlClassInformation) {
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->GetTitle(), "Kova.TestControl");
     EXPECT_FALSE(preview->HelpAboutItem->isEnabled());
-    if (const char* picture = std::getenv("KOVA_PREVIEW_PICTURE")) EXPECT_TRUE(preview->grab().save(picture));
+    if (const char* picture = std::getenv("KOVA_PREVIEW_PICTURE")) {
+        EXPECT_TRUE(preview->grab().save(picture));
+    }
     delete preview;
     // Only a control is previewed.
     browser.TreeViewControls->setCurrentItem(found[1]);

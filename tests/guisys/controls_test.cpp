@@ -93,6 +93,7 @@ constexpr int FILTERINDEX = 92;
 constexpr int CUSTOM = 93;
 constexpr int SCALE = 17;
 constexpr int CLICK = 267;
+constexpr int PROPERTIES = 96;
 constexpr int SHOW = 281;
 constexpr int POPUP = 299;
 
@@ -711,6 +712,10 @@ TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QwiObj* open = dialog(CLASS_OPENFILE, "O");
+    // Its properties: the ten of every object and its own six.
+    Bytes listed;
+    ASSERT_EQ(get(open, PROPERTIES, &listed), 0);
+    EXPECT_EQ(word(listed, 12), 16u);
     EXPECT_EQ(numbers(open, STYLE), std::vector<double>{0});
     EXPECT_EQ(numbers(open, FILTERINDEX), std::vector<double>{1});
     EXPECT_EQ(string(open, FILE_MEMBER), "");

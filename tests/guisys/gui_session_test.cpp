@@ -56,9 +56,13 @@ TEST_F(GuiSession, PictureMembersAndRefusals) { Run("picture.apl"); }
 // saved as a picture there.
 TEST_F(GuiSession, DrawingOnControls) {
     Run("draw_controls.apl");
-    if (const char* picture = std::getenv("KOVA_DRAW_PICTURE"))
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == "F") EXPECT_TRUE(w->grab().save(picture));
+    if (const char* picture = std::getenv("KOVA_DRAW_PICTURE")) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == "F") {
+                EXPECT_TRUE(w->grab().save(picture));
+            }
+        }
+    }
 }
 
 // The clipboard's picture: what 'draw' 'copy' put there reads as the

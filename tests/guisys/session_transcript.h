@@ -16,17 +16,19 @@ namespace kova_gui_test {
 
 inline constexpr int SESSION_WAIT_MS = 60000;
 
-inline bool WaitForPrompt(kovawin::engine_window::EngineWindow& session) {
-    return QTest::qWaitFor([&session] { return session.AtPrompt(); }, SESSION_WAIT_MS);
+inline bool WaitForPrompt(kovawin::engine_window::EngineWindow& session, int wait_ms = SESSION_WAIT_MS) {
+    return QTest::qWaitFor([&session] { return session.AtPrompt(); }, wait_ms);
 }
 
-inline void RunTranscript(kovawin::engine_window::EngineWindow& session, const std::string& path) {
-    transcript::Transcript t = transcript::read_transcript(path);
+// Types the transcript's lines, each given `wait_ms` to come back to the
+// prompt, and compares what the session shows.
+inline void RunTranscript(kovawin::engine_window::EngineWindow& session, const transcript::Transcript& t,
+                          int wait_ms = SESSION_WAIT_MS) {
     kovawin::MRichEdit* text = session.window->Contents;
     int first = text->GetLineCount() - 1;
     for (const std::string& line : t.typed) {
         session.Type(line);
-        ASSERT_TRUE(WaitForPrompt(session)) << line << "\n" << text->toPlainText().toStdString();
+        ASSERT_TRUE(WaitForPrompt(session, wait_ms)) << line << "\n" << text->toPlainText().toStdString();
     }
     std::string actual;
     for (int line = first; line < text->GetLineCount(); ++line)
@@ -36,6 +38,10 @@ inline void RunTranscript(kovawin::engine_window::EngineWindow& session, const s
     for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
     if (!same) transcript::show_difference(t, actual);
     EXPECT_TRUE(same) << actual;
+}
+
+inline void RunTranscript(kovawin::engine_window::EngineWindow& session, const std::string& path) {
+    RunTranscript(session, transcript::read_transcript(path));
 }
 
 }  // namespace kova_gui_test
