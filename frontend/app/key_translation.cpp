@@ -81,9 +81,13 @@ int function_key_index(uint16_t key, Qt::KeyboardModifiers modifiers) {
     return n;
 }
 
-void send_text(QObject* target, const QString& text) {
+TranslatedKey being_translated;
+
+void send_text(QObject* target, const QString& text, const QKeyEvent& pressed, uint16_t key) {
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    being_translated = {key, pressed.modifiers()};
     QCoreApplication::sendEvent(target, &typed);
+    being_translated = {};
 }
 
 }  // namespace
@@ -106,6 +110,8 @@ int QtKeyOfVirtualKey(uint16_t key) {
         if (code == key && (found == 0 || qt_key < found)) found = qt_key;
     return found;
 }
+
+TranslatedKey KeyBeingTranslated() { return being_translated; }
 
 KeyModifiers ModifiersOf(const QKeyEvent& event) {
     KeyModifiers m;
@@ -173,13 +179,13 @@ __attribute__((no_sanitize("vptr"))) bool AplKeyboardFilter::eventFilter(QObject
         if (!text) return false;
         QString typed;
         for (unsigned char c : *text) typed += QChar(apl_to_unicode(AnsiToApl(c)));
-        send_text(target, typed);
+        send_text(target, typed, *key_event, key);
         return true;
     }
     if (!is_apl_key(*key_event, key)) return false;
     uint8_t c = KeyToAplChar(key, ModifiersOf(*key_event));
     if (c == 0) return false;
-    send_text(target, QString(QChar(apl_to_unicode(c))));
+    send_text(target, QString(QChar(apl_to_unicode(c))), *key_event, key);
     return true;
 }
 

@@ -28,6 +28,15 @@ uint16_t VirtualKeyOf(const QKeyEvent& event);
 // one code); 0 for a code without one.
 int QtKeyOfVirtualKey(uint16_t key);
 
+// While the APL keyboard hands a key's character (or a function key's
+// text) to a widget as typed text, which carries neither: that key's
+// virtual-key code and modifiers.  A code of 0 at any other time.
+struct TranslatedKey {
+    uint16_t key = 0;
+    Qt::KeyboardModifiers modifiers;
+};
+TranslatedKey KeyBeingTranslated();
+
 // Shift, Alt and Caps Lock of a key event.
 KeyModifiers ModifiersOf(const QKeyEvent& event);
 

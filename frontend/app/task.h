@@ -72,6 +72,10 @@ struct FrontEndServices {
     // The GUI system's part of the teardown: the task's objects and its
     // System object.  On the GUI thread.
     void (*release_gui_system)(APLTask& task) = nullptr;
+    // Closing the session window of a task that is busy: raises the GUI
+    // program's onQuitMenu; true when a handler took it (the window then
+    // stays open and the handler decides).  On the GUI thread.
+    bool (*quit_menu)(APLTask& task) = nullptr;
     // The windows' part of the teardown: the System object's tree, the
     // shell's windows, the shell itself.  On the GUI thread.
     void (*tear_down_windows)(APLTask& task) = nullptr;

@@ -37,7 +37,6 @@ constexpr const char* SVG_FILE_HEAD =
 // into APL code and then UTF-8 in a buffer of the second size.
 constexpr size_t SVG_PIECE = 998;
 constexpr size_t SVG_PIECE_BUFFER = 5000;
-constexpr const char* EMF_MIME = "image/x-emf";
 constexpr const char* SVG_MIME = "image/svg+xml";
 constexpr int PRINTER_BUSY = 84;
 

@@ -35,7 +35,6 @@ constexpr double CELL_WIDTH = 8, CELL_HEIGHT = 16;
 constexpr double POINTS_PER_INCH = 72, TWIPS_PER_INCH = 1440, MM_PER_INCH = 25.4;
 constexpr double DIALOG_X = CELL_WIDTH / 4, DIALOG_Y = CELL_HEIGHT / 8;
 constexpr const char* SVG_MIME = "image/svg+xml";
-constexpr const char* EMF_MIME = "image/x-emf";
 constexpr char DISABLE_GROUP_WORD[] = "DisableGroup";
 
 std::string lower(std::string s) {

@@ -13,6 +13,16 @@ DrawWidget::DrawWidget(QWidget* parent) : QWidget(parent), draw_(*this, &canvas_
     setPalette(p);
 }
 
+DrawWidget* DrawWidget::Overlay(QWidget* client) {
+    auto* overlay = new DrawWidget(client);
+    overlay->setAutoFillBackground(false);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setGeometry(client->rect());
+    overlay->raise();
+    overlay->show();
+    return overlay;
+}
+
 int DrawWidget::Draw(const std::vector<uint8_t>& command) {
     int rc = draw_.Execute(command);
     update();

@@ -16,6 +16,10 @@ namespace kovawin {
 class DrawWidget : public QWidget, public DrawOwner {
 public:
     explicit DrawWidget(QWidget* parent = nullptr);
+    // A drawing surface laid over `client`'s whole area, showing what lies
+    // beneath it and letting the mouse through; the caller keeps it the
+    // client's size.
+    static DrawWidget* Overlay(QWidget* client);
 
     // Runs a 'draw' call's value; its answer, if any, in `TakeResult`.
     int Draw(const std::vector<uint8_t>& command);

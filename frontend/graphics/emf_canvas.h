@@ -11,6 +11,9 @@
 
 namespace kovawin {
 
+// The clipboard's type of an enhanced metafile.
+inline constexpr const char* EMF_MIME = "image/x-emf";
+
 class MEmfCanvas : public DrawCanvas {
 public:
     // A metafile of the given size in pixels.

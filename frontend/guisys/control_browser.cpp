@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/context_help.h"
+#include "frontend/guisys/control_preview.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/session/aplshell.h"
 
@@ -178,6 +179,7 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
     connect(ListBoxEvents, &QListWidget::currentRowChanged, this, [this] { ListBoxEventsClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageControl1Change(page); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
     if (shell) shell->AddWindow(this);
 }
 
@@ -212,6 +214,8 @@ void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
     EditControlName->setText(node->text(0));
     if (node->parent() == serverNode || node->parent() == activeXNode || node->parent() == insertableNode) {
         ShowAutomationClass(node->text(0));
+        bool members = ListBoxProperties->count() + ListBoxMethods->count() + ListBoxEvents->count() > 0;
+        ButtonPreview->setEnabled(node->parent() == activeXNode && members);
         return;
     }
     if (node->parent() != builtInNode) return;
@@ -299,6 +303,10 @@ void TAPLControlBrowser::PageControl1Change(int page) {
 
 void TAPLControlBrowser::ButtonHelpClick() {
     if (classInfo && classInfo->helpTopic) ShowHelpTopic(QString::fromLatin1(classInfo->helpTopic));
+}
+
+void TAPLControlBrowser::ButtonPreviewClick() {
+    ShowControlPreview(shell, EditProgID->text(), EditControlName->text());
 }
 
 TAPLControlBrowser* ShowControlBrowser(APLShell* shell, QWidget* owner) {

@@ -4,10 +4,11 @@
 // spells them, with the details of the entry selected.  One browser per
 // shell, opened from the session window's Tools menu.
 //
-// Only the built-in classes have class information here: the groups of
-// component classes registered with the system stay empty on this
-// platform, and so the Preview button (which shows such a control) is
-// never enabled.
+// The built-in classes are described by their own tables; the controls of
+// control plug-ins, the document controls and the automation objects on
+// the bus registered by description files (qwi_automation.h) by their
+// meta-objects or introspection.  For a control with members the Preview
+// button shows one in a window of its own (control_preview.h).
 #pragma once
 
 #include <memory>
@@ -46,6 +47,7 @@ public:
     void ListBoxEventsClick();
     void PageControl1Change(int page);
     void ButtonHelpClick();
+    void ButtonPreviewClick();
 
     QTreeWidget* TreeViewControls;
     QLineEdit* EditControlName;

@@ -337,6 +337,9 @@ void wait_slice(QwiSystem* system) {
 
 void release_gui_system(APLTask& task) { DestroyGuiSystem(task); }
 
+// FireEvent answers more than 1 when a handler took the event.
+bool quit_menu(APLTask& task) { return task.system && task.system->FireEvent(EVENT_QUIT_MENU) > 1; }
+
 }  // namespace
 
 QwiSystem* GuiSystemOf(APLTask& task) {
@@ -765,6 +768,7 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     front_end_services.release_gui_system = release_gui_system;
+    front_end_services.quit_menu = quit_menu;
     InstallChildTaskServices();
     OpenControlBrowser = [](APLShell* shell, QWidget* owner) { ShowControlBrowser(shell, owner); };
 }

@@ -1,14 +1,18 @@
 // Values of GUI members as array records (see gui_values.h).
 #include "frontend/guisys/gui_values.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 
 #include <cmath>
 #include <cstring>
 
+#include "common/char_tables.h"
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/keyboard_tables.h"
+#include "frontend/app/preferences.h"
 #include "frontend/app/result_codes.h"
 
 namespace kovawin {
@@ -120,6 +124,54 @@ Record FloatVectorRecord(const std::vector<double>& values) {
     MakeFloatVector(record.data(), values.data(), uint32_t(values.size()), uint32_t(record.size()));
     record.resize(word_at(record.data(), 4));
     return record;
+}
+
+Record IntegerVectorOfBytes(const QByteArray& bytes) {
+    uint32_t count = uint32_t((bytes.size() + 3) / 4);
+    Record record(16 + 4 * size_t(count), 0);
+    uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, count};
+    std::memcpy(record.data(), header, sizeof header);
+    if (!bytes.isEmpty()) std::memcpy(record.data() + 16, bytes.constData(), size_t(bytes.size()));
+    return record;
+}
+
+QByteArray BytesOfIntegerVector(const uint8_t* value) {
+    if (!value || word_at(value, 8) != INT_VECTOR_WORD) return {};
+    return QByteArray(reinterpret_cast<const char*>(value + 16), qsizetype(word_at(value, 12)) * 4);
+}
+
+namespace {
+
+// Keys that give the same code in every keyboard.
+struct FixedKey {
+    uint16_t key;
+    uint8_t code;
+};
+constexpr FixedKey FIXED_KEYS[] = {{27, 27}, {9, 9},    {12, 8},   {13, 13},  {43, 13},  {32, 32},
+                                   {106, 42}, {107, 43}, {109, 45}, {110, 46}, {111, 47}};
+constexpr uint16_t KEYPAD_0 = 96, KEYPAD_9 = 105;
+constexpr uint16_t FIRST_CHARACTER_KEY = 32;
+constexpr uint8_t CONTROL_CHARACTER_MASK = 31;
+constexpr uint8_t ANSI_CONTROL_OFFSET = 128;
+
+}  // namespace
+
+uint8_t VirtualKeyToAplChar(uint16_t key, bool interpreter_code, bool shift, bool alt, bool ctrl) {
+    for (const FixedKey& fixed : FIXED_KEYS)
+        if (fixed.key == key) return fixed.code;
+    if (key >= KEYPAD_0 && key <= KEYPAD_9) return uint8_t('0' + (key - KEYPAD_0));
+    if (key < FIRST_CHARACTER_KEY) return 0;
+    if (ctrl && !alt) return uint8_t((key & CONTROL_CHARACTER_MASK) + (interpreter_code ? 0 : ANSI_CONTROL_OFFSET));
+    const PreferenceRecord& p = Prefs.values;
+    const KeyboardTableRow* table =
+        p.apl_keyboard && !p.unified_keyboard ? CurrentStandardKeymap : CurrentUnifiedKeymap;
+    for (const KeyboardTableRow* row = table; row->key != 0; ++row) {
+        if (row->key != key) continue;
+        uint16_t word = shift ? (alt ? row->shift_alt : row->shift) : alt ? row->alt : row->plain;
+        auto c = uint8_t(word & 0xFF);
+        return interpreter_code ? c : AplToAnsi(c);
+    }
+    return 0;
 }
 
 Record CopyRecord(const uint8_t* value) { return Record(value, value + word_at(value, 4)); }

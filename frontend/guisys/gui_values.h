@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QByteArray;
 class QImage;
 
 namespace kovawin {
@@ -56,6 +57,19 @@ Record NestedMatrixRecord(const std::vector<Record>& items, uint32_t rows, uint3
 // such a matrix, 16 not a matrix.
 int ImageOfMatrix(const uint8_t* value, QImage& image);
 Record MatrixOfImage(const QImage& image);
+
+// Bytes as an integer vector, four to an element in memory order, the
+// last element padded with zero bytes; and back: the bytes of an integer
+// vector (empty for any other value).
+Record IntegerVectorOfBytes(const QByteArray& bytes);
+QByteArray BytesOfIntegerVector(const uint8_t* value);
+
+// The character a key gives in the active keyboard table, with the
+// modifiers held: the interpreter's code, or with `interpreter_code` false
+// the ANSI code of the APL font; 0 when the key gives none.  Escape, Tab,
+// Clear, Return, Space and the keypad's keys give fixed codes; Ctrl
+// without Alt gives the control character.
+uint8_t VirtualKeyToAplChar(uint16_t key, bool interpreter_code, bool shift, bool alt, bool ctrl);
 
 // The items of a value: a character vector is one item, a nested vector
 // gives its items, anything else none.

@@ -229,9 +229,19 @@ int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
     return OK;
 }
 
+QwiObj::UserPropertyStore QwiObj::LockUserProperties() {
+    std::unique_lock guard(System()->lock);
+    std::shared_ptr<SharedUserProperties> shared = sharedProperties;
+    if (!shared) return {nullptr, std::move(guard), &userProperties};
+    guard.unlock();
+    std::unique_lock shared_guard(shared->lock);
+    std::vector<UserProperty>* list = &shared->list;
+    return {std::move(shared), std::move(shared_guard), list};
+}
+
 int QwiObj::GetUserProperty(const std::string& property, uint8_t* area, uint32_t size) {
-    std::lock_guard guard(System()->lock);
-    for (const UserProperty& p : userProperties) {
+    UserPropertyStore store = LockUserProperties();
+    for (const UserProperty& p : *store.list) {
         if (p.name != property) continue;
         if (p.value.size() > size) return TooLarge(p.value.size());
         std::memcpy(area, p.value.data(), p.value.size());
@@ -242,13 +252,13 @@ int QwiObj::GetUserProperty(const std::string& property, uint8_t* area, uint32_t
 
 int QwiObj::SetUserProperty(const std::string& property, const uint8_t* value) {
     if (!value) return DOMAIN;
-    std::lock_guard guard(System()->lock);
-    for (UserProperty& p : userProperties)
+    UserPropertyStore store = LockUserProperties();
+    for (UserProperty& p : *store.list)
         if (p.name == property) {
             p.value = CopyRecord(value);
             return OK;
         }
-    userProperties.insert(userProperties.begin(), UserProperty{property, CopyRecord(value)});
+    store.list->insert(store.list->begin(), UserProperty{property, CopyRecord(value)});
     return OK;
 }
 
@@ -406,8 +416,8 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
             std::vector<Record> names = marked_members(flags, methods ? FIRST_METHOD_ID : 0,
                                                        methods ? MEMBER_COUNT : FIRST_METHOD_ID, methods);
             if (!methods) {
-                std::lock_guard guard(System()->lock);
-                for (const UserProperty& p : userProperties) names.push_back(CharRecord(p.name));
+                UserPropertyStore store = LockUserProperties();
+                for (const UserProperty& p : *store.list) names.push_back(CharRecord(p.name));
             }
             return sorted_names(std::move(names), area, size);
         }

@@ -74,6 +74,13 @@ struct UserProperty {
     std::vector<uint8_t> value;
 };
 
+// The user properties that an "APL" object shares with the System object
+// of its child task, under a lock of their own.
+struct SharedUserProperties {
+    std::recursive_mutex lock;
+    std::vector<UserProperty> list;
+};
+
 struct EventHandler {
     EventHandler* next = nullptr;
     int eventId = 0;
@@ -163,6 +170,14 @@ public:
     // System lock).
     int GetUserProperty(const std::string& property, uint8_t* area, uint32_t size);
     int SetUserProperty(const std::string& property, const uint8_t* value);
+    // The user-property list, locked: the object's own under the System
+    // lock, or the list it shares (`sharedProperties`) under that list's.
+    struct UserPropertyStore {
+        std::shared_ptr<SharedUserProperties> keep;
+        std::unique_lock<std::recursive_mutex> guard;
+        std::vector<UserProperty>* list;
+    };
+    UserPropertyStore LockUserProperties();
     // A method's result, given by the next get that names no member.
     void SetPendingResult(std::vector<uint8_t> record);
     // The result-too-large answer with the size a retry needs.
@@ -203,6 +218,10 @@ public:
     int fontCharset = 1;
     // Newest first.
     std::vector<UserProperty> userProperties;
+    // Set for an "APL" object, whose user properties the System object of
+    // its child shares while the child lives (set and cleared there under
+    // that System object's lock); null for other objects.
+    std::shared_ptr<SharedUserProperties> sharedProperties;
 
 protected:
     // The "state" member: the properties set and the handlers attached.

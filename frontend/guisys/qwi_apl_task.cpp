@@ -65,6 +65,14 @@ int next_task_id = 0;
 
 int truncated(double v) { return int(std::trunc(v)); }
 
+// The in-process interpreter holds one session: whether a task of this
+// program has it.
+bool in_process_interpreter_taken() {
+    for (APLTask* t = APLTask::FirstTask(); t; t = t->next_task)
+        if (auto* remote = dynamic_cast<APLTaskRemote*>(t); remote && remote->Link().IsInProcess()) return true;
+    return false;
+}
+
 // On the GUI thread, once the child's worker has its workspace: the
 // session window and its shell, placed as the object says.
 bool open_child_session(APLTaskRemote& task, int64_t workspace_kb) {
@@ -92,6 +100,7 @@ QwiAPLTask::QwiAPLTask(APLTask* owner, const std::string& object_name, QwiObj* p
     : QwiObj(owner, parent_object) {
     classId = CLASS_APL_TASK;
     name = object_name;
+    sharedProperties = std::make_shared<SharedUserProperties>();
     const PreferenceRecord& p = Prefs.values;
     if (p.session_win_default_w >= 1) {
         windowLeft = p.session_win_default_x;
@@ -131,7 +140,11 @@ void QwiAPLTask::EndChild() {
     children().erase(child);
     childTask = nullptr;
     taskId = 0;
-    if (child->system) child->system->ownerTaskObject = nullptr;
+    if (QwiSystem* child_system = child->system) {
+        std::lock_guard guard(child_system->lock);
+        child_system->ownerTaskObject = nullptr;
+        child_system->sharedProperties.reset();
+    }
     if (child->end_session_requested) return;
     bool running = !child->IsAwaitingInput();
     child->end_session_requested = true;
@@ -154,15 +167,24 @@ void QwiAPLTask::SessionOpened() {
 
 int QwiAPLTask::OpenChild() {
     if (childTask) return OK;
+    // A child meant for the in-process interpreter while another task holds
+    // it runs on a local engine that this program starts (or finds) at the
+    // port of the preferences, as a session bound to a local engine does.
+    bool local_engine = host.empty() && in_process_interpreter_taken();
     APLTaskRemote* child = nullptr;
     try {
-        child = host.empty() ? new APLTaskRemote(LOCAL_HOST, 0) : new APLTaskRemote(host.c_str(), port);
+        if (local_engine) child = new APLTaskRemote(LOCAL_HOST, Prefs.values.port);
+        else child = host.empty() ? new APLTaskRemote(LOCAL_HOST, 0) : new APLTaskRemote(host.c_str(), port);
     } catch (...) {
         return NO_MEMORY;
     }
     child->child_task = true;
     QwiSystem* child_system = GuiSystemOf(*child);
-    child_system->ownerTaskObject = this;
+    {
+        std::lock_guard guard(child_system->lock);
+        child_system->ownerTaskObject = this;
+        child_system->sharedProperties = sharedProperties;
+    }
     childTask = child;
     taskId = ++next_task_id;
     children()[child] = this;
@@ -170,8 +192,8 @@ int QwiAPLTask::OpenChild() {
     // The worker binds the task and sets its workspace; the session opens
     // on the GUI thread once the size is known.  A child that cannot be
     // bound, or whose workspace is too small, ends there (onClose).
-    child->before_session = [child, bytes] {
-        if (!TMainForm::BindTask(*child, false)) return false;
+    child->before_session = [child, bytes, local_engine] {
+        if (!TMainForm::BindTask(*child, local_engine)) return false;
         int64_t workspace_kb = 0;
         try {
             child->set_ws_size(bytes);

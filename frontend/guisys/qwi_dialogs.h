@@ -122,6 +122,8 @@ private:
 class QwiDlgFile : public QwiCommonDialog {
 public:
     QwiDlgFile(kovawin::APLTask* task, const std::string& name, QwiObj* parent, bool save);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QDialog* MakeDialog() override;
@@ -141,6 +143,8 @@ public:
 class QwiDlgDirectory : public QwiCommonDialog {
 public:
     QwiDlgDirectory(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QDialog* MakeDialog() override;
@@ -153,6 +157,8 @@ public:
 class QwiDlgFont : public QwiCommonDialog {
 public:
     QwiDlgFont(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     ~QwiDlgFont() override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
@@ -172,6 +178,8 @@ private:
 class QwiDlgColour : public QwiCommonDialog {
 public:
     QwiDlgColour(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QDialog* MakeDialog() override;
@@ -185,6 +193,8 @@ public:
 class QwiMsgBox : public QwiCommonDialog {
 public:
     QwiMsgBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
+    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
+    static void DescribeClass(PropertyFlags& flags);
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     QDialog* MakeDialog() override;

@@ -22,8 +22,9 @@ using namespace kovawin::gui_ids;
 bool IsDrawMember(int member) { return member == MEMBER_DRAW || member == MEMBER_AUTODRAW; }
 
 int SetDrawMember(QwiObj& object, int member, const uint8_t* value) {
+    if (!value) return draw_error::DOMAIN;
     QwiDraw* list = object.DrawList();
-    if (!list || !value) return draw_error::DOMAIN;
+    if (!list) return member == MEMBER_DRAW ? draw_error::NOT_AVAILABLE : draw_error::DOMAIN;
     if (member == MEMBER_AUTODRAW) {
         auto* widget = dynamic_cast<DrawWidget*>(object.control);
         if (!widget) return draw_error::DOMAIN;

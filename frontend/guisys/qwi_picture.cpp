@@ -42,8 +42,6 @@ constexpr uint32_t FILE_NAME_LIMIT = 259;
 constexpr const char* OPEN_FILTER = "Image files (*.bmp *.jpeg *.jpg *.ico);;All files (*)";
 constexpr const char* METAFILE_SUFFIX = "emf";
 
-constexpr uint32_t VECTOR_HEADER_BYTES = 16;
-
 int truncated(double v) { return int(std::trunc(v)); }
 
 // A character scalar or vector.
@@ -124,13 +122,8 @@ QScrollArea* QwiPicture::Frame() const { return static_cast<QScrollArea*>(contro
 // it is made on the first drawing.
 QwiDraw* QwiPicture::DrawList() {
     if (!overlay_) {
-        QWidget* client = Frame()->viewport();
-        overlay_ = new DrawWidget(client);
-        overlay_->setAutoFillBackground(false);
-        overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        overlay_->setGeometry(client->rect());
-        overlay_->raise();
-        overlay_->show();
+        overlay_ = DrawWidget::Overlay(Frame()->viewport());
+        overlay_->SetAutoDraw(autoDraw);
     }
     return &overlay_->List();
 }
@@ -207,15 +200,9 @@ int QwiPicture::GetProperty(int member, uint8_t* area, uint32_t size) {
 }
 
 int QwiPicture::MetafileValue(uint8_t* area, uint32_t size) {
-    const QByteArray& bytes = image->metafile;
-    uint32_t count = uint32_t((bytes.size() + 3) / 4);
-    uint64_t total = VECTOR_HEADER_BYTES + uint64_t(4) * count;
-    if (total > size) return TooLarge(size_t(total));
-    uint32_t header[4] = {0, uint32_t(total), INT_VECTOR_WORD, count};
-    std::memcpy(area, header, sizeof header);
-    std::memset(area + VECTOR_HEADER_BYTES, 0, 4 * size_t(count));
-    if (!bytes.isEmpty()) std::memcpy(area + VECTOR_HEADER_BYTES, bytes.constData(), size_t(bytes.size()));
-    return OK;
+    Record record = IntegerVectorOfBytes(image->metafile);
+    if (record.size() > size) return TooLarge(record.size());
+    return WriteRecord(record, area, size);
 }
 
 // A graphic that is not a bitmap is first drawn on a 24-bit bitmap of its
@@ -322,12 +309,9 @@ int QwiPicture::LoadPath(const QString& path) {
 
 // Bytes that are not an enhanced metafile are refused as DOMAIN.
 int QwiPicture::SetMetafile(const uint8_t* value) {
-    uint32_t type_word = 0, count = 0;
-    std::memcpy(&type_word, value + 8, sizeof type_word);
-    if (type_word != INT_VECTOR_WORD) return DOMAIN;
+    QByteArray bytes = BytesOfIntegerVector(value);
+    if (bytes.isEmpty()) return DOMAIN;
     fileName.clear();
-    std::memcpy(&count, value + 12, sizeof count);
-    QByteArray bytes(reinterpret_cast<const char*>(value + VECTOR_HEADER_BYTES), qsizetype(count) * 4);
     if (!IsEmf(bytes)) return DOMAIN;
     image->bitmap = QImage();
     image->metafile = bytes;

@@ -60,6 +60,7 @@ public:
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void Destroy() override;
     kovawin::QwiDraw* DrawList() override;
+    kovawin::DrawWidget* DrawSurface() const override { return overlay_; }
     QWidget* FontWidget() const override { return nullptr; }
 
     // Renders the linked Image object when it has changed since the last

@@ -1,6 +1,7 @@
 // The Printer object (see qwi_printer.h).
 #include "frontend/guisys/qwi_printer.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -99,7 +100,19 @@ QwiPrinter::QwiPrinter(APLTask* owner, const std::string& object_name, QwiObj* p
     printer_->setFullPage(true);
     printer_->setCopyCount(1);
     printer_->setPageOrientation(QPageLayout::Portrait);
+    SelectPrinter(QPrinterInfo::defaultPrinterName());
     draw_ = std::make_unique<QwiDraw>(*this, &canvas_);
+}
+
+QStringList QwiPrinter::PrinterNames() { return QPrinterInfo::availablePrinterNames() << PDF_PRINTER_NAME; }
+
+void QwiPrinter::SelectPrinter(const QString& name) {
+    if (name.isEmpty() || name == PDF_PRINTER_NAME) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setPrinterName(name);
 }
 
 QwiPrinter::~QwiPrinter() {
@@ -145,6 +158,13 @@ int QwiPrinter::StartJob(bool clip) {
     if (!AcquirePrintLock()) return PRINTER_BUSY;
     printer_->setCopyCount(copies);
     printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (printer_->outputFormat() == QPrinter::PdfFormat &&
+        (printer_->outputFileName().isEmpty() || printer_->outputFileName() == automaticPdfFile_)) {
+        QString title = printer_->docName().isEmpty() ? QString(PDF_FILE_NAME) : printer_->docName();
+        title.replace(u'/', u'_');
+        automaticPdfFile_ = QDir::current().absoluteFilePath(title + ".pdf");
+        printer_->setOutputFileName(automaticPdfFile_);
+    }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {
         ReleasePrintLock();
@@ -309,12 +329,12 @@ int QwiPrinter::SetPrinterName(const uint8_t* value) {
     if (opened) return DOMAIN;
     QString wanted = UnicodeOfApl(buffer);
     if (wanted.isEmpty()) {
-        printer_->setPrinterName(QPrinterInfo::defaultPrinterName());
+        SelectPrinter(QPrinterInfo::defaultPrinterName());
         return OK;
     }
-    for (const QString& n : QPrinterInfo::availablePrinterNames())
+    for (const QString& n : PrinterNames())
         if (n.compare(wanted, Qt::CaseInsensitive) == 0) {
-            printer_->setPrinterName(n);
+            SelectPrinter(n);
             return OK;
         }
     return NO_OBJECT;
@@ -327,10 +347,11 @@ int QwiPrinter::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(printer_->docName()).c_str(), size);
         case MEMBER_PRINTERNAME: {
             QString current = printer_->printerName();
+            if (printer_->outputFormat() == QPrinter::PdfFormat) current = PDF_PRINTER_NAME;
             if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
             return MakeCharVector(area, AplOfUnicode(current).c_str(), size);
         }
-        case MEMBER_PRINTERS: return names_result(QPrinterInfo::availablePrinterNames(), *this, area, size);
+        case MEMBER_PRINTERS: return names_result(PrinterNames(), *this, area, size);
         case MEMBER_FONTS: return names_result(QFontDatabase::families(), *this, area, size);
         case MEMBER_COPIES: return MakeIntegerScalar(area, copies);
         case MEMBER_ORIENTATION: return MakeIntegerScalar(area, landscape);

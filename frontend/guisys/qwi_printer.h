@@ -15,6 +15,11 @@
 // list's logical resolution, so a pixel is the same length on the page as
 // in a window, and the scale modes mean the same on both.  Coordinates
 // count from the paper's corner; "open" clips the page to the margins.
+//
+// Beside the installed printers a PDF file is offered, under the name
+// PDF_PRINTER_NAME; it is the default where none is installed.  A job on it
+// writes the file the print dialog chose, or else a file in the current
+// folder named by the job's title (PDF_FILE_NAME without one).
 #pragma once
 
 #include <QFont>
@@ -32,6 +37,8 @@ class QPrinter;
 inline constexpr int CLASS_PRINTER = 20;
 // A job title and a printer name are at most this many characters.
 inline constexpr int PRINTER_TEXT_LIMIT = 511;
+inline constexpr const char* PDF_PRINTER_NAME = "Print to File (PDF)";
+inline constexpr const char* PDF_FILE_NAME = "Kova Print";
 // Proportional text is written in pieces of at most this many characters.
 inline constexpr int PRINTER_PIECE_LIMIT = 510;
 // The text whose height is the automatic line advance, and whose width a
@@ -87,6 +94,10 @@ private:
     int Print(const uint8_t* value);
     int Setup(int kind, bool& confirmed);
     int SetPrinterName(const uint8_t* value);
+    // Sends the jobs to the printer of that name, or to a PDF file.
+    void SelectPrinter(const QString& name);
+    // The installed printers and the PDF file.
+    static QStringList PrinterNames();
     QFont PrintFont() const { return fontHolder_->font(); }
 
     std::unique_ptr<QPrinter> printer_;
@@ -96,4 +107,7 @@ private:
     // Holds the printing font for the generic "font" member; never shown.
     std::unique_ptr<QWidget> fontHolder_;
     QColor textColour_ = Qt::black;
+    // The PDF file that the last job named itself; a file chosen otherwise
+    // is kept.
+    QString automaticPdfFile_;
 };

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSysInfo>
@@ -25,6 +26,8 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/task_remote.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/graphics/emf_canvas.h"
+#include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_apl_task.h"
@@ -41,7 +44,6 @@ namespace {
 
 using namespace kovawin::result_codes;
 constexpr int NOT_HERE = -1;
-constexpr int NOT_AVAILABLE = 24;
 constexpr int FAILURE = 68;
 
 using namespace kovawin::gui_ids;
@@ -138,6 +140,28 @@ int unicode_result(QwiSystem& system, uint8_t* area, uint32_t size) {
     std::vector<int32_t> units;
     for (QChar c : text) units.push_back(c.unicode());
     return WriteRecord(integer_vector(units), area, size);
+}
+
+// An enhanced metafile's bytes, four to an element, go on the clipboard
+// as the metafile and, for programs that take no metafile, as the picture
+// it draws.
+constexpr uint32_t SMALLEST_METAFILE_ELEMENTS = 5;
+
+int set_picture(const uint8_t* value) {
+    QByteArray bytes = BytesOfIntegerVector(value);
+    if (bytes.size() < qsizetype(4 * SMALLEST_METAFILE_ELEMENTS) || !IsEmf(bytes)) return DOMAIN;
+    QImage image(EmfNaturalSize(bytes), QImage::Format_RGB32);
+    if (image.isNull()) return FAILURE;
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PlayEmf(painter, bytes, image.rect());
+    }
+    auto* data = new QMimeData;
+    data->setData(EMF_MIME, bytes);
+    data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
+    return OK;
 }
 
 int set_unicode(const uint8_t* value) {
@@ -335,8 +359,12 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
             if (record.size() >= size) return system.TooLarge(record.size() + 1);
             return WriteRecord(record, area, size);
         }
-        // No clipboard of this platform holds an enhanced metafile.
-        case MEMBER_PICTURE: return WriteRecord(integer_vector({}), area, size);
+        case MEMBER_PICTURE: {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            Record record = IntegerVectorOfBytes(data ? data->data(EMF_MIME) : QByteArray());
+            if (record.size() >= size) return system.TooLarge(record.size() + 1);
+            return WriteRecord(record, area, size);
+        }
         case MEMBER_BITMAP: {
             QImage image = QGuiApplication::clipboard()->image();
             if (image.isNull()) return MakeEmptyMatrix(area);
@@ -355,7 +383,9 @@ int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size)
         case MEMBER_DIRECTORY: return MakeCharVector(area, AplOfUnicode(QString::fromStdString(GetProgramFolder())).c_str(), size);
         case MEMBER_ACTION: return MakeCharVector(area, "", size);
         case MEMBER_HOST: {
+            // The in-process interpreter has no host.
             auto* remote = dynamic_cast<APLTaskRemote*>(system.task);
+            if (remote && remote->Port() == 0) remote = nullptr;
             return MakeCharVector(area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "",
                                   size);
         }
@@ -400,7 +430,7 @@ int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
             if (!value) return DOMAIN;
             PutArrayOnClipboard(CopyRecord(value), system.task);
             return OK;
-        case MEMBER_PICTURE: return NOT_AVAILABLE;
+        case MEMBER_PICTURE: return set_picture(value);
         case MEMBER_BITMAP: {
             if (!value || (word_at(value, 8) & 0xFF) != RECORD_INT) return DOMAIN;
             QImage image;

@@ -15,8 +15,10 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -55,26 +57,24 @@ constexpr PointerRow POINTERS[] = {
     {34, Qt::BusyCursor},          {35, Qt::PointingHandCursor},
 };
 
-// Virtual-key codes of the keys whose Qt key is not their code already.
-struct KeyRow {
-    int qtKey;
-    int virtualKey;
-};
-constexpr KeyRow KEYS[] = {
-    {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
-    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},    {Qt::Key_Escape, 27},
-    {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
-    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},    {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
-    {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46},
-};
-constexpr int FIRST_FUNCTION_KEY = 112;
+// The virtual-key code of a key event: the modifier keys, which the
+// keyboard translation leaves unnamed, then the translation's code.  A key
+// whose character the APL keyboard delivered as typed text is the key
+// being translated.
+constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_ALT = 18;
 
-int virtual_key(int key) {
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return FIRST_FUNCTION_KEY + (key - Qt::Key_F1);
-    for (const KeyRow& row : KEYS)
-        if (row.qtKey == key) return row.virtualKey;
-    return 0;
+uint16_t virtual_key(const QKeyEvent& event, Qt::KeyboardModifiers& modifiers) {
+    modifiers = event.modifiers();
+    switch (event.key()) {
+        case Qt::Key_Shift: return VK_SHIFT;
+        case Qt::Key_Control: return VK_CONTROL;
+        case Qt::Key_Alt: return VK_ALT;
+        default: break;
+    }
+    if (uint16_t key = VirtualKeyOf(event)) return key;
+    TranslatedKey translated = KeyBeingTranslated();
+    if (event.type() == QEvent::KeyPress && translated.key) modifiers = translated.modifiers;
+    return event.type() == QEvent::KeyPress ? translated.key : 0;
 }
 
 // Shift 1, Alt 2, Ctrl 4.
@@ -642,6 +642,7 @@ int QwiVisbase::SetProperty(int member, const uint8_t* value) {
             int32_t on = 0;
             if (int rc = GetArrayBoolean(value, &on)) return rc;
             autoDraw = on != 0;
+            if (DrawWidget* surface = DrawSurface()) surface->SetAutoDraw(autoDraw);
             if (autoDraw) control->update();
             return OK;
         }
@@ -680,19 +681,36 @@ std::vector<QwiVisctrl*> QwiVisctrl::TabSiblings() const {
     return siblings;
 }
 
+QwiDraw* QwiVisctrl::DrawList() {
+    if (!control) return nullptr;
+    if (!drawSurface_) {
+        drawSurface_ = DrawWidget::Overlay(control);
+        drawSurface_->SetAutoDraw(autoDraw);
+        for (QwiObj* c = firstChild; c; c = c->nextSibling)
+            if (c->control && c->control->parentWidget() == control) c->control->raise();
+    }
+    return &drawSurface_->List();
+}
+
 bool QwiVisctrl::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched == control && drawSurface_ && event->type() == QEvent::Resize)
+        drawSurface_->setGeometry(control->rect());
     if (watched == control) {
         switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 auto* e = static_cast<QKeyEvent*>(event);
-                QString text = e->text();
-                int ansi = text.size() == 1 && text[0].unicode() < 256 ? text[0].unicode() : 0;
-                int apl = ansi ? AnsiToApl(uint8_t(ansi)) : 0;
+                Qt::KeyboardModifiers modifiers;
+                uint16_t key = virtual_key(*e, modifiers);
+                bool shift = modifiers & Qt::ShiftModifier, alt = modifiers & Qt::AltModifier,
+                     ctrl = modifiers & Qt::ControlModifier;
                 bool down = event->type() == QEvent::KeyPress;
-                FireEvent(down ? EVENT_KEY_DOWN : EVENT_KEY_UP, apl, ansi, virtual_key(e->key()),
-                          shift_flags(e->modifiers()));
-                if (down && ansi) FireEvent(EVENT_KEY_PRESS, ansi, apl);
+                FireEvent(down ? EVENT_KEY_DOWN : EVENT_KEY_UP, VirtualKeyToAplChar(key, true, shift, alt, ctrl),
+                          VirtualKeyToAplChar(key, false, shift, alt, ctrl), key, shift_flags(modifiers));
+                // The character typed, as the APL font's ANSI code.
+                std::string typed = AplOfUnicode(e->text());
+                int ansi = down && typed.size() == 1 ? AplToAnsi(uint8_t(typed[0])) : 0;
+                if (ansi) FireEvent(EVENT_KEY_PRESS, ansi, AnsiToApl(uint8_t(ansi)));
                 break;
             }
             case QEvent::FocusIn: FireEvent(EVENT_FOCUS); break;

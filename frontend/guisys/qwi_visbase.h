@@ -26,6 +26,7 @@ class QEvent;
 class QWidget;
 
 namespace kovawin {
+class DrawWidget;
 
 // Pointer codes and the Qt cursor shapes they stand for; codes 100-119
 // name application cursors.
@@ -106,6 +107,9 @@ public:
     virtual void SetCaption(const QString& text);
     // Gives the control the colours (COLOUR_DEFAULT for its own).
     virtual void ApplyColours(int32_t fore, int32_t back);
+    // The widget that shows the object's drawing list; null while it has
+    // none.
+    virtual kovawin::DrawWidget* DrawSurface() const { return nullptr; }
     // Places the children that are aligned in this object's client area,
     // and moves those anchored by `dw` `dh` pixels of growth.
     void LayoutChildren(int dw, int dh);
@@ -145,6 +149,10 @@ public:
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;
+    // Made on the first drawing: a surface over the control, beneath the
+    // controls of the object's children.
+    kovawin::QwiDraw* DrawList() override;
+    kovawin::DrawWidget* DrawSurface() const override { return drawSurface_; }
 
     // Position in the tab order among the parent's controls, from 0.
     int tabIndex = 0;
@@ -153,4 +161,6 @@ public:
 private:
     // The parent's controls in tab order.
     std::vector<QwiVisctrl*> TabSiblings() const;
+
+    kovawin::DrawWidget* drawSurface_ = nullptr;
 };

@@ -113,7 +113,9 @@ void QwiDocument::DescribeClass(PropertyFlags& flags) {
                {EVENT_CHANGE, EVENT_CLICK});
 }
 
-QwiDraw* QwiWindow::DrawList() { return &static_cast<DrawWidget*>(control)->List(); }
+QwiDraw* QwiWindow::DrawList() { return &DrawSurface()->List(); }
+
+DrawWidget* QwiWindow::DrawSurface() const { return static_cast<DrawWidget*>(control); }
 
 QwiWindow::QwiWindow(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisbase(owner, object_name, parent_object) {

@@ -35,6 +35,7 @@ public:
     void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
     static void DescribeClass(PropertyFlags& flags);
     kovawin::QwiDraw* DrawList() override;
+    kovawin::DrawWidget* DrawSurface() const override;
     int GetProperty(int member, uint8_t* area, uint32_t size) override;
     int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;

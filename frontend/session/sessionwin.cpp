@@ -540,7 +540,9 @@ void TAPLSessionWin::FileNewTaskItemClick() {
 
 bool TAPLSessionWin::FormCloseQuery() {
     if (!shell || !shell->task || shell->task->end_session_requested) return true;
-    return !work_at_risk(*shell->task) || confirmed(this, CLOSE_WARNING);
+    APLTask& task = *shell->task;
+    if (!task.IsAwaitingInput() && front_end_services.quit_menu && front_end_services.quit_menu(task)) return false;
+    return !work_at_risk(task) || confirmed(this, CLOSE_WARNING);
 }
 
 void TAPLSessionWin::closeEvent(QCloseEvent* event) {

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,10 +24,12 @@
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/class_info.h"
 #include "frontend/guisys/control_browser.h"
+#include "frontend/guisys/control_preview.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_automation.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/gui_test_records.h"
+#include "tests/guisys/session_transcript.h"
 #include "tests/transcript_format.h"
 
 using namespace kovawin;
@@ -293,21 +297,7 @@ protected:
         return QTest::qWaitFor([this] { return session->AtPrompt(); }, WAIT_MS);
     }
     void Run(const std::string& name) {
-        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
-        MRichEdit* text = session->window->Contents;
-        int first = text->GetLineCount() - 1;
-        for (const std::string& line : t.typed) {
-            session->Type(line);
-            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
-        }
-        std::string actual;
-        for (int line = first; line < text->GetLineCount(); ++line)
-            actual += text->GetLine(line, 4000).toStdString() + "\n";
-        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
-        bool same = e.size() == a.size();
-        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
-        if (!same) transcript::show_difference(t, actual);
-        EXPECT_TRUE(same) << actual;
+        kova_gui_test::RunTranscript(*session, std::string(TRANSCRIPT_FOLDER) + "/" + name);
     }
 
     std::unique_ptr<engine_window::EngineWindow> session;
@@ -479,6 +469,28 @@ TEST_F(ControlSession, ControlClassInformation) {
     ASSERT_EQ(browser.ListBoxMethods->count(), 4);
     EXPECT_EQ(browser.ListBoxMethods->item(0)->text(), "XAdd");
     EXPECT_EQ(browser.ListBoxEvents->item(1)->text(), "onXPinged");
+
+    // The preview shows one of the controls in a window of its own; the
+    // control has no about box, so the About item is off.
+    ASSERT_TRUE(browser.ButtonPreview->isEnabled());
+    browser.ButtonPreview->click();
+    TAPLPreviewControl* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<TAPLPreviewControl*>(w)) preview = p;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->oleControl, nullptr);
+    EXPECT_STREQ(preview->oleControl->metaObject()->className(), "TestControl");
+    EXPECT_EQ(preview->centralWidget(), preview->oleControl);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->GetTitle(), "Kova.TestControl");
+    EXPECT_FALSE(preview->HelpAboutItem->isEnabled());
+    if (const char* picture = std::getenv("KOVA_PREVIEW_PICTURE")) {
+        EXPECT_TRUE(preview->grab().save(picture));
+    }
+    delete preview;
+    // Only a control is previewed.
+    browser.TreeViewControls->setCurrentItem(found[1]);
+    EXPECT_FALSE(browser.ButtonPreview->isEnabled());
 }
 
 // A form with a hosted control and a container showing a document; with

@@ -27,6 +27,7 @@
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi.h"
 #include "tests/frontend_session/engine_window.h"
+#include "tests/guisys/session_transcript.h"
 #include "tests/transcript_format.h"
 
 using namespace kovawin;
@@ -99,20 +100,7 @@ TEST(BrowserSession, NavigatesReadsBackFailsOfflineAndStops) {
     std::string port = std::to_string(server.serverPort());
     for (std::string& line : t.typed) line = replaced(line, "{PORT}", port);
     t.expected = replaced(t.expected, "{PORT}", port);
-    MRichEdit* text = session.window->Contents;
-    int first = text->GetLineCount() - 1;
-    for (const std::string& line : t.typed) {
-        session.Type(line);
-        ASSERT_TRUE(at_prompt()) << line << "\n" << text->toPlainText().toStdString();
-    }
-    std::string actual;
-    for (int line = first; line < text->GetLineCount(); ++line)
-        actual += text->GetLine(line, 4000).toStdString() + "\n";
-    std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
-    bool same = e.size() == a.size();
-    for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
-    if (!same) transcript::show_difference(t, actual);
-    EXPECT_TRUE(same) << actual;
+    kova_gui_test::RunTranscript(session, t, WAIT_MS);
 
     // Offline, the page's request never reached the server; the page
     // asked for in a new window was never asked for.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,6 +48,28 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The properties that every object marks, then those of the visible and
+// of the windowed bases, by their first names in the member table.
+const std::vector<std::string> OBJECT_PROPERTIES = {"data", "name", "tie", "children", "class", "properties",
+                                                    "methods", "events", "self", "opened"};
+const std::vector<std::string> VISIBLE_PROPERTIES = {
+    "where",      "size",          "extent",        "enabled", "visible", "caption", "color",
+    "scale",      "units",         "dragsource",    "droptarget", "sourceformats", "targetformats", "anchors",
+    "align",      "pointer",       "aquaadjust",    "maxsize", "minsize", "autodraw", "tooltip"};
+const std::vector<std::string> WINDOWED_PROPERTIES = {"winptr", "handle", "order", "tabstop", "doublebuffered"};
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> lists) {
+    std::vector<std::string> all;
+    for (const auto& l : lists) all.insert(all.end(), l.begin(), l.end());
+    return sorted(all);
+}
+
 // A Button's members as its objects describe them: each property once, in
 // table order, no synonyms; methods with a capital; events as stored.
 TEST(ClassInfo, ButtonListsItsMembersOnceInTableOrder) {
@@ -54,28 +77,55 @@ TEST(ClassInfo, ButtonListsItsMembersOnceInTableOrder) {
     EXPECT_EQ(info.kind, DESCRIBE_BUILT_IN);
     EXPECT_STREQ(info.helpTopic, "ch_030_020_030");
     EXPECT_STREQ(info.description, "Standard button");
-    PropertyFlags own;
-    QwiButton::DescribeClass(own);
-    std::vector<std::string> expected;
-    auto table = GuiMemberTable();
-    for (size_t i = 0; i < table.size() && table[i].id < FIRST_METHOD_ID; ++i)
-        if (own.members[size_t(table[i].id)] && !(i > 0 && table[i].id == table[i - 1].id))
-            expected.push_back(table[i].name);
     std::vector<std::string> got = properties(info);
-    EXPECT_EQ(got, expected);
-    EXPECT_TRUE(contains(got, "caption"));
-    EXPECT_TRUE(contains(got, "color"));
-    EXPECT_FALSE(contains(got, "colour"));
-    EXPECT_FALSE(contains(got, "title"));
+    EXPECT_EQ(sorted(got), joined({OBJECT_PROPERTIES, VISIBLE_PROPERTIES, WINDOWED_PROPERTIES,
+                                   {"style", "font"}}));
+    // In the order of the member table.
+    auto table = GuiMemberTable();
+    std::vector<size_t> places;
+    for (const std::string& name : got)
+        for (size_t i = 0; i < table.size(); ++i)
+            if (name == table[i].name) places.push_back(i);
+    ASSERT_EQ(places.size(), got.size());
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
     std::vector<std::string> methods = functions(info, false);
     ASSERT_FALSE(methods.empty());
     EXPECT_TRUE(contains(methods, "New"));
+    EXPECT_TRUE(contains(methods, "Draw"));
+    EXPECT_TRUE(contains(methods, "Focus"));
     for (const std::string& m : methods) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(m[0]))) << m;
     std::vector<std::string> events = functions(info, true);
     EXPECT_TRUE(contains(events, "onClick"));
+    EXPECT_TRUE(contains(events, "onKeyDown"));
     for (const std::string& e : events) EXPECT_EQ(e.substr(0, 2), "on") << e;
     DescribeEnum* e = nullptr;
     EXPECT_EQ(info.GetEnumInfo(0, &e), DESCRIBE_END);
+}
+
+// The common dialogs: their own members beside those of every object, and
+// the one method of their own; no events of their own.
+TEST(ClassInfo, CommonDialogsListTheirMembers) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> own;
+    };
+    const Case cases[] = {
+        {"OpenFile", {"caption", "file", "filter", "filterindex", "default", "style"}},
+        {"SaveFile", {"caption", "file", "filter", "filterindex", "default", "style"}},
+        {"ChooseDir", {"caption", "directory"}},
+        {"ChooseFont", {"font", "color", "scale", "style", "range"}},
+        {"ChooseColour", {"color", "custom", "style"}},
+        {"MsgBox", {"text", "caption", "style", "icon", "default"}},
+    };
+    for (const Case& c : cases) {
+        MDescribeControlBuiltIn info(c.name);
+        EXPECT_EQ(sorted(properties(info)), joined({OBJECT_PROPERTIES, c.own})) << c.name;
+        std::vector<std::string> methods = functions(info, false);
+        EXPECT_TRUE(contains(methods, "Show")) << c.name;
+        EXPECT_FALSE(contains(methods, "Draw")) << c.name;
+        std::vector<std::string> events = functions(info, true);
+        EXPECT_EQ(sorted(events), sorted({"onClose", "onSend", "onOpen", "onDestroy"})) << c.name;
+    }
 }
 
 // The Browser's information comes from its class alone: no web view is
@@ -168,6 +218,14 @@ TEST(ControlBrowser, GroupsClassesAndTheEntriesOfAClass) {
         QTest::qWait(500);
         QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(picture));
     }
+
+    // A common dialog shows its own members.
+    QTreeWidgetItem* open_file = child_named(built_in, "OpenFile");
+    ASSERT_NE(open_file, nullptr);
+    tree->setCurrentItem(open_file);
+    for (const char* p : {"caption", "file", "filter", "filterindex", "default", "style"})
+        EXPECT_EQ(props->findItems(p, Qt::MatchExactly).size(), 1) << p;
+    EXPECT_EQ(browser->ListBoxMethods->findItems("Show", Qt::MatchExactly).size(), 1);
 
     tree->setCurrentItem(built_in);
     EXPECT_EQ(browser->EditControlName->text(), "");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDrag>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +34,13 @@
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/key_translation.h"
+#include "frontend/app/preferences.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/guisys/qwi_edits.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_window.h"
@@ -57,6 +64,10 @@ constexpr int TEXT = 0;
 constexpr int VALUE = 2;
 constexpr int VISIBLE = 6;
 constexpr int CAPTION = 8;
+constexpr int DRAGSOURCE = 51;
+constexpr int DROPTARGET = 52;
+constexpr int SOURCEFORMATS = 53;
+constexpr int TARGETFORMATS = 54;
 constexpr int STYLE = 13;
 constexpr int COLOUR = 14;
 constexpr int FILE_MEMBER = 18;
@@ -82,10 +93,17 @@ constexpr int FILTERINDEX = 92;
 constexpr int CUSTOM = 93;
 constexpr int SCALE = 17;
 constexpr int CLICK = 267;
+constexpr int PROPERTIES = 96;
 constexpr int SHOW = 281;
 constexpr int POPUP = 299;
 
+constexpr int EVENT_KEY_DOWN = 1;
 constexpr int EVENT_MENU = 5;
+constexpr int EVENT_KEY_PRESS = 30;
+constexpr int EVENT_DRAG_END = 32;
+constexpr int EVENT_DRAG_OVER = 33;
+constexpr int EVENT_DRAG_DROP = 34;
+constexpr int EVENT_DRAG_ENTER = 35;
 constexpr int EVENT_CLICK = 24;
 
 Bytes number(int32_t n) { return IntegerRecord(n); }
@@ -694,6 +712,10 @@ TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QwiObj* open = dialog(CLASS_OPENFILE, "O");
+    // Its properties: the ten of every object and its own six.
+    Bytes listed;
+    ASSERT_EQ(get(open, PROPERTIES, &listed), 0);
+    EXPECT_EQ(word(listed, 12), 16u);
     EXPECT_EQ(numbers(open, STYLE), std::vector<double>{0});
     EXPECT_EQ(numbers(open, FILTERINDEX), std::vector<double>{1});
     EXPECT_EQ(string(open, FILE_MEMBER), "");
@@ -790,6 +812,103 @@ TEST_F(ControlsTest, ColourFontAndFolderDialogs) {
     EXPECT_EQ(show(folder), 0);
     EXPECT_EQ(string(folder, DIRECTORY), "/tmp");
     EXPECT_EQ(set(folder, DIRECTORY, text(std::string(260, 'x'))), LENGTH);
+}
+
+// A key's events carry the character the key gives in the keyboard table,
+// as the interpreter's code and the APL font's, and the virtual-key code;
+// with the APL keyboard on the letter keys still report their own code
+// though the edit gets the APL keyboard's character.
+TEST_F(ControlsTest, KeyEventsReportTheKeyAndItsCharacter) {
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* edit = make<QwiEdit>("E", form);
+    form->Open();
+    handle(edit, EVENT_KEY_DOWN);
+    handle(edit, EVENT_KEY_PRESS);
+    InstallAplKeyboard();
+    PreferenceRecord saved = Prefs.values;
+    // The key-down event of the letter key (Shift has its own before it)
+    // and the key-press event after it.
+    auto key_events = [&] {
+        std::vector<QueuedEvent> seen;
+        for (int i = 0; i < system_.eventCount; ++i) {
+            const QueuedEvent& e = system_.events[size_t((system_.eventHead + i) % EVENT_QUEUE_SIZE)];
+            if (e.eventId == EVENT_KEY_PRESS || e.eventArgs[2] == 'A') seen.push_back(e);
+        }
+        system_.ClearEventQueue();
+        return seen;
+    };
+    auto apl_code = [](const char16_t* c) { return int32_t(uint8_t(AplOfUnicode(QString::fromUtf16(c))[0])); };
+    struct Case {
+        bool apl_keyboard;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* character;  // what the table gives
+        int32_t shift;
+    };
+    const Case cases[] = {
+        {false, Qt::NoModifier, u"a", 0},
+        {true, Qt::NoModifier, u"A", 0},
+        {true, Qt::ShiftModifier, u"⍺", 1},
+    };
+    for (const Case& c : cases) {
+        Prefs.values.apl_keyboard = c.apl_keyboard;
+        Prefs.values.unified_keyboard = false;
+        QTest::keyClick(edit->control, Qt::Key_A, c.modifiers);
+        int32_t code = apl_code(c.character), ansi = AplToAnsi(uint8_t(code));
+        std::vector<QueuedEvent> seen = key_events();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].eventId, EVENT_KEY_DOWN);
+        EXPECT_EQ(seen[0].eventArgs, (std::array<int32_t, 4>{code, ansi, 'A', c.shift}))
+            << QString::fromUtf16(c.character).toStdString();
+        EXPECT_EQ(seen[1].eventId, EVENT_KEY_PRESS);
+        EXPECT_EQ(seen[1].eventArgs, (std::array<int32_t, 4>{ansi, code, 0, 0}));
+    }
+    Prefs.values = saved;
+}
+
+// A drag from a control offering formats to one accepting one of them:
+// onDragEnter and onDragOver on the target with the source's tie, then
+// onDragDrop, and onDragEnd on the source with the target's tie; the
+// names are kept in dragsource and droptarget.  Qt's own drag carries it,
+// moved by mouse events given to the form's window; the offscreen platform
+// runs no drag, so the test runs on a real X server (drag_drop_x11.sh).
+TEST_F(ControlsTest, DragAndDropBetweenControls) {
+    if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "no drag on the offscreen platform";
+    auto* form = make<QwiWindow>("F", &system_);
+    auto* source = make<QwiButton>("S", form);
+    auto* target = make<QwiButton>("T", form);
+    ASSERT_EQ(set(form, SCALE, number(5)), 0);
+    ASSERT_EQ(set(source, WHERE, ints({10, 10, 30, 100})), 0);
+    ASSERT_EQ(set(target, WHERE, ints({80, 10, 30, 100})), 0);
+    ASSERT_EQ(set(source, SOURCEFORMATS, NestedRecord({text("A"), text("B")})), 0);
+    ASSERT_EQ(set(target, TARGETFORMATS, NestedRecord({text("C"), text("B")})), 0);
+    for (int e : {EVENT_DRAG_ENTER, EVENT_DRAG_OVER, EVENT_DRAG_DROP}) handle(target, e);
+    handle(source, EVENT_DRAG_END);
+    form->Open();
+    form->control->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->control));
+    QWindow* window = form->control->windowHandle();
+    QPoint from = source->control->geometry().center(), to = target->control->geometry().center();
+    // The drag runs its own loop: once it runs, the moves and the release
+    // come from there.
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        if (!source->control->findChild<QDrag*>()) return;
+        drive.stop();
+        QTest::mouseMove(window, to - QPoint(5, 0));
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    });
+    drive.start(0);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(QApplication::startDragDistance() + 5, 0));
+    std::vector<Seen> seen = events();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), (Seen{target->tie, EVENT_DRAG_ENTER, source->tie, 0}));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Seen{target->tie, EVENT_DRAG_OVER, source->tie, 0}), seen.end());
+    EXPECT_EQ(seen[seen.size() - 2], (Seen{target->tie, EVENT_DRAG_DROP, source->tie, 0}));
+    EXPECT_EQ(seen.back(), (Seen{source->tie, EVENT_DRAG_END, target->tie, 0}));
+    EXPECT_EQ(string(target, DRAGSOURCE), "F.S");
+    EXPECT_EQ(string(source, DROPTARGET), "F.T");
 }
 
 }  // namespace

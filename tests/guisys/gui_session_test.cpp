@@ -3,46 +3,30 @@
 // transcript in session/ (format of tests/apl/README.md).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
 
 #include "frontend/guisys/gui_system.h"
 #include "tests/frontend_session/engine_window.h"
-#include "tests/transcript_format.h"
+#include "tests/guisys/session_transcript.h"
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
 
 namespace {
 
-constexpr int WAIT_MS = 60000;
-
 class GuiSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
         InstallGuiSystem();
-        ASSERT_TRUE(WaitForPrompt());
+        ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
     }
-    bool WaitForPrompt() {
-        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
-    }
-    // Types the transcript's lines and compares what the session shows.
     void Run(const std::string& name) {
-        transcript::Transcript t = transcript::read_transcript(std::string(TRANSCRIPT_FOLDER) + "/" + name);
-        MRichEdit* text = session.window->Contents;
-        int first = text->GetLineCount() - 1;
-        for (const std::string& line : t.typed) {
-            session.Type(line);
-            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
-        }
-        std::string actual;
-        for (int line = first; line < text->GetLineCount(); ++line)
-            actual += text->GetLine(line, 4000).toStdString() + "\n";
-        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
-        bool same = e.size() == a.size();
-        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
-        if (!same) transcript::show_difference(t, actual);
-        EXPECT_TRUE(same) << actual;
+        kova_gui_test::RunTranscript(session, std::string(TRANSCRIPT_FOLDER) + "/" + name);
     }
 
     EngineWindow session;
@@ -65,6 +49,44 @@ TEST_F(GuiSession, RichEditFromAplLines) { Run("richedit.apl"); }
 // A new picture's defaults, its refusals (a name too long, a placement
 // that is none) and a bitmap that comes back as it was given.
 TEST_F(GuiSession, PictureMembersAndRefusals) { Run("picture.apl"); }
+
+// Drawing on a Button and an Edit: the circle's pixels come back in the
+// control's bitmap and survive hiding; with autodraw off nothing is kept;
+// a Label has no drawing list.  With KOVA_DRAW_PICTURE set the form is
+// saved as a picture there.
+TEST_F(GuiSession, DrawingOnControls) {
+    Run("draw_controls.apl");
+    if (const char* picture = std::getenv("KOVA_DRAW_PICTURE")) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == "F") {
+                EXPECT_TRUE(w->grab().save(picture));
+            }
+        }
+    }
+}
+
+// The clipboard's picture: what 'draw' 'copy' put there reads as the
+// metafile's bytes and goes back on the clipboard, also as a bitmap; bytes
+// that are no metafile are refused.
+TEST_F(GuiSession, SystemPictureIsTheClipboardsMetafile) { Run("system_picture.apl"); }
+
+// Closing the session window while the program waits for events raises
+// onQuitMenu on the System object: its handler runs and the session stays.
+TEST_F(GuiSession, QuitMenuHandlerKeepsTheSessionOpen) {
+    session.Type("Q←0");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    session.Type("'#' ⎕WI 'onQuitMenu' 'Q←1'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    session.Type("⎕WE 60");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.task->IsAwaitingInput(); }, kova_gui_test::SESSION_WAIT_MS));
+    session.window->close();
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    EXPECT_FALSE(session.task->end_session_requested);
+    session.Type("Q");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    MRichEdit* text = session.window->Contents;
+    EXPECT_EQ(text->GetLine(text->GetLineCount() - 2, 80).toStdString(), "1");
+}
 
 // An APL object: refusals before open; after open the child reports it
 // is ready, and a line handed to it is reported with the child's task id.

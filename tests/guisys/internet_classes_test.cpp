@@ -16,6 +16,7 @@
 #include "frontend/guisys/gui_system.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/internet/scripted_servers.h"
+#include "tests/guisys/session_transcript.h"
 #include "tests/transcript_format.h"
 
 using namespace kovawin;
@@ -61,20 +62,7 @@ public:
             for (std::string& line : t.typed) line = replaced(line, from, to);
             t.expected = replaced(t.expected, from, to);
         }
-        MRichEdit* text = session.window->Contents;
-        int first = text->GetLineCount() - 1;
-        for (const std::string& line : t.typed) {
-            session.Type(line);
-            ASSERT_TRUE(WaitForPrompt()) << line << "\n" << text->toPlainText().toStdString();
-        }
-        std::string actual;
-        for (int line = first; line < text->GetLineCount(); ++line)
-            actual += text->GetLine(line, 4000).toStdString() + "\n";
-        std::vector<std::string> e = transcript::split_lines(t.expected), a = transcript::split_lines(actual);
-        bool same = e.size() == a.size();
-        for (size_t i = 0; same && i < e.size(); ++i) same = transcript::line_matches(t, e, a, i);
-        if (!same) transcript::show_difference(t, actual);
-        EXPECT_TRUE(same) << actual;
+        kova_gui_test::RunTranscript(session, t);
     }
 
     EngineWindow session;

@@ -3,8 +3,10 @@
 // job's start to every kind of end, text at a running position with line
 // and page breaks, and drawing on the page.
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,6 +42,7 @@ constexpr int LENGTH = 20;
 constexpr int PRINTER_BUSY = 84;
 constexpr int NO_OBJECT = 88;
 
+constexpr int CAPTION = 8;
 constexpr int SIZE = 3;
 constexpr int SCALE = 17;
 constexpr int PAGE = 39;
@@ -255,6 +258,34 @@ TEST_F(PrinterTest, MatrixRowsShareTheirStartingColumn) {
     EXPECT_EQ(set(printer_, PRINT, cube), RANK);
     EXPECT_EQ(set(printer_, PRINT, ints({1})), DOMAIN);
     EXPECT_FALSE(IsPrintLocked());
+}
+
+// A PDF file is a printer beside the installed ones, and the default where
+// none is installed: a job writes it in the current folder under the job's
+// title.
+TEST_F(PrinterTest, JobsGoToAPdfFileNamedByTheTitle) {
+    auto* fresh = new QwiPrinter(nullptr, apl("F"), &system_);
+    printer_->nextSibling = fresh;
+    fresh->tie = next_tie_++;
+    Bytes area(4096);
+    auto name_of = [&] {
+        EXPECT_EQ(fresh->GetProperty(PRINTERNAME, area.data(), uint32_t(area.size())), 0);
+        return std::string(reinterpret_cast<char*>(area.data()) + 16, word(area, 12));
+    };
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(name_of(), apl(PDF_PRINTER_NAME));
+    }
+    ASSERT_EQ(set(fresh, PRINTERNAME, text("print to file (pdf)")), 0);
+    EXPECT_EQ(name_of(), apl(PDF_PRINTER_NAME));
+    ASSERT_EQ(set(fresh, CAPTION, text("report")), 0);
+    QString previous = QDir::currentPath();
+    QDir::setCurrent(folder_.path());
+    ASSERT_EQ(set(fresh, PRINT, text("hello")), 0);
+    ASSERT_EQ(get(fresh, CLOSE), 0);
+    QDir::setCurrent(previous);
+    QStringList printed = pages("report");
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains("hello")) << printed[0].toStdString();
 }
 
 // With a fixed pitch a backspace steps back one pitch: C lands on B.
