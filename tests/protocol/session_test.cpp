@@ -291,6 +291,25 @@ TEST(SessionTest, AnAttentionInterruptsALineThatNeverEnds) {
     }
 }
 
+// The front end's interrupt ends a delay early; the interrupt is spent
+// with the delay's line, so the next function fails with its own error.
+TEST(SessionTest, AnAttentionEndsADelayAndNothingLater) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇G", "[1] 'in G'", "[2] 1÷0", "∇"}) s.run(line);
+    s.type("⎕←'go' ⋄ ⎕DL 20");
+    Message shown = s.c.receive();
+    ASSERT_EQ(shown.code, ENG_SESSION_OUTPUT);
+    EXPECT_EQ(shown.items.at(0).as_string().substr(0, 2), "go");
+    s.c.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
+    s.c.send_attention();
+    s.output_until_input();
+    std::string report = s.run("G");
+    EXPECT_NE(report.find(host_text("in G\rDOMAIN ERROR\rG[2] 1÷0")), std::string::npos) << report;
+    EXPECT_EQ(report.find("INTERRUPT"), std::string::npos) << report;
+}
+
 // An attention that comes with the line drops it: the engine ends the line
 // and asks again, and the line never runs.
 TEST(SessionTest, AnAttentionWithTheLineDropsIt) {

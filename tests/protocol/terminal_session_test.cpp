@@ -77,6 +77,30 @@ TEST(TerminalStringSearch, SigintStopsALongSearch) {
     EXPECT_EQ(s.end(), 0);
 }
 
+// SIGINT ends a delay early and ends its line; the interrupt is spent with
+// that line, so a function run next fails with its own error at its own
+// line, not with INTERRUPT at its first one.  ⎕DL's result is the time
+// waited, less than asked.
+TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
+    for (const char* delay : {"⎕DL 20", "X←⎕DL 20"}) {
+        TerminalSession s;
+        s.wait_for("CLEAR WS\n");
+        for (const char* line : {"∇G", "'in G'", "1÷0", "∇"}) s.type(line);
+        s.type(delay);
+        s.wait_for("      " + std::string(delay) + "\n");
+        s.interrupt();
+        s.type("G");
+        std::string after = s.wait_for("      ^\n");
+        EXPECT_NE(after.find("      G\nin G\nDOMAIN ERROR\nG[2] 1÷0\n"), std::string::npos) << delay << ": " << after;
+        EXPECT_EQ(after.find("INTERRUPT"), std::string::npos) << delay << ": " << after;
+        if (delay[0] == 'X') {
+            s.type("X<20");
+            EXPECT_EQ(s.wait_for("1\n"), "      X<20\n1\n") << "the time waited";
+        }
+        EXPECT_EQ(s.end(), 0);
+    }
+}
+
 // Character input reads the line after the prompt already shown: the line
 // holds the prompt (its characters made blanks by ⎕PR) and what is typed.
 TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {
