@@ -59,9 +59,9 @@ public:
 
     // 1000 and 1002, then the folders asked for at session start, with the
     // front end's platform last.
-    void start(const std::string& platform = "") {
+    void start(const std::string& platform = "", const std::string& workspace = "") {
         ASSERT_EQ(c.request(REQ_SET_WS_SIZE, {protocol::float_item(WORKSPACE_BYTES)}).code, REPLY_DONE);
-        Message reply = c.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)});
+        Message reply = c.request(REQ_START_SESSION, {protocol::string_item(workspace), protocol::int_item(1)});
         ASSERT_EQ(reply.code, REPLY_DONE);
         ASSERT_EQ(reply.item_count, 0);
         Message folders = c.receive();
@@ -824,6 +824,18 @@ TEST(SessionTest, TheFrontEndHearsTheNameOfAClearWorkspace) {
     EXPECT_EQ(names_told(")WSID MYWORK"), std::vector<std::string>{"MYWORK"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{"CLEAR WS"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{});
+}
+
+// A workspace named in the start request is the front end's to load at
+// the first prompt: the session starts without CLEAR WS and without a
+// name.  A blank name (a session on standard output) is no workspace.
+TEST(SessionTest, AStartWorkspaceLeavesTheFirstPromptSilent) {
+    for (const char* workspace : {"demo", " "}) {
+        Session s;
+        s.start("", workspace);
+        EXPECT_EQ(s.output_until_input(), workspace[0] == ' ' ? "CLEAR WS\r      " : "      ") << workspace;
+        EXPECT_EQ(s.run("1+2"), "3\r      ");
+    }
 }
 
 // An array item as the engine holds it, for reading with ArrayImage.

@@ -101,6 +101,40 @@ TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
     }
 }
 
+// A session named with a workspace (-loadws, or the last word) starts in
+// it without CLEAR WS: the load is silent and its latent expression runs
+// first.  One whose file cannot be read says so and ends with status 1.
+TEST(TerminalStartWorkspace, TheSessionStartsInTheNamedWorkspace) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("kova_start_ws_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        TerminalSession s(folder.string());
+        s.wait_for("CLEAR WS\n");
+        for (const char* line : {"∇START", "'started with ',⍕V", "∇", "V←⍳3", "⎕LX←'START'"}) s.type(line);
+        std::string save = ")SAVE '" + (folder / "demo.aws").string() + "'";
+        s.type(save);
+        s.wait_for("      " + save + "\n");
+        EXPECT_EQ(s.end(), 0);
+    }
+    for (std::vector<std::string> options : {std::vector<std::string>{"-loadws", "demo"}, {"-loadws", "./demo.aws"}}) {
+        TerminalSession s(folder.string(), options);
+        s.type("⍴V");
+        s.type(")WSID");
+        std::string shown = s.wait_for("demo.aws\n");
+        EXPECT_EQ(shown, "started with 1 2 3\n      ⍴V\n3\n      )WSID\n" + (folder / "demo.aws").string() + "\n")
+            << options[1];
+        EXPECT_EQ(s.end(), 0);
+    }
+    {
+        TerminalSession s(folder.string(), {"-loadws", "other"});
+        EXPECT_EQ(s.wait_for("\n"), "Cannot load other - not a valid workspace file\n");
+        EXPECT_EQ(s.end(), 1);
+    }
+    fs::remove_all(folder);
+}
+
 // Character input reads the line after the prompt already shown: the line
 // holds the prompt (its characters made blanks by ⎕PR) and what is typed.
 TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {
