@@ -334,6 +334,8 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
     return true;
 }
 
+namespace {
+
 // Whether a function stands to the right of a name being read, on top or
 // below a value on top (F ⍳3, F 1+2): there the name's kind decides the
 // reading.
@@ -346,6 +348,8 @@ bool function_to_the_right(Workspace* ws) {
     return (top == CLASS_ARRAY || top == CLASS_CONSTANT) && ws->stack_top + 16 < ws->stack_base - 8 &&
            is_function(item_class(ws_item(ws, ws->stack_top + 16)));
 }
+
+}  // namespace
 
 // The member's kind comes from the object the name before the dot holds:
 // a method read as a function takes the whole expression to its right as
