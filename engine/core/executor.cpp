@@ -311,6 +311,18 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     return cls;
 }
 
+// A name read right after a dot, the name of an object before it: read as
+// a function when it names one of that object's methods, so that the
+// method takes the whole expression to its right as its argument.
+[[gnu::noinline]] unsigned member_name_class(uint16_t token, unsigned cls, uint32_t end, Workspace* ws) {
+    uint64_t dot = ws->current_line + end - 3;
+    if (!object_routines.member_call_class || !is_name_token_end(ws_ref<uint8_t>(ws, dot - 1))) return cls;
+    int8_t member_class = int8_t(cls);
+    return object_routines.member_call_class(read_name_token(ws, dot - 2), token, member_class, ws)
+               ? unsigned(uint8_t(member_class))
+               : cls;
+}
+
 // A token of the invalid class was read into the register: the error is
 // raised with the register cleared, at the token.
 [[noreturn]] void invalid_token_read(Workspace* ws) {
@@ -334,6 +346,8 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     if (is_name_token_end(low)) {
         ws->token_position = end - 2;
         cls = name_token_class(uint16_t(token), ws);
+        if (ws_ref<uint8_t>(ws, ws->current_line + end - 3) == TOKEN_DOT)
+            cls = member_name_class(uint16_t(token), cls, end, ws);
         if (ws->current_class != 0) {
             cls = read_name_in_class(uint16_t(token), cls, read, ws);
             head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);

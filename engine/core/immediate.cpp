@@ -69,7 +69,12 @@ void prompt(Workspace* ws) {
 // Reads the next session line; false when none came (an interrupt).  A
 // non-zero flag word from the front end asks for the line to be stepped
 // into; the read sets the step byte.
+//
+// An interrupt counted while the last line ran, and never acted on because
+// the line was let finish, is spent with that line: it must not stop a
+// later line the user types.
 bool read_session_line(std::vector<uint8_t>& line, Workspace* ws) {
+    task_area(ws).pending_interrupts = 0;
     return host_routines.read_input_with_keying_time(line, ws) == LINE_READ;
 }
 

@@ -22,6 +22,11 @@ struct ObjectRoutines {
     // A name token read while class code runs: true (with the item class
     // the member gives) when the name is a member of the current object.
     bool (*member_token_class)(uint16_t token, int8_t& item_class, Workspace* ws);
+    // A name token read right after a dot whose left is the name token
+    // `object`: true (with the item class to read it as) when the name
+    // holds one object and `token` is one of its methods that takes an
+    // argument; false leaves the name read as any name.
+    bool (*member_call_class)(uint16_t object, uint16_t token, int8_t& item_class, Workspace* ws);
     // The word holding the value block of the member named by `token` in
     // the current object; VALUE ERROR for a member without a value.
     uint64_t (*member_value_slot)(uint16_t token, Workspace* ws);

@@ -334,6 +334,51 @@ bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws) {
     return true;
 }
 
+namespace {
+
+// Whether a function stands to the right of a name being read, on top or
+// below a value on top (F ⍳3, F 1+2): there the name's kind decides the
+// reading.
+bool function_to_the_right(Workspace* ws) {
+    auto is_function = [](uint8_t cls) {
+        return cls == CLASS_PRIMITIVE || cls == CLASS_NAMED_FUNCTION || cls == CLASS_DERIVED;
+    };
+    uint8_t top = item_class(top_item(ws));
+    if (is_function(top)) return true;
+    return (top == CLASS_ARRAY || top == CLASS_CONSTANT) && ws->stack_top + 16 < ws->stack_base - 8 &&
+           is_function(item_class(ws_item(ws, ws->stack_top + 16)));
+}
+
+}  // namespace
+
+// The member's kind comes from the object the name before the dot holds:
+// a method read as a function takes the whole expression to its right as
+// its argument (S.F ⍳3 is S.F (⍳3), S.F 1+2 is S.F 3).  An outside
+// object's member is asked of its side only where the reading depends on
+// it, a function to the right of the name; its lists are then kept.
+bool member_call_class(uint16_t object, uint16_t token, int8_t& read_as, Workspace* ws) {
+    if (ws->object_table == 0 || uint64_t(object) * 16 >= USER_SYMBOL_POS - SYSVAR_TABLE_POS + 32 * ws->symbol_count)
+        return false;
+    if (ws->current_class != 0 && is_current_member(object, ws)) return false;
+    const SymbolEntry& s = symbol_at(ws, token_position(object));
+    if (s.length == 0 || !class_has_value(s.name_class & 0x7F) || s.value == 0 || s.value >= ws->heap_top)
+        return false;
+    int64_t n = single_reference(s.value, false, ws);
+    if (n <= 0 || lookup_object(uint64_t(n), ws) == 0) return false;
+    uint64_t owner = member_owner(token, uint64_t(n), ChainAnswer::first_holder, ws);
+    uint64_t record = lookup_object(owner, ws);
+    if (is_external_record(record, ws)) {
+        if (!function_to_the_right(ws)) return false;
+        if (!kept_member_names(owner, ws)) keep_member_names(owner, ws);
+        if (kept_member_kind(owner, token, ws) != KEPT_METHOD) return false;
+    } else {
+        Member m = find_member(token, record, ws);
+        if (!is_method_kind(m.kind) || method_item_class(m.kind) != CLASS_NAMED_FUNCTION) return false;
+    }
+    read_as = CLASS_NAMED_FUNCTION;
+    return true;
+}
+
 bool is_current_member(uint16_t token, Workspace* ws) {
     uint64_t owner = member_owner(token, ws->current_class, ChainAnswer::first_holder, ws);
     uint64_t record = lookup_object(owner, ws);

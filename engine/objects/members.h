@@ -17,6 +17,7 @@
 #include "engine/runtime/workspace.h"
 
 bool member_token_class(uint16_t token, int8_t& item_class, Workspace* ws);
+bool member_call_class(uint16_t object, uint16_t token, int8_t& read_as, Workspace* ws);
 uint64_t member_value_slot(uint16_t token, Workspace* ws);
 void take_member_value(Workspace* ws);
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);

@@ -297,6 +297,7 @@ bool register_object_routines() {
     };
     object_routines.member_step = object_member_step;
     object_routines.member_token_class = member_token_class;
+    object_routines.member_call_class = member_call_class;
     object_routines.member_value_slot = member_value_slot;
     object_routines.assign_member = assign_member;
     object_routines.reserve_member_assignment = reserve_member_assignment;

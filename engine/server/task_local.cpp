@@ -146,7 +146,7 @@ void APLTaskLocal::set_step_mode(int mode) { step_word = uint32_t(mode); }
 
 int APLTaskLocal::get_max_path() { return MAX_PATH_LENGTH; }
 
-void init_task_workspace(APLTaskLocal& task) {
+void init_task_workspace(APLTaskLocal& task, StartWorkspace start) {
     Workspace* memory = task.workspace_memory;
     TaskArea& area = task_area(memory);
     TaskArea fresh{};
@@ -156,7 +156,7 @@ void init_task_workspace(APLTaskLocal& task) {
     area = fresh;
     task.ws = memory;
     task.time_format = session_time_format(engine_start_up.prefs);
-    run_session();
+    run_session(std::move(start));
 }
 
 namespace {

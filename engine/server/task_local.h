@@ -25,6 +25,7 @@
 
 #include "engine/runtime/workspace.h"
 #include "engine/server/task.h"
+#include "engine/workspace/clear_workspace.h"
 
 inline constexpr uint64_t WORKSPACE_SLACK = 10000;
 // set_ws_size tries sizes while they are at least this; allocate_workspace
@@ -187,6 +188,7 @@ private:
 };
 
 // Starts the session in the task's workspace memory: a fresh task area,
-// the memory made the workspace, then the session's clear workspace and
-// immediate execution.  Never returns.
-[[noreturn]] void init_task_workspace(APLTaskLocal& task);
+// the memory made the workspace, then the session's clear workspace (or
+// the start workspace's silent start) and immediate execution.  Never
+// returns.
+[[noreturn]] void init_task_workspace(APLTaskLocal& task, StartWorkspace start);

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <pthread.h>
@@ -13,6 +16,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "common/start_workspace.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/task_area.h"
 #include "engine/workspace/clear_workspace.h"
@@ -188,6 +192,33 @@ void TerminalTask::end_session(int code) {
     std::exit(code);
 }
 
+namespace {
+
+// The silent load that starts a session named with a workspace.
+constexpr std::string_view START_LOAD_COMMAND = ")SLOAD ";
+
+// The session's start workspace: none, or the load of its file; ends the
+// process with status 1 when the file cannot be read.
+StartWorkspace start_workspace(const Preferences& prefs) {
+    if (!names_start_workspace(prefs.loadws)) return {};
+    std::string file = readable_start_workspace(prefs.loadws);
+    if (file.empty()) {
+        std::string message(prefs.loadws.size() + std::strlen(START_WORKSPACE_NOT_VALID), '\0');
+        message.resize(size_t(std::snprintf(message.data(), message.size(), START_WORKSPACE_NOT_VALID,
+                                            prefs.loadws.c_str())));
+        message += '\n';
+        write_all(STDOUT_FD, message.data(), message.size());
+        std::exit(1);
+    }
+    std::string line(START_LOAD_COMMAND);
+    line += '\'';
+    for (char c : file) line.append(c == '\'' ? 2 : 1, c);
+    line += '\'';
+    return StartWorkspace{true, utf8_to_apl(line)};
+}
+
+}  // namespace
+
 void run_terminal_session(const Preferences& prefs) {
     static TerminalTask task(!prefs.noecho && !::isatty(STDIN_FD));
     task.print_width = prefs.quad_pw;
@@ -198,5 +229,5 @@ void run_terminal_session(const Preferences& prefs) {
         report_out_of_memory(WORKSPACE_MEMORY);
         std::exit(1);
     }
-    run_session();
+    run_session(start_workspace(prefs));
 }

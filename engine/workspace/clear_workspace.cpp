@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/immediate.h"
 #include "engine/core/interrupts.h"
@@ -53,6 +54,22 @@ void give_up_session_state(Workspace* ws) {
 
 }  // namespace
 
+namespace {
+
+// The start workspace, until the session's first clear takes it.
+StartWorkspace starting_with;
+
+// The first clear of a session started with a workspace: no message and
+// no name for the front end; the load line, if any, runs first.
+[[noreturn]] void enter_for_start_workspace(Workspace* ws) {
+    StartWorkspace start = std::exchange(starting_with, StartWorkspace{});
+    set_interrupt_enable(INTERRUPTS_ON, ws);
+    if (!start.load_line.empty()) queue_immediate_line(start.load_line.data(), start.load_line.size());
+    throw WorkspaceReplaced{};
+}
+
+}  // namespace
+
 void clear_workspace(Workspace* ws) {
     set_interrupt_enable(INTERRUPTS_OFF, ws);
     external_routines.forget_native_entries();
@@ -66,6 +83,7 @@ void clear_workspace(Workspace* ws) {
     area.pending_interrupts = 0;
     area.extension_tag = EXTENSION_WORKSPACE;
     set_compaction_threshold(ws);
+    if (starting_with.named) enter_for_start_workspace(ws);
 
     check_interrupt(ws);
     print_chars(ws->ws_id + 1, ws->ws_id[0], ws);
@@ -119,8 +137,9 @@ uint64_t resize_workspace(uint64_t bytes) {
     return size;
 }
 
-void run_session() {
+void run_session(StartWorkspace start) {
     alloc_file_tables();
+    starting_with = std::move(start);
     bool cleared = false;
     for (;;) {
         try {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/runtime/workspace.h"
 #include "engine/workspace/commands.h"
@@ -45,7 +46,17 @@ int cmd_clear_size(const CommandCall& call, Workspace* ws);
 // had (the old memory is then kept).
 uint64_t resize_workspace(uint64_t bytes);
 
+// The workspace a session was started with.  The session's first clear
+// then prints nothing and tells the front end no name: the load that
+// follows does.  `load_line` (APL characters), when not empty, is the
+// session's first line: the silent load of that workspace, for a session
+// with no front end to type it.
+struct StartWorkspace {
+    bool named = false;
+    std::vector<uint8_t> load_line;
+};
+
 // The task's session: clears the workspace, then runs immediate execution
 // for ever, entering it again on the current workspace whenever a command
 // replaces it or the interpreter is reset.
-[[noreturn]] void run_session();
+[[noreturn]] void run_session(StartWorkspace start = {});

@@ -243,6 +243,9 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     // order is that of a start-up that waited for each answer while the GUI
     // thread goes on turning.
     APLTaskRemote* task = first_task_;
+    // The start request names the start workspace, which the session then
+    // loads at its first prompt.
+    task->workspace_to_load = Prefs.values.loadws;
     double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
     task->before_session = [this, task, workspace_bytes, start_engine = start_engine_] {
         if (!BindTask(*task, start_engine)) {

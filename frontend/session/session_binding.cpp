@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/apl_chars.h"
+#include "common/start_workspace.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
@@ -41,6 +42,8 @@ constexpr uint8_t CHARACTER_TYPE = 0x0B;
 constexpr size_t RECORD_TYPE_WORD = 8, RECORD_SHAPE = 12;
 constexpr const char* STOPPED_AT_FORMAT = "Stopped at %1 line number %2";
 constexpr const char* STOPPED_IN_EXECUTE = "Stopped in Execute";
+const QString START_LOAD_COMMAND = QStringLiteral(")SLOAD ");
+const QString END_SESSION_COMMAND = QStringLiteral(")OFF");
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
@@ -197,6 +200,26 @@ void watch_outputs(APLTask& task, const std::vector<QString>& outputs) {
     shell->watchBatch.clear();
 }
 
+// At the first prompt of a session started with a workspace (once for the
+// program): its silent load is typed into the session; a file that cannot
+// be read is reported and the session ends.
+void load_start_workspace(APLTask& task) {
+    if (!Prefs.start_workspace) return;
+    Prefs.start_workspace = false;
+    std::string name = std::exchange(Prefs.values.loadws, {});
+    TAPLSessionWin* window = session_of(task);
+    if (!window) return;
+    std::string file = readable_start_workspace(name);
+    if (!file.empty()) {
+        window->RunWorkspaceCommand(START_LOAD_COMMAND, file, std::string(START_WORKSPACE_EXTENSION));
+        return;
+    }
+    FatalErrorBox(QString::asprintf(START_WORKSPACE_NOT_VALID, name.c_str()).toUtf8().constData());
+    // The box waited: the window may have gone meanwhile.
+    if (task.shell && task.shell->sessionWindow && task.shell->task)
+        task.shell->sessionWindow->SubmitLine(END_SESSION_COMMAND);
+}
+
 void ready_for_input(APLTask& task) {
     if (!task.shell) return;
     task.shell->DeliverTargetOutput();
@@ -204,6 +227,7 @@ void ready_for_input(APLTask& task) {
     if (std::exchange(task.show_debugger, false)) task.shell->ShowDebugWindow(task.stop.kind, task.shell->stopText);
     if (task.first_prompt_pending) task.shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
     task.shell->SendShellMessage(KIND_NONE, SM_READY, 0, 0);
+    load_start_workspace(task);
 }
 
 void name_changed(APLTask& task) {

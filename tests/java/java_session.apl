@@ -115,6 +115,11 @@ abc
       L←'java' ⎕NEW 'java.util.ArrayList'
       L.add N
 1
+      ⍝ a method takes the whole expression to its right
+      S.indexOf ⊃'l'
+2
+      S.substring ⌈0.5 3
+el
       L.get 0
 [java:Integer]
       (L.get 0).intValue

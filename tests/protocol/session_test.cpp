@@ -59,9 +59,9 @@ public:
 
     // 1000 and 1002, then the folders asked for at session start, with the
     // front end's platform last.
-    void start(const std::string& platform = "") {
+    void start(const std::string& platform = "", const std::string& workspace = "") {
         ASSERT_EQ(c.request(REQ_SET_WS_SIZE, {protocol::float_item(WORKSPACE_BYTES)}).code, REPLY_DONE);
-        Message reply = c.request(REQ_START_SESSION, {protocol::string_item(""), protocol::int_item(1)});
+        Message reply = c.request(REQ_START_SESSION, {protocol::string_item(workspace), protocol::int_item(1)});
         ASSERT_EQ(reply.code, REPLY_DONE);
         ASSERT_EQ(reply.item_count, 0);
         Message folders = c.receive();
@@ -289,6 +289,25 @@ TEST(SessionTest, AnAttentionInterruptsALineThatNeverEnds) {
         EXPECT_NE(report.find("INTERRUPT"), std::string::npos) << line << ": " << report;
         EXPECT_EQ(s.run("1+2"), "3\r      ") << "the session goes on";
     }
+}
+
+// The front end's interrupt ends a delay early; the interrupt is spent
+// with the delay's line, so the next function fails with its own error.
+TEST(SessionTest, AnAttentionEndsADelayAndNothingLater) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇G", "[1] 'in G'", "[2] 1÷0", "∇"}) s.run(line);
+    s.type("⎕←'go' ⋄ ⎕DL 20");
+    Message shown = s.c.receive();
+    ASSERT_EQ(shown.code, ENG_SESSION_OUTPUT);
+    EXPECT_EQ(shown.items.at(0).as_string().substr(0, 2), "go");
+    s.c.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
+    s.c.send_attention();
+    s.output_until_input();
+    std::string report = s.run("G");
+    EXPECT_NE(report.find(host_text("in G\rDOMAIN ERROR\rG[2] 1÷0")), std::string::npos) << report;
+    EXPECT_EQ(report.find("INTERRUPT"), std::string::npos) << report;
 }
 
 // An attention that comes with the line drops it: the engine ends the line
@@ -805,6 +824,18 @@ TEST(SessionTest, TheFrontEndHearsTheNameOfAClearWorkspace) {
     EXPECT_EQ(names_told(")WSID MYWORK"), std::vector<std::string>{"MYWORK"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{"CLEAR WS"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{});
+}
+
+// A workspace named in the start request is the front end's to load at
+// the first prompt: the session starts without CLEAR WS and without a
+// name.  A blank name (a session on standard output) is no workspace.
+TEST(SessionTest, AStartWorkspaceLeavesTheFirstPromptSilent) {
+    for (const char* workspace : {"demo", " "}) {
+        Session s;
+        s.start("", workspace);
+        EXPECT_EQ(s.output_until_input(), workspace[0] == ' ' ? "CLEAR WS\r      " : "      ") << workspace;
+        EXPECT_EQ(s.run("1+2"), "3\r      ");
+    }
 }
 
 // An array item as the engine holds it, for reading with ArrayImage.

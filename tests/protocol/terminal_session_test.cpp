@@ -77,6 +77,64 @@ TEST(TerminalStringSearch, SigintStopsALongSearch) {
     EXPECT_EQ(s.end(), 0);
 }
 
+// SIGINT ends a delay early and ends its line; the interrupt is spent with
+// that line, so a function run next fails with its own error at its own
+// line, not with INTERRUPT at its first one.  ⎕DL's result is the time
+// waited, less than asked.
+TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
+    for (const char* delay : {"⎕DL 20", "X←⎕DL 20"}) {
+        TerminalSession s;
+        s.wait_for("CLEAR WS\n");
+        for (const char* line : {"∇G", "'in G'", "1÷0", "∇"}) s.type(line);
+        s.type(delay);
+        s.wait_for("      " + std::string(delay) + "\n");
+        s.interrupt();
+        s.type("G");
+        std::string after = s.wait_for("      ^\n");
+        EXPECT_NE(after.find("      G\nin G\nDOMAIN ERROR\nG[2] 1÷0\n"), std::string::npos) << delay << ": " << after;
+        EXPECT_EQ(after.find("INTERRUPT"), std::string::npos) << delay << ": " << after;
+        if (delay[0] == 'X') {
+            s.type("X<20");
+            EXPECT_EQ(s.wait_for("1\n"), "      X<20\n1\n") << "the time waited";
+        }
+        EXPECT_EQ(s.end(), 0);
+    }
+}
+
+// A session named with a workspace (-loadws, or the last word) starts in
+// it without CLEAR WS: the load is silent and its latent expression runs
+// first.  One whose file cannot be read says so and ends with status 1.
+TEST(TerminalStartWorkspace, TheSessionStartsInTheNamedWorkspace) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("kova_start_ws_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        TerminalSession s(folder.string());
+        s.wait_for("CLEAR WS\n");
+        for (const char* line : {"∇START", "'started with ',⍕V", "∇", "V←⍳3", "⎕LX←'START'"}) s.type(line);
+        std::string save = ")SAVE '" + (folder / "demo.aws").string() + "'";
+        s.type(save);
+        s.wait_for("      " + save + "\n");
+        EXPECT_EQ(s.end(), 0);
+    }
+    for (std::vector<std::string> options : {std::vector<std::string>{"-loadws", "demo"}, {"-loadws", "./demo.aws"}}) {
+        TerminalSession s(folder.string(), options);
+        s.type("⍴V");
+        s.type(")WSID");
+        std::string shown = s.wait_for("demo.aws\n");
+        EXPECT_EQ(shown, "started with 1 2 3\n      ⍴V\n3\n      )WSID\n" + (folder / "demo.aws").string() + "\n")
+            << options[1];
+        EXPECT_EQ(s.end(), 0);
+    }
+    {
+        TerminalSession s(folder.string(), {"-loadws", "other"});
+        EXPECT_EQ(s.wait_for("\n"), "Cannot load other - not a valid workspace file\n");
+        EXPECT_EQ(s.end(), 1);
+    }
+    fs::remove_all(folder);
+}
+
 // Character input reads the line after the prompt already shown: the line
 // holds the prompt (its characters made blanks by ⎕PR) and what is typed.
 TEST(TerminalCharacterInput, ALineIsReadAfterThePromptShown) {

@@ -152,6 +152,13 @@ DOMAIN ERROR
 1
       ⎕EX 'a1'
 1
+      ⍝ a function takes the whole expression to its right; a value does not
+      r.sum ⍳10
+55
+      r.sum 1+⍳3
+9
+      r.x×⍳3
+1 4 9
       ⍝ clearing the workspace closes the bridge, emptying R's global environment
       )CLEAR
 CLEAR WS

@@ -588,12 +588,16 @@ TEST_F(InterruptTest, AttentionStopsATrapTakenForEver) {
     EXPECT_NE(text.find("      )SI\rAGAIN[3] *\r"), std::string::npos) << text.substr(text.size() - 200);
 }
 
-TEST_F(InterruptTest, SecondInterruptDuringALineReportsInterrupt) {
+// A first interrupt only counted while a line ran (a delay it ended, say)
+// is spent with that line: the next line the session reads runs whole.
+// (A second interrupt during one line acts at once: above.)
+TEST_F(InterruptTest, ACountLeftByAnEarlierLineStopsNoLaterLine) {
     area().interrupt_enable = 1;
     area().pending_interrupts = 1;  // counted while the previous line ran
-    attention();
     std::string text = run({"1 2 3 4"});
-    EXPECT_NE(text.find("INTERRUPT\n      1 2 3 4\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("INTERRUPT"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 2 3 4\n"), std::string::npos) << text;
+    EXPECT_EQ(area().pending_interrupts, 0);
     expect_clean_state();
 }
 
