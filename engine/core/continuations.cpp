@@ -11,6 +11,7 @@
 
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
+#include "engine/core/interrupts.h"
 #include "engine/core/primitive_items.h"
 #include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
@@ -469,6 +470,9 @@ uint64_t save_executor_registers(uint64_t kind, uint64_t count, uint64_t extra, 
 }
 
 int resume_continuation(Workspace* ws) {
+    // A loop's applications may run for as long as its line does (a scan
+    // applies its operand to every prefix afresh): each one polls.
+    check_interrupt_within_line(ws);
     uint64_t k = ws_item(ws, ws->stack_top + 16).value;
     switch (field(k, CR_CONTINUATION_KIND, ws)) {
         case CK_EACH:

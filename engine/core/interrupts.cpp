@@ -110,10 +110,10 @@ void poll_at_token_count(Workspace* ws) {
     check_interrupt(ws);
 }
 
-void check_interrupt_within_line(Workspace* ws) {
+void poll_for_interrupt_within_line(Workspace* ws) {
     uint16_t first = ws->state_flags & SF_FIRST_INTERRUPT;
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
-    check_interrupt(ws);
+    poll_for_interrupt(ws);
     ws->state_flags |= first;
 }
 

@@ -80,10 +80,19 @@ inline bool check_interrupt_by_token_count(Workspace* ws) {
                                    : uint16_t(countdown + TOKEN_POLL_INTERVAL - tokens);
 }
 
-// Polls like check_interrupt, for a line that runs again within itself (a
-// branch to its own line, a loop of single-line structures): such a line
-// never ends, so a first interrupt that waits for its end is taken here.
-void check_interrupt_within_line(Workspace* ws);
+// The poll proper with a first interrupt taken at once rather than counted
+// until the line's end.
+void poll_for_interrupt_within_line(Workspace* ws);
+
+// Polls like check_interrupt, taking a first interrupt at once: for work
+// that keeps its line from ending for long, a line that runs again within
+// itself (a branch to its own line, a loop of single-line structures), a
+// primitive's long loop or an operator's applications.  Waiting for the
+// line's end would leave the user's interrupt untaken for as long as the
+// work runs.
+inline void check_interrupt_within_line(Workspace* ws) {
+    if (interrupt_may_wait()) poll_for_interrupt_within_line(ws);
+}
 
 // Polls like check_interrupt without ever acting: 1 when an attention was
 // pending (it is consumed), else 0.  For long operations that stop
@@ -105,7 +114,7 @@ inline void poll_element_counter(uint64_t counter, Workspace* ws) {
         --ws->poll_countdown;
         return;
     }
-    check_interrupt(ws);
+    check_interrupt_within_line(ws);
     ws->poll_countdown = ws->poll_interval;
 }
 
@@ -127,7 +136,7 @@ public:
         counted_ += units;
         if (counted_ < WORK_POLL_BLOCK) return;
         counted_ = 0;
-        check_interrupt(ws_);
+        check_interrupt_within_line(ws_);
     }
 
 private:
@@ -159,7 +168,7 @@ template <class Stretch>
     uint64_t first = 0;
     for (; n - first > WORK_POLL_BLOCK; first += WORK_POLL_BLOCK) {
         stretch(first, first + WORK_POLL_BLOCK);
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
     }
     stretch(first, n);
 }
@@ -173,7 +182,7 @@ void for_polled_stretches(uint64_t n, Workspace* ws, Stretch stretch) {
         uint64_t end = n - first > WORK_POLL_BLOCK ? first + WORK_POLL_BLOCK : n;
         stretch(first, end);
         first = end;
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
     }
 }
 

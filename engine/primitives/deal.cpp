@@ -64,11 +64,16 @@ void deal_by_rejection(int64_t x, int64_t y, int64_t origin, Workspace* ws) {
     SearchRoom room;
     if (x >= REJECTION_TABLE_MIN_COUNT && room.take(8 * slots, ws)) {
         table = room.words();
-        for (uint64_t s = 0; s < slots; ++s) table[s] = 0;
+        for_polled_stretches(slots, ws, [&](uint64_t first, uint64_t end) {
+            for (uint64_t s = first; s < end; ++s) table[s] = 0;
+        });
     }
+    // Polled by the draws, repeats included: near the end of a deal of the
+    // whole range most draws are repeats.
+    WorkPoll poll(ws);
     for (int64_t count = 0; count < x;) {
         int64_t drawn = random_below(y, ws);
-        poll_element_counter(uint64_t(count) + 1, ws);
+        poll.count(1);
         bool repeat;
         if (table) {
             int64_t slot;

@@ -124,7 +124,7 @@ bool decode_into(uint64_t out, bool integer, const DecodeShape& s, Workspace* ws
     uint64_t j = 0;
     for (uint64_t r = 0; r < s.rows; ++r) {
         for (uint64_t c = 0; c < s.columns; ++c, ++j) {
-            check_interrupt(ws);
+            check_interrupt_within_line(ws);
             // The first radix of each row plays no part.
             Stream x = stream_over(LEFT_CURSOR_POS, r * s.n + uint64_t(x_step), x_step, ws);
             Stream y = stream_over(RIGHT_CURSOR_POS, c, y_step, ws);
@@ -199,7 +199,7 @@ bool encode_into(uint64_t out, bool integer, const EncodeShape& s, Workspace* ws
     uint64_t stride = s.columns * s.values;
     for (uint64_t j = 0; j < s.columns; ++j) {
         for (uint64_t i = 0; i < s.values; ++i) {
-            check_interrupt(ws);
+            check_interrupt_within_line(ws);
             // Digits from the least significant radix, the last row, up.
             Stream radix = stream_over(LEFT_CURSOR_POS, (s.rows - 1) * s.columns + j, -int64_t(s.columns), ws);
             Stream value = stream_over(RIGHT_CURSOR_POS, i, 0, ws);

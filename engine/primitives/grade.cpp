@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "common/apl_chars.h"
 #include "engine/core/interrupts.h"
@@ -79,13 +80,14 @@ struct CharKeys {
 };
 
 // Each row comparison gives −1, 0 or 1 as the key of cell a is below,
-// equal to or above that of cell b.
+// equal to or above that of cell b; `work` is the most elements one reads.
 
 // Rows of L Boolean, integer or float elements, column by column.
 struct NumericRows {
     const uint8_t* data;
     uint8_t type;
     uint64_t length;
+    uint64_t work() const { return length; }
     int64_t element(uint64_t i) const {
         if (type == TYPE_BOOL) return bool_element(reinterpret_cast<const uint64_t*>(data), i);
         int64_t word;
@@ -104,6 +106,7 @@ struct CharRows {
     const uint8_t* data;
     const uint8_t* table;
     uint64_t length;
+    uint64_t work() const { return length; }
     int operator()(uint64_t a, uint64_t b) const {
         const uint8_t* x = data + a * length;
         const uint8_t* y = data + b * length;
@@ -122,6 +125,7 @@ struct MultiAxisRows {
     const uint64_t* tables;
     uint64_t axes;
     uint64_t length;
+    uint64_t work() const { return axes * length; }
     int operator()(uint64_t a, uint64_t b) const {
         const uint8_t* x = data + a * length;
         const uint8_t* y = data + b * length;
@@ -146,10 +150,13 @@ bool grade_compare(const Keys& keys, bool down, uint64_t a, uint64_t b) {
 // Sorts the n words at p so that `before` holds for no pair out of order.
 // Each sift moves the hole down to a leaf along the later child and then
 // moves the value up from there, which takes about half the comparisons of
-// a plain sift.  The interrupt check is polled as each word is placed.
+// a plain sift.  Polled by the comparisons each sift may make, each taken
+// as `comparison_work` units.
 template <class Before>
-void heap_sort(uint64_t* p, uint64_t n, Before before, Workspace* ws) {
+void heap_sort(uint64_t* p, uint64_t n, Before before, uint64_t comparison_work, Workspace* ws) {
+    WorkPoll poll(ws);
     auto sift = [&](uint64_t hole, uint64_t size, uint64_t value) {
+        poll.count(2 * uint64_t(std::bit_width(size)) * comparison_work);
         uint64_t start = hole;
         for (uint64_t child; (child = 2 * hole + 1) < size; hole = child) {
             if (child + 1 < size && before(p[child], p[child + 1])) ++child;
@@ -165,7 +172,6 @@ void heap_sort(uint64_t* p, uint64_t n, Before before, Workspace* ws) {
     };
     for (uint64_t i = n / 2; i-- > 0;) sift(i, n, p[i]);
     for (uint64_t end = n; end-- > 1;) {
-        poll_element_counter(n - end, ws);
         uint64_t last = p[end];
         p[end] = p[0];
         sift(0, end, last);
@@ -174,7 +180,15 @@ void heap_sort(uint64_t* p, uint64_t n, Before before, Workspace* ws) {
 
 void add_origin(int64_t* p, uint64_t n, Workspace* ws) {
     int64_t origin = index_origin(ws);
-    for (uint64_t i = 0; i < n; ++i) p[i] += origin;
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) p[i] += origin;
+    });
+}
+
+void fill_positions(uint64_t* words, uint64_t n, Workspace* ws) {
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) words[i] = i;
+    });
 }
 
 // Free words past the result (and past its tables) that a sort may use.
@@ -187,9 +201,9 @@ struct Spare {
 // words: runs of doubling length are merged back and forth.  A merge takes
 // at most as many words at a time as both runs still hold and as a poll's
 // block, so the loop tests one count per word and polls between stretches,
-// however long the runs.
+// however long the runs; each comparison counts `comparison_work` units.
 template <class Before>
-void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, Workspace* ws) {
+void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, uint64_t comparison_work, Workspace* ws) {
     uint64_t* from = p;
     uint64_t* to = spare;
     WorkPoll poll(ws);
@@ -198,9 +212,9 @@ void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, Workspa
             uint64_t middle = std::min(start + width, n), end = std::min(start + 2 * width, n);
             uint64_t i = start, j = middle, k = start;
             while (i < middle && j < end) {
-                uint64_t stretch = std::min({middle - i, end - j, WORK_POLL_BLOCK});
+                uint64_t stretch = std::min({middle - i, end - j, WORK_POLL_BLOCK / comparison_work + 1});
                 for (uint64_t t = 0; t < stretch; ++t) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
-                poll.count(stretch);
+                poll.count(stretch * comparison_work);
             }
             while (i < middle) to[k++] = from[i++];
             while (j < end) to[k++] = from[j++];
@@ -215,12 +229,12 @@ void merge_sort(uint64_t* p, uint64_t n, uint64_t* spare, Before before, Workspa
 template <class Keys>
 void compare_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
     auto* words = reinterpret_cast<uint64_t*>(p);
-    for (uint64_t i = 0; i < n; ++i) words[i] = i;
+    fill_positions(words, n, ws);
     auto before = [&](uint64_t a, uint64_t b) { return grade_compare(keys, down, a, b); };
     if (spare.count >= n) {
-        merge_sort(words, n, spare.words, before, ws);
+        merge_sort(words, n, spare.words, before, keys.work(), ws);
     } else {
-        heap_sort(words, n, before, ws);
+        heap_sort(words, n, before, keys.work(), ws);
     }
     add_origin(p, n, ws);
 }
@@ -228,16 +242,39 @@ void compare_grade(const Keys& keys, bool down, int64_t* p, uint64_t n, Spare sp
 // Counting: the positions of each order key (below `range`) dealt out in
 // order of key and then of position, into `words`.
 template <class Order>
-void counting_grade(const Order& order, uint64_t range, uint64_t* words, uint64_t n, uint64_t* counts) {
-    std::memset(counts, 0, 8 * range);
-    for (uint64_t i = 0; i < n; ++i) ++counts[order(i)];
+void counting_grade(const Order& order, uint64_t range, uint64_t* words, uint64_t n, uint64_t* counts,
+                    Workspace* ws) {
+    for_polled_stretches(range, ws, [&](uint64_t first, uint64_t end) {
+        std::memset(counts + first, 0, 8 * (end - first));
+    });
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) ++counts[order(i)];
+    });
     uint64_t start = 0;
-    for (uint64_t k = 0; k < range; ++k) {
-        uint64_t c = counts[k];
-        counts[k] = start;
-        start += c;
-    }
-    for (uint64_t i = 0; i < n; ++i) words[counts[order(i)]++] = i;
+    for_polled_stretches(range, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t k = first; k < end; ++k) {
+            uint64_t c = counts[k];
+            counts[k] = start;
+            start += c;
+        }
+    });
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) words[counts[order(i)]++] = i;
+    });
+}
+
+// The least and the greatest of the n keys `key` gives.
+template <class Key>
+std::pair<uint64_t, uint64_t> key_range(const Key& key, uint64_t n, Workspace* ws) {
+    uint64_t low = ~uint64_t(0), high = 0;
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            uint64_t k = key(i);
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+    });
+    return {low, high};
 }
 
 // The spare words a radix sort of n keys of `key_bits` bits needs.
@@ -327,12 +364,7 @@ bool radix_char_rows(const CharRows& rows, bool down, int64_t* p, uint64_t n, Sp
     for (uint64_t end = rows.length; end > 0;) {
         uint64_t first = end > COLUMNS_PER_KEY ? end - COLUMNS_PER_KEY : 0;
         CharRowGroup group{rows.data, rows.table, rows.length, first, end - first};
-        uint64_t low = ~uint64_t(0), high = 0;
-        for (uint64_t i = 0; i < n; ++i) {
-            uint64_t k = group(i);
-            low = std::min(low, k);
-            high = std::max(high, k);
-        }
+        auto [low, high] = key_range(group, n, ws);
         if (low != high) {
             auto order = [&](uint64_t i) { return down ? high - group(i) : group(i) - low; };
             radix_grade(order, unsigned(std::bit_width(high - low)), words, n, spare.words, chained, ws);
@@ -340,8 +372,7 @@ bool radix_char_rows(const CharRows& rows, bool down, int64_t* p, uint64_t n, Sp
         }
         end = first;
     }
-    if (!chained)
-        for (uint64_t i = 0; i < n; ++i) words[i] = i;
+    if (!chained) fill_positions(words, n, ws);
     add_origin(p, n, ws);
     return true;
 }
@@ -356,11 +387,13 @@ void heap_grade_by_order_keys(const Key& key, uint64_t low, uint64_t high, bool 
     unsigned dropped = key_bits > 64 - position_bits ? key_bits - (64 - position_bits) : 0;
     uint64_t position_mask = (uint64_t(1) << position_bits) - 1;
     auto* words = reinterpret_cast<uint64_t*>(p);
-    for (uint64_t i = 0; i < n; ++i) {
-        uint64_t k = down ? high - key(i) : key(i) - low;
-        words[i] = (k >> dropped) << position_bits | i;
-    }
-    heap_sort(words, n, [](uint64_t a, uint64_t b) { return a < b; }, ws);
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) {
+            uint64_t k = down ? high - key(i) : key(i) - low;
+            words[i] = (k >> dropped) << position_bits | i;
+        }
+    });
+    heap_sort(words, n, [](uint64_t a, uint64_t b) { return a < b; }, 1, ws);
     if (dropped != 0) {
         // Runs of equal shortened keys, ordered again by whole keys.
         auto before = [&](uint64_t a, uint64_t b) {
@@ -368,32 +401,31 @@ void heap_grade_by_order_keys(const Key& key, uint64_t low, uint64_t high, bool 
             if (ka != kb) return down ? ka > kb : ka < kb;
             return a < b;
         };
+        WorkPoll poll(ws);
         for (uint64_t start = 0, end; start < n; start = end) {
             uint64_t shortened = words[start] >> position_bits;
             for (end = start + 1; end < n && words[end] >> position_bits == shortened;) ++end;
+            poll.count(end - start);
             if (end - start < 2) continue;
             for (uint64_t i = start; i < end; ++i) words[i] &= position_mask;
-            heap_sort(words + start, end - start, before, ws);
+            heap_sort(words + start, end - start, before, 1, ws);
         }
     }
-    for (uint64_t i = 0; i < n; ++i) words[i] &= position_mask;
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) words[i] &= position_mask;
+    });
     add_origin(p, n, ws);
 }
 
 // The grade of n ≥ 2 cells with one order key each, into `p`, ⎕IO-based.
 template <class Key>
 void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
-    uint64_t low = ~uint64_t(0), high = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        uint64_t k = key(i);
-        low = std::min(low, k);
-        high = std::max(high, k);
-    }
+    auto [low, high] = key_range(key, n, ws);
     auto* words = reinterpret_cast<uint64_t*>(p);
     auto order = [&](uint64_t i) { return down ? high - key(i) : key(i) - low; };
     uint64_t range = high - low;
     if (range < std::max(COUNTING_RANGE, n) && spare.count > range) {
-        counting_grade(order, range + 1, words, n, spare.words);
+        counting_grade(order, range + 1, words, n, spare.words, ws);
     } else if (unsigned key_bits = unsigned(std::bit_width(range)); spare.count >= radix_spare_words(n, key_bits)) {
         radix_grade(order, key_bits, words, n, spare.words, false, ws);
     } else {
@@ -423,8 +455,8 @@ GradeResult alloc_grade_result(uint64_t n, uint64_t room, Workspace* ws) {
 }
 
 void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
-    int64_t origin = index_origin(ws);
-    for (uint64_t i = 0; i < n; ++i) p[i] = origin + int64_t(i);
+    fill_positions(reinterpret_cast<uint64_t*>(p), n, ws);
+    add_origin(p, n, ws);
 }
 
 // The grade of the Boolean vector `data` of n elements: a stable partition
@@ -433,11 +465,14 @@ void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
 void grade_bool(bool down, int64_t* p, uint64_t data, uint64_t n, Workspace* ws) {
     const uint64_t* words = &ws_u64(ws, data);
     uint64_t whole = n / 64, ones = 0;
-    for (uint64_t w = 0; w < whole; ++w) ones += uint64_t(std::popcount(words[w]));
+    for_polled_stretches(whole, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t w = first; w < end; ++w) ones += uint64_t(std::popcount(words[w]));
+    });
     for (uint64_t i = 64 * whole; i < n; ++i) ones += bool_element(words, i);
     // at[v]: where the next position of an element v goes.
     uint64_t at[2] = {down ? ones : 0, down ? 0 : n - ones};
     int64_t origin = index_origin(ws);
+    WorkPoll poll(ws);
     for (uint64_t w = 0; w * 64 < n; ++w) {
         uint64_t bits = words[w];
         uint64_t end = std::min<uint64_t>(64, n - 64 * w);
@@ -448,6 +483,7 @@ void grade_bool(bool down, int64_t* p, uint64_t data, uint64_t n, Workspace* ws)
             at[0] = zero + (v ^ 1);
             at[1] = one + v;
         }
+        poll.count(end);
     }
 }
 

@@ -215,7 +215,7 @@ void index_of_nested(const SearchOperand& a, const SearchOperand& b, PositionWri
          scalar_items_search(a, b, ws, put)))
         return;
     for (uint64_t j = 0; j < b.count; ++j) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         out.put(j, find_matching_item(a, operand_item(b, j, ws), ws));
     }
 }
@@ -365,7 +365,7 @@ void member_nested(const SearchOperand& a, const SearchOperand& b, BitWriter& ou
     }
     out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         out.put(find_matching_item(b, operand_item(a, i, ws), ws) < b.count);
     }
 }

@@ -239,7 +239,7 @@ struct KeyWalk {
     while (bytes - at > 8 * WORK_POLL_BLOCK) {
         for (uint64_t end = at + 8 * WORK_POLL_BLOCK; at < end; at += 8)
             if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return false;
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
     }
     for (; bytes - at > 8; at += 8)
         if (ws_load<uint64_t>(ws, a + at) != ws_load<uint64_t>(ws, b + at)) return false;
@@ -669,7 +669,7 @@ bool order_items(ItemTable& t, Workspace* ws) {
     }
     t.hasher.keyed = chosen;
     for (uint64_t i = 0; i < a.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         key_of(t.hasher, operand_item(a, i, ws), key, ws);
         if (key.fault != ITEM_KEY_SOUND) return false;
         t.keys[i] = {key.exact, key.sum, key.first, key.floats};
@@ -970,7 +970,7 @@ namespace {
 ItemWalkEnd fill_split(ItemTable& t, Workspace* ws) {
     uint64_t n = t.entered.count;
     for (uint64_t i = 0; i < n; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         if (t.far && i + ITEM_FETCH_DISTANCE < n)
             __builtin_prefetch(&t.slots[item_table_start(t, t.keys[i + ITEM_FETCH_DISTANCE].exact)]);
         const SplitKey& key = t.keys[i];

@@ -271,7 +271,7 @@ ItemWalkEnd packed_table_walk(ItemTable& t, const SearchOperand& a, bool enterin
     constexpr uint64_t D = ITEM_FETCH_DISTANCE;
     uint64_t answers[D];
     for (uint64_t from = 0; from < a.count; from += D) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         uint64_t count = a.count - from < D ? a.count - from : D;
         if (ItemWalkEnd end = packed_table_batch(t, a, from, count, entering, answers, ws); end != ITEM_WALK_DONE)
             return end;
@@ -297,7 +297,7 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
         // The items the table was opened over: their keys are kept.
         ItemKey key{};
         for (uint64_t i = 0; i < a.count; ++i) {
-            check_interrupt(ws);
+            check_interrupt_within_line(ws);
             if (t.far && i + D < a.count) __builtin_prefetch(&t.slots[item_table_start(t, t.keys[i + D].exact)]);
             const SplitKey& kept = t.keys[i];
             key.sum = kept.structure;
@@ -320,7 +320,7 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
             uint64_t count = a.count - from < D ? a.count - from : D;
             item_keys(t.hasher, a, from, count, ahead, ws);
             for (uint64_t k = 0; k < count; ++k) {
-                check_interrupt(ws);
+                check_interrupt_within_line(ws);
                 if (ahead[k].fault != ITEM_KEY_SOUND) return end_of(ahead[k]);
                 f(from + k, operand_item(a, from + k, ws), ahead[k]);
             }
@@ -339,7 +339,7 @@ ItemWalkEnd item_table_walk(const ItemTable& t, const SearchOperand& a, Workspac
     };
     for (uint64_t i = 0; i < a.count && i < D; ++i) prepare(i);
     for (uint64_t i = 0; i < a.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         ItemKey key = ahead[i % D];
         if (key.fault != ITEM_KEY_SOUND) return end_of(key);
         if (i + D < a.count) prepare(i + D);

@@ -271,7 +271,7 @@ void match_handler(bool negate, uint32_t flags, uint64_t descriptor, Workspace* 
 }  // namespace
 
 uint64_t array_depth(uint64_t array, Workspace* ws) {
-    check_interrupt(ws);
+    check_interrupt_within_line(ws);
     enter_nesting_level(ws);
     uint64_t depth;
     if (array_type(ws, array) != TYPE_NESTED) {

@@ -335,13 +335,13 @@ void solve_general(const Matrix& b, const Matrix& a, double* x, Workspace* ws) {
     ExtendedValue tolerance = x_times(double_to_extended(SINGULARITY_FACTOR), largest, ws);
 
     for (uint64_t k = 0; k < n; ++k) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         reflect_column(w, k, m, n, maxima, permutation, tolerance, ws);
     }
 
     // Back substitution, from the values already stored.
     for (uint64_t q = 0; q < p; ++q) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         for (uint64_t k = n; k-- > 0;) {
             ExtendedValue sum = w.at(k, n + q);
             for (uint64_t j = k + 1; j < n; ++j)

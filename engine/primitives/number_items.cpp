@@ -75,7 +75,7 @@ bool read_rows(const SearchOperand& a, unsigned rank, Rows& r, Workspace* ws) {
     uint8_t* floats = r.floats;
     bool any_float = false;
     for (uint64_t i = 0; i < a.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         uint64_t item = operand_item(a, i, ws);
         if (array_rank(ws, item) != rank) return false;
         uint64_t data = item + ARRAY_SHAPE;
@@ -401,7 +401,7 @@ bool search_rows(const SearchOperand& searched, const SearchOperand& sought, Num
     // without floats keeps the first position of its own as its answer
     // meanwhile.
     for (uint64_t i = 0; i < n; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         if (table.far && i + TABLE_FETCH_DISTANCE < n)
             __builtin_prefetch(&table.slots[row_hash<W>(e.numbers + (i + TABLE_FETCH_DISTANCE) * W) >> table.shift]);
         const double* row = e.numbers + i * W;
@@ -425,7 +425,7 @@ bool search_rows(const SearchOperand& searched, const SearchOperand& sought, Num
     RunFactors factors = run_factors(ct);
     uint64_t tries = 0;
     for (uint64_t j = 0; j < m; ++j) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         if (table.far && !itself && j + TABLE_FETCH_DISTANCE < m)
             __builtin_prefetch(
                 &table.slots[row_hash<W>(q.numbers + (j + TABLE_FETCH_DISTANCE) * W) >> table.shift]);

@@ -254,7 +254,7 @@ bool scalar_items_search(const SearchOperand& searched, const SearchOperand& sou
         !scalar_table_open(t, searched, SCALAR_KINDS_ALL, false, ws))
         return false;
     for (uint64_t j = 0; j < sought.count; ++j) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         ScalarView y = scalar_view(sought, j, ws);
         found(j, scalar_table_holds(t, y) ? scalar_table_first(t, searched, y, ws)
                                           : find_matching_item(searched, operand_item(sought, j, ws), ws));

@@ -15,8 +15,11 @@
 #include "engine/primitives/reduce_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "common/multiversion.h"
@@ -468,6 +471,178 @@ bool scan_prefixes(Engine e, const Reduction& red, Workspace* ws) {
     return true;
 }
 
+// ------------------------------------------------------------ alternating scans
+
+// Item k of −\ folds x[0] … x[k] from the right into the alternating sum
+// A[k] = x[0] − x[1] + x[2] − … ± x[k], and item k of ÷\ into the
+// alternating product x[0] ÷ x[1] × x[2] ÷ … .  Each step of the fold of
+// prefix k is the fold of the suffix from some j on, ±(A[k] − A[j−1]) (A[−1]
+// = 0, + for even j), or for ÷ the quotient of two alternating products or
+// its reciprocal.  Carried along a row, the sum or the product gives every
+// item in one pass, and the range of the sums or products met so far says
+// whether any step of any fold leaves the range of its type.
+//
+// Integers are summed exactly.  Floats are summed and multiplied in twice
+// the precision of a double, so that each item is the fold's exact value
+// rounded once: the same as the fold wherever the fold's own steps are
+// exact, as for integers and short binary fractions, and otherwise nearer
+// the exact value than the fold's rounding at each step.  A prefix whose
+// steps come near the float range, or cross a 0 of ÷, is folded as the
+// definition says, so that DOMAIN ERROR comes exactly where a fold raises
+// it.
+
+using Wide = __int128;
+constexpr Wide INT64_LOW = -(Wide(1) << 63), INT64_HIGH = (Wide(1) << 63) - 1;
+
+// −\ of Booleans or integers into integers: false when a step of some
+// fold leaves 64 bits, and the whole scan must be redone in float.  The
+// steps of even j are A[k] − A[j−1], those of odd j its negation, so the
+// least and greatest A[j−1] of each parity bound them all.
+bool minus_scan_exact(const IntEngine& e, const Reduction& red, WorkPoll& poll) {
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        Wide sum = 0;
+        Wide low[2] = {0, INT64_HIGH}, high[2] = {0, INT64_LOW};  // of A[j−1] by the parity of j
+        for (uint64_t k = 0; k < red.length; ++k, at += s) {
+            Wide x = e.load(at);
+            if (k != 0) {
+                low[k & 1] = std::min(low[k & 1], sum);
+                high[k & 1] = std::max(high[k & 1], sum);
+            }
+            sum += k & 1 ? -x : x;
+            if (sum - low[0] > INT64_HIGH || sum - high[0] < INT64_LOW || high[1] - sum > INT64_HIGH ||
+                low[1] - sum < INT64_LOW)
+                return false;
+            e.r[at] = int64_t(sum);
+            poll.count(1);
+        }
+    }
+    return true;
+}
+
+// While the sums of −\ stay within a quarter of the largest double, no
+// step of a fold, a difference of two sums, comes near overflow.
+constexpr double ALTERNATING_SUM_LIMIT = DBL_MAX / 4;
+
+// −\ into floats.  The sum and the error of each addition are kept apart
+// (the second summed plainly), which gives twice a double's precision.
+bool minus_scan_float(FloatEngine& e, const Reduction& red, WorkPoll& poll) {
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        double sum = 0, error = 0;
+        bool near_range = false;
+        for (uint64_t k = 0; k < red.length; ++k, at += s) {
+            if (!near_range) {
+                double term = k & 1 ? -e.load(at) : e.load(at);
+                double next = sum + term;
+                double kept = next - term;
+                error += (sum - kept) + (term - (next - kept));
+                sum = next;
+                near_range = !(std::fabs(sum) <= ALTERNATING_SUM_LIMIT);
+            }
+            if (near_range) {
+                double acc;
+                fold(e, at, -int64_t(s), k + 1, acc, poll);
+                e.store(at, acc);
+            } else {
+                e.store(at, sum + error);
+            }
+            poll.count(1);
+        }
+    }
+    return true;
+}
+
+// The products of ÷\ and the quotients of any two of them stay within
+// 2^±ALTERNATING_EXPONENT_LIMIT: then no step of a fold comes near the
+// limits of normal doubles.
+constexpr int ALTERNATING_EXPONENT_LIMIT = 1000;
+constexpr unsigned DOUBLE_MANTISSA_BITS = 52;
+constexpr int DOUBLE_EXPONENT_BIAS = 1023;
+
+int binary_exponent(double d) {
+    return int((std::bit_cast<uint64_t>(d) >> DOUBLE_MANTISSA_BITS) & 0x7FF) - DOUBLE_EXPONENT_BIAS;
+}
+
+// A double-double number, high + low, |low| at most half an ulp of high.
+struct DoubleDouble {
+    double high, low;
+    void normalise(double h, double l) {
+        high = h + l;
+        low = l - (high - h);
+    }
+    void multiply(double x) {
+        double p = high * x;
+        normalise(p, std::fma(low, x, std::fma(high, x, -p)));
+    }
+    void divide(double x) {
+        double q = high / x;
+        normalise(q, (std::fma(-q, x, high) + low) / x);
+    }
+};
+
+// ÷\ into floats.  Folded from the right, a prefix of 0s alternates 0 and
+// 1 (0 ÷ 0 is 1, 0 ÷ 1 is 0); the first nonzero element after m leading
+// 0s begins a product P, and a prefix ending beyond it is P itself (m = 0)
+// or, once its fold has reached the 0s with a P that is neither 0 nor out
+// of range, 0 for odd m and 1 for even m.  A 0 after a nonzero element
+// is DOMAIN ERROR: the fold of the prefix it ends divides its nonzero
+// neighbour by it.
+bool divide_scan_float(FloatEngine& e, const Reduction& red, WorkPoll& poll) {
+    uint64_t s = red.stride, rows = red.outer * s;
+    for (uint64_t row = 0; row < rows; ++row) {
+        uint64_t at = (row / s) * red.length * s + row % s;
+        uint64_t k = 0;
+        for (; k < red.length && e.load(at) == 0; ++k, at += s) {
+            e.store(at, double(k & 1));
+            poll.count(1);
+        }
+        uint64_t zeros = k;
+        DoubleDouble product{1, 0};
+        int least = 0, greatest = 0;  // exponents of the products so far, 1 included
+        bool near_range = false;
+        for (; k < red.length; ++k, at += s) {
+            double x = e.load(at);
+            if (x == 0) domain_error(e.ws);
+            if (!near_range) {
+                if ((k - zeros) & 1)
+                    product.divide(x);
+                else
+                    product.multiply(x);
+                int exponent = binary_exponent(product.high);
+                near_range = exponent - least > ALTERNATING_EXPONENT_LIMIT ||
+                             greatest - exponent > ALTERNATING_EXPONENT_LIMIT;
+                least = std::min(least, exponent);
+                greatest = std::max(greatest, exponent);
+            }
+            if (near_range) {
+                double acc;
+                fold(e, at, -int64_t(s), k + 1, acc, poll);
+                e.store(at, acc);
+            } else {
+                e.store(at, zeros == 0 ? product.high : double(1 - zeros % 2));
+            }
+            poll.count(1);
+        }
+    }
+    return true;
+}
+
+// Scan of − or ÷: false when an integer result does not fit.
+template <class Engine>
+bool scan_alternating(Engine e, const Reduction& red, Workspace* ws) {
+    WorkPoll poll(ws);
+    bool minus = red.table_offset / 4 == SCALAR_MINUS;
+    if constexpr (std::is_same_v<Engine, IntEngine>) {
+        if (minus) return minus_scan_exact(e, red, poll);
+    } else if constexpr (std::is_same_v<Engine, FloatEngine>) {
+        return minus ? minus_scan_float(e, red, poll) : divide_scan_float(e, red, poll);
+    }
+    return scan_prefixes(e, red, ws);
+}
+
 // Runs the reduction or scan over the engine that suits the argument and
 // result types; false when it must be redone in float.
 template <class Run>
@@ -719,6 +894,8 @@ int scan_simple(const Reduction& red, Workspace* ws) {
             fitted = run_on_engine(red, [&](auto engine) { return scan_cumulative(engine, red, ws); }, ws);
         else if (boolean_results(red, ws))
             fitted = run_on_engine(red, [&](auto engine) { return scan_boolean_maps(engine, red, ws); }, ws);
+        else if (red.table_offset / 4 == SCALAR_MINUS || red.table_offset / 4 == SCALAR_DIVIDE)
+            fitted = run_on_engine(red, [&](auto engine) { return scan_alternating(engine, red, ws); }, ws);
         else
             fitted = run_on_engine(red, [&](auto engine) { return scan_prefixes(engine, red, ws); }, ws);
         if (fitted) return STATE_FUNCTION_RESULT;

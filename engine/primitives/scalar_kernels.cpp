@@ -1864,7 +1864,7 @@ int bool_reduce_to_int(uint64_t last_offset, uint64_t inner, uint64_t n, uint64_
             if (ws->poll_countdown != 0) {
                 --ws->poll_countdown;
             } else {
-                check_interrupt(ws);
+                check_interrupt_within_line(ws);
                 ws->poll_countdown = ws->poll_interval;
             }
             break;

@@ -252,7 +252,7 @@ void unique_floats(const SearchOperand& b, Appender& out, Workspace* ws) {
 
 void unique_nested_straight(const SearchOperand& b, Appender& out, Workspace* ws) {
     for (uint64_t i = 0; i < b.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         SearchOperand earlier = b;
         earlier.count = i;
         if (find_matching_item(earlier, operand_item(b, i, ws), ws) == i) out.append(i);
@@ -374,7 +374,7 @@ void keep_nested(const SearchOperand& a, const SearchOperand& b, bool keep_found
     }
     out = start;
     for (uint64_t i = 0; i < a.count; ++i) {
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
         if ((find_matching_item(b, operand_item(a, i, ws), ws) < b.count) == keep_found) out.append(i);
     }
 }

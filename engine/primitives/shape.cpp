@@ -77,7 +77,7 @@ void copy_polled(uint64_t to, uint64_t from, uint64_t n, Workspace* ws) {
         uint64_t stretch = std::min(n - done, COPY_POLL_BYTES);
         std::memcpy(ws_ptr(ws, to + done), ws_ptr(ws, from + done), stretch);
         done += stretch;
-        check_interrupt(ws);
+        check_interrupt_within_line(ws);
     }
 }
 
@@ -465,7 +465,7 @@ void poll_after_elements(uint64_t& since_poll, uint64_t n, Workspace* ws) {
     since_poll = 0;
     // Every block polls: the countdown of the element counters' polls
     // would leave a thousand blocks between two.
-    check_interrupt(ws);
+    check_interrupt_within_line(ws);
 }
 
 // ------------------------------------------------------------ handlers

@@ -61,6 +61,16 @@ int open_temporary(const std::string& path) {
 
 bool commit_temporary(int fd, const std::string& path) {
     std::string temporary = temporary_name(path);
+    // The new file keeps the mode of the one it replaces, and its owner
+    // where the process may give it (the temporary's came from the umask
+    // and the writer).
+    struct stat replaced {};
+    if (::stat(path.c_str(), &replaced) == 0) {
+        if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+            // Another owner is kept only by a process that may give files away.
+        }
+        ::fchmod(fd, replaced.st_mode & 07777);
+    }
     // The rename comes before the close, which ends the lock.
     if (::rename(temporary.c_str(), path.c_str()) == 0) {
         ::close(fd);

@@ -21,8 +21,10 @@ std::string temporary_name(const std::string& path);
 // first) and locks it: its descriptor, or -1 with errno set.
 int open_temporary(const std::string& path);
 
-// Renames the temporary written through `fd` over `path` and closes `fd`;
-// false with errno set when the rename failed (the temporary is removed).
+// Renames the temporary written through `fd` over `path` and closes `fd`,
+// giving it the mode (and, where the process may, the owner) of the file
+// it replaces; false with errno set when the rename failed (the temporary
+// is removed).
 bool commit_temporary(int fd, const std::string& path);
 
 // Removes the temporary of `path` that was being written through `fd`,

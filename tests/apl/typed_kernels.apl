@@ -168,8 +168,12 @@ DOMAIN ERROR
 1 1 1 1 1
       X←¯50+?300⍴100 ⋄ (+\X)(-\X)(×\X)(⌈\X)(⌊\X)≡¨(+/¨P)(-/¨P)(×/¨P)(⌈/¨P)(⌊/¨P←,\X)
 1 1 1 1 1
-      F←X÷7 ⋄ (⌈\F)(⌊\F)(-\F)≡¨(⌈/¨P)(⌊/¨P)(-/¨P←,\F)
-1 1 1
+      F←X÷7 ⋄ (⌈\F)(⌊\F)≡¨(⌈/¨P)(⌊/¨P←,\F)
+1 1
+      ⍝ −\ and ÷\ carry a sum and a product along the row, rounded once for
+      ⍝ each item: the same as the folds wherever the folds round nowhere
+      G←X÷8 ⋄ Y←2*¯5+?300⍴10 ⋄ (-\G)(÷\Y)≡¨(-/¨,\G)(÷/¨,\Y)
+1 1
       +/≠\3 65⍴1
 33 33 33
       +/=\2 100⍴0

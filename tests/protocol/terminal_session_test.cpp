@@ -2,9 +2,11 @@
 // shows, such as SIGINT stopping a line that never ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol_client.h"
@@ -57,6 +59,50 @@ INSTANTIATE_TEST_SUITE_P(
                       EndlessLine{"label_and_comment_lines", {"∇N", "L:", "⍝ nothing", "→L", "∇"}, "N"},
                       EndlessLine{"scalar_pairs_and_copies", {"∇P;A;B", "L:A←1+2", "B←A", "→L", "∇"}, "P"},
                       EndlessLine{"call_in_loop", {"∇Z←Q", "Z←1", "∇", "∇R;X", "X←Q", "→1", "∇"}, "R"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A primitive or an operator's loop that runs for seconds takes the
+// user's first interrupt as it goes: SIGINT 200 ms into the line gives
+// INTERRUPT, and the session goes on.
+struct LongLine {
+    const char* name;
+    const char* setup;  // typed first, or empty
+    const char* line;
+};
+
+void PrintTo(const LongLine& c, std::ostream* os) { *os << c.name; }
+
+class LongPrimitiveTest : public ::testing::TestWithParam<LongLine> {};
+
+TEST_P(LongPrimitiveTest, SigintStopsTheWork) {
+    const LongLine& c = GetParam();
+    TerminalSession s;
+    s.wait_for("CLEAR WS\n");
+    s.type(")CLEAR 400000K");
+    s.wait_for("CLEAR WS\n");
+    if (*c.setup) {
+        s.type(c.setup);
+        s.type("'set'");
+        s.wait_for("\nset\n");
+    }
+    s.type(c.line);
+    s.wait_for("      " + std::string(c.line) + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s.interrupt();
+    EXPECT_NE(s.wait_for("INTERRUPT").find("INTERRUPT"), std::string::npos);
+    s.type("1+1");
+    std::string after = s.wait_for("      1+1\n2\n");
+    EXPECT_TRUE(after.ends_with("      1+1\n2\n")) << after;
+    EXPECT_EQ(s.end(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, LongPrimitiveTest,
+    ::testing::Values(LongLine{"deal", "", "X←1E7?1E7"}, LongLine{"grade", "D←?1E7⍴1E9", "X←⍋D"},
+                      LongLine{"box_of_a_long_empty_matrix", "", "X←⎕BOX 1E9 0⍴0"},
+                      LongLine{"catenate_scan", "", "X←,\\⍳30000"}, LongLine{"first_scan", "", "X←↑⍀⍳65536"},
+                      LongLine{"match_scan", "", "X←≡\\⍳33000"}, LongLine{"union_scan", "", "X←∪⍀100000⍴⊂⍬"},
+                      LongLine{"catenate_first_scan", "", "X←,⍀⍳5000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long regular-expression replacement polls for the user's attention

@@ -63,7 +63,7 @@ Value shaped(uint8_t type, std::vector<uint64_t> shape, std::vector<double> n) {
 
 constexpr unsigned PLUS = SCALAR_PLUS, MINUS = SCALAR_MINUS, TIMES = SCALAR_TIMES, DIVIDE = SCALAR_DIVIDE;
 constexpr unsigned FLOOR = SCALAR_FLOOR, CEILING = SCALAR_CEILING, AND = SCALAR_AND, OR = SCALAR_OR;
-constexpr unsigned POWER = SCALAR_POWER, LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
+constexpr unsigned POWER = SCALAR_POWER, RESIDUE = SCALAR_RESIDUE, LESS = SCALAR_LESS, EQUAL = SCALAR_EQUAL, NOT_EQUAL = SCALAR_NOT_EQUAL;
 constexpr unsigned GREATER_EQUAL = SCALAR_GREATER_EQUAL, NAND = SCALAR_NAND;
 constexpr unsigned LESS_EQUAL = SCALAR_LESS_EQUAL, GREATER = SCALAR_GREATER, NOR = SCALAR_NOR;
 constexpr unsigned REPLICATE = 47, EXPAND = 63, REPLICATE_FIRST = 27;
@@ -543,6 +543,196 @@ TEST_F(ScanDefinitionTest, FloatScansRefuseResultsOutOfRange) {
     EXPECT_FALSE(std::signbit(reduce(TIMES, SCAN, vec(TYPE_FLOAT, {-1, 0, 5})).numbers[2]));
 }
 
+// −\ and ÷\ run in one pass along each row; their items must be what the
+// folds of the definition give.  The reference folds every prefix from the
+// right with the float kernels' rules (0÷0 is 1, any other ÷0 and any
+// result out of range DOMAIN ERROR) and adds up the magnitudes of the
+// steps, which bound how far the fold's own rounding can move an item.
+class AlternatingScanTest : public ScanDefinitionTest {
+protected:
+    struct Folded {
+        bool domain_error = false;
+        std::vector<double> items;
+        std::vector<double> steps;  // Σ|step| of each item's fold
+    };
+
+    static Folded fold_definition(unsigned f, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                                  uint64_t inner) {
+        Folded out;
+        out.items.resize(x.size());
+        out.steps.resize(x.size());
+        for (uint64_t row = 0; row < rows; ++row) {
+            uint64_t base = (row / inner) * n * inner + row % inner;
+            for (uint64_t k = 0; k < n; ++k) {
+                double acc = x[base + k * inner], steps = std::fabs(acc);
+                for (uint64_t j = k; j-- > 0;) {
+                    double e = x[base + j * inner];
+                    if (f == DIVIDE && acc == 0) {
+                        if (e != 0) out.domain_error = true;
+                        acc = 1;
+                    } else {
+                        acc = f == DIVIDE ? e / acc : e - acc;
+                    }
+                    if (!std::isfinite(acc)) out.domain_error = true;
+                    if (out.domain_error) return out;
+                    steps += std::fabs(acc);
+                }
+                out.items[base + k * inner] = acc + 0.0;
+                out.steps[base + k * inner] = steps;
+            }
+        }
+        return out;
+    }
+
+    // f\ of `x` (shaped rows × n, or n × rows scanned down) against its
+    // folds: DOMAIN ERROR alike, and each item equal to the fold's or, when
+    // `exact` is false, within the fold's rounding of it.
+    void expect_folds(unsigned f, uint8_t type, const std::vector<double>& x, uint64_t rows, uint64_t n,
+                      bool first_axis, bool exact, const std::string& what) {
+        std::vector<uint64_t> shape = first_axis ? std::vector<uint64_t>{n, rows} : std::vector<uint64_t>{rows, n};
+        uint8_t form = first_axis ? SCAN_FIRST : SCAN;
+        Folded want = fold_definition(f, x, rows, n, first_axis ? rows : 1);
+        if (want.domain_error) {
+            EXPECT_EQ(reduce_error(f, form, shaped(type, shape, x)), ERR_DOMAIN) << what;
+            return;
+        }
+        Value got = reduce(f, form, shaped(type, shape, x));
+        ASSERT_EQ(got.type, TYPE_FLOAT) << what;
+        for (uint64_t i = 0; i < x.size(); ++i) {
+            if (exact) {
+                EXPECT_EQ(got.numbers[i], want.items[i]) << what << " item " << i;
+                continue;
+            }
+            double slack = f == DIVIDE ? 2 * double(n) * DBL_EPSILON * std::fabs(want.items[i])
+                                       : 2 * DBL_EPSILON * want.steps[i];
+            EXPECT_LE(std::fabs(got.numbers[i] - want.items[i]), slack) << what << " item " << i;
+        }
+    }
+};
+
+TEST_F(AlternatingScanTest, ItemsAreTheFoldsOfTheirPrefixes) {
+    std::mt19937_64 random(48271);
+    auto uniform = [&](double low, double high) {
+        return low + (high - low) * double(random() >> 11) * 0x1.0p-53;
+    };
+    auto power_of_two = [&](int low, int high) {
+        double v = std::ldexp(1.0, low + int(random() % uint64_t(high - low + 1)));
+        return random() % 2 ? v : -v;
+    };
+    const std::vector<std::pair<uint64_t, uint64_t>> shapes = {{1, 2}, {1, 65}, {3, 40}, {1, 1030}};
+    for (auto [rows, n] : shapes) {
+        for (bool first_axis : {false, true}) {
+            std::string where = std::to_string(rows) + " rows of " + std::to_string(n) + (first_axis ? " down" : " across");
+            std::vector<double> x(rows * n);
+            // Folds without rounding: binary fractions for −, powers of two
+            // for ÷, small integers for both.
+            for (double& v : x) v = double(int64_t(random() % 4001) - 2000) / 256.0;
+            expect_folds(MINUS, TYPE_FLOAT, x, rows, n, first_axis, true, "− binary fractions " + where);
+            for (double& v : x) v = power_of_two(-40, 40);
+            expect_folds(DIVIDE, TYPE_FLOAT, x, rows, n, first_axis, true, "÷ powers of two " + where);
+            for (double& v : x) v = power_of_two(0, 3);
+            expect_folds(DIVIDE, TYPE_INT, x, rows, n, first_axis, true, "÷ integers " + where);
+            // Folds that round at every step.
+            for (double& v : x) v = uniform(-100, 100);
+            expect_folds(MINUS, TYPE_FLOAT, x, rows, n, first_axis, false, "− floats " + where);
+            for (double& v : x) v = uniform(0.5, 2) * (random() % 2 ? 1 : -1);
+            expect_folds(DIVIDE, TYPE_FLOAT, x, rows, n, first_axis, false, "÷ floats " + where);
+            for (double& v : x) v = double(1 + random() % 1000);
+            expect_folds(DIVIDE, TYPE_INT, x, rows, n, first_axis, false, "÷ integers " + where);
+        }
+    }
+}
+
+// Each item is the exact alternating sum or product of its prefix rounded
+// once, where the fold rounds at every step: within an ulp of a sum made
+// exact in 128-bit integers (the elements, of 1 to 100, are multiples of
+// 2^−46) and of a product made in extended precision.
+TEST_F(AlternatingScanTest, ItemsAreRoundedOnce) {
+    std::mt19937_64 random(69621);
+    const uint64_t n = 1030;
+    std::vector<double> x(n);
+    std::vector<Wide> units(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        int64_t u = int64_t((uint64_t(1) << 46) + random() % (uint64_t(99) << 46));
+        units[i] = random() % 2 ? u : -u;
+        x[i] = std::ldexp(double(units[i]), -46);
+    }
+    auto ulp = [](double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs(v); };
+    Value got = reduce(MINUS, SCAN, vec(TYPE_FLOAT, x));
+    Wide sum = 0;
+    for (uint64_t k = 0; k < n; ++k) {
+        sum += k & 1 ? -units[k] : units[k];
+        double exact = std::ldexp(double(sum), -46);
+        EXPECT_LE(std::fabs(got.numbers[k] - exact), ulp(exact)) << "− item " << k;
+    }
+    for (double& v : x) v = (0.5 + double(random() % 1000) / 1000) * (random() % 2 ? 1 : -1);
+    got = reduce(DIVIDE, SCAN, vec(TYPE_FLOAT, x));
+    long double product = 1;
+    for (uint64_t k = 0; k < n; ++k) {
+        product = k & 1 ? product / x[k] : product * x[k];
+        EXPECT_LE(std::fabs((long double)got.numbers[k] - product), ulp(got.numbers[k])) << "÷ item " << k;
+    }
+}
+
+// The edges where a fold meets DOMAIN ERROR, or comes near it and is then
+// folded as the definition says: 0s of ÷ before and after other elements,
+// products and quotients of powers of two about the ends of the float
+// range, sums about the largest double.  Every fold here is exact, so the
+// items must equal the folds'.
+TEST_F(AlternatingScanTest, DomainErrorComesWhereAFoldRaisesIt) {
+    const double big = std::ldexp(1.0, 1000), huge = std::ldexp(1.0, 1022), tiny = std::ldexp(1.0, -1000);
+    const struct {
+        const char* name;
+        unsigned f;
+        uint8_t type;
+        std::vector<double> x;
+    } cases[] = {
+        {"÷ one leading 0", DIVIDE, TYPE_INT, {0, 3, 5}},
+        {"÷ leading 0s then others", DIVIDE, TYPE_INT, {0, 0, 0, 2, 4, 8}},
+        {"÷ an even run of 0s", DIVIDE, TYPE_INT, {0, 0, 2, 4}},
+        {"÷ only 0s", DIVIDE, TYPE_BOOL, {0, 0, 0, 0, 0}},
+        {"÷ 0 after a 1", DIVIDE, TYPE_BOOL, {1, 0}},
+        {"÷ 0 after 0 and 1", DIVIDE, TYPE_BOOL, {0, 1, 0}},
+        {"÷ 0 at the end", DIVIDE, TYPE_FLOAT, {2, 4, 8, 0}},
+        {"÷ 0 after leading 0s and others", DIVIDE, TYPE_INT, {0, 0, 4, 0}},
+        {"÷ Booleans without 0", DIVIDE, TYPE_BOOL, {1, 1, 1}},
+        {"÷ a quotient beyond the range", DIVIDE, TYPE_FLOAT, {big, 1 / big, 2}},
+        {"÷ a product beyond the range", DIVIDE, TYPE_FLOAT, {big, 1, big}},
+        {"÷ quotients at the top of the range", DIVIDE, TYPE_FLOAT, {huge, 0.5, 2, 0.5, 3}},
+        {"÷ quotients into the subnormals", DIVIDE, TYPE_FLOAT, {tiny, std::ldexp(1.0, 60), 4, 0.25}},
+        {"÷ a quotient that underflows to 0", DIVIDE, TYPE_FLOAT, {1, tiny, 1, std::ldexp(1.0, 100), 5}},
+        {"÷ near the range after leading 0s", DIVIDE, TYPE_FLOAT, {0, huge, 0.25, 2}},
+        {"− sums at the largest doubles", MINUS, TYPE_FLOAT, {huge, -huge, huge / 2, 1}},
+        {"− a sum beyond the range", MINUS, TYPE_FLOAT, {huge, -huge, -huge, huge, huge}},
+        {"− sums near the range, then small", MINUS, TYPE_FLOAT, {huge / 2, -huge / 4, 1, 2, 3}},
+    };
+    for (const auto& c : cases) expect_folds(c.f, c.type, c.x, 1, c.x.size(), false, true, c.name);
+}
+
+// −\ of integers: an integer result while every step of every fold stays
+// within 64 bits, the steps of the odd places negated (so one sum may reach
+// −2^63 but not 2^63); else the whole result in float.
+TEST_F(AlternatingScanTest, IntegerItemsStayIntegersWithinSixtyFourBits) {
+    const double two_63 = 2 * TWO_62;
+    const struct {
+        const char* name;
+        std::vector<double> x;
+    } cases[] = {
+        {"a sum reaches −2^63", {-TWO_62, TWO_62}},
+        {"a sum reaches 2^63", {TWO_62, -TWO_62}},
+        {"an odd step reaches 2^63", {0, -two_63}},
+        {"an even step reaches −2^63", {0, 0, -two_63}},
+        {"sums far apart, each within 64 bits", {TWO_62, -TWO_62 / 2, 0, TWO_62 / 2 + 1, -TWO_62, 7}},
+        {"sums outside ±2^62 but within 64 bits", {TWO_62, -TWO_62 / 2, 3, -TWO_62 / 4, 5}},
+    };
+    for (const auto& c : cases) {
+        bool overflow;
+        std::vector<double> want = int_definition(MINUS, c.x, 1, c.x.size(), 1, overflow);
+        Value got = reduce(MINUS, SCAN, ints(c.x));
+        EXPECT_EQ(got, vec(overflow ? TYPE_FLOAT : TYPE_INT, want)) << c.name;
+    }
+}
+
 // ------------------------------------------------------------ interrupts
 
 // Loops whose length the data decides poll as they go, whatever the lengths
@@ -596,7 +786,7 @@ TEST_F(InterruptedLoopTest, ScansReductionsProductsAndDisplaysTakeAnAttention) {
         std::function<uint32_t()> run;
     };
     const Case cases[] = {
-        {"÷\\ folds each prefix", [&] { return reduce_error(DIVIDE, SCAN, floats); }},
+        {"|\\ folds each prefix", [&] { return reduce_error(RESIDUE, SCAN, floats); }},
         {"≥⍀ down Boolean columns", [&] { return reduce_error(GREATER_EQUAL, SCAN_FIRST, columns); }},
         {"⍱\\ along a Boolean row", [&] { return reduce_error(NOR, SCAN, long_row); }},
         {"<\\ of integers", [&] { return reduce_error(LESS, SCAN, integers); }},

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -499,6 +500,15 @@ TEST(TemporaryFilesTest, OnlyATemporaryNobodyWritesIsRemoved) {
     EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_OK);
     EXPECT_EQ(read_bytes(path), Bytes(other, other + sizeof other));
     EXPECT_FALSE(fs::exists(temporary));
+
+    // A re-save keeps the mode the file was given, whatever the umask.
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_OK);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
     fs::remove_all(folder);
 }
 
