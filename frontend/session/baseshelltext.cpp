@@ -17,6 +17,7 @@
 #include <QTextCursor>
 
 #include "common/apl_chars.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/main_form.h"
@@ -33,6 +34,7 @@
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/msizegrip.h"
+#include "frontend/session/print_services.h"
 #include "frontend/session/quicksym.h"
 #include "frontend/session/searchresults.h"
 #include "frontend/session/shell_popup.h"
@@ -356,6 +358,13 @@ void TAPLShellText::HelpMenuClick() {
     HelpContextItem->setText(QString(found && Contents->SelLength() == 0 ? HELP_AT_CURSOR_CAPTION
                                                                           : HELP_ON_SELECTION_CAPTION) +
                              "\tF1");
+}
+
+void TAPLShellText::PrintWindowContents() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PrintResult result = PrintTextWindow(*Contents, UnicodeOfHost(GetTitle()));
+    QApplication::restoreOverrideCursor();
+    if (result == PRINT_PRINTER_IN_USE) QMessageBox::warning(this, WARNING_CAPTION, PRINTER_IN_USE);
 }
 
 void TAPLShellText::AppendText(const QString& text) {

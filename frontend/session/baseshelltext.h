@@ -92,6 +92,8 @@ public:
     // enlarges it); waits for the window's first showing to know its room.
     void ShrinkToText();
     virtual void AppendText(const QString& text);
+    // Prints the window's text, or its selection, under the hourglass.
+    void PrintWindowContents();
     virtual void AppendColouredText(const QString& text, const QColor& colour);
 
     // Shows the preferences dialog; after OK the live preferences take its

@@ -710,11 +710,6 @@ bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
     return error.isEmpty();
 }
 
-void TAPLSessionWin::PrintWindowContents() {
-    if (PrintTextWindow(*Contents, UnicodeOfHost(GetTitle())) == PRINT_PRINTER_IN_USE)
-        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
-}
-
 void TAPLSessionWin::PrintWorkspaceListing() {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task) return;

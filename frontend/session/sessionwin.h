@@ -200,8 +200,6 @@ public:
     void SaveSessionHistory(const QString& path);
     bool OpenSessionHistory(const QString& path);
 
-    // Prints the session's text, or its selection.
-    void PrintWindowContents();
     // Prints the listing of the workspace's functions: the worker gathers
     // it and the print follows; reports through `ListingPrinted`.
     void PrintWorkspaceListing();
